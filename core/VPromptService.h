@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <memory>
+
+/**
+    The one road of every alert box, question, input box and file chooser.
+
+    The application installs the JUCE implementation at start-up; tests install a
+    scripted one that records each prompt and answers from a queue. Prompts are
+    shown on the message thread and return synchronously.
+*/
+class VPromptService
+{
+public:
+    enum class Icon { none, info, question, warning, error };
+
+    /** What one prompt showed; the scripted service keeps these for tests. */
+    struct Prompt
+    {
+        juce::String kind;          // "alert", "input", "file"
+        juce::String title;
+        juce::String text;
+        juce::StringArray buttons;
+    };
+
+    virtual ~VPromptService() = default;
+
+    /** Shows a modal alert with the given buttons, left to right. Returns the index
+        of the pressed button, or -1 when the box was closed without one. */
+    virtual int VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
+                            const juce::StringArray& buttons) = 0;
+
+    /** Asks for one line of text, `value` holding the initial text. True with the
+        entered text in `value` when confirmed; false (value untouched) when cancelled. */
+    virtual bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) = 0;
+
+    /** Lets the user pick a file to open (`forSaving` false) or a file to write.
+        True with the choice in `result`, false when cancelled. */
+    virtual bool VchooseFile (const juce::String& title, const juce::File& startLocation,
+                              const juce::String& patterns, bool forSaving, juce::File& result) = 0;
+
+    /** Lets the user pick a folder. True with the choice in `result`. */
+    virtual bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) = 0;
+
+    //==============================================================================
+    /** The installed service. Without one installed, every prompt answers as if it
+        were closed (-1, false) and logs that it had no service. */
+    static VPromptService& get();
+
+    /** Installs the service, returning the one it replaces. */
+    static std::unique_ptr<VPromptService> Vinstall (std::unique_ptr<VPromptService> service);
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <functional>
+
+/**
+    The common envelope of every XML file the system writes, and the safe way to
+    write a file.
+
+    A file starts with the declaration, the root `PELORA` and the header element
+    `PELORA_HEADER` (`XML_TYPE`, `XML_CONSOLE_APP`, `XML_APP_VERSION`, `XML_OEM_ID`)
+    and ends with the root's end tag. Files are written to "temp_" + name beside the
+    target, flushed and renamed onto it, so a failed write leaves the old file.
+*/
+namespace VUtility
+{
+    inline constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+    inline constexpr const char* xmlConsoleApp = "MarwenConsole";
+
+    /** Writes the text's UTF-8 bytes in one write; false when the stream refuses. */
+    bool VwriteToStream (juce::OutputStream& stream, const juce::String& text);
+
+    /** & first, then " ' < > replaced by their XML entities. */
+    juce::String VescapeXMLString (const juce::String& text);
+
+    /** The declaration, `<PELORA>` and the `PELORA_HEADER` element with this type. */
+    bool VwriteXMLHeader (juce::OutputStream& stream, int xmlType);
+
+    /** The end tag of `PELORA`. */
+    bool VwriteXMLFooter (juce::OutputStream& stream);
+
+    /** Reads the header of an XML file: returns its `XML_TYPE`; 0 for a missing file,
+        a folder, unparsable XML, no `PELORA` root or no header; 99 for a header whose
+        `XML_CONSOLE_APP` is neither empty, "MarwenConsole" nor "BorConsole". */
+    int VreadXMLFileHeader (const juce::File& file, juce::String& appName, juce::String& appVersion, int& oemID);
+    int VreadXMLFileHeader (const juce::File& file);
+
+    /** Writes a file through "temp_" + its name beside it, then renames the
+        temporary file onto the target. The writer gets the temporary stream and
+        returns false on failure; then the target is left as it was and the
+        temporary file is removed. */
+    bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer);
+
+    /** Writes the bytes to the file through a temporary file. */
+    bool VwriteDataToFile (const juce::File& target, const void* data, size_t size);
+}

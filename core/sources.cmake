@@ -1,0 +1,10 @@
+list (APPEND PELORA_SOURCES
+    core/VAddressUtil.cpp
+    core/VAppDataFolder.cpp
+    core/VChecksum.cpp
+    core/VEmbeddedResources.cpp
+    core/VLog.cpp
+    core/VPromptService.cpp
+    core/VSystemSettings.cpp
+    core/VTextUtil.cpp
+    core/VXmlEnvelope.cpp)

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs every Debian package that the build, the application and the tests need.
+# Safe to run twice.
+set -euo pipefail
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+PACKAGES=(
+    build-essential cmake pkg-config ccache git
+    juce-modules-source
+    libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
+    libxcursor-dev libxcomposite-dev libxext-dev libgl-dev libasound2-dev
+    libpng-dev libjpeg-dev zlib1g-dev
+    liblua5.3-dev libcurl4-openssl-dev libssl-dev libasio-dev libjansson-dev
+    libavahi-compat-libdnssd-dev
+    libgtest-dev libgmock-dev
+    xvfb xauth fonts-dejavu-core
+    python3 python3-ezdxf
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ "${#missing[@]}" -gt 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    $SUDO apt-get update
+    $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

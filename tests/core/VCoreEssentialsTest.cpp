@@ -1,0 +1,120 @@
+#include "support/VTestEnvironment.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VChecksum.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "texts/VTextTables.h"
+
+#include <gtest/gtest.h>
+
+TEST (VChecksumTest, Crc32RegisterOfCheckString)
+{
+    const char* text = "123456789";
+    EXPECT_EQ (VUtility::VcalculateCRC32 (text, 9), 0x340BC6D9u);
+    EXPECT_EQ (VUtility::VcalculateCRC32 (text, 0), 0xFFFFFFFFu);
+}
+
+TEST (VChecksumTest, Md5HashCodesOfEmptyData)
+{
+    EXPECT_EQ (VUtility::VgetDataMD5HashCode (nullptr, 0), -1070354251);
+    EXPECT_EQ (VUtility::VgetDataMD5HashCode64 (nullptr, 0), 7785927294949486783LL);
+    EXPECT_EQ (VUtility::VgetMD5HexString (nullptr, 0), "d41d8cd98f00b204e9800998ecf8427e");
+}
+
+TEST (VAddressUtilTest, IPv4TextsTable)
+{
+    struct Case { const char* text; bool ok; uint32_t value; };
+    const Case cases[] = {
+        { "192.168.1.20", true, 0xC0A80114u },
+        { "1.2.3.256", false, 0 },
+        { "1.2.3", false, 0 },
+        { "1.2.3.4.5", false, 0 },
+        { "1..3.4", false, 0 },
+        { "a.b.c.d", false, 0 },
+        { "0.0.0.0", true, 0 },
+    };
+    for (auto& c : cases)
+    {
+        uint32_t value = 99;
+        EXPECT_EQ (VUtility::VparseIPAddress (c.text, value), c.ok) << c.text;
+        EXPECT_EQ (value, c.value) << c.text;
+    }
+    EXPECT_EQ (VUtility::VgetIPAddressString (0xC0A80114u), "192.168.1.20");
+}
+
+TEST (VAddressUtilTest, MacTexts)
+{
+    uint8_t mac[6];
+    ASSERT_TRUE (VUtility::VparseMACAddress ("00:1a:2b:3c:4d:5e", mac));
+    EXPECT_EQ (VUtility::VgetMACAddressString (mac), "00-1A-2B-3C-4D-5E");
+    EXPECT_FALSE (VUtility::VparseMACAddress ("00:1a:2b:3c:4d", mac));
+    EXPECT_EQ (VUtility::VgetMACAddressString (mac), "00-00-00-00-00-00");
+}
+
+TEST (VXmlEnvelopeTest, EscapeReplacesAmpersandFirst)
+{
+    EXPECT_EQ (VUtility::VescapeXMLString ("a&\"'<>"), "a&amp;&quot;&apos;&lt;&gt;");
+}
+
+class VXmlEnvelopeFileTest : public VTempDataFolder {};
+
+TEST_F (VXmlEnvelopeFileTest, HeaderRoundTripAndForeignApplication)
+{
+    auto file = configRoot().getChildFile ("x.xml");
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out)
+                                                  { return VUtility::VwriteXMLHeader (out, 5) && VUtility::VwriteXMLFooter (out); }));
+    EXPECT_FALSE (file.getSiblingFile ("temp_x.xml").exists());
+    EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>"));
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 5);
+
+    file.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"5\" XML_CONSOLE_APP=\"Other\"/></PELORA>");
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 99);
+    file.replaceWithText ("not xml");
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 0);
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (configRoot()), 0);
+}
+
+TEST_F (VXmlEnvelopeFileTest, FailedWriteKeepsTheOldFile)
+{
+    auto file = configRoot().getChildFile ("keep.xml");
+    file.replaceWithText ("old");
+    EXPECT_FALSE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out)
+                                                   { VUtility::VwriteToStream (out, "partial"); return false; }));
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_FALSE (file.getSiblingFile ("temp_keep.xml").exists());
+}
+
+class VLogTest : public VTempDataFolder {};
+
+TEST_F (VLogTest, LineFormatAndLevels)
+{
+    const juce::Time t (2026, 0, 2, 3, 4, 5, 6);
+    EXPECT_EQ (VUtility::VformatLogLine (t, 1, "abc"), "2026-01-02 03:04:05.006 *ERROR  * abc\r\n");
+
+    auto folder = configRoot().getChildFile ("Marwen (Razoz)");
+    folder.createDirectory();
+    VUtility::VgetLogFile().replaceWithText ("previous run");
+    VSystemSettings::get().VsetLogToFile (true);
+    VUtility::VlogMessage (1, "first");
+    VUtility::VlogMessage (2, "too detailed at level 1");
+    VUtility::VlogMessage (1, "second");
+    auto text = VUtility::VgetLogFile().loadFileAsString();
+    EXPECT_FALSE (text.contains ("previous run"));
+    EXPECT_TRUE (text.contains ("*ERROR  * first\r\n"));
+    EXPECT_FALSE (text.contains ("too detailed"));
+    EXPECT_TRUE (text.endsWith ("*ERROR  * second\r\n"));
+}
+
+TEST (VTextTablesTest, FallbackAndUnknown)
+{
+    EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
+    EXPECT_EQ (VUtility::VgetCaptionText (997), "*** Unknown ***");
+    EXPECT_EQ (VUtility::VgetMessageText (496), "*** Unknown Message ***");
+    EXPECT_EQ (VUtility::VgetTooltipText (237), "*** Unknown Message ***");
+    VUtility::VsetCaptionLanguage (3);
+    EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
+    EXPECT_EQ (VUtility::VgetCaptionTextDirect (85, 3), "");
+    VUtility::VsetCaptionLanguage (0);
+}

@@ -1,0 +1,67 @@
+#include "support/VScriptedPromptService.h"
+
+#include <gtest/gtest.h>
+
+int VScriptedPromptService::VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons)
+{
+    prompts.push_back ({ "alert", title, text, buttons });
+    if (alertAnswers.empty())
+    {
+        ADD_FAILURE() << "Unexpected alert: " << title << " / " << text;
+        return -1;
+    }
+    const int answer = alertAnswers.front();
+    alertAnswers.pop_front();
+    return answer;
+}
+
+bool VScriptedPromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
+{
+    prompts.push_back ({ "input", title, text, {} });
+    if (textAnswers.empty())
+    {
+        ADD_FAILURE() << "Unexpected input box: " << title << " / " << text;
+        return false;
+    }
+    auto answer = textAnswers.front();
+    textAnswers.pop_front();
+    if (answer.first)
+        value = answer.second;
+    return answer.first;
+}
+
+bool VScriptedPromptService::VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result)
+{
+    prompts.push_back ({ "file", title, {}, {} });
+    if (fileAnswers.empty())
+    {
+        ADD_FAILURE() << "Unexpected file chooser: " << title;
+        return false;
+    }
+    result = fileAnswers.front();
+    fileAnswers.pop_front();
+    return result != juce::File();
+}
+
+bool VScriptedPromptService::VchooseFolder (const juce::String& title, const juce::File& start, juce::File& result)
+{
+    return VchooseFile (title, start, {}, false, result);
+}
+
+static VScriptedPromptService* installScripted (std::unique_ptr<VPromptService>& previous)
+{
+    auto service = std::make_unique<VScriptedPromptService>();
+    auto* raw = service.get();
+    previous = VPromptService::Vinstall (std::move (service));
+    return raw;
+}
+
+VScriptedPromptService::Guard::Guard()
+    : previous(), service (*installScripted (previous))
+{
+}
+
+VScriptedPromptService::Guard::~Guard()
+{
+    VPromptService::Vinstall (std::move (previous));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/VPromptService.h"
+
+#include <deque>
+#include <vector>
+
+/**
+    A prompt service for tests: records every prompt and answers from queues. A
+    prompt with no queued answer fails the running test and answers as closed.
+    Install it with `VScriptedPromptService::install()`; the guard puts the previous
+    service back.
+*/
+class VScriptedPromptService final : public VPromptService
+{
+public:
+    /** Queue the index of the button the next alert answers with (-1 = closed). */
+    void VqueueAlertAnswer (int buttonIndex) { alertAnswers.push_back (buttonIndex); }
+    /** Queue the text the next input box answers with; a null optional cancels. */
+    void VqueueTextAnswer (bool ok, const juce::String& text = {}) { textAnswers.push_back ({ ok, text }); }
+    /** Queue the next file chooser answer; an empty file cancels. */
+    void VqueueFileAnswer (const juce::File& file) { fileAnswers.push_back (file); }
+
+    std::vector<Prompt> prompts;
+
+    int VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons) override;
+    bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
+    bool VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;
+    bool VchooseFolder (const juce::String& title, const juce::File&, juce::File& result) override;
+
+    /** Installs a fresh scripted service for the lifetime of the guard. */
+    struct Guard
+    {
+        Guard();
+        ~Guard();
+        std::unique_ptr<VPromptService> previous; // declared first: filled while `service` is bound
+        VScriptedPromptService& service;
+    };
+
+private:
+    std::deque<int> alertAnswers;
+    std::deque<std::pair<bool, juce::String>> textAnswers;
+    std::deque<juce::File> fileAnswers;
+};

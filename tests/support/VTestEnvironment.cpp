@@ -1,0 +1,64 @@
+#include "support/VTestEnvironment.h"
+
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "texts/VTextTables.h"
+
+#include <juce_events/juce_events.h>
+#include <cstdlib>
+
+namespace
+{
+juce::File privateHome;
+int folderCounter = 0;
+juce::File currentRoot;
+} // namespace
+
+namespace VTestEnvironment
+{
+void VusePrivateHome()
+{
+    privateHome = juce::File::createTempFile ("pelora_tests");
+    privateHome.createDirectory();
+    setenv ("HOME", privateHome.getFullPathName().toRawUTF8(), 1);
+    VresetProcessState();
+}
+
+void VremovePrivateHome()
+{
+    if (privateHome != juce::File())
+        privateHome.deleteRecursively();
+}
+
+juce::File VgetConfigRoot()
+{
+    return currentRoot;
+}
+
+void VresetProcessState()
+{
+    currentRoot = privateHome.getChildFile ("config_" + juce::String (++folderCounter));
+    currentRoot.createDirectory();
+    setenv ("XDG_CONFIG_HOME", currentRoot.getFullPathName().toRawUTF8(), 1);
+    VSystemSettings::VresetForTests();
+    VUtility::VresetLogForTests();
+    VUtility::VsetTextLanguage (0);
+}
+
+void VrunMessageLoop (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+bool VrunMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+} // namespace VTestEnvironment

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+
+/**
+    Keeps tests away from the real user folders: HOME and XDG_CONFIG_HOME point at a
+    temporary folder for the whole run, and each `VTempDataFolder` fixture gives its
+    test a fresh, empty configuration root with fresh settings and log state.
+*/
+namespace VTestEnvironment
+{
+    void VusePrivateHome();
+    void VremovePrivateHome();
+
+    /** The configuration root of the current test. */
+    juce::File VgetConfigRoot();
+
+    /** Points XDG_CONFIG_HOME at a new empty folder and resets settings, log and texts. */
+    void VresetProcessState();
+
+    /** Runs the message loop for about `ms` milliseconds (timers and posted messages fire). */
+    void VrunMessageLoop (int ms);
+
+    /** Runs the message loop until the condition holds or `timeoutMs` passes. */
+    bool VrunMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+}
+
+/** A test fixture with a fresh, empty data folder root and default settings. */
+class VTempDataFolder : public ::testing::Test
+{
+protected:
+    void SetUp() override { VTestEnvironment::VresetProcessState(); }
+    void TearDown() override { VTestEnvironment::VresetProcessState(); }
+    juce::File configRoot() const { return VTestEnvironment::VgetConfigRoot(); }
+};

@@ -1,0 +1,78 @@
+#include "texts/VTextTables.h"
+
+#include <atomic>
+
+namespace VTextTableData
+{
+extern const char* const captions[];
+extern const int captionsCount;
+extern const char* const messages[];
+extern const int messagesCount;
+extern const char* const tooltips[];
+extern const int tooltipsCount;
+} // namespace VTextTableData
+
+namespace
+{
+std::atomic<int> captionLanguage { 0 };
+std::atomic<int> messageLanguage { 0 };
+std::atomic<int> tooltipLanguage { 0 };
+
+int clampLanguage (int language)
+{
+    return language >= 0 && language < VUtility::numLanguages ? language : 0;
+}
+
+juce::String cell (const char* const* table, int count, int number, int language)
+{
+    if (number < 0 || number >= count || language < 0 || language >= VUtility::numLanguages)
+        return {};
+    return juce::String::fromUTF8 (table[number * VUtility::numLanguages + language]);
+}
+
+juce::String lookUp (const char* const* table, int count, int number, int language, const char* unknown)
+{
+    if (number < 0 || number >= count)
+        return unknown;
+    auto text = cell (table, count, number, language);
+    if (text.isEmpty())
+        text = cell (table, count, number, 0);
+    return text;
+}
+} // namespace
+
+namespace VUtility
+{
+juce::String VgetCaptionText (int number)
+{
+    return lookUp (VTextTableData::captions, VTextTableData::captionsCount, number, captionLanguage, "*** Unknown ***");
+}
+
+juce::String VgetMessageText (int number)
+{
+    return lookUp (VTextTableData::messages, VTextTableData::messagesCount, number, messageLanguage, "*** Unknown Message ***");
+}
+
+juce::String VgetTooltipText (int number)
+{
+    return lookUp (VTextTableData::tooltips, VTextTableData::tooltipsCount, number, tooltipLanguage, "*** Unknown Message ***");
+}
+
+juce::String VgetCaptionTextDirect (int number, int language) { return cell (VTextTableData::captions, VTextTableData::captionsCount, number, language); }
+juce::String VgetMessageTextDirect (int number, int language) { return cell (VTextTableData::messages, VTextTableData::messagesCount, number, language); }
+juce::String VgetTooltipTextDirect (int number, int language) { return cell (VTextTableData::tooltips, VTextTableData::tooltipsCount, number, language); }
+
+void VsetCaptionLanguage (int language) { captionLanguage = clampLanguage (language); }
+void VsetMessageLanguage (int language) { messageLanguage = clampLanguage (language); }
+void VsetTooltipLanguage (int language) { tooltipLanguage = clampLanguage (language); }
+int VgetCaptionLanguage() { return captionLanguage; }
+int VgetMessageLanguage() { return messageLanguage; }
+int VgetTooltipLanguage() { return tooltipLanguage; }
+
+void VsetTextLanguage (int language)
+{
+    VsetCaptionLanguage (language);
+    VsetMessageLanguage (language);
+    VsetTooltipLanguage (language);
+}
+} // namespace VUtility

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The localised texts: captions (997), messages (496) and tooltips (237), each in
+    seven languages (0 English, 1 Simplified Chinese, 2 Traditional Chinese, 3 German,
+    4 Italian, 5 French, 6 Spanish). Every table has its own current language. An
+    empty entry falls back to English; a number beyond the table gives
+    "*** Unknown ***" (caption) or "*** Unknown Message ***" (message, tooltip).
+*/
+namespace VUtility
+{
+    inline constexpr int numLanguages = 7;
+    inline constexpr int numCaptions = 997;
+    inline constexpr int numMessages = 496;
+    inline constexpr int numTooltips = 237;
+
+    juce::String VgetCaptionText (int number);
+    juce::String VgetMessageText (int number);
+    juce::String VgetTooltipText (int number);
+
+    /** The entry of one language exactly as stored, without the English fallback;
+        empty when the number or language is out of range. */
+    juce::String VgetCaptionTextDirect (int number, int language);
+    juce::String VgetMessageTextDirect (int number, int language);
+    juce::String VgetTooltipTextDirect (int number, int language);
+
+    void VsetCaptionLanguage (int language);
+    void VsetMessageLanguage (int language);
+    void VsetTooltipLanguage (int language);
+    int VgetCaptionLanguage();
+    int VgetMessageLanguage();
+    int VgetTooltipLanguage();
+
+    /** Sets the language of all three tables. */
+    void VsetTextLanguage (int language);
+}
