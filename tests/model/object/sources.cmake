@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/object/VBaseObjectTest.cpp
+    tests/model/object/VObjectFactoryTest.cpp)
