@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     model/object/VBaseObject.cpp
+    model/object/VComponent.cpp
     model/object/VObjectFactory.cpp
     model/object/VObjectPropertyEntry.cpp
     model/object/VObjectPropertyTable.cpp
