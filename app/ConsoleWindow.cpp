@@ -3,6 +3,8 @@
 namespace
 {
 constexpr int quitTimerMs = 50;
+constexpr int minimumWidth = 400, minimumHeight = 300;
+constexpr int maximumSize = 8192;
 }
 
 ConsoleWindow::ConsoleWindow()
@@ -12,7 +14,7 @@ ConsoleWindow::ConsoleWindow()
     addKeyListener (commandManager.getKeyMappings());
 
     setResizable (true, false);
-    setResizeLimits (400, 300, 8192, 8192);
+    setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
     setUsingNativeTitleBar (true);
 
     console = std::make_unique<Console>();
@@ -38,6 +40,28 @@ ConsoleWindow::~ConsoleWindow()
     clearContentComponent();
     console.reset();
     removeKeyListener (commandManager.getKeyMappings());
+}
+
+void ConsoleWindow::resized()
+{
+    juce::DocumentWindow::resized();
+
+    // The window system may size the native window below the limits (the size hints
+    // are advisory, and absent without a window manager): grow back once the resize
+    // has been handled.
+    if (sizeRestorePending || isMinimised()
+        || (getWidth() >= minimumWidth && getHeight() >= minimumHeight))
+        return;
+
+    sizeRestorePending = true;
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<ConsoleWindow> (this)]
+    {
+        if (safeThis == nullptr)
+            return;
+        safeThis->sizeRestorePending = false;
+        safeThis->setSize (juce::jmax (minimumWidth, safeThis->getWidth()),
+                           juce::jmax (minimumHeight, safeThis->getHeight()));
+    });
 }
 
 void ConsoleWindow::closeButtonPressed()

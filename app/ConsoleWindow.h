@@ -19,6 +19,7 @@ public:
     ~ConsoleWindow() override;
 
     void closeButtonPressed() override;
+    void resized() override;
 
     /** True once the quit timer has fired: the application may quit without asking. */
     bool VisQuitPermitted() const noexcept  { return quitPermitted; }
@@ -35,6 +36,7 @@ private:
     juce::ApplicationCommandManager commandManager;
     std::unique_ptr<Console> console;
     bool quitPermitted = false;
+    bool sizeRestorePending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleWindow)
 };
