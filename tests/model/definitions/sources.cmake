@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/model/definitions/VBuiltInDefinitionsTest.cpp
     tests/model/definitions/VDefinitionLibraryManagerTest.cpp
     tests/model/definitions/VObjectDefinitionLibraryTest.cpp)
