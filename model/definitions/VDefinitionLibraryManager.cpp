@@ -1,6 +1,9 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 
 #include "core/VLog.h"
+#include "model/definitions/VDefinitionLibraries.h"
+#include "model/definitions/VDeviceModelDefinitionLibrary.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 
 namespace
 {
@@ -76,27 +79,34 @@ VDefinitionLibraryManager& VDefinitionLibraryManager::VgetInstance()
 
 std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibrary (LibrarySlot slot)
 {
+    // Kinds whose own definition class is still to come load as their nearest base
+    // class here (the entries stay findable by ID and name); their own library
+    // replaces the line when it exists.
+    using ConnectivityLibrary = VTypedDefinitionLibrary<VConnectivityObjectDefinition>;
+    using DragableLibrary = VTypedDefinitionLibrary<VDragableDefinition>;
+    using ManufacturerLibrary = VTypedDefinitionLibrary<VManufacturerDefinition>;
+
     switch (slot)
     {
-        case ioLibrary:                 return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VIODefinitionLibrary");
-        case linkLibrary:               return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VLinkDefinitionLibrary");
-        case deviceModelLibrary:        return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VDeviceModelDefinitionLibrary");
-        case deviceProcessorLibrary:    return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VDeviceProcessorDefinitionLibrary");
-        case ioBoardLibrary:            return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VIOBoardDefinitionLibrary");
-        case controlLibrary:            return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VControlDefinitionLibrary");
-        case containerLibrary:          return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VContainerDefinitionLibrary");
-        case editorLibrary:             return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VEditorDefinitionLibrary");
-        case miniPanelLibrary:          return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VMiniPanelDefinitionLibrary");
-        case awdspLibrary:              return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VAWDSPDefinitionLibrary");
-        case dspLibrary:                return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VDSPDefinitionLibrary");
-        case ctlLibrary:                return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VCTLDefinitionLibrary");
-        case systemComponentLibrary:    return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VSystemComponentDefinitionLibrary");
-        case borelineDeviceLibrary:     return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VBorelineDeviceDefinitionLibrary");
-        case marwenDeviceLibrary:       return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VMarwenDeviceDefinitionLibrary");
-        case thirdPartyControlLibrary:  return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VControlDefinitionLibrary");
-        case genericControlLibrary:     return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VControlDefinitionLibrary");
-        case genericProtocolLibrary:    return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VGenericProtocolDefinitionLibrary");
-        case luaDriverLibrary:          return std::make_unique<VTypedDefinitionLibrary<VObjectDefinition>> ("VLuaDeviceDriverDefinitionLibrary");
+        case ioLibrary:                 return std::make_unique<VIODefinitionLibrary>();
+        case linkLibrary:               return std::make_unique<VLinkDefinitionLibrary>();
+        case deviceModelLibrary:        return std::make_unique<VDeviceModelDefinitionLibrary>();
+        case deviceProcessorLibrary:    return std::make_unique<VDeviceProcessorDefinitionLibrary>();
+        case ioBoardLibrary:            return std::make_unique<VIOBoardDefinitionLibrary>();
+        case controlLibrary:            return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
+        case containerLibrary:          return std::make_unique<ConnectivityLibrary> ("VContainerDefinitionLibrary");
+        case editorLibrary:             return std::make_unique<VEditorDefinitionLibrary>();
+        case miniPanelLibrary:          return std::make_unique<VMiniPanelDefinitionLibrary>();
+        case awdspLibrary:              return std::make_unique<ConnectivityLibrary> ("VAWDSPDefinitionLibrary");
+        case dspLibrary:                return std::make_unique<ConnectivityLibrary> ("VDSPDefinitionLibrary");
+        case ctlLibrary:                return std::make_unique<ConnectivityLibrary> ("VCTLDefinitionLibrary");
+        case systemComponentLibrary:    return std::make_unique<VSystemComponentDefinitionLibrary>();
+        case borelineDeviceLibrary:     return std::make_unique<VBorelineDeviceDefinitionLibrary>();
+        case marwenDeviceLibrary:       return std::make_unique<VMarwenDeviceDefinitionLibrary>();
+        case thirdPartyControlLibrary:  return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
+        case genericControlLibrary:     return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
+        case genericProtocolLibrary:    return std::make_unique<ManufacturerLibrary> ("VGenericProtocolDefinitionLibrary");
+        case luaDriverLibrary:          return std::make_unique<DragableLibrary> ("VLuaDeviceDriverDefinitionLibrary");
         case numLibrarySlots:           break;
     }
     jassertfalse;
@@ -169,9 +179,20 @@ VObjectDefinition* VDefinitionLibraryManager::VgetDefinition (const juce::String
     return nullptr;
 }
 
-VDeviceModelDefinition* VDefinitionLibraryManager::VgetDeviceModelDefinitionByBootID (juce::uint16) const
+VDeviceModelDefinition* VDefinitionLibraryManager::VgetDeviceModelDefinitionByBootID (juce::uint16 bootID) const
 {
-    return nullptr;
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetDeviceModelLibrary().VgetDefinitionByBootID (bootID);
+}
+
+VDeviceModelDefinitionLibrary& VDefinitionLibraryManager::VgetDeviceModelLibrary() const
+{
+    return static_cast<VDeviceModelDefinitionLibrary&> (*libraries[deviceModelLibrary]);
+}
+
+VMarwenDeviceDefinitionLibrary& VDefinitionLibraryManager::VgetMarwenDeviceLibrary() const
+{
+    return static_cast<VMarwenDeviceDefinitionLibrary&> (*libraries[marwenDeviceLibrary]);
 }
 
 juce::Array<int> VDefinitionLibraryManager::VgetDefinitionIDListForType (int kind) const

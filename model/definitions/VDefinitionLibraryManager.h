@@ -6,6 +6,8 @@
 #include <functional>
 
 class VDeviceModelDefinition;
+class VDeviceModelDefinitionLibrary;
+class VMarwenDeviceDefinitionLibrary;
 
 /**
     The single holder of every definition library. It loads the built-in definitions
@@ -82,6 +84,10 @@ public:
     /** The library in a slot. Changing it from outside the message thread, or while
         other threads may read, must happen under `VgetLibraryLock()`'s write lock. */
     VObjectDefinitionLibrary& VgetLibrary (LibrarySlot slot) const;
+
+    /** The two libraries with operations of their own (boot IDs, driver reloads). */
+    VDeviceModelDefinitionLibrary& VgetDeviceModelLibrary() const;
+    VMarwenDeviceDefinitionLibrary& VgetMarwenDeviceLibrary() const;
 
     /** Guards the libraries: look-ups read, loading and reloading write. */
     juce::ReadWriteLock& VgetLibraryLock() const noexcept { return libraryLock; }

@@ -79,6 +79,20 @@ void VObjectDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
     retired.add (definition);
 }
 
+void VObjectDefinitionLibrary::vnoteNameChanged (VObjectDefinition* definition, const juce::String& oldName)
+{
+    if (definition == nullptr || oldName == definition->VgetName())
+        return;
+
+    const auto oldKey = VgetNameKey (oldName);
+    if (nameMap[oldKey] == definition)
+        nameMap.remove (oldKey);
+
+    const auto newKey = VgetNameKey (definition->VgetName());
+    if (! nameMap.contains (newKey))
+        nameMap.set (newKey, definition);
+}
+
 VObjectDefinition* VObjectDefinitionLibrary::VgetDefinitionByID (int definitionID) const
 {
     return idMap[definitionID];

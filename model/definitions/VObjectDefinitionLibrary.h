@@ -75,6 +75,11 @@ public:
     /** 64-bit hash code by which names are keyed. */
     static juce::int64 VgetNameKey (const juce::String& name) { return name.hashCode64(); }
 
+protected:
+    /** Re-files a held definition under its current NAME after it was reloaded in
+        place with a different one (a name owned by another definition is not taken). */
+    void vnoteNameChanged (VObjectDefinition* definition, const juce::String& oldName);
+
 private:
     juce::HashMap<int, VObjectDefinition*> idMap;
     juce::HashMap<juce::int64, VObjectDefinition*> nameMap;

@@ -1,5 +1,9 @@
 #include "VDefinitionTestSupport.h"
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace
 {
 using Manager = VDefinitionLibraryManager;
@@ -65,4 +69,71 @@ TEST_F (VDefinitionLibraryManagerTest, IDListsByKindNumber)
     EXPECT_EQ (manager().VgetDefinitionIDListForType (0), juce::Array<int> { 12 });
     for (int kind : { 18, 19, -1 })
         EXPECT_TRUE (manager().VgetDefinitionIDListForType (kind).isEmpty()) << kind;
+}
+
+TEST_F (VDefinitionLibraryManagerTest, LoadAllStopsAtTheFirstFailingResource)
+{
+    VLogCapture log;
+    juce::StringArray loaded;
+    const bool result = manager().VloadAllDefinitions ([&] (VObjectDefinitionLibrary& library, const juce::String& name)
+    {
+        loaded.add (name);
+        if (name == "PeloraControlComponentConf_xml")
+            return library.VloadLibraryText (VlibraryDocument ("<DEFINITION ID=\"112000\" NAME=\"DIAL\"/><DEFINITION NAME=\"broken\"/>"), name);
+        return library.VloadLibraryXML (name);
+    });
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (loaded, (juce::StringArray { "PeloraIOConf_xml", "PeloraLinkConf_xml", "PeloraDeviceModelComponentConf_xml",
+                                            "PeloraDeviceProcessorConf_xml", "PeloraIOBoardConf_xml", "PeloraControlComponentConf_xml" }));
+    EXPECT_NE (manager().VgetDefinition (112000), nullptr);
+    EXPECT_GT (manager().VgetLibrary (Manager::ioBoardLibrary).VgetNumDefinitions(), 0);
+    for (auto slot : { Manager::containerLibrary, Manager::editorLibrary, Manager::dspLibrary, Manager::marwenDeviceLibrary, Manager::genericProtocolLibrary })
+        EXPECT_EQ (manager().VgetLibrary (slot).VgetNumDefinitions(), 0) << slot;
+    EXPECT_FALSE (log.contains ("CustomGenericProtocolConf.xml"));
+}
+
+TEST_F (VDefinitionLibraryManagerTest, UserProtocolFileLoadsAfterTheBuiltInOnes)
+{
+    auto folder = VAppDataFolder::VgetDataFolder().getChildFile ("ConfigXML");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("CustomGenericProtocolConf.xml").replaceWithText (
+        "<?xml version=\"1.0\"?>\n<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"2500001\" NAME=\"Mine\"/></LIBRARY></PELORA>"));
+
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    EXPECT_EQ (slotOf (manager().VgetDefinition (2500001)), Manager::genericProtocolLibrary);
+    EXPECT_EQ (slotOf (manager().VgetDefinition (2000000)), Manager::genericProtocolLibrary);
+}
+
+TEST_F (VDefinitionLibraryManagerTest, LookUpsFromOtherThreadsWhileLibrariesReload)
+{
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    std::atomic<bool> stop { false };
+    std::atomic<int> found { 0 }, lookUps { 0 };
+
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back ([&]
+        {
+            while (! stop)
+            {
+                // A pointer is only used while the libraries cannot be cleared under it.
+                const juce::ScopedReadLock sl (manager().VgetLibraryLock());
+                if (auto* d = manager().VgetLibrary (Manager::ioLibrary).VgetDefinitionByID (280000))
+                    found += d->VgetName() == "LOCAL_AUDIO_IO" ? 1 : 0;
+                if (manager().VgetDeviceModelDefinitionByBootID (0x3010) != nullptr)
+                    ++found;
+                ++lookUps;
+            }
+        });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        manager().VclearAllLibraries();
+        ASSERT_TRUE (manager().VloadAllDefinitions());
+    }
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+    EXPECT_GT (lookUps.load(), 0);
 }

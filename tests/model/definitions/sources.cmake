@@ -1,3 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/model/definitions/VBuiltInDefinitionsTest.cpp
+    tests/model/definitions/VConnectivityDefinitionTest.cpp
     tests/model/definitions/VDefinitionLibraryManagerTest.cpp
+    tests/model/definitions/VDeviceDefinitionTest.cpp
     tests/model/definitions/VObjectDefinitionLibraryTest.cpp)

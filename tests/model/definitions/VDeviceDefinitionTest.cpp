@@ -1,0 +1,298 @@
+#include "VDefinitionTestSupport.h"
+
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VDeviceModelDefinitionLibrary.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
+#include "model/definitions/VMiniPanelDefinition.h"
+
+namespace
+{
+using Manager = VDefinitionLibraryManager;
+
+template <class Definition>
+std::unique_ptr<Definition> load (const juce::String& xml, int expectedID = 1)
+{
+    auto element = VparseTestXml (xml);
+    auto definition = std::make_unique<Definition>();
+    EXPECT_EQ (definition->VloadXML (element.get()), expectedID) << xml;
+    return definition;
+}
+
+// Cards A (every setting), B (setting 1 only), C (setting 0 only).
+const char* const testCards =
+    "<DEFINITION ID=\"600010\" NAME=\"A\" DESC=\"Card A\"/>"
+    "<DEFINITION ID=\"600011\" NAME=\"B\" DESC=\"Card B\" SUPPORT_RATE=\"1\"/>"
+    "<DEFINITION ID=\"600012\" NAME=\"C\" DESC=\"Card C\" SUPPORT_RATE=\"0\"/>";
+} // namespace
+
+class VDeviceDefinitionTest : public VDefinitionTest
+{
+protected:
+    void loadInto (Manager::LibrarySlot slot, const juce::String& definitions)
+    {
+        ASSERT_TRUE (manager().VgetLibrary (slot).VloadLibraryText (VlibraryDocument (definitions), "test"));
+    }
+};
+
+TEST_F (VDeviceDefinitionTest, ProcessorBudgetsAndDefaults)
+{
+    struct Case { const char* mem; VDeviceProcessorDefinition::MemoryBudgets budgets; };
+    const Case cases[] = {
+        { "1 2 3", { 1, 2, 3, 0, 0, 0, 0 } },
+        { "1 2 3 4 5 6 7 8 9", { 1, 2, 3, 4, 5, 6, 7 } },
+        { "", { 0, 0, 0, 0, 0, 0, 0 } },
+    };
+    for (auto& c : cases)
+    {
+        auto p = load<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" MAX_MEM=\"" + juce::String (c.mem) + "\"/>");
+        EXPECT_EQ (p->VgetMaxMemory(), c.budgets) << c.mem;
+        EXPECT_EQ (p->VgetNumberOfDSPCores(), 1);
+    }
+    auto p = load<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" NUM_OF_DSP_CORE=\"2\" MAX_AUDIO_IO=\"65537\" SAMPLE_RATES=\"0\t1\n2\"/>");
+    EXPECT_EQ (p->VgetNumberOfDSPCores(), 2);
+    EXPECT_EQ (p->VgetMaxAudioIO(), 1);
+    EXPECT_EQ (p->VgetSampleRates(), (juce::Array<int> { 0, 1, 2 }));
+}
+
+TEST_F (VDeviceDefinitionTest, DeviceModelBootIDsNamesAndBoardTable)
+{
+    struct Case { const char* text; int bootID; };
+    const Case cases[] = { { "0x2020", 0x2020 }, { "2020", 0x2020 }, { "0x12345", 0x2345 }, { "", 0 }, { "zz9", 9 } };
+    for (auto& c : cases)
+        EXPECT_EQ (load<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" BOOT_ID=\"" + juce::String (c.text) + "\"/>")->VgetBootID(), c.bootID) << c.text;
+
+    auto m = load<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" T_1=\"one\" T_3=\"three\" T_17=\"x\" IO_BOARD_T_0=\"600002\" IO_BOARD_T_22=\"600123\" PROXY_ID=\"300007\"/>");
+    EXPECT_EQ (m->VgetTypeList(), (juce::StringArray { "one", "three" }));
+    EXPECT_EQ (m->VgetIOBoardType (0), 600002);
+    EXPECT_EQ (m->VgetIOBoardType (1), 0);
+    EXPECT_EQ (m->VgetIOBoardType (22), 600123);
+    EXPECT_EQ (m->VgetProxyID(), 300007);
+}
+
+TEST_F (VDeviceDefinitionTest, DuplicateBootIDKeepsTheFirstModel)
+{
+    VLogCapture log;
+    loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240100\" NAME=\"a\"/><DEFINITION ID=\"240101\" NAME=\"b\"/>"
+                                           "<DEFINITION ID=\"240102\" NAME=\"c\" BOOT_ID=\"0x3010\"/><DEFINITION ID=\"240103\" NAME=\"d\" BOOT_ID=\"3010\"/>");
+    EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0), manager().VgetDefinition (240100));
+    EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0x3010), manager().VgetDefinition (240102));
+    EXPECT_NE (manager().VgetDefinition (240103), nullptr);
+    EXPECT_TRUE (log.contains ("VDeviceModelDefinitionLibrary::vloadComponentDefinition: try to add in duplicate boot ID=0"));
+    EXPECT_TRUE (log.contains ("VDeviceModelDefinitionLibrary::vloadComponentDefinition: try to add in duplicate boot ID=12304"));
+
+    // Retiring a model takes it out of the boot-ID look-up as well.
+    EXPECT_TRUE (manager().VgetDeviceModelLibrary().VremoveDefinitionByID (240102));
+    EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0x3010), nullptr);
+}
+
+TEST_F (VDeviceDefinitionTest, SlotTablesPerSamplingRateSetting)
+{
+    loadInto (Manager::ioBoardLibrary, testCards);
+    auto d = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" IOCARD_MAX=\"8\" SLOT_TYPE=\"A  B\" IOCARD_3=\"C\" SLOT_TYPE_3=\"A\""
+                                               " SLOT_TYPE_6=\"Unknown C\" IOCARD_7=\"Missing\"/>");
+    struct Case { int slot, setting; juce::StringArray names; juce::Array<int> items; juce::StringArray captions; };
+    const Case cases[] = {
+        { 5, 0, { "", "A" }, { 1, 2 }, { "None", "Card A" } },
+        { 5, 1, { "", "A", "B" }, { 1, 2, 4 }, { "None", "Card A", "Card B" } }, // the double blank uses a position
+        { 5, 2, { "", "A" }, { 1, 2 }, { "None", "Card A" } },
+        { 5, 3, { "", "A" }, { 1, 2 }, { "None", "Card A" } },                    // setting 3 reads as 0
+        { 3, 0, { "C" }, { 1 }, { "Card C" } },                                  // a fixed card is the only entry
+        { 3, 1, { "C" }, { 1 }, { "Card C" } },
+        { 6, 0, { "", "A", "C" }, { 1, 2, 6 }, { "None", "Card A", "Card C" } },  // unknown token keeps its position
+        { 6, 1, { "", "A", "B" }, { 1, 2, 4 }, { "None", "Card A", "Card B" } },
+        { 7, 2, { "Missing" }, { 1 }, { "None" } },
+    };
+    for (auto& c : cases)
+    {
+        EXPECT_EQ (d->VgetSlotCardNames (c.slot, c.setting), c.names) << c.slot << "/" << c.setting;
+        EXPECT_EQ (d->VgetSlotCardItemIDs (c.slot, c.setting), c.items) << c.slot << "/" << c.setting;
+        EXPECT_EQ (d->VgetSlotCardCaptions (c.slot, c.setting), c.captions) << c.slot << "/" << c.setting;
+    }
+}
+
+TEST_F (VDeviceDefinitionTest, DanteTablesDefaultsAndHardCodedCards)
+{
+    loadInto (Manager::ioBoardLibrary, testCards);
+    auto withDante = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"B C\" DANTE_DEFAULT_TYPE=\"x B C\""
+                                                       " IOCARD_HARDCODE=\"600010 999999\"/>");
+    EXPECT_EQ (withDante->VgetDanteCardNames (0), (juce::StringArray { "", "C" }));
+    EXPECT_EQ (withDante->VgetDanteCardItemIDs (0), (juce::Array<int> { 1, 3 }));
+    EXPECT_EQ (withDante->VgetDanteCardNames (1), (juce::StringArray { "", "B" }));
+    EXPECT_EQ (withDante->VgetDanteDefaultCard (0), "C");
+    EXPECT_EQ (withDante->VgetDanteDefaultCard (1), "B");
+    EXPECT_EQ (withDante->VgetDanteDefaultCard (2), juce::String());
+    EXPECT_TRUE (withDante->VhasHardCodedCards());
+    EXPECT_EQ (withDante->VgetHardCodedCards(), (juce::Array<int> { 600010, 999999 }));
+
+    auto without = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"true\" DANTE_TYPE=\"B C\"/>");
+    EXPECT_TRUE (without->VgetDanteCardNames (0).isEmpty());
+    EXPECT_FALSE (without->VhasHardCodedCards());
+}
+
+TEST_F (VDeviceDefinitionTest, CardBasedSaveCopyAndCustomMarking)
+{
+    auto d = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"5\" NAME=\"Dev\" BOOT_ID=\"0x3010\" PHYSICAL_MODEL=\"P&amp;1\" CTL_MAP=\"TRUE\" DANTE=\"TRUE\" MASTER_IO_CARD=\"M\"/>", 5);
+    EXPECT_EQ (d->VgetControlProtocol(), 9999999);
+    EXPECT_EQ (d->VgetControlDriverType(), 0);
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (d->VsaveXML (out));
+    EXPECT_EQ (out.toString(), " ID=\"5\" NAME=\"Dev\" DESC=\"\" CAT1=\"\" CAT2=\"\" MANUFACTURER=\"\" OEM=\"\" REGION=\"\" MASTER_IO_CARD=\"M\""
+                               " BOOT_ID=\"0x3010\" PHYSICAL_MODEL=\"P&amp;1\" CTL_MAP=\"TRUE\" CTL_DRIVER_TYPE=\"0\" CTL_PCOL=\"9999999\" DANTE=\"TRUE\"");
+
+    auto reloaded = load<VCardBasedDeviceDefinition> ("<DEFINITION" + out.toString() + "/>", 5);
+    EXPECT_EQ (reloaded->VgetBootID(), 0x3010);
+    EXPECT_EQ (reloaded->VgetPhysicalModel(), "P&1");
+    EXPECT_TRUE (reloaded->VisDante());
+
+    VCardBasedDeviceDefinition copy;
+    d->VcopyTo (&copy);
+    EXPECT_EQ (copy.VgetMasterIOCard(), "M");
+    EXPECT_TRUE (copy.VhasCtlMap());
+
+    d->VrefreshDerivedFlags();
+    EXPECT_TRUE (d->VhasConfMap());
+    d->VmarkCustomDefined();
+    EXPECT_EQ (d->VgetBootID(), 0x4001);
+    EXPECT_EQ (d->VgetControlProtocol(), 5);
+    EXPECT_EQ (d->VgetControlDriverType(), 1);
+    EXPECT_FALSE (d->VhasConfMap());
+    EXPECT_EQ (d->VgetMasterIOCard(), "CARD_CUSTOM_MASTER");
+    EXPECT_EQ (d->VgetManufacturer(), "User Defined");
+}
+
+TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
+{
+    VLogCapture log;
+    loadInto (Manager::deviceProcessorLibrary, "<DEFINITION ID=\"610000\" NAME=\"NO_PROCESSOR\" SAMPLE_RATES=\"0\"/>"
+                                               "<DEFINITION ID=\"610001\" NAME=\"P2\" MAX_MIPS=\"900\" SAMPLE_RATES=\"0 1\"/>");
+    loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240005\" NAME=\"M\" BOOT_ID=\"0x3010\" PROXY_ID=\"300007\" NV_GUI=\"410008\" IO_BOARD_T_1=\"600101\"/>");
+
+    auto linked = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701008\" PROCESSOR=\"P2\" BOOT_ID=\"0x3010\" FWTYPE=\"Marwen_vfw\" SERIES_MODEL=\"a &quot;b c&quot;\"/>", 701008);
+    EXPECT_EQ (linked->VgetMaxMIPS(), 900);
+    EXPECT_EQ (linked->VgetProxyID(), 300007);
+    EXPECT_EQ (linked->VgetNetworkViewGUIID(), 410008);
+    EXPECT_EQ (linked->VgetIOBoardType (1), 600101);
+    EXPECT_EQ (linked->VgetFirmwareType(), 4);
+    EXPECT_EQ (linked->VgetSeriesModels(), (juce::StringArray { "a", "b c" }));
+
+    auto defaults = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701009\" FWTYPE=\"boreline_img\"/>", 701009);
+    EXPECT_EQ (defaults->VgetProcessor(), "NO_PROCESSOR");
+    ASSERT_NE (defaults->VgetProcessorDefinition(), nullptr);
+    EXPECT_EQ (defaults->VgetSampleRates(), juce::Array<int> { 0 });
+    EXPECT_EQ (defaults->VgetDeviceModelDefinition(), nullptr);
+    EXPECT_EQ (defaults->VgetNetworkViewGUIID(), 410000);
+    EXPECT_EQ (defaults->VgetIOBoardType (3), 9999999);
+    EXPECT_EQ (defaults->VgetFirmwareType(), 0);
+
+    log.clear();
+    auto unlinked = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701010\" PROCESSOR=\"\" BOOT_ID=\"0x9999\"/>", 701010);
+    EXPECT_EQ (unlinked->VgetProcessorDefinition(), nullptr);
+    EXPECT_EQ (unlinked->VgetMaxAudioIO(), 0);
+    EXPECT_TRUE (unlinked->VgetSampleRates().isEmpty());
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinition->VloadXML: cannot locate BootID for device= 701010 ID=39321"));
+    EXPECT_FALSE (log.contains ("cannot locate Device Processor"));
+
+    load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701011\" PROCESSOR=\"NOPE\"/>", 701011);
+    EXPECT_TRUE (log.contains ("VDefinitionLibraryManager->VgetDefinition: Definition Name not found: NOPE"));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=NOPE"));
+}
+
+TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
+{
+    VLogCapture log;
+    struct Case { const char* text; int type; };
+    const Case cases[] = { { "BORELINE_DSP", 1 }, { "BORELINE_SITE_MANAGER", 5 }, { "MARWEN_DSP", 7 }, { "boreline_dsp", 0 }, { "", 0 } };
+    for (auto& c : cases)
+        EXPECT_EQ (load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"1\" COMPILE_TYPE=\"" + juce::String (c.text) + "\"/>")->VgetCompileType(), c.type) << c.text;
+
+    auto d = load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200001\" BOOT_ID=\"0x2020\" MAX_MIPS=\"600\" MAX_DM=\"10\" MAX_PM=\"20\" MAX_EM=\"30\" MAX_IO=\"48\""
+                                              " NUM_IN=\"12\" NUM_OUT=\"8\" FWTYPE=\"Android_zip\"/>", 200001);
+    EXPECT_EQ (d->VgetProcessor(), "NO_PROCESSOR");
+    EXPECT_EQ (d->VgetMaxMemory(), (VDeviceProcessorDefinition::MemoryBudgets { 10, 0, 20, 0, 0, 0, 30 }));
+    EXPECT_EQ (d->VgetMaxAudioIO(), 48);
+    EXPECT_EQ (d->VgetNumIn(), 12);
+    EXPECT_EQ (d->VgetControlProtocol(), 9999999);
+    EXPECT_EQ (d->VgetFirmwareType(), 3);
+    EXPECT_EQ (d->VgetSampleRates(), juce::Array<int> { 0 });
+    EXPECT_TRUE (log.contains ("VBorelineDeviceDefinition->VloadXML: cannot locate BootID for device= 200001 ID=8224"));
+
+    log.clear();
+    load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200002\"/>", 200002);
+    EXPECT_EQ (log.text(), juce::String());
+
+    EXPECT_EQ (load<VMiniPanelDefinition> ("<DEFINITION ID=\"210001\" HEIGHT=\"400\"/>", 210001)->VgetWidth(), 0);
+}
+
+TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)
+{
+    VLogCapture log;
+    struct Case { Manager::LibrarySlot slot; const char* className; };
+    const Case cases[] = {
+        { Manager::ioLibrary, "VIODefinitionLibrary" },
+        { Manager::deviceModelLibrary, "VDeviceModelDefinitionLibrary" },
+        { Manager::ioBoardLibrary, "VIOBoardDefinitionLibrary" },
+        { Manager::borelineDeviceLibrary, "VBorelineDeviceDefinitionLibrary" },
+        { Manager::marwenDeviceLibrary, "VMarwenDeviceDefinitionLibrary" },
+        { Manager::miniPanelLibrary, "VMiniPanelDefinitionLibrary" },
+        { Manager::systemComponentLibrary, "VSystemComponentDefinitionLibrary" },
+    };
+    for (auto& c : cases)
+    {
+        auto& library = manager().VgetLibrary (c.slot);
+        EXPECT_FALSE (library.VloadLibraryText (VlibraryDocument ("<DEFINITION ID=\"7\" NAME=\"a\"/><DEFINITION NAME=\"b\"/><DEFINITION ID=\"8\" NAME=\"c\"/>"), "t"));
+        EXPECT_NE (library.VgetDefinitionByID (7), nullptr) << c.className;
+        EXPECT_EQ (library.VgetDefinitionByID (8), nullptr) << c.className;
+        EXPECT_TRUE (log.contains (juce::String (c.className) + "->vloadComponentDefinition: Invalid definition detected!! Skipping definition!")) << c.className;
+    }
+}
+
+TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadInPlace)
+{
+    VLogCapture log;
+    auto& library = manager().VgetMarwenDeviceLibrary();
+    loadInto (Manager::marwenDeviceLibrary, "<DEFINITION ID=\"4000001\" NAME=\"Old\" PROCESSOR=\"\" CTL_PCOL=\"1\"/>");
+    auto* existing = library.VgetDefinitionByID (4000001);
+
+    auto folder = VAppDataFolder::VgetDataFolder();
+    auto writeDriver = [&] (const juce::String& name, int type, const juce::String& body)
+    {
+        auto file = folder.getChildFile (name);
+        EXPECT_TRUE (VUtility::VwriteFileThroughTemp (file, [&] (juce::OutputStream& out)
+        {
+            return VUtility::VwriteXMLHeader (out, type) && VUtility::VwriteToStream (out, body) && VUtility::VwriteXMLFooter (out);
+        }));
+        return file.getFullPathName();
+    };
+
+    const auto good = writeDriver ("Lua_4000001.xml", 15, "<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000001\" NAME=\"New\" PROCESSOR=\"\" CTL_PCOL=\"4000001\"/>"
+                                                          "<DEFINITION ID=\"4000002\" NAME=\"Second\" PROCESSOR=\"\"/></DRIVER_DEF></LIBRARY>");
+    EXPECT_TRUE (library.VreInstallLuaDriverDeviceXML (good));
+    EXPECT_EQ (library.VgetDefinitionByID (4000001), existing);
+    EXPECT_EQ (existing->VgetName(), "New");
+    EXPECT_EQ (library.VgetDefinitionByName ("New"), existing);
+    EXPECT_EQ (library.VgetDefinitionByName ("Old"), nullptr);
+    EXPECT_NE (library.VgetDefinitionByID (4000002), nullptr);
+
+    const auto partial = writeDriver ("Lua_4000003.xml", 15, "<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000003\" NAME=\"Third\" PROCESSOR=\"\"/>"
+                                                             "<DEFINITION NAME=\"no id\"/></DRIVER_DEF></LIBRARY>");
+    EXPECT_FALSE (library.VreInstallLuaDriverDeviceXML (partial));
+    EXPECT_NE (library.VgetDefinitionByID (4000003), nullptr);
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: Cannot obtain proper protocol ID for file : Lua_4000003.xml"));
+
+    const auto wrongType = writeDriver ("Lua_bad.xml", 4, "<LIBRARY/>");
+    EXPECT_FALSE (library.VreInstallLuaDriverDeviceXML (wrongType));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary->VinstallLuaDriverDeviceXML: invalid XML Type detected in file:Lua_bad.xml"));
+    EXPECT_FALSE (library.VreInstallLuaDriverDeviceXML (folder.getChildFile ("none.xml").getFullPathName()));
+    EXPECT_TRUE (log.contains ("Driver file not found. Skipping config file : none.xml"));
+
+    auto element = VparseTestXml ("<DEFINITION ID=\"4000002\" NAME=\"Second again\" PROCESSOR=\"\"/>");
+    auto* second = library.VgetDefinitionByID (4000002);
+    EXPECT_TRUE (library.VreloadComponentDefinition (*element));
+    EXPECT_EQ (library.VgetDefinitionByID (4000002), second);
+    EXPECT_EQ (second->VgetName(), "Second again");
+    auto noID = VparseTestXml ("<DEFINITION NAME=\"x\"/>");
+    EXPECT_FALSE (library.VreloadComponentDefinition (*noID));
+}
