@@ -92,7 +92,7 @@ juce::String VgetPrintableText (const juce::MemoryBlock& block)
     for (size_t i = 0; i < block.getSize(); ++i)
     {
         const auto b = (uint8_t) block[i];
-        text << (b > 0x7F || b == 13 || b == 10 ? (juce::juce_wchar) '.' : (juce::juce_wchar) b);
+        text << (b > 0x7F || b == 13 || b == 10 || b == 0 ? (juce::juce_wchar) '.' : (juce::juce_wchar) b);
     }
     return text;
 }

@@ -29,7 +29,8 @@ namespace VUtility
     /** The text followed by each byte as "%02x ". */
     juce::String VappendHexBytes (const juce::String& text, const uint8_t* bytes, int length);
 
-    /** One character per byte; bytes above 0x7F and CR or LF become '.'. */
+    /** One character per byte; bytes above 0x7F, CR, LF and zero (which a text
+        cannot hold) become '.'. */
     juce::String VgetPrintableText (const juce::MemoryBlock& block);
     /** True when every byte is at most 0x7F and none is CR or LF. */
     bool VisPrintableText (const juce::MemoryBlock& block);
