@@ -1,5 +1,7 @@
 #include "core/VAddressUtil.h"
 
+#include "texts/VTextTables.h"
+
 namespace VUtility
 {
 juce::String VgetIPAddressString (const uint8_t* address)
@@ -165,5 +167,27 @@ void VsetIPAddressBytes (uint32_t value, uint8_t* address)
 bool VisSameSubnet (uint32_t a, uint32_t b, uint32_t mask)
 {
     return (a & mask) == (b & mask);
+}
+
+bool VcheckSameSubnet (const uint8_t* address, const uint8_t* gateway, const uint8_t* mask, bool dhcp, juce::String& error)
+{
+    error.clear();
+    if (dhcp)
+        return true;
+    if (address == nullptr || gateway == nullptr || mask == nullptr
+        || VgetIPAddressValue (address) == 0 || VgetIPAddressValue (gateway) == 0 || VgetIPAddressValue (mask) == 0)
+    {
+        error = VgetMessageText (351);
+        return false;
+    }
+    for (int i = 0; i < 4; ++i)
+    {
+        if ((address[i] & mask[i]) != (gateway[i] & mask[i]))
+        {
+            error = VgetMessageText (352);
+            return false;
+        }
+    }
+    return true;
 }
 } // namespace VUtility

@@ -39,4 +39,9 @@ namespace VUtility
 
     /** True when both addresses lie in the same subnet under the mask. */
     bool VisSameSubnet (uint32_t a, uint32_t b, uint32_t mask);
+
+    /** True with the DHCP flag set. Otherwise false with message 351 when the
+        address, gateway or mask is 0.0.0.0, false with message 352 when address AND
+        mask differs from gateway AND mask, else true. */
+    bool VcheckSameSubnet (const uint8_t* address, const uint8_t* gateway, const uint8_t* mask, bool dhcp, juce::String& error);
 }

@@ -1,7 +1,11 @@
 #include "core/VSystemSettings.h"
 
 #include "core/VAppDataFolder.h"
+#include "core/VDSPDesignInfo.h"
+#include "core/VDeviceFirmwareInfo.h"
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "core/VNetworkInterfaces.h"
 #include "core/VVersion.h"
 #include "core/VXmlEnvelope.h"
 #include "texts/VTextTables.h"
@@ -182,7 +186,12 @@ bool VSystemSettings::VprepareApplicationFolders (const juce::String& folderName
     if (! firstRun)
         VloadSettings();
 
+    VfillLocalInterfaceAddresses();
+
     VUtility::VsetTextLanguage (language);
+
+    VDSPDesignInfo::VloadDesignListFromFile();
+    VDeviceFirmwareInfo::VloadFirmwareListFromFile();
 
     if (auto& hook = VlookAndFeelHook())
         hook (*this);
@@ -372,4 +381,33 @@ void VSystemSettings::VremoveInstalledDriver (int driverID)
         if (id != driverID)
             kept.add (juce::String (id));
     installedDrivers = kept.joinIntoString (" ");
+}
+
+//==============================================================================
+juce::StringArray VSystemSettings::VgetLocalInterfaceAddresses() const
+{
+    const juce::ScopedLock sl (folderLock);
+    return localInterfaces;
+}
+
+juce::Array<uint32_t> VSystemSettings::VgetLocalInterfaceValues() const
+{
+    juce::Array<uint32_t> values;
+    for (auto& text : VgetLocalInterfaceAddresses())
+        values.add (VUtility::VgetIPAddressValue (text));
+    return values;
+}
+
+void VSystemSettings::VfillLocalInterfaceAddresses()
+{
+    juce::StringArray addresses;
+    for (auto& adapter : VNetworkInterfaces::VlistAdapters())
+        addresses.add (VUtility::VgetIPAddressString (adapter.address));
+    VsetLocalInterfaceAddresses (addresses);
+}
+
+void VSystemSettings::VsetLocalInterfaceAddresses (const juce::StringArray& addresses)
+{
+    const juce::ScopedLock sl (folderLock);
+    localInterfaces = addresses;
 }

@@ -71,6 +71,19 @@ public:
     static std::function<void (VSystemSettings&)>& VlookAndFeelHook();
 
     //==============================================================================
+    // Local network interfaces (filled at start-up; tests may set their own)
+
+    /** The PC's IPv4 interface addresses as dotted texts, in adapter order; empty
+        when the PC has no adapter. Safe from any thread. */
+    juce::StringArray VgetLocalInterfaceAddresses() const;
+    /** The same addresses as values, first octet in the high byte. */
+    juce::Array<uint32_t> VgetLocalInterfaceValues() const;
+    /** Reads the adapters again (loopback and down adapters skipped). */
+    void VfillLocalInterfaceAddresses();
+    /** Replaces the list (tests point it at loopback addresses). */
+    void VsetLocalInterfaceAddresses (const juce::StringArray& addresses);
+
+    //==============================================================================
     // Log
     bool VisLogToFile() const noexcept                      { return logToFile.load(); }
     void VsetLogToFile (bool on) noexcept                   { logToFile = on; }
@@ -147,6 +160,7 @@ private:
 
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;
+    juce::StringArray localInterfaces;
 
     JUCE_DECLARE_NON_COPYABLE (VSystemSettings)
 };

@@ -70,6 +70,18 @@ int VreadXMLFileHeader (const juce::File& file)
     return VreadXMLFileHeader (file, name, version, oem);
 }
 
+int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion)
+{
+    luaVersion.clear();
+    const int type = VreadXMLFileHeader (file);
+    if (type == 0)
+        return 0;
+    if (auto root = juce::parseXML (file))
+        if (auto* header = root->getChildByName ("PELORA_HEADER"))
+            luaVersion = header->getStringAttribute ("XML_LUA_VERSION");
+    return type;
+}
+
 bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer)
 {
     const auto temp = target.getSiblingFile ("temp_" + target.getFileName());

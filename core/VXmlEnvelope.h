@@ -35,6 +35,10 @@ namespace VUtility
     int VreadXMLFileHeader (const juce::File& file, juce::String& appName, juce::String& appVersion, int& oemID);
     int VreadXMLFileHeader (const juce::File& file);
 
+    /** The `XML_TYPE` as `VreadXMLFileHeader` reads it, and the header's
+        `XML_LUA_VERSION` (empty when absent). */
+    int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion);
+
     /** Writes a file through "temp_" + its name beside it, then renames the
         temporary file onto the target. The writer gets the temporary stream and
         returns false on failure; then the target is left as it was and the

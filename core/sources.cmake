@@ -3,9 +3,22 @@ list (APPEND PELORA_SOURCES
     core/VAlertHelpers.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
+    core/VDSPDesignInfo.cpp
+    core/VDSPDesignTemplate.cpp
+    core/VDeviceFirmwareInfo.cpp
     core/VEmbeddedResources.cpp
+    core/VFileUtil.cpp
+    core/VFirmwareImage.cpp
+    core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VNetlistSegments.cpp
+    core/VNetworkCaptureState.cpp
+    core/VNetworkInterfaces.cpp
     core/VPromptService.cpp
     core/VSystemSettings.cpp
     core/VTextUtil.cpp
-    core/VXmlEnvelope.cpp)
+    core/VTimeUtil.cpp
+    core/VTimeZoneTable.cpp
+    core/VVarConversion.cpp
+    core/VXmlEnvelope.cpp
+    core/VZipUtil.cpp)

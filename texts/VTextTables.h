@@ -33,6 +33,11 @@ namespace VUtility
     int VgetMessageLanguage();
     int VgetTooltipLanguage();
 
+    /** The same setters under the names the shell and dialogs use. */
+    inline void VsetCaptionTextLanguage (int language)   { VsetCaptionLanguage (language); }
+    inline void VsetMessageTextLanguage (int language)   { VsetMessageLanguage (language); }
+    inline void VsetTooltipTextLanguage (int language)   { VsetTooltipLanguage (language); }
+
     /** Sets the language of all three tables. */
     void VsetTextLanguage (int language);
 }

@@ -1,2 +1,3 @@
 list (APPEND PELORA_SOURCES
+    texts/VEditionTable.cpp
     texts/VTextTables.cpp)

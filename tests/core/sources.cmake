@@ -1,4 +1,12 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/core/VAlertHelpersTest.cpp
+    tests/core/VCaptureAndMonitorTest.cpp
     tests/core/VCoreEssentialsTest.cpp
-    tests/core/VSystemSettingsTest.cpp)
+    tests/core/VDownloadedListsTest.cpp
+    tests/core/VFileUtilTest.cpp
+    tests/core/VFirmwareImageTest.cpp
+    tests/core/VNetlistSegmentsTest.cpp
+    tests/core/VSystemSettingsTest.cpp
+    tests/core/VTextUtilTest.cpp
+    tests/core/VTimeUtilTest.cpp
+    tests/core/VZipUtilTest.cpp)

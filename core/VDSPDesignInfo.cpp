@@ -1,0 +1,121 @@
+#include "core/VDSPDesignInfo.h"
+
+#include "core/VFileUtil.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+
+namespace
+{
+struct DesignList
+{
+    juce::CriticalSection lock;
+    juce::String version;
+    juce::OwnedArray<VDSPDesignTemplate> templates;
+};
+
+DesignList& list()
+{
+    static DesignList instance;
+    return instance;
+}
+
+void collect (const juce::XmlElement& element, juce::String& version, juce::OwnedArray<VDSPDesignTemplate>& result,
+              const juce::File& folder)
+{
+    for (auto* child : element.getChildIterator())
+    {
+        if (version.isEmpty() && child->hasAttribute ("DESIGN_TEMPLATE_VERSION"))
+            version = child->getStringAttribute ("DESIGN_TEMPLATE_VERSION");
+
+        if (! child->hasAttribute ("SUPPORTED_MODEL") && ! child->hasAttribute ("DESIGN_CACHE_LOCATION"))
+        {
+            collect (*child, version, result, folder);
+            continue;
+        }
+
+        const auto designName = child->getStringAttribute ("DESIGN_CACHE_LOCATION");
+        const auto imageName = child->getStringAttribute ("IMAGE_CACHE_LOCATION");
+        if (! VUtility::VisPlainFileName (designName) || (imageName.isNotEmpty() && ! VUtility::VisPlainFileName (imageName)))
+        {
+            VUtility::VlogMessageString (1, "VDSPDesignInfo::VloadDesignListFromFile: Refused cache location: " + designName + " " + imageName);
+            continue;
+        }
+
+        auto t = std::make_unique<VDSPDesignTemplate>();
+        t->name = child->getStringAttribute ("NAME");
+        t->description = child->getStringAttribute ("DESC");
+        t->supportedModel = child->getStringAttribute ("SUPPORTED_MODEL");
+        t->designCacheFile = folder.getChildFile (designName);
+        t->imageCacheFile = imageName.isNotEmpty() ? folder.getChildFile (imageName) : juce::File();
+        t->designDownloadURL = child->getStringAttribute ("DESIGN_DOWNLOAD_URL");
+        t->downloaded = t->designCacheFile.existsAsFile() && t->imageCacheFile.existsAsFile();
+        result.add (t.release());
+    }
+}
+} // namespace
+
+bool VDSPDesignInfo::VloadDesignListFromFile()
+{
+    return VloadDesignListFromFile (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("DSPTemplateList.xml"));
+}
+
+bool VDSPDesignInfo::VloadDesignListFromFile (const juce::File& file)
+{
+    Vclear();
+    if (! file.existsAsFile())
+    {
+        VUtility::VlogMessage (2, "VDSPDesignInfo::VloadDesignListFromFile: File not found");
+        return false;
+    }
+    auto root = juce::parseXML (file);
+    if (root == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPDesignInfo::VloadDesignListFromFile: Cannot parse file");
+        return false;
+    }
+
+    juce::String version = root->getStringAttribute ("DESIGN_TEMPLATE_VERSION");
+    juce::OwnedArray<VDSPDesignTemplate> templates;
+    collect (*root, version, templates, VSystemSettings::get().VgetDesignTemplateFolder());
+
+    auto& l = list();
+    const juce::ScopedLock sl (l.lock);
+    l.version = version;
+    l.templates.swapWith (templates);
+    return true;
+}
+
+juce::String VDSPDesignInfo::VgetVersion()
+{
+    const juce::ScopedLock sl (list().lock);
+    return list().version;
+}
+
+bool VDSPDesignInfo::VhasDesignForModel (const juce::String& model)
+{
+    const juce::ScopedLock sl (list().lock);
+    for (auto* t : list().templates)
+        if (t->VsupportsModel (model))
+            return true;
+    return false;
+}
+
+void VDSPDesignInfo::VgetDesignsForModel (const juce::String& model, juce::Array<VDSPDesignTemplate*>& result)
+{
+    const juce::ScopedLock sl (list().lock);
+    for (auto* t : list().templates)
+        if (model.isEmpty() || t->VsupportsModel (model))
+            result.add (t);
+}
+
+void VDSPDesignInfo::Vclear()
+{
+    const juce::ScopedLock sl (list().lock);
+    list().version.clear();
+    list().templates.clear();
+}
+
+juce::CriticalSection& VDSPDesignInfo::VgetLock()
+{
+    return list().lock;
+}

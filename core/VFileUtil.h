@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <cstdint>
+
+/** Reading whole files, backups, embedded file checksums and safe file names. */
+namespace VUtility
+{
+    /** Reads a whole file into a new array; false for a folder, a missing or an
+        empty file (nothing allocated then). */
+    bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size);
+
+    /** Reads a file's bytes; false with an error text when it cannot be read. */
+    bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::String& error);
+
+    /** Reads comma-separated numbers (blanks and line breaks allowed around them)
+        into at most `maxCount` single-precision values; false with an error text when
+        the file cannot be read, holds no number, holds something else or does not fit. */
+    bool VreadCoefficientFile (const juce::File& file, int maxCount, juce::MemoryBlock& block, juce::String& error);
+
+    /** The MD5 digest of the file's bytes as 32 lower-case hex digits; empty for a
+        missing or empty file. */
+    juce::String VgetFileMD5 (const juce::File& file);
+
+    /** True when the text file carries FILE_HASH=" and 32 hex digits, and the MD5 of
+        the whole text with those digits replaced by blanks equals them. */
+    bool VverifyFileHash (const juce::File& file);
+    /** Fills the 32 blanks after FILE_HASH=" with the digest of the text as it
+        stands; the text unchanged when it has no such mark. */
+    juce::String VstampFileHash (const juce::String& text);
+
+    /** Copies the file to its path + "_" + the version text, replacing an older
+        copy; false when the file is missing or the version text holds a separator
+        or "..". */
+    bool VbackupFile (const juce::File& file, const juce::String& versionText);
+
+    /** Keeps three older copies "<path>_Backup_1".."_3": deletes 3, moves 2 to 3 and
+        1 to 2, then copies the file to 1; nothing when the file does not exist. */
+    void VrotateBackups (const juce::File& file);
+
+    /** True for a plain file name: not empty, no '/' or '\\', not "." or "..", no
+        ".." part and not absolute. Names taken from downloaded lists must pass it. */
+    bool VisPlainFileName (const juce::String& name);
+
+    /** Writes the bytes to folder + "/" + name (creating missing parent folders and
+        replacing an existing file) through a temporary file; false when the name
+        leads outside the folder or the write fails. */
+    bool VwriteDataToFile (const void* data, size_t size, const juce::File& folder, const juce::String& name);
+}

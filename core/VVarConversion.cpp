@@ -1,0 +1,125 @@
+#include "core/VVarConversion.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace VUtility
+{
+static juce::String shortestDouble (double value)
+{
+    char buffer[64];
+    const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
+    return juce::String (buffer, (size_t) (result.ptr - buffer));
+}
+
+juce::String VconvertVarToString (int dataType, const juce::var& value, VBooleanForm form)
+{
+    switch (dataType)
+    {
+        case 0:
+            return juce::String ((juce::int64) value);
+        case 1:
+        {
+            const bool on = value.isString() ? (value.toString().equalsIgnoreCase ("TRUE") || value.toString() == "1") : (bool) value;
+            if (form == VBooleanForm::digit)
+                return on ? "1" : "0";
+            return on ? "TRUE" : "FALSE";
+        }
+        case 2:
+        {
+            const double d = (double) value;
+            if (form == VBooleanForm::digit)
+            {
+                char buffer[64];
+                std::snprintf (buffer, sizeof (buffer), "%.6g", d);
+                return buffer;
+            }
+            return shortestDouble (d);
+        }
+        case 3:
+            return value.toString();
+        case 4:
+        {
+            if (auto* block = value.getBinaryData())
+                return juce::String::toHexString (block->getData(), (int) block->getSize(), 0);
+            return {};
+        }
+        default:
+            return value.toString();
+    }
+}
+
+juce::MemoryBlock VgetBytesFromHexText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    int high = -1;
+    for (auto c : text)
+    {
+        if (c == ' ' && high < 0)
+            continue;
+        const int digit = juce::CharacterFunctions::getHexDigitValue (c);
+        if (digit < 0)
+            break;
+        if (high < 0)
+        {
+            high = digit;
+        }
+        else
+        {
+            const auto byte = (uint8_t) ((high << 4) | digit);
+            block.append (&byte, 1);
+            high = -1;
+        }
+    }
+    return block;
+}
+
+/** Like C's atoll: leading blanks, an optional sign, then digits; 0 when none. */
+static juce::int64 parseInteger (const juce::String& text)
+{
+    auto t = text.trimStart();
+    bool negative = false;
+    int i = 0;
+    if (t[0] == '-' || t[0] == '+')
+    {
+        negative = t[0] == '-';
+        ++i;
+    }
+    juce::int64 v = 0;
+    for (; i < t.length() && t[i] >= '0' && t[i] <= '9'; ++i)
+    {
+        if (v > (std::numeric_limits<juce::int64>::max() - 9) / 10)
+            break; // saturate instead of overflowing on absurdly long digit runs
+        v = v * 10 + (t[i] - '0');
+    }
+    return negative ? -v : v;
+}
+
+void VconvertStringToVar (juce::var& value, int dataType, const juce::String& text)
+{
+    switch (dataType)
+    {
+        case 0:
+        {
+            const auto v = parseInteger (text);
+            if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                value = (int) v;
+            else
+                value = v;
+            break;
+        }
+        case 1: value = text.trim().equalsIgnoreCase ("TRUE") || text.trim() == "1"; break;
+        case 2: value = text.trim().getDoubleValue(); break;
+        case 3: value = text; break;
+        case 4: value = VgetBytesFromHexText (text.trim()); break;
+        default: break;
+    }
+}
+
+juce::var VconvertStringToVar (int dataType, const juce::String& text)
+{
+    juce::var value;
+    VconvertStringToVar (value, dataType, text);
+    return value;
+}
+} // namespace VUtility

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Values of the parameter data types (`VT`) as texts and back: 0 integer,
+    1 boolean, 2 floating point, 3 text, 4 binary data as hexadecimal digits.
+*/
+namespace VUtility
+{
+    /** How a boolean is written: "TRUE"/"FALSE" in files, "1"/"0" in the control
+        netlist. */
+    enum class VBooleanForm { trueFalse, digit };
+
+    /** The value as text by its type: integer in decimal, boolean by `form`, floating
+        point ("%.6g" in the digit form that the netlist writer uses, else the shortest
+        text that reads back exactly), the text, or the bytes as lower-case hex digits
+        (empty without data). An unknown type gives the value's own text. */
+    juce::String VconvertVarToString (int dataType, const juce::var& value, VBooleanForm form = VBooleanForm::trueFalse);
+
+    /** Sets the value from the text by type: 0 integer (leading blanks and a sign
+        allowed, 0 when not a number), 1 true for "TRUE" or "1", 2 floating point,
+        3 the text, 4 bytes from pairs of hex digits; any other type leaves the value
+        unchanged. */
+    void VconvertStringToVar (juce::var& value, int dataType, const juce::String& text);
+    /** The same, starting from a void value. */
+    juce::var VconvertStringToVar (int dataType, const juce::String& text);
+
+    /** Bytes from pairs of hex digits; blanks between pairs are skipped and the
+        reading stops at the first character that is not a hex digit. */
+    juce::MemoryBlock VgetBytesFromHexText (const juce::String& text);
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Zip archives: packing one file, listing, reading entries into memory and
+    unpacking into a folder. Unpacking refuses every entry that would land outside
+    the target folder (absolute names, "..", symbolic links). No exception escapes.
+*/
+namespace VUtility
+{
+    /** Creates the archive (replacing any file there) with one deflated entry named
+        "zipFile.zip" holding the source's content; false when the source file does
+        not exist or packing fails. */
+    bool VzipFile (const juce::File& archive, const juce::File& source);
+
+    /** Writes a new archive holding the source file stored without compression under
+        the file's own name; false when the source names nothing or writing fails. */
+    bool VzipFileToArchive (const juce::File& archive, const juce::File& source);
+
+    /** The full entry names in archive order; empty for a missing file or a folder. */
+    juce::StringArray VgetZipEntryNames (const juce::File& archive);
+
+    /** True when the bytes open as a zip archive with at least one entry. */
+    bool VisValidZipData (const void* data, size_t size);
+
+    /** The first entry (stored or deflated) read whole into the block. */
+    bool VunzipFirstEntryToMemory (const void* data, size_t size, juce::MemoryBlock& result);
+
+    /** The entry whose full name equals `name` exactly, read whole; false when there
+        is no such entry or it is empty. */
+    bool VunzipNamedEntryToMemory (const void* data, size_t size, const juce::String& name, juce::MemoryBlock& result);
+
+    /** Extracts every entry under its relative path, in entry order, creating
+        sub-folders and overwriting files; stops with false at the first entry that
+        cannot be extracted or would land outside the folder. */
+    bool VunzipToDirectory (const void* data, size_t size, const juce::File& folder);
+}
