@@ -1,6 +1,7 @@
 #include "model/object/VObjectFactory.h"
 
 #include "core/VLog.h"
+#include "model/containers/VBaseContainer.h"
 #include "model/object/VBaseObject.h"
 
 void VObjectFactory::vlogNotImplemented (int32_t objectTypeID)
@@ -59,12 +60,11 @@ VBaseObject* VObjectFactory::VcreateFromRow (const VObjectTypeRow& row, int32_t 
     return object;
 }
 
-void VObjectFactory::vcreateContainerRegistries (VBaseObject&, const VObjectTypeRow& row)
+void VObjectFactory::vcreateContainerRegistries (VBaseObject& object, const VObjectTypeRow& row)
 {
     if (! row.VhasNameRegistry() && ! row.VhasIDAllocator())
         return;
 
-    // Containers arrive with the document model: there this becomes
-    // `if (auto* container = dynamic_cast<VBaseContainer*> (&object))
-    //      container->VcreateRegistries (row.VhasNameRegistry(), row.VhasIDAllocator());`
+    if (auto* container = dynamic_cast<VBaseContainer*> (&object))
+        container->VcreateUniqueRegistries (row.VhasNameRegistry(), row.VhasIDAllocator());
 }

@@ -7,17 +7,18 @@
 #include <juce_core/juce_core.h>
 
 /**
-    Turns on logging to file (error level and above) into the test's fresh data
-    folder and reads the lines back. Use inside a `VTempDataFolder` test.
+    Turns on logging to file (up to the given level, errors by default) into the
+    test's fresh data folder and reads the lines back. Use inside a
+    `VTempDataFolder` test.
 */
 class VLogCapture
 {
 public:
-    VLogCapture()
+    explicit VLogCapture (int level = 1)
     {
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().VsetLogToFile (true);
-        VSystemSettings::get().VsetLogLevel (1);
+        VSystemSettings::get().VsetLogLevel (level);
         VUtility::VresetLogForTests();
     }
 

@@ -1,0 +1,519 @@
+#include "model/containers/VBaseContainer.h"
+
+#include "core/VLog.h"
+#include "model/containers/VContainerChildKinds.h"
+#include "model/object/VComponent.h"
+#include "model/object/VXmlAttribute.h"
+
+namespace
+{
+void logError (const juce::String& text)
+{
+    VUtility::VlogMessageString (1, text);
+}
+
+// Child elements of these old types carry their real identity in DEF_NAME.
+constexpr int32_t legacyDanteTypeA = 70015;
+constexpr int32_t legacyDanteTypeB = 70016;
+constexpr int32_t danteTransmitterType = 70019;
+constexpr int32_t danteReceiverType = 70020;
+} // namespace
+
+VBaseContainer::VBaseContainer() = default;
+
+VBaseContainer::~VBaseContainer()
+{
+    vdeleteAllChildren();
+}
+
+void VBaseContainer::vdeleteAllChildren()
+{
+    // Child-list order, without telling listeners.
+    while (children.size() > 0)
+        children.remove (0, true);
+    childByID.clear();
+}
+
+VBaseObject* VBaseContainer::vgetContainerObject()
+{
+    return dynamic_cast<VBaseObject*> (this);
+}
+
+VComponent* VBaseContainer::vgetContainerComponent()
+{
+    return dynamic_cast<VComponent*> (this);
+}
+
+VBaseObject* VBaseContainer::vcreateObject (int32_t objectTypeID, VBaseObject* parent)
+{
+    return VBaseObject::VcreateObject (objectTypeID, parent, nullptr);
+}
+
+//==============================================================================
+void VBaseContainer::VaddChild (VComponent* child)
+{
+    if (child == nullptr)
+    {
+        logError ("VBaseContainer::VaddChild: trying to add null child");
+        return;
+    }
+
+    const auto& kinds = VContainerChildKinds::get();
+    if (nameRegistry != nullptr && kinds.VisNamed (*child))
+    {
+        auto name = kinds.VgetName (*child);
+        while (nameRegistry->VhasName (name))
+            name = nameRegistry->VgetNextName (name);
+        kinds.VsetName (*child, name);
+        nameRegistry->VaddName (name);
+    }
+
+    auto id = child->VgetObjectID();
+    if (id != 0)
+    {
+        if (componentIDs.VisIDUsed (id) && componentIDs.VgetObject (id) != child)
+            logError ("VBaseContainer::VaddChild: duplicate child compID. Cannot add to ID list :" + juce::String (id));
+        else
+            componentIDs.VaddID (id, child);
+    }
+    else
+    {
+        id = componentIDs.VgetNextID (child);
+        child->VsetObjectID (id);
+    }
+
+    if (childByID.find (id) != childByID.end())
+        logError ("VBaseContainer::VaddChild: duplicate child compID :" + juce::String (id));
+    else
+        childByID[id] = child;
+
+    children.add (child);
+
+    if (child->VgetDisplayOrder() < 0)
+        child->VsetDisplayOrder (++highestDisplayOrder);
+    else if (child->VgetDisplayOrder() > highestDisplayOrder)
+        highestDisplayOrder = child->VgetDisplayOrder();
+
+    vcallContainerListeners ([child] (VContainerListener& l) { l.VchildAdded (child); });
+}
+
+void VBaseContainer::VremoveChild (VComponent* child)
+{
+    if (child == nullptr)
+    {
+        logError ("VBaseContainer::VremoveChild: trying to remove null child");
+        return;
+    }
+
+    const auto& kinds = VContainerChildKinds::get();
+    if (kinds.VisSizable (*child))
+        child->VdisconnectAll();
+
+    if (nameRegistry != nullptr && kinds.VisNamed (*child))
+        nameRegistry->VremoveName (kinds.VgetName (*child));
+
+    componentIDs.VremoveID (child->VgetObjectID());
+
+    for (auto it = childByID.begin(); it != childByID.end();)
+        it = it->second == child ? childByID.erase (it) : std::next (it);
+
+    while (children.contains (child))
+        children.removeObject (child, false);
+
+    VnormalizeDisplayOrder();
+
+    callListeners (removalListeners, [child] (VContainerListener& l) { l.VchildRemoved (child); });
+
+    if (! child->VisHeldByUndo())
+        delete child;
+}
+
+void VBaseContainer::VremoveChildByCompID (uint16_t id)
+{
+    if (auto* child = VgetChildByCompID (id))
+        VremoveChild (child);
+}
+
+void VBaseContainer::VremoveAllChildren()
+{
+    const juce::Array<VComponent*> snapshot (children.begin(), children.size());
+    for (auto* child : snapshot)
+        VremoveChild (child);
+}
+
+VComponent* VBaseContainer::VgetChildByCompID (uint16_t id) const
+{
+    const auto found = childByID.find (id);
+    return found != childByID.end() ? found->second : nullptr;
+}
+
+juce::String VBaseContainer::VgetChildNameByCompID (uint16_t id) const
+{
+    const auto& kinds = VContainerChildKinds::get();
+    if (auto* child = VgetChildByCompID (id))
+        if (kinds.VisNamed (*child))
+            return kinds.VgetName (*child);
+    return {};
+}
+
+bool VBaseContainer::VcreateDefaultChild()
+{
+    return false;
+}
+
+//==============================================================================
+juce::String VBaseContainer::VgetUniqueChildName (const juce::String& name) const
+{
+    if (nameRegistry == nullptr)
+        return name;
+
+    auto candidate = name;
+    while (nameRegistry->VhasName (candidate))
+        candidate = nameRegistry->VgetNextName (candidate);
+    return candidate;
+}
+
+bool VBaseContainer::VreleaseChildName (const juce::String& name)
+{
+    if (nameRegistry == nullptr)
+        return true;
+    return nameRegistry->VremoveName (name);
+}
+
+bool VBaseContainer::VreserveChildName (const juce::String& name)
+{
+    if (nameRegistry == nullptr)
+        return true;
+    if (nameRegistry->VhasName (name))
+        return false;
+    nameRegistry->VaddName (name);
+    return true;
+}
+
+void VBaseContainer::VcreateUniqueRegistries (bool names, bool handles)
+{
+    if (names)
+        nameRegistry = std::make_unique<VUniqueName>();
+    if (handles)
+        handleAllocator = std::make_unique<VUnique32BitID>();
+}
+
+//==============================================================================
+int VBaseContainer::VnormalizeDisplayOrder()
+{
+    const int n = children.size();
+    int largest = 0;
+    for (auto* child : children)
+    {
+        largest = juce::jmax (largest, child->VgetDisplayOrder());
+        child->VsetDisplayOrder (child->VgetDisplayOrder() + n);
+    }
+
+    // Children placed before (shifted to n or more) take 0..n-1 in their old order;
+    // a child that was unplaced keeps its shifted value below n.
+    for (int i = 0; i < n; ++i)
+    {
+        VComponent* smallest = nullptr;
+        for (auto* child : children)
+        {
+            const auto order = child->VgetDisplayOrder();
+            if (order >= n && order < largest + n + 1
+                && (smallest == nullptr || order < smallest->VgetDisplayOrder()))
+                smallest = child;
+        }
+        if (smallest != nullptr)
+            smallest->VsetDisplayOrder (i);
+    }
+
+    highestDisplayOrder = n - 1;
+    return highestDisplayOrder;
+}
+
+VComponent* VBaseContainer::VgetNextChildByOrder (int& counter) const
+{
+    const int wanted = counter++;
+    for (auto* child : children)
+        if (child->VgetDisplayOrder() == wanted)
+            return child;
+    return nullptr;
+}
+
+//==============================================================================
+void VBaseContainer::VgetChildrenExtent (int& right, int& bottom) const
+{
+    right = 0;
+    bottom = 0;
+    const auto& kinds = VContainerChildKinds::get();
+    for (auto* child : children)
+    {
+        if (! kinds.VisSizable (*child))
+            continue;
+        const auto bounds = kinds.VgetBounds (*child);
+        right = juce::jmax (right, bounds.getRight());
+        bottom = juce::jmax (bottom, bounds.getBottom());
+    }
+}
+
+bool VBaseContainer::VforwardToChildren (bool flag)
+{
+    bool result = false;
+    for (auto* child : children)
+        result = child->VsetModifiedWithChildren (flag);
+    return result;
+}
+
+void VBaseContainer::VupdateChildParentContainer()
+{
+    auto* component = vgetContainerComponent();
+    if (component == nullptr)
+    {
+        logError ("VBaseContainer::VupdateChildParentContainer: Invalid parent container object!");
+        return;
+    }
+
+    const auto& kinds = VContainerChildKinds::get();
+    for (auto* child : children)
+        if (kinds.VisConnectivity (*child))
+            child->VsetParentComponent (component);
+}
+
+bool VBaseContainer::VreConnectChildComponentLinks()
+{
+    const auto& kinds = VContainerChildKinds::get();
+    bool allConnected = true;
+    for (auto* child : children)
+    {
+        if (! kinds.VisConnectivity (*child) || kinds.VreConnectLinks (*child))
+            continue;
+
+        logError ("VBaseContainer::VreConnectChildComponentLinks: Error connecting component ID:"
+                  + juce::String (child->VgetObjectID()) + " Component Name:" + kinds.VgetName (*child));
+        allConnected = false;
+    }
+    return allConnected;
+}
+
+bool VBaseContainer::VcheckLinkTagName (const juce::String& tagName, const VBaseObject* excludedOutputPoint)
+{
+    const auto& kinds = VContainerChildKinds::get();
+    for (auto* child : children)
+        if (kinds.VisConnectivity (*child) && ! kinds.VcheckLinkTagName (*child, tagName, excludedOutputPoint))
+            return false;
+    return true;
+}
+
+//==============================================================================
+void VBaseContainer::VsetContainerSize (int newWidth, int newHeight)
+{
+    if (newWidth == width && newHeight == height)
+        return;
+
+    width = newWidth;
+    height = newHeight;
+    vcallContainerListeners ([newWidth, newHeight] (VContainerListener& l) { l.VsizeChanged (newWidth, newHeight); });
+}
+
+bool VBaseContainer::VwriteContainerSizeAttributes (juce::OutputStream& stream) const
+{
+    return VXmlAttribute::VwriteInt (stream, "CONTAINER_WIDTH", width)
+        && VXmlAttribute::VwriteInt (stream, "CONTAINER_HEIGHT", height);
+}
+
+bool VBaseContainer::VloadContainerSizeAttributes (const juce::XmlElement& element)
+{
+    width = VXmlAttribute::VreadInt (element, "CONTAINER_WIDTH", 0);
+    height = VXmlAttribute::VreadInt (element, "CONTAINER_HEIGHT", 0);
+    return true;
+}
+
+//==============================================================================
+bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
+{
+    auto* object = vgetContainerObject();
+    if (object == nullptr)
+    {
+        VUtility::VlogMessage (3, "VBaseContainer->VloadContainerXML: Non Base Object passed in. Invalid object!");
+        return false;
+    }
+
+    for (auto* e : element.getChildIterator())
+    {
+        if (! acceptedChildNames.contains (e->getTagName()))
+            continue;
+        if (! e->hasAttribute ("DEF_ID"))
+            continue;
+
+        auto type = VXmlAttribute::VreadInt (*e, "DEF_ID", VBaseObject::noObjectType);
+        if (type == legacyDanteTypeA || type == legacyDanteTypeB)
+        {
+            const auto defName = e->getStringAttribute ("DEF_NAME");
+            if (defName == "SYSTEM_DANTE_IO_TRANSMITTER")
+                type = danteTransmitterType;
+            else if (defName == "SYSTEM_DANTE_IO_RECEIVER")
+                type = danteReceiverType;
+        }
+
+        if (type == VBaseObject::noObjectType)
+            continue;
+
+        std::unique_ptr<VBaseObject> created (vcreateObject (type, object));
+        if (created == nullptr)
+            return false;
+
+        auto* child = dynamic_cast<VComponent*> (created.get());
+        if (child == nullptr)
+        {
+            // Only components can be children; the type table says otherwise.
+            logError ("VBaseContainer->VloadContainerXML: Object is not a component. Type ID:" + juce::String (type));
+            return false;
+        }
+
+        if (! child->VloadXML (*e))
+            return false;
+
+        created.release();
+        VaddChild (child);
+    }
+
+    for (auto* e : element.getChildWithTagNameIterator ("EDIT_ATTR"))
+    {
+        editingAttributes.reset (vcreateObject (editingAttributesTypeID, nullptr));
+        if (editingAttributes == nullptr || ! editingAttributes->VloadXMLAttribute (*e))
+        {
+            logError ("VBaseContainer->VloadXML: Error loading Editing Attriubte!");
+            editingAttributes.reset();
+            return false;
+        }
+    }
+
+    if (! VreConnectChildComponentLinks())
+    {
+        VUtility::VlogMessage (3, "VBaseContainer->VloadContainerXML: Error re-connecting all links");
+        return false;
+    }
+    return true;
+}
+
+bool VBaseContainer::VwriteChildrenXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    for (auto* child : children)
+        if (! child->VsaveXML (stream, mode, contextA, contextB))
+            return false;
+
+    if (editingAttributes != nullptr)
+        return editingAttributes->VsaveXML (stream, mode, contextA, contextB);
+    return true;
+}
+
+bool VBaseContainer::VcloneChildrenTo (VBaseContainer* target)
+{
+    if (target == nullptr)
+        return false;
+    auto* targetObject = target->vgetContainerObject();
+    if (targetObject == nullptr)
+        return false;
+
+    target->width = width;
+    target->height = height;
+
+    for (auto* child : children)
+    {
+        std::unique_ptr<VBaseObject> created (vcreateObject (child->VgetObjectTypeID(), targetObject));
+        auto* copy = dynamic_cast<VComponent*> (created.get());
+        if (copy == nullptr)
+            continue;
+
+        child->VobjectClone (copy, true);
+
+        auto* childContainer = dynamic_cast<VBaseContainer*> (child);
+        auto* copyContainer = dynamic_cast<VBaseContainer*> (copy);
+        if (childContainer != nullptr && copyContainer != nullptr)
+            childContainer->VcloneChildrenTo (copyContainer);
+
+        created.release();
+        target->VaddChild (copy);
+    }
+
+    target->VupdateChildParentContainer();
+    return target->VreConnectChildComponentLinks();
+}
+
+//==============================================================================
+bool VBaseContainer::VloadContainerXMLFromResource (const juce::String& resourceName)
+{
+    logError ("VBaseContainer->VloadContainerXMLFromResource: Not implemented for resource:" + resourceName);
+    return false;
+}
+
+bool VBaseContainer::VloadContainerXMLFromDataBuffer (const juce::MemoryBlock&)
+{
+    logError ("VBaseContainer->VloadContainerXMLFromDataBuffer: Not implemented");
+    return false;
+}
+
+bool VBaseContainer::VcreateObjectEditor (VBaseObject*, int&, juce::Array<VBaseObject*>&)
+{
+    logError ("VBaseContainer->VcreateObjectEditor: No Editor defined for object!");
+    return false;
+}
+
+bool VBaseContainer::VcreateObjectControlPanel (VBaseObject*, int&, juce::Array<VBaseObject*>&)
+{
+    logError ("VBaseContainer->VcreateObjectControlPanel: No Control Panel defined for object!");
+    return false;
+}
+
+VBaseObject* VBaseContainer::VcreateObjectEditorForChild (VBaseObject*, VComponent*)
+{
+    logError ("VBaseContainer->VcreateObjectEditorForChild: No Editor defined for object!");
+    return nullptr;
+}
+
+bool VBaseContainer::VisContainerKindInMask (uint32_t) const
+{
+    return false;
+}
+
+//==============================================================================
+VBaseObject* VBaseContainer::VgetEditingAttributes()
+{
+    if (editingAttributes == nullptr)
+        editingAttributes.reset (vcreateObject (editingAttributesTypeID, nullptr));
+    return editingAttributes.get();
+}
+
+void VBaseContainer::VaddContainerListener (VContainerListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VBaseContainer::VremoveContainerListener (VContainerListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void VBaseContainer::VaddChildRemovalListener (VContainerListener* listener)
+{
+    if (listener != nullptr)
+        removalListeners.addIfNotAlreadyThere (listener);
+}
+
+void VBaseContainer::VremoveChildRemovalListener (VContainerListener* listener)
+{
+    removalListeners.removeFirstMatchingValue (listener);
+}
+
+void VBaseContainer::vcallContainerListeners (const std::function<void (VContainerListener&)>& call)
+{
+    callListeners (listeners, call);
+}
+
+void VBaseContainer::callListeners (juce::Array<VContainerListener*>& list,
+                                    const std::function<void (VContainerListener&)>& call)
+{
+    // Newest first; a listener that removes itself (or others) during the call
+    // does not make the walk skip or repeat anyone still in the list.
+    for (int i = list.size() - 1; i >= 0; i = juce::jmin (i, list.size()) - 1)
+        call (*list.getUnchecked (i));
+}

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "compiler/ids/VUnique16BitID.h"
+#include "compiler/ids/VUnique32BitID.h"
+#include "compiler/ids/VUniqueName.h"
+#include "model/containers/VContainerListener.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <unordered_map>
+
+class VBaseObject;
+class VComponent;
+
+/**
+    Owns an ordered set of model objects (its children) and builds them from XML.
+
+    Each child gets a component ID (`COMP_ID`, 16 bits) unique in the container; a
+    container with a name registry also keeps the children's names unique (names
+    compared without regard to case). The container keeps a display order among the
+    children, tells its listeners of additions, removals, size changes and undo
+    steps, and keeps optional editing attributes (`EDIT_ATTR`) for its editor.
+
+    It has no base class: container classes combine it with a component (the
+    container's object part, which is the children's parent and is written as the
+    container's element). The container owns its children, editing attributes and
+    registries; listeners are not owned. A removed child is deleted unless it is
+    held by undo. Message thread only; it holds no lock.
+*/
+class VBaseContainer
+{
+public:
+    VBaseContainer();
+    virtual ~VBaseContainer();
+
+    //==============================================================================
+    // Virtual operations
+
+    /** Clones every child (and nested children) into the target, keeping IDs,
+        names and display orders, then re-connects the target's links. */
+    virtual bool VcloneChildrenTo (VBaseContainer* target);
+
+    /** Builds the children from the element's accepted child elements, then the
+        editing attributes, then re-connects the links. An unknown child type stops
+        the load with false; children built before it stay. */
+    virtual bool VloadContainerXML (const juce::XmlElement& element);
+
+    /** Writes every child, then the editing attributes; false at the first failure. */
+    virtual bool VwriteChildrenXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB);
+
+    /** The base cannot load from a resource: logs and answers false. */
+    virtual bool VloadContainerXMLFromResource (const juce::String& resourceName);
+    /** The base cannot load from a data buffer: logs and answers false. */
+    virtual bool VloadContainerXMLFromDataBuffer (const juce::MemoryBlock& data);
+
+    /** Creates the container's editor; the base has none (logged, false). */
+    virtual bool VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors);
+    /** Creates the run-time control panel; the base has none (logged, false). */
+    virtual bool VcreateObjectControlPanel (VBaseObject* panelParent, int& value, juce::Array<VBaseObject*>& panels);
+    /** Creates an editor for one child; the base has none (logged, nullptr). */
+    virtual VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child);
+
+    /** Whether the container's own kind bit is set in the mask; the base answers false. */
+    virtual bool VisContainerKindInMask (uint32_t mask) const;
+
+    virtual VComponent* VgetChildByCompID (uint16_t id) const;
+    /** The name of a named child registered under the ID; empty otherwise. */
+    virtual juce::String VgetChildNameByCompID (uint16_t id) const;
+
+    /** Stores a changed size and tells the main listeners; an unchanged size tells nobody. */
+    virtual void VsetContainerSize (int width, int height);
+
+    /** Adds a child: unique name, component ID, display order, listeners told. */
+    virtual void VaddChild (VComponent* child);
+    virtual void VremoveChildByCompID (uint16_t id);
+    /** Removes a child: links, name and ID released, display orders renumbered,
+        removal listeners told; deleted unless held by undo. */
+    virtual void VremoveChild (VComponent* child);
+    /** Removes every child through `VremoveChild`. */
+    virtual void VremoveAllChildren();
+
+    /** Creates the container's fixed children; the base has none and answers false. */
+    virtual bool VcreateDefaultChild();
+
+    //==============================================================================
+    // Names
+
+    /** The first of name, its next name, and so on, that the name registry does
+        not hold (the name itself without a registry). Registers nothing. */
+    juce::String VgetUniqueChildName (const juce::String& name) const;
+    /** The first half of a rename: false when the registry lacks the name. */
+    bool VreleaseChildName (const juce::String& name);
+    /** The second half of a rename: false when the registry holds the name already. */
+    bool VreserveChildName (const juce::String& name);
+
+    /** Replaces the name registry and/or the handle allocator by new empty ones. */
+    void VcreateUniqueRegistries (bool names, bool handles);
+    VUniqueName* VgetNameRegistry() const noexcept          { return nameRegistry.get(); }
+    VUnique32BitID* VgetHandleAllocator() const noexcept    { return handleAllocator.get(); }
+
+    //==============================================================================
+    // Display order
+
+    /** Renumbers the placed children 0..n-1 keeping their relative order; returns n-1. */
+    int VnormalizeDisplayOrder();
+    /** The first child whose display order equals the counter (or nullptr); the
+        counter is incremented either way. */
+    VComponent* VgetNextChildByOrder (int& counter) const;
+    int VgetHighestDisplayOrder() const noexcept            { return highestDisplayOrder; }
+
+    //==============================================================================
+    // Children
+
+    int VgetChildCount() const noexcept                     { return children.size(); }
+    /** The child at an index, nullptr out of range. */
+    VComponent* VgetChild (int index) const noexcept        { return children[index]; }
+
+    /** The largest x + width and y + height over the sizable children; 0 without any. */
+    void VgetChildrenExtent (int& right, int& bottom) const;
+
+    /** `VsetModifiedWithChildren` (flag) on every child; the last answer (false without children). */
+    bool VforwardToChildren (bool flag);
+
+    /** Makes the container the parent component of every connectivity child. */
+    void VupdateChildParentContainer();
+
+    /** Re-connects every connectivity child's links; false when any child failed. */
+    bool VreConnectChildComponentLinks();
+
+    /** False when a tagged link of a child's output point (other than the excluded
+        point) already uses the tag name. */
+    bool VcheckLinkTagName (const juce::String& tagName, const VBaseObject* excludedOutputPoint);
+
+    //==============================================================================
+    // Size
+
+    int VgetContainerWidth() const noexcept                 { return width; }
+    int VgetContainerHeight() const noexcept                { return height; }
+
+    /** Writes `CONTAINER_WIDTH` and `CONTAINER_HEIGHT`; false when a write fails. */
+    bool VwriteContainerSizeAttributes (juce::OutputStream& stream) const;
+    /** Reads both sizes, 0 when absent; always true. */
+    bool VloadContainerSizeAttributes (const juce::XmlElement& element);
+
+    /** The page-size choices a panel page offers its size dialog. */
+    struct SizePresets
+    {
+        juce::StringArray names;
+        juce::Array<int> widths, heights;
+        bool customSizeAllowed = false;
+        int count() const noexcept { return names.size(); }
+    };
+    const SizePresets& VgetSizePresets() const noexcept     { return sizePresets; }
+
+    bool VisGrowToFit() const noexcept                      { return growToFit; }
+    void VsetGrowToFit (bool grow) noexcept                 { growToFit = grow; }
+
+    //==============================================================================
+    // Editing attributes
+
+    /** The editing attributes, created through the factory (231001) on first use. */
+    VBaseObject* VgetEditingAttributes();
+
+    //==============================================================================
+    // Listeners
+
+    void VaddContainerListener (VContainerListener* listener);
+    void VremoveContainerListener (VContainerListener* listener);
+    void VaddChildRemovalListener (VContainerListener* listener);
+    void VremoveChildRemovalListener (VContainerListener* listener);
+
+    /** Object-type ID of the container editing attributes. */
+    static constexpr int32_t editingAttributesTypeID = 231001;
+
+protected:
+    /** The container's object part (the children's parent), or nullptr. */
+    VBaseObject* vgetContainerObject();
+    /** The container's component part, or nullptr. */
+    VComponent* vgetContainerComponent();
+
+    /** Creates an object through the object factory. */
+    virtual VBaseObject* vcreateObject (int32_t objectTypeID, VBaseObject* parent);
+
+    void vsetAcceptedChildElementNames (const juce::StringArray& names)  { acceptedChildNames = names; }
+    void vsetSizePresets (const SizePresets& presets)                   { sizePresets = presets; }
+    void vsetInitialSize (int w, int h) noexcept                        { width = w; height = h; }
+
+    /** Calls every listener of the main list, the most recently added first. */
+    void vcallContainerListeners (const std::function<void (VContainerListener&)>& call);
+
+    /** Deletes every child without telling listeners (destruction). */
+    void vdeleteAllChildren();
+
+private:
+    static void callListeners (juce::Array<VContainerListener*>& list,
+                               const std::function<void (VContainerListener&)>& call);
+
+    juce::OwnedArray<VComponent> children;
+    juce::StringArray acceptedChildNames;
+    int highestDisplayOrder = -1;
+    int width = 3000, height = 2000;
+    SizePresets sizePresets;
+    juce::Array<VContainerListener*> listeners;
+    bool growToFit = false;
+    std::unordered_map<uint16_t, VComponent*> childByID;
+    VUnique16BitID componentIDs;
+    std::unique_ptr<VUniqueName> nameRegistry;
+    std::unique_ptr<VUnique32BitID> handleAllocator;
+    juce::Array<VContainerListener*> removalListeners;
+    std::unique_ptr<VBaseObject> editingAttributes;
+
+    JUCE_DECLARE_NON_COPYABLE (VBaseContainer)
+};

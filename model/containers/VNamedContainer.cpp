@@ -1,0 +1,29 @@
+#include "model/containers/VNamedContainer.h"
+
+VNamedContainer::VNamedContainer() = default;
+
+VNamedContainer::~VNamedContainer()
+{
+    // The children go while the component part still exists: they may look at
+    // their parent while they are destroyed.
+    vdeleteAllChildren();
+}
+
+void VNamedContainer::VaddChild (VComponent* child)
+{
+    VBaseContainer::VaddChild (child);
+    VsetModified (true);
+}
+
+void VNamedContainer::VremoveChild (VComponent* child)
+{
+    VBaseContainer::VremoveChild (child);
+    VsetModified (true);
+}
+
+bool VNamedContainer::VsetModifiedWithChildren (bool flag)
+{
+    VsetModifiedFlag (flag);
+    VforwardToChildren (flag);
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/containers/VBaseContainer.h"
+#include "model/object/VComponent.h"
+
+/**
+    A container that is also a model component: it has a type ID, a parent, a
+    component ID and a modified flag, sits in the component tree and is written as
+    an XML element. Adding or removing a child marks it modified.
+
+    The component part is the container's object (the children's parent).
+    Message thread only.
+*/
+class VNamedContainer : public VBaseContainer,
+                        public VComponent
+{
+public:
+    VNamedContainer();
+    ~VNamedContainer() override;
+
+    /** The base addition, then marks the container modified. */
+    void VaddChild (VComponent* child) override;
+    /** The base removal, then marks the container modified. */
+    void VremoveChild (VComponent* child) override;
+
+    /** Sets the container's own modified flag and that of every child below,
+        without telling the parent; always true. */
+    bool VsetModifiedWithChildren (bool flag) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNamedContainer)
+};

@@ -1,0 +1,279 @@
+#include "model/containers/VUndoableContainer.h"
+
+#include "core/VLog.h"
+#include "model/containers/VContainerChildKinds.h"
+
+#include <algorithm>
+
+namespace
+{
+void logError (const juce::String& text)
+{
+    VUtility::VlogMessageString (1, text);
+}
+
+const char* const emptyObjectText = "VUndoableContainer::VpushUndoBuffer: Trying to push in empty object. Ignored!";
+} // namespace
+
+VUndoableContainer::VUndoableContainer() = default;
+
+VUndoableContainer::~VUndoableContainer()
+{
+    VclearUndoBuffer();
+}
+
+void VUndoableContainer::push (int kind, VComponent* object, bool owned)
+{
+    stack.push_back ({ kind, object, owned });
+}
+
+//==============================================================================
+void VUndoableContainer::VaddChild (VComponent* child)
+{
+    VNamedContainer::VaddChild (child);
+    VpushUndoStart();
+
+    if (! isRecording())
+        return;
+    if (child == nullptr)
+    {
+        logError (emptyObjectText);
+        return;
+    }
+    push (undoAdded, child, false);
+}
+
+void VUndoableContainer::VremoveChild (VComponent* child)
+{
+    if (child != nullptr)
+    {
+        if (isRecording())
+            child->VsetHeldByUndo (true);
+        else if (! undoInProgress && ! child->VisHeldByUndo())
+            // Removed without recording, the child is deleted: no entry may
+            // keep pointing at it.
+            forgetUnownedEntriesOf (child);
+    }
+
+    VNamedContainer::VremoveChild (child);
+    VpushUndoStart();
+
+    if (! isRecording())
+        return;
+    if (child == nullptr)
+    {
+        logError (emptyObjectText);
+        return;
+    }
+    child->VsetHeldByUndo (true);
+    push (undoRemoved, child, true);
+}
+
+void VUndoableContainer::VremoveAllChildren()
+{
+    VNamedContainer::VremoveAllChildren();
+    VclearUndoBuffer();
+}
+
+//==============================================================================
+void VUndoableContainer::VpushUndoStart()
+{
+    if (! isRecording() || grouping)
+        return;
+    if (! stack.empty() && stack.back().kind == undoStart)
+        return;
+    push (undoStart, nullptr, false);
+}
+
+void VUndoableContainer::VbeginUndoGroup()
+{
+    VpushUndoStart();
+    grouping = true;
+}
+
+void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
+{
+    if (! isRecording())
+        return;
+    if (object == nullptr)
+    {
+        logError (emptyObjectText);
+        return;
+    }
+
+    const auto& kinds = VContainerChildKinds::get();
+    switch (kind)
+    {
+        case undoModified:
+        {
+            if (! stack.empty() && stack.back().kind == undoModified && stack.back().object != nullptr)
+            {
+                const auto& top = *stack.back().object;
+                if (kinds.VisSizable (*object))
+                {
+                    // The earlier copy already holds the state before this step.
+                    if (top.VgetObjectID() == object->VgetObjectID())
+                        return;
+                }
+                else if (kinds.VisLink (*object))
+                {
+                    if (kinds.VisLink (top) && kinds.VisSameLink (top, *object))
+                        return;
+                }
+                else
+                {
+                    logError ("VUndoableContainer::VpushUndoBuffer: Unhandled object type! Abort push!");
+                    return;
+                }
+            }
+
+            std::unique_ptr<VBaseObject> created (vcreateObject (object->VgetObjectTypeID(), object->VgetParent()));
+            auto* copy = dynamic_cast<VComponent*> (created.get());
+            if (copy == nullptr)
+            {
+                logError ("VUndoableContainer::VpushUndoBuffer: Error creating a copy of the object! Abort push!");
+                return;
+            }
+            object->VobjectClone (copy, false);
+            copy->VsetHeldByUndo (true);
+            created.release();
+            push (undoModified, copy, true);
+            return;
+        }
+
+        case undoAdded:
+            push (undoAdded, object, false);
+            return;
+
+        case undoRemoved:
+            object->VsetHeldByUndo (true);
+            push (undoRemoved, object, true);
+            return;
+
+        default:
+            logError ("VUndoableContainer::VpushUndoBuffer: Invalid Type :" + juce::String (kind));
+            return;
+    }
+}
+
+//==============================================================================
+void VUndoableContainer::VclearUndoBuffer()
+{
+    while (! stack.empty())
+    {
+        const auto entry = stack.back();
+        stack.pop_back();
+        if (entry.owned && entry.object != nullptr && entry.object->VisHeldByUndo())
+            delete entry.object;
+    }
+}
+
+bool VUndoableContainer::VisUndoBufferEmpty()
+{
+    if (stack.empty())
+        return true;
+    if (stack.size() == 1 && stack.back().kind == undoStart)
+    {
+        stack.pop_back();
+        return true;
+    }
+    return false;
+}
+
+void VUndoableContainer::forgetUnownedEntriesOf (VComponent* object)
+{
+    stack.erase (std::remove_if (stack.begin(), stack.end(),
+                                 [object] (const UndoEntry& e) { return ! e.owned && e.object == object; }),
+                 stack.end());
+}
+
+//==============================================================================
+void VUndoableContainer::VperformUndoAction()
+{
+    undoInProgress = true;
+    vcallContainerListeners ([] (VContainerListener& l) { l.VundoStarted(); });
+
+    while (! stack.empty() && stack.back().kind == undoStart)
+        stack.pop_back();
+
+    const auto& kinds = VContainerChildKinds::get();
+    std::vector<UndoEntry> components, links;
+
+    while (! stack.empty() && stack.back().kind != undoStart)
+    {
+        const auto entry = stack.back();
+        stack.pop_back();
+        if (entry.object == nullptr)
+            continue;
+
+        entry.object->VsetHeldByUndo (false);
+        if (kinds.VisSizable (*entry.object))
+            components.push_back (entry);
+        else if (kinds.VisLink (*entry.object))
+            links.push_back (entry);
+        else
+        {
+            logError ("VUndoableContainer::VperformUndoAction: Undo Pop operation. Unknown object type :"
+                      + juce::String (entry.object->VgetObjectTypeID()));
+            // Nobody else holds an owned object any more.
+            if (entry.owned)
+                delete entry.object;
+        }
+    }
+
+    // Removed components come back before links are restored (links need their
+    // end points); added components go only after the links were handled.
+    for (const auto& entry : components)
+    {
+        switch (entry.kind)
+        {
+            case undoAdded:
+                break;
+
+            case undoModified:
+            {
+                auto* live = VgetChildByCompID (entry.object->VgetObjectID());
+                if (live != nullptr && kinds.VisSizable (*live))
+                {
+                    entry.object->VobjectClone (live, false);
+                    live->VsendChangeMessage();
+                }
+                else
+                {
+                    logError ("VUndoableContainer::VperformUndoAction: Cannot obtain object to undo. Object ID:"
+                              + juce::String (entry.object->VgetObjectID()));
+                }
+                delete entry.object;
+                break;
+            }
+
+            case undoRemoved:
+                VaddChild (entry.object);
+                break;
+
+            default:
+                logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+                break;
+        }
+    }
+
+    for (const auto& entry : links)
+    {
+        if (entry.kind == undoAdded || entry.kind == undoModified || entry.kind == undoRemoved)
+            kinds.VundoLinkChange (*this, entry.object, entry.kind);
+        else
+            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+    }
+
+    for (const auto& entry : components)
+    {
+        if (entry.kind == undoAdded)
+            VremoveChild (entry.object);
+        else if (entry.kind != undoModified && entry.kind != undoRemoved)
+            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+    }
+
+    vcallContainerListeners ([] (VContainerListener& l) { l.VundoFinished(); });
+    undoInProgress = false;
+    VnormalizeDisplayOrder();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/containers/VNamedContainer.h"
+
+#include <vector>
+
+/**
+    A named container with the undo stack of its editors.
+
+    Every child added or removed, every component or link changed by an editing
+    action (recorded with `VpushUndoBuffer` (2, object) before the change) and
+    every link created or deleted by an IO point is recorded. Undo-start markers
+    separate the steps; `VperformUndoAction` reverts the most recent remaining
+    step. There is no redo, and removing all children cannot be undone.
+
+    The stack owns the copies of changed objects and the removed objects (their
+    held-by-undo flag is set); an added object stays owned by the container.
+    Message thread only.
+*/
+class VUndoableContainer : public VNamedContainer
+{
+public:
+    /** Kinds of undo entries. */
+    enum UndoKind
+    {
+        undoAdded = 1,
+        undoModified = 2,
+        undoRemoved = 3,
+        undoStart = 4
+    };
+
+    VUndoableContainer();
+    ~VUndoableContainer() override;
+
+    //==============================================================================
+    /** Adds the child, closes the step and records the addition. */
+    void VaddChild (VComponent* child) override;
+    /** Removes the child into the stack (it is kept, not deleted) and records it. */
+    void VremoveChild (VComponent* child) override;
+    /** Removes every child, then empties the stack: this cannot be undone. */
+    void VremoveAllChildren() override;
+
+    //==============================================================================
+    /** Closes the current step (one marker; nothing while grouping or suspended). */
+    void VpushUndoStart();
+    /** Records one change: 1 added, 2 modified (a copy of the state before is
+        stored, once per component within a step), 3 removed. */
+    void VpushUndoBuffer (int kind, VComponent* object);
+    /** Reverts the most recent step; the listeners are told of its start and end
+        even when there is nothing to undo. */
+    void VperformUndoAction();
+    /** Empties the stack, deleting what it owns. */
+    void VclearUndoBuffer();
+    /** True for an empty stack; a lone marker is removed and counts as empty. */
+    bool VisUndoBufferEmpty();
+
+    void VsuspendUndo() noexcept                { suspended = true; }
+    void VresumeUndo() noexcept                 { suspended = false; }
+    bool VisUndoSuspended() const noexcept      { return suspended; }
+    bool VisUndoInProgress() const noexcept     { return undoInProgress; }
+
+    /** Opens a group: everything recorded until `VendUndoGroup` is one step. */
+    void VbeginUndoGroup();
+    void VendUndoGroup() noexcept               { grouping = false; }
+
+    /** Number of entries, markers included. */
+    int VgetUndoEntryCount() const noexcept     { return (int) stack.size(); }
+
+private:
+    struct UndoEntry
+    {
+        int kind;
+        VComponent* object;
+        bool owned;
+    };
+
+    bool isRecording() const noexcept           { return ! suspended && ! undoInProgress; }
+    void push (int kind, VComponent* object, bool owned);
+    void forgetUnownedEntriesOf (VComponent* object);
+
+    std::vector<UndoEntry> stack;
+    bool undoInProgress = false;
+    bool grouping = false;
+    bool suspended = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUndoableContainer)
+};

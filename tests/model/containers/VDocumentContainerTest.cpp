@@ -1,0 +1,117 @@
+#include "VContainerTestDoubles.h"
+
+#include "model/object/VObjectPropertyTable.h"
+#include "support/VTestEnvironment.h"
+
+namespace
+{
+class VDocumentContainerTest : public VTempDataFolder
+{
+protected:
+    VTestChildKinds kinds;
+    VContainerChildKinds::ScopedInstall installKinds { kinds };
+    VTestDocumentContainer document;
+
+    VTestChild* addAt (juce::Rectangle<int> bounds)
+    {
+        auto* child = makeChild ({}, &document);
+        child->bounds = bounds;
+        document.VaddChild (child);
+        return child;
+    }
+};
+} // namespace
+
+TEST_F (VDocumentContainerTest, DrawingAreaFollowsTheContent)
+{
+    struct Case { juce::Rectangle<int> bounds; int width, height; };
+    const Case cases[] = {
+        { { 10, 10, 20, 20 },     700, 700 },      // never below the minimum
+        { { 900, 100, 100, 50 },  1300, 700 },     // 300 beyond the rightmost
+        { { 0, 1000, 10, 500 },   1300, 1700 },    // 200 beyond the lowest
+    };
+    for (const auto& tc : cases)
+    {
+        addAt (tc.bounds);
+        EXPECT_EQ (document.VgetContainerWidth(), tc.width);
+        EXPECT_EQ (document.VgetContainerHeight(), tc.height);
+    }
+
+    document.VremoveChild (document.VgetChild (2));
+    EXPECT_EQ (document.VgetContainerHeight(), 700) << "shrinks again on removal";
+
+    document.VextendDrawingSize (2000, 500);
+    EXPECT_EQ (document.VgetContainerWidth(), 2000);
+    EXPECT_EQ (document.VgetContainerHeight(), 700);
+}
+
+TEST_F (VDocumentContainerTest, TitleAttributesRoundTrip)
+{
+    document.VsetObjectTypeID (130001);
+    {
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (document.VsaveXMLAttribute (out, nullptr, nullptr));
+        EXPECT_EQ (out.toString(), " DEF_ID=\"130001\"") << "empty titles are not written";
+    }
+
+    document.VsetDocTitle ("Hall \"A\" <main>");
+    document.VsetDocDate ("2026-12-13");
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (document.VsaveXMLAttribute (out, nullptr, nullptr));
+    EXPECT_EQ (out.toString(),
+               " DEF_ID=\"130001\" DOC_TITLE=\"Hall &quot;A&quot; &lt;main&gt;\" DOC_DATE=\"2026-12-13\"");
+
+    auto element = juce::parseXML ("<P " + out.toString() + "/>");
+    ASSERT_NE (element, nullptr);
+    VTestDocumentContainer loaded;
+    ASSERT_TRUE (loaded.VloadXMLAttribute (*element));
+    EXPECT_EQ (loaded.VgetDocTitle(), "Hall \"A\" <main>");
+    EXPECT_EQ (loaded.VgetDocNumber(), "");
+    EXPECT_EQ (loaded.VgetDocDate(), "2026-12-13");
+}
+
+TEST_F (VDocumentContainerTest, PropertyRowsAreTheTitleBlockOnly)
+{
+    document.VsetDocNumber ("N-1");
+    for (bool allowEdit : { true, false })
+    {
+        VObjectPropertyTable table;
+        ASSERT_TRUE (document.VfillObjectProperties (table, allowEdit, true));
+        EXPECT_FALSE (table.VgetEntry (0).VisPresent()) << "object ID row is hidden";
+        EXPECT_TRUE (table.VgetEntry (157).VisPresent());
+        EXPECT_EQ (table.VgetEntry (157).VgetValue().toString(), "N-1");
+        EXPECT_EQ (table.VgetEntry (156).VisReadOnly(), ! allowEdit);
+    }
+
+    document.VsetModifiedWithChildren (false);
+    EXPECT_TRUE (document.VupdateObjectProperty (156, "New title"));
+    EXPECT_EQ (document.VgetDocTitle(), "New title");
+    EXPECT_TRUE (document.VisModified());
+    EXPECT_FALSE (document.VupdateObjectProperty (159, "x"));
+}
+
+TEST_F (VDocumentContainerTest, DrawingFrameLayout)
+{
+    document.VsetContainerSize (1000, 800);
+    document.VsetDocTitle ("T");
+
+    const auto captionsOnly = document.VgetDrawingFrame ({ 10, 20 }, nullptr);
+    EXPECT_EQ (captionsOnly.outline, juce::Rectangle<int> (10, 820, 1000, 800));
+    EXPECT_EQ (captionsOnly.titleBlock, juce::Rectangle<int> (710, 220, 300, 200));
+    ASSERT_EQ (captionsOnly.lines.size(), 4);
+    EXPECT_EQ (captionsOnly.lines[0], juce::Line<int> (710, 100, 1010, 100));
+    EXPECT_EQ (captionsOnly.lines[3], juce::Line<int> (710, 40, 1010, 40));
+    ASSERT_EQ (captionsOnly.texts.size(), 4);
+    EXPECT_EQ (captionsOnly.texts[0].text, "Title :");
+    EXPECT_EQ (captionsOnly.texts[2].text, "Author :");
+    EXPECT_EQ (captionsOnly.texts[3].box, juce::Rectangle<int> (715, 40, 50, 20));
+
+    const VDocumentContainer::ProjectTexts project { "Company", "Street 1", "Ann" };
+    const auto full = document.VgetDrawingFrame ({ 10, 20 }, &project);
+    ASSERT_EQ (full.texts.size(), 10);
+    EXPECT_EQ (full.texts[4].text, "Company");
+    EXPECT_EQ (full.texts[4].box, juce::Rectangle<int> (715, 220, 290, 30));
+    EXPECT_EQ (full.texts[6].text, "T");
+    EXPECT_EQ (full.texts[6].box, juce::Rectangle<int> (770, 100, 235, 20));
+    EXPECT_EQ (full.texts[8].text, "Ann");
+}

@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/containers/VBaseContainerTest.cpp
+    tests/model/containers/VDocumentContainerTest.cpp
+    tests/model/containers/VUndoableContainerTest.cpp)
