@@ -1,2 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/core/VCoreEssentialsTest.cpp)
+    tests/core/VAlertHelpersTest.cpp
+    tests/core/VCoreEssentialsTest.cpp
+    tests/core/VSystemSettingsTest.cpp)
