@@ -1,1 +1,2 @@
-list (APPEND PELORA_TEST_SOURCES)
+list (APPEND PELORA_TEST_SOURCES
+    tests/peers/VSimulatedMarwenDevice.cpp)

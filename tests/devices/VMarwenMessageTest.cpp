@@ -1,0 +1,299 @@
+#include "../net/VNetTestSupport.h"
+
+#include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenNumericMessage.h"
+#include "devices/VMarwenStringMessage.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::string_literals;
+
+namespace
+{
+std::string bytesOf (const VMarwenMessage& message)
+{
+    int length = 0;
+    const auto* data = message.VgetMessageBuffer (length);
+    return data != nullptr ? std::string (reinterpret_cast<const char*> (data), (size_t) length) : std::string();
+}
+
+std::string encode (const std::string& raw)
+{
+    juce::MemoryBlock out;
+    const int length = VMarwenBinaryMessage::vencodeBuffer (reinterpret_cast<const uint8_t*> (raw.data()), (int) raw.size(), out);
+    return std::string (static_cast<const char*> (out.getData()), (size_t) length);
+}
+
+struct Segment
+{
+    std::string path;
+    std::string value;
+    bool hasValue;
+};
+
+/** Every segment of a received message, until the first refusal. */
+std::vector<Segment> segmentsOf (VMarwenMessage& message, const std::string& bytes, bool& parsed)
+{
+    std::vector<Segment> result;
+    parsed = message.VinterpretMessageBuffer (bytes.data(), (int) bytes.size());
+    if (! parsed)
+        return result;
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0;
+    int valueLength = 0;
+    while (message.VinterpretNextSegment (path, pathLength, value, valueLength))
+        result.push_back ({ std::string (reinterpret_cast<const char*> (path), (size_t) pathLength),
+                            value != nullptr ? std::string (reinterpret_cast<const char*> (value), (size_t) valueLength) : std::string(),
+                            value != nullptr });
+    return result;
+}
+
+using VMarwenMessageTest = VNetworkTest;
+} // namespace
+
+TEST_F (VMarwenMessageTest, EachKindAcceptsOnlyItsCommands)
+{
+    VMarwenNumericMessage numeric;
+    VMarwenStringMessage text;
+    VMarwenBinaryMessage binary;
+    VMarwenMessage* kinds[] = { &numeric, &text, &binary };
+
+    struct Case { int command; bool numeric, string, binary; };
+    const Case cases[] = {
+        { VMarwenMessage::commandNone, false, false, false },
+        { VMarwenMessage::commandOk, true, true, true },
+        { VMarwenMessage::commandError, true, false, false },
+        { VMarwenMessage::commandDevInfo, false, true, false },
+        { VMarwenMessage::commandUpload, false, false, true },
+        { VMarwenMessage::commandSetEthernet, false, true, false },
+        { VMarwenMessage::numCommands, false, false, false },
+    };
+    for (auto& c : cases)
+    {
+        const bool expected[] = { c.numeric, c.string, c.binary };
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ (kinds[k]->VinitializeMessage (c.command), expected[k]) << "command " << c.command << " kind " << k;
+    }
+    EXPECT_EQ (VcountInLog ("VMarwenNumericMessage::VvalidateMessageCommandType: Invalid Command!"), 1);
+}
+
+TEST_F (VMarwenMessageTest, BuildsTheWireBytes)
+{
+    VMarwenNumericMessage keepAlive;
+    ASSERT_TRUE (keepAlive.VinitializeMessage (VMarwenMessage::commandKeepAlive));
+    EXPECT_EQ (bytesOf (keepAlive), "\x1bKeepAlive \r");
+    EXPECT_EQ (keepAlive.VaddSegment (VMarwenMessage::commandKeepAlive, 6, (juce::int64) -5), 1);
+    EXPECT_EQ (bytesOf (keepAlive), "\x1bKeepAlive /Sys/Status:-5\r");
+    EXPECT_EQ (keepAlive.VaddSegment (VMarwenMessage::commandKeepAlive, "/Sys/UpdatePort", (juce::int64) 19151), 2);
+    EXPECT_EQ (bytesOf (keepAlive), "\x1bKeepAlive /Sys/Status:-5;/Sys/UpdatePort:19151\r");
+
+    VMarwenStringMessage setName;
+    ASSERT_TRUE (setName.VinitializeMessage (VMarwenMessage::commandSetStr));
+    setName.VaddSegment (VMarwenMessage::commandSetStr, "/Dev/Name", juce::String ("Hall"));
+    setName.VaddSegment (VMarwenMessage::commandSetStr, "/Dev/Model", juce::String ("X"));
+    EXPECT_EQ (bytesOf (setName), "\x1bSetStr /Dev/Name:Hall\0;/Dev/Model:X\0\r"s);
+
+    VMarwenBinaryMessage upload;
+    ASSERT_TRUE (upload.VinitializeMessage (VMarwenMessage::commandUpload));
+    const uint8_t raw[] = { 0x01, 0x02, 0x00, 0x03 };
+    EXPECT_EQ (upload.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Netlist", raw, 4), 1);
+    EXPECT_EQ (bytesOf (upload), "\x1bUpload /Dev/Netlist:" + encode (std::string ("\x01\x02\x00\x03", 4)) + "\r");
+
+    // A kind's own refusal leaves the message as it was.
+    EXPECT_EQ (keepAlive.VaddSegment (VMarwenMessage::commandDevInfo, 6, (juce::int64) 1), 0);
+    EXPECT_EQ (bytesOf (keepAlive), "\x1bKeepAlive /Sys/Status:-5;/Sys/UpdatePort:19151\r");
+}
+
+TEST_F (VMarwenMessageTest, ByteStuffingTable)
+{
+    std::string nonZero254;
+    std::string stuffed254 = "\xF2";
+    for (int i = 0; i < 254; ++i)
+    {
+        nonZero254 += (char) (i % 250 + 1);
+        stuffed254 += (char) ((i % 250 + 1) ^ 0x0D);
+    }
+    stuffed254 += '\x0C';
+
+    struct Case { std::string raw; std::string encoded; };
+    const Case cases[] = {
+        { std::string (1, '\0'), "\x0C\x0C" },
+        { "\x41", "\x0F\x4C" },
+        { nonZero254, stuffed254 },
+        { std::string ("\x01\x02\x00\x03", 4), "\x0E\x0C\x0F\x0F\x0E" },
+        { std::string (600, '\x0D'), "" },
+    };
+    for (auto& c : cases)
+    {
+        const auto encoded = encode (c.raw);
+        if (! c.encoded.empty())
+        {
+            EXPECT_EQ (encoded, c.encoded);
+        }
+        EXPECT_EQ (encoded.find ('\r'), std::string::npos);
+        EXPECT_LE ((int) encoded.size(), (int) (c.raw.size() + c.raw.size() / 254 + 1));
+
+        juce::MemoryBlock decoded;
+        ASSERT_TRUE (VMarwenBinaryMessage::vdecodeBuffer (reinterpret_cast<const uint8_t*> (encoded.data()), (int) encoded.size(), decoded));
+        EXPECT_EQ (std::string (static_cast<const char*> (decoded.getData()), decoded.getSize()), c.raw);
+
+        // And through a whole message, both ways.
+        VMarwenBinaryMessage out;
+        out.VinitializeMessage (VMarwenMessage::commandDownload);
+        out.VaddSegment (VMarwenMessage::commandDownload, "/Dev/Preset/1", c.raw.data(), (int) c.raw.size());
+        VMarwenBinaryMessage in;
+        bool parsed = false;
+        const auto segments = segmentsOf (in, bytesOf (out), parsed);
+        ASSERT_TRUE (parsed);
+        ASSERT_EQ (segments.size(), 1u);
+        EXPECT_EQ (segments[0].path, "/Dev/Preset/1");
+        EXPECT_EQ (segments[0].value, c.raw);
+    }
+}
+
+TEST_F (VMarwenMessageTest, MalformedBinaryValuesAreRefused)
+{
+    // A code byte claiming six data bytes with two left; a code byte 0x0D (zero block).
+    const std::string cases[] = { "\x0B\x4C\x4C", std::string ("\x0D\x41", 2) };
+    for (auto& encoded : cases)
+    {
+        juce::MemoryBlock decoded;
+        EXPECT_FALSE (VMarwenBinaryMessage::vdecodeBuffer (reinterpret_cast<const uint8_t*> (encoded.data()), (int) encoded.size(), decoded));
+
+        VMarwenBinaryMessage in;
+        bool parsed = false;
+        EXPECT_TRUE (segmentsOf (in, "\x1bUpload /Dev/Netlist:" + encoded + "\r", parsed).empty());
+        EXPECT_TRUE (parsed);
+    }
+    EXPECT_EQ (VcountInLog ("VMarwenBinaryMessage::vdecodeBuffer: Got unexpected encoded message! message chopped"), 4);
+    EXPECT_EQ (VcountInLog ("VMarwenMessage::VinterpretNextSegment: Found target, but cannot find data"), 2);
+}
+
+TEST_F (VMarwenMessageTest, CommandOfReceivedBytes)
+{
+    struct Case { std::string bytes; int command; };
+    const Case cases[] = {
+        { "\x1bOk \r", VMarwenMessage::commandOk },
+        { "\x1bKeepAlive /Sys/Status:0\r", VMarwenMessage::commandKeepAlive },
+        { "\x1b" "DownloadFile /CPU/File/Download[0 5 5]:x\r", VMarwenMessage::commandDownloadFile },
+        { "XKeepAlive \r", VMarwenMessage::commandNone },        // bad start byte
+        { "\x1bKeepAlive \n", VMarwenMessage::commandNone },     // bad end byte
+        { "\x1bKeepalive \r", VMarwenMessage::commandNone },     // case matters
+        { "\x1bKeepAliveX \r", VMarwenMessage::commandNone },
+        { "\x1b* \r", VMarwenMessage::commandNone },
+        { "\x1bOk\r", VMarwenMessage::commandNone },             // no separator
+        { "\x1b\r", VMarwenMessage::commandNone },
+        { "", VMarwenMessage::commandNone },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (VMarwenMessage::VextractMessageCommand (c.bytes.data(), (int) c.bytes.size()), c.command) << c.bytes;
+}
+
+TEST_F (VMarwenMessageTest, ParsesSegmentsAndRefusesMalformedOnes)
+{
+    struct Case
+    {
+        std::string bytes;
+        bool parsed;
+        std::vector<std::string> paths;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        { "\x1bUpdate /Sys/Ip:10.0.0.2;/Sys/Dhcp:1\r", true, { "/Sys/Ip", "/Sys/Dhcp" }, { "10.0.0.2", "1" } },
+        { "\x1bUpdate <77>/Sys/Ip:1\r", true, { "/Sys/Ip" }, { "1" } },       // message ID skipped
+        { "\x1bUpdate <77/Sys/Ip:1\r", false, {}, {} },                       // no '>' before '/'
+        { "\x1bUpdate /Sys/Ip;/Sys/Dhcp:1\r", true, {}, {} },                 // no ':' ends the reading
+        { "\x1bUpdate /Sys/Ip:;/Sys/Dhcp:1\r", true, { "/Sys/Ip", "/Sys/Dhcp" }, { "", "1" } },
+        { "\x1b" "Error /Int/Error:10\r", true, { "/Int/Error" }, { "10" } },
+        { "\x1bKeepAlive \r", true, {}, {} },
+        { "\x1bUpdate junk\r", true, {}, {} },
+    };
+    for (auto& c : cases)
+    {
+        VMarwenNumericMessage message;
+        bool parsed = false;
+        const auto segments = segmentsOf (message, c.bytes, parsed);
+        EXPECT_EQ (parsed, c.parsed) << c.bytes;
+        ASSERT_EQ (segments.size(), c.paths.size()) << c.bytes;
+        for (size_t i = 0; i < segments.size(); ++i)
+        {
+            EXPECT_EQ (segments[i].path, c.paths[i]);
+            EXPECT_EQ (segments[i].value, c.values[i]);
+        }
+    }
+    EXPECT_EQ (VcountInLog ("cannot find message ID termination char"), 1);
+
+    VMarwenStringMessage text;
+    bool parsed = false;
+    const auto strings = segmentsOf (text, "\x1b" "DevInfo /Dev/Name:A;B\0;/Dev/Model:M\0\r"s, parsed);
+    ASSERT_EQ (strings.size(), 2u);
+    EXPECT_EQ (strings[0].value, "A;B");
+    EXPECT_EQ (strings[1].value, "M");
+}
+
+TEST_F (VMarwenMessageTest, TargetTable)
+{
+    const auto unknown = VMarwenMessage::VgetUnknownTargetIndex();
+    EXPECT_EQ (VMarwenMessage::VgetTargetString (2), "/Int/Error");
+    EXPECT_EQ (VMarwenMessage::VgetTargetString (6), "/Sys/Status");
+    EXPECT_EQ (VMarwenMessage::VgetTargetString (unknown - 1), "/CPU/Log/Prepare");
+
+    struct Case { std::string path; bool known; };
+    const Case cases[] = {
+        { "/Sys/Ip", true }, { "/Dev/Preset/200", true }, { "/CPU/Logic/ControlOut/128", true },
+        { "/CPU/TOVIL-AMP/Ch4Impedance", true }, { "/sys/ip", false }, { "/Dev/Preset/201", false },
+        { "/CPU/File/Upload[0 5 5]", false },
+    };
+    for (auto& c : cases)
+    {
+        juce::uint64 key = 1;
+        const int index = VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (c.path.data()), (int) c.path.size(), key);
+        EXPECT_EQ (index != unknown, c.known) << c.path;
+        if (c.known)
+        {
+            EXPECT_EQ (VMarwenMessage::VgetTargetString (index), juce::String (c.path));
+        }
+        EXPECT_EQ (key, (juce::uint64) juce::String (c.path).hashCode64()) << c.path;
+    }
+    EXPECT_EQ (VcountInLog ("VMarwenMessage::VdetermineTargetID: Invalid Target Parsing"), 0);
+
+    const std::string tooLong = "/" + std::string (200, 'a');
+    juce::uint64 key = 1;
+    EXPECT_EQ (VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (tooLong.data()), 201, key), unknown);
+    EXPECT_EQ (key, 0u);
+    EXPECT_EQ (VcountInLog ("VMarwenMessage::VdetermineTargetID: Invalid Target Parsing"), 1);
+}
+
+TEST_F (VMarwenMessageTest, ResetAndFailedWritesKeepTheMessageWellFormed)
+{
+    VMarwenNumericMessage message;
+    ASSERT_TRUE (message.VinitializeMessage (VMarwenMessage::commandGet));
+    message.VaddSegment (VMarwenMessage::commandGet, 7);
+    EXPECT_EQ (bytesOf (message), "\x1bGet /Sys/Ip:\r");
+
+    EXPECT_FALSE (message.VresetMessage (VMarwenMessage::commandSet));
+    EXPECT_EQ (bytesOf (message), "\x1bGet /Sys/Ip:\r");
+    EXPECT_EQ (VcountInLog ("reset a message to a different command is invalid"), 1);
+
+    for (int i = 0; i < 3700; ++i)
+        ASSERT_TRUE (message.VresetMessage (VMarwenMessage::commandGet));
+    EXPECT_EQ (bytesOf (message), "\x1bGet \r");
+    EXPECT_EQ (message.VgetSegmentCount(), 0);
+
+    for (int i = 0; i < 300; ++i)
+        message.VaddSegment (VMarwenMessage::commandGet, 7);
+    const auto many = bytesOf (message);
+    EXPECT_EQ (message.VgetSegmentCount(), 300);
+    EXPECT_EQ (std::count (many.begin(), many.end(), ';'), 299);
+    EXPECT_EQ (many.find (";;"), std::string::npos);
+
+    // A binary message refuses text values and a second segment, and stays readable.
+    VMarwenBinaryMessage binary;
+    binary.VinitializeMessage (VMarwenMessage::commandUpload);
+    EXPECT_EQ (binary.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Netlist", juce::String ("x")), 0);
+    EXPECT_EQ (bytesOf (binary), "\x1bUpload \r");
+    EXPECT_EQ (binary.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Netlist", "\x41", 1), 1);
+    EXPECT_EQ (binary.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Schematic", "\x41", 1), 0);
+    EXPECT_EQ (bytesOf (binary), "\x1bUpload /Dev/Netlist:\x0F\x4C\r");
+}

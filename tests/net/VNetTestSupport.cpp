@@ -1,0 +1,73 @@
+#include "VNetTestSupport.h"
+
+#include "core/VAppDataFolder.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+
+VTraceRecorder::VTraceRecorder()
+{
+    VNetworkTrace::VsetObserver (this);
+    VNetworkTrace::VsetOn (true);
+}
+
+VTraceRecorder::~VTraceRecorder()
+{
+    VNetworkTrace::VsetOn (false);
+    VNetworkTrace::VsetObserver (nullptr);
+}
+
+void VTraceRecorder::VmessageRecorded (const juce::String& address, int port, int kind, const juce::MemoryBlock& bytes)
+{
+    const juce::ScopedLock sl (lock);
+    entries.push_back ({ address, port, kind, bytes });
+}
+
+std::vector<VTraceRecorder::Entry> VTraceRecorder::VgetEntries() const
+{
+    const juce::ScopedLock sl (lock);
+    return entries;
+}
+
+int VTraceRecorder::VcountKind (int kind) const
+{
+    const juce::ScopedLock sl (lock);
+    int count = 0;
+    for (auto& entry : entries)
+        if (entry.kind == kind)
+            ++count;
+    return count;
+}
+
+void VNetworkTest::SetUp()
+{
+    VTempDataFolder::SetUp();
+    VAppDataFolder::VgetDataFolder().createDirectory();
+    VSystemSettings::get().VsetLogToFile (true);
+    VSystemSettings::get().VsetLogLevel (4);
+}
+
+juce::String VNetworkTest::VreadLog() const
+{
+    return VUtility::VgetLogFile().loadFileAsString();
+}
+
+int VNetworkTest::VcountInLog (const juce::String& text) const
+{
+    const auto log = VreadLog();
+    int count = 0;
+    for (int at = log.indexOf (text); at >= 0; at = log.indexOf (at + text.length(), text))
+        ++count;
+    return count;
+}
+
+bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::Thread::sleep (5);
+    }
+    return true;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "net/VNetworkClock.h"
+#include "net/VNetworkTrace.h"
+#include "support/VTestEnvironment.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <functional>
+#include <vector>
+
+/**
+    Helpers of the network tests: a clock moved by hand, a recorder of captured
+    messages, and a fixture that turns the log on so tests can read its lines.
+*/
+
+/** A clock that only moves when told to; a pause moves it forward at once. */
+class VManualClock : public VNetworkClock
+{
+public:
+    explicit VManualClock (juce::int64 start = 1000) : now (start) {}
+
+    juce::int64 VgetMilliseconds() override    { return now.load(); }
+    void Vsleep (int milliseconds) override    { sleptMs += milliseconds; now += milliseconds; }
+
+    void Vadvance (int milliseconds)           { now += milliseconds; }
+    int VgetSleptMs() const                    { return sleptMs.load(); }
+
+private:
+    std::atomic<juce::int64> now;
+    std::atomic<int> sleptMs { 0 };
+};
+
+/** Switches the capture on and records every entry while it lives. */
+class VTraceRecorder : public VNetworkTrace::Observer
+{
+public:
+    struct Entry
+    {
+        juce::String address;
+        int port;
+        int kind;
+        juce::MemoryBlock bytes;
+    };
+
+    VTraceRecorder();
+    ~VTraceRecorder() override;
+
+    void VmessageRecorded (const juce::String& address, int port, int kind, const juce::MemoryBlock& bytes) override;
+
+    std::vector<Entry> VgetEntries() const;
+    int VcountKind (int kind) const;
+
+private:
+    mutable juce::CriticalSection lock;
+    std::vector<Entry> entries;
+};
+
+/** A fresh data folder with the log written at every level up to debug. */
+class VNetworkTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override;
+
+    /** The whole log so far. */
+    juce::String VreadLog() const;
+    /** How often a text occurs in the log. */
+    int VcountInLog (const juce::String& text) const;
+};
+
+/** Polls a condition (every 5 ms) until it holds or `timeoutMs` passes. */
+bool VwaitUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+
+/** Bytes of a text, for sending. */
+inline juce::MemoryBlock VbytesOf (const std::string& text)
+{
+    return juce::MemoryBlock (text.data(), text.size());
+}

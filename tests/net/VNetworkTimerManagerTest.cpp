@@ -1,0 +1,178 @@
+#include "VNetTestSupport.h"
+
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using VNetworkTimerManagerTest = VNetworkTest;
+
+struct RecordingListener : VNetworkTimerListener
+{
+    RecordingListener (std::vector<std::string>& calls, std::string name) : calls (calls), name (std::move (name)) {}
+    void VnetworkTimerCallback() override
+    {
+        calls.push_back (name);
+        if (onTick)
+            onTick();
+    }
+    std::vector<std::string>& calls;
+    std::string name;
+    std::function<void()> onTick;
+};
+
+/** A thread that takes its time to notice it should stop, and says when it did. */
+struct SlowThread : juce::Thread
+{
+    SlowThread (std::vector<std::string>& order, juce::CriticalSection& lock, std::string name, int lingerMs)
+        : juce::Thread ("slow"), order (order), lock (lock), name (std::move (name)), lingerMs (lingerMs) {}
+    ~SlowThread() override
+    {
+        stopThread (1000);
+        const juce::ScopedLock sl (lock);
+        order.push_back (name + " deleted");
+    }
+    void run() override
+    {
+        while (! threadShouldExit())
+            wait (5);
+        juce::Thread::sleep (lingerMs);
+        const juce::ScopedLock sl (lock);
+        order.push_back (name + " stopped");
+    }
+    std::vector<std::string>& order;
+    juce::CriticalSection& lock;
+    std::string name;
+    int lingerMs;
+};
+} // namespace
+
+TEST_F (VNetworkTimerManagerTest, TicksListenersLastFirstAndSurvivesRemovalDuringATick)
+{
+    VNetworkTimerManager manager;
+    std::vector<std::string> calls;
+    RecordingListener first (calls, "first"), leaving (calls, "leaving"), last (calls, "last");
+    leaving.onTick = [&] { manager.VremoveTimerListener (&leaving); };
+
+    manager.VaddTimerListener (&first);
+    manager.VaddTimerListener (&leaving);
+    manager.VaddTimerListener (&last);
+    manager.VaddTimerListener (&last);
+    manager.VaddTimerListener (nullptr);
+    manager.VremoveTimerListener (nullptr);
+    EXPECT_EQ (manager.VgetListenerCount(), 3);
+
+    // Until the watchdog has started, ticks call nobody.
+    manager.timerCallback();
+    EXPECT_TRUE (calls.empty());
+
+    manager.vbeginWatchdog();
+    manager.timerCallback();
+    EXPECT_EQ (calls, (std::vector<std::string> { "last", "leaving", "first" }));
+
+    calls.clear();
+    manager.timerCallback();
+    EXPECT_EQ (calls, (std::vector<std::string> { "last", "first" }));
+
+    // A listener that removes the others during its tick ends the tick cleanly.
+    calls.clear();
+    last.onTick = [&] { manager.VremoveTimerListener (&first); manager.VremoveTimerListener (&last); };
+    manager.timerCallback();
+    EXPECT_EQ (calls, (std::vector<std::string> { "last" }));
+    EXPECT_EQ (manager.VgetListenerCount(), 0);
+}
+
+TEST_F (VNetworkTimerManagerTest, WatchdogRestartsAStalledTimerOncePerFiveSeconds)
+{
+    VNetworkTimerManager manager;
+    const char* restartLine = "***** Detected failed timer, need to restart timer";
+    manager.vbeginWatchdog();
+    manager.timerCallback();
+
+    // Ticks keep coming: never a restart.
+    for (int second = 0; second < 20; ++second)
+    {
+        EXPECT_TRUE (manager.vwatchdogStep());
+        manager.timerCallback();
+    }
+    EXPECT_EQ (manager.VgetRestartCount(), 0);
+
+    // The message thread blocked for 6 s: one restart, 4 to 5 s after the last tick.
+    for (int second = 1; second <= 6; ++second)
+    {
+        manager.vwatchdogStep();
+        EXPECT_EQ (manager.VgetRestartCount(), second >= 5 ? 1 : 0) << second;
+    }
+    EXPECT_EQ (VcountInLog (restartLine), 1);
+    EXPECT_TRUE (manager.isTimerRunning());
+
+    // A longer block: another restart every 5 s.
+    manager.timerCallback();
+    for (int second = 1; second <= 11; ++second)
+        manager.vwatchdogStep();
+    EXPECT_EQ (manager.VgetRestartCount(), 3);
+    EXPECT_EQ (VcountInLog (restartLine), 3);
+
+    // Once stopped, the watchdog ends instead of restarting.
+    manager.VshutdownManager();
+    for (int second = 1; second <= 5; ++second)
+        manager.vwatchdogStep();
+    EXPECT_EQ (manager.VgetRestartCount(), 3);
+}
+
+TEST_F (VNetworkTimerManagerTest, NoManagerAfterShutDown)
+{
+    auto* manager = VNetworkTimerManager::VgetInstance();
+    ASSERT_NE (manager, nullptr);
+    EXPECT_EQ (VNetworkTimerManager::VgetInstance(), manager);
+    EXPECT_TRUE (VwaitUntil ([&] { return ! manager->VisStopped(); }));
+
+    VNetworkTimerManager::VdeleteInstance();
+    EXPECT_EQ (VNetworkTimerManager::VgetInstance(), nullptr);
+
+    VNetworkTimerManager::VresetForTests();
+    EXPECT_NE (VNetworkTimerManager::VgetInstance(), nullptr);
+    VNetworkTimerManager::VresetForTests();
+}
+
+TEST_F (VNetworkTimerManagerTest, CleanupStopsQueuedThreadsInOrderAndReportsSlowStops)
+{
+    std::vector<std::string> order;
+    juce::CriticalSection lock;
+    {
+        VNetworkThreadCleanupManager cleanup;
+        auto* slow = new SlowThread (order, lock, "slow", 250);
+        auto* quick = new SlowThread (order, lock, "quick", 0);
+        slow->startThread();
+        quick->startThread();
+        cleanup.VaddThread (slow);
+        cleanup.VaddThread (quick);
+        cleanup.VaddThread (nullptr);
+        cleanup.startThread();
+
+        EXPECT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (lock); return order.size() == 4; }));
+        EXPECT_EQ (cleanup.VgetQueueLength(), 0);
+    }
+    EXPECT_EQ (order, (std::vector<std::string> { "slow stopped", "slow deleted", "quick stopped", "quick deleted" }));
+
+    const auto log = VreadLog();
+    EXPECT_EQ (VcountInLog ("VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "), 1);
+    const auto line = log.fromFirstOccurrenceOf ("more than 200ms : ", false, false).upToFirstOccurrenceOf ("\r", false, false);
+    EXPECT_GE (line.getIntValue(), 200);
+    EXPECT_LT (line.getIntValue(), 2000);
+}
+
+TEST_F (VNetworkTimerManagerTest, CleanupManagerDeletesWhatIsStillQueuedAtShutDown)
+{
+    std::vector<std::string> order;
+    juce::CriticalSection lock;
+    {
+        VNetworkThreadCleanupManager cleanup;   // its thread never runs
+        auto* waiting = new SlowThread (order, lock, "waiting", 0);
+        waiting->startThread();
+        cleanup.VaddThread (waiting);
+    }
+    EXPECT_EQ (order, (std::vector<std::string> { "waiting stopped", "waiting deleted" }));
+}

@@ -1,0 +1,445 @@
+#include "VNetTestSupport.h"
+
+#include "devices/VMarwenNumericMessage.h"
+#include "net/VTCPMarwenClient.h"
+#include "peers/VSimulatedMarwenDevice.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <random>
+#include <unordered_map>
+
+namespace
+{
+using Device = VSimulatedMarwenDevice;
+using VTCPMarwenClientTest = VNetworkTest;
+
+const std::string busyReply = Device::Vframe ("Error", "/Int/Error:10");
+
+struct ProtocolListener : VMarwenProtocolListener
+{
+    void VmarwenMessageHandler (juce::int64 deviceID, const juce::String&, int, const juce::MemoryBlock& block, int length) override
+    {
+        const juce::ScopedLock sl (lock);
+        ids.push_back (deviceID);
+        messages.emplace_back (static_cast<const char*> (block.getData()), (size_t) length);
+    }
+    int count (const std::string& word) const
+    {
+        const juce::ScopedLock sl (lock);
+        return (int) std::count_if (messages.begin(), messages.end(), [&] (auto& m) { return Device::VgetWord (m) == word; });
+    }
+    mutable juce::CriticalSection lock;
+    std::vector<juce::int64> ids;
+    std::vector<std::string> messages;
+};
+
+/** A simulated device and a started client with short waits and a hand-moved clock. */
+struct Rig
+{
+    explicit Rig (bool async = false, bool listen = true, bool withKeepAlive = true, int maximumMessageSize = 32 * 1024 * 1024)
+    {
+        timings.clock = &clock;
+        timings.connectTimeoutMs = 1000;
+        timings.writeWaitMs = 1000;
+        timings.replyIdleLimitMs = 400;
+        timings.periodicReplyIdleMs = 300;
+        timings.maximumMessageSize = maximumMessageSize;
+        device.VsetClock (&clock);
+        device.VsetResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
+        if (listen)
+            device.Vlisten();
+        else
+            device.Vbind();
+
+        keepAlive.VinitializeMessage (VMarwenMessage::commandKeepAlive);
+        const auto* periodic = keepAlive.VgetMessageBuffer (periodicLength);
+        client = std::make_unique<VTCPMarwenClient> (timings);
+        client->VaddListener (&listener);
+        client->VstartClient (async, withKeepAlive ? periodic : nullptr, withKeepAlive ? periodicLength : 0);
+    }
+
+    ~Rig()
+    {
+        client->VinactivateAllConnections();
+        client->VstopClient();
+    }
+
+    int request (juce::int64 id, const std::string& message, std::string& reply)
+    {
+        juce::MemoryBlock block;
+        int length = 0;
+        const int result = client->VsendMessageAndGetReply (id, "127.0.0.1", device.VgetPort(), message.data(),
+                                                            (int) message.size(), block, length);
+        reply = result > 0 ? std::string (static_cast<const char*> (block.getData()), (size_t) result) : std::string();
+        return result;
+    }
+
+    std::string get() const { return Device::Vframe ("Get", "/Sys/Ip:"); }
+
+    VManualClock clock;
+    Device device;
+    VTCPMarwenTimings timings;
+    VMarwenNumericMessage keepAlive;
+    int periodicLength = 0;
+    ProtocolListener listener;
+    std::unique_ptr<VTCPMarwenClient> client;
+};
+} // namespace
+
+TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
+{
+    Rig rig;
+    std::string reply;
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+
+    // The thread sends KeepAlive as soon as the connection starts...
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 1; }));
+    // ...and again only once 5000 ms have passed.
+    rig.clock.Vadvance (5000);
+    juce::Thread::sleep (100);
+    EXPECT_EQ (rig.device.VcountReceived ("KeepAlive"), 1);
+    rig.clock.Vadvance (1);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 2; }));
+    rig.clock.Vadvance (5001);
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 3; }));
+
+    juce::int64 last = -1;
+    for (auto& message : rig.device.VgetReceived())
+    {
+        if (Device::VgetWord (message.bytes) != "KeepAlive")
+            continue;
+        EXPECT_EQ (message.bytes, "\x1bKeepAlive \r");
+        if (last >= 0)
+        {
+            EXPECT_GT (message.clockTime - last, 5000);
+        }
+        last = message.clockTime;
+    }
+    // On a request connection the device's answers to KeepAlive go to the listeners.
+    EXPECT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 3; }));
+
+    // Another device ID at the same address is another device.
+    EXPECT_GT (rig.request (43, rig.get(), reply), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 2);
+    EXPECT_TRUE (rig.client->VhasConnection (43, "127.0.0.1", rig.device.VgetPort()));
+}
+
+TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
+{
+    const auto busy = Device::Response { Device::Action::reply, busyReply, 0, 0 };
+    const auto notBusy = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:11"), 0, 0 };
+    const auto silent = Device::Response { Device::Action::silent, {}, 0, 0 };
+    const auto fine = Device::Vframe ("Ok", "/Sys/Ip:1");
+
+    struct Case
+    {
+        std::vector<Device::Response> answers;
+        int result;          // > 0: the reply below; -1: failure
+        std::string reply;
+        int requests;
+        int sleptMs;
+    };
+    const Case cases[] = {
+        { { busy }, 1, fine, 2, 5000 },
+        { { notBusy }, 1, notBusy.bytes, 1, 0 },
+        { { busy, busy }, 1, busyReply, 2, 5000 },
+        { { busy, silent }, -1, "", 2, 5000 },
+        { { { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:"), 0, 0 } }, 1, Device::Vframe ("Error", "/Int/Error:"), 1, 0 },
+        { { { Device::Action::reply, Device::Vframe ("Error", "/Int/TcpTest:10"), 0, 0 } }, 1, Device::Vframe ("Error", "/Int/TcpTest:10"), 1, 0 },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig;
+        for (auto& answer : c.answers)
+            rig.device.VqueueResponse ("Get", answer);
+
+        std::string reply;
+        const int result = rig.request (42, rig.get(), reply);
+        EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.answers.size();
+        EXPECT_EQ (reply, c.reply);
+        EXPECT_EQ (rig.device.VcountReceived ("Get"), c.requests);
+        EXPECT_EQ (rig.clock.VgetSleptMs(), c.sleptMs);
+
+        const auto received = rig.device.VgetReceived();
+        std::vector<Device::Received> gets;
+        for (auto& message : received)
+            if (Device::VgetWord (message.bytes) == "Get")
+                gets.push_back (message);
+        if (gets.size() == 2)
+        {
+            EXPECT_EQ (gets[0].bytes, gets[1].bytes);
+            EXPECT_GE (gets[1].clockTime - gets[0].clockTime, 5000);
+        }
+    }
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:127.0.0.1:"), 3);
+}
+
+TEST_F (VTCPMarwenClientTest, RefusedAddressGetsNoNewAttemptForThirtyTicks)
+{
+    Rig rig (false, false);
+    std::string reply;
+    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+    const auto where = "127.0.0.1:" + juce::String (rig.device.VgetPort());
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host " + where), 1);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :" + where), 1);
+
+    // The device is reachable now, but the address stays refused for 30 ticks.
+    ASSERT_TRUE (rig.device.Vlisten());
+    for (int tick = 1; tick <= 29; ++tick)
+    {
+        rig.client->VnetworkTimerCallback();
+        EXPECT_EQ (rig.request (42, rig.get(), reply), -1) << tick;
+    }
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 0);
+    EXPECT_EQ (VcountInLog ("Cannot form connection to remore host"), 1);
+
+    rig.client->VnetworkTimerCallback();
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+}
+
+TEST_F (VTCPMarwenClientTest, ReplyShapes)
+{
+    using A = Device::Action;
+    const auto ok = Device::Vframe ("Ok", "/Sys/Ip:1");
+    struct Case
+    {
+        const char* name;
+        Device::Response answer;
+        int result;
+        std::string reply;
+        int minimumMs;
+    };
+    const Case cases[] = {
+        { "whole", { A::reply, ok, 0, 0 }, 1, ok, 0 },
+        { "junk before the start byte", { A::reply, "xx\r" + ok, 0, 0 }, 1, ok, 0 },
+        { "trickles in beyond the idle limit", { A::split, ok, 300, 4 }, 1, ok, 550 },
+        { "no end byte", { A::reply, "\x1bOk /Sys/Ip:1", 0, 0 }, -1, "", 350 },
+        { "no start byte", { A::reply, "Ok /Sys/Ip:1\r", 0, 0 }, -1, "", 350 },
+        { "connection dropped", { A::drop, {}, 0, 0 }, -1, "", 0 },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig (false, true, false);
+        rig.device.VqueueResponse ("Get", c.answer);
+        std::string reply;
+        const auto before = juce::Time::getMillisecondCounter();
+        const int result = rig.request (42, rig.get(), reply);
+        const auto elapsed = (int) (juce::Time::getMillisecondCounter() - before);
+        EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.name;
+        EXPECT_EQ (reply, c.reply) << c.name;
+        EXPECT_GE (elapsed, c.minimumMs) << c.name;
+        EXPECT_LT (elapsed, 2000) << c.name;
+    }
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!"), 3);
+}
+
+TEST_F (VTCPMarwenClientTest, BytesAfterAReplyServeTheNextRequest)
+{
+    Rig rig (false, true, false);   // no KeepAlive exchange may take the second message
+    const auto first = Device::Vframe ("Ok", "/Sys/Ip:1");
+    const auto second = Device::Vframe ("Ok", "/Sys/Ip:2");
+    rig.device.VqueueResponse ("Get", { Device::Action::reply, first + second, 0, 0 });
+    rig.device.VqueueResponse ("Get", { Device::Action::silent, {}, 0, 0 });
+    std::string reply;
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (reply, first);
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (reply, second);
+}
+
+TEST_F (VTCPMarwenClientTest, FailedExchangeIsRemovedOnTheNextTickAndReplaced)
+{
+    Rig rig (false, true, false);
+    rig.device.VqueueResponse ("Get", { Device::Action::reply, "\x1bOk /Sys/Ip:1", 0, 0 });
+    std::string reply;
+    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+
+    // Later callers are refused until the tick has removed it.
+    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+
+    rig.client->VnetworkTimerCallback();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
+}
+
+TEST_F (VTCPMarwenClientTest, IdleAndCloseAfterUseRemoval)
+{
+    Rig rig (false, true, false);
+    std::string reply;
+    ASSERT_TRUE (rig.client->VsendMessage (42, "127.0.0.1", rig.device.VgetPort(), true, "\x1bOk \r", 5));
+    rig.client->VnetworkTimerCallback();
+    rig.client->VnetworkTimerCallback();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+    rig.client->VnetworkTimerCallback();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+
+    // Requests keep their connection however long it idles...
+    EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+    for (int tick = 0; tick < 5; ++tick)
+        rig.client->VnetworkTimerCallback();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+
+    // ...unless the client closes after use.
+    rig.client->VsetCloseAfterUse();
+    rig.client->VnetworkTimerCallback();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+}
+
+TEST_F (VTCPMarwenClientTest, WriteToAResetPeerReconnectsAndResends)
+{
+    // A peer that went away must not end the process through SIGPIPE.
+    auto* previous = std::signal (SIGPIPE, SIG_DFL);
+    {
+        VTraceRecorder trace;
+        Rig rig;
+        std::string reply;
+        ASSERT_GT (rig.request (42, rig.get(), reply), 0);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 1; }));   // the first KeepAlive is answered
+
+        rig.device.VresetAll();
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }));
+        juce::Thread::sleep (50);
+
+        EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+        EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+        EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
+        EXPECT_EQ (trace.VcountKind (VNetworkTrace::kindResend), 1);
+        const auto entries = trace.VgetEntries();
+        auto resend = std::find_if (entries.begin(), entries.end(), [] (auto& e) { return e.kind == VNetworkTrace::kindResend; });
+        ASSERT_NE (resend, entries.end());
+        EXPECT_EQ (std::string (static_cast<const char*> (resend->bytes.getData()), resend->bytes.getSize()), rig.get());
+        EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Error writing TCP message to 42@127.0.0.1:"
+                                + juce::String (rig.device.VgetPort()) + " : error =-1. Retry 2..."), 1);
+    }
+    std::signal (SIGPIPE, previous);
+}
+
+TEST_F (VTCPMarwenClientTest, AllRetriesFailWhenThePeerIsGone)
+{
+    auto* previous = std::signal (SIGPIPE, SIG_DFL);
+    {
+        Rig rig;
+        std::string reply;
+        ASSERT_GT (rig.request (42, rig.get(), reply), 0);
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 1; }));   // the first KeepAlive is answered
+
+        rig.device.VstopListening();
+        rig.device.VresetAll();
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VgetOpenConnectionCount() == 0; }));
+        juce::Thread::sleep (50);
+
+        EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
+        const auto where = "42@127.0.0.1:" + juce::String (rig.device.VgetPort());
+        for (int left : { 2, 1, 0 })
+            EXPECT_EQ (VcountInLog ("Error writing TCP message to " + where + " : error =-1. Retry " + juce::String (left) + "..."), 1) << left;
+        EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Cannot form connection to remote host " + where + ". Abort message sent"), 1);
+        EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to 127.0.0.1:"
+                                + juce::String (rig.device.VgetPort()) + ". Inactivating the connection."), 1);
+        EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!"), 1);
+        const auto log = VreadLog();
+        EXPECT_LT (log.indexOf ("Retry 0..."), log.indexOf ("All retry failed"));
+    }
+    std::signal (SIGPIPE, previous);
+}
+
+TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesExchanges)
+{
+    Rig rig (true);
+    const int port = rig.device.VgetPort();
+    const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+
+    EXPECT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", port, subscribe.data(), (int) subscribe.size()));
+    EXPECT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", port, subscribe.data(), (int) subscribe.size()));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Subscribe") == 1 && rig.device.VcountReceived ("KeepAlive") == 1; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (rig.device.VcountReceived ("Subscribe"), 1);
+
+    rig.device.VpushToAll (Device::Vframe ("Update", "/Dev/Mute:1") + Device::Vframe ("Update", "/Dev/Mute:0"));
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Update") == 2; }));
+    {
+        const juce::ScopedLock sl (rig.listener.lock);
+        for (auto id : rig.listener.ids)
+            EXPECT_EQ (id, 42);
+    }
+
+    // A request on the update connection is refused at once, whatever the reply wait.
+    juce::MemoryBlock block;
+    int length = 7;
+    const auto before = juce::Time::getMillisecondCounter();
+    const auto get = rig.get();
+    EXPECT_EQ (rig.client->VsendMessageAndGetReply (42, "127.0.0.1", port, get.data(), (int) get.size(), block, length), -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 100u);
+    EXPECT_EQ (length, 0);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessageAndGetReply: Trying to send message and get reply on an async connection. This operation is NOT supported. Abort send!"), 1);
+    EXPECT_EQ (rig.device.VcountReceived ("Get"), 0);
+}
+
+TEST_F (VTCPMarwenClientTest, DevicesWhoseKeyTextsShareA32BitHashKeepTheirOwnConnections)
+{
+    Rig rig;
+    const int port = rig.device.VgetPort();
+    std::unordered_map<int32_t, juce::int64> seen;
+    juce::int64 first = -1, second = -1;
+    std::mt19937_64 random (9);
+    for (int attempt = 0; attempt < 2000000 && first < 0; ++attempt)
+    {
+        // Device IDs are 48-bit MAC values.
+        const auto id = (juce::int64) (random() >> 16);
+        const auto hash = VTCPMarwenClient::VgetConnectionKey (id, "127.0.0.1", port).hashCode();
+        auto found = seen.emplace (hash, id);
+        if (! found.second)
+        {
+            first = found.first->second;
+            second = id;
+        }
+    }
+    ASSERT_GE (first, 0);
+
+    std::string reply;
+    EXPECT_GT (rig.request (first, rig.get(), reply), 0);
+    EXPECT_GT (rig.request (second, rig.get(), reply), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 2);
+}
+
+TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
+{
+    struct Case { const char* name; std::string answer; };
+    const Case cases[] = {
+        { "no end byte", "\x1bOk " + std::string (100000, 'A') },
+        { "no start byte", std::string (100000, 'B') },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig (false, true, false, 8192);
+        rig.device.VqueueResponse ("Get", { Device::Action::reply, c.answer, 0, 0 });
+        std::string reply;
+        const auto before = juce::Time::getMillisecondCounter();
+        EXPECT_EQ (rig.request (42, rig.get(), reply), -1) << c.name;
+        EXPECT_LT (juce::Time::getMillisecondCounter() - before, 350u) << c.name;
+        rig.client->VnetworkTimerCallback();
+        EXPECT_EQ (rig.client->VgetConnectionCount(), 0) << c.name;
+    }
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: No message end within 8192 bytes"), 2);
+
+    // A caller that expects a large reply makes room for it.
+    Rig rig (false, true, false, 8192);
+    const auto large = "\x1bOk /Dev/Netlist:" + std::string (20000, 'N') + "\r";
+    rig.device.VqueueResponse ("Get", { Device::Action::reply, large, 0, 0 });
+    juce::MemoryBlock block (32768);
+    int length = 0;
+    const auto get = rig.get();
+    EXPECT_EQ (rig.client->VsendMessageAndGetReply (42, "127.0.0.1", rig.device.VgetPort(), get.data(), (int) get.size(), block, length),
+               (int) large.size());
+    EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), (size_t) length), large);
+}

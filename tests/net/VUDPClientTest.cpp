@@ -1,0 +1,121 @@
+#include "VNetTestSupport.h"
+
+#include "net/VSocketUtil.h"
+#include "net/VUDPClient.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using VUDPClientTest = VNetworkTest;
+
+/** A loopback receiver on a free port. */
+struct Receiver
+{
+    explicit Receiver (const char* address = "127.0.0.1") { bound = socket.bindToPort (0, address); }
+
+    /** Datagrams that arrive within the time. */
+    std::vector<std::string> collect (size_t wanted, int timeoutMs = 1000)
+    {
+        std::vector<std::string> result;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (result.size() < wanted && juce::Time::getMillisecondCounter() < end)
+        {
+            if (socket.waitUntilReady (true, 20) != 1)
+                continue;
+            char buffer[4096];
+            const int length = socket.read (buffer, sizeof (buffer), false);
+            if (length > 0)
+                result.emplace_back (buffer, (size_t) length);
+        }
+        return result;
+    }
+
+    int port() const { return socket.getBoundPort(); }
+
+    juce::DatagramSocket socket;
+    bool bound = false;
+};
+} // namespace
+
+TEST_F (VUDPClientTest, OneConnectionPerDestinationInterfaceAndPorts)
+{
+    Receiver receiver;
+    ASSERT_TRUE (receiver.bound);
+    VUDPClient client;
+    client.VstartClient();
+
+    EXPECT_TRUE (client.VsendMessage ("127.0.0.1", receiver.port(), "one", 3));
+    EXPECT_TRUE (client.VsendMessage ("127.0.0.1", receiver.port(), "two", 3));
+    EXPECT_EQ (client.VgetConnectionCount(), 1);
+    EXPECT_TRUE (client.VsendMessageToInterface ("127.0.0.1", "127.0.0.1", receiver.port(), "three", 5));
+    EXPECT_TRUE (client.VsendMessageToInterface ("127.0.0.1", "127.0.0.2", receiver.port(), "four", 4));
+    EXPECT_EQ (client.VgetConnectionCount(), 3);
+    EXPECT_EQ (receiver.collect (4), (std::vector<std::string> { "one", "two", "three", "four" }));
+
+    client.VstopClient();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+}
+
+TEST_F (VUDPClientTest, BroadcastGoesOutOncePerInterface)
+{
+    Receiver receiver;
+    ASSERT_TRUE (receiver.bound);
+    VUDPClient client;
+    client.VsetBroadcastOverride ("127.0.0.1");
+    client.VstartClient();
+
+    for (auto* interface : { "127.0.0.1", "127.0.0.2" })
+        EXPECT_TRUE (client.VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, interface, receiver.port(), interface, 9));
+    EXPECT_EQ (client.VgetConnectionCount(), 2);
+    EXPECT_EQ (receiver.collect (2).size(), 2u);
+    client.VstopClient();
+
+    // Without an override, loopback carries it to the interface itself.
+    EXPECT_EQ (VSocketUtil::VgetDirectedBroadcastAddress ("127.0.0.3"), "127.0.0.3");
+    EXPECT_EQ (VSocketUtil::VgetDirectedBroadcastAddress (""), "255.255.255.255");
+}
+
+TEST_F (VUDPClientTest, IdleConnectionClosesOnTheThirdTick)
+{
+    Receiver receiver;
+    VUDPClient client;
+    client.VstartClient();
+    ASSERT_TRUE (client.VsendMessage ("127.0.0.1", receiver.port(), "x", 1));
+
+    client.VnetworkTimerCallback();
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 1);
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    client.VstopClient();
+}
+
+TEST_F (VUDPClientTest, RefusalsAndFailures)
+{
+    Receiver receiver;
+    VUDPClient client;
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", receiver.port(), "x", 1));
+    EXPECT_EQ (VcountInLog ("VUDPClient->vgetConnection: UDP client service NOT running or exiting!"), 1);
+    EXPECT_EQ (VcountInLog ("VUDPClient->VsendMessage: Failed to get connection! Aborted!"), 1);
+
+    client.VstartClient();
+    const std::string oversized (2049, 'o');
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", receiver.port(), oversized.data(), 2049));
+    EXPECT_EQ (VcountInLog ("VUDPClientConnection->VsendMessage: Message size \"2049\" exceed system maximum of \"2048\""), 1);
+    EXPECT_TRUE (client.VsendMessage ("127.0.0.1", receiver.port(), "still", 5));
+    EXPECT_EQ (receiver.collect (1), (std::vector<std::string> { "still" }));
+
+    // A failed write inactivates the connection; its key is refused until the tick removes it.
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", 0, "x", 1));
+    EXPECT_EQ (VcountInLog ("VUDPClientConnection->VsendMessage: Error sending to UDP port 127.0.0.1:0 to interface : !! Inactivating the connection."), 1);
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", 0, "x", 1));
+    EXPECT_EQ (VcountInLog ("VUDPClient->VsendMessage: Failed to get connection! Aborted!"), 2);
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 1);
+
+    // A bind failure: a local port that is not a port.
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", receiver.port(), 70000, "x", 1));
+    EXPECT_EQ (VcountInLog ("VUDPClientConnection::VUDPClientConnection: Error binding to local port : 70000"), 1);
+    client.VstopClient();
+}

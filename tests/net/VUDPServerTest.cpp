@@ -1,0 +1,315 @@
+#include "VNetTestSupport.h"
+
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
+#include "net/VUDPBorelineServer.h"
+#include "net/VUDPControllerServer.h"
+#include "net/VUDPIP232Server.h"
+#include "net/VUDPLuaServer.h"
+#include "net/VUDPMarwenServer.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace
+{
+using VUDPServerTest = VNetworkTest;
+
+/** An owner that collects what its server hands over; it can hold the first handler back. */
+struct CollectingListener : VServerListener, VMessageFilterListener
+{
+    void VtcpConnectionCreatedHandler (VTCPProcessor*, int) override {}
+    void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
+    void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
+
+    void VudpMessageHandler (juce::MemoryBlock& message, int length, uint8_t&) override
+    {
+        bool holdThis = false;
+        {
+            const juce::ScopedLock sl (lock);
+            messages.emplace_back (static_cast<const char*> (message.getData()), (size_t) length);
+            holdThis = holdFirst && messages.size() == 1;
+        }
+        if (holdThis)
+            release.wait (3000);
+    }
+
+    void VfilterMessage (int origin, const uint8_t* frame, int length, bool& drop) override
+    {
+        drop = origin == 0 && length > 3 && frame[3] == 0xEE;
+    }
+
+    std::vector<std::string> received() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+
+    size_t count() const { return received().size(); }
+
+    bool holdFirst = false;
+    juce::WaitableEvent release;
+    mutable juce::CriticalSection lock;
+    std::vector<std::string> messages;
+};
+
+struct LuaListener : VLuaNetworkListener
+{
+    void VtcpServerConnectionCreatedHandler (int, VTCPProcessor*, int) override {}
+    void VtcpServerConnectionClosedHandler (int, VTCPProcessor*, int) override {}
+    void VtcpServerMessageReceivedHandler (int, int, const uint8_t*, int) override {}
+    void VtcpClientMessageReceivedHandler (uint32_t, const uint8_t*, int) override {}
+    void VudpServerMessageReceivedHandler (int serverHandle, const uint8_t* data, int length) override
+    {
+        const juce::ScopedLock sl (lock);
+        handles.push_back (serverHandle);
+        messages.emplace_back (reinterpret_cast<const char*> (data), (size_t) length);
+    }
+    juce::CriticalSection lock;
+    std::vector<int> handles;
+    std::vector<std::string> messages;
+};
+
+/** Starts a server with a listener and stops it cleanly at the end of the test. */
+template <typename Server>
+struct RunningServer
+{
+    template <typename... Args>
+    explicit RunningServer (Args&&... args)
+    {
+        bool success = false;
+        server = std::make_unique<Server> (std::forward<Args> (args)..., success);
+        ok = success;
+        server->VaddServerListener (&listener);
+    }
+
+    void start() { server->startThread(); }
+
+    ~RunningServer()
+    {
+        server->VstopServer();
+        server->stopThread (2000);
+    }
+
+    void send (const std::string& bytes)
+    {
+        juce::DatagramSocket sender;
+        sender.write ("127.0.0.1", server->VgetBoundPort(), bytes.data(), (int) bytes.size());
+    }
+
+    std::unique_ptr<Server> server;
+    CollectingListener listener;
+    bool ok = false;
+};
+
+// Boreline and IP232 take the port after `success` in their own order; adapt them.
+struct TestMarwenServer : VUDPMarwenServer
+{
+    explicit TestMarwenServer (bool& success) : VUDPMarwenServer (success, 0) {}
+};
+struct TestIP232Server : VUDPIP232Server
+{
+    explicit TestIP232Server (bool& success) : VUDPIP232Server (success, 0) {}
+};
+struct TestBorelineServer : VUDPBorelineServer
+{
+    explicit TestBorelineServer (bool& success) : VUDPBorelineServer (0, success) {}
+};
+struct TestControllerServer : VUDPControllerServer
+{
+    explicit TestControllerServer (bool& success) : VUDPControllerServer (0, success) {}
+};
+struct TestLuaServer : VUDPLuaServer
+{
+    explicit TestLuaServer (bool& success) : VUDPLuaServer (0, success) {}
+};
+
+/** Deletes the process-wide network managers after the last test. */
+struct NetworkManagersEnvironment : ::testing::Environment
+{
+    void TearDown() override
+    {
+        VNetworkTimerManager::VdeleteInstance();
+        VNetworkThreadCleanupManager::VdeleteInstance();
+    }
+};
+[[maybe_unused]] auto* const managersEnvironment = ::testing::AddGlobalTestEnvironment (new NetworkManagersEnvironment());
+} // namespace
+
+TEST_F (VUDPServerTest, FirstLineServerCutsDatagramsIntoMessagesInOrder)
+{
+    VTraceRecorder trace;
+    RunningServer<TestMarwenServer> running;
+    ASSERT_TRUE (running.ok);
+    running.start();
+
+    running.send ("junk\x1bGet /Sys/Ip:\r\x1bSet /Sys/Dhcp:1\r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 2; }));
+
+    // The receive thread records each message before it hands it over: that is the order.
+    const auto entries = trace.VgetEntries();
+    ASSERT_EQ (entries.size(), 2u);
+    EXPECT_EQ (std::string (static_cast<const char*> (entries[0].bytes.getData()), entries[0].bytes.getSize()), "\x1bGet /Sys/Ip:\r");
+    EXPECT_EQ (std::string (static_cast<const char*> (entries[1].bytes.getData()), entries[1].bytes.getSize()), "\x1bSet /Sys/Dhcp:1\r");
+    EXPECT_EQ (entries[0].address, "Marwen_UDP");
+    EXPECT_EQ (entries[0].kind, VNetworkTrace::kindReceive);
+    auto received = running.listener.received();
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (received, (std::vector<std::string> { "\x1bGet /Sys/Ip:\r", "\x1bSet /Sys/Dhcp:1\r" }));
+
+    // A start byte without an end delivers nothing and is not glued to the next datagram.
+    running.send ("\x1bGet /Sys/Ip");
+    juce::Thread::sleep (100);
+    running.send ("/Sys/Mac:\r\x1bOk \r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 3; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (running.listener.received().back(), "\x1bOk \r");
+    EXPECT_EQ (running.listener.count(), 3u);
+}
+
+TEST_F (VUDPServerTest, PoolGrowsWhileBusyAndRetiresOnTheEleventhIdleTick)
+{
+    RunningServer<TestMarwenServer> running;
+    ASSERT_TRUE (running.ok);
+    running.listener.holdFirst = true;
+    running.start();
+
+    running.send ("\x1bOk \r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+    EXPECT_EQ (running.server->VgetProcessorCount(), 1);
+
+    running.send ("\x1bKeepAlive \r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 2; }));
+    EXPECT_EQ (running.server->VgetProcessorCount(), 2);
+
+    running.listener.release.signal();
+    juce::Thread::sleep (150);
+
+    // Ticks while idle: ten keep the processors, the eleventh retires them.
+    for (int tick = 1; tick <= 10; ++tick)
+        running.server->VnetworkTimerCallback();
+    EXPECT_EQ (running.server->VgetProcessorCount(), 2);
+    running.server->VnetworkTimerCallback();
+    EXPECT_EQ (running.server->VgetProcessorCount(), 0);
+
+    // The next message gets a fresh processor.
+    running.send ("\x1bOk \r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 3; }));
+    EXPECT_EQ (running.server->VgetProcessorCount(), 1);
+}
+
+TEST_F (VUDPServerTest, SendsUpTo2048BytesFromItsOwnPort)
+{
+    RunningServer<TestControllerServer> running;
+    ASSERT_TRUE (running.ok);
+
+    juce::DatagramSocket receiver;
+    ASSERT_TRUE (receiver.bindToPort (0, "127.0.0.1"));
+    const std::string largest (2048, 'x');
+    EXPECT_TRUE (running.server->VsendMessage ("127.0.0.1", receiver.getBoundPort(), largest.data(), 2048));
+    char buffer[4096];
+    ASSERT_EQ (receiver.waitUntilReady (true, 2000), 1);
+    juce::String sender;
+    int senderPort = 0;
+    EXPECT_EQ (receiver.read (buffer, sizeof (buffer), false, sender, senderPort), 2048);
+    EXPECT_EQ (senderPort, running.server->VgetBoundPort());
+
+    EXPECT_FALSE (running.server->VsendMessage ("127.0.0.1", receiver.getBoundPort(), buffer, 2049));
+    EXPECT_EQ (VcountInLog ("VUDPControllerServer->VsendMessage: Message size \"2049\" exceed system maximum of \"2048\""), 1);
+    EXPECT_EQ (receiver.waitUntilReady (true, 100), 0);
+}
+
+TEST_F (VUDPServerTest, PortInUseIsReportedAndTheServerDoesNothing)
+{
+    const int blocker = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ASSERT_EQ (::bind (blocker, (sockaddr*) &local, sizeof (local)), 0);
+    socklen_t length = sizeof (local);
+    getsockname (blocker, (sockaddr*) &local, &length);
+    const int port = ntohs (local.sin_port);
+
+    bool success = true;
+    {
+        VUDPBorelineServer server (port, success);
+        EXPECT_FALSE (success);
+        EXPECT_EQ (server.VgetBoundPort(), 0);
+        server.startThread();
+        server.stopThread (2000);
+        server.VstopServer();
+    }
+    ::close (blocker);
+
+    const auto portText = juce::String (port);
+    EXPECT_EQ (VcountInLog ("VUDPServer->VUDPServer: Cannot create datagram and bind to port " + portText + ". Abort!"), 1);
+    EXPECT_EQ (VcountInLog ("VUDPBorelineServer->run: Not able to run UDP Server Thread on port " + portText), 1);
+    EXPECT_EQ (VcountInLog ("VUDPServer->VstopServer: No socket to stop on port " + portText), 1);
+}
+
+TEST_F (VUDPServerTest, SecondLineServerChecksFramesAndFilters)
+{
+    VTraceRecorder trace;
+    RunningServer<TestBorelineServer> running;
+    ASSERT_TRUE (running.ok);
+    running.server->VaddMessageFilterListener (&running.listener);
+    running.server->VenableMessageFilter();
+    running.start();
+
+    struct Case { std::string datagram; std::string delivered; };
+    const Case cases[] = {
+        { std::string ("\x05\x00\x06\x01\x02\x03\x04\x05", 8), "" },                          // bad start byte
+        { std::string ("\x04\x00\x06\x01\x02\x03\x04", 7), "" },                              // too short
+        { std::string ("\x04\x00\x06\x01\x02\x03\x04\x06", 8), "" },                          // wrong end byte
+        { std::string ("\x04\x00\x06\xEE\x02\x03\x04\x05", 8), "" },                          // filtered out
+        { std::string ("\x04\x00\x06\x01\x02\x03\x04\x05\x99\x98", 10), std::string ("\x04\x00\x06\x01\x02\x03\x04\x05", 8) },
+    };
+    for (auto& c : cases)
+        running.send (c.datagram);
+
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (running.listener.received(), (std::vector<std::string> { cases[4].delivered }));
+    EXPECT_EQ (trace.VcountKind (VNetworkTrace::kindIgnore), 1);
+    EXPECT_EQ (trace.VcountKind (VNetworkTrace::kindReceive), 1);
+    EXPECT_EQ (VcountInLog ("VUDPBorelineServer->run: Invalid Start Byte Read \"5\". Ignore message."), 1);
+    EXPECT_EQ (VcountInLog ("VUDPBorelineServer->run: Message buffer \"7\" shorter than expected message size \"8\". Ignore message."), 1);
+    EXPECT_EQ (VcountInLog ("VUDPBorelineServer->run: Message buffer \"8\" shorter than expected message size \"8\". Ignore message."), 1);
+}
+
+TEST_F (VUDPServerTest, AdapterServerPassesOnlyAnnouncements)
+{
+    RunningServer<TestIP232Server> running;
+    ASSERT_TRUE (running.ok);
+    running.start();
+    for (int size : { 34, 36, 150, 35 })
+        running.send (std::string ((size_t) size, (char) size));
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (running.listener.received(), (std::vector<std::string> { std::string (35, (char) 35) }));
+}
+
+TEST_F (VUDPServerTest, ControllerAndLuaServersTakeEachDatagramWhole)
+{
+    RunningServer<TestControllerServer> controller;
+    ASSERT_TRUE (controller.ok);
+    controller.start();
+    controller.send (std::string (1500, 'c'));
+    ASSERT_TRUE (VwaitUntil ([&] { return controller.listener.count() == 1; }));
+    EXPECT_EQ (controller.listener.received()[0], std::string (1024, 'c'));
+
+    RunningServer<TestLuaServer> lua;
+    ASSERT_TRUE (lua.ok);
+    LuaListener script;
+    lua.server->VsetHandle (7);
+    lua.server->VaddLuaListener (&script);
+    lua.start();
+    lua.send ("ping");
+    ASSERT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (script.lock); return script.messages.size() == 1; }));
+    const juce::ScopedLock sl (script.lock);
+    EXPECT_EQ (script.messages[0], "ping");
+    EXPECT_EQ (script.handles[0], 7);
+    EXPECT_EQ (lua.listener.count(), 0u);
+}
