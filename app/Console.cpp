@@ -2,7 +2,6 @@
 
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
-#include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "texts/VTextTables.h"
@@ -20,19 +19,6 @@ constexpr int step1DelayMs = 50;
 constexpr int step2AfterStep1DelayMs = 100;
 constexpr int step2AfterDialogDelayMs = 10;
 constexpr int quitDelayMs = 50;
-
-// Interim settings bridge, replaced by the shared settings operations.
-bool offlineMode = false;
-bool prepareApplicationFolders()
-{
-    auto folder = VAppDataFolder::VgetDataFolder();
-    const bool firstRun = ! folder.isDirectory();
-    for (auto* sub : { "FirmwareCache", "DSPDesignTemplate", "LuaDriverCache" })
-        folder.getChildFile (sub).createDirectory();
-    return firstRun;
-}
-void saveSettings() {}
-bool displayStartup() { return true; }
 } // namespace
 
 //==============================================================================
@@ -42,8 +28,7 @@ Console::Console (Options opts)
     auto& settings = VSystemSettings::get();
     settings.VinitializeDefaults();
 
-    firstRun = prepareApplicationFolders();
-    juce::ignoreUnused (productFolder, applicationTitle);
+    firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 
     VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
 
@@ -71,7 +56,7 @@ Console::~Console()
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
 
-    if (! offlineMode)
+    if (! VSystemSettings::get().offline)
     {
         vstopDeviceServices();
         vstopDanteProcessing();
@@ -79,7 +64,7 @@ Console::~Console()
     vdeleteWorkspaceManagers();
 
     VdeleteAllDialogs();
-    saveSettings();
+    VSystemSettings::get().VsaveSettings();
 
     VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
 }
@@ -141,7 +126,8 @@ void Console::vregionChosen()
     const int region = VConsoleRegionSetupDialog::VgetInstance()->VgetSelectedRegion();
     if (region >= 0)
         settings.region = region;
-    saveSettings();
+    settings.settingsInitialized = true;
+    settings.VsaveSettings();
     vaskForLanguage();
 }
 
@@ -159,7 +145,8 @@ void Console::vlanguageChosen()
     const int language = VConsoleLanguageSetupDialog::VgetInstance()->VgetSelectedLanguage();
     if (language >= 0)
         settings.language = language;
-    saveSettings();
+    settings.settingsInitialized = true;
+    settings.VsaveSettings();
     VUtility::VsetTextLanguage (settings.language);
 
     viewMode = networkViewMode;
@@ -211,11 +198,13 @@ void Console::vrunStep1()
 {
     const auto addresses = options.findAdapterAddresses ? options.findAdapterAddresses()
                                                         : juce::MACAddress::getAllAddresses();
-    offlineMode = false;
+    auto& settings = VSystemSettings::get();
+    settings.offline = false;
+    settings.noNetworkInterface = addresses.isEmpty();
 
     if (addresses.isEmpty())
     {
-        offlineMode = true;
+        settings.offline = true;
         VUtility::VlogMessage (1, "Console->timerCallback:  No network interface detected.");
 
         if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (230)))
@@ -228,16 +217,21 @@ void Console::vrunStep1()
 
     vloadOwnDeviceIdentity (addresses);
 
-    if (displayStartup())
+    if (settings.displayStartup)
     {
         auto* dialog = VConsoleStartUpDialog::VgetInstance();
-        dialog->VsetBanner ({}, juce::String (applicationTitle) + VUtility::VgetCaptionText (525));
+        dialog->VsetBanner (vgetEditionLogoName(), settings.applicationTitle + VUtility::VgetCaptionText (525));
         VaddModalDialogResultListener (this);
         VlaunchModalDialog (dialog, VUtility::VgetCaptionText (524), true, false, startUpDialogID);
         return;
     }
 
     VschedulePendingStep (step2, step2AfterStep1DelayMs);
+}
+
+juce::String Console::vgetEditionLogoName() const
+{
+    return {}; // the edition table names the logo image once it and its images exist
 }
 
 void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
@@ -250,6 +244,7 @@ void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
 
 void Console::vrunStep2()
 {
+    const bool offlineMode = VSystemSettings::get().offline;
     step2Running = true;
 
     if (startupLabel != nullptr)

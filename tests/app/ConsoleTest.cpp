@@ -110,6 +110,52 @@ TEST_F (ConsoleStartup, FirstRunAsksRegionThenLanguageThenSchedulesStep1)
     EXPECT_FALSE (VisModalDialogResultListener (&c));
 }
 
+TEST_F (ConsoleStartup, FirstRunSettingsAreSavedWithTheChosenRegionAndAgainAtExit)
+{
+    makeConsole();
+    const auto settingsFile = VSystemSettings::get().VgetSettingsFile();
+    EXPECT_FALSE (settingsFile.existsAsFile());
+
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_TRUE (settingsFile.loadFileAsString().contains ("REGION=\"6\""));
+    EXPECT_TRUE (VSystemSettings::get().settingsInitialized);
+
+    dialogs.launcher.VcloseDialog (0);
+    settingsFile.deleteFile();
+    console.reset();
+
+    auto xml = juce::parseXML (settingsFile);
+    ASSERT_NE (xml, nullptr);
+    auto* element = xml->getChildByName ("SYSTEM_SETTINGS");
+    ASSERT_NE (element, nullptr);
+    EXPECT_EQ (element->getStringAttribute ("REGION"), "6");
+    EXPECT_EQ (element->getStringAttribute ("LANGUAGE"), "0");
+    EXPECT_FALSE (settingsFile.getSiblingFile ("temp_Settings.xml").exists());
+}
+
+TEST_F (ConsoleStartup, BadSettingsFileGivesDefaultsAndIsRewrittenAtExit)
+{
+    const char* const contents[] = { "", "not xml at all <", "<PELORA><PELORA_HEADER/></PELORA>" };
+    for (auto* content : contents)
+    {
+        SCOPED_TRACE (content);
+        VTestEnvironment::VresetProcessState();
+        makeNotFirstRun();
+        const auto settingsFile = VAppDataFolder::VgetDataFolder().getChildFile ("Settings.xml");
+        ASSERT_TRUE (settingsFile.replaceWithText (content));
+
+        auto& c = makeConsole();
+        EXPECT_FALSE (c.VisFirstRun());
+        EXPECT_EQ (VSystemSettings::get().region, 1);
+        EXPECT_TRUE (VSystemSettings::get().displayStartup);
+        console.reset();
+
+        auto xml = juce::parseXML (settingsFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_NE (xml->getChildByName ("SYSTEM_SETTINGS"), nullptr);
+    }
+}
+
 TEST_F (ConsoleStartup, LaterRunSchedulesStep1AfterFiftyMilliseconds)
 {
     makeNotFirstRun();
@@ -176,6 +222,22 @@ TEST_F (ConsoleStartup, Step1ShowsTheStartUpDialogAndItsResultsChooseTheStart)
         EXPECT_EQ (quitRequests, 0);
         console.reset();
     }
+}
+
+TEST_F (ConsoleStartup, WithoutTheStartUpDialogStep2FollowsAfterHundredMilliseconds)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    auto& c = makeConsole();
+    timerDelays.clear();
+
+    tick();
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    EXPECT_EQ (timerDelays, std::vector<int> { 100 });
+    EXPECT_EQ (c.VgetPendingStep(), Console::step2);
+
+    tick();
+    EXPECT_TRUE (c.VhasRunStep2());
 }
 
 TEST_F (ConsoleStartup, ExitInTheStartUpDialogQuitsWithoutStep2)

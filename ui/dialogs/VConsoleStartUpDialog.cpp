@@ -10,9 +10,6 @@ constexpr int descriptionCaptions[4] = { 520, 521, 522, 523 };
 constexpr int buttonCaptions[4] = { 515, 516, 517, 518 };
 constexpr int buttonResults[4] = { VConsoleStartUpDialog::newProject, VConsoleStartUpDialog::openProject,
                                    VConsoleStartUpDialog::networkView, VConsoleStartUpDialog::danteView };
-
-// Interim settings bridge, replaced by the shared settings operations.
-void storeDisplayStartup (bool) {}
 } // namespace
 
 VConsoleStartUpDialog::VConsoleStartUpDialog()
@@ -154,7 +151,10 @@ void VConsoleStartUpDialog::buttonClicked (juce::Button* button)
     if (result == 0)
         return;
 
-    storeDisplayStartup (! doNotShowToggle.getToggleState());
+    auto& settings = VSystemSettings::get();
+    settings.displayStartup = ! doNotShowToggle.getToggleState();
+    settings.changed = true;
+    settings.VsaveSettings();
 
     VendDialog (*this, result);
 }

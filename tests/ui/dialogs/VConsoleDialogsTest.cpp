@@ -1,6 +1,7 @@
 // The console dialog framework, the dialog registry and the start-up, region and
 // language dialogs.
 #include "app/VModalDialogLauncher.h"
+#include "core/VSystemSettings.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VTestEnvironment.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
@@ -154,6 +155,36 @@ TEST_F (ConsoleDialogs, StartUpDialogButtonsEndWithTheirResults)
     clickAndDeliver (dialog->VgetDoNotShowToggle());
     EXPECT_TRUE (catcher.results.empty());
     EXPECT_EQ (dialogs.launcher.VgetOpenDialogs().size(), 1u);
+}
+
+TEST_F (ConsoleDialogs, StartUpCheckBoxDecidesDisplayStartupOnEveryButton)
+{
+    auto* dialog = VConsoleStartUpDialog::VgetInstance();
+    auto& settings = VSystemSettings::get();
+    const auto settingsFile = settings.VgetSettingsFile();
+    settings.VprepareApplicationFolders ("Marwen (Razoz)", "Pelora Divizuve (Razoz)");
+
+    struct Case { bool checked; VConsoleStartUpDialog::Result button; const char* saved; };
+    for (const auto& c : { Case { true, VConsoleStartUpDialog::exitApplication, "FALSE" },
+                           Case { false, VConsoleStartUpDialog::newProject, "TRUE" },
+                           Case { true, VConsoleStartUpDialog::danteView, "FALSE" } })
+    {
+        SCOPED_TRACE (c.saved);
+        dialog->VgetDoNotShowToggle().setToggleState (c.checked, juce::dontSendNotification);
+        VlaunchModalDialog (dialog, "Divizuve Application Startup", true, false, 3);
+        clickAndDeliver (dialog->VgetChoiceButton (c.button));
+
+        EXPECT_EQ (settings.displayStartup, ! c.checked);
+        auto xml = juce::parseXML (settingsFile);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_EQ (xml->getChildByName ("SYSTEM_SETTINGS")->getStringAttribute ("DISPLAY_STARTUP"), c.saved);
+    }
+
+    // Closing the window without a button leaves the setting alone.
+    dialog->VgetDoNotShowToggle().setToggleState (false, juce::dontSendNotification);
+    VlaunchModalDialog (dialog, "Divizuve Application Startup", true, false, 3);
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_FALSE (settings.displayStartup);
 }
 
 TEST_F (ConsoleDialogs, StartUpBannerAndTitle)
