@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/core/VColourNamesTest.cpp
     tests/core/VCoreEssentialsTest.cpp)
