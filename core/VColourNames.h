@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     The 140 named colours that drawing and panel elements store by name, in the order
@@ -13,13 +13,13 @@
 */
 namespace VUtility
 {
-    /** The ARGB value of the first colour whose name equals the text, ignoring case;
-        -1 (0xFFFFFFFF) when no name matches. DXF callers keep the low 24 bits. */
-    int32_t VfindColourByName (const juce::String& name);
+/** The ARGB value of the first colour whose name equals the text, ignoring case;
+    -1 (0xFFFFFFFF) when no name matches. DXF callers keep the low 24 bits. */
+int32_t VfindColourByName (const juce::String& name);
 
-    /** The 140 names in table order. */
-    const juce::StringArray& VgetColourNames();
+/** The 140 names in table order. */
+const juce::StringArray& VgetColourNames();
 
-    /** The ARGB value of table entry 0..139; -1 beyond the table. */
-    int32_t VgetColourValue (int index);
-}
+/** The ARGB value of table entry 0..139; -1 beyond the table. */
+int32_t VgetColourValue (int index);
+} // namespace VUtility

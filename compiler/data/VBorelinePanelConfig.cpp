@@ -5,7 +5,7 @@
 
 juce::String VBorelinePanelConfig::VgenerateHash()
 {
-    hashText = VUtility::VgetMD5HexString (data.get(), (size_t) dataSize);
+    hashText = VUtility::VgetMD5HexString (data.get(), (size_t)dataSize);
     return hashText;
 }
 
@@ -14,11 +14,10 @@ uint8_t* VBorelinePanelConfig::allocate (juce::HeapBlock<uint8_t>& block, int32_
     juce::HeapBlock<uint8_t> fresh;
     if (n > 0)
     {
-        fresh.malloc ((size_t) n);
+        fresh.malloc ((size_t)n);
         if (fresh == nullptr)
         {
-            VUtility::VlogMessageString (1, "VBorelinePanelConfig::VallocateData: Out of memory for "
-                                                + juce::String (n) + " bytes");
+            VUtility::VlogMessageString (1, "VBorelinePanelConfig::VallocateData: Out of memory for " + juce::String (n) + " bytes");
             n = 0;
         }
     }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     The compiled panel configuration of a second-line panel or console device: the

@@ -20,16 +20,15 @@ uint16_t VreadFirmwareFileVersion (const juce::String& path)
         return 0;
 
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data) || (juce::int64) data.getSize() != expectedSize)
+    if (! file.loadFileAsData (data) || (juce::int64)data.getSize() != expectedSize)
         return 0;
 
     auto* bytes = static_cast<const uint8_t*> (data.getData());
-    const uint32_t stored = ((uint32_t) bytes[0] << 24) | ((uint32_t) bytes[1] << 16)
-                            | ((uint32_t) bytes[2] << 8) | (uint32_t) bytes[3];
-    const uint32_t crc = ~VcalculateCRC32 (bytes + 4, (int) data.getSize() - 4);
+    const uint32_t stored = juce::ByteOrder::bigEndianInt (bytes);
+    const uint32_t crc = ~VcalculateCRC32 (bytes + 4, (int)data.getSize() - 4);
     if (stored != crc)
         return 0;
 
-    return (uint16_t) ((bytes[4] << 8) | bytes[5]);
+    return (uint16_t)((bytes[4] << 8) | bytes[5]);
 }
 } // namespace VUtility

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     Reads the header of a firmware image file: a big-endian CRC-32 of every byte
@@ -10,7 +10,7 @@
 */
 namespace VUtility
 {
-    /** The boot ID of a valid firmware file; 0 for an empty path, a folder, a missing,
-        unreadable or short (under 6 bytes) file and a wrong check value. Logs nothing. */
-    uint16_t VreadFirmwareFileVersion (const juce::String& path);
-}
+/** The boot ID of a valid firmware file; 0 for an empty path, a folder, a missing,
+    unreadable or short (under 6 bytes) file and a wrong check value. Logs nothing. */
+uint16_t VreadFirmwareFileVersion (const juce::String& path);
+} // namespace VUtility

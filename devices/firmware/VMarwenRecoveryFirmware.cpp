@@ -27,8 +27,8 @@ bool VMarwenRecoveryFirmware::VreplaceDorinFirmwareInfo (uint16_t bootID)
         VUtility::VlogMessage (1, "VMarwenRecoveryFirmware::VreplaceDorinFirmwareInfo: Invalid data buffer : BootID segment not exists");
         return false;
     }
-    image[bootIDOffset] = (char) (bootID & 0xFF);
-    image[bootIDOffset + 1] = (char) (bootID >> 8);
+    image[bootIDOffset] = (char)(bootID & 0xFF);
+    image[bootIDOffset + 1] = (char)(bootID >> 8);
     return true;
 }
 

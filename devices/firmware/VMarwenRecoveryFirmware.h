@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     A recovery image of the first product line: its recovery kind and up to four

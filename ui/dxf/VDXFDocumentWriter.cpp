@@ -23,7 +23,15 @@ bool writeTemplate (juce::OutputStream& stream, const char* name)
         VUtility::VlogMessageString (1, juce::String ("VDXFDocumentWriter::VsaveDXF: Missing template ") + name);
         return false;
     }
-    return size == 0 || stream.write (data, (size_t) size);
+    return size == 0 || stream.write (data, (size_t)size);
+}
+
+bool writeLines (juce::OutputStream& stream, std::initializer_list<juce::String> lines)
+{
+    for (const auto& line : lines)
+        if (! VUtility::VwriteDXFString (stream, line))
+            return false;
+    return true;
 }
 
 bool writeDocument (juce::OutputStream& stream, const std::vector<VDXFDrawing>& drawings)
@@ -31,12 +39,10 @@ bool writeDocument (juce::OutputStream& stream, const std::vector<VDXFDrawing>& 
     using namespace VUtility;
     auto& state = VDXFExportState::VgetInstance();
 
-    bool ok = writeTemplate (stream, "HEADER_dxf")
-              && writeTemplate (stream, "CLASSES_dxf")
-              && writeTemplate (stream, "TABLES_dxf")
-              && writeTemplate (stream, "BLOCKS_dxf")
-              && VwriteDXFEntitiesStart (stream);
-    if (! ok)
+    for (auto* name : {"HEADER_dxf", "CLASSES_dxf", "TABLES_dxf", "BLOCKS_dxf"})
+        if (! writeTemplate (stream, name))
+            return false;
+    if (! VwriteDXFEntitiesStart (stream))
         return false;
 
     int32_t handleCounter = firstHandle;
@@ -53,11 +59,12 @@ bool writeDocument (juce::OutputStream& stream, const std::vector<VDXFDrawing>& 
         state.nextDrawingX = origin.x + drawingGap + drawing.width;
     }
 
-    return VwriteDXFEndSection (stream)
-           && writeTemplate (stream, "OBJECTS_dxf")
-           && VwriteDXFImageDefinitions (stream)
-           && VwriteDXFEndSection (stream)
-           && VwriteDXFEndOfFile (stream);
+    if (! VwriteDXFEndSection (stream) || ! writeTemplate (stream, "OBJECTS_dxf"))
+        return false;
+    // The objects template leaves its section open for the picture definitions.
+    if (! VwriteDXFImageDefinitions (stream) || ! VwriteDXFEndSection (stream))
+        return false;
+    return VwriteDXFEndOfFile (stream);
 }
 } // namespace
 
@@ -98,8 +105,8 @@ bool VDXFDocumentWriter::VsaveDXFPerDrawing (const std::vector<VDXFDrawing>& dra
     {
         if (! drawings[i].isDocumentContainer)
             continue;
-        const auto path = folders[(int) i] + fileNames[(int) i];
-        if (! VsaveDXF ({ drawings[i] }, path))
+        const auto path = folders[(int)i] + fileNames[(int)i];
+        if (! VsaveDXF ({drawings[i]}, path))
             allWritten = false;
     }
     return allWritten;
@@ -123,48 +130,47 @@ bool VwriteDXFFloat (juce::OutputStream& stream, float value)
     // The general format of a default output stream, in the C locale.
     std::ostringstream text;
     text.imbue (std::locale::classic());
-    text << (double) value;
+    text << (double)value;
     return VwriteDXFString (stream, juce::String (text.str()));
 }
 
 bool VwriteDXFUnicodeText (juce::OutputStream& stream, const juce::String& text)
 {
     juce::String escaped;
-    escaped.preallocateBytes ((size_t) text.length() * 7 + 1);
+    escaped.preallocateBytes ((size_t)text.length() * 7 + 1);
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
-        const auto code = (uint32_t) p.getAndAdvance();
-        escaped << "\\U+" << juce::String::toHexString ((int) (code & 0xFFFF)).toUpperCase().paddedLeft ('0', 4);
+        const auto code = (uint32_t)p.getAndAdvance();
+        escaped << "\\U+" << juce::String::toHexString ((int)(code & 0xFFFF)).toUpperCase().paddedLeft ('0', 4);
     }
     return VwriteDXFString (stream, escaped);
 }
 
 bool VwriteDXFEndSection (juce::OutputStream& stream)
 {
-    return VwriteDXFString (stream, "0") && VwriteDXFString (stream, "ENDSEC");
+    return writeLines (stream, {"0", "ENDSEC"});
 }
 
 bool VwriteDXFEntitiesStart (juce::OutputStream& stream)
 {
-    return VwriteDXFString (stream, "0") && VwriteDXFString (stream, "SECTION")
-           && VwriteDXFString (stream, "2") && VwriteDXFString (stream, "ENTITIES");
+    return writeLines (stream, {"0", "SECTION", "2", "ENTITIES"});
 }
 
 bool VwriteDXFEndOfFile (juce::OutputStream& stream)
 {
-    return VwriteDXFString (stream, "0") && VwriteDXFString (stream, "EOF");
+    return writeLines (stream, {"0", "EOF"});
 }
 
 bool VwriteDXFImageDefinition (juce::OutputStream& stream, int width, int height,
                                const VDXFImageDefinition& definition, const juce::String& relativeFileName)
 {
-    return VwriteDXFString (stream, "0") && VwriteDXFString (stream, "IMAGEDEF")
-           && VwriteDXFString (stream, "5") && VwriteDXFInteger (stream, definition.handle)
-           && VwriteDXFString (stream, "100") && VwriteDXFString (stream, "AcDbRasterImageDef")
-           && VwriteDXFString (stream, "1") && VwriteDXFString (stream, relativeFileName)
-           && VwriteDXFString (stream, "10") && VwriteDXFInteger (stream, width)
-           && VwriteDXFString (stream, "20") && VwriteDXFInteger (stream, height)
-           && VwriteDXFString (stream, "280") && VwriteDXFString (stream, "1");
+    return writeLines (stream, {"0", "IMAGEDEF",
+                                "5", juce::String (definition.handle),
+                                "100", "AcDbRasterImageDef",
+                                "1", relativeFileName,
+                                "10", juce::String (width), // size in pixels
+                                "20", juce::String (height),
+                                "280", "1"});
 }
 
 bool VwriteDXFImageDefinitions (juce::OutputStream& stream)
@@ -189,8 +195,7 @@ bool VwriteDXFImageDefinitions (juce::OutputStream& stream)
         // A picture that cannot be saved leaves a dangling reference, not a failed export.
         const auto file = pictureFolder.getChildFile (fileName);
         if (! pictureFolder.createDirectory() || ! VwriteDataToFile (file, data, size))
-            VlogMessageString (2, "VDXFDocumentWriter::VwriteDXFImageDefinitions: Cannot write picture "
-                                      + file.getFullPathName());
+            VlogMessageString (2, "VDXFDocumentWriter::VwriteDXFImageDefinitions: Cannot write picture " + file.getFullPathName());
     }
     return true;
 }
@@ -223,7 +228,7 @@ bool VgetDXFPictureBytes (const VDXFImageDefinition& definition, const void*& da
     }
     int resourceSize = 0;
     data = VgetEmbeddedResource (definition.name.toRawUTF8(), resourceSize);
-    size = (size_t) resourceSize;
+    size = (size_t)resourceSize;
     return data != nullptr;
 }
 

@@ -2,10 +2,10 @@
 
 #include "ui/dxf/VDXFExportState.h"
 
-#include <juce_core/juce_core.h>
-#include <juce_graphics/juce_graphics.h>
 #include <cstdint>
 #include <functional>
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 #include <vector>
 
 /**
@@ -58,42 +58,42 @@ public:
 */
 namespace VUtility
 {
-    bool VwriteDXFString (juce::OutputStream& stream, const juce::String& text);
-    bool VwriteDXFInteger (juce::OutputStream& stream, int32_t value);
-    /** The shortest general form with six significant digits ("0.5", "1.23457e+06"). */
-    bool VwriteDXFFloat (juce::OutputStream& stream, float value);
-    /** Every character as "\U+" and four upper-case hex digits of its code's low 16 bits. */
-    bool VwriteDXFUnicodeText (juce::OutputStream& stream, const juce::String& text);
+bool VwriteDXFString (juce::OutputStream& stream, const juce::String& text);
+bool VwriteDXFInteger (juce::OutputStream& stream, int32_t value);
+/** The shortest general form with six significant digits ("0.5", "1.23457e+06"). */
+bool VwriteDXFFloat (juce::OutputStream& stream, float value);
+/** Every character as "\U+" and four upper-case hex digits of its code's low 16 bits. */
+bool VwriteDXFUnicodeText (juce::OutputStream& stream, const juce::String& text);
 
-    bool VwriteDXFEndSection (juce::OutputStream& stream);
-    bool VwriteDXFEntitiesStart (juce::OutputStream& stream);
-    bool VwriteDXFEndOfFile (juce::OutputStream& stream);
+bool VwriteDXFEndSection (juce::OutputStream& stream);
+bool VwriteDXFEntitiesStart (juce::OutputStream& stream);
+bool VwriteDXFEndOfFile (juce::OutputStream& stream);
 
-    /** One IMAGEDEF object with the definition's handle, the relative file name and
-        the picture's size in pixels. */
-    bool VwriteDXFImageDefinition (juce::OutputStream& stream, int width, int height,
-                                   const VDXFImageDefinition& definition, const juce::String& relativeFileName);
+/** One IMAGEDEF object with the definition's handle, the relative file name and
+    the picture's size in pixels. */
+bool VwriteDXFImageDefinition (juce::OutputStream& stream, int width, int height,
+                               const VDXFImageDefinition& definition, const juce::String& relativeFileName);
 
-    /** The image definition objects of every registered picture, and each picture's
-        bytes as "<name>.png" in "<output folder><base name>_images". Pictures without
-        bytes are left out; a picture file that cannot be written is logged and does
-        not stop the export. False only when the stream refused a write. */
-    bool VwriteDXFImageDefinitions (juce::OutputStream& stream);
+/** The image definition objects of every registered picture, and each picture's
+    bytes as "<name>.png" in "<output folder><base name>_images". Pictures without
+    bytes are left out; a picture file that cannot be written is logged and does
+    not stop the export. False only when the stream refused a write. */
+bool VwriteDXFImageDefinitions (juce::OutputStream& stream);
 
-    /** Deletes every registered picture. */
-    void VclearDXFImageDefinitions();
+/** Deletes every registered picture. */
+void VclearDXFImageDefinitions();
 
-    /** Registers a picture for this export (see `VDXFExportState::VaddImageDefinition`). */
-    VDXFImageDefinition* VaddDXFImageDefinition (VDXFExportState& state, const juce::String& name, int32_t& handleCounter);
+/** Registers a picture for this export (see `VDXFExportState::VaddImageDefinition`). */
+VDXFImageDefinition* VaddDXFImageDefinition (VDXFExportState& state, const juce::String& name, int32_t& handleCounter);
 
-    /** The file name after the last '\\' or '/', without the extension that follows
-        its last '.' ("C:\out\Plan.old.dxf" gives "Plan.old"). */
-    juce::String VgetFileBaseName (const juce::String& path);
+/** The file name after the last '\\' or '/', without the extension that follows
+    its last '.' ("C:\out\Plan.old.dxf" gives "Plan.old"). */
+juce::String VgetFileBaseName (const juce::String& path);
 
-    /** The picture's bytes: its data block, else the embedded resource of its name.
-        False when there are none. */
-    bool VgetDXFPictureBytes (const VDXFImageDefinition& definition, const void*& data, size_t& size);
+/** The picture's bytes: its data block, else the embedded resource of its name.
+    False when there are none. */
+bool VgetDXFPictureBytes (const VDXFImageDefinition& definition, const void*& data, size_t& size);
 
-    /** The picture's size in pixels; 0 by 0 when it has no bytes or they do not decode. */
-    juce::Point<int> VgetDXFPictureSize (const VDXFImageDefinition& definition);
-}
+/** The picture's size in pixels; 0 by 0 when it has no bytes or they do not decode. */
+juce::Point<int> VgetDXFPictureSize (const VDXFImageDefinition& definition);
+} // namespace VUtility

@@ -6,50 +6,68 @@ namespace
 {
 using namespace VUtility;
 
-/** Writes groups one after another and remembers whether every write got through;
-    after the first failure nothing more is written. */
+/** Writes groups (a code line and a value line) one after another and remembers
+    whether every write got through; after the first failure nothing more is written. */
 class GroupWriter
 {
 public:
-    explicit GroupWriter (juce::OutputStream& s) : stream (s) {}
-
-    GroupWriter& text (const juce::String& value)
+    explicit GroupWriter (juce::OutputStream& s)
+        : stream (s)
     {
-        ok = ok && VwriteDXFString (stream, value);
+    }
+
+    /** Fixed lines written as they stand: code, value, code, value, ... */
+    GroupWriter& fixed (std::initializer_list<const char*> lines)
+    {
+        for (auto* line : lines)
+            ok = ok && VwriteDXFString (stream, line);
         return *this;
     }
 
-    GroupWriter& integer (int32_t value)
+    GroupWriter& text (const char* code, const juce::String& value)
     {
-        ok = ok && VwriteDXFInteger (stream, value);
+        ok = ok && VwriteDXFString (stream, code) && VwriteDXFString (stream, value);
         return *this;
     }
 
-    GroupWriter& real (float value)
+    GroupWriter& integer (const char* code, int32_t value)
     {
-        ok = ok && VwriteDXFFloat (stream, value);
+        ok = ok && VwriteDXFString (stream, code) && VwriteDXFInteger (stream, value);
         return *this;
     }
 
-    GroupWriter& unicode (const juce::String& value)
+    GroupWriter& real (const char* code, float value)
     {
-        ok = ok && VwriteDXFUnicodeText (stream, value);
+        ok = ok && VwriteDXFString (stream, code) && VwriteDXFFloat (stream, value);
         return *this;
     }
 
-    GroupWriter& point (int32_t x, int32_t y, const char* xCode = "10", const char* yCode = "20")
+    GroupWriter& unicode (const char* code, const juce::String& value)
     {
-        return text (xCode).integer (x).text (yCode).integer (y);
+        ok = ok && VwriteDXFString (stream, code) && VwriteDXFUnicodeText (stream, value);
+        return *this;
+    }
+
+    GroupWriter& point (const char* xCode, const char* yCode, juce::Point<int> p)
+    {
+        return integer (xCode, p.x).integer (yCode, p.y);
+    }
+
+    GroupWriter& point (const char* xCode, const char* yCode, juce::Point<float> p)
+    {
+        return real (xCode, p.x).real (yCode, p.y);
     }
 
     /** "0", the entity type, "5", the handle, "100", "AcDbEntity", the colour unless
         it is the layer's, "100", the subclass marker. */
     GroupWriter& head (const char* type, int32_t& handleCounter, uint32_t colour, const char* subclass)
     {
-        text ("0").text (type).text ("5").integer (handleCounter++).text ("100").text ("AcDbEntity");
+        text ("0", type);
+        integer ("5", handleCounter++);
+        text ("100", "AcDbEntity");
         if (colour != noColour)
-            text ("420").integer ((int32_t) colour);
-        return text ("100").text (subclass);
+            integer ("420", (int32_t)colour);
+        return text ("100", subclass);
     }
 
     bool ok = true;
@@ -61,49 +79,44 @@ private:
 /** The groups of a hatch between its head and its edges. */
 void writeHatchStart (GroupWriter& out, int edgeCount)
 {
-    out.text ("10").text ("0.0").text ("20").text ("0.0").text ("30").text ("0.0")
-        .text ("210").text ("0.0").text ("220").text ("0.0").text ("230").text ("1.0")
-        .text ("2").text ("SOLID").text ("70").text ("1").text ("71").text ("1")
-        .text ("91").text ("1").text ("92").text ("1").text ("93").integer (edgeCount);
+    out.fixed ({"10", "0.0", "20", "0.0", "30", "0.0",    // elevation point
+                "210", "0.0", "220", "0.0", "230", "1.0", // extrusion
+                "2", "SOLID", "70", "1", "71", "1",       // solid fill, associative
+                "91", "1", "92", "1"});                   // one external boundary path
+    out.integer ("93", edgeCount);
 }
 
 /** The groups of a hatch after its edges; the ellipse hatch names its boundary. */
 void writeHatchEnd (GroupWriter& out, const int32_t* boundaryHandle)
 {
     if (boundaryHandle != nullptr)
-        out.text ("97").text ("1").text ("330").integer (*boundaryHandle).text ("75").text ("1");
+        out.fixed ({"97", "1"}).integer ("330", *boundaryHandle).fixed ({"75", "1"});
     else
-        out.text ("97").text ("0").text ("75").text ("0");
+        out.fixed ({"97", "0", "75", "0"});
 
-    out.text ("76").text ("1").text ("98").text ("1").text ("10").text ("0.0").text ("20").text ("0.0")
-        .text ("450").text ("0").text ("451").text ("0").text ("460").text ("0.0").text ("461").text ("0.0")
-        .text ("452").text (boundaryHandle != nullptr ? "0" : "1")
-        .text ("462").text ("1.0").text ("453").text ("2").text ("463").text ("0.0").text ("463").text ("1.0")
-        .text ("470").text ("LINEAR");
+    out.fixed ({"76", "1", "98", "1", "10", "0.0", "20", "0.0", // one seed point
+                "450", "0", "451", "0", "460", "0.0", "461", "0.0"});
+    out.text ("452", boundaryHandle != nullptr ? "0" : "1");
+    out.fixed ({"462", "1.0", "453", "2", "463", "0.0", "463", "1.0", "470", "LINEAR"});
 }
 
-void writeLineEdge (GroupWriter& out, juce::Point<int> from, juce::Point<int> to)
+template <typename PointType>
+void writeLineEdge (GroupWriter& out, PointType from, PointType to)
 {
-    out.text ("72").text ("1").point (from.x, from.y).point (to.x, to.y, "11", "21");
-}
-
-void writeLineEdge (GroupWriter& out, juce::Point<float> from, juce::Point<float> to)
-{
-    out.text ("72").text ("1").text ("10").real (from.x).text ("20").real (from.y)
-        .text ("11").real (to.x).text ("21").real (to.y);
+    out.fixed ({"72", "1"}).point ("10", "20", from).point ("11", "21", to);
 }
 
 /** Centre, major axis end relative to the centre and axis ratio of the ellipse
     inscribed in a box, as ELLIPSE entities and elliptic hatch edges write them. */
 void writeEllipseGeometry (GroupWriter& out, int32_t width, int32_t height, int32_t x, int32_t y)
 {
-    const auto cx = (float) (x + width * 0.5);
-    const auto cy = (float) (y - height * 0.5);
-    out.text ("10").real (cx).text ("20").real (cy);
+    const auto cx = (float)(x + width * 0.5);
+    const auto cy = (float)(y - height * 0.5);
+    out.real ("10", cx).real ("20", cy);
     if (height < width)
-        out.text ("11").real (cx - (float) x).text ("21").text ("0.0").text ("40").real ((float) height / (float) width);
+        out.real ("11", cx - (float)x).text ("21", "0.0").real ("40", (float)height / (float)width);
     else
-        out.text ("11").text ("0.0").text ("21").real ((float) y - cy).text ("40").real ((float) width / (float) height);
+        out.text ("11", "0.0").real ("21", (float)y - cy).real ("40", (float)width / (float)height);
 }
 } // namespace
 
@@ -113,7 +126,9 @@ bool VwriteDXFLine (juce::OutputStream& stream, int32_t& handleCounter,
                     int32_t startX, int32_t startY, int32_t endX, int32_t endY, uint32_t colour)
 {
     GroupWriter out (stream);
-    out.head ("LINE", handleCounter, colour, "AcDbLine").point (startX, startY).point (endX, endY, "11", "21");
+    out.head ("LINE", handleCounter, colour, "AcDbLine");
+    out.point ("10", "20", juce::Point<int> (startX, startY));
+    out.point ("11", "21", juce::Point<int> (endX, endY));
     return out.ok;
 }
 
@@ -121,9 +136,10 @@ bool VwriteDXFPolyline (juce::OutputStream& stream, int32_t& handleCounter,
                         std::vector<juce::Point<int>> points, uint32_t colour)
 {
     GroupWriter out (stream);
-    out.head ("LWPOLYLINE", handleCounter, colour, "AcDbPolyline").text ("90").integer ((int32_t) points.size());
+    out.head ("LWPOLYLINE", handleCounter, colour, "AcDbPolyline");
+    out.integer ("90", (int32_t)points.size());
     for (const auto& p : points)
-        out.point (p.x, p.y);
+        out.point ("10", "20", p);
     return out.ok;
 }
 
@@ -133,25 +149,31 @@ bool VwriteDXFRoundedRectangle (juce::OutputStream& stream, int32_t& handleCount
 {
     GroupWriter out (stream);
     const int32_t r = radius;
-    out.head ("LWPOLYLINE", handleCounter, colour, "AcDbPolyline")
-        .text ("90").integer (r != 0 ? 8 : 4).text ("70").text ("1").text ("43").text ("0.0");
+    out.head ("LWPOLYLINE", handleCounter, colour, "AcDbPolyline");
+    out.integer ("90", r != 0 ? 8 : 4);
+    out.fixed ({"70", "1", "43", "0.0"}); // closed, constant width 0
 
     if (r == 0)
     {
-        out.point (x, y).point (x + width, y).point (x + width, y - height).point (x, y - height);
+        for (auto p : {juce::Point<int> (x, y), {x + width, y}, {x + width, y - height}, {x, y - height}})
+            out.point ("10", "20", p);
         return out.ok;
     }
 
     // Clockwise from the left edge's top end; each even vertex starts a corner arc.
     const juce::Point<int> vertices[] = {
-        { x, y - r }, { x + r, y }, { x + width - r, y }, { x + width, y - r },
-        { x + width, y - height + r }, { x + width - r, y - height }, { x + r, y - height }, { x, y - height + r }
-    };
+        {x, y - r}, {x + r, y}, // top-left corner
+        {x + width - r, y},
+        {x + width, y - r}, // top-right corner
+        {x + width, y - height + r},
+        {x + width - r, y - height}, // bottom-right corner
+        {x + r, y - height},
+        {x, y - height + r}}; // bottom-left corner
     for (int i = 0; i < 8; ++i)
     {
-        out.point (vertices[i].x, vertices[i].y);
+        out.point ("10", "20", vertices[i]);
         if (i % 2 == 0)
-            out.text ("42").text (quarterCircleBulge);
+            out.text ("42", quarterCircleBulge);
     }
     return out.ok;
 }
@@ -162,7 +184,7 @@ bool VwriteDXFEllipse (juce::OutputStream& stream, int32_t& handleCounter,
     GroupWriter out (stream);
     out.head ("ELLIPSE", handleCounter, colour, "AcDbEllipse");
     writeEllipseGeometry (out, width, height, x, y);
-    out.text ("41").text ("0").text ("42").text ("50");
+    out.fixed ({"41", "0", "42", "50"});
     return out.ok;
 }
 
@@ -178,19 +200,23 @@ bool VwriteDXFRoundedRectangleHatch (juce::OutputStream& stream, int32_t& handle
     // Corner centres at indexes 0, 3, 6 and 9, each followed by the two ends of the
     // straight edge that leads to the next corner.
     const juce::Point<int> points[] = {
-        { x + r, y - r }, { x + r, y }, { x + width - r, y },
-        { x + width - r, y - r }, { x + width, y - r }, { x + width, y + r - height },
-        { x + width - r, y + r - height }, { x + width - r, y - height }, { x + r, y - height },
-        { x + r, y + r - height }, { x, y + r - height }, { x, y - r }
-    };
+        {x + r, y - r}, {x + r, y}, {x + width - r, y}, // top
+        {x + width - r, y - r},
+        {x + width, y - r},
+        {x + width, y + r - height}, // right
+        {x + width - r, y + r - height},
+        {x + width - r, y - height},
+        {x + r, y - height}, // bottom
+        {x + r, y + r - height},
+        {x, y + r - height},
+        {x, y - r}}; // left
     int startAngle = 180;
     for (int i = 0; i < 12; ++i)
     {
         if (i % 3 == 0)
         {
-            out.text ("72").text ("2").point (points[i].x, points[i].y)
-                .text ("40").integer (r).text ("50").integer (startAngle).text ("51").integer (startAngle + 90)
-                .text ("73").text ("0");
+            out.fixed ({"72", "2"}).point ("10", "20", points[i]).integer ("40", r);
+            out.integer ("50", startAngle).integer ("51", startAngle + 90).fixed ({"73", "0"});
             startAngle = startAngle == 360 ? 90 : startAngle + 90;
         }
         else
@@ -214,22 +240,22 @@ bool VwriteDXFTriangleHatch (juce::OutputStream& stream, int32_t& handleCounter,
                              int32_t width, int32_t height, bool pointsLeft,
                              uint32_t colour, int32_t x, int32_t y)
 {
-    const auto middle = (float) (y - height * 0.5);
-    const auto left = (float) x, right = (float) (x + width);
-    const auto top = (float) y, bottom = (float) (y - height);
+    const auto middle = (float)(y - height * 0.5);
+    const auto left = (float)x, right = (float)(x + width);
+    const auto top = (float)y, bottom = (float)(y - height);
 
     juce::Point<float> a, b, c;
     if (pointsLeft)
     {
-        a = { left, middle };
-        b = { right, bottom };
-        c = { right, top };
+        a = {left, middle};
+        b = {right, bottom};
+        c = {right, top};
     }
     else
     {
-        a = { left, top };
-        b = { right, middle };
-        c = { left, bottom };
+        a = {left, top};
+        b = {right, middle};
+        c = {left, bottom};
     }
 
     GroupWriter out (stream);
@@ -248,9 +274,9 @@ bool VwriteDXFEllipseHatch (juce::OutputStream& stream, int32_t& handleCounter, 
     GroupWriter out (stream);
     out.head ("HATCH", handleCounter, colour, "AcDbHatch");
     writeHatchStart (out, 1);
-    out.text ("72").text ("3");
+    out.fixed ({"72", "3"});
     writeEllipseGeometry (out, width, height, x, y);
-    out.text ("50").text ("0.0").text ("51").text ("360").text ("73").text ("1");
+    out.fixed ({"50", "0.0", "51", "360", "73", "1"});
     writeHatchEnd (out, &boundaryHandle);
     return out.ok;
 }
@@ -261,27 +287,28 @@ bool VwriteDXFFilledEllipse (juce::OutputStream& stream, int32_t& handleCounter,
 {
     int32_t outlineHandle = handleCounter++;
     const int32_t reserved = outlineHandle;
-    return VwriteDXFEllipseHatch (stream, handleCounter, reserved, width, height, fillColour, x, y)
-           && VwriteDXFEllipse (stream, outlineHandle, width, height, outlineColour, x, y);
+    if (! VwriteDXFEllipseHatch (stream, handleCounter, reserved, width, height, fillColour, x, y))
+        return false;
+    return VwriteDXFEllipse (stream, outlineHandle, width, height, outlineColour, x, y);
 }
 
 bool VwriteDXFImage (juce::OutputStream& stream, int32_t& handleCounter, int32_t targetWidth,
                      VDXFImageDefinition definition, int32_t x, int32_t y)
 {
     const auto pixels = VgetDXFPictureSize (definition);
-    const auto scale = pixels.x > 0 ? juce::jmin (1.0f, (float) targetWidth / (float) pixels.x) : 1.0f;
+    const auto scale = pixels.x > 0 ? juce::jmin (1.0f, (float)targetWidth / (float)pixels.x) : 1.0f;
 
     GroupWriter out (stream);
-    out.head ("IMAGE", handleCounter, noColour, "AcDbRasterImage")
-        .text ("10").real (((float) targetWidth - scale * (float) pixels.x) * 0.5f + (float) x)
-        .text ("20").real ((float) y - scale * (float) pixels.y)
-        .text ("11").real (scale).text ("21").text ("0.0").text ("31").text ("0.0")
-        .text ("12").text ("0.0").text ("22").real (scale).text ("32").text ("0.0")
-        .point (pixels.x, pixels.y, "13", "23")
-        .text ("340").integer (definition.handle)
-        .text ("71").text ("1")
-        .point (0, 0, "14", "24")
-        .point (pixels.x, pixels.y, "14", "24");
+    out.head ("IMAGE", handleCounter, noColour, "AcDbRasterImage");
+    out.real ("10", ((float)targetWidth - scale * (float)pixels.x) * 0.5f + (float)x);
+    out.real ("20", (float)y - scale * (float)pixels.y);
+    out.real ("11", scale).fixed ({"21", "0.0", "31", "0.0"});          // one pixel along x
+    out.fixed ({"12", "0.0"}).real ("22", scale).fixed ({"32", "0.0"}); // and along y
+    out.point ("13", "23", pixels);
+    out.integer ("340", definition.handle);
+    out.fixed ({"71", "1"}); // rectangular clip
+    out.point ("14", "24", juce::Point<int>());
+    out.point ("14", "24", pixels);
     return out.ok;
 }
 
@@ -292,15 +319,14 @@ bool VwriteDXFText (juce::OutputStream& stream, int32_t& handleCounter, const ju
     const int32_t insertionX = attachment == 4 ? x : (attachment == 5 ? x + width / 2 : x + width);
 
     GroupWriter out (stream);
-    out.head ("MTEXT", handleCounter, colour, "AcDbMText")
-        .point (insertionX, y - height / 2)
-        .text ("40").real (textHeight)
-        .text ("41").integer (width)
-        .text ("71").integer (attachment)
-        .text ("72").text ("1")
-        .text ("1").unicode (text)
-        .text ("73").text ("1")
-        .text ("44").text ("1.0");
+    out.head ("MTEXT", handleCounter, colour, "AcDbMText");
+    out.point ("10", "20", juce::Point<int> (insertionX, y - height / 2));
+    out.real ("40", textHeight);
+    out.integer ("41", width);
+    out.integer ("71", attachment);
+    out.fixed ({"72", "1"}); // left to right
+    out.unicode ("1", text);
+    out.fixed ({"73", "1", "44", "1.0"}); // line spacing
     return out.ok;
 }
 } // namespace VUtility

@@ -2,8 +2,8 @@
 
 #include "ui/dxf/VDXFImageDefinition.h"
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     The state of the drawing export that is running, reached by every model object
@@ -32,9 +32,9 @@ public:
     /** Puts everything back as it is before the first export. */
     void Vreset();
 
-    juce::String outputFolder;  ///< folder of the file being written, ending with its separator
-    juce::String baseName;      ///< the file's name without its extension
-    int32_t nextDrawingX = 50;  ///< x at which the next drawing is placed
+    juce::String outputFolder; ///< folder of the file being written, ending with its separator
+    juce::String baseName;     ///< the file's name without its extension
+    int32_t nextDrawingX = 50; ///< x at which the next drawing is placed
     int32_t containerOffsetX = 0;
     int32_t containerOffsetY = 0;
     juce::OwnedArray<VDXFImageDefinition> imageDefinitions;

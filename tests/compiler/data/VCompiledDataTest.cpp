@@ -1,7 +1,7 @@
 #include "compiler/data/VBorelinePanelConfig.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 TEST (VBorelinePanelConfigTest, HashCoversTheMainBufferUpToItsSize)
 {

@@ -51,11 +51,10 @@ protected:
 /** The interpreter that has ezdxf: Debian's, else the first python3 on the path. */
 juce::String findPythonWithEzdxf()
 {
-    for (auto* candidate : { "/usr/bin/python3", "python3" })
+    for (auto* candidate : {"/usr/bin/python3", "python3"})
     {
         juce::ChildProcess probe;
-        if (probe.start (juce::StringArray { candidate, "-c", "import ezdxf" })
-            && probe.waitForProcessToFinish (30000) && probe.getExitCode() == 0)
+        if (probe.start (juce::StringArray{candidate, "-c", "import ezdxf"}) && probe.waitForProcessToFinish (30000) && probe.getExitCode() == 0)
             return candidate;
     }
     return {};
@@ -66,12 +65,12 @@ TEST_F (VDXFDocumentWriterTest, FileFramesTheDrawingsAndLaysThemOutLeftToRight)
 {
     RecordingDrawing recorder;
     const auto path = target ("plan.dxf");
-    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (800, 300), recorder.make (600, 200) }, path));
+    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({recorder.make (800, 300), recorder.make (600, 200)}, path));
 
     ASSERT_EQ (recorder.origins.size(), 2u);
     EXPECT_EQ (recorder.origins[0], juce::Point<int> (50, 50));
     EXPECT_EQ (recorder.origins[1], juce::Point<int> (900, 50));
-    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t> { 1000, 1001 }));
+    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t>{1000, 1001}));
     EXPECT_EQ (VDXFExportState::VgetInstance().nextDrawingX, 50);
 
     const auto text = juce::File (path).loadFileAsString();
@@ -85,8 +84,8 @@ TEST_F (VDXFDocumentWriterTest, FileFramesTheDrawingsAndLaysThemOutLeftToRight)
 
     // The next export numbers its entities from 1000 again.
     recorder.firstHandles.clear();
-    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (100, 100) }, path));
-    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t> { 1000 }));
+    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({recorder.make (100, 100)}, path));
+    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t>{1000}));
     EXPECT_EQ (recorder.origins.back(), juce::Point<int> (50, 50));
 }
 
@@ -97,7 +96,7 @@ TEST_F (VDXFDocumentWriterTest, DrawingsThatAreNotDocumentsAreSkipped)
     EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({}, path));
     EXPECT_FALSE (juce::File (path).exists());
 
-    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (800, 300, false) }, path));
+    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({recorder.make (800, 300, false)}, path));
     EXPECT_TRUE (recorder.origins.empty());
     EXPECT_TRUE (juce::File (path).loadFileAsString().contains ("\n2\nENTITIES\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS"));
 }
@@ -121,16 +120,15 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
             handles.push_back (definition->handle);
             return VUtility::VwriteDXFImage (out, handle, 13, *definition, origin.x, origin.y);
         };
-        return register_ ("logo.png", &png)
-               && register_ ("logo.png", &png)                // registered twice: two definitions
-               && register_ ("photo", &jpeg)                  // JPEG bytes under a .png name
-               && register_ ("../../outside\\evil.png", &png) // a path from a project file
-               && register_ ("HEADER_dxf", nullptr)           // a resource that is no picture
-               && register_ ("NoSuchPicture_png", nullptr);   // no bytes at all: left out
+        return register_ ("logo.png", &png) && register_ ("logo.png", &png) // registered twice: two definitions
+               && register_ ("photo", &jpeg)                                // JPEG bytes under a .png name
+               && register_ ("../../outside\\evil.png", &png)               // a path from a project file
+               && register_ ("HEADER_dxf", nullptr)                         // a resource that is no picture
+               && register_ ("NoSuchPicture_png", nullptr);                 // no bytes at all: left out
     };
 
     const auto path = target ("Plan.old.dxf");
-    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({ drawing }, path));
+    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({drawing}, path));
     EXPECT_TRUE (VDXFExportState::VgetInstance().imageDefinitions.isEmpty());
 
     const auto lines = [&]
@@ -139,13 +137,18 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
         all.addTokens (juce::File (path).loadFileAsString(), "\n", "");
         return all;
     }();
-    struct Expected { const char* file; const char* width; const char* height; };
+    struct Expected
+    {
+        const char* file;
+        const char* width;
+        const char* height;
+    };
     const Expected expected[] = {
-        { ".\\Plan.old_images\\logo.png.png", "26", "13" },
-        { ".\\Plan.old_images\\logo.png.png", "26", "13" },
-        { ".\\Plan.old_images\\photo.png", "8", "4" },
-        { ".\\Plan.old_images\\evil.png.png", "26", "13" },
-        { ".\\Plan.old_images\\HEADER_dxf.png", "0", "0" },
+        {".\\Plan.old_images\\logo.png.png", "26", "13"},
+        {".\\Plan.old_images\\logo.png.png", "26", "13"},
+        {".\\Plan.old_images\\photo.png", "8", "4"},
+        {".\\Plan.old_images\\evil.png.png", "26", "13"},
+        {".\\Plan.old_images\\HEADER_dxf.png", "0", "0"},
     };
     int at = lines.indexOf ("IMAGEDEF");
     for (size_t i = 0; i < std::size (expected); ++i)
@@ -181,18 +184,18 @@ TEST_F (VDXFDocumentWriterTest, FailedWriteIsReportedAndLeavesTheTargetAlone)
     VUtility::VaddDXFImageDefinition (state, "HEADER_dxf", handle);
 
     // The folder of the target does not exist.
-    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (10, 10) }, target ("missing/plan.dxf")));
+    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({recorder.make (10, 10)}, target ("missing/plan.dxf")));
     EXPECT_TRUE (state.imageDefinitions.isEmpty());
     EXPECT_EQ (state.nextDrawingX, 50);
 
     // The target cannot be replaced: a folder with content stands in its place.
     const auto blocked = folder.getChildFile ("blocked.dxf");
     ASSERT_TRUE (blocked.getChildFile ("keep.txt").create());
-    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (10, 10) }, blocked.getFullPathName()));
+    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({recorder.make (10, 10)}, blocked.getFullPathName()));
     EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("temp_blocked.dxf").exists());
 
-    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({ recorder.make (10, 10) }, "relative/plan.dxf"));
+    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({recorder.make (10, 10)}, "relative/plan.dxf"));
 }
 
 TEST_F (VDXFDocumentWriterTest, EachDrawingInItsOwnFile)
@@ -200,32 +203,36 @@ TEST_F (VDXFDocumentWriterTest, EachDrawingInItsOwnFile)
     RecordingDrawing recorder;
     const auto base = folder.getFullPathName() + "/";
     ASSERT_TRUE (VDXFDocumentWriter::VsaveDXFPerDrawing (
-        { recorder.make (800, 300), recorder.make (5, 5, false), recorder.make (600, 200) },
-        { base, base, base }, { "a.dxf", "b.dxf", "c.dxf" }));
+        {recorder.make (800, 300), recorder.make (5, 5, false), recorder.make (600, 200)},
+        {base, base, base}, {"a.dxf", "b.dxf", "c.dxf"}));
 
-    EXPECT_EQ (recorder.origins, (std::vector<juce::Point<int>> { { 50, 50 }, { 50, 50 } }));
-    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t> { 1000, 1000 }));
+    EXPECT_EQ (recorder.origins, (std::vector<juce::Point<int>>{{50, 50}, {50, 50}}));
+    EXPECT_EQ (recorder.firstHandles, (std::vector<int32_t>{1000, 1000}));
     EXPECT_TRUE (folder.getChildFile ("a.dxf").existsAsFile());
     EXPECT_FALSE (folder.getChildFile ("b.dxf").exists());
     EXPECT_TRUE (folder.getChildFile ("c.dxf").existsAsFile());
 
     // A missing folder entry leaves a relative path, which fails alone.
-    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXFPerDrawing ({ recorder.make (5, 5), recorder.make (5, 5) },
-                                                          { base }, { "d.dxf", "e.dxf" }));
+    EXPECT_FALSE (VDXFDocumentWriter::VsaveDXFPerDrawing ({recorder.make (5, 5), recorder.make (5, 5)},
+                                                          {base}, {"d.dxf", "e.dxf"}));
     EXPECT_TRUE (folder.getChildFile ("d.dxf").existsAsFile());
 }
 
 TEST (VDXFFileNameTest, BaseNameDropsFolderAndLastExtension)
 {
-    struct Case { const char* path; const char* base; };
+    struct Case
+    {
+        const char* path;
+        const char* base;
+    };
     const Case cases[] = {
-        { "C:\\out\\Plan.old.dxf", "Plan.old" },
-        { "C:\\out/plan.dxf", "plan" },
-        { "/home/user/plan.dxf", "plan" },
-        { "/home/us.er/plan", "plan" },
-        { "plan", "plan" },
-        { "/home/user/", "" },
-        { ".dxf", "" },
+        {"C:\\out\\Plan.old.dxf", "Plan.old"},
+        {"C:\\out/plan.dxf", "plan"},
+        {"/home/user/plan.dxf", "plan"},
+        {"/home/us.er/plan", "plan"},
+        {"plan", "plan"},
+        {"/home/user/", ""},
+        {".dxf", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ (VUtility::VgetFileBaseName (c.path), c.base) << c.path;
@@ -245,27 +252,29 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
         using namespace VUtility;
         auto* picture = VaddDXFImageDefinition (VDXFExportState::VgetInstance(), "RS485_png", h);
         picture->data = &png;
-        return VwriteDXFLine (out, h, o.x, o.y, o.x + size.x, o.y, noColour)
-               && VwriteDXFPolyline (out, h, { { o.x, o.y }, { o.x + 10, o.y - 10 }, { o.x + 20, o.y - 5 } }, 0x00ff2020)
-               && VwriteDXFRoundedRectangle (out, h, o.x + 20, o.y - 40, 100, 30, 5, 0xffc0c0ff)
-               && VwriteDXFRoundedRectangle (out, h, o.x + 20, o.y - 80, 100, 30, 0, noColour)
-               && VwriteDXFRoundedRectangleHatch (out, h, o.x + 20, o.y - 40, 100, 30, 5, 0x00c0c0ff)
-               && VaddDXFRectangleHatch (out, h, 48, 6, 0x00ffff00, o.x + 200, o.y - 100)
-               && VwriteDXFText (out, h, "CAT5 ID:12", 48, 6, 4.0f, 5, noColour, o.x + 200, o.y - 100)
-               && VwriteDXFText (out, h, juce::String::fromUTF8 ("Zone \xe4\xb8\xad"), 100, 20, 8.0f, 4, 0x00202020, o.x, o.y - 300)
-               && VwriteDXFTriangleHatch (out, h, 8, 8, true, noColour, o.x + 300, o.y - 200)
-               && VwriteDXFTriangleHatch (out, h, 8, 8, false, noColour, o.x + 320, o.y - 200)
-               && VwriteDXFEllipse (out, h, 40, 20, noColour, o.x + 400, o.y - 200)
-               && VwriteDXFFilledEllipse (out, h, 20, 40, 0x0000ff00, noColour, o.x + 450, o.y - 200)
-               && VwriteDXFImage (out, h, 13, *picture, o.x + 500, o.y - 200);
+        bool ok = true;
+        ok = ok && VwriteDXFLine (out, h, o.x, o.y, o.x + size.x, o.y, noColour);
+        ok = ok && VwriteDXFPolyline (out, h, {{o.x, o.y}, {o.x + 10, o.y - 10}, {o.x + 20, o.y - 5}}, 0x00ff2020);
+        ok = ok && VwriteDXFRoundedRectangle (out, h, o.x + 20, o.y - 40, 100, 30, 5, 0xffc0c0ff);
+        ok = ok && VwriteDXFRoundedRectangle (out, h, o.x + 20, o.y - 80, 100, 30, 0, noColour);
+        ok = ok && VwriteDXFRoundedRectangleHatch (out, h, o.x + 20, o.y - 40, 100, 30, 5, 0x00c0c0ff);
+        ok = ok && VaddDXFRectangleHatch (out, h, 48, 6, 0x00ffff00, o.x + 200, o.y - 100);
+        ok = ok && VwriteDXFText (out, h, "CAT5 ID:12", 48, 6, 4.0f, 5, noColour, o.x + 200, o.y - 100);
+        ok = ok && VwriteDXFText (out, h, juce::String::fromUTF8 ("Zone \xe4\xb8\xad"), 100, 20, 8.0f, 4, 0x00202020, o.x, o.y - 300);
+        ok = ok && VwriteDXFTriangleHatch (out, h, 8, 8, true, noColour, o.x + 300, o.y - 200);
+        ok = ok && VwriteDXFTriangleHatch (out, h, 8, 8, false, noColour, o.x + 320, o.y - 200);
+        ok = ok && VwriteDXFEllipse (out, h, 40, 20, noColour, o.x + 400, o.y - 200);
+        ok = ok && VwriteDXFFilledEllipse (out, h, 20, 40, 0x0000ff00, noColour, o.x + 450, o.y - 200);
+        ok = ok && VwriteDXFImage (out, h, 13, *picture, o.x + 500, o.y - 200);
+        return ok;
     };
 
     const auto path = target ("system.dxf");
-    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({ drawing }, path));
+    ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({drawing}, path));
 
     juce::ChildProcess audit;
     const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/ui/dxf/audit_dxf.py");
-    ASSERT_TRUE (audit.start (juce::StringArray { python, script.getFullPathName(), path, "14" }));
+    ASSERT_TRUE (audit.start (juce::StringArray{python, script.getFullPathName(), path, "14"}));
     const auto output = audit.readAllProcessOutput();
     ASSERT_TRUE (audit.waitForProcessToFinish (60000));
     EXPECT_EQ (audit.getExitCode(), 0u) << output;
