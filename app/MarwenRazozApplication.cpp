@@ -1,14 +1,22 @@
 #include "app/MarwenRazozApplication.h"
 
+#include "app/VJucePromptService.h"
+#include "app/VModalDialogLauncher.h"
+
+MarwenRazozApplication::~MarwenRazozApplication()
+{
+    mainWindow = nullptr;
+}
+
 void MarwenRazozApplication::initialise (const juce::String&)
 {
-    mainWindow = std::make_unique<juce::DocumentWindow> ("Pelora Divizuve (Razoz)", juce::Colours::darkgrey,
-                                                         juce::DocumentWindow::allButtons);
-    mainWindow->setUsingNativeTitleBar (true);
-    mainWindow->setResizable (true, true);
-    mainWindow->setResizeLimits (400, 300, 8192, 8192);
-    mainWindow->centreWithSize (1024, 768);
-    mainWindow->setVisible (true);
+    VPromptService::Vinstall (std::make_unique<VJucePromptService>());
+    VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
+
+    // A window that already exists is replaced only after the new one is stored.
+    auto previous = std::move (mainWindow);
+    mainWindow = std::make_unique<ConsoleWindow>();
+    previous = nullptr;
 }
 
 void MarwenRazozApplication::shutdown()
@@ -18,5 +26,12 @@ void MarwenRazozApplication::shutdown()
 
 void MarwenRazozApplication::systemRequestedQuit()
 {
-    quit();
+    if (mainWindow == nullptr || mainWindow->VisQuitPermitted())
+    {
+        quit();
+        return;
+    }
+
+    if (auto* console = mainWindow->VgetConsole(); console != nullptr && console->VrequestShutdown())
+        mainWindow->VstartQuitTimer();
 }

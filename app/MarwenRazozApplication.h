@@ -1,25 +1,32 @@
 #pragma once
 
+#include "app/ConsoleWindow.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /**
-    The application object. Several instances may run at once; the command line is
-    not read.
+    The application object: creates and deletes the main window and routes the
+    operating system's quit request through `Console::VrequestShutdown`. Several
+    instances may run at once; the command line is not read.
 */
 class MarwenRazozApplication : public juce::JUCEApplication
 {
 public:
     MarwenRazozApplication() = default;
+    ~MarwenRazozApplication() override;
 
-    const juce::String getApplicationName() override    { return "Pelora Divizuve (Razoz)"; }
+    const juce::String getApplicationName() override    { return "PeloraDivizuveRazoz"; }
     const juce::String getApplicationVersion() override { return "4.9.0.1"; }
     bool moreThanOneInstanceAllowed() override          { return true; }
 
     void initialise (const juce::String& commandLine) override;
     void shutdown() override;
-    void systemRequestedQuit() override;
     void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override;
+    bool backButtonPressed() override                   { return false; }
 
 private:
-    std::unique_ptr<juce::DocumentWindow> mainWindow;
+    std::unique_ptr<ConsoleWindow> mainWindow;
+
+    JUCE_DECLARE_NON_COPYABLE (MarwenRazozApplication)
 };

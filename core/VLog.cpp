@@ -1,6 +1,5 @@
 #include "core/VLog.h"
 
-#include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
 
 namespace
@@ -33,7 +32,7 @@ juce::String VformatLogLine (const juce::Time& time, int level, const juce::Stri
 
 juce::File VgetLogFile()
 {
-    return VAppDataFolder::VgetDataFolder().getChildFile ("MarwenSystem.log");
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("MarwenSystem.log");
 }
 
 void VlogMessageString (int level, const juce::String& text)

@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     core/VAddressUtil.cpp
+    core/VAlertHelpers.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
     core/VColourNames.cpp

@@ -1,3 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/core/VAlertHelpersTest.cpp
     tests/core/VColourNamesTest.cpp
-    tests/core/VCoreEssentialsTest.cpp)
+    tests/core/VCoreEssentialsTest.cpp
+    tests/core/VSystemSettingsTest.cpp)

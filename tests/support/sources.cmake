@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/support/VScriptedDialogLauncher.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestEnvironment.cpp)

@@ -1,0 +1,351 @@
+#include "app/Console.h"
+
+#include "app/VAlertBoxes.h"
+#include "app/VModalDialogLauncher.h"
+#include "core/VAppDataFolder.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VConsoleLanguageSetupDialog.h"
+#include "ui/dialogs/VConsoleRegionSetupDialog.h"
+#include "ui/dialogs/VConsoleStartUpDialog.h"
+#include "ui/dialogs/VDialogRegistry.h"
+
+namespace
+{
+constexpr const char* productFolder = "Marwen (Razoz)";
+constexpr const char* applicationTitle = "Pelora Divizuve (Razoz)";
+
+constexpr int step1DelayMs = 50;
+constexpr int step2AfterStep1DelayMs = 100;
+constexpr int step2AfterDialogDelayMs = 10;
+constexpr int quitDelayMs = 50;
+
+// Interim settings bridge, replaced by the shared settings operations.
+bool offlineMode = false;
+bool prepareApplicationFolders()
+{
+    auto folder = VAppDataFolder::VgetDataFolder();
+    const bool firstRun = ! folder.isDirectory();
+    for (auto* sub : { "FirmwareCache", "DSPDesignTemplate", "LuaDriverCache" })
+        folder.getChildFile (sub).createDirectory();
+    return firstRun;
+}
+void saveSettings() {}
+bool displayStartup() { return true; }
+} // namespace
+
+//==============================================================================
+Console::Console (Options opts)
+    : options (std::move (opts))
+{
+    auto& settings = VSystemSettings::get();
+    settings.VinitializeDefaults();
+
+    firstRun = prepareApplicationFolders();
+    juce::ignoreUnused (productFolder, applicationTitle);
+
+    VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
+
+    startupLabel = vmakeCoverLabel ("Startup", VUtility::VgetMessageText (20));
+    startupLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible (*startupLabel);
+
+    setSize (800, 600);
+    tooltipWindow = std::make_unique<juce::TooltipWindow>();
+
+    if (firstRun)
+    {
+        vaskForRegion();
+    }
+    else
+    {
+        viewMode = networkViewMode;
+        VschedulePendingStep (step1, step1DelayMs);
+    }
+}
+
+Console::~Console()
+{
+    stopTimer();
+    // A dialog still open at exit must not report to a deleted Console.
+    VremoveModalDialogResultListener (this);
+
+    if (! offlineMode)
+    {
+        vstopDeviceServices();
+        vstopDanteProcessing();
+    }
+    vdeleteWorkspaceManagers();
+
+    VdeleteAllDialogs();
+    saveSettings();
+
+    VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
+}
+
+//==============================================================================
+void Console::VschedulePendingStep (int step, int delayMs)
+{
+    pendingStep = step;
+    vstartTimer (delayMs);
+}
+
+void Console::vstartTimer (int delayMs)
+{
+    if (options.startTimer)
+        options.startTimer (delayMs);
+    else
+        startTimer (delayMs);
+}
+
+void Console::vrequestQuit()
+{
+    if (options.requestQuit)
+        options.requestQuit();
+    else if (auto* app = juce::JUCEApplication::getInstance())
+        app->systemRequestedQuit();
+}
+
+void Console::timerCallback()
+{
+    stopTimer();
+    const int step = pendingStep;
+    pendingStep = noStep;
+
+    switch (step)
+    {
+        case step1:    vrunStep1(); break;
+        case step2:    vrunStep2(); break;
+        case quitStep: vrequestQuit(); break;
+        default:
+            VUtility::VlogMessage (1, "Marwen::timerCallback: Unexpected timer event type!");
+            break;
+    }
+}
+
+//==============================================================================
+// First run
+
+void Console::vaskForRegion()
+{
+    auto* dialog = VConsoleRegionSetupDialog::VgetInstance();
+    dialog->VfillRegionChoices();
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (532), true, false, regionSetupDialogID);
+}
+
+void Console::vregionChosen()
+{
+    auto& settings = VSystemSettings::get();
+    const int region = VConsoleRegionSetupDialog::VgetInstance()->VgetSelectedRegion();
+    if (region >= 0)
+        settings.region = region;
+    saveSettings();
+    vaskForLanguage();
+}
+
+void Console::vaskForLanguage()
+{
+    auto* dialog = VConsoleLanguageSetupDialog::VgetInstance();
+    dialog->VfillLanguageChoices();
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (714), true, false, languageSetupDialogID);
+}
+
+void Console::vlanguageChosen()
+{
+    auto& settings = VSystemSettings::get();
+    const int language = VConsoleLanguageSetupDialog::VgetInstance()->VgetSelectedLanguage();
+    if (language >= 0)
+        settings.language = language;
+    saveSettings();
+    VUtility::VsetTextLanguage (settings.language);
+
+    viewMode = networkViewMode;
+    VschedulePendingStep (step1, step1DelayMs);
+}
+
+//==============================================================================
+// Dialog results
+
+void Console::VmodalDialogResultCallback (int dialogID, int result)
+{
+    VremoveModalDialogResultListener (this);
+
+    switch (dialogID)
+    {
+        case regionSetupDialogID:   vregionChosen(); break;
+        case languageSetupDialogID: vlanguageChosen(); break;
+        case startUpDialogID:       vstartUpDialogEnded (result); break;
+        default:
+            // The recovery selections (11 to 15) and the Lua driver list (18) arrive
+            // here once those commands exist; every other ID belongs to someone else.
+            break;
+    }
+}
+
+void Console::vstartUpDialogEnded (int result)
+{
+    switch (result)
+    {
+        case 0:
+        case VConsoleStartUpDialog::networkView: viewMode = networkViewMode; break;
+        case VConsoleStartUpDialog::newProject:  viewMode = projectViewMode; break;
+        case VConsoleStartUpDialog::openProject: viewMode = openProjectChoice; break;
+        case VConsoleStartUpDialog::danteView:   viewMode = danteViewMode; break;
+        case VConsoleStartUpDialog::exitApplication:
+            VUtility::VlogMessage (1, "Console->VmodalDialogResultCallback:  Exit Console Application");
+            vrequestQuit();
+            return;
+        default:
+            return;
+    }
+    VschedulePendingStep (step2, step2AfterDialogDelayMs);
+}
+
+//==============================================================================
+// Step 1: network interfaces, own identity, start-up dialog
+
+void Console::vrunStep1()
+{
+    const auto addresses = options.findAdapterAddresses ? options.findAdapterAddresses()
+                                                        : juce::MACAddress::getAllAddresses();
+    offlineMode = false;
+
+    if (addresses.isEmpty())
+    {
+        offlineMode = true;
+        VUtility::VlogMessage (1, "Console->timerCallback:  No network interface detected.");
+
+        if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (230)))
+        {
+            VshowOkCancelQuestionBox (VUtility::VgetMessageText (24));
+            VschedulePendingStep (quitStep, quitDelayMs);
+            return;
+        }
+    }
+
+    vloadOwnDeviceIdentity (addresses);
+
+    if (displayStartup())
+    {
+        auto* dialog = VConsoleStartUpDialog::VgetInstance();
+        dialog->VsetBanner ({}, juce::String (applicationTitle) + VUtility::VgetCaptionText (525));
+        VaddModalDialogResultListener (this);
+        VlaunchModalDialog (dialog, VUtility::VgetCaptionText (524), true, false, startUpDialogID);
+        return;
+    }
+
+    VschedulePendingStep (step2, step2AfterStep1DelayMs);
+}
+
+void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
+{
+    // The PC's own device identity ("SystemDevice.xml") comes with the settings' system device.
+}
+
+//==============================================================================
+// Step 2: everything else
+
+void Console::vrunStep2()
+{
+    step2Running = true;
+
+    if (startupLabel != nullptr)
+    {
+        removeChildComponent (startupLabel.get());
+        startupLabel.reset();
+    }
+
+    vbuildSharedGuiResources();
+    vprepareAboutDialog();
+    vloadDefinitionLibrariesAndLuaDrivers();
+    vqueueMissingLuaDriverDownloads();
+    vcreateWorkspaceViews();
+
+    if (! offlineMode)
+    {
+        vstartDeviceServices();
+        vstartDanteProcessing();
+        vsendFirstDeviceInfoRequest();
+    }
+
+    vcarryOutStartupChoice();
+    resized();
+
+    if (! offlineMode)
+        vstartVersionChecker();
+
+    step2Running = false;
+    step2Done = true;
+}
+
+// Each of these is the place where a subsystem joins the start-up once it exists.
+void Console::vbuildSharedGuiResources()             {} // shared GUI images and paths (editing framework)
+void Console::vprepareAboutDialog()                  {} // About dialog content (dialogs)
+void Console::vloadDefinitionLibrariesAndLuaDrivers() {} // definition libraries, Lua driver lists
+void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
+void Console::vcreateWorkspaceViews()                {} // network view, Dante view, side panels, view buttons
+void Console::vstartDeviceServices()                 {} // device services and proxy managers
+void Console::vstartDanteProcessing()                {} // Dante processing
+void Console::vsendFirstDeviceInfoRequest()          {} // second-line device-info broadcast
+void Console::vcarryOutStartupChoice()               {} // network view, Dante view, new or opened project
+void Console::vstartVersionChecker()                 {} // version checker thread
+
+//==============================================================================
+// Shut-down
+
+bool Console::VrequestShutdown()
+{
+    if (! vcloseOpenProject())
+        return false;
+    if (! vcloseOpenLuaDriver())
+        return false;
+
+    if (shutdownLabel != nullptr)
+        removeChildComponent (shutdownLabel.get());
+
+    shutdownLabel = vmakeCoverLabel ("Shutdown", VUtility::VgetMessageText (21));
+    shutdownLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0x99000000));
+    shutdownLabel->setColour (juce::Label::textColourId, juce::Colours::white);
+    addAndMakeVisible (*shutdownLabel);
+    return true;
+}
+
+// The open project and Lua driver refuse or agree here once they exist.
+bool Console::vcloseOpenProject()    { return true; }
+bool Console::vcloseOpenLuaDriver()  { return true; }
+void Console::vstopDeviceServices()  {} // unregister proxy managers, stop the services
+void Console::vstopDanteProcessing() {} // stop Dante processing
+void Console::vdeleteWorkspaceManagers() {} // panels, proxy managers, pools, timers, Lua drivers
+
+//==============================================================================
+std::unique_ptr<juce::Label> Console::vmakeCoverLabel (const juce::String& name, const juce::String& text) const
+{
+    auto label = std::make_unique<juce::Label> (name, text);
+    label->setFont (juce::Font (30.0f, juce::Font::plain));
+    label->setJustificationType (juce::Justification::centred);
+    label->setBounds (getLocalBounds());
+    return label;
+}
+
+void Console::resized()
+{
+    if (startupLabel != nullptr)
+        startupLabel->setBounds (getLocalBounds());
+    if (shutdownLabel != nullptr)
+        shutdownLabel->setBounds (getLocalBounds());
+}
+
+//==============================================================================
+// Menus and commands: the command table fills these.
+
+juce::StringArray Console::getMenuBarNames()                            { return {}; }
+juce::PopupMenu Console::getMenuForIndex (int, const juce::String&)     { return {}; }
+void Console::menuItemSelected (int, int)                               {}
+
+juce::ApplicationCommandTarget* Console::getNextCommandTarget()         { return nullptr; }
+void Console::getAllCommands (juce::Array<juce::CommandID>&)            {}
+void Console::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
+bool Console::perform (const InvocationInfo&)                           { return false; }

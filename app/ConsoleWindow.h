@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/Console.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    The main window: a resizable document window (400 x 300 up to 8192 x 8192) that
+    owns the application command manager and `Console`, its content and menu-bar
+    model. Closing it asks `Console::VrequestShutdown`; on yes a 50 ms quit timer
+    sets the quit-permitted flag and asks the application to quit again, which then
+    quits. Message thread only.
+*/
+class ConsoleWindow : public juce::DocumentWindow,
+                      private juce::Timer
+{
+public:
+    ConsoleWindow();
+    ~ConsoleWindow() override;
+
+    void closeButtonPressed() override;
+    void resized() override;
+
+    /** True once the quit timer has fired: the application may quit without asking. */
+    bool VisQuitPermitted() const noexcept  { return quitPermitted; }
+
+    /** Starts (or restarts) the 50 ms quit timer. */
+    void VstartQuitTimer();
+
+    Console* VgetConsole() const noexcept   { return console.get(); }
+    juce::ApplicationCommandManager& VgetCommandManager() noexcept { return commandManager; }
+
+private:
+    void timerCallback() override;
+
+    juce::ApplicationCommandManager commandManager;
+    std::unique_ptr<Console> console;
+    bool quitPermitted = false;
+    bool sizeRestorePending = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ConsoleWindow)
+};

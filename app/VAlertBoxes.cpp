@@ -1,0 +1,75 @@
+#include "app/VAlertBoxes.h"
+
+#include "app/VJucePromptService.h"
+#include "texts/VTextTables.h"
+
+namespace
+{
+enum Caption
+{
+    captionOk = 79,
+    captionCancel = 80,
+    captionYes = 81,
+    captionNo = 82,
+    captionApplicationInformation = 83,
+    captionPleaseSelect = 85,
+    captionWarningDetected = 341
+};
+
+int showBox (VPromptService::Icon icon, int titleCaption, const juce::String& message,
+             std::initializer_list<int> buttonCaptions)
+{
+    juce::StringArray buttons;
+    for (int caption : buttonCaptions)
+        buttons.add (VUtility::VgetCaptionText (caption));
+    return VPromptService::get().VshowAlert (icon, VUtility::VgetCaptionText (titleCaption), message, buttons);
+}
+} // namespace
+
+int VshowYesNoCancelQuestionBox (const juce::String& message)
+{
+    switch (showBox (VPromptService::Icon::question, captionPleaseSelect, message, { captionYes, captionNo, captionCancel }))
+    {
+        case 0:  return 1;
+        case 1:  return 2;
+        default: return 0;
+    }
+}
+
+bool VshowYesCancelQuestionBox (const juce::String& message)
+{
+    return showBox (VPromptService::Icon::question, captionPleaseSelect, message, { captionYes, captionCancel }) == 0;
+}
+
+bool VshowYesNoQuestionBox (const juce::String& message)
+{
+    return showBox (VPromptService::Icon::question, captionPleaseSelect, message, { captionYes, captionNo }) == 0;
+}
+
+bool VshowOkCancelQuestionBox (const juce::String& message)
+{
+    return showBox (VPromptService::Icon::question, captionPleaseSelect, message, { captionOk, captionCancel }) == 0;
+}
+
+bool VshowWarningOkCancelBox (const juce::String& message)
+{
+    return showBox (VPromptService::Icon::warning, captionWarningDetected, message, { captionOk, captionCancel }) == 0;
+}
+
+void VshowInformationMessageBox (const juce::String& message)
+{
+    const auto title = VUtility::VgetCaptionText (captionApplicationInformation);
+    const auto ok = VUtility::VgetCaptionText (captionOk);
+
+    if (auto* juceService = dynamic_cast<VJucePromptService*> (&VPromptService::get()))
+        juceService->VshowAlertAsync (VPromptService::Icon::info, title, message, ok);
+    else
+        VPromptService::get().VshowAlert (VPromptService::Icon::info, title, message, { ok });
+}
+
+bool VshowUserInputBox (const juce::String& title, const juce::String& message, juce::String& text, bool isPassword)
+{
+    if (auto* juceService = dynamic_cast<VJucePromptService*> (&VPromptService::get()))
+        return juceService->VaskForText (title, message, text, isPassword);
+    return VPromptService::get().VaskForText (title, message, text);
+}

@@ -1,0 +1,136 @@
+#include "app/VJucePromptService.h"
+
+#include "texts/VTextTables.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+/** Runs `function` on the message thread and waits for it. */
+void runOnMessageThread (const std::function<void()>& function)
+{
+    auto* manager = juce::MessageManager::getInstance();
+    if (manager->isThisTheMessageThread())
+    {
+        function();
+        return;
+    }
+
+    auto call = [] (void* data) -> void*
+    {
+        (*static_cast<const std::function<void()>*> (data))();
+        return nullptr;
+    };
+    manager->callFunctionOnMessageThread (call, const_cast<std::function<void()>*> (&function));
+}
+
+juce::MessageBoxIconType toJuceIcon (VPromptService::Icon icon)
+{
+    switch (icon)
+    {
+        case VPromptService::Icon::info:     return juce::MessageBoxIconType::InfoIcon;
+        case VPromptService::Icon::question: return juce::MessageBoxIconType::QuestionIcon;
+        case VPromptService::Icon::warning:  return juce::MessageBoxIconType::WarningIcon;
+        case VPromptService::Icon::error:    return juce::MessageBoxIconType::WarningIcon;
+        case VPromptService::Icon::none:     break;
+    }
+    return juce::MessageBoxIconType::NoIcon;
+}
+} // namespace
+
+int VJucePromptService::VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
+                                    const juce::StringArray& buttons)
+{
+    int answer = -1;
+    runOnMessageThread ([&]
+    {
+        juce::AlertWindow window (title, text, toJuceIcon (icon), nullptr);
+
+        // Return codes are button index + 1, so that 0 stays "closed without a choice".
+        for (int i = 0; i < buttons.size(); ++i)
+        {
+            juce::KeyPress first, second;
+            if (i == 0)
+                first = juce::KeyPress (juce::KeyPress::returnKey);
+            if (i == buttons.size() - 1 && buttons.size() > 1)
+                second = juce::KeyPress (juce::KeyPress::escapeKey);
+            window.addButton (buttons[i], i + 1, first, second);
+        }
+
+        const int code = window.runModalLoop();
+        answer = code - 1;
+    });
+    return answer;
+}
+
+bool VJucePromptService::VaskForText (const juce::String& title, const juce::String& text, juce::String& value)
+{
+    return VaskForText (title, text, value, false);
+}
+
+bool VJucePromptService::VaskForText (const juce::String& title, const juce::String& text,
+                                      juce::String& value, bool masked)
+{
+    bool confirmed = false;
+    runOnMessageThread ([&]
+    {
+        juce::AlertWindow window (title, text, juce::MessageBoxIconType::QuestionIcon, nullptr);
+        window.addTextEditor ("UserInput", value, {}, masked);
+
+        if (auto* editor = window.getTextEditor ("UserInput"))
+            if (masked && editor->getPasswordCharacter() != (juce::juce_wchar) 0x2022)
+                editor->setPasswordCharacter ((juce::juce_wchar) 0x2022);
+
+        window.addButton (VUtility::VgetCaptionText (79), 1, juce::KeyPress (juce::KeyPress::returnKey));
+        window.addButton (VUtility::VgetCaptionText (80), 0, juce::KeyPress (juce::KeyPress::escapeKey));
+
+        if (window.runModalLoop() != 0)
+        {
+            auto* editor = window.getTextEditor ("UserInput");
+            value = editor != nullptr ? editor->getText() : juce::String();
+            confirmed = true;
+        }
+    });
+    return confirmed;
+}
+
+bool VJucePromptService::VchooseFile (const juce::String& title, const juce::File& startLocation,
+                                      const juce::String& patterns, bool forSaving, juce::File& result)
+{
+    bool chosen = false;
+    runOnMessageThread ([&]
+    {
+        juce::FileChooser chooser (title, startLocation, patterns);
+        chosen = forSaving ? chooser.browseForFileToSave (true) : chooser.browseForFileToOpen();
+        if (chosen)
+            result = chooser.getResult();
+    });
+    return chosen;
+}
+
+bool VJucePromptService::VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result)
+{
+    bool chosen = false;
+    runOnMessageThread ([&]
+    {
+        juce::FileChooser chooser (title, startLocation);
+        chosen = chooser.browseForDirectory();
+        if (chosen)
+            result = chooser.getResult();
+    });
+    return chosen;
+}
+
+void VJucePromptService::VshowAlertAsync (Icon icon, const juce::String& title, const juce::String& text,
+                                          const juce::String& buttonText)
+{
+    auto show = [icon, title, text, buttonText]
+    {
+        juce::AlertWindow::showMessageBoxAsync (toJuceIcon (icon), title, text, buttonText);
+    };
+
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        show();
+    else
+        juce::MessageManager::callAsync (show);
+}

@@ -1,0 +1,140 @@
+#include "app/VModalDialogLauncher.h"
+
+#include "core/VLog.h"
+
+#include <vector>
+
+namespace
+{
+/** Used until the application installs its launcher: shows nothing. */
+class VNoModalDialogLauncher final : public VModalDialogLauncher
+{
+public:
+    void VlaunchDialog (const Launch& launch) override
+    {
+        VUtility::VlogMessageString (2, "VModalDialogLauncher->VlaunchDialog: No dialog launcher for: " + launch.title);
+    }
+
+    bool VendDialog (juce::Component&, int) override { return false; }
+};
+
+std::unique_ptr<VModalDialogLauncher>& installedLauncher()
+{
+    static std::unique_ptr<VModalDialogLauncher> launcher;
+    return launcher;
+}
+
+std::vector<VModalDialogResultListener*>& resultListeners()
+{
+    static std::vector<VModalDialogResultListener*> listeners;
+    return listeners;
+}
+} // namespace
+
+//==============================================================================
+VModalDialogLauncher& VModalDialogLauncher::get()
+{
+    auto& launcher = installedLauncher();
+    if (launcher == nullptr)
+        launcher = std::make_unique<VNoModalDialogLauncher>();
+    return *launcher;
+}
+
+std::unique_ptr<VModalDialogLauncher> VModalDialogLauncher::Vinstall (std::unique_ptr<VModalDialogLauncher> launcher)
+{
+    auto previous = std::move (installedLauncher());
+    installedLauncher() = std::move (launcher);
+    return previous;
+}
+
+//==============================================================================
+void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
+{
+    if (launch.content == nullptr)
+        return;
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = launch.title;
+    options.dialogBackgroundColour = juce::Colour (0xffd3d3d3);
+    options.content.setNonOwned (launch.content);
+    options.componentToCentreAround = nullptr;
+    options.escapeKeyTriggersCloseButton = launch.escapeKeyCloses;
+    options.useNativeTitleBar = true;
+    options.resizable = launch.resizable;
+    options.useBottomRightCornerResizer = false;
+
+    auto* window = options.launchAsync();
+
+    if (launch.dialogID > 0)
+    {
+        const int dialogID = launch.dialogID;
+        juce::ModalComponentManager::getInstance()->attachCallback (
+            window, juce::ModalCallbackFunction::create ([dialogID] (int result)
+                                                         { VbroadcastModalDialogResult (dialogID, result); }));
+    }
+
+    launch.content->grabKeyboardFocus();
+}
+
+bool VJuceModalDialogLauncher::VendDialog (juce::Component& content, int result)
+{
+    if (auto* window = content.findParentComponentOfClass<juce::DialogWindow>())
+    {
+        window->exitModalState (result);
+        return true;
+    }
+    return false;
+}
+
+//==============================================================================
+void VlaunchModalDialog (juce::Component* content, const juce::String& title,
+                         bool resizable, bool escapeKeyCloses, int dialogID)
+{
+    VModalDialogLauncher::Launch launch;
+    launch.content = content;
+    launch.title = title;
+    launch.resizable = resizable;
+    launch.escapeKeyCloses = escapeKeyCloses;
+    launch.dialogID = dialogID;
+    VModalDialogLauncher::get().VlaunchDialog (launch);
+}
+
+void VaddModalDialogResultListener (VModalDialogResultListener* listener)
+{
+    if (listener == nullptr || VisModalDialogResultListener (listener))
+        return;
+    resultListeners().push_back (listener);
+}
+
+void VremoveModalDialogResultListener (VModalDialogResultListener* listener)
+{
+    auto& listeners = resultListeners();
+    for (auto it = listeners.begin(); it != listeners.end(); ++it)
+    {
+        if (*it == listener)
+        {
+            listeners.erase (it);
+            return;
+        }
+    }
+}
+
+bool VisModalDialogResultListener (const VModalDialogResultListener* listener)
+{
+    for (auto* registered : resultListeners())
+        if (registered == listener)
+            return true;
+    return false;
+}
+
+void VbroadcastModalDialogResult (int dialogID, int result)
+{
+    // Walk a copy, newest first, and call only listeners that are still registered:
+    // a callback that removes any listener (itself or another) can then neither skip
+    // nor repeat one, and listeners added during the walk wait for the next result.
+    const auto snapshot = resultListeners();
+
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+        if (VisModalDialogResultListener (*it))
+            (*it)->VmodalDialogResultCallback (dialogID, result);
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <set>
+#include <unordered_map>
+
+/**
+    The shared core of the numeric ID registries: a map of IDs in use, a set of
+    released IDs that are handed out again first, and a largest-ID mark from which
+    new IDs are searched upwards.
+
+    ID 0 is never handed out (it is the failure value) and neither is the all-ones
+    value of the width, which ends the upward search. The registry never owns the
+    objects it maps. It has no lock of its own: an owner reached from several
+    threads serialises its calls.
+*/
+template <typename IdType, typename HolderType>
+class VUniqueIDRegistry
+{
+public:
+    static constexpr IdType allOnes = std::numeric_limits<IdType>::max();
+
+    /** A new ID for the holder, or 0 when none is left. */
+    IdType VallocateID (HolderType holder)
+    {
+        // Released IDs first; 0 may sit in the free set but is never handed out.
+        for (auto it = freeIDs.begin(); it != freeIDs.end(); ++it)
+        {
+            if (*it == 0)
+                continue;
+
+            const IdType id = *it;
+            freeIDs.erase (it);
+            used[id] = holder;
+            if (id > largest)
+                largest = id;
+            return id;
+        }
+
+        if (largest == allOnes)
+            return 0;
+
+        for (IdType id = largest; id != allOnes; ++id)
+        {
+            if (used.find (id) == used.end())
+            {
+                used[id] = holder;
+                largest = id;
+                return id;
+            }
+        }
+        return 0;
+    }
+
+    /** Gives an ID back: it leaves the used map and joins the free set (once),
+        even when it was never handed out. */
+    void VreleaseID (IdType id)
+    {
+        used.erase (id);
+        freeIDs.insert (id);
+    }
+
+    /** Registers a given ID for the holder. Answers false, changing nothing, when
+        another holder has it already. */
+    bool VaddID (IdType id, HolderType holder)
+    {
+        auto found = used.find (id);
+        if (found != used.end())
+            return found->second == holder;
+
+        used[id] = holder;
+        freeIDs.erase (id);
+        if (id > largest)
+            largest = id;
+        return true;
+    }
+
+    bool VisUsed (IdType id) const          { return used.find (id) != used.end(); }
+    HolderType VgetHolder (IdType id) const
+    {
+        auto found = used.find (id);
+        return found != used.end() ? found->second : HolderType {};
+    }
+    IdType VgetLargest() const noexcept     { return largest; }
+    size_t VgetUsedCount() const noexcept   { return used.size(); }
+    size_t VgetFreeCount() const noexcept   { return freeIDs.size(); }
+
+    /** Forgets every ID; the next ID handed out is 1 again. */
+    void Vclear()
+    {
+        used.clear();
+        freeIDs.clear();
+        largest = 1;
+    }
+
+private:
+    std::unordered_map<IdType, HolderType> used;
+    // Ordered, so that the lowest released ID is reused first: callers do not
+    // rely on the order, but it keeps numbering reproducible.
+    std::set<IdType> freeIDs;
+    IdType largest = 1;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "devices/VMarwenMessage.h"
+
+/**
+    A first-line message with one binary value that runs to the final 0x0D. The value
+    is byte-stuffed (COBS with every output byte XOR 0x0D), so 0x0D never occurs inside
+    it. Carries "Ok", "ProjectGroup", "Upload", "Download", "UploadFile", "DownloadFile".
+
+    A received value that is cut short or malformed is refused.
+*/
+class VMarwenBinaryMessage : public VMarwenMessage
+{
+public:
+    VMarwenBinaryMessage() = default;
+
+    bool VvalidateMessageCommandType (int command) override;
+
+    /** Encodes `length` bytes into `output` (resized); returns the encoded length. */
+    static int vencodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output);
+
+    /** Decodes an encoded value into `output` (resized to the value); false when the
+        encoded bytes are cut short or malformed. */
+    static bool vdecodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output);
+
+protected:
+    bool vreadData (const uint8_t*& value, int& length) override;
+    bool vwriteRawData (const void* bytes, int length) override;
+    bool vwriteData (const juce::String& text) override;
+
+private:
+    juce::MemoryBlock rawValue;
+    juce::MemoryBlock encodedValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenBinaryMessage)
+};

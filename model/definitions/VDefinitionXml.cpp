@@ -1,0 +1,99 @@
+#include "model/definitions/VDefinitionXml.h"
+
+#include "core/VXmlEnvelope.h"
+
+namespace VDefinitionXml
+{
+bool VhasTag (const juce::XmlElement& element, const juce::String& tag)
+{
+    return element.getTagName().equalsIgnoreCase (tag);
+}
+
+int VparseDecimal (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
+        ++p;
+
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+
+    juce::uint64 value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = value * 10 + (juce::uint64) (*p - '0');
+        ++p;
+    }
+
+    if (negative)
+        value = (juce::uint64) 0 - value;
+    return (int) (juce::uint32) (value & 0xffffffffu);
+}
+
+juce::uint16 VparseHexBootID (const juce::String& text)
+{
+    juce::uint32 value = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
+        if (digit >= 0)
+            value = (value << 4) | (juce::uint32) digit;
+    }
+    return (juce::uint16) (value & 0xffffu);
+}
+
+int VreadInt (const juce::XmlElement& element, const juce::String& name, int defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+    return VparseDecimal (element.getStringAttribute (name));
+}
+
+juce::uint16 VreadUInt16 (const juce::XmlElement& element, const juce::String& name, juce::uint16 defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+    return (juce::uint16) (VparseDecimal (element.getStringAttribute (name)) & 0xffff);
+}
+
+bool VreadFlag (const juce::XmlElement& element, const juce::String& name)
+{
+    return element.getStringAttribute (name) == "TRUE";
+}
+
+juce::String VreadText (const juce::XmlElement& element, const juce::String& name, const juce::String& defaultValue)
+{
+    if (! element.hasAttribute (name))
+        return defaultValue;
+    return element.getStringAttribute (name);
+}
+
+juce::StringArray VsplitTokens (const juce::String& text, bool keepQuoted)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, " \t\r\n", keepQuoted ? "\"" : "");
+    if (keepQuoted)
+        for (auto& token : tokens)
+            if (token.length() >= 2 && token.startsWithChar ('"') && token.endsWithChar ('"'))
+                token = token.substring (1, token.length() - 1);
+    return tokens;
+}
+
+juce::Array<int> VsplitIntegers (const juce::String& text)
+{
+    juce::Array<int> values;
+    for (auto& token : VsplitTokens (text, false))
+        if (token.isNotEmpty())
+            values.add (VparseDecimal (token));
+    return values;
+}
+
+juce::String VformatAttribute (const juce::String& name, const juce::String& value)
+{
+    return " " + name + "=\"" + VUtility::VescapeXMLString (value) + "\"";
+}
+} // namespace VDefinitionXml

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    The base of every definition: a record read from a `DEFINITION` element that
+    describes one kind of model object (device, module, IO point, link, container,
+    control, editor, mini panel, protocol, Lua driver).
+
+    The definition ID doubles as the object-type ID of the objects it describes; the
+    name is the second key of its library. A definition is owned by exactly one
+    library once added; everyone else holds plain pointers that stay valid until that
+    library is cleared. Read on any thread through the manager's look-ups; changed
+    only on the message thread.
+*/
+class VObjectDefinition
+{
+public:
+    VObjectDefinition() = default;
+    virtual ~VObjectDefinition() = default;
+
+    //==============================================================================
+    /** Reads the definition from its element; returns the ID, 0 when refused
+        (null element, or no usable ID while a zero ID is not allowed). Derived
+        classes call their base first and read their own attributes only on a
+        non-zero result. */
+    virtual int VloadXML (const juce::XmlElement* element);
+
+    /** Writes ` ID`, ` NAME`, ` DESC`, ` CAT1`, ` CAT2` (texts escaped), stopping at
+        the first failed write. `HIDDEN` is never written. */
+    virtual bool VsaveXML (juce::OutputStream& stream) const;
+
+    /** Copies ID, NAME, DESC, the zero-ID permission, hidden and the categories into
+        the target (nothing for null); the deleted mark is not copied. */
+    virtual void VcopyTo (VObjectDefinition* target) const;
+
+    /** Turns a fresh definition into a user-made one. */
+    virtual void VmarkCustomDefined();
+
+    /** Recomputes flags derived from other fields; nothing in the base. */
+    virtual void VrefreshDerivedFlags() {}
+
+    //==============================================================================
+    int VgetDefinitionID() const noexcept                 { return definitionID; }
+    void VsetDefinitionID (int newID) noexcept            { definitionID = newID; }
+    const juce::String& VgetName() const noexcept         { return name; }
+    void VsetName (const juce::String& newName)           { name = newName; }
+    const juce::String& VgetDescription() const noexcept  { return description; }
+    void VsetDescription (const juce::String& text)       { description = text; }
+    const juce::String& VgetCategory1() const noexcept    { return category1; }
+    const juce::String& VgetCategory2() const noexcept    { return category2; }
+    bool VisHidden() const noexcept                       { return hidden; }
+    bool VisDeleted() const noexcept                      { return deleted; }
+    void VmarkDeleted() noexcept                          { deleted = true; }
+    bool VisZeroIDAllowed() const noexcept                { return zeroIDAllowed; }
+
+protected:
+    /** Only definitions whose elements may lack an ID (parameters) set this. */
+    void VsetZeroIDAllowed (bool allowed) noexcept        { zeroIDAllowed = allowed; }
+    void VsetCategories (const juce::String& cat1, const juce::String& cat2)
+    {
+        category1 = cat1;
+        category2 = cat2;
+    }
+    void VsetHidden (bool isHidden) noexcept              { hidden = isHidden; }
+
+private:
+    int definitionID = 0;
+    juce::String name;
+    juce::String description;
+    bool zeroIDAllowed = false;
+    bool deleted = false;
+    bool hidden = false;
+    juce::String category1;
+    juce::String category2;
+
+    JUCE_LEAK_DETECTOR (VObjectDefinition)
+};

@@ -1,0 +1,118 @@
+#pragma once
+
+#include "model/definitions/VObjectDefinition.h"
+
+#include <memory>
+
+/**
+    Holds the definitions of one kind: owns them, finds them by ID and by the 64-bit
+    hash code of their NAME, and keeps removed ones in a retired list until cleared so
+    that pointers handed out before stay valid.
+
+    Libraries are filled from a built-in resource or a file whose root `PELORA` holds
+    `LIBRARY` elements of `DEFINITION` elements; each subclass turns one element into
+    its own definition class in `vloadComponentDefinition`. A library takes no lock:
+    it is changed on the message thread and read through the manager, which guards
+    readers on other threads.
+*/
+class VObjectDefinitionLibrary
+{
+public:
+    VObjectDefinitionLibrary();
+    /** Deletes every definition still held. */
+    virtual ~VObjectDefinitionLibrary();
+
+    //==============================================================================
+    /** Deletes every definition (also the retired ones) and empties both maps. */
+    virtual void VclearLibrary();
+
+    /** Takes the definition. A null one or one whose ID is already present is refused
+        with a log line and freed (false). A name already present is logged and the
+        definition is kept reachable by ID only. */
+    virtual bool vaddDefinition (std::unique_ptr<VObjectDefinition> definition);
+
+    /** Takes a held definition out of both maps into the retired list (not deleted). */
+    virtual void vremoveDefinition (VObjectDefinition* definition);
+
+    /** Turns one `DEFINITION` element into a definition of the library's class and
+        adds it; false (logged) when the element was refused. */
+    virtual bool vloadComponentDefinition (const juce::XmlElement& element) = 0;
+
+    //==============================================================================
+    VObjectDefinition* VgetDefinitionByID (int definitionID) const;
+    VObjectDefinition* VgetDefinitionByName (const juce::String& name) const;
+    bool VhasDefinitionName (const juce::String& name) const;
+
+    /** False when no definition has the ID; else retires it and returns true. */
+    bool VremoveDefinitionByID (int definitionID);
+
+    /** Exchanges the definition with that ID for the new one. False (nothing changed,
+        the new definition stays with the caller) when another definition already
+        owns the new definition's NAME. */
+    bool VreplaceDefinition (int definitionID, std::unique_ptr<VObjectDefinition>& newDefinition);
+
+    /** One entry per definition, in the ID map's order. */
+    juce::Array<int> VgetDefinitionIDList() const;
+    juce::StringArray VgetDefinitionDescriptionList() const;
+
+    int VgetNumDefinitions() const noexcept { return idMap.size(); }
+    int VgetNumRetiredDefinitions() const noexcept { return retired.size(); }
+
+    //==============================================================================
+    /** Loads a library file: a name starting with '/' is a path, else the file of
+        that name in "ConfigXML" of the data folder. A missing file is no failure. */
+    bool VloadLibraryConfigFile (const juce::String& fileName);
+
+    /** Loads the built-in resource of that name. */
+    bool VloadLibraryXML (const juce::String& resourceName);
+
+    /** Loads a library document held as text, logged as the resource of that name. */
+    bool VloadLibraryText (const juce::String& text, const juce::String& resourceName);
+
+    /** Walks a parsed library document; false at the first refused definition. */
+    bool VloadLibraryDocument (const juce::XmlElement& root);
+
+    /** 64-bit hash code by which names are keyed. */
+    static juce::int64 VgetNameKey (const juce::String& name) { return name.hashCode64(); }
+
+private:
+    juce::HashMap<int, VObjectDefinition*> idMap;
+    juce::HashMap<juce::int64, VObjectDefinition*> nameMap;
+    juce::OwnedArray<VObjectDefinition> retired;
+
+    void vdeleteHeldDefinitions();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VObjectDefinitionLibrary)
+};
+
+/** Logs at error level the library's class name followed by
+    "->vloadComponentDefinition: Invalid definition detected!! Skipping definition!". */
+void VlogInvalidLibraryDefinition (const juce::String& libraryClassName);
+
+/**
+    A library whose loader makes definitions of one class and logs refusals under the
+    library's class name. Most libraries are this with their name.
+*/
+template <class DefinitionClass>
+class VTypedDefinitionLibrary : public VObjectDefinitionLibrary
+{
+public:
+    explicit VTypedDefinitionLibrary (const char* libraryClassName) : className (libraryClassName) {}
+
+    bool vloadComponentDefinition (const juce::XmlElement& element) override
+    {
+        auto definition = std::make_unique<DefinitionClass>();
+        if (definition->VloadXML (&element) == 0)
+        {
+            VlogInvalidLibraryDefinition (className);
+            return false;
+        }
+        vaddDefinition (std::move (definition));
+        return true;
+    }
+
+    const juce::String& VgetLibraryClassName() const noexcept { return className; }
+
+private:
+    juce::String className;
+};

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "model/identity/VDanteInterfaceSettings.h"
+#include "model/identity/VDeviceID.h"
+
+/**
+    The identity of a device of the second processor product line (element
+    `DEVICE_BORELINE`): passwords, boot ID, analog board and panel IDs and versions,
+    two Dante interfaces without MACs, DNS, NTP, time zone, console-application
+    code, the stored netlist and schematic, and two firmware-upgrade flags.
+
+    The passwords are read and written because the device list needs them; they
+    are never logged.
+*/
+class VBorelineDeviceID : public VDeviceID
+{
+public:
+    VBorelineDeviceID();
+    ~VBorelineDeviceID() override;
+
+    bool VloadXMLAttributes (const juce::XmlElement& element) override;
+    bool VwriteXML (juce::OutputStream& stream) override;
+    bool VwriteXMLAttributes (juce::OutputStream& stream) override;
+    /** Also compares the device's own fields; the local password, last recalled
+        preset, uninitialised mark and the netlist and schematic data are not compared. */
+    bool VisEqual (const VDeviceID& other) const override;
+    /** With skipPresetHashes the own local password (and preset hashes) stay. */
+    void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
+
+    //==============================================================================
+    const juce::String& VgetLocalPassword() const noexcept      { return localPassword; }
+    void VsetLocalPassword (const juce::String& text)           { localPassword = text; }
+    const juce::String& VgetDevicePassword() const noexcept     { return devicePassword; }
+    void VsetDevicePassword (const juce::String& text)          { devicePassword = text; }
+    uint16_t VgetBootID() const noexcept                        { return bootID; }
+    void VsetBootID (uint16_t value) noexcept                   { bootID = value; }
+    uint8_t VgetAnalogBoardID() const noexcept                  { return analogBoardID; }
+    void VsetAnalogBoardID (uint8_t value) noexcept             { analogBoardID = value; }
+    uint8_t VgetAnalogBoardVersion() const noexcept             { return analogBoardVersion; }
+    void VsetAnalogBoardVersion (uint8_t value) noexcept        { analogBoardVersion = value; }
+    uint8_t VgetPanelID() const noexcept                        { return panelID; }
+    void VsetPanelID (uint8_t value) noexcept                   { panelID = value; }
+    uint8_t VgetPanelVersion() const noexcept                   { return panelVersion; }
+    void VsetPanelVersion (uint8_t value) noexcept              { panelVersion = value; }
+    uint8_t VgetLastRecalledPreset() const noexcept             { return lastRecalledPreset; }
+    void VsetLastRecalledPreset (uint8_t value) noexcept        { lastRecalledPreset = value; }
+    uint8_t VgetUninitialisedMark() const noexcept              { return uninitialisedMark; }
+    void VsetUninitialisedMark (uint8_t value) noexcept         { uninitialisedMark = value; }
+
+    /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
+    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
+    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
+
+    const uint8_t* VgetDNSServer() const noexcept               { return dnsServer; }
+    void VsetDNSServer (const uint8_t* address);
+    bool VgetNTP() const noexcept                               { return ntpEnabled; }
+    void VsetNTP (bool on) noexcept                             { ntpEnabled = on; }
+    const juce::String& VgetTimeZone() const noexcept           { return timeZone; }
+    void VsetTimeZone (const juce::String& text)                { timeZone = text; }
+    int32_t VgetConsoleApp() const noexcept                     { return consoleApp; }
+    void VsetConsoleApp (int32_t value) noexcept                { consoleApp = value; }
+
+    uint32_t VgetNetlistSize() const noexcept                   { return netlistSize; }
+    void VsetNetlistSize (uint32_t size) noexcept               { netlistSize = size; }
+    const juce::String& VgetNetlistHash() const noexcept        { return netlistHash; }
+    void VsetNetlistHash (const juce::String& hash)             { netlistHash = hash; }
+    uint32_t VgetSchematicSize() const noexcept                 { return schematicSize; }
+    void VsetSchematicSize (uint32_t size) noexcept             { schematicSize = size; }
+    const juce::String& VgetSchematicHash() const noexcept      { return schematicHash; }
+    void VsetSchematicHash (const juce::String& hash)           { schematicHash = hash; }
+
+    bool VisFirmwareUpgradeMode() const noexcept                { return firmwareUpgradeMode; }
+    void VsetFirmwareUpgradeMode (bool on) noexcept             { firmwareUpgradeMode = on; }
+    bool VisUpgrading() const noexcept                          { return upgrading; }
+    void VsetUpgrading (bool on) noexcept                       { upgrading = on; }
+
+private:
+    juce::String localPassword, devicePassword;
+    uint16_t bootID = 0;
+    uint8_t analogBoardID = 0, analogBoardVersion = 0, panelID = 0, panelVersion = 0;
+    uint8_t lastRecalledPreset = 0, uninitialisedMark = 0;
+    VDanteInterfaceSettings danteInterfaces[2];
+    uint8_t dnsServer[4] {};
+    bool ntpEnabled = false;
+    juce::String timeZone;
+    int32_t consoleApp = 0;
+    uint32_t netlistSize = 0;
+    juce::String netlistHash;
+    uint32_t schematicSize = 0;
+    juce::String schematicHash;
+    bool firmwareUpgradeMode = false;
+    bool upgrading = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceID)
+};

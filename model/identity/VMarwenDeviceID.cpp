@@ -1,0 +1,322 @@
+#include "model/identity/VMarwenDeviceID.h"
+
+#include "core/VAddressUtil.h"
+#include "model/object/VXmlAttribute.h"
+
+#include <cstring>
+
+namespace
+{
+void setOptionFlags (bool* flags, int numFlags, const juce::String& text)
+{
+    for (int i = 0; i < numFlags && i < text.length(); ++i)
+        flags[i] = text[i] == '1';
+}
+
+juce::String optionText (const bool* flags, int numFlags)
+{
+    juce::String text;
+    for (int i = 0; i < numFlags; ++i)
+        text << (flags[i] ? "1" : "0");
+    return text;
+}
+} // namespace
+
+VMarwenDeviceID::VMarwenDeviceID() = default;
+VMarwenDeviceID::~VMarwenDeviceID() = default;
+
+//==============================================================================
+void VMarwenDeviceID::VsetInstalledOptions (const juce::String& text)
+{
+    setOptionFlags (optionInstalled, numOptions, text);
+}
+
+void VMarwenDeviceID::VsetEnabledOptions (const juce::String& text)
+{
+    setOptionFlags (optionEnabled, numOptions, text);
+}
+
+juce::String VMarwenDeviceID::VgetOptionInstalledText() const
+{
+    return optionInstalled[0] ? "1" : "0";
+}
+
+void VMarwenDeviceID::VsetCardID (int slotIndex, int32_t cardID)
+{
+    if (visSlotIndex (slotIndex))
+        cardIDs[slotIndex + 1] = cardID;
+}
+
+int32_t VMarwenDeviceID::VgetCardID (int slotIndex) const
+{
+    return visSlotIndex (slotIndex) ? cardIDs[slotIndex + 1] : 0;
+}
+
+void VMarwenDeviceID::VsetCardType (int slotIndex, int32_t cardType)
+{
+    if (visSlotIndex (slotIndex))
+        cardTypes[slotIndex + 1] = cardType;
+}
+
+int32_t VMarwenDeviceID::VgetCardType (int slotIndex) const
+{
+    return visSlotIndex (slotIndex) ? cardTypes[slotIndex + 1] : 0;
+}
+
+void VMarwenDeviceID::VsetCardVersion (int slotIndex, const juce::String& text)
+{
+    if (visSlotIndex (slotIndex))
+        versions[slotIndex + 1] = text;
+}
+
+juce::String VMarwenDeviceID::VgetCardVersion (int slotIndex) const
+{
+    return visSlotIndex (slotIndex) ? versions[slotIndex + 1] : juce::String();
+}
+
+bool VMarwenDeviceID::VisSameCardConfiguration (const VDeviceID& other) const
+{
+    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
+    return o != nullptr
+        && std::memcmp (cardIDs, o->cardIDs, sizeof (cardIDs)) == 0
+        && std::memcmp (cardTypes, o->cardTypes, sizeof (cardTypes)) == 0;
+}
+
+juce::String VMarwenDeviceID::VgetMainBoardVersionNumber() const
+{
+    return versions[0].upToFirstOccurrenceOf ("-", false, false);
+}
+
+juce::String VMarwenDeviceID::VgetMainVersionSuffix() const
+{
+    return versions[0].fromFirstOccurrenceOf ("-", false, false);
+}
+
+void VMarwenDeviceID::VsetDNSServer (const uint8_t* address)
+{
+    if (address != nullptr)
+        std::memcpy (dnsServer, address, sizeof (dnsServer));
+}
+
+void VMarwenDeviceID::VsetResourceUsage (int32_t data1, int32_t data2, int32_t program1, int32_t program2,
+                                         int32_t external1, int32_t external2)
+{
+    const int32_t values[6] { data1, data2, program1, program2, external1, external2 };
+    std::memcpy (memoryUsage, values, sizeof (memoryUsage));
+}
+
+//==============================================================================
+bool VMarwenDeviceID::VwriteXML (juce::OutputStream& stream)
+{
+    return vwriteElement (stream, "DEVICE_MARWEN");
+}
+
+bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
+{
+    using A = VXmlAttribute;
+    if (! VDeviceID::VwriteXMLAttributes (stream))
+        return false;
+
+    if (controlPort != 0 && ! A::VwriteUInt (stream, "CONTROL_PORT", controlPort))
+        return false;
+    if (updatePort != 0 && ! A::VwriteUInt (stream, "UPDATE_PORT", updatePort))
+        return false;
+    if (serialNumber.isNotEmpty() && ! A::VwriteEscaped (stream, "SERIAL_NO", serialNumber))
+        return false;
+    if (localPassword.isNotEmpty() && ! A::VwriteEscaped (stream, "LOCAL_PASS", localPassword))
+        return false;
+    if (devicePassword.isNotEmpty() && ! A::VwriteEscaped (stream, "PASSWORD0", devicePassword))
+        return false;
+    if (versions[0].isNotEmpty() && ! A::VwriteEscaped (stream, "MAIN_VER", versions[0]))
+        return false;
+
+    if (! A::VwriteUInt (stream, "LAST_RECALLED_PRESET", lastRecalledPreset)
+        || ! A::VwriteUInt (stream, "UNINIT", uninitialisedMark)
+        || ! danteInterfaces[0].VwriteXMLAttributes (stream, 1, true)
+        || ! danteInterfaces[1].VwriteXMLAttributes (stream, 2, true)
+        || ! A::Vwrite (stream, "DNS_IP", VUtility::VgetIPAddressString (dnsServer)))
+        return false;
+
+    if (remote && ! A::Vwrite (stream, "REMOTE", "TRUE"))
+        return false;
+    if (! A::VwriteTrueFalse (stream, "NTP", ntpEnabled))
+        return false;
+    if (timeZone.isNotEmpty() && ! A::VwriteEscaped (stream, "TIMEZONE", timeZone))
+        return false;
+
+    if (! A::VwriteTrueFalse (stream, "SCHEDULER", schedulerPresent)
+        || ! A::VwriteEscaped (stream, "SCH_HASH", schedulerHash)
+        || ! A::VwriteTrueFalse (stream, "CONTROLLER", controllerPresent)
+        || ! A::VwriteEscaped (stream, "CTL_HASH", controllerHash)
+        || ! A::VwriteEscaped (stream, "PRJ_HASH", projectHash)
+        || ! A::VwriteEscaped (stream, "QB_HASH", touchControllerHash)
+        || ! A::VwriteUInt (stream, "NETLIST_SIZE", netlistSize)
+        || ! A::VwriteEscaped (stream, "NETLIST_HASH", netlistHash)
+        || ! A::VwriteUInt (stream, "SCHEMATIC_SIZE", schematicSize)
+        || ! A::VwriteEscaped (stream, "SCHEMATIC_HASH", schematicHash)
+        || ! A::VwriteInt (stream, "SAMPLING_RATE", samplingRate))
+        return false;
+
+    if (networkRecovery && ! A::Vwrite (stream, "DEZUD_RECOVERY", "TRUE"))
+        return false;
+    if (thirdPartyControl && ! A::Vwrite (stream, "TRD_PARTY_CTL", "TRUE"))
+        return false;
+    if (upgrading && ! A::Vwrite (stream, "UPGRADING", "TRUE"))
+        return false;
+
+    if (! A::Vwrite (stream, "INSTALLED_OPTIONS", optionText (optionInstalled, numOptions))
+        || ! A::Vwrite (stream, "ENABLED_OPTIONS", optionText (optionEnabled, numOptions)))
+        return false;
+
+    for (int n = 1; n <= numSlots; ++n)
+    {
+        if (cardIDs[n] == 0)
+            continue;
+        const juce::String number (n);
+        if (! A::VwriteInt (stream, "CARD_" + number, cardIDs[n])
+            || ! A::VwriteInt (stream, "CARDTYPE_" + number, cardTypes[n])
+            || ! A::VwriteEscaped (stream, "CARD_VER_" + number, versions[n]))
+            return false;
+    }
+
+    if (cardIDs[0] != 0 && ! A::VwriteInt (stream, "CARD_DANTE", cardIDs[0]))
+        return false;
+    if (cardTypes[0] != 0 && ! A::VwriteInt (stream, "CARD_DANTETYPE", cardTypes[0]))
+        return false;
+    return true;
+}
+
+bool VMarwenDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
+{
+    using A = VXmlAttribute;
+    if (! VDeviceID::VloadXMLAttributes (element))
+        return false;
+
+    controlPort = (uint32_t) A::VreadInt (element, "CONTROL_PORT");
+    updatePort = (uint32_t) A::VreadInt (element, "UPDATE_PORT");
+    serialNumber = element.getStringAttribute ("SERIAL_NO");
+    versions[0] = element.getStringAttribute ("MAIN_VER");
+    VsetInstalledOptions (element.getStringAttribute ("INSTALLED_OPTIONS"));
+    VsetEnabledOptions (element.getStringAttribute ("ENABLED_OPTIONS"));
+    samplingRate = A::VreadInt (element, "SAMPLING_RATE");
+    networkRecovery = A::VreadFlag (element, "DEZUD_RECOVERY");
+    thirdPartyControl = A::VreadFlag (element, "TRD_PARTY_CTL");
+
+    for (int n = 1; n <= numSlots; ++n)
+    {
+        const juce::String number (n);
+        cardIDs[n] = A::VreadInt (element, "CARD_" + number);
+        cardTypes[n] = A::VreadInt (element, "CARDTYPE_" + number);
+        versions[n] = element.getStringAttribute ("CARD_VER_" + number);
+    }
+    cardIDs[0] = A::VreadInt (element, "CARD_DANTE");
+    cardTypes[0] = A::VreadInt (element, "CARD_DANTETYPE");
+
+    localPassword = element.getStringAttribute ("LOCAL_PASS");
+    devicePassword = element.getStringAttribute ("PASSWORD0");
+    danteInterfaces[0].VloadXMLAttributes (element, 1, true);
+    danteInterfaces[1].VloadXMLAttributes (element, 2, true);
+    remote = A::VreadFlag (element, "REMOTE");
+    VUtility::VparseIPAddress (element.getStringAttribute ("DNS_IP"), dnsServer);
+    ntpEnabled = A::VreadFlag (element, "NTP");
+    timeZone = element.getStringAttribute ("TIMEZONE");
+    netlistSize = (uint32_t) A::VreadInt (element, "NETLIST_SIZE");
+    netlistHash = element.getStringAttribute ("NETLIST_HASH");
+    schematicSize = (uint32_t) A::VreadInt (element, "SCHEMATIC_SIZE");
+    schematicHash = element.getStringAttribute ("SCHEMATIC_HASH");
+    schedulerPresent = A::VreadFlag (element, "SCHEDULER");
+    schedulerHash = element.getStringAttribute ("SCH_HASH");
+    controllerPresent = A::VreadFlag (element, "CONTROLLER");
+    controllerHash = element.getStringAttribute ("CTL_HASH");
+    projectHash = element.getStringAttribute ("PRJ_HASH");
+    touchControllerHash = element.getStringAttribute ("QB_HASH");
+    upgrading = A::VreadFlag (element, "UPGRADING");
+    return true;
+}
+
+//==============================================================================
+bool VMarwenDeviceID::VisEqual (const VDeviceID& other) const
+{
+    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
+    if (o == nullptr || ! VDeviceID::VisEqual (other))
+        return false;
+
+    if (devicePassword != o->devicePassword
+        || controlPort != o->controlPort
+        || updatePort != o->updatePort
+        || serialNumber != o->serialNumber
+        || versions[0] != o->versions[0]
+        || ! danteInterfaces[0].VisEqual (o->danteInterfaces[0], true)
+        || ! danteInterfaces[1].VisEqual (o->danteInterfaces[1], true)
+        || remote != o->remote
+        || std::memcmp (dnsServer, o->dnsServer, sizeof (dnsServer)) != 0
+        || ntpEnabled != o->ntpEnabled
+        || timeZone != o->timeZone
+        || upgrading != o->upgrading
+        || optionInstalled[0] != o->optionInstalled[0]
+        || optionEnabled[0] != o->optionEnabled[0]
+        || samplingRate != o->samplingRate
+        || networkRecovery != o->networkRecovery
+        || thirdPartyControl != o->thirdPartyControl
+        || cardIDs[0] != o->cardIDs[0]
+        || cardTypes[0] != o->cardTypes[0])
+        return false;
+
+    for (int n = 1; n <= numSlots; ++n)
+        if (cardIDs[n] != o->cardIDs[n] || cardTypes[n] != o->cardTypes[n] || versions[n] != o->versions[n])
+            return false;
+
+    return true;
+}
+
+void VMarwenDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
+{
+    VDeviceID::VcopyFrom (other, skipPresetHashes);
+
+    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
+    if (o == nullptr || o == this)
+        return;
+
+    controlPort = o->controlPort;
+    updatePort = o->updatePort;
+    serialNumber = o->serialNumber;
+    versions[0] = o->versions[0];
+    localPassword = o->localPassword;
+    devicePassword = o->devicePassword;
+    std::memcpy (optionInstalled, o->optionInstalled, sizeof (optionInstalled));
+    std::memcpy (optionEnabled, o->optionEnabled, sizeof (optionEnabled));
+    samplingRate = o->samplingRate;
+    networkRecovery = o->networkRecovery;
+    thirdPartyControl = o->thirdPartyControl;
+    for (int n = 0; n <= numSlots; ++n)
+    {
+        cardIDs[n] = o->cardIDs[n];
+        cardTypes[n] = o->cardTypes[n];
+        versions[n] = o->versions[n];
+    }
+    danteInterfaces[0] = o->danteInterfaces[0];
+    danteInterfaces[1] = o->danteInterfaces[1];
+    remote = o->remote;
+    std::memcpy (dnsServer, o->dnsServer, sizeof (dnsServer));
+    ntpEnabled = o->ntpEnabled;
+    timeZone = o->timeZone;
+    std::memcpy (memoryUsage, o->memoryUsage, sizeof (memoryUsage));
+    temperature = o->temperature;
+    bluetooth = o->bluetooth;
+    usb = o->usb;
+    amplifier = o->amplifier;
+
+    if (skipPresetHashes)
+        return;
+
+    netlistSize = o->netlistSize;
+    netlistHash = o->netlistHash;
+    schematicSize = o->schematicSize;
+    schematicHash = o->schematicHash;
+    schedulerPresent = o->schedulerPresent;
+    controllerPresent = o->controllerPresent;
+    schedulerHash = o->schedulerHash;
+    controllerHash = o->controllerHash;
+    projectHash = o->projectHash;
+    touchControllerHash = o->touchControllerHash;
+}

@@ -1,0 +1,8 @@
+list (APPEND PELORA_SOURCES
+    model/identity/VBorelineDeviceID.cpp
+    model/identity/VDanteDeviceID.cpp
+    model/identity/VDanteInterfaceSettings.cpp
+    model/identity/VDeviceID.cpp
+    model/identity/VGrenmoorDeviceID.cpp
+    model/identity/VIP232DeviceID.cpp
+    model/identity/VMarwenDeviceID.cpp)

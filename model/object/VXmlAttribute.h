@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <cstdint>
+
+/**
+    The attribute form shared by every model object, device identity and parameter
+    identifier: a blank, the upper-case name, "=", and the value in double quotes,
+    written in one stream write. Readers never fail: a missing or malformed value
+    gives the documented default.
+*/
+class VXmlAttribute
+{
+public:
+    //==============================================================================
+    // Writing (false when the stream refuses the write)
+
+    /** Writes the value as it stands: for numbers, addresses and fixed texts. */
+    static bool Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& value);
+
+    /** Writes a text that came from a user, a device or a file, XML-escaped. */
+    static bool VwriteEscaped (juce::OutputStream& stream, juce::StringRef name, const juce::String& text);
+
+    static bool VwriteInt (juce::OutputStream& stream, juce::StringRef name, int64_t value);
+    static bool VwriteUInt (juce::OutputStream& stream, juce::StringRef name, uint64_t value);
+
+    /** "TRUE" or "FALSE". */
+    static bool VwriteTrueFalse (juce::OutputStream& stream, juce::StringRef name, bool flag);
+
+    /** "1" or "0". */
+    static bool VwriteOneZero (juce::OutputStream& stream, juce::StringRef name, bool flag);
+
+    //==============================================================================
+    // Reading
+
+    /** True exactly when the attribute's text is "TRUE" (case-sensitive). */
+    static bool VreadFlag (const juce::XmlElement& element, juce::StringRef name);
+
+    /** Decimal text as an unsigned 64-bit value: leading white space and a sign are
+        accepted, the digits up to the first other character are read with
+        wrap-around; no digits give 0. */
+    static uint64_t VparseUInt64 (const juce::String& text);
+
+    /** The attribute as a 32-bit integer with wrap-around (no overflow on huge
+        texts); the default when the attribute is absent, 0 when it holds no digits. */
+    static int32_t VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue = 0);
+
+    /** The attribute as an unsigned 64-bit value (0 when absent). */
+    static uint64_t VreadUInt64 (const juce::XmlElement& element, juce::StringRef name);
+};

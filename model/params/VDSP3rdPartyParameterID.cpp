@@ -1,0 +1,904 @@
+#include "model/params/VDSP3rdPartyParameterID.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VChecksum.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "model/params/VParamXml.h"
+#include "model/params/VParameterValueFormat.h"
+
+namespace
+{
+/** Length of the value field of the fixed-size formats (0 for the others). */
+int fixedValueLength (int format)
+{
+    switch (format)
+    {
+        case VDSP3rdPartyParameterID::valueFourBytes: return 4;
+        case VDSP3rdPartyParameterID::valueTwoBytes: return 2;
+        case VDSP3rdPartyParameterID::valueOneByte: return 1;
+        case VDSP3rdPartyParameterID::valuePrintableBase96: return 3;
+        default: return 0;
+    }
+}
+
+/** A decimal token: optional blanks and sign, then digits; what follows is ignored.
+    Saturates far above 255 so that long digit runs still fail the range check. */
+int64_t readDecimalToken (const juce::String& token)
+{
+    auto p = token.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+    {
+        negative = (*p == '-');
+        ++p;
+    }
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9')
+    {
+        value = juce::jmin<int64_t> (value * 10 + (*p - '0'), 1000000);
+        ++p;
+    }
+    return negative ? -value : value;
+}
+
+/** A hexadecimal token: every hex digit in order, other characters ignored. */
+int64_t readHexToken (const juce::String& token)
+{
+    int64_t value = 0;
+    for (auto p = token.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto digit = juce::CharacterFunctions::getHexDigitValue (*p);
+        if (digit >= 0)
+            value = juce::jmin<int64_t> (value * 16 + digit, 1000000);
+    }
+    return value;
+}
+
+/** Zero-pads a number text after its sign to at least `width` characters, as
+    printf's "%0<width>" does. */
+juce::String zeroPad (const juce::String& text, int width)
+{
+    const bool negative = text.startsWithChar ('-');
+    auto digits = negative ? text.substring (1) : text;
+    const auto needed = width - text.length();
+    if (needed > 0)
+        digits = juce::String::repeatedString ("0", needed) + digits;
+    return negative ? "-" + digits : digits;
+}
+
+/** "%0<width>.<decimals>f" of value / 10^decimals, in exact integer arithmetic. */
+juce::String fixedPointText (int64_t value, int decimals, int width)
+{
+    const auto scale = (uint64_t) VParameterValueFormat::VgetScale (decimals);
+    const auto magnitude = value < 0 ? (uint64_t) 0 - (uint64_t) value : (uint64_t) value;
+    juce::String text (value < 0 ? "-" : "");
+    text << juce::String ((juce::uint64) (magnitude / scale)) << "."
+         << juce::String ((juce::uint64) (magnitude % scale)).paddedLeft ('0', decimals);
+    return zeroPad (text, width);
+}
+
+/** A decimal text scaled by 10^decimals and truncated toward zero, read digit by
+    digit so that "0.29" gives exactly 29 (a double product would give 28). */
+int64_t readScaledDecimal (const uint8_t* data, int length, int decimals)
+{
+    int i = 0;
+    while (i < length && (data[i] == ' ' || data[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < length && (data[i] == '-' || data[i] == '+'))
+        negative = data[i++] == '-';
+    int64_t whole = 0;
+    for (; i < length && data[i] >= '0' && data[i] <= '9'; ++i)
+        whole = juce::jmin<int64_t> (whole * 10 + (data[i] - '0'), (int64_t) 1 << 40);
+    int64_t fraction = 0;
+    int fractionDigits = 0;
+    if (i < length && data[i] == '.')
+        for (++i; i < length && data[i] >= '0' && data[i] <= '9'; ++i)
+            if (fractionDigits < decimals)
+            {
+                fraction = fraction * 10 + (data[i] - '0');
+                ++fractionDigits;
+            }
+    for (; fractionDigits < decimals; ++fractionDigits)
+        fraction *= 10;
+    const auto value = whole * VParameterValueFormat::VgetScale (decimals) + fraction;
+    return negative ? -value : value;
+}
+
+int64_t readLeadingInteger (const uint8_t* data, int length)
+{
+    return readScaledDecimal (data, length, 0);
+}
+
+const char* stringFormatSeparator (int format)
+{
+    return (format == 2 || format == 4) ? "," : " ";
+}
+} // namespace
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& element)
+{
+    using namespace VParamXml;
+    VDSPParameterID::VloadDSPParamXMLAttribute (element);
+    auto readInt = [&element] (const char* name, int64_t fallback) { return (int32_t) VgetInt64Attribute (element, name, fallback); };
+
+    ipText = element.getStringAttribute ("IP");
+    port = readInt ("PORT", 0);
+    transport = readInt ("TRANSPORT", 0);
+    tcpKeep = VgetFlagAttribute (element, "TCP_KEEP");
+    periodicRead = VgetFlagAttributeDefaultOn (element, "PERIODIC_READ");
+    checkSum = readInt ("CHECK_SUM", 0);
+    checkSumStart = checkSum != 0 ? readInt ("CHECK_SUM_START", -1) : -1;
+    checkSumLength = checkSum != 0 ? readInt ("CHECK_SUM_LENGTH", -1) : -1;
+    writeEnable = VgetFlagAttribute (element, "WRITE_ENABLE");
+    readEnable = VgetFlagAttribute (element, "READ_ENABLE");
+    stringFormat = readInt ("STRING_FORMAT", 0);
+    valueFormat = readInt ("VALUE_FORMAT", 1);
+    dspMax = readInt ("DSP_MAX", 1);
+    dspMin = readInt ("DSP_MIN", 0);
+    dspDecimal = readInt ("DSP_DECIMAL", 0);
+    dspUnit = element.getStringAttribute ("DSP_UNIT");
+    startType = readInt ("START_TYPE", 0);
+    startRaw = startType == 1 ? (uint8_t) readInt ("START_RAW", 0) : 0;
+    endType = readInt ("END_TYPE", 0);
+    endRaw = endType == 4 ? (uint8_t) readInt ("END_RAW", 0) : 0;
+
+    writeRaw = writeEnable ? element.getStringAttribute ("WRITE_RAW") : juce::String();
+    writeValueStart = writeEnable ? readInt ("WRITE_VALUE_START", -1) : -1;
+    writeValueLength = writeEnable ? readInt ("WRITE_VALUE_LENGTH", -1) : -1;
+    readRaw = readEnable ? element.getStringAttribute ("READ_RAW") : juce::String();
+    replyRaw = readEnable ? element.getStringAttribute ("READ_RESULT_RAW") : juce::String();
+    replyValueStart = readEnable ? readInt ("READ_RESULT_VALUE_START", -1) : -1;
+    replyValueLength = readEnable ? readInt ("READ_RESULT_VALUE_LENGTH", -1) : -1;
+
+    if (! VregenerateDataBuffer())
+        VUtility::VlogMessage (1, "VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute: Error re-generating data buffer");
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VwriteXML (juce::OutputStream& stream)
+{
+    return vwriteElement (stream, "THIRD_PARTY_CONTROL");
+}
+
+bool VDSP3rdPartyParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& stream)
+{
+    using VParamXml::VwriteAttribute;
+    using VUtility::VescapeXMLString;
+    auto number = [] (int64_t value) { return juce::String ((juce::int64) value); };
+
+    bool ok = VwriteAttribute (stream, "IP", VescapeXMLString (ipText))
+              && VwriteAttribute (stream, "PORT", juce::String ((juce::uint32) port))
+              && VwriteAttribute (stream, "TRANSPORT", number (transport))
+              && (! tcpKeep || VwriteAttribute (stream, "TCP_KEEP", "TRUE"))
+              && (periodicRead || VwriteAttribute (stream, "PERIODIC_READ", "FALSE"))
+              && (checkSum == 0
+                  || (VwriteAttribute (stream, "CHECK_SUM", number (checkSum))
+                      && VwriteAttribute (stream, "CHECK_SUM_START", number (checkSumStart))
+                      && VwriteAttribute (stream, "CHECK_SUM_LENGTH", number (checkSumLength))))
+              && (! writeEnable || VwriteAttribute (stream, "WRITE_ENABLE", "TRUE"))
+              && (! readEnable || VwriteAttribute (stream, "READ_ENABLE", "TRUE"))
+              && VwriteAttribute (stream, "STRING_FORMAT", number (stringFormat))
+              && VwriteAttribute (stream, "VALUE_FORMAT", number (valueFormat))
+              && (dspMax == 1 || VwriteAttribute (stream, "DSP_MAX", number (dspMax)))
+              && (dspMin == 0 || VwriteAttribute (stream, "DSP_MIN", number (dspMin)))
+              && (dspDecimal == 0 || VwriteAttribute (stream, "DSP_DECIMAL", number (dspDecimal)))
+              && (dspUnit.isEmpty() || VwriteAttribute (stream, "DSP_UNIT", VescapeXMLString (dspUnit)))
+              && (startType == 0 || VwriteAttribute (stream, "START_TYPE", number (startType)))
+              && (startType != 1 || VwriteAttribute (stream, "START_RAW", number (startRaw)))
+              && (endType == 0 || VwriteAttribute (stream, "END_TYPE", number (endType)))
+              && (endType != 4 || VwriteAttribute (stream, "END_RAW", number (endRaw)));
+    if (! ok)
+        return false;
+
+    if (writeEnable)
+    {
+        ok = (writeRaw.isEmpty() || VwriteAttribute (stream, "WRITE_RAW", VescapeXMLString (writeRaw)))
+             && (writeValueStart == -1 || VwriteAttribute (stream, "WRITE_VALUE_START", number (writeValueStart)))
+             && (writeValueLength == -1 || VwriteAttribute (stream, "WRITE_VALUE_LENGTH", number (writeValueLength)));
+        if (! ok)
+            return false;
+    }
+    if (readEnable)
+    {
+        ok = (readRaw.isEmpty() || VwriteAttribute (stream, "READ_RAW", VescapeXMLString (readRaw)))
+             && (replyRaw.isEmpty() || VwriteAttribute (stream, "READ_RESULT_RAW", VescapeXMLString (replyRaw)))
+             && (replyValueStart == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_START", number (replyValueStart)))
+             && (replyValueLength == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_LENGTH", number (replyValueLength)));
+    }
+    return ok;
+}
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::VisSameParameter (VDSPParameterID* other)
+{
+    auto* o = dynamic_cast<VDSP3rdPartyParameterID*> (other);
+    return o != nullptr && vkeysMatch (*this, *o);
+}
+
+bool VDSP3rdPartyParameterID::VisSameDevice (const VDSPParameterID* other) const
+{
+    const auto* o = dynamic_cast<const VDSP3rdPartyParameterID*> (other);
+    return o != nullptr && ipText == o->ipText;
+}
+
+void VDSP3rdPartyParameterID::VcopyFrom (const VDSPParameterID* other)
+{
+    VDSPParameterID::VcopyFrom (other);
+    const auto* o = dynamic_cast<const VDSP3rdPartyParameterID*> (other);
+    if (o == nullptr || o == this)
+        return;
+    const auto keepTokens = std::make_tuple (writeTokens, readTokens, replyTokens);
+    const auto keepStatus = testStatus;
+    const auto keepCommand = testCommand;
+    const auto keepReply = testReply;
+    *this = *o;
+    std::tie (writeTokens, readTokens, replyTokens) = keepTokens;
+    testStatus = keepStatus;
+    testCommand = keepCommand;
+    testReply = keepReply;
+}
+
+//==============================================================================
+uint64_t VDSP3rdPartyParameterID::VmakeDeviceID (uint32_t ipAddress, int32_t portIn) noexcept
+{
+    const uint64_t high = (ipAddress & 0xFF00FFFFu) | 0x00FF0000u;
+    const uint64_t low = (((ipAddress >> 16) & 0xFFu) << 16) | ((uint32_t) portIn & 0xFFFFu);
+    return (high << 32) | low;
+}
+
+bool VDSP3rdPartyParameterID::VisThirdPartyDeviceID (uint64_t id) noexcept
+{
+    return ((id >> 32) & 0x00FF0000u) != 0;
+}
+
+uint32_t VDSP3rdPartyParameterID::VgetDeviceIDAddress (uint64_t id) noexcept
+{
+    const auto high = (uint32_t) (id >> 32);
+    return (high & 0xFF00FFFFu) | ((uint32_t) id & 0x00FF0000u);
+}
+
+int32_t VDSP3rdPartyParameterID::VgetDeviceIDPort (uint64_t id) noexcept
+{
+    return (int32_t) (id & 0xFFFFu);
+}
+
+int64_t VDSP3rdPartyParameterID::VcomputeParameterKey()
+{
+    deviceID = VmakeDeviceID (VUtility::VgetIPAddressValue (ipText), port);
+    parameterKey = readBytes.getSize() > 0 ? VUtility::VgetMD5HashCode64 (readBytes)
+                                           : VUtility::VgetMD5HashCode64 (writeBytes);
+    return parameterKey;
+}
+
+int64_t VDSP3rdPartyParameterID::VgetParameterKey()
+{
+    return parameterKey != keyNotComputed ? parameterKey : VcomputeParameterKey();
+}
+
+int32_t VDSP3rdPartyParameterID::VcomputeParameterHash()
+{
+    parameterHash = VUtility::VgetMD5HashCode (readBytes);
+    return parameterHash;
+}
+
+int32_t VDSP3rdPartyParameterID::VgetParameterHash()
+{
+    return parameterHash != -1 ? parameterHash : VcomputeParameterHash();
+}
+
+//==============================================================================
+void VDSP3rdPartyParameterID::vupdateFraming()
+{
+    startByteCount = startType == 1 ? 1 : 0;
+    startByte = startType == 1 ? startRaw : 0;
+    switch (endType)
+    {
+        case 1: endByte = 0x0D; terminatorLength = 1; break;
+        case 2: endByte = 0x0F; terminatorLength = 1; break;
+        case 3: endByte = 0x0F; terminatorLength = 2; break;
+        case 4: endByte = endRaw; terminatorLength = 1; break;
+        default: endByte = 0; terminatorLength = 0; break;
+    }
+}
+
+bool VDSP3rdPartyParameterID::VregenerateDataBuffer()
+{
+    vupdateFraming();
+    return VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false)
+           && VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false)
+           && VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+}
+
+bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& text, juce::MemoryBlock& block,
+                                                         juce::StringArray* tokens, bool recordTokens)
+{
+    if (tokens != nullptr)
+        tokens->clearQuick();
+    if (text.isEmpty())
+    {
+        block.reset();
+        return true;
+    }
+    if ((int) text.getNumBytesAsUTF8() > maxRawTextBytes)
+        return false;
+
+    juce::MemoryBlock body;
+    if (stringFormat == 0)
+    {
+        body.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        if (recordTokens && tokens != nullptr)
+            for (auto p = text.getCharPointer(); ! p.isEmpty();)
+                tokens->add (juce::String::charToString (p.getAndAdvance()));
+    }
+    else if (stringFormat >= 1 && stringFormat <= 4)
+    {
+        const bool hex = stringFormat <= 2;
+        juce::StringArray pieces;
+        pieces.addTokens (text, stringFormatSeparator (stringFormat), {});
+        for (auto& piece : pieces)
+        {
+            if (piece.isEmpty())
+                continue;
+            const auto value = hex ? readHexToken (piece) : readDecimalToken (piece);
+            if (value < 0 || value > 255)
+                return false;
+            const auto byte = (uint8_t) value;
+            body.append (&byte, 1);
+            if (recordTokens && tokens != nullptr)
+                tokens->add (piece);
+        }
+    }
+    else
+    {
+        return false;
+    }
+
+    juce::MemoryBlock framed;
+    if (startType == 1)
+        framed.append (&startRaw, 1);
+    framed.append (body.getData(), body.getSize());
+    static const uint8_t cr = 0x0D, lf = 0x0F;
+    switch (endType)
+    {
+        case 1: framed.append (&cr, 1); break;
+        case 2: framed.append (&lf, 1); break;
+        case 3: framed.append (&cr, 1); framed.append (&lf, 1); break;
+        case 4: framed.append (&endRaw, 1); break;
+        default: break;
+    }
+    if (checkSum != 0 && ! VinsertChecksum (framed))
+        return false;
+    block = framed;
+    return true;
+}
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::vchecksumFieldFits (int size) const
+{
+    if (size < 1)
+        return false;
+    if (checkSum == 3)
+        return size >= 3;
+    if (checkSum == 1 || checkSum == 2)
+        return checkSumStart > startByteCount && checkSumLength >= 1 && checkSumLength <= 4
+               && checkSumStart + checkSumLength - 1 + terminatorLength <= size;
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VinsertChecksum (juce::MemoryBlock& command) const
+{
+    const auto n = (int) command.getSize();
+    auto* bytes = static_cast<uint8_t*> (command.getData());
+    if (n < 1 || ! vchecksumFieldFits (n))
+        return false;
+
+    if (checkSum == 1 || checkSum == 2)
+    {
+        for (int i = 0; i < checkSumLength; ++i)
+            bytes[checkSumStart - 1 + i] = 0;
+        const int first = checkSum == 1 ? 1 : startByteCount + 1;
+        uint32_t sum = 0;
+        for (int position = first; position <= n - terminatorLength; ++position)
+            sum += (uint32_t) (int32_t) (int8_t) bytes[position - 1];
+        for (int i = 0; i < checkSumLength; ++i)
+            bytes[checkSumStart - 1 + i] = (uint8_t) (sum >> (8 * i));
+    }
+    else if (checkSum == 3)
+    {
+        const auto position = n - terminatorLength;
+        bytes[position - 1] = 0;
+        uint32_t sum = 0;
+        for (int i = 0; i < position - 1; ++i)
+            sum += bytes[i];
+        bytes[position - 1] = (uint8_t) ((sum & 0xFFu) % 96u + 32u);
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) const
+{
+    if (checkSum < 1 || checkSum > 3)
+        return true;
+    const auto n = (int) reply.getSize();
+    const auto* bytes = static_cast<const uint8_t*> (reply.getData());
+    if (! vchecksumFieldFits (n))
+        return false;
+
+    if (checkSum == 3)
+    {
+        const auto position = n - terminatorLength;
+        uint32_t sum = 0;
+        for (int i = 0; i < position - 1; ++i)
+            sum += bytes[i];
+        return bytes[position - 1] == (uint8_t) (sum % 96u + 32u);
+    }
+
+    const int first = checkSum == 1 ? 1 : startByteCount + 1;
+    uint32_t sum = 0;
+    for (int position = first; position <= n - terminatorLength; ++position)
+        sum += bytes[position - 1];
+    for (int i = 0; i < checkSumLength; ++i)
+        sum -= bytes[checkSumStart - 1 + i];
+    for (int i = 0; i < checkSumLength; ++i)
+        if (bytes[checkSumStart - 1 + checkSumLength - 1 - i] != (uint8_t) (sum >> (8 * i)))
+            return false;
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VmatchReadResult (const juce::MemoryBlock& reply) const
+{
+    const auto n = (int) reply.getSize();
+    if (n == 0 || n > (int) replyBytes.getSize())
+        return false;
+    const auto* got = static_cast<const uint8_t*> (reply.getData());
+    const auto* expected = static_cast<const uint8_t*> (replyBytes.getData());
+    for (int position = 1; position <= n; ++position)
+    {
+        if ((checkSum == 1 || checkSum == 2) && position >= checkSumStart && position <= checkSumStart + checkSumLength - 1)
+            continue;
+        if (checkSum == 3 && position == n - terminatorLength)
+            continue;
+        if (valueFormat != valueNone && position >= replyValueStart && position <= replyValueStart + replyValueLength - 1)
+            continue;
+        if (got[position - 1] != expected[position - 1])
+            return false;
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VinterpretReadResult (const juce::MemoryBlock& reply, int32_t& rawValue) const
+{
+    const auto n = (int) reply.getSize();
+    if (n == 0 || ! VverifyChecksum (reply) || ! VmatchReadResult (reply))
+        return false;
+
+    const auto v = replyValueStart;
+    const auto w = replyValueLength;
+    const auto t = terminatorLength;
+    int length;
+    if (valueFormat == valueDecimalText)
+    {
+        if (v < 1 || v >= n)
+            return false;
+        length = (v + w - 1 + t > n) ? n - t - v + 1 : w;
+        if (length < 1)
+            return false; // no digits where the value should be
+    }
+    else if (valueFormat >= valueFourBytes && valueFormat <= valuePrintableBase96)
+    {
+        if (v < 1 || v + w - 1 + t > n)
+            return false;
+        length = w;
+    }
+    else
+    {
+        rawValue = 0;
+        return false;
+    }
+    return VdecodeValue (valueFormat, static_cast<const uint8_t*> (reply.getData()) + v - 1, length, rawValue);
+}
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::VencodeValue (int format, uint8_t* destination, int length, int32_t rawValue) const
+{
+    if (destination == nullptr || length < 1)
+        return false;
+    switch (format)
+    {
+        case valueDecimalText:
+        {
+            const auto text = (dspDecimal >= 1 && dspDecimal <= 4)
+                                  ? fixedPointText (rawValue, dspDecimal, length)
+                                  : zeroPad (juce::String (rawValue), length);
+            // A text longer than its field would be cut into another value: refuse it.
+            if (text.length() > length)
+                return false;
+            for (int i = 0; i < length; ++i)
+                destination[i] = (uint8_t) text[i];
+            return true;
+        }
+        case valueFourBytes:
+            if (length != 4)
+                return false;
+            for (int i = 0; i < 4; ++i)
+                destination[i] = (uint8_t) ((uint32_t) rawValue >> (8 * (3 - i)));
+            return true;
+        case valueTwoBytes:
+            if (length != 2 || rawValue < -32768 || rawValue > 65535)
+                return false;
+            destination[0] = (uint8_t) ((uint32_t) rawValue >> 8);
+            destination[1] = (uint8_t) rawValue;
+            return true;
+        case valueOneByte:
+            if (length != 1 || rawValue < -128 || rawValue > 255)
+                return false;
+            destination[0] = (uint8_t) rawValue;
+            return true;
+        case valuePrintableBase96:
+        {
+            if (rawValue < 0)
+                return false;
+            int64_t remaining = rawValue;
+            for (int i = length; --i >= 0;)
+            {
+                destination[i] = (uint8_t) (remaining % 96 + 32);
+                remaining /= 96;
+            }
+            return remaining == 0;
+        }
+        default:
+            return false;
+    }
+}
+
+bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, int length, int32_t& rawValue) const
+{
+    if (source == nullptr || length < 1)
+        return false;
+    switch (format)
+    {
+        case valueDecimalText:
+            rawValue = VParameterValueFormat::VtoInt32 ((dspDecimal >= 1 && dspDecimal <= 4)
+                                                            ? readScaledDecimal (source, length, dspDecimal)
+                                                            : readLeadingInteger (source, length));
+            return true;
+        case valueFourBytes:
+            if (length != 4)
+                return false;
+            rawValue = (int32_t) (((uint32_t) source[0] << 24) | ((uint32_t) source[1] << 16)
+                                  | ((uint32_t) source[2] << 8) | source[3]);
+            return true;
+        case valueTwoBytes:
+            if (length != 2)
+                return false;
+            rawValue = (int32_t) (((uint32_t) source[0] << 8) | source[1]);
+            return true;
+        case valueOneByte:
+            if (length != 1)
+                return false;
+            rawValue = (int8_t) source[0];
+            return true;
+        case valuePrintableBase96:
+        {
+            int64_t value = 0;
+            for (int i = 0; i < length; ++i)
+                value = juce::jlimit<int64_t> (-((int64_t) 1 << 40), (int64_t) 1 << 40, value * 96 + ((int) source[i] - 32));
+            rawValue = VParameterValueFormat::VtoInt32 (value);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue)
+{
+    // Exactly the command: bytes left in a reused block must never reach the wire.
+    command = source;
+    if (withValue && valueFormat != valueNone && writeValueStart >= 1
+        && (int) command.getSize() >= writeValueStart + writeValueLength - 1 + terminatorLength
+        && ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + writeValueStart - 1, writeValueLength, rawValue))
+        return false;
+    return checkSum == 0 || VinsertChecksum (command);
+}
+
+bool VDSP3rdPartyParameterID::VbuildReadCommand (juce::MemoryBlock& command)
+{
+    return vbuildCommand (readBytes, command, false, 0);
+}
+
+bool VDSP3rdPartyParameterID::VbuildWriteCommand (juce::MemoryBlock& command, int32_t rawValue)
+{
+    return vbuildCommand (writeBytes, command, true, rawValue);
+}
+
+bool VDSP3rdPartyParameterID::VbuildWriteCommandWithoutValue (juce::MemoryBlock& command)
+{
+    return vbuildCommand (writeBytes, command, false, 0);
+}
+
+bool VDSP3rdPartyParameterID::VgetReadResultInfo (juce::MemoryBlock& block, int& length, bool& hasTerminator, uint8_t& terminatorByte) const
+{
+    length = replyRaw.isNotEmpty() ? (int) replyBytes.getSize() : 0;
+    if (length > 0 && (int) block.getSize() < length)
+        block.setSize ((size_t) length, true);
+    hasTerminator = terminatorLength > 0;
+    terminatorByte = endByte;
+    return true;
+}
+
+//==============================================================================
+const juce::StringArray& VDSP3rdPartyParameterID::VgetWriteTokens()
+{
+    if (writeTokens.isEmpty())
+        VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, true);
+    return writeTokens;
+}
+
+const juce::StringArray& VDSP3rdPartyParameterID::VgetReadTokens()
+{
+    if (readTokens.isEmpty())
+        VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, true);
+    return readTokens;
+}
+
+const juce::StringArray& VDSP3rdPartyParameterID::VgetReplyTokens()
+{
+    if (replyTokens.isEmpty())
+        VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, true);
+    return replyTokens;
+}
+
+//==============================================================================
+bool VDSP3rdPartyParameterID::vvalueRange (const juce::MemoryBlock& block, int32_t start, int32_t length,
+                                           int& minStart, int& maxStart, int& minLength, int& maxLength) const
+{
+    if (block.getSize() == 0 || valueFormat < valueDecimalText || valueFormat > valuePrintableBase96)
+        return false;
+    const auto size = (int) block.getSize();
+    minStart = startByteCount + 1;
+    maxStart = size - terminatorLength - (length > 1 ? length - 1 : 0);
+    if (valueFormat == valueDecimalText)
+    {
+        minLength = 1;
+        maxLength = size - terminatorLength - start + 1;
+    }
+    else
+    {
+        minLength = maxLength = fixedValueLength (valueFormat);
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VgetWriteValueRange (int& minStart, int& maxStart, int& minLength, int& maxLength) const
+{
+    return vvalueRange (writeBytes, writeValueStart, writeValueLength, minStart, maxStart, minLength, maxLength);
+}
+
+bool VDSP3rdPartyParameterID::VgetReadResultValueRange (int& minStart, int& maxStart, int& minLength, int& maxLength) const
+{
+    return vvalueRange (replyBytes, replyValueStart, replyValueLength, minStart, maxStart, minLength, maxLength);
+}
+
+bool VDSP3rdPartyParameterID::VgetCheckSumRange (int& minStart, int& maxStart, int& minLength, int& maxLength) const
+{
+    if (checkSum != 1 && checkSum != 2)
+        return false;
+    int shortest = 0;
+    for (auto* block : { &writeBytes, &readBytes, &replyBytes })
+        if (block->getSize() > 0 && (shortest == 0 || (int) block->getSize() < shortest))
+            shortest = (int) block->getSize();
+    if (shortest == 0)
+        return false;
+    minStart = startByteCount + 1;
+    maxStart = shortest - terminatorLength - (checkSumLength > 1 ? checkSumLength - 1 : 0);
+    minLength = 1;
+    maxLength = 2;
+    return true;
+}
+
+//==============================================================================
+void VDSP3rdPartyParameterID::vclearValueFieldsThatDoNotFit()
+{
+    if (writeValueStart + writeValueLength - 1 > (int) writeBytes.getSize())
+        writeValueStart = writeValueLength = -1;
+    if (replyValueStart + replyValueLength - 1 > (int) replyBytes.getSize())
+        replyValueStart = replyValueLength = -1;
+}
+
+bool VDSP3rdPartyParameterID::VsetWriteRaw (const juce::String& text, bool& changed)
+{
+    changed = text != writeRaw;
+    if (changed)
+    {
+        writeRaw = text;
+        VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
+        if (writeValueStart + writeValueLength - 1 > (int) writeBytes.getSize())
+            writeValueStart = writeValueLength = -1;
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VsetReadRaw (const juce::String& text, bool& changed)
+{
+    changed = text != readRaw;
+    if (changed)
+    {
+        readRaw = text;
+        VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false);
+        VcomputeParameterKey();
+        VcomputeParameterHash();
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VsetReadResultRaw (const juce::String& text, bool& changed)
+{
+    changed = text != replyRaw;
+    if (changed)
+    {
+        replyRaw = text;
+        VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+        if (replyValueStart + replyValueLength - 1 > (int) replyBytes.getSize())
+            replyValueStart = replyValueLength = -1;
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VsetStringFormat (int32_t format, bool& changed)
+{
+    changed = format != stringFormat;
+    if (changed)
+    {
+        stringFormat = format;
+        if (writeRaw.isNotEmpty())
+            VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
+        if (readRaw.isNotEmpty())
+            VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false);
+        if (replyRaw.isNotEmpty())
+            VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+        vclearValueFieldsThatDoNotFit();
+        VcomputeParameterKey();
+        VcomputeParameterHash();
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VsetValueFormat (int32_t format, bool& changed)
+{
+    changed = format != valueFormat;
+    if (changed)
+    {
+        valueFormat = format;
+        if (const auto fixed = fixedValueLength (format); fixed > 0)
+        {
+            writeValueLength = replyValueLength = fixed;
+        }
+        else
+        {
+            if (writeValueLength < 1)
+                writeValueLength = 4;
+            if (replyValueLength < 1)
+                replyValueLength = 4;
+        }
+        VregenerateDataBuffer();
+    }
+    return true;
+}
+
+bool VDSP3rdPartyParameterID::VsetCheckSum (int32_t kind, bool& changed)
+{
+    changed = kind != checkSum;
+    if (changed)
+    {
+        checkSum = kind;
+        if (kind == 3 || checkSumLength < 0)
+            checkSumLength = 1;
+        VregenerateDataBuffer();
+    }
+    return true;
+}
+
+#define V_REGENERATING_SETTER(Name, Type, field)                    \
+    bool VDSP3rdPartyParameterID::Vset##Name (Type value, bool& changed) \
+    {                                                               \
+        changed = value != field;                                   \
+        if (changed)                                                \
+        {                                                           \
+            field = value;                                          \
+            VregenerateDataBuffer();                                \
+        }                                                           \
+        return true;                                                \
+    }
+
+V_REGENERATING_SETTER (CheckSumStart, int32_t, checkSumStart)
+V_REGENERATING_SETTER (CheckSumLength, int32_t, checkSumLength)
+V_REGENERATING_SETTER (StartType, int32_t, startType)
+V_REGENERATING_SETTER (EndType, int32_t, endType)
+V_REGENERATING_SETTER (StartRaw, uint8_t, startRaw)
+V_REGENERATING_SETTER (EndRaw, uint8_t, endRaw)
+V_REGENERATING_SETTER (WriteEnable, bool, writeEnable)
+V_REGENERATING_SETTER (ReadEnable, bool, readEnable)
+#undef V_REGENERATING_SETTER
+
+#define V_FIELD_SETTER(Name, field, refused)                           \
+    bool VDSP3rdPartyParameterID::Vset##Name (int32_t value, bool& changed) \
+    {                                                                  \
+        changed = false;                                               \
+        if (refused)                                                   \
+            return false;                                              \
+        changed = value != field;                                      \
+        field = value;                                                 \
+        return true;                                                   \
+    }
+
+V_FIELD_SETTER (WriteValueStart, writeValueStart, value + writeValueLength - 1 > (int) writeBytes.getSize())
+V_FIELD_SETTER (WriteValueLength, writeValueLength, writeValueStart + value - 1 > (int) writeBytes.getSize())
+V_FIELD_SETTER (ReadResultValueStart, replyValueStart, value + replyValueLength - 1 > (int) replyBytes.getSize())
+V_FIELD_SETTER (ReadResultValueLength, replyValueLength, replyValueStart + value - 1 > (int) replyBytes.getSize())
+V_FIELD_SETTER (DSPDecimal, dspDecimal, value > 4)
+V_FIELD_SETTER (DSPMin, dspMin, value > dspMax)
+V_FIELD_SETTER (DSPMax, dspMax, value < dspMin)
+#undef V_FIELD_SETTER
+
+//==============================================================================
+int64_t VDSP3rdPartyParameterID::VconvertDSPValueToControlValue (int32_t high, int32_t low, int32_t rawValue) const
+{
+    return VParameterValueFormat::VmapToControl (rawValue, dspMin, dspMax, low, high);
+}
+
+int32_t VDSP3rdPartyParameterID::VconvertControlValueToDSPValue (int32_t high, int32_t low, int64_t controlValue) const
+{
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToRaw (controlValue, dspMin, dspMax, low, high));
+}
+
+double VDSP3rdPartyParameterID::VconvertDSPValueToControlDisplayValue (int32_t high, int32_t low, int32_t rawValue) const
+{
+    return VParameterValueFormat::VunscaleValue (VconvertDSPValueToControlValue (high, low, rawValue), dspDecimal);
+}
+
+int32_t VDSP3rdPartyParameterID::VconvertControlDisplayValueToDSPValue (int32_t high, int32_t low, double displayed) const
+{
+    return VconvertControlValueToDSPValue (high, low, VParameterValueFormat::VscaleAndRound (displayed, dspDecimal));
+}
+
+int32_t VDSP3rdPartyParameterID::VconvertDisplayValueToDSPValue (double displayed) const
+{
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VscaleAndRound (displayed, dspDecimal));
+}
+
+int32_t VDSP3rdPartyParameterID::VconvertTextValueToDSPValue (double displayed) const
+{
+    return VParameterValueFormat::VtoInt32 (valueFormat == valueDecimalText
+                                                ? VParameterValueFormat::VscaleAndRound (displayed, dspDecimal)
+                                                : VParameterValueFormat::VroundHalfUp (displayed));
+}
+
+double VDSP3rdPartyParameterID::VgetDSPValueAsDouble (int32_t rawValue) const
+{
+    return VParameterValueFormat::VunscaleValue (rawValue, dspDecimal);
+}
+
+juce::String VDSP3rdPartyParameterID::VgetDSPValueText (int32_t rawValue) const
+{
+    return VParameterValueFormat::VgetDecimalText (rawValue, dspDecimal);
+}
+
+juce::String VDSP3rdPartyParameterID::VformatDSPValueText (int32_t rawValue) const
+{
+    return valueFormat == valueDecimalText ? VParameterValueFormat::VgetDecimalText (rawValue, dspDecimal)
+                                           : juce::String (rawValue);
+}
+
+juce::String VDSP3rdPartyParameterID::VgetControlValueText (int32_t high, int32_t low, int32_t rawValue) const
+{
+    const auto control = VconvertDSPValueToControlValue (high, low, rawValue);
+    return valueFormat == valueDecimalText ? VParameterValueFormat::VgetDecimalText (control, dspDecimal)
+                                           : juce::String ((juce::int64) control);
+}

@@ -1,0 +1,117 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <cstdint>
+
+/**
+    The identifier of one controllable value of one device, the common interface of
+    the parameter identifier kinds (first-party, platform, generic, raw command).
+
+    Everywhere in the system a value's identity is its 64-bit parameter key: two
+    identifiers with the same key on the same device name the same value. The key is
+    cached; -1 (all bits set) means "not computed" and is never kept as a key. Owners
+    compute keys on the message thread after loading and after each change of a key
+    field, before they hand an identifier to a worker thread, which only reads it
+    (`VgetCachedParameterKey`).
+
+    Kinds are told apart by their run-time type: a comparison with another kind
+    answers false and a copy from another kind takes only the description.
+
+    Each kind is stored as one XML element of its own: "\n<TAG", the kind's
+    attributes, `DESC_NAME` when not empty (escaped), ">" and "\n</TAG>".
+*/
+class VDSPParameterID
+{
+public:
+    /** The value of an empty key cache. */
+    static constexpr int64_t keyNotComputed = -1;
+
+    VDSPParameterID() = default;
+    virtual ~VDSPParameterID() = default;
+
+    //==============================================================================
+    // XML
+    /** Fills the identifier from an element of its kind; the values read stay even
+        when the result is false. */
+    virtual bool VloadXML (const juce::XmlElement& element);
+    /** Reads `DESC_NAME` (absent: empty). */
+    virtual bool VloadDSPParamXMLAttribute (const juce::XmlElement& element);
+    /** The base writes the kind's attributes, `DESC_NAME` and ">"; each kind wraps it
+        in its start and end tag. False at the first failed write. */
+    virtual bool VwriteXML (juce::OutputStream& stream);
+    /** The kind's own attributes; the base writes nothing. */
+    virtual bool VwriteDSPParamXMLAttribute (juce::OutputStream& stream);
+
+    //==============================================================================
+    // Comparisons (false for another kind or null)
+    virtual bool VisModuleType1() const { return false; }
+    virtual bool VisNotModuleType1() const { return true; }
+    /** Full identity. May compute missing keys: call on the message thread. */
+    virtual bool VisSameParameter (VDSPParameterID* other);
+    virtual bool VisSameModuleName (const VDSPParameterID* other) const;
+    virtual bool VisSameDevice (const VDSPParameterID* other) const;
+    virtual bool VisSameModuleID (const VDSPParameterID* other) const;
+    virtual bool VisSameModuleParameter (const VDSPParameterID* other) const;
+    virtual bool VisSameChannel (const VDSPParameterID* other) const;
+    virtual bool VisSameAuxID (const VDSPParameterID* other) const;
+    virtual bool VisSameParamID (const VDSPParameterID* other) const;
+
+    /** Copies `DESC_NAME`; kinds then copy their own fields from their own kind. */
+    virtual void VcopyFrom (const VDSPParameterID* other);
+
+    //==============================================================================
+    // Fields (the base answers 0 or empty and ignores setters)
+    virtual uint64_t VgetDevicePhysicalID() const { return 0; }
+    virtual uint16_t VgetDevicePermID() const { return 0; }
+    virtual uint16_t VgetModuleID() const { return 0; }
+    virtual juce::String VgetModuleDefinitionName() const { return {}; }
+    virtual uint8_t VgetModuleType() const { return 0; }
+    virtual uint8_t VgetChannelID() const { return 0; }
+    virtual uint8_t VgetAuxID() const { return 0; }
+    virtual uint8_t VgetParamID() const { return 0; }
+
+    virtual void VsetDeviceID (uint64_t) {}
+    virtual void VsetDevicePermID (uint16_t) {}
+    virtual void VsetModuleID (uint16_t) {}
+    virtual void VsetModuleDefinitionNameFromBuffer (const void*, size_t) {}
+    virtual void VsetModuleDefinitionName (const juce::String&) {}
+    virtual void VsetModuleType (uint8_t) {}
+    virtual void VsetChannelID (uint8_t) {}
+    virtual void VsetAuxID (uint8_t) {}
+    virtual void VsetParamID (uint8_t) {}
+
+    //==============================================================================
+    // Key and hash
+    /** The cached key, computed first when the cache is empty. */
+    virtual int64_t VgetParameterKey();
+    /** Computes, stores and returns the key. */
+    virtual int64_t VcomputeParameterKey();
+    /** The cached 32-bit hash, computed first when the kind caches one and it is empty. */
+    virtual int32_t VgetParameterHash() { return 0; }
+    /** Computes, stores and returns the 32-bit hash. */
+    virtual int32_t VcomputeParameterHash() { return 0; }
+
+    /** The key cache as it stands, never computing: what worker threads read. */
+    int64_t VgetCachedParameterKey() const noexcept { return parameterKey; }
+
+    //==============================================================================
+    const juce::String& VgetDescription() const noexcept { return description; }
+    void VsetDescription (const juce::String& text) { description = text; }
+
+protected:
+    VDSPParameterID (const VDSPParameterID&) = default;
+    VDSPParameterID& operator= (const VDSPParameterID&) = default;
+
+    /** Writes "\n<tag", the base part (attributes, `DESC_NAME`, ">") and "\n</tag>". */
+    bool vwriteElement (juce::OutputStream& stream, const char* tag);
+
+    /** Compares two keys, computing each one that is missing; an uncomputable key
+        (-1) never matches. */
+    static bool vkeysMatch (VDSPParameterID& a, VDSPParameterID& b);
+
+    juce::String description;
+    int64_t parameterKey = keyNotComputed;
+
+private:
+    JUCE_LEAK_DETECTOR (VDSPParameterID)
+};

@@ -1,0 +1,11 @@
+list (APPEND PELORA_SOURCES
+    model/params/VDeviceGenericParameterID.cpp
+    model/params/VDSP3rdPartyParameterID.cpp
+    model/params/VDSPGrenmoorParameterID.cpp
+    model/params/VDSPParameterAddress.cpp
+    model/params/VDSPParameterID.cpp
+    model/params/VDSPPeloraParameterID.cpp
+    model/params/VGraphControlParameter.cpp
+    model/params/VGrenmoorControlList.cpp
+    model/params/VParameterValueFormat.cpp
+    model/params/VParamXml.cpp)

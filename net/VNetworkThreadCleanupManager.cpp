@@ -1,0 +1,105 @@
+#include "net/VNetworkThreadCleanupManager.h"
+
+#include "core/VLog.h"
+
+namespace
+{
+juce::CriticalSection& creationLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+VNetworkThreadCleanupManager* processManager = nullptr;
+} // namespace
+
+VNetworkThreadCleanupManager* VNetworkThreadCleanupManager::VgetInstance()
+{
+    const juce::ScopedLock sl (creationLock());
+    if (processManager == nullptr)
+    {
+        processManager = new VNetworkThreadCleanupManager();
+        processManager->startThread();
+    }
+    return processManager;
+}
+
+void VNetworkThreadCleanupManager::VdeleteInstance()
+{
+    VNetworkThreadCleanupManager* manager = nullptr;
+    {
+        const juce::ScopedLock sl (creationLock());
+        manager = processManager;
+        processManager = nullptr;
+    }
+    delete manager;
+}
+
+VNetworkThreadCleanupManager::VNetworkThreadCleanupManager()
+    : juce::Thread ("VNetworkCleanupThrad")
+{
+}
+
+VNetworkThreadCleanupManager::~VNetworkThreadCleanupManager()
+{
+    stopThread (10000);
+
+    const juce::ScopedLock sl (queueLock);
+    for (auto* thread : queue)
+        vstopAndDelete (thread);
+    queue.clear();
+}
+
+void VNetworkThreadCleanupManager::VaddThread (juce::Thread* thread)
+{
+    if (thread == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (queueLock);
+        queue.add (thread);
+    }
+    notify();
+}
+
+int VNetworkThreadCleanupManager::VgetQueueLength() const
+{
+    const juce::ScopedLock sl (queueLock);
+    return queue.size();
+}
+
+void VNetworkThreadCleanupManager::vstopAndDelete (juce::Thread* thread)
+{
+    const auto before = juce::Time::currentTimeMillis();
+    thread->stopThread (10000);
+    const auto elapsed = juce::Time::currentTimeMillis() - before;
+    if (elapsed > 200)
+        VUtility::VlogMessageString (1, "VNetworkThreadCleanupManager::run: **** Thread stopped using more than 200ms : "
+                                            + juce::String (elapsed));
+    delete thread;
+}
+
+void VNetworkThreadCleanupManager::run()
+{
+    while (! threadShouldExit())
+    {
+        int waiting = 0;
+        {
+            const juce::ScopedLock sl (queueLock);
+            waiting = queue.size();
+        }
+        if (waiting == 0)
+            wait (1000);
+
+        juce::Thread* next = nullptr;
+        {
+            const juce::ScopedLock sl (queueLock);
+            if (! queue.isEmpty())
+            {
+                next = queue.removeAndReturn (0);
+                queue.minimiseStorageOverheads();
+            }
+        }
+        if (next != nullptr)
+            vstopAndDelete (next);
+    }
+}

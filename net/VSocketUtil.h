@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/**
+    Small socket helpers beneath JUCE's sockets, for what those do not offer:
+    readiness waits that two threads may run on one socket at once, sends that never
+    raise SIGPIPE, and the directed broadcast address of a local interface.
+    Safe from any thread.
+*/
+namespace VSocketUtil
+{
+    /** Waits until the socket can be read (or written): 1 ready, 0 time-out, -1 error
+        or no socket. A pending socket error counts as an error. */
+    int VwaitForSocket (int handle, bool forReading, int timeoutMs);
+
+    /** One `send` that never raises SIGPIPE: bytes written, or -1 with `errno` set. */
+    int VsendOnSocket (int handle, const void* data, int length);
+
+    /** True for the errors that mean the peer has gone (reset, broken pipe, not connected). */
+    bool VisConnectionLostError (int error);
+
+    /** The pending error of a socket (SO_ERROR), 0 when none. Reading it clears it. */
+    int VgetPendingError (int handle);
+
+    /** The directed broadcast address of the local interface that holds `interfaceAddress`
+        ("192.168.1.255" for 192.168.1.20/24). An address on the loopback network gives
+        itself (loopback has no broadcast); an unknown or empty address gives the
+        limited broadcast "255.255.255.255". */
+    juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress);
+
+    /** The limited broadcast address text. */
+    extern const char* const limitedBroadcastAddress;
+}

@@ -1,0 +1,305 @@
+#include "net/VTCPMarwenClient.h"
+
+#include "core/VLog.h"
+#include "devices/VMarwenNumericMessage.h"
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
+
+#include <cstring>
+
+VTCPMarwenClient::VTCPMarwenClient (const VTCPMarwenTimings& timingsToUse)
+    : timings (timingsToUse)
+{
+}
+
+VTCPMarwenClient::~VTCPMarwenClient()
+{
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VremoveTimerListener (this);
+    // `VstopClient` normally emptied the table; whatever is left must not leak.
+    for (auto& entry : connections)
+    {
+        entry.second->stopThread (2000);
+        delete entry.second;
+    }
+}
+
+juce::String VTCPMarwenClient::VgetConnectionKey (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    return juce::String (deviceID) + ":" + ipAddress + ":" + juce::String (port);
+}
+
+void VTCPMarwenClient::VstartClient (bool async, const uint8_t* periodic, int periodicBytes)
+{
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VaddTimerListener (this);
+    const juce::ScopedLock sl (clientLock);
+    periodicMessage = periodic;
+    periodicLength = periodic != nullptr ? periodicBytes : 0;
+    isAsync = async;
+    running = true;
+}
+
+void VTCPMarwenClient::VsetCloseAfterUse()
+{
+    const juce::ScopedLock sl (clientLock);
+    idleLimit = -1;
+}
+
+void VTCPMarwenClient::VstopClient()
+{
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VremoveTimerListener (this);
+    {
+        const juce::ScopedLock sl (clientLock);
+        running = false;
+    }
+
+    for (;;)
+    {
+        bool done = true;
+        {
+            const juce::ScopedLock sl (clientLock);
+            for (auto& entry : connections)
+            {
+                auto* connection = entry.second;
+                connection->stopThread (120000);
+                if (connection->isThreadRunning() || connection->VgetUseCount() > 0)
+                    done = false;
+            }
+        }
+        if (done)
+            break;
+        juce::Thread::sleep (1000);
+    }
+
+    const juce::ScopedLock sl (clientLock);
+    for (auto& entry : connections)
+    {
+        entry.second->VremoveProtocolListener (this);
+        delete entry.second;
+    }
+    connections.clear();
+}
+
+VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 deviceID, const juce::String& ipAddress,
+                                                              int port, bool closeWhenIdle, bool create, bool& created)
+{
+    const auto key = VgetConnectionKey (deviceID, ipAddress, port);
+    const juce::ScopedLock sl (clientLock);
+    if (! running)
+    {
+        VUtility::VlogMessage (2, "VTCPMarwenClient->vgetConnection: TCP client service NOT running or exiting!");
+        return nullptr;
+    }
+
+    created = false;
+    VTCPMarwenClientConnection* candidate = nullptr;
+    const auto found = connections.find (key);
+    if (found != connections.end())
+    {
+        candidate = found->second;
+    }
+    else
+    {
+        if (refusedAddresses.count (key) != 0 || ! create)
+            return nullptr;
+
+        auto* connection = new VTCPMarwenClientConnection (deviceID, ipAddress, port, isAsync, periodicMessage,
+                                                           periodicLength, timings);
+        created = true;
+        if (! connection->VisConnectionActive())
+        {
+            refusedAddresses.emplace (key, timings.refusedTicks);
+            connection->VremoveProtocolListener (this);
+            VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
+            return nullptr;
+        }
+        connections.emplace (key, connection);
+        connection->VaddProtocolListener (this);
+        candidate = connection;
+    }
+
+    if (! candidate->VisConnectionActive())
+        return nullptr;
+
+    candidate->VacquireUse();
+    candidate->VsetCloseWhenIdle (closeWhenIdle);
+    candidate->startThread();
+    return candidate;
+}
+
+void VTCPMarwenClient::vreleaseConnection (VTCPMarwenClientConnection* connection)
+{
+    const juce::ScopedLock sl (clientLock);
+    connection->VreleaseUse();
+}
+
+void VTCPMarwenClient::vremoveConnection (VTCPMarwenClientConnection* connection)
+{
+    const juce::ScopedLock sl (clientLock);
+    for (auto it = connections.begin(); it != connections.end();)
+        it = it->second == connection ? connections.erase (it) : std::next (it);
+    connection->VremoveProtocolListener (this);
+    VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
+}
+
+//==============================================================================
+bool VTCPMarwenClient::VisBusyReply (const void* reply, int length)
+{
+    if (VMarwenMessage::VextractMessageCommand (reply, length) != VMarwenMessage::commandError)
+        return false;
+
+    VMarwenNumericMessage message;
+    if (! message.VinterpretMessageBuffer (reply, length))
+        return false;
+
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0;
+    int valueLength = 0;
+    if (! message.VinterpretNextSegment (path, pathLength, value, valueLength) || value == nullptr)
+        return false;
+
+    static const juce::String errorTarget = VMarwenMessage::VgetTargetString (2);
+    return pathLength == (int) errorTarget.length()
+           && std::memcmp (path, errorTarget.toRawUTF8(), (size_t) pathLength) == 0
+           && valueLength == 2 && value[0] == '1' && value[1] == '0';
+}
+
+int VTCPMarwenClient::VsendMessageAndGetReply (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                               const void* request, int requestLength, juce::MemoryBlock& reply,
+                                               int& replyLength)
+{
+    bool created = false;
+    auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
+    if (connection == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Failed to get connection to IP :"
+                                            + ipAddress + ":" + juce::String (port));
+        replyLength = 0;
+        return -1;
+    }
+
+    int result = connection->VsendMessageAndGetReply (request, requestLength, reply, replyLength, timings.replyIdleLimitMs);
+    if (result > 0 && VisBusyReply (reply.getData(), replyLength))
+    {
+        VUtility::VlogMessageString (1, "VTCPMarwenClient->VsendMessageAndGetReply: Detect device busy and temperory not accepting command. IP:"
+                                            + ipAddress + ":" + juce::String (port));
+        timings.VgetClock().Vsleep (timings.busyRetryDelayMs);
+        result = connection->VsendMessageAndGetReply (request, requestLength, reply, replyLength, timings.replyIdleLimitMs);
+    }
+
+    vreleaseConnection (connection);
+    return result;
+}
+
+bool VTCPMarwenClient::VsendMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, bool closeWhenIdle,
+                                     const void* message, int length)
+{
+    bool created = false;
+    auto* connection = vgetConnection (deviceID, ipAddress, port, closeWhenIdle, true, created);
+    if (connection == nullptr)
+    {
+        VUtility::VlogMessage (1, "VTCPMarwenClient->VsendMessage: Failed to get connection! Aborted!");
+        return false;
+    }
+    const bool written = connection->VsendMessage (message, length);
+    vreleaseConnection (connection);
+    return written;
+}
+
+bool VTCPMarwenClient::VsendStartupMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                            const void* message, int length)
+{
+    bool created = false;
+    auto* connection = vgetConnection (deviceID, ipAddress, port, false, true, created);
+    bool ok = false;
+    if (connection != nullptr)
+    {
+        ok = ! created || connection->VsendMessage (message, length);
+        vreleaseConnection (connection);
+    }
+    if (! ok)
+        VUtility::VlogMessage (1, "VTCPMarwenClient->VsendStartupMessage: Failed to get connection! Aborted!");
+    return ok;
+}
+
+bool VTCPMarwenClient::VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    const auto key = VgetConnectionKey (deviceID, ipAddress, port);
+    const juce::ScopedLock sl (clientLock);
+    return running && connections.count (key) != 0;
+}
+
+void VTCPMarwenClient::VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port)
+{
+    const auto key = VgetConnectionKey (deviceID, ipAddress, port);
+    const juce::ScopedLock sl (clientLock);
+    const auto found = connections.find (key);
+    if (found != connections.end())
+        found->second->VclearActiveFlag();
+}
+
+void VTCPMarwenClient::VinactivateAllConnections()
+{
+    const juce::ScopedLock sl (clientLock);
+    for (auto& entry : connections)
+        entry.second->VclearActiveFlag();
+}
+
+int VTCPMarwenClient::VgetConnectionCount() const
+{
+    const juce::ScopedLock sl (clientLock);
+    return (int) connections.size();
+}
+
+bool VTCPMarwenClient::VisAddressRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const
+{
+    const juce::ScopedLock sl (clientLock);
+    return refusedAddresses.count (VgetConnectionKey (deviceID, ipAddress, port)) != 0;
+}
+
+//==============================================================================
+void VTCPMarwenClient::VaddListener (VMarwenProtocolListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VTCPMarwenClient::VremoveListener (VMarwenProtocolListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void VTCPMarwenClient::VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                              const juce::MemoryBlock& block, int length)
+{
+    for (int i = listeners.size() - 1; i >= 0; --i)
+    {
+        i = juce::jmin (i, listeners.size() - 1);
+        if (i < 0)
+            break;
+        if (auto* listener = listeners[i])
+            listener->VmarwenMessageHandler (deviceID, ipAddress, port, block, length);
+    }
+}
+
+void VTCPMarwenClient::VnetworkTimerCallback()
+{
+    const juce::ScopedLock sl (clientLock);
+    std::vector<VTCPMarwenClientConnection*> ready;
+    for (auto& entry : connections)
+        if (entry.second->VisReadyForRemoval (idleLimit))
+            ready.push_back (entry.second);
+    for (auto* connection : ready)
+        vremoveConnection (connection);
+
+    for (auto it = refusedAddresses.begin(); it != refusedAddresses.end();)
+    {
+        if (--(it->second) <= 0)
+            it = refusedAddresses.erase (it);
+        else
+            ++it;
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "net/VMarwenProtocolListener.h"
+#include "net/VNetworkTimerListener.h"
+#include "net/VTCPMarwenClientConnection.h"
+
+#include <juce_core/juce_core.h>
+#include <map>
+
+/**
+    The TCP client through which every TCP request to a first-line device travels.
+
+    It keeps at most one `VTCPMarwenClientConnection` per device address (the key text
+    "deviceID:IP:port"), creates it on first use, hands it to one caller at a time for a
+    write or a request-and-reply exchange, and removes it on the network tick once it
+    has failed or stayed unused past the idle limit. An address whose connect failed is
+    refused for 30 ticks. A reply saying the device is busy ("Error /Int/Error:10")
+    makes the client wait 5000 ms and repeat the exchange once.
+
+    Messages that connections read on their own are relayed to the client's
+    `VMarwenProtocolListener` listeners, on the connection's thread.
+
+    Callers may come from any thread; exchanges with different devices run in parallel.
+    Lifecycle: `VstartClient`, requests, `VstopClient` before deletion.
+*/
+class VTCPMarwenClient : public VMarwenProtocolListener,
+                         public VNetworkTimerListener
+{
+public:
+    explicit VTCPMarwenClient (const VTCPMarwenTimings& timings = {});
+    ~VTCPMarwenClient() override;
+
+    /** Joins the network tick and accepts requests; the periodic message bytes must
+        outlive the client. */
+    void VstartClient (bool isAsync, const uint8_t* periodicMessage, int periodicLength);
+
+    /** Leaves the tick, refuses new requests, waits for exchanges in progress and
+        deletes every connection. */
+    void VstopClient();
+
+    /** Connections are removed at the first tick at which they are not in use. */
+    void VsetCloseAfterUse();
+
+    /** A connection with its use counter raised, or null (see the class comment). */
+    VTCPMarwenClientConnection* vgetConnection (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                                bool closeWhenIdle, bool create, bool& created);
+
+    /** One request and its reply: the reply length (> 0) or -1. */
+    int VsendMessageAndGetReply (juce::int64 deviceID, const juce::String& ipAddress, int port, const void* request,
+                                 int requestLength, juce::MemoryBlock& reply, int& replyLength);
+
+    /** One write without reply. */
+    bool VsendMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, bool closeWhenIdle,
+                       const void* message, int length);
+
+    /** Writes the message only on a connection this call creates; true also when the
+        connection existed already. */
+    bool VsendStartupMessage (juce::int64 deviceID, const juce::String& ipAddress, int port, const void* message,
+                              int length);
+
+    bool VhasConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    void VinactivateConnection (juce::int64 deviceID, const juce::String& ipAddress, int port);
+    void VinactivateAllConnections();
+
+    void VaddListener (VMarwenProtocolListener* listener);
+    void VremoveListener (VMarwenProtocolListener* listener);
+
+    /** Forwards to every listener, most recently added first. */
+    void VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                const juce::MemoryBlock& block, int length) override;
+
+    /** Removes failed and idle connections and counts down refused addresses. */
+    void VnetworkTimerCallback() override;
+
+    /** The key text of a device address: "42:192.168.1.20:19150". */
+    static juce::String VgetConnectionKey (juce::int64 deviceID, const juce::String& ipAddress, int port);
+
+    /** True when a reply says the device is busy ("Error" with "/Int/Error" = "10"). */
+    static bool VisBusyReply (const void* reply, int length);
+
+    int VgetConnectionCount() const;
+    bool VisAddressRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
+
+private:
+    void vremoveConnection (VTCPMarwenClientConnection* connection);
+    void vreleaseConnection (VTCPMarwenClientConnection* connection);
+
+    juce::CriticalSection clientLock;
+    std::map<juce::String, VTCPMarwenClientConnection*> connections;
+    std::map<juce::String, int> refusedAddresses;
+    int idleLimit = 2000;
+    bool running = false;
+    bool isAsync = false;
+    const uint8_t* periodicMessage = nullptr;
+    int periodicLength = 0;
+    juce::Array<VMarwenProtocolListener*, juce::CriticalSection> listeners;
+    const VTCPMarwenTimings timings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClient)
+};

@@ -1,0 +1,551 @@
+#include "net/VTCPMarwenClientConnection.h"
+
+#include "core/VLog.h"
+#include "net/VNetworkTrace.h"
+#include "net/VSocketUtil.h"
+
+#include <cerrno>
+#include <cstring>
+#include <sys/socket.h>
+
+namespace
+{
+constexpr uint8_t startByte = 0x1B;
+constexpr uint8_t endByte = 0x0D;
+constexpr int restingBufferSize = 1024;
+} // namespace
+
+VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const juce::String& address, int remotePort,
+                                                        bool async, const uint8_t* periodic, int periodicBytes,
+                                                        const VTCPMarwenTimings& timingsToUse)
+    : juce::Thread ("TCP_Marwen_" + juce::String (remotePort))
+    , deviceID (id)
+    , ipAddress (address)
+    , port (remotePort)
+    , isAsync (async)
+    , periodicMessage (periodic)
+    , periodicLength (periodic != nullptr ? juce::jmax (0, periodicBytes) : 0)
+    , timings (timingsToUse)
+{
+    const juce::ScopedLock sl (connectionLock);
+    if (! vconnectSocket())
+    {
+        VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
+                                            + ipAddress + ":" + juce::String (port));
+        socket.reset();
+    }
+    active = socket != nullptr && socket->isConnected();
+    stopFlag = ! active.load();
+    vsetReceiveCapacity (restingBufferSize);
+    shrinkCountdown = -1;
+}
+
+VTCPMarwenClientConnection::~VTCPMarwenClientConnection()
+{
+    stopThread (timings.connectTimeoutMs + 1000);
+    const juce::ScopedLock sl (connectionLock);
+    if (socket != nullptr && socket->isConnected())
+        socket->close();
+    socket.reset();
+}
+
+bool VTCPMarwenClientConnection::vconnectSocket()
+{
+    if (port <= 0 || port > 65535)
+        return false;
+    if (socket == nullptr)
+        socket = std::make_unique<juce::StreamingSocket>();
+    socketDropped = false;
+    return socket->connect (ipAddress, port, timings.connectTimeoutMs);
+}
+
+bool VTCPMarwenClientConnection::visSocketConnected() const
+{
+    return socket != nullptr && socket->isConnected() && ! socketDropped;
+}
+
+int VTCPMarwenClientConnection::vsocketHandle() const
+{
+    return socket != nullptr ? socket->getRawSocketHandle() : -1;
+}
+
+juce::String VTCPMarwenClientConnection::vdescribe() const
+{
+    return juce::String (deviceID) + "@" + ipAddress + ":" + juce::String (port);
+}
+
+void VTCPMarwenClientConnection::vtrace (int kind, const void* data, int length)
+{
+    if (VNetworkTrace::VisOn())
+        VNetworkTrace::Vrecord (ipAddress, port, kind, data, length);
+}
+
+//==============================================================================
+bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
+{
+    const juce::ScopedLock sl (connectionLock);
+    if (! active.load())
+    {
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessage: Connective already inactive. Waiting for cleanup");
+        return false;
+    }
+
+    idleCounter = 0;
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    int attemptsLeft = 3;
+    while (attemptsLeft > 0)
+    {
+        --attemptsLeft;
+        const bool firstAttempt = attemptsLeft == 2;
+        int lastResult = 0;
+        bool written = true;
+        bool exception = false;
+        try
+        {
+            int remaining = juce::jmax (0, length);
+            while (remaining > 0)
+            {
+                if (! visSocketConnected())
+                {
+                    lastResult = -1;
+                    written = false;
+                    break;
+                }
+                if (VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs) == 0)
+                {
+                    written = false;
+                    break;
+                }
+                const int result = VSocketUtil::VsendOnSocket (vsocketHandle(), bytes + (length - remaining), remaining);
+                if (result < 0)
+                {
+                    const int error = errno;
+                    if (error == EAGAIN || error == EWOULDBLOCK)
+                        continue;
+                    lastResult = -1;
+                    if (VSocketUtil::VisConnectionLostError (error))
+                        socketDropped = true;
+                    written = false;
+                    break;
+                }
+                lastResult = result;
+                remaining -= result;
+            }
+        }
+        catch (...)
+        {
+            written = false;
+            exception = true;
+        }
+
+        if (written)
+        {
+            vtrace (firstAttempt ? VNetworkTrace::kindSend : VNetworkTrace::kindResend, data, length);
+            return true;
+        }
+
+        VUtility::VlogMessageString (1, juce::String (exception ? "VTCPMarwenClientConnection->VsendMessage: Exception writing TCP message to "
+                                                                : "VTCPMarwenClientConnection->VsendMessage: Error writing TCP message to ")
+                                            + vdescribe() + " : error =" + juce::String (lastResult) + ". Retry "
+                                            + juce::String (attemptsLeft) + "...");
+
+        if (socket != nullptr && ! visSocketConnected())
+        {
+            if (! vconnectSocket())
+            {
+                VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: Cannot form connection to remote host "
+                                                    + vdescribe() + ". Abort message sent");
+                VinactivateConnection();
+            }
+        }
+    }
+
+    VinactivateConnection();
+    VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to "
+                                        + ipAddress + ":" + juce::String (port) + ". Inactivating the connection.");
+    return false;
+}
+
+int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, int requestLength, juce::MemoryBlock& reply,
+                                                         int& replyLength, int idleLimitMs)
+{
+    replyLength = 0;
+    if (isAsync)
+    {
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Trying to send message and get reply on an async connection. This operation is NOT supported. Abort send!");
+        return -1;
+    }
+
+    const juce::ScopedLock sl (connectionLock);
+    if (! active.load())
+    {
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Connection already inactive. Waiting for cleanup");
+        return -1;
+    }
+
+    try
+    {
+        if (! VsendMessage (request, requestLength))
+        {
+            VinactivateConnection();
+            VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!");
+            return -1;
+        }
+
+        const int result = vreadNextStartStopFramingMessage (reply, replyLength, idleLimitMs);
+        if (result > 0)
+        {
+            vtrace (VNetworkTrace::kindReceive, reply.getData(), result);
+            return result;
+        }
+
+        replyLength = 0;
+        VinactivateConnection();
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Timeout on Read. Abort Read!");
+        return -1;
+    }
+    catch (...)
+    {
+        replyLength = 0;
+        VinactivateConnection();
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection->VsendMessageAndGetReply: Read Exception: Abort Read!");
+        return -1;
+    }
+}
+
+//==============================================================================
+void VTCPMarwenClientConnection::vsetReceiveCapacity (int newCapacity)
+{
+    receiveBuffer.realloc ((size_t) newCapacity);
+    receiveCapacity = newCapacity;
+    receiveFill = juce::jmin (receiveFill, receiveCapacity);
+}
+
+int VTCPMarwenClientConnection::VgetReceiveCapacity() const
+{
+    const juce::ScopedLock sl (connectionLock);
+    return receiveCapacity;
+}
+
+bool VTCPMarwenClientConnection::vreadStep()
+{
+    if (! visSocketConnected() || receiveFill >= receiveCapacity)
+        return false;
+
+    const int handle = vsocketHandle();
+    if (VSocketUtil::VwaitForSocket (handle, true, timings.stepMs) != 1)
+        return false;
+
+    const auto received = ::recv (handle, receiveBuffer + receiveFill, (size_t) (receiveCapacity - receiveFill), MSG_DONTWAIT);
+    if (received <= 0)
+        return false;
+    receiveFill += (int) received;
+    return true;
+}
+
+int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
+                                                                  int idleLimitMs)
+{
+    const juce::ScopedLock sl (connectionLock);
+    outputLength = 0;
+    try
+    {
+        if ((size_t) receiveCapacity < output.getSize())
+        {
+            vsetReceiveCapacity ((int) output.getSize());
+            shrinkCountdown = 10;
+        }
+
+        if (stopFlag.load())
+        {
+            receiveFill = 0;
+            return -1;
+        }
+
+        // The largest message accepted: the caller's reply block may ask for more.
+        const juce::int64 limit = juce::jmax ((juce::int64) timings.maximumMessageSize, (juce::int64) output.getSize());
+        auto dropOversized = [&]()
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: No message end within "
+                                                + juce::String (limit) + " bytes from " + vdescribe()
+                                                + ". Dropping the connection.");
+            receiveFill = 0;
+            vsetReceiveCapacity (restingBufferSize);
+            shrinkCountdown = -1;
+            VinactivateConnection();
+            return -1;
+        };
+
+        auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
+
+        // Start search.
+        int start = -1;
+        int scan = 0;
+        int waited = 0;
+        juce::int64 discarded = 0;
+        for (;;)
+        {
+            for (; scan < receiveFill; ++scan)
+                if (receiveBuffer[scan] == startByte)
+                    break;
+            if (scan < receiveFill)
+            {
+                start = scan;
+                break;
+            }
+            if (waited >= idleLimitMs || shouldStop())
+                break;
+
+            // Nothing held can begin a message: let it go so the buffer never fills with junk.
+            discarded += receiveFill;
+            receiveFill = 0;
+            scan = 0;
+            if (discarded > limit)
+                return dropOversized();
+
+            if (vreadStep())
+                waited = 0;
+            else
+                waited += timings.stepMs;
+        }
+
+        // End search.
+        int end = -1;
+        if (start >= 0)
+        {
+            waited = 0;
+            for (;;)
+            {
+                for (; scan < receiveFill; ++scan)
+                    if (receiveBuffer[scan] == endByte)
+                        break;
+                if (scan < receiveFill)
+                {
+                    end = scan;
+                    break;
+                }
+                if (waited >= idleLimitMs || shouldStop())
+                    break;
+
+                if (receiveFill == receiveCapacity)
+                {
+                    if (start > 0)
+                    {
+                        std::memmove (receiveBuffer, receiveBuffer + start, (size_t) (receiveFill - start));
+                        receiveFill -= start;
+                        scan -= start;
+                        start = 0;
+                    }
+                    if (receiveFill == receiveCapacity)
+                    {
+                        if (receiveCapacity >= limit)
+                            return dropOversized();
+                        vsetReceiveCapacity ((int) juce::jmin ((juce::int64) receiveCapacity * 2, limit));
+                        shrinkCountdown = 10;
+                    }
+                }
+
+                if (vreadStep())
+                    waited = 0;
+                else
+                    waited += timings.stepMs;
+            }
+        }
+
+        if (start < 0 || end < 0)
+        {
+            receiveFill = 0;
+            return -1;
+        }
+
+        const int length = end - start + 1;
+        if (output.getSize() < (size_t) length)
+            output.setSize ((size_t) length);
+        output.copyFrom (receiveBuffer + start, 0, (size_t) length);
+        outputLength = length;
+
+        const int rest = receiveFill - end - 1;
+        if (rest > 0)
+            std::memmove (receiveBuffer, receiveBuffer + end + 1, (size_t) rest);
+        receiveFill = rest;
+
+        if (rest == 0 && shrinkCountdown >= 0)
+        {
+            --shrinkCountdown;
+            if (shrinkCountdown == 0 && receiveCapacity > restingBufferSize)
+            {
+                vsetReceiveCapacity (restingBufferSize);
+                shrinkCountdown = -1;
+            }
+        }
+        return length;
+    }
+    catch (...)
+    {
+        receiveFill = 0;
+        VUtility::VlogMessage (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+//==============================================================================
+void VTCPMarwenClientConnection::vcallListeners (const juce::MemoryBlock& block, int length)
+{
+    for (int i = listeners.size() - 1; i >= 0; --i)
+    {
+        i = juce::jmin (i, listeners.size() - 1);
+        if (i < 0)
+            break;
+        if (auto* listener = listeners[i])
+            listener->VmarwenMessageHandler (deviceID, ipAddress, port, block, length);
+    }
+}
+
+void VTCPMarwenClientConnection::run()
+{
+    juce::MemoryBlock block (restingBufferSize);
+    int length = 0;
+    int16_t blockCountdown = -1;
+
+    {
+        const juce::ScopedLock sl (connectionLock);
+        if (socket == nullptr)
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->run: Not able to run background processing Thread on TCP port "
+                                                + juce::String (port));
+            return;
+        }
+    }
+
+    stopFlag = false;
+    juce::int64 nextPeriodic = 0;
+    auto& clock = timings.VgetClock();
+
+    while (! threadShouldExit() && ! stopFlag.load())
+    {
+        bool handedOut = false;
+        try
+        {
+            const auto now = clock.VgetMilliseconds();
+
+            if (isAsync && active.load())
+            {
+                UseGuard use (*this);
+                const auto sizeBefore = block.getSize();
+                int result = -1;
+                {
+                    const juce::ScopedLock sl (connectionLock);
+                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs);
+                }
+                if (block.getSize() != sizeBefore)
+                    blockCountdown = 10;
+                if (result > 0)
+                {
+                    vtrace (VNetworkTrace::kindReceive, block.getData(), result);
+                    vcallListeners (block, result);
+                    handedOut = true;
+                }
+            }
+
+            if (now > nextPeriodic && periodicLength > 0)
+            {
+                nextPeriodic = now + timings.periodicIntervalMs;
+                if (active.load())
+                {
+                    UseGuard use (*this);
+                    const juce::ScopedLock sl (connectionLock);
+                    if (isAsync)
+                    {
+                        VsendMessage (periodicMessage, periodicLength);
+                    }
+                    else
+                    {
+                        const auto sizeBefore = block.getSize();
+                        const int result = VsendMessageAndGetReply (periodicMessage, periodicLength, block, length,
+                                                                    timings.periodicReplyIdleMs);
+                        if (block.getSize() != sizeBefore)
+                            blockCountdown = 10;
+                        if (result > 0)
+                            vcallListeners (block, result);
+                    }
+                }
+            }
+
+            if (blockCountdown >= 0)
+            {
+                --blockCountdown;
+                if (blockCountdown == 0 && block.getSize() > (size_t) restingBufferSize)
+                {
+                    block.setSize (restingBufferSize);
+                    blockCountdown = -1;
+                }
+            }
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VTCPMarwenClientConnection->run: Exception detected! Skipping message...");
+        }
+
+        if (! handedOut && ! stopFlag.load())
+            wait (timings.stepMs);
+    }
+}
+
+//==============================================================================
+bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
+{
+    if (VgetUseCount() >= 1)
+        return false;
+    if (! active.load() || idleLimitMs == -1)
+        return true;
+    if (! closeWhenIdle.load())
+        return false;
+
+    idleCounter += 1000;
+    if (idleCounter.load() > idleLimitMs)
+    {
+        VinactivateConnection();
+        return true;
+    }
+    return false;
+}
+
+void VTCPMarwenClientConnection::VinactivateConnection()
+{
+    const juce::ScopedLock sl (connectionLock);
+    stopFlag = true;
+    active = false;
+    if (socket != nullptr && socket->isConnected())
+        socket->close();
+    socket.reset();
+    notify();
+}
+
+void VTCPMarwenClientConnection::VacquireUse()
+{
+    const juce::ScopedLock sl (useLock);
+    ++useCount;
+}
+
+void VTCPMarwenClientConnection::VreleaseUse()
+{
+    const juce::ScopedLock sl (useLock);
+    --useCount;
+}
+
+int VTCPMarwenClientConnection::VgetUseCount() const
+{
+    const juce::ScopedLock sl (useLock);
+    return useCount;
+}
+
+void VTCPMarwenClientConnection::VaddProtocolListener (VMarwenProtocolListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}

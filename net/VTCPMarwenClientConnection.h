@@ -1,0 +1,116 @@
+#pragma once
+
+#include "net/VMarwenProtocolListener.h"
+#include "net/VTCPMarwenTimings.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+
+/**
+    One TCP connection to one device of the first product line, with the thread
+    ("TCP_Marwen_" + port) that serves it. Created and owned by `VTCPMarwenClient`.
+
+    - `VsendMessage` writes a whole message with up to three attempts, reconnecting
+      when the socket has dropped.
+    - `VsendMessageAndGetReply` writes a request and takes the next whole message
+      (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
+      without received data. Refused on an asynchronous connection.
+    - On an asynchronous connection the thread reads every message the device sends
+      on its own and hands it to the protocol listeners.
+    - Every 5000 ms the thread sends the periodic message; on a synchronous connection
+      the device's reply goes to the listeners.
+
+    A connection that failed is never repaired: it is inactivated for good and the
+    client replaces it. A message that grows past the size limit without its end byte
+    drops the connection. The connection lock serialises every use of the socket; the
+    use counter keeps the client's tick from removing a connection in use.
+*/
+class VTCPMarwenClientConnection : public juce::Thread
+{
+public:
+    VTCPMarwenClientConnection (juce::int64 deviceID, const juce::String& ipAddress, int port, bool isAsync,
+                                const uint8_t* periodicMessage, int periodicLength,
+                                const VTCPMarwenTimings& timings = {});
+    ~VTCPMarwenClientConnection() override;
+
+    /** True when every byte was written (see the class comment). */
+    bool VsendMessage (const void* data, int length);
+
+    /** The reply's length (> 0) or -1; a failure inactivates the connection. */
+    int VsendMessageAndGetReply (const void* request, int requestLength, juce::MemoryBlock& reply, int& replyLength,
+                                 int idleLimitMs);
+
+    /** The next whole message into `output` (grown when needed): its length, or -1
+        when none came within the idle limit (everything held is then dropped). */
+    int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs);
+
+    void run() override;
+
+    /** The tick's removal test; may inactivate an idle connection. -1: close after use. */
+    bool VisReadyForRemoval (int idleLimitMs);
+
+    /** Marks the connection inactive for good and closes its socket. */
+    void VinactivateConnection();
+    bool VisConnectionActive() const noexcept   { return active.load(); }
+    /** Clears the active flag only; the next tick removes the connection. */
+    void VclearActiveFlag() noexcept            { active = false; }
+    void VsetCloseWhenIdle (bool shouldClose) noexcept { closeWhenIdle = shouldClose; }
+
+    void VacquireUse();
+    void VreleaseUse();
+    int VgetUseCount() const;
+
+    void VaddProtocolListener (VMarwenProtocolListener* listener);
+    void VremoveProtocolListener (VMarwenProtocolListener* listener);
+
+    juce::int64 VgetDeviceID() const noexcept   { return deviceID; }
+    const juce::String& VgetIPAddress() const   { return ipAddress; }
+    int VgetPort() const noexcept               { return port; }
+
+    /** Current size of the receive buffer (it grows for long messages and shrinks back). */
+    int VgetReceiveCapacity() const;
+
+private:
+    bool vconnectSocket();
+    bool visSocketConnected() const;
+    int vsocketHandle() const;
+    /** One readiness wait and read; true when bytes arrived. */
+    bool vreadStep();
+    void vsetReceiveCapacity (int newCapacity);
+    void vcallListeners (const juce::MemoryBlock& block, int length);
+    void vtrace (int kind, const void* data, int length);
+    juce::String vdescribe() const;
+
+    struct UseGuard
+    {
+        explicit UseGuard (VTCPMarwenClientConnection& c) : connection (c) { connection.VacquireUse(); }
+        ~UseGuard() { connection.VreleaseUse(); }
+        VTCPMarwenClientConnection& connection;
+    };
+
+    juce::HeapBlock<uint8_t> receiveBuffer;
+    int receiveCapacity = 0;
+    int receiveFill = 0;
+    int16_t shrinkCountdown = -1;
+
+    const juce::int64 deviceID;
+    const juce::String ipAddress;
+    const int port;
+    std::unique_ptr<juce::StreamingSocket> socket;
+    bool socketDropped = false;
+    std::atomic<int> idleCounter { 0 };
+    int useCount = 0;
+    std::atomic<bool> active { false };
+    std::atomic<bool> closeWhenIdle { true };
+    juce::CriticalSection connectionLock;
+    juce::CriticalSection useLock;
+    std::atomic<bool> stopFlag { true };
+    const bool isAsync;
+    const uint8_t* const periodicMessage;
+    const int periodicLength;
+    juce::Array<VMarwenProtocolListener*, juce::CriticalSection> listeners;
+    const VTCPMarwenTimings timings;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VTCPMarwenClientConnection)
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "net/VNetworkClock.h"
+
+/**
+    The waits and limits of the first-line TCP transport. The defaults are the
+    system's; tests shorten them and hand in a clock of their own.
+*/
+struct VTCPMarwenTimings
+{
+    int connectTimeoutMs = 3000;        ///< connect, and reconnect after a dropped socket
+    int writeWaitMs = 3000;             ///< wait for the socket to become writable, per write
+    int replyIdleLimitMs = 55000;       ///< reply wait without received data (client requests)
+    int periodicIntervalMs = 5000;      ///< the periodic (KeepAlive) message
+    int periodicReplyIdleMs = 3000;     ///< reply wait for the periodic message
+    int busyRetryDelayMs = 5000;        ///< pause before repeating a request the device was busy for
+    int refusedTicks = 30;              ///< ticks an address stays refused after a failed connect
+    int stepMs = 20;                    ///< one readiness wait while reading
+    int maximumMessageSize = 32 * 1024 * 1024; ///< bytes a message may reach without its end byte
+    VNetworkClock* clock = nullptr;     ///< null: the system clock
+
+    VNetworkClock& VgetClock() const    { return clock != nullptr ? *clock : VNetworkClock::VgetSystemClock(); }
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "net/VUDPServer.h"
+
+/**
+    The receiver of the serial-over-IP adapters' UDP port 1500: only datagrams of exactly
+    35 bytes (an adapter's announcement) are passed on; every other length is ignored.
+*/
+class VUDPIP232Server : public VUDPServer
+{
+public:
+    /** Binds to port 1500, or to the given port (0: any free port; tests). */
+    explicit VUDPIP232Server (bool& success, int port = defaultPort);
+
+    static constexpr int defaultPort = 1500;
+    static constexpr int bufferSize = 100;
+    static constexpr int announcementSize = 35;
+    ~VUDPIP232Server() override;
+
+    void run() override;
+
+    /** The address text under which received messages are captured. */
+    static const char* const traceAddress;
+
+private:
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPIP232Server)
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "net/VLuaNetworkListener.h"
+#include "net/VUDPServer.h"
+
+/**
+    The UDP server of a Lua driver: each datagram (up to 1024 bytes) is one message,
+    handed from a processor thread to the driver's `VLuaNetworkListener` listeners with
+    the server's handle, last added first.
+
+    The driver sets the handle and adds its listener before it starts the thread; both
+    stay unchanged while the thread runs.
+*/
+class VUDPLuaServer : public VUDPServer
+{
+public:
+    VUDPLuaServer (int port, bool& success);
+
+    static constexpr int bufferSize = 1024;
+
+    void VsetHandle (int newHandle) noexcept     { handle = newHandle; }
+    int VgetHandle() const noexcept              { return handle; }
+    void VaddLuaListener (VLuaNetworkListener* listener);
+    void VremoveLuaListener (VLuaNetworkListener* listener);
+
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    ~VUDPLuaServer() override;
+
+    void run() override;
+
+    /** The address text under which received messages are captured. */
+    static const char* const traceAddress;
+
+private:
+    int handle = 0;
+    juce::Array<VLuaNetworkListener*> luaListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPLuaServer)
+};

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "net/VUDPServer.h"
+
+/**
+    The receiver of the first product line's UDP port 19153: it keeps up to 2048 bytes
+    between reads and cuts them into messages that run from the start byte 0x1B to the
+    end byte 0x0D; one datagram may carry several messages, and bytes before a start
+    byte are dropped. Each message goes to the processor pool.
+*/
+class VUDPMarwenServer : public VUDPServer
+{
+public:
+    /** Binds to port 19153, or to the given port (0: any free port; tests). */
+    explicit VUDPMarwenServer (bool& success, int port = defaultPort);
+
+    static constexpr int defaultPort = 19153;
+    static constexpr int bufferSize = 2048;
+    ~VUDPMarwenServer() override;
+
+    void run() override;
+
+    /** The address text under which received messages are captured. */
+    static const char* const traceAddress;
+
+private:
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPMarwenServer)
+};

@@ -1,0 +1,289 @@
+#include "net/VUDPServer.h"
+
+#include "core/VLog.h"
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
+#include "net/VNetworkTrace.h"
+#include "net/VSocketUtil.h"
+
+#include <sys/socket.h>
+
+namespace
+{
+juce::String quoted (juce::int64 value)
+{
+    return "\"" + juce::String (value) + "\"";
+}
+} // namespace
+
+VUDPServer::VUDPServer (int portToBind, bool& success)
+    : juce::Thread ("UDP Server Thread :" + juce::String (portToBind))
+    , port (portToBind)
+{
+    const juce::ScopedLock sl (poolLock);
+    socket = std::make_unique<juce::DatagramSocket> (false);
+    const int handle = socket->getRawSocketHandle();
+    const int reuse = 1;
+    const bool bound = handle >= 0
+                       && setsockopt (handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse)) == 0
+                       && port >= 0 && port < 65536
+                       && socket->bindToPort (port);
+    if (bound)
+    {
+        success = true;
+        return;
+    }
+
+    VUtility::VlogMessageString (1, "VUDPServer->VUDPServer: Cannot create datagram and bind to port "
+                                        + juce::String (port) + ". Abort!");
+    socket.reset();
+    success = false;
+}
+
+VUDPServer::~VUDPServer()
+{
+    stopThread (2000);
+    socket.reset();
+}
+
+void VUDPServer::VstopServer()
+{
+    const juce::ScopedLock sl (poolLock);
+    if (socket == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VUDPServer->VstopServer: No socket to stop on port " + juce::String (port));
+        return;
+    }
+
+    auto* cleanup = VNetworkThreadCleanupManager::VgetInstance();
+    for (auto* processor : pool)
+    {
+        processor->VstopProcessor();
+        cleanup->VaddThread (processor);
+    }
+    pool.clear();
+    stopped = true;
+}
+
+void VUDPServer::VaddServerListener (VServerListener* listener)
+{
+    if (listener != nullptr)
+        serverListeners.addIfNotAlreadyThere (listener);
+}
+
+void VUDPServer::VremoveServerListener (VServerListener* listener)
+{
+    serverListeners.removeFirstMatchingValue (listener);
+}
+
+void VUDPServer::VaddMessageFilterListener (VMessageFilterListener* listener)
+{
+    if (listener != nullptr)
+        filterListeners.addIfNotAlreadyThere (listener);
+}
+
+void VUDPServer::VremoveMessageFilterListener (VMessageFilterListener* listener)
+{
+    filterListeners.removeFirstMatchingValue (listener);
+}
+
+int VUDPServer::VgetBoundPort() const
+{
+    if (socket == nullptr)
+        return 0;
+    return socket->getBoundPort();
+}
+
+int VUDPServer::VgetProcessorCount() const
+{
+    const juce::ScopedLock sl (poolLock);
+    return pool.size();
+}
+
+//==============================================================================
+bool VUDPServer::VsendMessage (const juce::String& ipAddress, int remotePort, const void* data, unsigned int size)
+{
+    static const SendTexts texts { "VUDPServer->VsendMessage: Message size ",
+                                   "VUDPServer->VsendMessage: Error writing UDP message to ",
+                                   "VUDPServer->VsendMessage: Exception writing UDP message to ",
+                                   "VUDPServer->VsendMessage: Error sending to UDP port ",
+                                   "" };
+    return vsendDatagram (ipAddress, remotePort, data, size, texts);
+}
+
+bool VUDPServer::vsendDatagram (const juce::String& ipAddress, int remotePort, const void* data, unsigned int size,
+                                const SendTexts& texts)
+{
+    if (size > (unsigned int) maximumDatagramSize)
+    {
+        VUtility::VlogMessageString (1, juce::String (texts.sizeText) + quoted (size) + " exceed system maximum of "
+                                            + quoted (maximumDatagramSize));
+        return false;
+    }
+
+    const auto destination = ipAddress + ":" + juce::String (remotePort);
+    int lastResult = 0;
+    bool ok = true;
+    try
+    {
+        int remaining = (int) size;
+        while (remaining > 0)
+        {
+            if (socket == nullptr || remotePort <= 0 || remotePort > 65535)
+            {
+                ok = false;
+                break;
+            }
+            const int handle = socket->getRawSocketHandle();
+            if (handle >= 0 && VSocketUtil::VwaitForSocket (handle, false, 3000) == 0)
+            {
+                ok = false;
+                break;
+            }
+            lastResult = socket->write (ipAddress, remotePort,
+                                        static_cast<const char*> (data) + ((int) size - remaining), remaining);
+            if (lastResult < 0)
+            {
+                ok = false;
+                break;
+            }
+            remaining -= lastResult;
+        }
+    }
+    catch (...)
+    {
+        VUtility::VlogMessageString (1, juce::String (texts.exceptionText) + destination + " : error="
+                                            + juce::String (lastResult));
+        VUtility::VlogMessageString (1, juce::String (texts.sendError) + destination + texts.sendErrorEnd);
+        return false;
+    }
+
+    if (! ok)
+    {
+        VUtility::VlogMessageString (1, juce::String (texts.writeError) + destination + " : error="
+                                            + juce::String (lastResult));
+        VUtility::VlogMessageString (1, juce::String (texts.sendError) + destination + texts.sendErrorEnd);
+        return false;
+    }
+
+    if (VNetworkTrace::VisOn())
+        VNetworkTrace::Vrecord (ipAddress, remotePort, VNetworkTrace::kindSend, data, (int) size);
+    return true;
+}
+
+//==============================================================================
+bool VUDPServer::vdispatchMessage (const void* data, int length)
+{
+    {
+        const juce::ScopedLock sl (poolLock);
+        for (auto* processor : pool)
+            if (processor->VprocessMessage (data, length))
+                return true;
+    }
+
+    auto processor = std::make_unique<VUDPProcessor> (this);
+    if (! processor->VprocessMessage (data, length))
+        return false;
+    if (! processor->startThread())
+        return false;
+
+    const juce::ScopedLock sl (poolLock);
+    pool.add (processor.release());
+    return true;
+}
+
+void VUDPServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
+{
+    for (int i = serverListeners.size() - 1; i >= 0; --i)
+    {
+        i = juce::jmin (i, serverListeners.size() - 1);
+        if (i < 0)
+            break;
+        serverListeners.getUnchecked (i)->VudpMessageHandler (message, messageLength, result);
+    }
+}
+
+void VUDPServer::VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&)
+{
+    VUtility::VlogMessage (1, "VUDPServer->VincomingTCPMessageHandler: Unexpected TCP message");
+}
+
+void VUDPServer::VnetworkTimerCallback()
+{
+    const juce::ScopedLock sl (poolLock);
+    for (int i = 0; i < pool.size();)
+    {
+        auto* processor = pool.getUnchecked (i);
+        if (processor->visIdleExpired())
+            vremoveProcessor (processor);
+        else
+            ++i;
+    }
+}
+
+void VUDPServer::vremoveProcessor (VUDPProcessor* processor)
+{
+    processor->VstopProcessor();
+    {
+        const juce::ScopedLock sl (poolLock);
+        pool.removeFirstMatchingValue (processor);
+    }
+    VNetworkThreadCleanupManager::VgetInstance()->VaddThread (processor);
+}
+
+//==============================================================================
+bool VUDPServer::vbeginRun (const char* noSocketText)
+{
+    if (socket == nullptr)
+    {
+        VUtility::VlogMessageString (1, juce::String (noSocketText) + juce::String (port));
+        return false;
+    }
+    stopped = false;
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VaddTimerListener (this);
+    return true;
+}
+
+void VUDPServer::vendRun()
+{
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VremoveTimerListener (this);
+}
+
+bool VUDPServer::vshouldRun() const
+{
+    return ! threadShouldExit() && ! stopped.load();
+}
+
+int VUDPServer::vwaitForDatagram (int timeoutMs)
+{
+    if (socket == nullptr)
+        return -1;
+    return VSocketUtil::VwaitForSocket (socket->getRawSocketHandle(), true, timeoutMs);
+}
+
+int VUDPServer::vreadDatagram (void* buffer, int maximum)
+{
+    if (socket == nullptr || maximum <= 0)
+        return 0;
+    return socket->read (buffer, maximum, false);
+}
+
+void VUDPServer::vtraceReceived (const char* address, const void* data, int length, int kind)
+{
+    if (VNetworkTrace::VisOn())
+        VNetworkTrace::Vrecord (address, port, kind, data, length);
+}
+
+bool VUDPServer::visFilteredOut (const uint8_t* frame, int length)
+{
+    bool drop = false;
+    for (int i = filterListeners.size() - 1; i >= 0; --i)
+    {
+        bool thisDrop = false;
+        filterListeners.getUnchecked (i)->VfilterMessage (0, frame, length, thisDrop);
+        drop = drop || thisDrop;
+    }
+    return drop;
+}

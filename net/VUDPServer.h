@@ -1,0 +1,120 @@
+#pragma once
+
+#include "net/VNetworkTimerListener.h"
+#include "net/VServerListener.h"
+#include "net/VUDPProcessor.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+
+/**
+    The base of every UDP receiver: a thread ("UDP Server Thread :" + port) bound to
+    one local port that reads datagrams, cuts them into messages (each subclass has its
+    own `run`) and hands each message to a pool of `VUDPProcessor` threads. Processors
+    pass messages back through `VServerProcessListener`, and the server passes them on
+    to its owners through `VServerListener`, from the processor's thread.
+
+    The pool grows while every processor is busy; the network tick retires processors
+    idle for more than 10 s. The same socket sends unicast datagrams (`VsendMessage`).
+
+    Lifecycle: construct (check `success`), add listeners, `startThread`; to end,
+    `VstopServer`, `stopThread (120000)`, delete. Listener and filter lists are not
+    locked: change them only while the thread is not running.
+*/
+class VUDPServer : public juce::Thread,
+                   public VServerProcessListener,
+                   public VNetworkTimerListener
+{
+public:
+    /** Largest datagram the servers send. */
+    static constexpr int maximumDatagramSize = 2048;
+
+    /** Binds to the port on all local addresses (0: any free port); `success` tells
+        whether it could. The thread is not started. */
+    VUDPServer (int port, bool& success);
+    ~VUDPServer() override;
+
+    /** Hands every processor to the clean-up manager and ends the receive loop within
+        one 20 ms step. Neither closes the socket nor waits for the thread. */
+    void VstopServer();
+
+    /** One datagram from the server's own port; false (with a log line) when it is
+        over 2048 bytes or cannot be written. */
+    virtual bool VsendMessage (const juce::String& ipAddress, int port, const void* data, unsigned int size);
+
+    void VaddServerListener (VServerListener* listener);
+    void VremoveServerListener (VServerListener* listener);
+    void VaddMessageFilterListener (VMessageFilterListener* listener);
+    void VremoveMessageFilterListener (VMessageFilterListener* listener);
+    void VenableMessageFilter()     { filterEnabled = true; }
+
+    /** 0 without a socket, -1 when not bound, else the bound local port. */
+    int VgetBoundPort() const;
+
+    /** The port given at construction. */
+    int VgetPort() const noexcept   { return port; }
+
+    /** Processors in the pool. */
+    int VgetProcessorCount() const;
+
+    //==============================================================================
+    void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
+                                     juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+
+    /** Retires idle processors. */
+    void VnetworkTimerCallback() override;
+
+protected:
+    /** The log texts of one class's send operation. */
+    struct SendTexts
+    {
+        const char* sizeText;      ///< "...->VsendMessage: Message size "
+        const char* writeError;    ///< "...->VsendMessage: Error writing UDP message to "
+        const char* exceptionText; ///< "...->VsendMessage: Exception writing UDP message to "
+        const char* sendError;     ///< "...->VsendMessage: Error sending to UDP port "
+        const char* sendErrorEnd;  ///< appended after ip:port
+    };
+
+    bool vsendDatagram (const juce::String& ipAddress, int port, const void* data, unsigned int size,
+                        const SendTexts& texts);
+
+    /** Hands one message to the pool; true when a processor took it. */
+    bool vdispatchMessage (const void* data, int length);
+
+    /** Starts a receive loop: clears stopped and joins the network tick. Without a
+        socket it logs `noSocketText` + port and returns false. */
+    bool vbeginRun (const char* noSocketText);
+    /** Leaves the network tick. */
+    void vendRun();
+    /** True while the receive loop should go on. */
+    bool vshouldRun() const;
+
+    /** Waits up to `timeoutMs` for a datagram: 1 readable, 0 nothing, -1 error. */
+    int vwaitForDatagram (int timeoutMs);
+    /** Reads one waiting datagram without blocking (at most `maximum` bytes; the rest
+        of a longer datagram is lost). Returns its length, 0 or -1. */
+    int vreadDatagram (void* buffer, int maximum);
+
+    /** Records a received frame in the capture file when tracing is on. */
+    void vtraceReceived (const char* address, const void* data, int length, int kind = 2);
+
+    /** Calls every filter listener (last first); true when one of them drops the frame. */
+    bool visFilteredOut (const uint8_t* frame, int length);
+    bool visFilterEnabled() const noexcept    { return filterEnabled; }
+
+private:
+    void vremoveProcessor (VUDPProcessor* processor);
+
+    const int port;
+    std::unique_ptr<juce::DatagramSocket> socket;
+    std::atomic<bool> stopped { true };
+    bool filterEnabled = false;
+    juce::Array<VMessageFilterListener*> filterListeners;
+    juce::CriticalSection poolLock;
+    juce::Array<VUDPProcessor*> pool;
+    juce::Array<VServerListener*> serverListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPServer)
+};

@@ -1,0 +1,300 @@
+// The main component's start-up: first run, the pending-step state machine, the
+// start-up dialog's results and the shut-down request. The timer, the quit request
+// and the adapter list are replaced, so that no test waits or quits for real.
+#include "app/Console.h"
+#include "app/VModalDialogLauncher.h"
+#include "core/VAppDataFolder.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "support/VScriptedDialogLauncher.h"
+#include "support/VScriptedPromptService.h"
+#include "support/VTestEnvironment.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VConsoleLanguageSetupDialog.h"
+#include "ui/dialogs/VConsoleRegionSetupDialog.h"
+#include "ui/dialogs/VConsoleStartUpDialog.h"
+#include "ui/dialogs/VDialogRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::Array<juce::MACAddress> oneAdapter()
+{
+    const juce::uint8 bytes[6] = { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 };
+    return { juce::MACAddress (bytes) };
+}
+
+class ConsoleStartup : public VTempDataFolder
+{
+protected:
+    void TearDown() override
+    {
+        console.reset();
+        VdeleteAllDialogs();
+        VTempDataFolder::TearDown();
+    }
+
+    /** A data folder that exists already: no first-run questions. */
+    void makeNotFirstRun() { VAppDataFolder::VgetDataFolder().createDirectory(); }
+
+    Console& makeConsole()
+    {
+        auto options = Console::Options()
+                           .withStartTimer ([this] (int ms) { timerDelays.push_back (ms); })
+                           .withRequestQuit ([this] { ++quitRequests; })
+                           .withAdapterAddresses ([this] { return adapters; });
+        console = std::make_unique<Console> (options);
+        return *console;
+    }
+
+    /** Runs one tick of the start-up timer, as the real timer would. */
+    void tick() { console->timerCallback(); }
+
+    juce::String logText() const { return VUtility::VgetLogFile().loadFileAsString(); }
+
+    VScriptedDialogLauncher::Guard dialogs;
+    VScriptedPromptService::Guard prompts;
+    std::unique_ptr<Console> console;
+    std::vector<int> timerDelays;
+    int quitRequests = 0;
+    juce::Array<juce::MACAddress> adapters = oneAdapter();
+};
+} // namespace
+
+TEST_F (ConsoleStartup, FirstRunAsksRegionThenLanguageThenSchedulesStep1)
+{
+    auto& c = makeConsole();
+    const auto dataFolder = VAppDataFolder::VgetDataFolder();
+
+    EXPECT_TRUE (c.VisFirstRun());
+    for (auto* sub : { "FirmwareCache", "DSPDesignTemplate", "LuaDriverCache" })
+        EXPECT_TRUE (dataFolder.getChildFile (sub).isDirectory()) << sub;
+    EXPECT_TRUE (timerDelays.empty());
+
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    const auto region = dialogs.launcher.launches[0];
+    EXPECT_EQ (region.title, "Region Setup");
+    EXPECT_EQ (region.dialogID, 1);
+    EXPECT_TRUE (region.resizable);
+    EXPECT_FALSE (region.escapeKeyCloses);
+    auto* regionDialog = VConsoleRegionSetupDialog::VgetExistingInstance();
+    ASSERT_EQ (region.content, regionDialog);
+    ASSERT_EQ (regionDialog->VgetNumChoices(), 1);
+    EXPECT_EQ (regionDialog->VgetChoiceName (0), "Razoz");
+
+    // Closed with the window's close button: the selected region still counts.
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_EQ (VSystemSettings::get().region, 6);
+    EXPECT_TRUE (timerDelays.empty());
+
+    ASSERT_EQ (dialogs.launcher.launches.size(), 2u);
+    const auto language = dialogs.launcher.launches[1];
+    EXPECT_EQ (language.title, "Language Setup");
+    EXPECT_EQ (language.dialogID, 2);
+    auto* languageDialog = VConsoleLanguageSetupDialog::VgetExistingInstance();
+    ASSERT_EQ (language.content, languageDialog);
+    ASSERT_EQ (languageDialog->VgetNumChoices(), 3);
+    EXPECT_EQ (languageDialog->VgetChoiceName (1), "Simplify Chinese");
+
+    languageDialog->VselectChoice (2);
+    languageDialog->VgetOkButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20); // triggerClick is asynchronous
+
+    EXPECT_EQ (VSystemSettings::get().language, 2);
+    EXPECT_EQ (VUtility::VgetCaptionLanguage(), 2);
+    EXPECT_EQ (VUtility::VgetMessageLanguage(), 2);
+    EXPECT_EQ (VUtility::VgetTooltipLanguage(), 2);
+    EXPECT_EQ (timerDelays, std::vector<int> { 50 });
+    EXPECT_EQ (c.VgetPendingStep(), Console::step1);
+    EXPECT_FALSE (VisModalDialogResultListener (&c));
+}
+
+TEST_F (ConsoleStartup, LaterRunSchedulesStep1AfterFiftyMilliseconds)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+
+    EXPECT_FALSE (c.VisFirstRun());
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    EXPECT_EQ (timerDelays, std::vector<int> { 50 });
+    EXPECT_EQ (c.VgetPendingStep(), Console::step1);
+    EXPECT_EQ (c.getWidth(), 800);
+    EXPECT_EQ (c.getHeight(), 600);
+}
+
+TEST_F (ConsoleStartup, Step1ShowsTheStartUpDialogAndItsResultsChooseTheStart)
+{
+    struct Case
+    {
+        int result;
+        int expectedViewMode;
+        bool step2Scheduled;
+    };
+    const Case cases[] = {
+        { 0, Console::networkViewMode, true },   // closed with the close button
+        { 3, Console::networkViewMode, true },
+        { 1, Console::projectViewMode, true },   // new project
+        { 2, Console::openProjectChoice, true },
+        { 4, Console::danteViewMode, true },
+        { 9, Console::networkViewMode, false },  // unknown: nothing
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.result);
+        VTestEnvironment::VresetProcessState();
+        makeNotFirstRun();
+        timerDelays.clear();
+        dialogs.launcher.launches.clear();
+        auto& c = makeConsole();
+        tick();
+
+        EXPECT_EQ (c.VgetPendingStep(), Console::noStep);
+        ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+        const auto startUp = dialogs.launcher.launches[0];
+        EXPECT_EQ (startUp.title, "Divizuve Application Startup");
+        EXPECT_EQ (startUp.dialogID, 3);
+        EXPECT_TRUE (startUp.resizable);
+        EXPECT_FALSE (startUp.escapeKeyCloses);
+        EXPECT_EQ (startUp.content, VConsoleStartUpDialog::VgetExistingInstance());
+        EXPECT_EQ (VConsoleStartUpDialog::VgetExistingInstance()->VgetTitleText(), "Pelora Divizuve (Razoz) Startup");
+
+        timerDelays.clear();
+        dialogs.launcher.VcloseDialog (testCase.result);
+
+        EXPECT_EQ (c.VgetViewMode(), testCase.expectedViewMode);
+        if (testCase.step2Scheduled)
+        {
+            EXPECT_EQ (timerDelays, std::vector<int> { 10 });
+            EXPECT_EQ (c.VgetPendingStep(), Console::step2);
+        }
+        else
+        {
+            EXPECT_TRUE (timerDelays.empty());
+        }
+        EXPECT_EQ (quitRequests, 0);
+        console.reset();
+    }
+}
+
+TEST_F (ConsoleStartup, ExitInTheStartUpDialogQuitsWithoutStep2)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().VsetLogToFile (true);
+    auto& c = makeConsole();
+    tick();
+    timerDelays.clear();
+
+    VConsoleStartUpDialog::VgetExistingInstance()->VgetChoiceButton (VConsoleStartUpDialog::exitApplication).triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_TRUE (timerDelays.empty());
+    EXPECT_EQ (c.VgetPendingStep(), Console::noStep);
+    EXPECT_TRUE (logText().contains ("Console->VmodalDialogResultCallback:  Exit Console Application"));
+}
+
+TEST_F (ConsoleStartup, NoNetworkInterfaceAskedOfflineAndAnsweredNoQuitsThroughStep3)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().VsetLogToFile (true);
+    adapters.clear();
+    auto& c = makeConsole();
+    timerDelays.clear();
+
+    prompts.service.VqueueAlertAnswer (1); // "No" to offline editing
+    prompts.service.VqueueAlertAnswer (0); // the abort message
+    tick();
+
+    ASSERT_EQ (prompts.service.prompts.size(), 2u);
+    EXPECT_EQ (prompts.service.prompts[0].title, "Please Select");
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (230));
+    EXPECT_EQ (prompts.service.prompts[0].buttons, juce::StringArray ("Yes", "No"));
+    EXPECT_EQ (prompts.service.prompts[1].text, "No Network Interface detected. Abort Application.");
+    EXPECT_EQ (prompts.service.prompts[1].buttons, juce::StringArray ("Ok", "Cancel"));
+    EXPECT_TRUE (logText().contains ("Console->timerCallback:  No network interface detected."));
+
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    EXPECT_EQ (timerDelays, std::vector<int> { 50 });
+    EXPECT_EQ (c.VgetPendingStep(), Console::quitStep);
+    EXPECT_EQ (quitRequests, 0);
+
+    tick();
+    EXPECT_EQ (quitRequests, 1);
+    EXPECT_FALSE (c.VhasRunStep2());
+}
+
+TEST_F (ConsoleStartup, NoNetworkInterfaceAnsweredYesGoesOnOffline)
+{
+    makeNotFirstRun();
+    adapters.clear();
+    makeConsole();
+
+    prompts.service.VqueueAlertAnswer (0);
+    tick();
+
+    EXPECT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches.size(), 1u); // the start-up dialog
+    EXPECT_EQ (quitRequests, 0);
+}
+
+TEST_F (ConsoleStartup, Step2RemovesTheStartupCoverAndUnknownStepsAreLogged)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().VsetLogToFile (true);
+    auto& c = makeConsole();
+    auto* cover = dynamic_cast<juce::Label*> (c.getChildComponent (0));
+    ASSERT_NE (cover, nullptr);
+    EXPECT_EQ (cover->getName(), "Startup");
+    EXPECT_EQ (cover->getBounds(), c.getLocalBounds());
+
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+    EXPECT_TRUE (c.VhasRunStep2());
+    EXPECT_FALSE (c.VisStep2Running());
+    for (auto* child : c.getChildren())
+        EXPECT_NE (child->getName(), "Startup");
+
+    c.VschedulePendingStep (42, 10);
+    tick();
+    EXPECT_EQ (c.VgetPendingStep(), Console::noStep);
+    EXPECT_TRUE (logText().contains ("Marwen::timerCallback: Unexpected timer event type!"));
+    EXPECT_EQ (quitRequests, 0);
+}
+
+TEST_F (ConsoleStartup, ShutdownRequestCoversTheWindowOnce)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    c.setSize (1000, 700);
+
+    EXPECT_TRUE (c.VrequestShutdown());
+    EXPECT_TRUE (c.VrequestShutdown()); // the Exit command asks twice
+
+    int covers = 0;
+    for (auto* child : c.getChildren())
+    {
+        if (child->getName() != "Shutdown")
+            continue;
+        ++covers;
+        auto* label = dynamic_cast<juce::Label*> (child);
+        ASSERT_NE (label, nullptr);
+        EXPECT_EQ (label->getText(), "Shutting down application... ");
+        EXPECT_EQ (label->getBounds(), c.getLocalBounds());
+        EXPECT_EQ (label->findColour (juce::Label::backgroundColourId), juce::Colour (0x99000000));
+        EXPECT_TRUE (label->isVisible());
+    }
+    EXPECT_EQ (covers, 1);
+}
+
+TEST_F (ConsoleStartup, RealTimerRunsStep1AfterTheConstructor)
+{
+    makeNotFirstRun();
+    console = std::make_unique<Console> (Console::Options()
+                                             .withRequestQuit ([this] { ++quitRequests; })
+                                             .withAdapterAddresses ([this] { return adapters; }));
+
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return ! dialogs.launcher.launches.empty(); }, 2000));
+    EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 3);
+}

@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/app/VModalDialogLauncherTest.cpp
+    tests/app/ConsoleTest.cpp)

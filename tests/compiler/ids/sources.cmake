@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/compiler/ids/VIOBufferAllocatorTest.cpp
+    tests/compiler/ids/VUniqueRegistryTest.cpp)

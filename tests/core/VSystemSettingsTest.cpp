@@ -1,0 +1,155 @@
+#include "support/VTestEnvironment.h"
+
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "texts/VTextTables.h"
+
+#include <gtest/gtest.h>
+
+class VSystemSettingsTest : public VTempDataFolder
+{
+protected:
+    juce::File dataFolder() const { return configRoot().getChildFile ("Marwen (Razoz)"); }
+
+    /** Simulates the end of one run and the start of the next. */
+    void restart()
+    {
+        VSystemSettings::VresetForTests();
+        VUtility::VresetLogForTests();
+    }
+
+    void seedSettings (const juce::String& attributes)
+    {
+        dataFolder().createDirectory();
+        dataFolder().getChildFile ("Settings.xml").replaceWithText (
+            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" "
+            "XML_CONSOLE_APP=\"MarwenConsole\" XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\">\n</PELORA_HEADER>\n"
+            "<SYSTEM_SETTINGS " + attributes + "/>\n</PELORA>\n");
+    }
+};
+
+TEST_F (VSystemSettingsTest, FirstRunCreatesFoldersAndSavesDefaults)
+{
+    auto& s = VSystemSettings::get();
+    EXPECT_TRUE (s.VprepareApplicationFolders ("Marwen (Razoz)", "Pelora Divizuve (Razoz)"));
+    for (auto* sub : { "FirmwareCache", "DSPDesignTemplate", "LuaDriverCache" })
+        EXPECT_TRUE (dataFolder().getChildFile (sub).isDirectory()) << sub;
+    EXPECT_EQ (s.VgetApplicationDataFolder(), dataFolder());
+    EXPECT_EQ (s.applicationTitle, "Pelora Divizuve (Razoz)");
+    EXPECT_EQ (s.versionText, "4.9.0.1");
+    EXPECT_TRUE (s.productTitle.isEmpty());
+
+    ASSERT_TRUE (s.VsaveSettings());
+    const auto text = dataFolder().getChildFile ("Settings.xml").loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER"));
+    EXPECT_TRUE (text.contains ("XML_APP_VERSION=\"4.9.0.1\""));
+    EXPECT_TRUE (text.contains ("XML_OEM_ID=\"7\""));
+    for (auto* expected : { "OFFLINE_TORANCE=\"3\"", "DSP_3RD_PARTY_PERIODIC_READ=\"5\"", "DISPLAY_STARTUP=\"TRUE\"",
+                            "FULL_PARAM_READ=\"TRUE\"", "LOG_TO_FILE=\"FALSE\"", "REGION=\"1\"", "RECENT_9=\"\"",
+                            "FONT_SIZE_6=\"1\"", "CONTROL_TREE=\"\"", "CONSOLE_EDITING_SIMPLIFY_COUNT=\"0\"" })
+        EXPECT_TRUE (text.contains (expected)) << expected;
+    // run-only values never reach the file
+    EXPECT_FALSE (text.contains ("ADVANCE"));
+    EXPECT_FALSE (text.contains ("Pelora Divizuve (Razoz)"));
+    EXPECT_FALSE (dataFolder().getChildFile ("temp_Settings.xml").exists());
+
+    restart();
+    EXPECT_FALSE (VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "Pelora Divizuve (Razoz)"));
+}
+
+TEST_F (VSystemSettingsTest, SavedValuesSurviveARestart)
+{
+    seedSettings ("DISPLAY_STARTUP=\"TRUE\" RECENT_0=\"/p/b.pjxml\" RECENT_1=\"/p/a &amp; &quot;q&quot;.pjxml\" "
+                  "INSTALLED_DRIVERS=\"4500001 4000002\" SUPER_USER=\"1\" LANGUAGE=\"2\"");
+    auto& s = VSystemSettings::get();
+    EXPECT_FALSE (s.VprepareApplicationFolders ("Marwen (Razoz)", "t"));
+    EXPECT_TRUE (s.superUser);
+    EXPECT_EQ (s.language, 2);
+    EXPECT_EQ (VUtility::VgetMessageLanguage(), 2);
+    EXPECT_EQ (s.dsp3rdPartyPeriodicRead, 5); // missing attribute
+    s.displayStartup = false;
+    s.dspTree = "(a->b)";
+    s.fontSizeLevel[3] = 4;
+    s.selectedFont[3] = "Sans";
+    ASSERT_TRUE (s.VsaveSettings());
+
+    restart();
+    auto& t = VSystemSettings::get();
+    t.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    EXPECT_FALSE (t.displayStartup);
+    EXPECT_EQ (t.recentFiles, juce::StringArray ({ "/p/b.pjxml", "/p/a & \"q\".pjxml" }));
+    EXPECT_EQ (t.installedDrivers, "4500001 4000002");
+    EXPECT_EQ (t.dspTree, "(a->b)");
+    EXPECT_EQ (t.fontSizeLevel[3], 4);
+    EXPECT_EQ (t.selectedFont[3], "Sans");
+    EXPECT_TRUE (t.superUser);
+}
+
+TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
+{
+    dataFolder().createDirectory();
+    dataFolder().getChildFile ("Settings.xml").replaceWithText ("<PELORA><SYSTEM_SETTINGS");
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    EXPECT_FALSE (s.VloadSettings());
+    EXPECT_EQ (s.offlineTolerance, 3);
+    EXPECT_TRUE (s.displayStartup);
+
+    seedSettings ("LANGUAGE=\"99\" FONT_SIZE_0=\"-3\" OFFLINE_TORANCE=\"x\"");
+    EXPECT_TRUE (s.VloadSettings());
+    EXPECT_EQ (s.language, 0);
+    EXPECT_EQ (s.fontSizeLevel[0], 1);
+}
+
+TEST_F (VSystemSettingsTest, RecentFilesMoveToFrontAndKeepTen)
+{
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    for (int i = 0; i < 12; ++i)
+        s.VaddRecentFile ("/f" + juce::String (i));
+    s.VaddRecentFile ("/f5");
+    ASSERT_EQ (s.recentFiles.size(), 10);
+    EXPECT_EQ (s.recentFiles[0], "/f5");
+    EXPECT_EQ (s.recentFiles[1], "/f11");
+    EXPECT_EQ (s.recentFiles[9], "/f2");
+    EXPECT_EQ (s.recentFiles.indexOf ("/f5", false, 1), -1);
+    EXPECT_TRUE (dataFolder().getChildFile ("Settings.xml").loadFileAsString().contains ("RECENT_0=\"/f5\""));
+}
+
+TEST_F (VSystemSettingsTest, InstalledDriverList)
+{
+    auto& s = VSystemSettings::get();
+    s.installedDrivers = "4500001 4000002 4500001";
+    s.VaddInstalledDriver (4000002);
+    EXPECT_EQ (s.installedDrivers, "4500001 4000002 4500001");
+    s.VremoveInstalledDriver (4500001);
+    s.VaddInstalledDriver (4500009);
+    EXPECT_EQ (s.installedDrivers, "4000002 4500009");
+}
+
+TEST_F (VSystemSettingsTest, SeededLogFlagWritesExactLines)
+{
+    seedSettings ("LOG_TO_FILE=\"TRUE\"");
+    VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    VUtility::VlogMessage (1, "hello");
+    const auto text = dataFolder().getChildFile ("MarwenSystem.log").loadFileAsString();
+    ASSERT_EQ (text.length(), 23 + 11 + 5 + 2); // "YYYY-MM-DD hh:mm:ss.mmm *ERROR  * hello\r\n"
+    EXPECT_TRUE (text.endsWith (" *ERROR  * hello\r\n"));
+
+    restart();
+    VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    VUtility::VlogMessage (1, "next run");
+    const auto again = dataFolder().getChildFile ("MarwenSystem.log").loadFileAsString();
+    EXPECT_FALSE (again.contains ("hello"));
+    EXPECT_TRUE (again.contains ("next run"));
+}
+
+TEST_F (VSystemSettingsTest, LookAndFeelHookRunsOnPrepare)
+{
+    int calls = 0;
+    VSystemSettings::VlookAndFeelHook() = [&] (VSystemSettings&) { ++calls; };
+    VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    VSystemSettings::VlookAndFeelHook() = nullptr;
+    EXPECT_EQ (calls, 1);
+}

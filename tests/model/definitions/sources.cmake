@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/definitions/VDefinitionLibraryManagerTest.cpp
+    tests/model/definitions/VObjectDefinitionLibraryTest.cpp)

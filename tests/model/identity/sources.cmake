@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/identity/VDeviceIDTest.cpp
+    tests/model/identity/VFamilyDeviceIDTest.cpp)

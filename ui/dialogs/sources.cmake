@@ -1,0 +1,8 @@
+list (APPEND PELORA_SOURCES
+    ui/dialogs/VBaseDialog.cpp
+    ui/dialogs/VDialogRegistry.cpp
+    ui/dialogs/VEditionChoices.cpp
+    ui/dialogs/VConsoleSetupChoiceDialog.cpp
+    ui/dialogs/VConsoleRegionSetupDialog.cpp
+    ui/dialogs/VConsoleLanguageSetupDialog.cpp
+    ui/dialogs/VConsoleStartUpDialog.cpp)
