@@ -6,6 +6,7 @@ list (APPEND PELORA_SOURCES
     core/VDSPDesignInfo.cpp
     core/VDSPDesignTemplate.cpp
     core/VDeviceFirmwareInfo.cpp
+    core/VColourNames.cpp
     core/VEmbeddedResources.cpp
     core/VFileUtil.cpp
     core/VFirmwareImage.cpp
@@ -15,6 +16,7 @@ list (APPEND PELORA_SOURCES
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VPromptService.cpp
+    core/VSingleLineText.cpp
     core/VSystemSettings.cpp
     core/VTextUtil.cpp
     core/VTimeUtil.cpp

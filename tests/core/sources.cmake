@@ -1,6 +1,7 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/core/VAlertHelpersTest.cpp
     tests/core/VCaptureAndMonitorTest.cpp
+    tests/core/VColourNamesTest.cpp
     tests/core/VCoreEssentialsTest.cpp
     tests/core/VDownloadedListsTest.cpp
     tests/core/VFileUtilTest.cpp

@@ -1,0 +1,2 @@
+list (APPEND PELORA_SOURCES
+    compiler/data/VBorelinePanelConfig.cpp)

@@ -1,0 +1,9 @@
+#include "core/VSingleLineText.h"
+
+namespace VUtility
+{
+juce::String VreplaceLineFeedsWithSpaces (const juce::String& text)
+{
+    return text.replaceCharacter ('\n', ' ');
+}
+} // namespace VUtility

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <juce_core/juce_core.h>
+
+/**
+    One picture that a drawing refers to: its name, the handle of its image
+    definition object and, when a model object supplies the bytes, a pointer to them.
+
+    The name is an embedded resource name ("RS485_png") or a file name ending in
+    ".png"; it never holds a folder. When `data` is null the bytes are looked up
+    among the embedded resources by name. The data block belongs to the model object
+    that registered the picture and must outlive the export.
+*/
+struct VDXFImageDefinition
+{
+    juce::String name;
+    int32_t handle = 0;
+    const juce::MemoryBlock* data = nullptr;
+};
