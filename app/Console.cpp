@@ -4,6 +4,8 @@
 #include "app/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VVersion.h"
+#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
@@ -25,6 +27,7 @@ constexpr int quitDelayMs = 50;
 Console::Console (Options opts)
     : options (std::move (opts))
 {
+    VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
     settings.VinitializeDefaults();
 
@@ -220,18 +223,14 @@ void Console::vrunStep1()
     if (settings.displayStartup)
     {
         auto* dialog = VConsoleStartUpDialog::VgetInstance();
-        dialog->VsetBanner (vgetEditionLogoName(), settings.applicationTitle + VUtility::VgetCaptionText (525));
+        dialog->VsetBanner (VUtility::VgetEditionLogoName(),
+                            VUtility::VgetEditionText (VEditionTable::applicationTitle) + VUtility::VgetCaptionText (525));
         VaddModalDialogResultListener (this);
         VlaunchModalDialog (dialog, VUtility::VgetCaptionText (524), true, false, startUpDialogID);
         return;
     }
 
     VschedulePendingStep (step2, step2AfterStep1DelayMs);
-}
-
-juce::String Console::vgetEditionLogoName() const
-{
-    return {}; // the edition table names the logo image once it and its images exist
 }
 
 void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
