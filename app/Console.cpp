@@ -1,5 +1,7 @@
 #include "app/Console.h"
 
+#include "model/identity/VBorelineDeviceID.h"
+
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
 #include "core/VLog.h"
@@ -233,9 +235,16 @@ void Console::vrunStep1()
     VschedulePendingStep (step2, step2AfterStep1DelayMs);
 }
 
-void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
+void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addresses)
 {
-    // The PC's own device identity ("SystemDevice.xml") comes with the settings' system device.
+    // The PC's own identity on the network: "SystemDevice.xml", else built from the
+    // first adapter (none when offline) and the default address text.
+    juce::StringArray macTexts;
+    for (auto& address : addresses)
+        macTexts.add (address.toString ("-").toUpperCase());
+
+    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                              macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================
