@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/params/VDeviceGenericParameterIDTest.cpp
+    tests/model/params/VDSPParameterIDTest.cpp)
