@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 #include <memory>
+#include <string>
 
 /** An output stream that accepts a number of writes and refuses every later one,
     keeping what it accepted. */
@@ -48,8 +49,8 @@ inline juce::MemoryBlock VbytesOf (std::initializer_list<int> values)
     return block;
 }
 
-/** "02 41 0D" style text of a block, for readable failure messages. */
-inline juce::String VhexOf (const juce::MemoryBlock& block)
+/** "02410D" style text of a block, for exact and readable comparisons. */
+inline std::string VhexOf (const juce::MemoryBlock& block)
 {
-    return juce::String::toHexString (block.getData(), (int) block.getSize()).toUpperCase();
+    return juce::String::toHexString (block.getData(), (int) block.getSize(), 0).toUpperCase().toStdString();
 }

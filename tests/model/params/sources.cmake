@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/model/params/VDeviceGenericParameterIDTest.cpp
-    tests/model/params/VDSPParameterIDTest.cpp)
+    tests/model/params/VDSPParameterIDTest.cpp
+    tests/model/params/VDSP3rdPartyParameterIDTest.cpp)
