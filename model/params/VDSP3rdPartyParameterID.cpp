@@ -113,6 +113,15 @@ int64_t readLeadingInteger (const uint8_t* data, int length)
     return readScaledDecimal (data, length, 0);
 }
 
+/** Copies a block without handing null pointers to memcpy for empty blocks. */
+void copyBlock (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
+{
+    if (source.isEmpty())
+        destination.reset();
+    else
+        destination = source;
+}
+
 const char* stringFormatSeparator (int format)
 {
     return (format == 2 || format == 4) ? "," : " ";
@@ -232,15 +241,43 @@ void VDSP3rdPartyParameterID::VcopyFrom (const VDSPParameterID* other)
     const auto* o = dynamic_cast<const VDSP3rdPartyParameterID*> (other);
     if (o == nullptr || o == this)
         return;
-    const auto keepTokens = std::make_tuple (writeTokens, readTokens, replyTokens);
-    const auto keepStatus = testStatus;
-    const auto keepCommand = testCommand;
-    const auto keepReply = testReply;
-    *this = *o;
-    std::tie (writeTokens, readTokens, replyTokens) = keepTokens;
-    testStatus = keepStatus;
-    testCommand = keepCommand;
-    testReply = keepReply;
+    parameterKey = o->parameterKey;
+    parameterHash = o->parameterHash;
+    deviceID = o->deviceID;
+    ipText = o->ipText;
+    port = o->port;
+    transport = o->transport;
+    tcpKeep = o->tcpKeep;
+    periodicRead = o->periodicRead;
+    writeEnable = o->writeEnable;
+    readEnable = o->readEnable;
+    checkSum = o->checkSum;
+    stringFormat = o->stringFormat;
+    valueFormat = o->valueFormat;
+    startType = o->startType;
+    endType = o->endType;
+    dspMax = o->dspMax;
+    dspMin = o->dspMin;
+    dspDecimal = o->dspDecimal;
+    dspUnit = o->dspUnit;
+    startByte = o->startByte;
+    endByte = o->endByte;
+    startRaw = o->startRaw;
+    endRaw = o->endRaw;
+    startByteCount = o->startByteCount;
+    terminatorLength = o->terminatorLength;
+    checkSumStart = o->checkSumStart;
+    checkSumLength = o->checkSumLength;
+    writeValueStart = o->writeValueStart;
+    writeValueLength = o->writeValueLength;
+    replyValueStart = o->replyValueStart;
+    replyValueLength = o->replyValueLength;
+    writeRaw = o->writeRaw;
+    readRaw = o->readRaw;
+    replyRaw = o->replyRaw;
+    copyBlock (writeBytes, o->writeBytes);
+    copyBlock (readBytes, o->readBytes);
+    copyBlock (replyBytes, o->replyBytes);
 }
 
 //==============================================================================
@@ -373,7 +410,7 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
     }
     if (checkSum != 0 && ! VinsertChecksum (framed))
         return false;
-    block = framed;
+    copyBlock (block, framed);
     return true;
 }
 
@@ -600,7 +637,7 @@ bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, i
 bool VDSP3rdPartyParameterID::vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue)
 {
     // Exactly the command: bytes left in a reused block must never reach the wire.
-    command = source;
+    copyBlock (command, source);
     if (withValue && valueFormat != valueNone && writeValueStart >= 1
         && (int) command.getSize() >= writeValueStart + writeValueLength - 1 + terminatorLength
         && ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + writeValueStart - 1, writeValueLength, rawValue))

@@ -56,11 +56,11 @@ TEST (VDeviceGenericParameterIDTest, SlotsAreLittleEndianAndZeroPadded)
     EXPECT_EQ (list.VgetPosition (1), 4);
     EXPECT_EQ (list.VgetSlotSize (1), 8);
     EXPECT_EQ (list.VgetValueSize (1), 5);
-    EXPECT_EQ (usedBytes (list), VbytesOf ({ 5, 0, 0, 0,
+    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({ 5, 0, 0, 0,
                                              'a', 'b', 'c', 'd', 'e', 0, 0, 0,
                                              0x04, 0x03, 0x02, 0x01,
                                              0xFE, 0xFF, 0, 0,
-                                             0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }));
+                                             0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF })));
 
     uint8_t u8 = 0;
     EXPECT_FALSE (list.VgetKeyAttributeUInt8 (1, u8));
@@ -126,7 +126,7 @@ TEST (VDeviceGenericParameterIDTest, ResizingTextMovesLaterEntries)
     ASSERT_TRUE (list.VsetKeyAttributeString (0, "ab"));
     EXPECT_EQ (list.VgetPosition (1), 4);
     EXPECT_EQ (list.VgetUsedLength(), 12);
-    EXPECT_EQ (usedBytes (list), VbytesOf ({ 'a', 'b', 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 'z', 'z', 0, 0 }));
+    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({ 'a', 'b', 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 'z', 'z', 0, 0 })));
 
     // The last entry grows and shrinks the same way.
     ASSERT_TRUE (list.VsetKeyAttributeString (2, "0123456"));
@@ -165,8 +165,8 @@ TEST (VDeviceGenericParameterIDTest, LoadingReadsEachValueTextByType)
         auto list = loaded (c.element);
         ASSERT_EQ (list.VgetEntryCount(), 1) << c.element;
         EXPECT_EQ (list.VgetTypeCode (0), c.type) << c.element;
-        EXPECT_EQ (juce::MemoryBlock (list.VgetValueBuffer() + list.VgetPosition (0), (size_t) list.VgetValueSize (0)),
-                   VbytesOf (c.bytes))
+        EXPECT_EQ (VhexOf (juce::MemoryBlock (list.VgetValueBuffer() + list.VgetPosition (0), (size_t) list.VgetValueSize (0))),
+                   VhexOf (VbytesOf (c.bytes)))
             << c.element;
         EXPECT_EQ (list.VgetValueText (0), c.writtenBack) << c.element;
     }
@@ -216,7 +216,7 @@ TEST (VDeviceGenericParameterIDTest, EveryTypeSurvivesSaveAndLoadBitForBit)
         VDeviceGenericParameterID back;
         back.VloadAttributesXML (*xml, form);
         ASSERT_EQ (back.VgetEntryCount(), list.VgetEntryCount());
-        EXPECT_EQ (usedBytes (back), usedBytes (list)) << xmlText;
+        EXPECT_EQ (VhexOf (usedBytes (back)), VhexOf (usedBytes (list))) << xmlText;
     }
 }
 
@@ -256,7 +256,7 @@ TEST (VDeviceGenericParameterIDTest, CopyTakesEntriesAndRebuildsPositions)
     copy.VcopyFrom (&source);
     copy.VcopyFrom (nullptr);
     EXPECT_EQ (copy.VgetCapacity(), source.VgetCapacity());
-    EXPECT_EQ (usedBytes (copy), usedBytes (source));
+    EXPECT_EQ (VhexOf (usedBytes (copy)), VhexOf (usedBytes (source)));
     juce::String tail;
     ASSERT_TRUE (copy.VgetKeyAttributeString (1, tail));
     EXPECT_EQ (tail, "tail");
