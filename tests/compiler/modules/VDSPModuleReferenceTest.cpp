@@ -37,11 +37,18 @@ TEST (VDSPModuleReferenceTest, SavesNameAlwaysAndIDsWhenSet)
 
 TEST (VDSPModuleReferenceTest, OlderFormWinsWhenItsNameIsPresent)
 {
-    struct Case { const char* element; const char* name; int moduleID; int permID; uint64_t physicalID; };
+    struct Case
+    {
+        const char* element;
+        const char* name;
+        int moduleID;
+        int permID;
+        uint64_t physicalID;
+    };
     const Case cases[] = {
-        { "<E MOD_DEF_NAME=\"OLD\" MOD_ID=\"4\" DEV_ID=\"6\" MN=\"NEW\" MID=\"9\" DEVICE_PHYSICAL_ID=\"5\"/>", "OLD", 4, 6, 0 },
-        { "<E MOD_DEF_NAME=\"\" MN=\"NEW\" MID=\"9\" DEVICE_PHYSICAL_ID=\"-1\" DEVICE_PERM_ID=\"2\"/>", "NEW", 9, 2, ~0ull },
-        { "<E/>", "", 0, 0, 0 },
+        {"<E MOD_DEF_NAME=\"OLD\" MOD_ID=\"4\" DEV_ID=\"6\" MN=\"NEW\" MID=\"9\" DEVICE_PHYSICAL_ID=\"5\"/>", "OLD", 4, 6, 0},
+        {"<E MOD_DEF_NAME=\"\" MN=\"NEW\" MID=\"9\" DEVICE_PHYSICAL_ID=\"-1\" DEVICE_PERM_ID=\"2\"/>", "NEW", 9, 2, ~0ull},
+        {"<E/>", "", 0, 0, 0},
     };
     for (const auto& c : cases)
     {
@@ -76,13 +83,17 @@ TEST (VDSPModuleReferenceTest, ComparisonsAndCopy)
 
 TEST (VDSPModuleReferenceTest, DeviceNameBufferIsCutAtPaddingAndEightBytes)
 {
-    struct Case { std::initializer_list<int> bytes; const char* name; };
+    struct Case
+    {
+        std::initializer_list<int> bytes;
+        const char* name;
+    };
     const Case cases[] = {
-        { { 'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L' }, "ABCDEFGH" },
-        { { 'A', 'B', 'C', 0xFF, 'D', 'E', 'F', 'G', 'H', 'I' }, "ABC" },
-        { { 'A', 'B', 0, 'C', 'D', 'E', 'F', 'G', 'H', 'I' }, "AB" },
-        { { 'X', 'Y', 'Z' }, "XYZ" },
-        { {}, "" },
+        {{'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L'}, "ABCDEFGH"},
+        {{'A', 'B', 'C', 0xFF, 'D', 'E', 'F', 'G', 'H', 'I'}, "ABC"},
+        {{'A', 'B', 0, 'C', 'D', 'E', 'F', 'G', 'H', 'I'}, "AB"},
+        {{'X', 'Y', 'Z'}, "XYZ"},
+        {{}, ""},
     };
     for (const auto& c : cases)
     {

@@ -1,6 +1,6 @@
+#include "model/params/VDSP3rdPartyParameterID.h"
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
-#include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VParamTestSupport.h"
 #include "support/VTestEnvironment.h"
 
@@ -28,9 +28,9 @@ std::unique_ptr<VDSP3rdPartyParameterID> identifier (const Framing& f)
     bool changed;
     id->VsetStringFormat (f.stringFormat, changed);
     id->VsetStartType (f.startType, changed);
-    id->VsetStartRaw ((uint8_t) f.startRaw, changed);
+    id->VsetStartRaw ((uint8_t)f.startRaw, changed);
     id->VsetEndType (f.endType, changed);
-    id->VsetEndRaw ((uint8_t) f.endRaw, changed);
+    id->VsetEndRaw ((uint8_t)f.endRaw, changed);
     id->VsetCheckSum (f.checkSum, changed);
     id->VsetCheckSumStart (f.checkSumStart, changed);
     id->VsetCheckSumLength (f.checkSumLength, changed);
@@ -39,7 +39,7 @@ std::unique_ptr<VDSP3rdPartyParameterID> identifier (const Framing& f)
 
 juce::MemoryBlock converted (VDSP3rdPartyParameterID& id, const juce::String& text, bool& ok)
 {
-    juce::MemoryBlock block = VbytesOf ({ 0xEE });
+    juce::MemoryBlock block = VbytesOf ({0xEE});
     ok = id.VconvertRawStringToBuffer (text, block, nullptr, false);
     return block;
 }
@@ -76,22 +76,22 @@ TEST (VRawCommandCodecTest, TextsBecomeFramedBytes)
     };
     const juce::String exactly1024 = juce::String::repeatedString ("A", 1024);
     const Case cases[] = {
-        { { 1, 1, 2, 3 }, "41", true, { 0x02, 0x41, 0x0D, 0x0F } },
-        { { 1 }, "01 02  FF", true, { 0x01, 0x02, 0xFF } },
-        { { 1 }, " 0x1F  ", true, { 0x1F } },
-        { { 1 }, "100", false, { 0xEE } },
-        { { 3 }, "100", true, { 0x64 } },
-        { { 3 }, "1,2", true, { 0x01 } },
-        { { 3 }, "256", false, { 0xEE } },
-        { { 3 }, "-1", false, { 0xEE } },
-        { { 2 }, "0a,,ff,", true, { 0x0A, 0xFF } },
-        { { 4 }, "7, 8", true, { 0x07, 0x08 } },
-        { { 0, 0, 0, 1 }, "AB", true, { 'A', 'B', 0x0D } },
-        { { 0, 0, 0, 2 }, "A", true, { 'A', 0x0F } },
-        { { 0, 0, 0, 4, 0x7E }, "A", true, { 'A', 0x7E } },
-        { { 5 }, "01", false, { 0xEE } },
-        { { 1, 1, 2, 3 }, "", true, {} },
-        { { 0 }, exactly1024 + "A", false, { 0xEE } },
+        {{1, 1, 2, 3}, "41", true, {0x02, 0x41, 0x0D, 0x0F}},
+        {{1}, "01 02  FF", true, {0x01, 0x02, 0xFF}},
+        {{1}, " 0x1F  ", true, {0x1F}},
+        {{1}, "100", false, {0xEE}},
+        {{3}, "100", true, {0x64}},
+        {{3}, "1,2", true, {0x01}},
+        {{3}, "256", false, {0xEE}},
+        {{3}, "-1", false, {0xEE}},
+        {{2}, "0a,,ff,", true, {0x0A, 0xFF}},
+        {{4}, "7, 8", true, {0x07, 0x08}},
+        {{0, 0, 0, 1}, "AB", true, {'A', 'B', 0x0D}},
+        {{0, 0, 0, 2}, "A", true, {'A', 0x0F}},
+        {{0, 0, 0, 4, 0x7E}, "A", true, {'A', 0x7E}},
+        {{5}, "01", false, {0xEE}},
+        {{1, 1, 2, 3}, "", true, {}},
+        {{0}, exactly1024 + "A", false, {0xEE}},
     };
     for (const auto& c : cases)
     {
@@ -102,7 +102,7 @@ TEST (VRawCommandCodecTest, TextsBecomeFramedBytes)
         EXPECT_EQ (VhexOf (block), VhexOf (VbytesOf (c.bytes))) << c.text;
     }
 
-    auto id = identifier ({ 0 });
+    auto id = identifier ({0});
     bool ok = false;
     EXPECT_EQ (converted (*id, exactly1024, ok).getSize(), 1024u);
     EXPECT_TRUE (ok);
@@ -110,51 +110,56 @@ TEST (VRawCommandCodecTest, TextsBecomeFramedBytes)
 
 TEST (VRawCommandCodecTest, TokensRecordEachConvertedByte)
 {
-    auto id = identifier ({ 1, 1, 2, 1 });
+    auto id = identifier ({1, 1, 2, 1});
     juce::MemoryBlock block;
-    juce::StringArray tokens { "stale" };
+    juce::StringArray tokens{"stale"};
     ASSERT_TRUE (id->VconvertRawStringToBuffer ("0a  ff", block, &tokens, true));
-    EXPECT_EQ (tokens, juce::StringArray ({ "0a", "ff" }));
+    EXPECT_EQ (tokens, juce::StringArray ({"0a", "ff"}));
 
     bool changed;
     id->VsetWriteRaw ("01 02", changed);
-    EXPECT_EQ (id->VgetWriteTokens(), juce::StringArray ({ "01", "02" }));
+    EXPECT_EQ (id->VgetWriteTokens(), juce::StringArray ({"01", "02"}));
 }
 
 TEST (VRawCommandCodecTest, CommandChecksumsSumSignedBytesLeastSignificantFirst)
 {
     // Kind 1: the signed sum of 02 80 00 00 is -126 = 0xFFFFFF82.
-    auto id = identifier ({ 1, 0, 0, 1, 0, 1, 3, 2 });
+    auto id = identifier ({1, 0, 0, 1, 0, 1, 3, 2});
     bool ok = false;
     EXPECT_EQ (VhexOf (converted (*id, "02 80 00 00", ok)), "028082FF0D");
     EXPECT_TRUE (ok);
 
     // Kind 2 leaves the start byte out of the sum.
-    auto withStart = identifier ({ 1, 1, 0x7F, 1, 0, 2, 3, 1 });
+    auto withStart = identifier ({1, 1, 0x7F, 1, 0, 2, 3, 1});
     EXPECT_EQ (VhexOf (converted (*withStart, "01 00", ok)), "7F01010D");
     EXPECT_TRUE (ok);
 
     // Kind 3: a printable character from the 8-bit sum.
-    auto printable = identifier ({ 1, 0, 0, 1, 0, 3 });
+    auto printable = identifier ({1, 0, 0, 1, 0, 3});
     EXPECT_EQ (VhexOf (converted (*printable, "41 00", ok)), "41610D");
     EXPECT_EQ (VhexOf (converted (*printable, "96 96 00", ok)), "96964C0D"); // (300 mod 256) mod 96 + 32 = 76
 
     // A field that does not fit fails and keeps the old bytes.
-    auto misplaced = identifier ({ 1, 0, 0, 1, 0, 1, 4, 2 });
+    auto misplaced = identifier ({1, 0, 0, 1, 0, 1, 4, 2});
     EXPECT_EQ (VhexOf (converted (*misplaced, "02 80 00 00", ok)), "EE");
     EXPECT_FALSE (ok);
 }
 
 TEST (VRawCommandCodecTest, ReplyChecksumsSumUnsignedBytesMostSignificantFirst)
 {
-    struct Case { Framing framing; std::initializer_list<int> reply; bool passes; };
+    struct Case
+    {
+        Framing framing;
+        std::initializer_list<int> reply;
+        bool passes;
+    };
     const Case cases[] = {
-        { { 1, 0, 0, 1, 0, 1, 3, 2 }, { 0x02, 0x80, 0x00, 0x82, 0x0D }, true },
-        { { 1, 0, 0, 1, 0, 1, 3, 2 }, { 0x02, 0x80, 0x82, 0xFF, 0x0D }, false },
-        { { 1, 0, 0, 1, 0, 1, 3, 2 }, { 0x02, 0x80, 0x00 }, false }, // the field does not fit
-        { { 1, 0, 0, 1, 0, 3 }, { 0x96, 0x96, 0x2C, 0x0D }, true },  // 300 mod 96 + 32 = 44
-        { { 1, 0, 0, 1, 0, 3 }, { 0x96, 0x96, 0x4C, 0x0D }, false },
-        { { 1, 0, 0, 1, 0, 0 }, { 0x01 }, true },
+        {{1, 0, 0, 1, 0, 1, 3, 2}, {0x02, 0x80, 0x00, 0x82, 0x0D}, true},
+        {{1, 0, 0, 1, 0, 1, 3, 2}, {0x02, 0x80, 0x82, 0xFF, 0x0D}, false},
+        {{1, 0, 0, 1, 0, 1, 3, 2}, {0x02, 0x80, 0x00}, false}, // the field does not fit
+        {{1, 0, 0, 1, 0, 3}, {0x96, 0x96, 0x2C, 0x0D}, true},  // 300 mod 96 + 32 = 44
+        {{1, 0, 0, 1, 0, 3}, {0x96, 0x96, 0x4C, 0x0D}, false},
+        {{1, 0, 0, 1, 0, 0}, {0x01}, true},
     };
     for (const auto& c : cases)
     {
@@ -166,57 +171,70 @@ TEST (VRawCommandCodecTest, ReplyChecksumsSumUnsignedBytesMostSignificantFirst)
 TEST (VRawCommandCodecTest, ValueFieldDecoding)
 {
     VDSP3rdPartyParameterID id;
-    struct Case { int format; std::initializer_list<int> bytes; bool ok; int32_t value; };
+    struct Case
+    {
+        int format;
+        std::initializer_list<int> bytes;
+        bool ok;
+        int32_t value;
+    };
     const Case cases[] = {
-        { 2, { 0xFF, 0xFF, 0xFF, 0xFE }, true, -2 },
-        { 3, { 0xFF, 0xFE }, true, 65534 },
-        { 4, { 0xFE }, true, -2 },
-        { 5, { 0x21, 0x21 }, true, 97 },
-        { 1, { '-', '4', '2', 'x' }, true, -42 },
-        { 2, { 0xFF, 0xFE }, false, 0 },
-        { 3, { 0xFF }, false, 0 },
-        { 4, { 0xFF, 0xFE }, false, 0 },
-        { 0, { 0x01 }, false, 0 },
-        { 6, { 0x01 }, false, 0 },
+        {2, {0xFF, 0xFF, 0xFF, 0xFE}, true, -2},
+        {3, {0xFF, 0xFE}, true, 65534},
+        {4, {0xFE}, true, -2},
+        {5, {0x21, 0x21}, true, 97},
+        {1, {'-', '4', '2', 'x'}, true, -42},
+        {2, {0xFF, 0xFE}, false, 0},
+        {3, {0xFF}, false, 0},
+        {4, {0xFF, 0xFE}, false, 0},
+        {0, {0x01}, false, 0},
+        {6, {0x01}, false, 0},
     };
     for (const auto& c : cases)
     {
         const auto block = VbytesOf (c.bytes);
         int32_t value = 0;
-        EXPECT_EQ (id.VdecodeValue (c.format, (const uint8_t*) block.getData(), (int) block.getSize(), value), c.ok) << c.format;
+        EXPECT_EQ (id.VdecodeValue (c.format, (const uint8_t*)block.getData(), (int)block.getSize(), value), c.ok) << c.format;
         EXPECT_EQ (value, c.value) << c.format;
     }
 }
 
 TEST (VRawCommandCodecTest, ValueFieldEncodingRefusesValuesThatDoNotFit)
 {
-    struct Case { int format; int decimals; int length; int32_t value; const char* result; };
+    struct Case
+    {
+        int format;
+        int decimals;
+        int length;
+        int32_t value;
+        const char* result;
+    };
     const Case cases[] = {
-        { 1, 2, 5, 1234, "31322E3334" },     // "12.34"
-        { 1, 2, 5, 5, "30302E3035" },        // "00.05"
-        { 1, 0, 3, 7, "303037" },            // "007"
-        { 1, 0, 3, -5, "2D3035" },           // "-05"
-        { 1, 0, 3, 12345, nullptr },         // would be cut to "123": refused
-        { 1, 2, 4, 1234, nullptr },          // "12.34" needs five characters
-        { 2, 0, 4, -2, "FFFFFFFE" },
-        { 3, 0, 2, 65534, "FFFE" },
-        { 3, 0, 2, 70000, nullptr },
-        { 4, 0, 1, 200, "C8" },
-        { 4, 0, 1, -2, "FE" },
-        { 4, 0, 1, 256, nullptr },
-        { 5, 0, 2, 97, "2121" },
-        { 5, 0, 2, 96 * 96, nullptr },
-        { 5, 0, 2, -1, nullptr },
-        { 2, 0, 2, 1, nullptr },             // wrong length for the format
-        { 0, 0, 1, 1, nullptr },
+        {1, 2, 5, 1234, "31322E3334"}, // "12.34"
+        {1, 2, 5, 5, "30302E3035"},    // "00.05"
+        {1, 0, 3, 7, "303037"},        // "007"
+        {1, 0, 3, -5, "2D3035"},       // "-05"
+        {1, 0, 3, 12345, nullptr},     // would be cut to "123": refused
+        {1, 2, 4, 1234, nullptr},      // "12.34" needs five characters
+        {2, 0, 4, -2, "FFFFFFFE"},
+        {3, 0, 2, 65534, "FFFE"},
+        {3, 0, 2, 70000, nullptr},
+        {4, 0, 1, 200, "C8"},
+        {4, 0, 1, -2, "FE"},
+        {4, 0, 1, 256, nullptr},
+        {5, 0, 2, 97, "2121"},
+        {5, 0, 2, 96 * 96, nullptr},
+        {5, 0, 2, -1, nullptr},
+        {2, 0, 2, 1, nullptr}, // wrong length for the format
+        {0, 0, 1, 1, nullptr},
     };
     for (const auto& c : cases)
     {
         VDSP3rdPartyParameterID id;
         bool changed;
         id.VsetDSPDecimal (c.decimals, changed);
-        juce::MemoryBlock field ((size_t) c.length, true);
-        const bool ok = id.VencodeValue (c.format, (uint8_t*) field.getData(), c.length, c.value);
+        juce::MemoryBlock field ((size_t)c.length, true);
+        const bool ok = id.VencodeValue (c.format, (uint8_t*)field.getData(), c.length, c.value);
         EXPECT_EQ (ok, c.result != nullptr) << c.format << " " << c.value;
         if (ok && c.result != nullptr)
         {
@@ -227,7 +245,7 @@ TEST (VRawCommandCodecTest, ValueFieldEncodingRefusesValuesThatDoNotFit)
 
 TEST (VRawCommandCodecTest, CommandsAreSizedExactly)
 {
-    auto id = identifier ({ 1, 0, 0, 1, 0, 1, 4, 1 });
+    auto id = identifier ({1, 0, 0, 1, 0, 1, 4, 1});
     bool changed;
     id->VsetWriteRaw ("57 30 30 00", changed);
     id->VsetValueFormat (VDSP3rdPartyParameterID::valueDecimalText, changed);
@@ -256,7 +274,7 @@ TEST (VRawCommandCodecTest, CommandsAreSizedExactly)
 
 TEST (VRawCommandCodecTest, RepliesAreMatchedAndTheirValueTakenOut)
 {
-    auto id = identifier ({ 0, 0, 0, 1 });
+    auto id = identifier ({0, 0, 0, 1});
     bool changed;
     id->VsetReadEnable (true, changed);
     id->VsetValueFormat (VDSP3rdPartyParameterID::valueDecimalText, changed);
@@ -265,15 +283,20 @@ TEST (VRawCommandCodecTest, RepliesAreMatchedAndTheirValueTakenOut)
     id->VsetReadResultValueStart (3, changed);
     id->VsetReadResultValueLength (5, changed);
 
-    struct Case { const char* reply; bool ok; int32_t value; };
+    struct Case
+    {
+        const char* reply;
+        bool ok;
+        int32_t value;
+    };
     const Case cases[] = {
-        { "V=12.34\r", true, 1234 },
-        { "V=0.29\r", true, 29 },     // exact decimal reading: not 28
-        { "V=5\r", true, 500 },       // shorter than expected: up to the terminator
-        { "V=12.34\rX", false, 0 },   // longer than expected
-        { "W=12.34\r", false, 0 },
-        { "V=\r", false, 0 },         // no digits where the value should be
-        { "", false, 0 },
+        {"V=12.34\r", true, 1234},
+        {"V=0.29\r", true, 29},   // exact decimal reading: not 28
+        {"V=5\r", true, 500},     // shorter than expected: up to the terminator
+        {"V=12.34\rX", false, 0}, // longer than expected
+        {"W=12.34\r", false, 0},
+        {"V=\r", false, 0}, // no digits where the value should be
+        {"", false, 0},
     };
     for (const auto& c : cases)
     {
@@ -290,19 +313,19 @@ TEST (VRawCommandCodecTest, RepliesAreMatchedAndTheirValueTakenOut)
     id->VsetValueFormat (VDSP3rdPartyParameterID::valueTwoBytes, changed);
     id->VsetReadResultValueStart (3, changed);
     int32_t value = 0;
-    EXPECT_TRUE (id->VinterpretReadResult (VbytesOf ({ 'V', '=', 0xFF, 0xFE, '.', '0', '0', 0x0D }), value));
+    EXPECT_TRUE (id->VinterpretReadResult (VbytesOf ({'V', '=', 0xFF, 0xFE, '.', '0', '0', 0x0D}), value));
     EXPECT_EQ (value, 65534);
-    EXPECT_FALSE (id->VinterpretReadResult (VbytesOf ({ 'V', '=', 0xFF }), value));
+    EXPECT_FALSE (id->VinterpretReadResult (VbytesOf ({'V', '=', 0xFF}), value));
 
     id->VsetValueFormat (VDSP3rdPartyParameterID::valueNone, changed);
     value = 9;
-    EXPECT_FALSE (id->VinterpretReadResult (VbytesOf ({ 'V', '=', '0', '0', '.', '0', '0', 0x0D }), value));
+    EXPECT_FALSE (id->VinterpretReadResult (VbytesOf ({'V', '=', '0', '0', '.', '0', '0', 0x0D}), value));
     EXPECT_EQ (value, 0);
 }
 
 TEST (VRawCommandCodecTest, ReadResultInfoGivesTheExpectedLength)
 {
-    auto id = identifier ({ 0, 0, 0, 3 });
+    auto id = identifier ({0, 0, 0, 3});
     juce::MemoryBlock block;
     int length = -1;
     bool hasTerminator = false;
@@ -343,18 +366,22 @@ TEST (VDSP3rdPartyParameterIDTest, KeyFollowsReadBytesAndIsRefreshedByReadText)
     id.VsetWriteRaw ("01 02", changed);
     // Changing the write text leaves the key to the owner.
     EXPECT_EQ (id.VgetParameterKey(), VUtility::VgetMD5HashCode64 (juce::MemoryBlock()));
-    EXPECT_EQ (id.VcomputeParameterKey(), VUtility::VgetMD5HashCode64 (VbytesOf ({ 1, 2 })));
+    EXPECT_EQ (id.VcomputeParameterKey(), VUtility::VgetMD5HashCode64 (VbytesOf ({1, 2})));
     EXPECT_EQ (id.VgetParameterHash(), VUtility::VgetMD5HashCode (juce::MemoryBlock()));
 
     id.VsetReadRaw ("03", changed);
-    EXPECT_EQ (id.VgetCachedParameterKey(), VUtility::VgetMD5HashCode64 (VbytesOf ({ 3 })));
-    EXPECT_EQ (id.VgetParameterHash(), VUtility::VgetMD5HashCode (VbytesOf ({ 3 })));
+    EXPECT_EQ (id.VgetCachedParameterKey(), VUtility::VgetMD5HashCode64 (VbytesOf ({3})));
+    EXPECT_EQ (id.VgetParameterHash(), VUtility::VgetMD5HashCode (VbytesOf ({3})));
 }
 
 TEST (VDSP3rdPartyParameterIDTest, DeviceIDsOfDifferentAddressesNeverCollide)
 {
-    struct Case { const char* ip; int port; };
-    const Case cases[] = { { "192.168.1.10", 5000 }, { "192.99.1.10", 5000 }, { "192.168.1.10", 5001 }, { "10.0.0.1", 65535 }, { "", 0 } };
+    struct Case
+    {
+        const char* ip;
+        int port;
+    };
+    const Case cases[] = {{"192.168.1.10", 5000}, {"192.99.1.10", 5000}, {"192.168.1.10", 5001}, {"10.0.0.1", 65535}, {"", 0}};
     juce::Array<uint64_t> seen;
     for (const auto& c : cases)
     {
@@ -452,7 +479,7 @@ TEST (VDSP3rdPartyParameterIDTest, EditingSettersRefuseAndAdjust)
 
 TEST (VDSP3rdPartyParameterIDTest, RangesOfferedToTheEditor)
 {
-    auto id = identifier ({ 0, 1, 2, 1, 0, 1, 2, 1 });
+    auto id = identifier ({0, 1, 2, 1, 0, 1, 2, 1});
     bool changed;
     int minStart, maxStart, minLength, maxLength;
     EXPECT_FALSE (id->VgetCheckSumRange (minStart, maxStart, minLength, maxLength));

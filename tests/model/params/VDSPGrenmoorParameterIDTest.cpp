@@ -103,34 +103,51 @@ TEST (VGrenmoorControlListTest, EveryValueOfEveryControlBecomesAnIdentifier)
     EXPECT_EQ (ids[16]->VgetControlPath(), "/dspcName/0/Gain1/mute/0/1");
 
     int visits = 0;
-    ASSERT_TRUE (VGrenmoorControlList::VderiveParameterIDs (json, 1, [&] (VDSPGrenmoorParameterID&) { ++visits; }));
+    ASSERT_TRUE (VGrenmoorControlList::VderiveParameterIDs (json, 1, [&] (VDSPGrenmoorParameterID&)
+                                                            { ++visits; }));
     EXPECT_EQ (visits, 18);
 }
 
 TEST (VGrenmoorControlListTest, RepliesThatAreNotAListDeriveNothing)
 {
-    struct Case { int status; const char* body; bool ok; };
+    struct Case
+    {
+        int status;
+        const char* body;
+        bool ok;
+    };
     const Case cases[] = {
-        { 200, "{ \"mod_name\": \"x\" }", true },
-        { 200, "42", true },
-        { 200, "[ 1, \"two\", null ]", true },
-        { 200, "", false },
-        { 200, "not json", false },
-        { 404, "[]", false },
+        {200, "{ \"mod_name\": \"x\" }", true},
+        {200, "42", true},
+        {200, "[ 1, \"two\", null ]", true},
+        {200, "", false},
+        {200, "not json", false},
+        {404, "[]", false},
     };
     for (const auto& c : cases)
     {
         int visits = 0;
-        EXPECT_EQ (VGrenmoorControlList::VprocessControlListReply (c.status, c.body, 1, [&] (VDSPGrenmoorParameterID&) { ++visits; }), c.ok) << c.body;
+        EXPECT_EQ (VGrenmoorControlList::VprocessControlListReply (c.status, c.body, 1, [&] (VDSPGrenmoorParameterID&)
+                                                                   { ++visits; }),
+                   c.ok)
+            << c.body;
         EXPECT_EQ (visits, 0) << c.body;
     }
 }
 
 TEST (VGrenmoorControlListTest, ControlSizeIsHexAndCapped)
 {
-    struct Case { const char* text; int count; };
+    struct Case
+    {
+        const char* text;
+        int count;
+    };
     const Case cases[] = {
-        { "10", 16 }, { "0x1F", 31 }, { "", 0 }, { "zz", 0 }, { "ffffffffffffffffffff", VGrenmoorControlList::maxValuesPerControl },
+        {"10", 16},
+        {"0x1F", 31},
+        {"", 0},
+        {"zz", 0},
+        {"ffffffffffffffffffff", VGrenmoorControlList::maxValuesPerControl},
     };
     for (const auto& c : cases)
         EXPECT_EQ (VGrenmoorControlList::VparseControlSize (c.text), c.count) << c.text;

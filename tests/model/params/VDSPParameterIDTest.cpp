@@ -4,8 +4,8 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VParamTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 
@@ -24,7 +24,7 @@ uint32_t recipe32 (const juce::String& text)
 {
     uint32_t h = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        h = h * 31u + (uint32_t) p.getAndAdvance();
+        h = h * 31u + (uint32_t)p.getAndAdvance();
     return h;
 }
 
@@ -32,7 +32,7 @@ uint64_t recipe64 (const juce::String& text)
 {
     uint64_t h = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
-        h = h * 101u + (uint64_t) p.getAndAdvance();
+        h = h * 101u + (uint64_t)p.getAndAdvance();
     return h;
 }
 
@@ -74,12 +74,12 @@ TEST (VDSPParameterIDTest, StringHashesAreTheRecipesAndJuceHashCodes)
 {
     const juce::String texts[] = {
         "", "GAIN12", "/CTL/M/7/9/255/0/1", "/dspcName/1/Gain1/gain/0/1",
-        fromCodePoints ({ 0xE9, 0x4E2D, 0x1F600, 'x' }), // two-, three- and four-byte UTF-8
+        fromCodePoints ({0xE9, 0x4E2D, 0x1F600, 'x'}), // two-, three- and four-byte UTF-8
     };
     for (const auto& text : texts)
     {
-        EXPECT_EQ ((uint32_t) VUtility::VgetStringHash32 (text), recipe32 (text)) << text;
-        EXPECT_EQ ((uint64_t) VUtility::VgetStringHash64 (text), recipe64 (text)) << text;
+        EXPECT_EQ ((uint32_t)VUtility::VgetStringHash32 (text), recipe32 (text)) << text;
+        EXPECT_EQ ((uint64_t)VUtility::VgetStringHash64 (text), recipe64 (text)) << text;
         EXPECT_EQ (VUtility::VgetStringHash32 (text), text.hashCode()) << text;
         EXPECT_EQ (VUtility::VgetStringHash64 (text), text.hashCode64()) << text;
     }
@@ -95,7 +95,7 @@ TEST (VDSPParameterIDTest, KindsNeverMatchOrCopyAcrossEachOther)
     auto raw = std::make_unique<VDSP3rdPartyParameterID>();
     raw->VsetDescription ("third");
 
-    std::vector<VDSPParameterID*> all { pelora.get(), platform.get(), raw.get() };
+    std::vector<VDSPParameterID*> all{pelora.get(), platform.get(), raw.get()};
     for (auto* a : all)
         for (auto* b : all)
         {
@@ -140,7 +140,7 @@ TEST (VDSPParameterIDTest, FailedWriteEndsTheElementWithoutEndTag)
     VDSP3rdPartyParameterID raw;
     raw.VsetDescription ("d");
 
-    for (VDSPParameterID* id : std::initializer_list<VDSPParameterID*> { &pelora, &platform, &raw })
+    for (VDSPParameterID* id : std::initializer_list<VDSPParameterID*>{&pelora, &platform, &raw})
     {
         VLimitedOutputStream full;
         ASSERT_TRUE (id->VwriteXML (full));
@@ -158,7 +158,7 @@ TEST (VDSPParameterIDTest, MinusOneIsNeverKeptAsAKey)
 {
     // This module name and ID hash to 0, so with the all-ones address the key is -1.
     VDSPPeloraParameterID id;
-    id.VsetModuleDefinitionName (fromCodePoints ({ 0x9539, 0x5ACC, 0x65CB, 0xC7D2E, 0x0C26 }));
+    id.VsetModuleDefinitionName (fromCodePoints ({0x9539, 0x5ACC, 0x65CB, 0xC7D2E, 0x0C26}));
     ASSERT_EQ (VUtility::VgetStringHash32 (id.VgetModuleDefinitionName() + "0"), 0);
     id.VsetModuleType (0xFF);
     id.VsetChannelID (0xFF);
@@ -170,26 +170,31 @@ TEST (VDSPParameterIDTest, MinusOneIsNeverKeptAsAKey)
 
     // Not kept: the next request computes again and sees the changed module ID.
     id.VsetModuleID (3);
-    EXPECT_EQ (id.VgetParameterKey(), (int64_t) (((uint64_t) (uint32_t) VUtility::VgetStringHash32 (id.VgetModuleDefinitionName() + "3") << 32) - 1));
+    EXPECT_EQ (id.VgetParameterKey(), (int64_t)(((uint64_t)(uint32_t)VUtility::VgetStringHash32 (id.VgetModuleDefinitionName() + "3") << 32) - 1));
     EXPECT_NE (id.VgetCachedParameterKey(), -1);
 }
 
 //==============================================================================
 TEST (VDSPPeloraParameterIDTest, DspType0KeyIsNameHashOverPackedAddress)
 {
-    const auto hash = (uint32_t) VUtility::VgetStringHash32 ("GAIN12");
-    struct Case { uint8_t moduleType; uint32_t low; uint32_t high; };
+    const auto hash = (uint32_t)VUtility::VgetStringHash32 ("GAIN12");
+    struct Case
+    {
+        uint8_t moduleType;
+        uint32_t low;
+        uint32_t high;
+    };
     const Case cases[] = {
-        { 0x01, 0x01000002u, hash },
-        { 0x81, 0x81000002u, hash - 1u },
+        {0x01, 0x01000002u, hash},
+        {0x81, 0x81000002u, hash - 1u},
     };
     for (const auto& c : cases)
     {
         auto id = gain12 (c.moduleType, 0, 0, 2);
-        const auto key = (uint64_t) id.VgetParameterKey();
-        EXPECT_EQ ((uint32_t) key, c.low);
-        EXPECT_EQ ((uint32_t) (key >> 32), c.high);
-        EXPECT_EQ ((uint32_t) id.VgetParameterHash(), c.low);
+        const auto key = (uint64_t)id.VgetParameterKey();
+        EXPECT_EQ ((uint32_t)key, c.low);
+        EXPECT_EQ ((uint32_t)(key >> 32), c.high);
+        EXPECT_EQ ((uint32_t)id.VgetParameterHash(), c.low);
     }
 }
 
@@ -206,8 +211,12 @@ TEST (VDSPPeloraParameterIDTest, DspType1KeyIsPathHash)
     EXPECT_EQ (id.VgetParameterPath(), "/CTL/M/7/9/255/0/1");
     EXPECT_EQ (id.VgetParameterKey(), VUtility::VgetStringHash64 ("/CTL/M/7/9/255/0/1"));
 
-    struct Case { int32_t processorType; const char* path; };
-    const Case cases[] = { { 0, "/DSP/M/7/9/255/0/1" }, { 2, "/D_B/M/7/9/255/0/1" }, { 5, "/DSP/M/7/9/255/0/1" } };
+    struct Case
+    {
+        int32_t processorType;
+        const char* path;
+    };
+    const Case cases[] = {{0, "/DSP/M/7/9/255/0/1"}, {2, "/D_B/M/7/9/255/0/1"}, {5, "/DSP/M/7/9/255/0/1"}};
     for (const auto& c : cases)
     {
         id.VsetProcessorType (c.processorType);

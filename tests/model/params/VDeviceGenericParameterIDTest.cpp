@@ -1,8 +1,8 @@
 #include "model/params/VDeviceGenericParameterID.h"
 #include "model/params/VParamTestSupport.h"
 
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <limits>
 
 using Form = VDeviceGenericParameterID::Form;
@@ -18,7 +18,7 @@ juce::String written (const VDeviceGenericParameterID& list, Form form)
 
 juce::MemoryBlock usedBytes (const VDeviceGenericParameterID& list)
 {
-    return juce::MemoryBlock (list.VgetValueBuffer(), (size_t) list.VgetUsedLength());
+    return juce::MemoryBlock (list.VgetValueBuffer(), (size_t)list.VgetUsedLength());
 }
 
 VDeviceGenericParameterID loaded (const juce::String& children, Form form = Form::deviceAttribute)
@@ -56,11 +56,11 @@ TEST (VDeviceGenericParameterIDTest, SlotsAreLittleEndianAndZeroPadded)
     EXPECT_EQ (list.VgetPosition (1), 4);
     EXPECT_EQ (list.VgetSlotSize (1), 8);
     EXPECT_EQ (list.VgetValueSize (1), 5);
-    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({ 5, 0, 0, 0,
-                                             'a', 'b', 'c', 'd', 'e', 0, 0, 0,
-                                             0x04, 0x03, 0x02, 0x01,
-                                             0xFE, 0xFF, 0, 0,
-                                             0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF })));
+    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({5, 0, 0, 0,
+                                                             'a', 'b', 'c', 'd', 'e', 0, 0, 0,
+                                                             0x04, 0x03, 0x02, 0x01,
+                                                             0xFE, 0xFF, 0, 0,
+                                                             0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF})));
 
     uint8_t u8 = 0;
     EXPECT_FALSE (list.VgetKeyAttributeUInt8 (1, u8));
@@ -93,7 +93,7 @@ TEST (VDeviceGenericParameterIDTest, BufferGrowsInStepsAndKeepsEarlierEntries)
     list.VaddKeyAttributeUInt16 (0xBEEF);
     uint8_t big[300];
     for (int i = 0; i < 300; ++i)
-        big[i] = (uint8_t) i;
+        big[i] = (uint8_t)i;
     list.VaddKeyAttributeBinary (big, 300);
     EXPECT_EQ (list.VgetCapacity(), 384);
     EXPECT_EQ (list.VgetUsedLength(), 304);
@@ -126,7 +126,7 @@ TEST (VDeviceGenericParameterIDTest, ResizingTextMovesLaterEntries)
     ASSERT_TRUE (list.VsetKeyAttributeString (0, "ab"));
     EXPECT_EQ (list.VgetPosition (1), 4);
     EXPECT_EQ (list.VgetUsedLength(), 12);
-    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({ 'a', 'b', 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 'z', 'z', 0, 0 })));
+    EXPECT_EQ (VhexOf (usedBytes (list)), VhexOf (VbytesOf ({'a', 'b', 0, 0, 0xDD, 0xCC, 0xBB, 0xAA, 'z', 'z', 0, 0})));
 
     // The last entry grows and shrinks the same way.
     ASSERT_TRUE (list.VsetKeyAttributeString (2, "0123456"));
@@ -148,24 +148,24 @@ TEST (VDeviceGenericParameterIDTest, LoadingReadsEachValueTextByType)
         const char* writtenBack;          // the V text written again
     };
     const Case cases[] = {
-        { "<DEV_ATTR T=\"1\" V=\"0a FF 1\"/>", 1, { 0x0A, 0xFF, 0x01 }, "0a ff 01" },
-        { "<DEV_ATTR T=\"1\" V=\"0a  ff 01\"/>", 1, { 0x0A, 0x00, 0xFF, 0x01 }, "0a 00 ff 01" },
-        { "<DEV_ATTR T=\"1\" V=\"0x1F ff\"/>", 1, { 0x1F, 0xFF }, "1f ff" },
-        { "<DEV_ATTR T=\"1\" V=\"\"/>", 1, {}, "" },
-        { "<DEV_ATTR T=\"11\" V=\"true\"/>", 11, { 0 }, "FALSE" },
-        { "<DEV_ATTR T=\"11\" V=\"TRUE\"/>", 11, { 1 }, "TRUE" },
-        { "<DEV_ATTR T=\"20\" V=\"5\"/>", 20, {}, "" },
-        { "<dev_attr T=\"2\" V=\"261\"/>", 2, { 5 }, "5" },
-        { "<DEV_ATTR T=\"7\" V=\"-2\"/>", 7, { 0xFE, 0xFF }, "-2" },
-        { "<DEV_ATTR T=\"5\" V=\"18446744073709551615\"/>", 5, { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF }, "18446744073709551615" },
-        { "<DEV_ATTR T=\"2\"/>", 2, { 0 }, "0" },
+        {"<DEV_ATTR T=\"1\" V=\"0a FF 1\"/>", 1, {0x0A, 0xFF, 0x01}, "0a ff 01"},
+        {"<DEV_ATTR T=\"1\" V=\"0a  ff 01\"/>", 1, {0x0A, 0x00, 0xFF, 0x01}, "0a 00 ff 01"},
+        {"<DEV_ATTR T=\"1\" V=\"0x1F ff\"/>", 1, {0x1F, 0xFF}, "1f ff"},
+        {"<DEV_ATTR T=\"1\" V=\"\"/>", 1, {}, ""},
+        {"<DEV_ATTR T=\"11\" V=\"true\"/>", 11, {0}, "FALSE"},
+        {"<DEV_ATTR T=\"11\" V=\"TRUE\"/>", 11, {1}, "TRUE"},
+        {"<DEV_ATTR T=\"20\" V=\"5\"/>", 20, {}, ""},
+        {"<dev_attr T=\"2\" V=\"261\"/>", 2, {5}, "5"},
+        {"<DEV_ATTR T=\"7\" V=\"-2\"/>", 7, {0xFE, 0xFF}, "-2"},
+        {"<DEV_ATTR T=\"5\" V=\"18446744073709551615\"/>", 5, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "18446744073709551615"},
+        {"<DEV_ATTR T=\"2\"/>", 2, {0}, "0"},
     };
     for (const auto& c : cases)
     {
         auto list = loaded (c.element);
         ASSERT_EQ (list.VgetEntryCount(), 1) << c.element;
         EXPECT_EQ (list.VgetTypeCode (0), c.type) << c.element;
-        EXPECT_EQ (VhexOf (juce::MemoryBlock (list.VgetValueBuffer() + list.VgetPosition (0), (size_t) list.VgetValueSize (0))),
+        EXPECT_EQ (VhexOf (juce::MemoryBlock (list.VgetValueBuffer() + list.VgetPosition (0), (size_t)list.VgetValueSize (0))),
                    VhexOf (VbytesOf (c.bytes)))
             << c.element;
         EXPECT_EQ (list.VgetValueText (0), c.writtenBack) << c.element;
@@ -191,7 +191,7 @@ TEST (VDeviceGenericParameterIDTest, LoadingReplacesTheListAndReadsOnlyItsOwnTag
 TEST (VDeviceGenericParameterIDTest, EveryTypeSurvivesSaveAndLoadBitForBit)
 {
     VDeviceGenericParameterID list;
-    const uint8_t raw[] = { 0x00, 0x7F, 0x80, 0xFF, 0x10 };
+    const uint8_t raw[] = {0x00, 0x7F, 0x80, 0xFF, 0x10};
     list.VaddKeyAttributeBinary (raw, 5);
     list.VaddKeyAttributeUInt8 (255);
     list.VaddKeyAttributeUInt16 (65535);
@@ -208,7 +208,7 @@ TEST (VDeviceGenericParameterIDTest, EveryTypeSurvivesSaveAndLoadBitForBit)
     list.VaddKeyAttributeFloat (0.3f);
     list.VaddKeyAttributeFloat (123456.789f);
 
-    for (auto form : { Form::deviceAttribute, Form::keyAttribute })
+    for (auto form : {Form::deviceAttribute, Form::keyAttribute})
     {
         const auto xmlText = "<OWNER>" + written (list, form) + "</OWNER>";
         auto xml = VparseElement (xmlText);

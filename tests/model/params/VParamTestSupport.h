@@ -9,11 +9,14 @@
 class VLimitedOutputStream : public juce::OutputStream
 {
 public:
-    explicit VLimitedOutputStream (int acceptedWritesIn = 1 << 30) : acceptedWrites (acceptedWritesIn) {}
+    explicit VLimitedOutputStream (int acceptedWritesIn = 1 << 30)
+        : acceptedWrites (acceptedWritesIn)
+    {
+    }
 
     void flush() override {}
     bool setPosition (juce::int64) override { return false; }
-    juce::int64 getPosition() override { return (juce::int64) data.getDataSize(); }
+    juce::int64 getPosition() override { return (juce::int64)data.getDataSize(); }
     bool write (const void* bytes, size_t size) override
     {
         if (writes >= acceptedWrites)
@@ -43,7 +46,7 @@ inline juce::MemoryBlock VbytesOf (std::initializer_list<int> values)
     juce::MemoryBlock block;
     for (auto v : values)
     {
-        const auto byte = (uint8_t) v;
+        const auto byte = (uint8_t)v;
         block.append (&byte, 1);
     }
     return block;
@@ -52,5 +55,5 @@ inline juce::MemoryBlock VbytesOf (std::initializer_list<int> values)
 /** "02410D" style text of a block, for exact and readable comparisons. */
 inline std::string VhexOf (const juce::MemoryBlock& block)
 {
-    return juce::String::toHexString (block.getData(), (int) block.getSize(), 0).toUpperCase().toStdString();
+    return juce::String::toHexString (block.getData(), (int)block.getSize(), 0).toUpperCase().toStdString();
 }

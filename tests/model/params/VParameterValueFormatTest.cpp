@@ -1,7 +1,7 @@
+#include "model/params/VParameterValueFormat.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VGraphControlParameter.h"
 #include "model/params/VParamTestSupport.h"
-#include "model/params/VParameterValueFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -21,15 +21,21 @@ VDSP3rdPartyParameterID withRange (int32_t dspMin, int32_t dspMax, int32_t decim
 
 TEST (VParameterValueFormatTest, DecimalTextAndNumbers)
 {
-    struct Case { int decimals; int32_t raw; const char* text; double number; };
+    struct Case
+    {
+        int decimals;
+        int32_t raw;
+        const char* text;
+        double number;
+    };
     const Case cases[] = {
-        { 2, 1234, "12.34", 12.34 },
-        { 2, -5, "-0.05", -0.05 },
-        { 1, 7, "0.7", 0.7 },
-        { 3, -1500, "-1.500", -1.5 },
-        { 0, 1234, "1234", 1234.0 },
-        { 4, 12345, "12345", 1.2345 },
-        { -1, 12, "12", 12.0 },
+        {2, 1234, "12.34", 12.34},
+        {2, -5, "-0.05", -0.05},
+        {1, 7, "0.7", 0.7},
+        {3, -1500, "-1.500", -1.5},
+        {0, 1234, "1234", 1234.0},
+        {4, 12345, "12345", 1.2345},
+        {-1, 12, "12", 12.0},
     };
     for (const auto& c : cases)
     {
@@ -44,9 +50,18 @@ TEST (VParameterValueFormatTest, DecimalTextAndNumbers)
 
 TEST (VParameterValueFormatTest, ScalingRoundsHalvesUp)
 {
-    struct Case { int decimals; double shown; int32_t raw; };
+    struct Case
+    {
+        int decimals;
+        double shown;
+        int32_t raw;
+    };
     const Case cases[] = {
-        { 2, 0.125, 13 }, { 0, 3.5, 4 }, { 0, -2.5, -2 }, { 2, 0.29, 29 }, { 5, 1.4, 1 },
+        {2, 0.125, 13},
+        {0, 3.5, 4},
+        {0, -2.5, -2},
+        {2, 0.29, 29},
+        {5, 1.4, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ (withRange (-1000, 1000, c.decimals).VconvertDisplayValueToDSPValue (c.shown), c.raw) << c.shown;
@@ -75,14 +90,17 @@ TEST (VParameterValueFormatTest, LinearMapsAndTheirZeroWidthRanges)
 
 TEST (VParameterValueFormatTest, SnapToStep)
 {
-    struct Case { int value, maximum, minimum, step, result; };
+    struct Case
+    {
+        int value, maximum, minimum, step, result;
+    };
     const Case cases[] = {
-        { 17, 30, 10, 5, 15 },
-        { 10, 30, 10, 5, 10 },
-        { 30, 30, 10, 5, 30 },
-        { 17, 30, 10, 2147483647, 17 },
-        { 17, 30, 10, 0, 17 },
-        { -7, 0, -20, 4, -8 },
+        {17, 30, 10, 5, 15},
+        {10, 30, 10, 5, 10},
+        {30, 30, 10, 5, 30},
+        {17, 30, 10, 2147483647, 17},
+        {17, 30, 10, 0, 17},
+        {-7, 0, -20, 4, -8},
     };
     for (const auto& c : cases)
         EXPECT_EQ (VsnapToStep (c.value, c.maximum, c.minimum, c.step), c.result) << c.value;
@@ -95,14 +113,20 @@ TEST (VGraphControlParameterTest, TypeChoosesTheAttributesRead)
                           "GRAPH_GAIN_PARAM_ID=\"1\" GRAPH_FREQ_PARAM_ID=\"2\" GRAPH_BAND_PARAM_ID=\"3\" "
                           "GRAPH_SLOPE_PARAM_ID=\"4\" GRAPH_ANGLE_PARAM_ID=\"5\" GRAPH_BYPASS_PARAM_ID=\"6\" "
                           "GRAPH_TYPE_PARAM_ID=\"7\" GRAPH_NUM_BAND=\"9\" GRAPH_HP_FREQ_PARAM_ID=\"22\"/>";
-    struct Case { int type; int resultType; int gain, freq, band, slope, angle, bypass, typeID; int bands; };
+    struct Case
+    {
+        int type;
+        int resultType;
+        int gain, freq, band, slope, angle, bypass, typeID;
+        int bands;
+    };
     const Case cases[] = {
-        { 0, 0, 1, 2, 3, -1, -1, 6, -1, 9 },
-        { 3, 3, -1, 2, -1, -1, 5, 6, -1, 9 },
-        { 5, 5, -1, 2, -1, 4, -1, 6, 7, 1 },
-        { 7, 7, 1, -1, -1, -1, -1, 6, -1, 9 },
-        { 8, 8, -1, -1, -1, -1, -1, -1, -1, 9 },
-        { 12, 0, 1, 2, 3, -1, -1, 6, -1, 8 },
+        {0, 0, 1, 2, 3, -1, -1, 6, -1, 9},
+        {3, 3, -1, 2, -1, -1, 5, 6, -1, 9},
+        {5, 5, -1, 2, -1, 4, -1, 6, 7, 1},
+        {7, 7, 1, -1, -1, -1, -1, 6, -1, 9},
+        {8, 8, -1, -1, -1, -1, -1, -1, -1, 9},
+        {12, 0, 1, 2, 3, -1, -1, 6, -1, 8},
     };
     for (const auto& c : cases)
     {
@@ -111,9 +135,9 @@ TEST (VGraphControlParameterTest, TypeChoosesTheAttributesRead)
         EXPECT_EQ (record.VgetGraphType(), c.resultType) << c.type;
         EXPECT_EQ (record.VgetModuleID(), 70000 & 0xFFFF);
         EXPECT_EQ (record.VgetModuleDefinitionName(), "PEQ");
-        const int ids[] = { record.VgetGainParamID(), record.VgetFreqParamID(), record.VgetBandParamID(), record.VgetSlopeParamID(),
-                            record.VgetAngleParamID(), record.VgetBypassParamID(), record.VgetTypeParamID() };
-        const int expected[] = { c.gain, c.freq, c.band, c.slope, c.angle, c.bypass, c.typeID };
+        const int ids[] = {record.VgetGainParamID(), record.VgetFreqParamID(), record.VgetBandParamID(), record.VgetSlopeParamID(),
+                           record.VgetAngleParamID(), record.VgetBypassParamID(), record.VgetTypeParamID()};
+        const int expected[] = {c.gain, c.freq, c.band, c.slope, c.angle, c.bypass, c.typeID};
         for (int i = 0; i < 7; ++i)
             EXPECT_EQ (ids[i], expected[i]) << "type " << c.type << " id " << i;
         EXPECT_EQ (record.VgetNumBands(), c.bands) << c.type;
