@@ -4,6 +4,7 @@
 #include "model/definitions/VDefinitionLibraries.h"
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
+#include "protocols/VGenericProtocolDefinitionLibrary.h"
 
 namespace
 {
@@ -84,7 +85,6 @@ std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibr
     // replaces the line when it exists.
     using ConnectivityLibrary = VTypedDefinitionLibrary<VConnectivityObjectDefinition>;
     using DragableLibrary = VTypedDefinitionLibrary<VDragableDefinition>;
-    using ManufacturerLibrary = VTypedDefinitionLibrary<VManufacturerDefinition>;
 
     switch (slot)
     {
@@ -105,7 +105,7 @@ std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibr
         case marwenDeviceLibrary:       return std::make_unique<VMarwenDeviceDefinitionLibrary>();
         case thirdPartyControlLibrary:  return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
         case genericControlLibrary:     return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
-        case genericProtocolLibrary:    return std::make_unique<ManufacturerLibrary> ("VGenericProtocolDefinitionLibrary");
+        case genericProtocolLibrary:    return std::make_unique<VGenericProtocolDefinitionLibrary>();
         case luaDriverLibrary:          return std::make_unique<DragableLibrary> ("VLuaDeviceDriverDefinitionLibrary");
         case numLibrarySlots:           break;
     }
@@ -232,4 +232,61 @@ void VDefinitionLibraryManager::VclearAllLibraries()
     for (auto& library : libraries)
         if (library != nullptr)
             library->VclearLibrary();
+    largestCustomProtocolID = firstLargestCustomProtocolID;
+}
+
+//==============================================================================
+VGenericProtocolDefinitionLibrary& VDefinitionLibraryManager::VgetGenericProtocolLibrary() const
+{
+    return static_cast<VGenericProtocolDefinitionLibrary&> (*libraries[genericProtocolLibrary]);
+}
+
+bool VDefinitionLibraryManager::VisGenericProtocolNameUsed (const juce::String& name) const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VhasDefinitionName (name);
+}
+
+juce::String VDefinitionLibraryManager::VgetNextGenericProtocolName (const juce::String& name) const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VgetNextName (name);
+}
+
+bool VDefinitionLibraryManager::VisGenericProtocolNameRegistered (const juce::String& name) const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VisNameRegistered (name);
+}
+
+bool VDefinitionLibraryManager::VremoveGenericProtocolDefinition (int protocolID)
+{
+    const juce::ScopedWriteLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VremoveDefinitionByID (protocolID);
+}
+
+bool VDefinitionLibraryManager::VreplaceGenericProtocolDefinition (int protocolID, std::unique_ptr<VObjectDefinition>& definition)
+{
+    const juce::ScopedWriteLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VreplaceDefinition (protocolID, definition);
+}
+
+juce::StringArray VDefinitionLibraryManager::VgetGenericProtocolDescriptionList() const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VgetDefinitionDescriptionList();
+}
+
+bool VDefinitionLibraryManager::VupdateCustomGenericProtocolXML()
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetGenericProtocolLibrary().VupdateCustomGenericProtocolXML();
+}
+
+void VDefinitionLibraryManager::VnoteCustomProtocolID (int protocolID)
+{
+    auto largest = largestCustomProtocolID.load();
+    while (protocolID > largest && ! largestCustomProtocolID.compare_exchange_weak (largest, protocolID))
+    {
+    }
 }

@@ -3,10 +3,12 @@
 #include "model/definitions/VObjectDefinitionLibrary.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 class VDeviceModelDefinition;
 class VDeviceModelDefinitionLibrary;
+class VGenericProtocolDefinitionLibrary;
 class VMarwenDeviceDefinitionLibrary;
 
 /**
@@ -107,9 +109,32 @@ public:
     /** The user protocol file read after the built-in resources. */
     static constexpr const char* customProtocolFileName = "CustomGenericProtocolConf.xml";
 
+    //==============================================================================
+    // Generic protocols (changes take the write lock; message thread)
+    VGenericProtocolDefinitionLibrary& VgetGenericProtocolLibrary() const;
+    /** Whether a protocol has exactly this NAME. */
+    bool VisGenericProtocolNameUsed (const juce::String& name) const;
+    /** The next free variant of a name in the protocol name registry. */
+    juce::String VgetNextGenericProtocolName (const juce::String& name) const;
+    bool VisGenericProtocolNameRegistered (const juce::String& name) const;
+    bool VremoveGenericProtocolDefinition (int protocolID);
+    /** False (nothing changed) when another protocol owns the new definition's NAME. */
+    bool VreplaceGenericProtocolDefinition (int protocolID, std::unique_ptr<VObjectDefinition>& definition);
+    juce::StringArray VgetGenericProtocolDescriptionList() const;
+    /** Writes the user protocols to the user file. */
+    bool VupdateCustomGenericProtocolXML();
+
+    /** User protocol IDs: a new one gets the largest seen so far plus 1. The largest
+        starts at 2500000 and is raised by every custom protocol loaded or saved;
+        clearing every library starts it again. */
+    static constexpr int firstLargestCustomProtocolID = 2500000;
+    void VnoteCustomProtocolID (int protocolID);
+    int VgetLargestCustomProtocolID() const noexcept { return largestCustomProtocolID.load(); }
+
 private:
     std::array<std::unique_ptr<VObjectDefinitionLibrary>, numLibrarySlots> libraries;
     mutable juce::ReadWriteLock libraryLock;
+    std::atomic<int> largestCustomProtocolID { firstLargestCustomProtocolID };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDefinitionLibraryManager)
 };
