@@ -1,5 +1,8 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "model/cards/VDeviceIOCard.h"
+#include "model/definitions/VIOBoardDefinition.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -173,7 +176,7 @@ const VObjectClass VDanteDeviceProxyClass { "VDanteDeviceProxy", nullptr };
 const VObjectClass VDanteLuaDeviceClass { "VDanteLuaDevice", nullptr };
 const VObjectClass VDantePhysicalDeviceClass { "VDantePhysicalDevice", nullptr };
 const VObjectClass VDeviceGUIComponentClass { "VDeviceGUIComponent", nullptr };
-const VObjectClass VDeviceIOCardClass { "VDeviceIOCard", nullptr };
+const VObjectClass VDeviceIOCardClass { "VDeviceIOCard", VnewObjectWithContext<VDeviceIOCard, VIOBoardDefinition> };
 const VObjectClass VDeviceProxyClass { "VDeviceProxy", nullptr };
 const VObjectClass VDrawingEllipseComponentClass { "VDrawingEllipseComponent", nullptr };
 const VObjectClass VDrawingImageComponentClass { "VDrawingImageComponent", nullptr };

@@ -1,0 +1,2 @@
+list (APPEND PELORA_SOURCES
+    model/cards/VDeviceIOCard.cpp)
