@@ -221,7 +221,7 @@ bool VSystemSettings::VloadSettings()
         return false;
     }
 
-    auto* element = root->hasTagName (settingsElement) ? root.get() : root->getChildByName (settingsElement);
+    auto* element = root->hasTagName ("PELORA") ? root->getChildByName (settingsElement) : nullptr;
     if (element == nullptr)
     {
         VUtility::VlogMessage (1, "VSystemSettings::VloadSettings: No SYSTEM_SETTINGS in Settings.xml. Using defaults.");

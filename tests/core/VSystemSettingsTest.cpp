@@ -97,6 +97,11 @@ TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
     EXPECT_EQ (s.offlineTolerance, 3);
     EXPECT_TRUE (s.displayStartup);
 
+    // a SYSTEM_SETTINGS element outside the PELORA root is not a settings file
+    dataFolder().getChildFile ("Settings.xml").replaceWithText ("<OTHER><SYSTEM_SETTINGS REGION=\"3\"/></OTHER>");
+    EXPECT_FALSE (s.VloadSettings());
+    EXPECT_NE (s.region, 3);
+
     seedSettings ("LANGUAGE=\"99\" FONT_SIZE_0=\"-3\" OFFLINE_TORANCE=\"x\"");
     EXPECT_TRUE (s.VloadSettings());
     EXPECT_EQ (s.language, 0);
