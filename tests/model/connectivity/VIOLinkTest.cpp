@@ -215,7 +215,7 @@ TEST_F (VIOLinkTest, LoadedDocumentDropsDuplicateLinksAndAttachesTheRest)
     const auto saved = save (loaded);
     EXPECT_EQ (saved.indexOf ("<SA_LNK"), saved.lastIndexOf ("<SA_LNK"));
     EXPECT_TRUE (saved.contains ("<SA_LNK")) << saved;
-    EXPECT_NE (juce::parseXML (saved + "</DOC>"), nullptr) << saved;
+    EXPECT_NE (juce::parseXML ("<DOC" + saved + "</DOC>"), nullptr) << saved;
 }
 
 TEST_F (VIOLinkTest, BadLinksInAFileNeverCrashTheLoad)
