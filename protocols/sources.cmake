@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    protocols/VDeviceParameterDefinition.cpp
+    protocols/VProtocolValueText.cpp)
