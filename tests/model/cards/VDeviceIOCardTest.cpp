@@ -307,3 +307,33 @@ TEST_F (VDeviceIOCardTest, CloneCopiesDefinitionAndCounts)
     EXPECT_EQ (other.VgetObjectID(), 17); // the base part is copied first
     EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VDeviceIOCard::VobjectClone: Invalid object type!"));
 }
+
+// The built-in boards must carry their points in the card group and types, or a
+// placed device would show no Audio, Logic or network points at all.
+TEST (VBuiltInIOBoardTest, BuiltInCardsGiveAudioLogicAndNetworkPoints)
+{
+    auto& manager = VDefinitionLibraryManager::VgetInstance();
+    manager.VclearAllLibraries();
+    ASSERT_TRUE (manager.VloadAllDefinitions());
+
+    struct Case { const char* board; int typeSlot; int kind; int count; };
+    const Case cases[] = {
+        { "CARD_MDSP_MASTER", 0, 0, 8 },   // Audio in
+        { "CARD_MDSP_MASTER", 0, 1, 8 },   // Audio out
+        { "CARD_MDSP_MASTER", 2, 0, 4 },   // Logic in
+        { "CARD_MDSP_MASTER", 6, 2, 1 },   // Network
+        { "CARD_MDSP_MASTER", 7, 2, 1 },   // RS232
+        { "CARD_AIN8", 0, 0, 8 },
+        { "CARD_GPIO_VIN8", 4, 0, 8 },     // Control in
+    };
+    for (auto& c : cases)
+    {
+        auto* definition = dynamic_cast<VIOBoardDefinition*> (manager.VgetDefinition (juce::String (c.board)));
+        ASSERT_NE (definition, nullptr) << c.board;
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (definition->VgetDefinitionID(), nullptr, definition));
+        auto* card = dynamic_cast<VDeviceIOCard*> (object.get());
+        ASSERT_NE (card, nullptr) << c.board;
+        EXPECT_EQ (card->VgetCount (c.typeSlot, c.kind), c.count) << c.board << " slot " << c.typeSlot;
+    }
+    manager.VclearAllLibraries();
+}
