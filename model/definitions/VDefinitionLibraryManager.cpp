@@ -79,10 +79,8 @@ VDefinitionLibraryManager& VDefinitionLibraryManager::VgetInstance()
 
 std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibrary (LibrarySlot slot)
 {
-    // Kinds whose own definition class is still to come load as their nearest base
-    // class here (the entries stay findable by ID and name); their own library
-    // replaces the line when it exists.
-    using ConnectivityLibrary = VTypedDefinitionLibrary<VConnectivityObjectDefinition>;
+    // Generic protocols and Lua drivers load as their nearest base class until
+    // their own libraries replace these lines.
     using DragableLibrary = VTypedDefinitionLibrary<VDragableDefinition>;
     using ManufacturerLibrary = VTypedDefinitionLibrary<VManufacturerDefinition>;
 
@@ -93,18 +91,18 @@ std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibr
         case deviceModelLibrary:        return std::make_unique<VDeviceModelDefinitionLibrary>();
         case deviceProcessorLibrary:    return std::make_unique<VDeviceProcessorDefinitionLibrary>();
         case ioBoardLibrary:            return std::make_unique<VIOBoardDefinitionLibrary>();
-        case controlLibrary:            return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
-        case containerLibrary:          return std::make_unique<ConnectivityLibrary> ("VContainerDefinitionLibrary");
+        case controlLibrary:            return std::make_unique<VControlDefinitionLibrary>();
+        case containerLibrary:          return std::make_unique<VContainerDefinitionLibrary>();
         case editorLibrary:             return std::make_unique<VEditorDefinitionLibrary>();
         case miniPanelLibrary:          return std::make_unique<VMiniPanelDefinitionLibrary>();
-        case awdspLibrary:              return std::make_unique<ConnectivityLibrary> ("VAWDSPDefinitionLibrary");
-        case dspLibrary:                return std::make_unique<ConnectivityLibrary> ("VDSPDefinitionLibrary");
-        case ctlLibrary:                return std::make_unique<ConnectivityLibrary> ("VCTLDefinitionLibrary");
+        case awdspLibrary:              return std::make_unique<VAWDSPDefinitionLibrary>();
+        case dspLibrary:                return std::make_unique<VDSPDefinitionLibrary>();
+        case ctlLibrary:                return std::make_unique<VCTLDefinitionLibrary>();
         case systemComponentLibrary:    return std::make_unique<VSystemComponentDefinitionLibrary>();
         case borelineDeviceLibrary:     return std::make_unique<VBorelineDeviceDefinitionLibrary>();
         case marwenDeviceLibrary:       return std::make_unique<VMarwenDeviceDefinitionLibrary>();
-        case thirdPartyControlLibrary:  return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
-        case genericControlLibrary:     return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
+        case thirdPartyControlLibrary:  return std::make_unique<VControlDefinitionLibrary>();
+        case genericControlLibrary:     return std::make_unique<VControlDefinitionLibrary>();
         case genericProtocolLibrary:    return std::make_unique<ManufacturerLibrary> ("VGenericProtocolDefinitionLibrary");
         case luaDriverLibrary:          return std::make_unique<DragableLibrary> ("VLuaDeviceDriverDefinitionLibrary");
         case numLibrarySlots:           break;

@@ -85,7 +85,7 @@ public:
         other threads may read, must happen under `VgetLibraryLock()`'s write lock. */
     VObjectDefinitionLibrary& VgetLibrary (LibrarySlot slot) const;
 
-    /** The two libraries with operations of their own (boot IDs, driver reloads). */
+    /** The libraries with operations of their own (boot IDs, driver reloads). */
     VDeviceModelDefinitionLibrary& VgetDeviceModelLibrary() const;
     VMarwenDeviceDefinitionLibrary& VgetMarwenDeviceLibrary() const;
 
@@ -98,10 +98,9 @@ public:
     /** The kind number of a slot (-1 for the Lua driver library). */
     static int VgetKindNumber (LibrarySlot slot);
 
-    /** Creator hook: builds the library of a slot. The definition kinds whose own
-        classes are added later (DSP, control-logic and AW modules, controls,
-        containers, generic protocols, Lua drivers) are served here by a generic
-        library of their nearest base class until their own library replaces it. */
+    /** Creator hook: builds the library of a slot. Generic protocols and Lua drivers
+        are served here by a generic library of their nearest base class until their
+        own library replaces it. */
     static std::unique_ptr<VObjectDefinitionLibrary> VcreateLibrary (LibrarySlot slot);
 
     /** The user protocol file read after the built-in resources. */

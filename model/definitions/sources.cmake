@@ -1,7 +1,10 @@
 list (APPEND PELORA_SOURCES
+    model/definitions/VAWDSPModuleDefinition.cpp
     model/definitions/VBorelineDeviceDefinition.cpp
     model/definitions/VCardBasedDeviceDefinition.cpp
     model/definitions/VConnectivityObjectDefinition.cpp
+    model/definitions/VControlDefinition.cpp
+    model/definitions/VDSPModuleDefinition.cpp
     model/definitions/VDefinitionLibraryManager.cpp
     model/definitions/VDefinitionXml.cpp
     model/definitions/VDeviceModelDefinition.cpp
@@ -14,4 +17,5 @@ list (APPEND PELORA_SOURCES
     model/definitions/VMarwenDeviceDefinitionLibrary.cpp
     model/definitions/VMiniPanelDefinition.cpp
     model/definitions/VObjectDefinition.cpp
-    model/definitions/VObjectDefinitionLibrary.cpp)
+    model/definitions/VObjectDefinitionLibrary.cpp
+    model/definitions/VParameterDefinition.cpp)
