@@ -1,9 +1,13 @@
 #include "app/Console.h"
 
+#include "model/identity/VBorelineDeviceID.h"
+
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VVersion.h"
+#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
@@ -25,6 +29,7 @@ constexpr int quitDelayMs = 50;
 Console::Console (Options opts)
     : options (std::move (opts))
 {
+    VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
     settings.VinitializeDefaults();
 
@@ -220,7 +225,8 @@ void Console::vrunStep1()
     if (settings.displayStartup)
     {
         auto* dialog = VConsoleStartUpDialog::VgetInstance();
-        dialog->VsetBanner (vgetEditionLogoName(), settings.applicationTitle + VUtility::VgetCaptionText (525));
+        dialog->VsetBanner (VUtility::VgetEditionLogoName(),
+                            VUtility::VgetEditionText (VEditionTable::applicationTitle) + VUtility::VgetCaptionText (525));
         VaddModalDialogResultListener (this);
         VlaunchModalDialog (dialog, VUtility::VgetCaptionText (524), true, false, startUpDialogID);
         return;
@@ -229,14 +235,16 @@ void Console::vrunStep1()
     VschedulePendingStep (step2, step2AfterStep1DelayMs);
 }
 
-juce::String Console::vgetEditionLogoName() const
+void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addresses)
 {
-    return {}; // the edition table names the logo image once it and its images exist
-}
+    // The PC's own identity on the network: "SystemDevice.xml", else built from the
+    // first adapter (none when offline) and the default address text.
+    juce::StringArray macTexts;
+    for (auto& address : addresses)
+        macTexts.add (address.toString ("-").toUpperCase());
 
-void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>&)
-{
-    // The PC's own device identity ("SystemDevice.xml") comes with the settings' system device.
+    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                              macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================

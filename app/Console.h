@@ -122,7 +122,6 @@ private:
 
     // Start-up work of subsystems that are not part of the shell yet; each is one
     // call site that the owning subsystem fills in.
-    juce::String vgetEditionLogoName() const;
     void vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addresses);
     void vbuildSharedGuiResources();
     void vprepareAboutDialog();

@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
+#include <memory>
+
+class VBorelineDeviceID;
 
 /**
     The application settings: process-wide values loaded from and saved to
@@ -69,6 +72,29 @@ public:
         creation of its look-and-feels and the per-language font choice here, so that
         this layer needs no user-interface code. */
     static std::function<void (VSystemSettings&)>& VlookAndFeelHook();
+
+    //==============================================================================
+    // The PC's own device identity ("SystemDevice.xml")
+
+    /** Takes the record and fills it from "SystemDevice.xml" (element `DEVICE`, or
+        `DEVICE_BORELINE` of older files). Without a readable file the record gets the
+        first MAC (else the default address text) as MAC and ID, the computer's name,
+        the version text and the first local address, and the file is written. A
+        stored MAC that is no longer among `macAddresses` is replaced by the first.
+        Password attributes are never kept for the PC's own record. Returns true when
+        the file was read. */
+    bool VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record, const juce::String& defaultAddressText,
+                            const juce::String& firstMAC, const juce::StringArray& macAddresses);
+
+    /** Writes the record to "SystemDevice.xml" as a `DEVICE` element (no password
+        attributes) through a "temp_" file; false without a record or on failure. */
+    bool VsaveSystemDevice();
+
+    /** The PC's own identity, null before `VloadSystemDevice`. Owned by the settings. */
+    VBorelineDeviceID* VgetSystemDevice() const noexcept    { return systemDevice.get(); }
+
+    /** Deletes the PC's own identity (at exit). */
+    void VreleaseSystemDevice();
 
     //==============================================================================
     // Local network interfaces (filled at start-up; tests may set their own)
@@ -148,7 +174,10 @@ public:
     bool settingsInitialized = false;           // marked after the first-run questions
 
 private:
-    VSystemSettings() = default;
+    VSystemSettings();
+public:
+    ~VSystemSettings();
+private:
 
     void applyDefaults();
     juce::String buildSettingsElement() const;
@@ -161,6 +190,7 @@ private:
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;
     juce::StringArray localInterfaces;
+    std::unique_ptr<VBorelineDeviceID> systemDevice;
 
     JUCE_DECLARE_NON_COPYABLE (VSystemSettings)
 };

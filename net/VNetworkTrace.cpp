@@ -2,6 +2,15 @@
 
 #include <atomic>
 
+// The capture file belongs to the core utilities; once they offer it, every entry
+// goes there as well.
+#if __has_include("core/VNetworkCaptureState.h")
+ #include "core/VNetworkCaptureState.h"
+ #define PELORA_NET_HAS_CAPTURE_FILE 1
+#else
+ #define PELORA_NET_HAS_CAPTURE_FILE 0
+#endif
+
 namespace
 {
 std::atomic<bool> traceOn { false };
@@ -19,6 +28,10 @@ namespace VNetworkTrace
 {
 bool VisOn()
 {
+   #if PELORA_NET_HAS_CAPTURE_FILE
+    if (VUtility::VisNetworkTraceOn())
+        return true;
+   #endif
     return traceOn.load();
 }
 
@@ -29,6 +42,9 @@ void VsetOn (bool on)
 
 void Vrecord (const juce::String& address, int port, int kind, const void* data, int length)
 {
+   #if PELORA_NET_HAS_CAPTURE_FILE
+    VUtility::VlogNetworkMessage (address, port, kind, static_cast<const uint8_t*> (data), length);
+   #endif
     const juce::ScopedLock sl (observerLock());
     if (observer != nullptr)
         observer->VmessageRecorded (address, port, kind,

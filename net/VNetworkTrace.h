@@ -21,8 +21,10 @@ namespace VNetworkTrace
         kindIgnore = 3   ///< "Igno": received and dropped
     };
 
-    /** The capture switch (off at start). Read without a lock from any thread. */
+    /** True while the capture file records (or `VsetOn` turned recording on for an
+        observer). Read without a lock from any thread. */
     bool VisOn();
+    /** Records for the observer even while the capture file is off. */
     void VsetOn (bool on);
 
     /** Appends one entry for a message; the caller checks `VisOn()` first. */

@@ -9,16 +9,16 @@ bool VDSPModuleReference::VloadXMLAttribute (const juce::XmlElement& element)
     if (longName.isNotEmpty())
     {
         moduleDefinitionName = longName;
-        moduleID = (uint16_t) VParamXml::VgetInt64Attribute (element, "MOD_ID");
-        devicePermID = (uint16_t) VParamXml::VgetInt64Attribute (element, "DEV_ID");
+        moduleID = (uint16_t)VParamXml::VgetInt64Attribute (element, "MOD_ID");
+        devicePermID = (uint16_t)VParamXml::VgetInt64Attribute (element, "DEV_ID");
         devicePhysicalID = 0;
     }
     else
     {
         moduleDefinitionName = element.getStringAttribute ("MN");
-        moduleID = (uint16_t) VParamXml::VgetInt64Attribute (element, "MID");
-        devicePhysicalID = (uint64_t) VParamXml::VgetInt64Attribute (element, "DEVICE_PHYSICAL_ID");
-        devicePermID = (uint16_t) VParamXml::VgetInt64Attribute (element, "DEVICE_PERM_ID");
+        moduleID = (uint16_t)VParamXml::VgetInt64Attribute (element, "MID");
+        devicePhysicalID = (uint64_t)VParamXml::VgetInt64Attribute (element, "DEVICE_PHYSICAL_ID");
+        devicePermID = (uint16_t)VParamXml::VgetInt64Attribute (element, "DEVICE_PERM_ID");
     }
     return true;
 }
@@ -28,11 +28,11 @@ bool VDSPModuleReference::VsaveXMLAttribute (juce::OutputStream& stream) const
     // Names can come from device data: escape them so that the element stays well formed.
     if (! VParamXml::VwriteAttribute (stream, "MN", VUtility::VescapeXMLString (moduleDefinitionName)))
         return false;
-    if (moduleID != 0 && ! VParamXml::VwriteAttribute (stream, "MID", juce::String ((int) moduleID)))
+    if (moduleID != 0 && ! VParamXml::VwriteAttribute (stream, "MID", juce::String ((int)moduleID)))
         return false;
-    if (devicePhysicalID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PHYSICAL_ID", juce::String ((juce::uint64) devicePhysicalID)))
+    if (devicePhysicalID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PHYSICAL_ID", juce::String ((juce::uint64)devicePhysicalID)))
         return false;
-    if (devicePermID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PERM_ID", juce::String ((int) devicePermID)))
+    if (devicePermID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PERM_ID", juce::String ((int)devicePermID)))
         return false;
     return true;
 }
@@ -54,8 +54,7 @@ bool VDSPModuleReference::VisSameModuleID (const VDSPModuleReference* other) con
 
 bool VDSPModuleReference::VisSameModuleName (const VDSPModuleReference* other) const
 {
-    return other != nullptr && moduleDefinitionName.isNotEmpty() && other->moduleDefinitionName.isNotEmpty()
-           && moduleDefinitionName == other->moduleDefinitionName;
+    return other != nullptr && moduleDefinitionName.isNotEmpty() && other->moduleDefinitionName.isNotEmpty() && moduleDefinitionName == other->moduleDefinitionName;
 }
 
 void VDSPModuleReference::VcopyFrom (const VDSPModuleReference* other)
@@ -72,5 +71,5 @@ void VDSPModuleReference::VsetModuleDefinitionNameFromBuffer (const void* data, 
     if (bytes != nullptr)
         while (length < size && length < maxDeviceNameLength && bytes[length] != 0 && bytes[length] != 0xFF)
             ++length;
-    moduleDefinitionName = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int) length);
+    moduleDefinitionName = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int)length);
 }

@@ -2,6 +2,8 @@
 
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -25,7 +27,7 @@ VComponent::~VComponent()
 //==============================================================================
 void VComponent::vlookUpDefinition()
 {
-    definition = nullptr; // definition lookup: see below
+    definition = VDefinitionLibraryManager::VgetInstance().VgetDefinition ((int) VgetObjectTypeID());
 }
 
 VComponent* VComponent::vgetParentAsComponent() const
@@ -259,12 +261,7 @@ void VComponent::VsetParentComponent (VComponent* component)
 //==============================================================================
 juce::String VComponent::VgetDefinitionDescription() const
 {
-    return {}; // definition lookup: see below
-}
-
-bool VComponent::VisMarwenOnly() const
-{
-    return true; // definition lookup: see below
+    return definition != nullptr ? definition->VgetDescription() : juce::String();
 }
 
 VBaseObject* VComponent::vcreateViewObject (VBaseObject* viewParent)

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+class VControlDefinition;
 class VObjectDefinition;
 class VDSP3rdPartyControlConfigEntry;
 class VGUIComponent;
@@ -114,11 +115,18 @@ public:
     //==============================================================================
     // Definition, texts, editing
 
-    const VObjectDefinition* VgetDefinition() const noexcept { return definition; }
+    VObjectDefinition* VgetDefinition() const noexcept      { return definition; }
     /** The definition's description, or the empty text without a definition. */
     juce::String VgetDefinitionDescription() const;
-    /** The `MARWEN_ONLY` flag of a control definition; true for any other or none. */
-    bool VisMarwenOnly() const;
+    /** The `MARWEN_ONLY` flag of a control definition; true for any other kind of
+        definition or none. Callers include the control definition's header. */
+    template <class ControlDefinition = VControlDefinition>
+    bool VisMarwenOnly() const
+    {
+        if (auto* control = dynamic_cast<const ControlDefinition*> (definition))
+            return control->VisMarwenOnly();
+        return true;
+    }
 
     bool VisEditable() const noexcept                       { return ! nonEditable; }
     void VsetNonEditable (bool flag) noexcept               { nonEditable = flag; }
@@ -189,7 +197,7 @@ private:
     VBaseObject* vcreateViewObject (VBaseObject* viewParent);
 
     bool modified = false;
-    const VObjectDefinition* definition = nullptr;
+    VObjectDefinition* definition = nullptr;
     VComponent* cachedParentComponent = nullptr;
     juce::String model, manufacturer;
     bool nonEditable = false;

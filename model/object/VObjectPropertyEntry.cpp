@@ -13,8 +13,11 @@ void VObjectPropertyEntry::VaddValue (bool readOnlyRow, const juce::var& newValu
 
     if (present)
     {
+        // Once two values of the selection differ the row stays "not equal", even when
+        // a later object matches the first again: the display must not show a mixed
+        // selection as one value.
         multiple = true;
-        equal = value.equals (copy);
+        equal = equal && value.equals (copy);
     }
     else
     {

@@ -14,7 +14,8 @@ class VObjectPropertyEntry
 public:
     explicit VObjectPropertyEntry (int propertyNumber = 0);
 
-    /** Adds one object's value (see `VObjectPropertyTable::VsetPropertyValue`). */
+    /** Adds one object's value (see `VObjectPropertyTable::VsetPropertyValue`); the
+        equal flag stays false once any two values differed. */
     void VaddValue (bool readOnly, const juce::var& value);
 
     /** Adds one object's choice list: the first list is taken as it is; every later

@@ -14,11 +14,16 @@ int fixedValueLength (int format)
 {
     switch (format)
     {
-        case VDSP3rdPartyParameterID::valueFourBytes: return 4;
-        case VDSP3rdPartyParameterID::valueTwoBytes: return 2;
-        case VDSP3rdPartyParameterID::valueOneByte: return 1;
-        case VDSP3rdPartyParameterID::valuePrintableBase96: return 3;
-        default: return 0;
+        case VDSP3rdPartyParameterID::valueFourBytes:
+            return 4;
+        case VDSP3rdPartyParameterID::valueTwoBytes:
+            return 2;
+        case VDSP3rdPartyParameterID::valueOneByte:
+            return 1;
+        case VDSP3rdPartyParameterID::valuePrintableBase96:
+            return 3;
+        default:
+            return 0;
     }
 }
 
@@ -72,8 +77,8 @@ juce::String zeroPad (const juce::String& text, int width)
 /** "%0<width>.<decimals>f" of value / 10^decimals, in exact integer arithmetic. */
 juce::String fixedPointText (int64_t value, int decimals, int width)
 {
-    const auto scale = (uint64_t) VParameterValueFormat::VgetScale (decimals);
-    const auto magnitude = value < 0 ? (uint64_t) 0 - (uint64_t) value : (uint64_t) value;
+    const auto scale = (uint64_t)VParameterValueFormat::VgetScale (decimals);
+    const auto magnitude = value < 0 ? (uint64_t)0 - (uint64_t)value : (uint64_t)value;
     juce::String text (value < 0 ? "-" : "");
     text << juce::String ((juce::uint64) (magnitude / scale)) << "."
          << juce::String ((juce::uint64) (magnitude % scale)).paddedLeft ('0', decimals);
@@ -92,7 +97,7 @@ int64_t readScaledDecimal (const uint8_t* data, int length, int decimals)
         negative = data[i++] == '-';
     int64_t whole = 0;
     for (; i < length && data[i] >= '0' && data[i] <= '9'; ++i)
-        whole = juce::jmin<int64_t> (whole * 10 + (data[i] - '0'), (int64_t) 1 << 40);
+        whole = juce::jmin<int64_t> (whole * 10 + (data[i] - '0'), (int64_t)1 << 40);
     int64_t fraction = 0;
     int fractionDigits = 0;
     if (i < length && data[i] == '.')
@@ -113,6 +118,15 @@ int64_t readLeadingInteger (const uint8_t* data, int length)
     return readScaledDecimal (data, length, 0);
 }
 
+/** Copies a block without handing null pointers to memcpy for empty blocks. */
+void copyBlock (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
+{
+    if (source.isEmpty())
+        destination.reset();
+    else
+        destination = source;
+}
+
 const char* stringFormatSeparator (int format)
 {
     return (format == 2 || format == 4) ? "," : " ";
@@ -124,7 +138,8 @@ bool VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement&
 {
     using namespace VParamXml;
     VDSPParameterID::VloadDSPParamXMLAttribute (element);
-    auto readInt = [&element] (const char* name, int64_t fallback) { return (int32_t) VgetInt64Attribute (element, name, fallback); };
+    auto readInt = [&element] (const char* name, int64_t fallback)
+    { return (int32_t)VgetInt64Attribute (element, name, fallback); };
 
     ipText = element.getStringAttribute ("IP");
     port = readInt ("PORT", 0);
@@ -143,9 +158,9 @@ bool VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement&
     dspDecimal = readInt ("DSP_DECIMAL", 0);
     dspUnit = element.getStringAttribute ("DSP_UNIT");
     startType = readInt ("START_TYPE", 0);
-    startRaw = startType == 1 ? (uint8_t) readInt ("START_RAW", 0) : 0;
+    startRaw = startType == 1 ? (uint8_t)readInt ("START_RAW", 0) : 0;
     endType = readInt ("END_TYPE", 0);
-    endRaw = endType == 4 ? (uint8_t) readInt ("END_RAW", 0) : 0;
+    endRaw = endType == 4 ? (uint8_t)readInt ("END_RAW", 0) : 0;
 
     writeRaw = writeEnable ? element.getStringAttribute ("WRITE_RAW") : juce::String();
     writeValueStart = writeEnable ? readInt ("WRITE_VALUE_START", -1) : -1;
@@ -169,46 +184,22 @@ bool VDSP3rdPartyParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& st
 {
     using VParamXml::VwriteAttribute;
     using VUtility::VescapeXMLString;
-    auto number = [] (int64_t value) { return juce::String ((juce::int64) value); };
+    auto number = [] (int64_t value)
+    { return juce::String ((juce::int64)value); };
 
-    bool ok = VwriteAttribute (stream, "IP", VescapeXMLString (ipText))
-              && VwriteAttribute (stream, "PORT", juce::String ((juce::uint32) port))
-              && VwriteAttribute (stream, "TRANSPORT", number (transport))
-              && (! tcpKeep || VwriteAttribute (stream, "TCP_KEEP", "TRUE"))
-              && (periodicRead || VwriteAttribute (stream, "PERIODIC_READ", "FALSE"))
-              && (checkSum == 0
-                  || (VwriteAttribute (stream, "CHECK_SUM", number (checkSum))
-                      && VwriteAttribute (stream, "CHECK_SUM_START", number (checkSumStart))
-                      && VwriteAttribute (stream, "CHECK_SUM_LENGTH", number (checkSumLength))))
-              && (! writeEnable || VwriteAttribute (stream, "WRITE_ENABLE", "TRUE"))
-              && (! readEnable || VwriteAttribute (stream, "READ_ENABLE", "TRUE"))
-              && VwriteAttribute (stream, "STRING_FORMAT", number (stringFormat))
-              && VwriteAttribute (stream, "VALUE_FORMAT", number (valueFormat))
-              && (dspMax == 1 || VwriteAttribute (stream, "DSP_MAX", number (dspMax)))
-              && (dspMin == 0 || VwriteAttribute (stream, "DSP_MIN", number (dspMin)))
-              && (dspDecimal == 0 || VwriteAttribute (stream, "DSP_DECIMAL", number (dspDecimal)))
-              && (dspUnit.isEmpty() || VwriteAttribute (stream, "DSP_UNIT", VescapeXMLString (dspUnit)))
-              && (startType == 0 || VwriteAttribute (stream, "START_TYPE", number (startType)))
-              && (startType != 1 || VwriteAttribute (stream, "START_RAW", number (startRaw)))
-              && (endType == 0 || VwriteAttribute (stream, "END_TYPE", number (endType)))
-              && (endType != 4 || VwriteAttribute (stream, "END_RAW", number (endRaw)));
+    bool ok = VwriteAttribute (stream, "IP", VescapeXMLString (ipText)) && VwriteAttribute (stream, "PORT", juce::String ((juce::uint32)port)) && VwriteAttribute (stream, "TRANSPORT", number (transport)) && (! tcpKeep || VwriteAttribute (stream, "TCP_KEEP", "TRUE")) && (periodicRead || VwriteAttribute (stream, "PERIODIC_READ", "FALSE")) && (checkSum == 0 || (VwriteAttribute (stream, "CHECK_SUM", number (checkSum)) && VwriteAttribute (stream, "CHECK_SUM_START", number (checkSumStart)) && VwriteAttribute (stream, "CHECK_SUM_LENGTH", number (checkSumLength)))) && (! writeEnable || VwriteAttribute (stream, "WRITE_ENABLE", "TRUE")) && (! readEnable || VwriteAttribute (stream, "READ_ENABLE", "TRUE")) && VwriteAttribute (stream, "STRING_FORMAT", number (stringFormat)) && VwriteAttribute (stream, "VALUE_FORMAT", number (valueFormat)) && (dspMax == 1 || VwriteAttribute (stream, "DSP_MAX", number (dspMax))) && (dspMin == 0 || VwriteAttribute (stream, "DSP_MIN", number (dspMin))) && (dspDecimal == 0 || VwriteAttribute (stream, "DSP_DECIMAL", number (dspDecimal))) && (dspUnit.isEmpty() || VwriteAttribute (stream, "DSP_UNIT", VescapeXMLString (dspUnit))) && (startType == 0 || VwriteAttribute (stream, "START_TYPE", number (startType))) && (startType != 1 || VwriteAttribute (stream, "START_RAW", number (startRaw))) && (endType == 0 || VwriteAttribute (stream, "END_TYPE", number (endType))) && (endType != 4 || VwriteAttribute (stream, "END_RAW", number (endRaw)));
     if (! ok)
         return false;
 
     if (writeEnable)
     {
-        ok = (writeRaw.isEmpty() || VwriteAttribute (stream, "WRITE_RAW", VescapeXMLString (writeRaw)))
-             && (writeValueStart == -1 || VwriteAttribute (stream, "WRITE_VALUE_START", number (writeValueStart)))
-             && (writeValueLength == -1 || VwriteAttribute (stream, "WRITE_VALUE_LENGTH", number (writeValueLength)));
+        ok = (writeRaw.isEmpty() || VwriteAttribute (stream, "WRITE_RAW", VescapeXMLString (writeRaw))) && (writeValueStart == -1 || VwriteAttribute (stream, "WRITE_VALUE_START", number (writeValueStart))) && (writeValueLength == -1 || VwriteAttribute (stream, "WRITE_VALUE_LENGTH", number (writeValueLength)));
         if (! ok)
             return false;
     }
     if (readEnable)
     {
-        ok = (readRaw.isEmpty() || VwriteAttribute (stream, "READ_RAW", VescapeXMLString (readRaw)))
-             && (replyRaw.isEmpty() || VwriteAttribute (stream, "READ_RESULT_RAW", VescapeXMLString (replyRaw)))
-             && (replyValueStart == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_START", number (replyValueStart)))
-             && (replyValueLength == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_LENGTH", number (replyValueLength)));
+        ok = (readRaw.isEmpty() || VwriteAttribute (stream, "READ_RAW", VescapeXMLString (readRaw))) && (replyRaw.isEmpty() || VwriteAttribute (stream, "READ_RESULT_RAW", VescapeXMLString (replyRaw))) && (replyValueStart == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_START", number (replyValueStart))) && (replyValueLength == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_LENGTH", number (replyValueLength)));
     }
     return ok;
 }
@@ -232,22 +223,50 @@ void VDSP3rdPartyParameterID::VcopyFrom (const VDSPParameterID* other)
     const auto* o = dynamic_cast<const VDSP3rdPartyParameterID*> (other);
     if (o == nullptr || o == this)
         return;
-    const auto keepTokens = std::make_tuple (writeTokens, readTokens, replyTokens);
-    const auto keepStatus = testStatus;
-    const auto keepCommand = testCommand;
-    const auto keepReply = testReply;
-    *this = *o;
-    std::tie (writeTokens, readTokens, replyTokens) = keepTokens;
-    testStatus = keepStatus;
-    testCommand = keepCommand;
-    testReply = keepReply;
+    parameterKey = o->parameterKey;
+    parameterHash = o->parameterHash;
+    deviceID = o->deviceID;
+    ipText = o->ipText;
+    port = o->port;
+    transport = o->transport;
+    tcpKeep = o->tcpKeep;
+    periodicRead = o->periodicRead;
+    writeEnable = o->writeEnable;
+    readEnable = o->readEnable;
+    checkSum = o->checkSum;
+    stringFormat = o->stringFormat;
+    valueFormat = o->valueFormat;
+    startType = o->startType;
+    endType = o->endType;
+    dspMax = o->dspMax;
+    dspMin = o->dspMin;
+    dspDecimal = o->dspDecimal;
+    dspUnit = o->dspUnit;
+    startByte = o->startByte;
+    endByte = o->endByte;
+    startRaw = o->startRaw;
+    endRaw = o->endRaw;
+    startByteCount = o->startByteCount;
+    terminatorLength = o->terminatorLength;
+    checkSumStart = o->checkSumStart;
+    checkSumLength = o->checkSumLength;
+    writeValueStart = o->writeValueStart;
+    writeValueLength = o->writeValueLength;
+    replyValueStart = o->replyValueStart;
+    replyValueLength = o->replyValueLength;
+    writeRaw = o->writeRaw;
+    readRaw = o->readRaw;
+    replyRaw = o->replyRaw;
+    copyBlock (writeBytes, o->writeBytes);
+    copyBlock (readBytes, o->readBytes);
+    copyBlock (replyBytes, o->replyBytes);
 }
 
 //==============================================================================
 uint64_t VDSP3rdPartyParameterID::VmakeDeviceID (uint32_t ipAddress, int32_t portIn) noexcept
 {
     const uint64_t high = (ipAddress & 0xFF00FFFFu) | 0x00FF0000u;
-    const uint64_t low = (((ipAddress >> 16) & 0xFFu) << 16) | ((uint32_t) portIn & 0xFFFFu);
+    const uint64_t low = (((ipAddress >> 16) & 0xFFu) << 16) | ((uint32_t)portIn & 0xFFFFu);
     return (high << 32) | low;
 }
 
@@ -258,13 +277,13 @@ bool VDSP3rdPartyParameterID::VisThirdPartyDeviceID (uint64_t id) noexcept
 
 uint32_t VDSP3rdPartyParameterID::VgetDeviceIDAddress (uint64_t id) noexcept
 {
-    const auto high = (uint32_t) (id >> 32);
-    return (high & 0xFF00FFFFu) | ((uint32_t) id & 0x00FF0000u);
+    const auto high = (uint32_t)(id >> 32);
+    return (high & 0xFF00FFFFu) | ((uint32_t)id & 0x00FF0000u);
 }
 
 int32_t VDSP3rdPartyParameterID::VgetDeviceIDPort (uint64_t id) noexcept
 {
-    return (int32_t) (id & 0xFFFFu);
+    return (int32_t)(id & 0xFFFFu);
 }
 
 int64_t VDSP3rdPartyParameterID::VcomputeParameterKey()
@@ -298,20 +317,33 @@ void VDSP3rdPartyParameterID::vupdateFraming()
     startByte = startType == 1 ? startRaw : 0;
     switch (endType)
     {
-        case 1: endByte = 0x0D; terminatorLength = 1; break;
-        case 2: endByte = 0x0F; terminatorLength = 1; break;
-        case 3: endByte = 0x0F; terminatorLength = 2; break;
-        case 4: endByte = endRaw; terminatorLength = 1; break;
-        default: endByte = 0; terminatorLength = 0; break;
+        case 1:
+            endByte = 0x0D;
+            terminatorLength = 1;
+            break;
+        case 2:
+            endByte = 0x0F;
+            terminatorLength = 1;
+            break;
+        case 3:
+            endByte = 0x0F;
+            terminatorLength = 2;
+            break;
+        case 4:
+            endByte = endRaw;
+            terminatorLength = 1;
+            break;
+        default:
+            endByte = 0;
+            terminatorLength = 0;
+            break;
     }
 }
 
 bool VDSP3rdPartyParameterID::VregenerateDataBuffer()
 {
     vupdateFraming();
-    return VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false)
-           && VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false)
-           && VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+    return VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false) && VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false) && VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
 }
 
 bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& text, juce::MemoryBlock& block,
@@ -324,7 +356,7 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
         block.reset();
         return true;
     }
-    if ((int) text.getNumBytesAsUTF8() > maxRawTextBytes)
+    if ((int)text.getNumBytesAsUTF8() > maxRawTextBytes)
         return false;
 
     juce::MemoryBlock body;
@@ -347,7 +379,7 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
             const auto value = hex ? readHexToken (piece) : readDecimalToken (piece);
             if (value < 0 || value > 255)
                 return false;
-            const auto byte = (uint8_t) value;
+            const auto byte = (uint8_t)value;
             body.append (&byte, 1);
             if (recordTokens && tokens != nullptr)
                 tokens->add (piece);
@@ -365,15 +397,25 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
     static const uint8_t cr = 0x0D, lf = 0x0F;
     switch (endType)
     {
-        case 1: framed.append (&cr, 1); break;
-        case 2: framed.append (&lf, 1); break;
-        case 3: framed.append (&cr, 1); framed.append (&lf, 1); break;
-        case 4: framed.append (&endRaw, 1); break;
-        default: break;
+        case 1:
+            framed.append (&cr, 1);
+            break;
+        case 2:
+            framed.append (&lf, 1);
+            break;
+        case 3:
+            framed.append (&cr, 1);
+            framed.append (&lf, 1);
+            break;
+        case 4:
+            framed.append (&endRaw, 1);
+            break;
+        default:
+            break;
     }
     if (checkSum != 0 && ! VinsertChecksum (framed))
         return false;
-    block = framed;
+    copyBlock (block, framed);
     return true;
 }
 
@@ -385,14 +427,13 @@ bool VDSP3rdPartyParameterID::vchecksumFieldFits (int size) const
     if (checkSum == 3)
         return size >= 3;
     if (checkSum == 1 || checkSum == 2)
-        return checkSumStart > startByteCount && checkSumLength >= 1 && checkSumLength <= 4
-               && checkSumStart + checkSumLength - 1 + terminatorLength <= size;
+        return checkSumStart > startByteCount && checkSumLength >= 1 && checkSumLength <= 4 && checkSumStart + checkSumLength - 1 + terminatorLength <= size;
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VinsertChecksum (juce::MemoryBlock& command) const
 {
-    const auto n = (int) command.getSize();
+    const auto n = (int)command.getSize();
     auto* bytes = static_cast<uint8_t*> (command.getData());
     if (n < 1 || ! vchecksumFieldFits (n))
         return false;
@@ -404,9 +445,9 @@ bool VDSP3rdPartyParameterID::VinsertChecksum (juce::MemoryBlock& command) const
         const int first = checkSum == 1 ? 1 : startByteCount + 1;
         uint32_t sum = 0;
         for (int position = first; position <= n - terminatorLength; ++position)
-            sum += (uint32_t) (int32_t) (int8_t) bytes[position - 1];
+            sum += (uint32_t)(int32_t)(int8_t)bytes[position - 1];
         for (int i = 0; i < checkSumLength; ++i)
-            bytes[checkSumStart - 1 + i] = (uint8_t) (sum >> (8 * i));
+            bytes[checkSumStart - 1 + i] = (uint8_t)(sum >> (8 * i));
     }
     else if (checkSum == 3)
     {
@@ -415,7 +456,7 @@ bool VDSP3rdPartyParameterID::VinsertChecksum (juce::MemoryBlock& command) const
         uint32_t sum = 0;
         for (int i = 0; i < position - 1; ++i)
             sum += bytes[i];
-        bytes[position - 1] = (uint8_t) ((sum & 0xFFu) % 96u + 32u);
+        bytes[position - 1] = (uint8_t)((sum & 0xFFu) % 96u + 32u);
     }
     return true;
 }
@@ -424,7 +465,7 @@ bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) c
 {
     if (checkSum < 1 || checkSum > 3)
         return true;
-    const auto n = (int) reply.getSize();
+    const auto n = (int)reply.getSize();
     const auto* bytes = static_cast<const uint8_t*> (reply.getData());
     if (! vchecksumFieldFits (n))
         return false;
@@ -435,7 +476,7 @@ bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) c
         uint32_t sum = 0;
         for (int i = 0; i < position - 1; ++i)
             sum += bytes[i];
-        return bytes[position - 1] == (uint8_t) (sum % 96u + 32u);
+        return bytes[position - 1] == (uint8_t)(sum % 96u + 32u);
     }
 
     const int first = checkSum == 1 ? 1 : startByteCount + 1;
@@ -445,15 +486,15 @@ bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) c
     for (int i = 0; i < checkSumLength; ++i)
         sum -= bytes[checkSumStart - 1 + i];
     for (int i = 0; i < checkSumLength; ++i)
-        if (bytes[checkSumStart - 1 + checkSumLength - 1 - i] != (uint8_t) (sum >> (8 * i)))
+        if (bytes[checkSumStart - 1 + checkSumLength - 1 - i] != (uint8_t)(sum >> (8 * i)))
             return false;
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VmatchReadResult (const juce::MemoryBlock& reply) const
 {
-    const auto n = (int) reply.getSize();
-    if (n == 0 || n > (int) replyBytes.getSize())
+    const auto n = (int)reply.getSize();
+    if (n == 0 || n > (int)replyBytes.getSize())
         return false;
     const auto* got = static_cast<const uint8_t*> (reply.getData());
     const auto* expected = static_cast<const uint8_t*> (replyBytes.getData());
@@ -473,7 +514,7 @@ bool VDSP3rdPartyParameterID::VmatchReadResult (const juce::MemoryBlock& reply) 
 
 bool VDSP3rdPartyParameterID::VinterpretReadResult (const juce::MemoryBlock& reply, int32_t& rawValue) const
 {
-    const auto n = (int) reply.getSize();
+    const auto n = (int)reply.getSize();
     if (n == 0 || ! VverifyChecksum (reply) || ! VmatchReadResult (reply))
         return false;
 
@@ -519,25 +560,25 @@ bool VDSP3rdPartyParameterID::VencodeValue (int format, uint8_t* destination, in
             if (text.length() > length)
                 return false;
             for (int i = 0; i < length; ++i)
-                destination[i] = (uint8_t) text[i];
+                destination[i] = (uint8_t)text[i];
             return true;
         }
         case valueFourBytes:
             if (length != 4)
                 return false;
             for (int i = 0; i < 4; ++i)
-                destination[i] = (uint8_t) ((uint32_t) rawValue >> (8 * (3 - i)));
+                destination[i] = (uint8_t)((uint32_t)rawValue >> (8 * (3 - i)));
             return true;
         case valueTwoBytes:
             if (length != 2 || rawValue < -32768 || rawValue > 65535)
                 return false;
-            destination[0] = (uint8_t) ((uint32_t) rawValue >> 8);
-            destination[1] = (uint8_t) rawValue;
+            destination[0] = (uint8_t)((uint32_t)rawValue >> 8);
+            destination[1] = (uint8_t)rawValue;
             return true;
         case valueOneByte:
             if (length != 1 || rawValue < -128 || rawValue > 255)
                 return false;
-            destination[0] = (uint8_t) rawValue;
+            destination[0] = (uint8_t)rawValue;
             return true;
         case valuePrintableBase96:
         {
@@ -546,7 +587,7 @@ bool VDSP3rdPartyParameterID::VencodeValue (int format, uint8_t* destination, in
             int64_t remaining = rawValue;
             for (int i = length; --i >= 0;)
             {
-                destination[i] = (uint8_t) (remaining % 96 + 32);
+                destination[i] = (uint8_t)(remaining % 96 + 32);
                 remaining /= 96;
             }
             return remaining == 0;
@@ -570,24 +611,23 @@ bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, i
         case valueFourBytes:
             if (length != 4)
                 return false;
-            rawValue = (int32_t) (((uint32_t) source[0] << 24) | ((uint32_t) source[1] << 16)
-                                  | ((uint32_t) source[2] << 8) | source[3]);
+            rawValue = (int32_t)(((uint32_t)source[0] << 24) | ((uint32_t)source[1] << 16) | ((uint32_t)source[2] << 8) | source[3]);
             return true;
         case valueTwoBytes:
             if (length != 2)
                 return false;
-            rawValue = (int32_t) (((uint32_t) source[0] << 8) | source[1]);
+            rawValue = (int32_t)(((uint32_t)source[0] << 8) | source[1]);
             return true;
         case valueOneByte:
             if (length != 1)
                 return false;
-            rawValue = (int8_t) source[0];
+            rawValue = (int8_t)source[0];
             return true;
         case valuePrintableBase96:
         {
             int64_t value = 0;
             for (int i = 0; i < length; ++i)
-                value = juce::jlimit<int64_t> (-((int64_t) 1 << 40), (int64_t) 1 << 40, value * 96 + ((int) source[i] - 32));
+                value = juce::jlimit<int64_t> (-((int64_t)1 << 40), (int64_t)1 << 40, value * 96 + ((int)source[i] - 32));
             rawValue = VParameterValueFormat::VtoInt32 (value);
             return true;
         }
@@ -600,10 +640,8 @@ bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, i
 bool VDSP3rdPartyParameterID::vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue)
 {
     // Exactly the command: bytes left in a reused block must never reach the wire.
-    command = source;
-    if (withValue && valueFormat != valueNone && writeValueStart >= 1
-        && (int) command.getSize() >= writeValueStart + writeValueLength - 1 + terminatorLength
-        && ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + writeValueStart - 1, writeValueLength, rawValue))
+    copyBlock (command, source);
+    if (withValue && valueFormat != valueNone && writeValueStart >= 1 && (int)command.getSize() >= writeValueStart + writeValueLength - 1 + terminatorLength && ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + writeValueStart - 1, writeValueLength, rawValue))
         return false;
     return checkSum == 0 || VinsertChecksum (command);
 }
@@ -625,9 +663,9 @@ bool VDSP3rdPartyParameterID::VbuildWriteCommandWithoutValue (juce::MemoryBlock&
 
 bool VDSP3rdPartyParameterID::VgetReadResultInfo (juce::MemoryBlock& block, int& length, bool& hasTerminator, uint8_t& terminatorByte) const
 {
-    length = replyRaw.isNotEmpty() ? (int) replyBytes.getSize() : 0;
-    if (length > 0 && (int) block.getSize() < length)
-        block.setSize ((size_t) length, true);
+    length = replyRaw.isNotEmpty() ? (int)replyBytes.getSize() : 0;
+    if (length > 0 && (int)block.getSize() < length)
+        block.setSize ((size_t)length, true);
     hasTerminator = terminatorLength > 0;
     terminatorByte = endByte;
     return true;
@@ -661,7 +699,7 @@ bool VDSP3rdPartyParameterID::vvalueRange (const juce::MemoryBlock& block, int32
 {
     if (block.getSize() == 0 || valueFormat < valueDecimalText || valueFormat > valuePrintableBase96)
         return false;
-    const auto size = (int) block.getSize();
+    const auto size = (int)block.getSize();
     minStart = startByteCount + 1;
     maxStart = size - terminatorLength - (length > 1 ? length - 1 : 0);
     if (valueFormat == valueDecimalText)
@@ -691,9 +729,9 @@ bool VDSP3rdPartyParameterID::VgetCheckSumRange (int& minStart, int& maxStart, i
     if (checkSum != 1 && checkSum != 2)
         return false;
     int shortest = 0;
-    for (auto* block : { &writeBytes, &readBytes, &replyBytes })
-        if (block->getSize() > 0 && (shortest == 0 || (int) block->getSize() < shortest))
-            shortest = (int) block->getSize();
+    for (auto* block : {&writeBytes, &readBytes, &replyBytes})
+        if (block->getSize() > 0 && (shortest == 0 || (int)block->getSize() < shortest))
+            shortest = (int)block->getSize();
     if (shortest == 0)
         return false;
     minStart = startByteCount + 1;
@@ -706,9 +744,9 @@ bool VDSP3rdPartyParameterID::VgetCheckSumRange (int& minStart, int& maxStart, i
 //==============================================================================
 void VDSP3rdPartyParameterID::vclearValueFieldsThatDoNotFit()
 {
-    if (writeValueStart + writeValueLength - 1 > (int) writeBytes.getSize())
+    if (writeValueStart + writeValueLength - 1 > (int)writeBytes.getSize())
         writeValueStart = writeValueLength = -1;
-    if (replyValueStart + replyValueLength - 1 > (int) replyBytes.getSize())
+    if (replyValueStart + replyValueLength - 1 > (int)replyBytes.getSize())
         replyValueStart = replyValueLength = -1;
 }
 
@@ -719,7 +757,7 @@ bool VDSP3rdPartyParameterID::VsetWriteRaw (const juce::String& text, bool& chan
     {
         writeRaw = text;
         VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
-        if (writeValueStart + writeValueLength - 1 > (int) writeBytes.getSize())
+        if (writeValueStart + writeValueLength - 1 > (int)writeBytes.getSize())
             writeValueStart = writeValueLength = -1;
     }
     return true;
@@ -745,7 +783,7 @@ bool VDSP3rdPartyParameterID::VsetReadResultRaw (const juce::String& text, bool&
     {
         replyRaw = text;
         VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
-        if (replyValueStart + replyValueLength - 1 > (int) replyBytes.getSize())
+        if (replyValueStart + replyValueLength - 1 > (int)replyBytes.getSize())
             replyValueStart = replyValueLength = -1;
     }
     return true;
@@ -805,16 +843,16 @@ bool VDSP3rdPartyParameterID::VsetCheckSum (int32_t kind, bool& changed)
     return true;
 }
 
-#define V_REGENERATING_SETTER(Name, Type, field)                    \
+#define V_REGENERATING_SETTER(Name, Type, field)                         \
     bool VDSP3rdPartyParameterID::Vset##Name (Type value, bool& changed) \
-    {                                                               \
-        changed = value != field;                                   \
-        if (changed)                                                \
-        {                                                           \
-            field = value;                                          \
-            VregenerateDataBuffer();                                \
-        }                                                           \
-        return true;                                                \
+    {                                                                    \
+        changed = value != field;                                        \
+        if (changed)                                                     \
+        {                                                                \
+            field = value;                                               \
+            VregenerateDataBuffer();                                     \
+        }                                                                \
+        return true;                                                     \
     }
 
 V_REGENERATING_SETTER (CheckSumStart, int32_t, checkSumStart)
@@ -827,21 +865,21 @@ V_REGENERATING_SETTER (WriteEnable, bool, writeEnable)
 V_REGENERATING_SETTER (ReadEnable, bool, readEnable)
 #undef V_REGENERATING_SETTER
 
-#define V_FIELD_SETTER(Name, field, refused)                           \
+#define V_FIELD_SETTER(Name, field, refused)                                \
     bool VDSP3rdPartyParameterID::Vset##Name (int32_t value, bool& changed) \
-    {                                                                  \
-        changed = false;                                               \
-        if (refused)                                                   \
-            return false;                                              \
-        changed = value != field;                                      \
-        field = value;                                                 \
-        return true;                                                   \
+    {                                                                       \
+        changed = false;                                                    \
+        if (refused)                                                        \
+            return false;                                                   \
+        changed = value != field;                                           \
+        field = value;                                                      \
+        return true;                                                        \
     }
 
-V_FIELD_SETTER (WriteValueStart, writeValueStart, value + writeValueLength - 1 > (int) writeBytes.getSize())
-V_FIELD_SETTER (WriteValueLength, writeValueLength, writeValueStart + value - 1 > (int) writeBytes.getSize())
-V_FIELD_SETTER (ReadResultValueStart, replyValueStart, value + replyValueLength - 1 > (int) replyBytes.getSize())
-V_FIELD_SETTER (ReadResultValueLength, replyValueLength, replyValueStart + value - 1 > (int) replyBytes.getSize())
+V_FIELD_SETTER (WriteValueStart, writeValueStart, value + writeValueLength - 1 > (int)writeBytes.getSize())
+V_FIELD_SETTER (WriteValueLength, writeValueLength, writeValueStart + value - 1 > (int)writeBytes.getSize())
+V_FIELD_SETTER (ReadResultValueStart, replyValueStart, value + replyValueLength - 1 > (int)replyBytes.getSize())
+V_FIELD_SETTER (ReadResultValueLength, replyValueLength, replyValueStart + value - 1 > (int)replyBytes.getSize())
 V_FIELD_SETTER (DSPDecimal, dspDecimal, value > 4)
 V_FIELD_SETTER (DSPMin, dspMin, value > dspMax)
 V_FIELD_SETTER (DSPMax, dspMax, value < dspMin)
@@ -900,5 +938,5 @@ juce::String VDSP3rdPartyParameterID::VgetControlValueText (int32_t high, int32_
 {
     const auto control = VconvertDSPValueToControlValue (high, low, rawValue);
     return valueFormat == valueDecimalText ? VParameterValueFormat::VgetDecimalText (control, dspDecimal)
-                                           : juce::String ((juce::int64) control);
+                                           : juce::String ((juce::int64)control);
 }

@@ -7,10 +7,10 @@
 bool VDSPGrenmoorParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& element)
 {
     VDSPParameterID::VloadDSPParamXMLAttribute (element);
-    instance = (int32_t) VParamXml::VgetInt64Attribute (element, "INST");
+    instance = (int32_t)VParamXml::VgetInt64Attribute (element, "INST");
     moduleName = element.getStringAttribute ("MOD");
     handle = element.getStringAttribute ("HANDLE");
-    offset = (int32_t) VParamXml::VgetInt64Attribute (element, "OFFSET");
+    offset = (int32_t)VParamXml::VgetInt64Attribute (element, "OFFSET");
     module.VloadXMLAttribute (element);
     return true;
 }
@@ -37,8 +37,7 @@ bool VDSPGrenmoorParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& st
 bool VDSPGrenmoorParameterID::VisSameParameter (VDSPParameterID* other)
 {
     const auto* o = dynamic_cast<const VDSPGrenmoorParameterID*> (other);
-    return o != nullptr && instance == o->instance && moduleName == o->moduleName && handle == o->handle
-           && offset == o->offset && module.VisEqual (&o->module);
+    return o != nullptr && instance == o->instance && moduleName == o->moduleName && handle == o->handle && offset == o->offset && module.VisEqual (&o->module);
 }
 
 bool VDSPGrenmoorParameterID::VisSameDevice (const VDSPParameterID* other) const

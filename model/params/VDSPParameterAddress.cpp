@@ -4,15 +4,15 @@
 
 uint32_t VDSPParameterAddress::VgetPackedValue() const noexcept
 {
-    return ((uint32_t) moduleType << 24) | ((uint32_t) channel << 16) | ((uint32_t) aux << 8) | parameter;
+    return ((uint32_t)moduleType << 24) | ((uint32_t)channel << 16) | ((uint32_t)aux << 8) | parameter;
 }
 
 void VDSPParameterAddress::VsetFromPackedValue (uint32_t packed) noexcept
 {
-    moduleType = (uint8_t) (packed >> 24);
-    channel = (uint8_t) (packed >> 16);
-    aux = (uint8_t) (packed >> 8);
-    parameter = (uint8_t) packed;
+    moduleType = (uint8_t)(packed >> 24);
+    channel = (uint8_t)(packed >> 16);
+    aux = (uint8_t)(packed >> 8);
+    parameter = (uint8_t)packed;
 }
 
 void VDSPParameterAddress::VsetFromBytes (const uint8_t* bytes) noexcept
@@ -52,15 +52,13 @@ bool VDSPParameterAddress::VisEqual (const VDSPParameterAddress* other) const no
 
 bool VDSPParameterAddress::VwriteXML (juce::OutputStream& stream) const
 {
-    return VParamXml::VwriteAttribute (stream, "MT", juce::String ((int) moduleType))
-           && VParamXml::VwriteAttribute (stream, "C", juce::String ((int) channel))
-           && VParamXml::VwriteAttribute (stream, "A", juce::String ((int) aux))
-           && VParamXml::VwriteAttribute (stream, "P", juce::String ((int) parameter));
+    return VParamXml::VwriteAttribute (stream, "MT", juce::String ((int)moduleType)) && VParamXml::VwriteAttribute (stream, "C", juce::String ((int)channel)) && VParamXml::VwriteAttribute (stream, "A", juce::String ((int)aux)) && VParamXml::VwriteAttribute (stream, "P", juce::String ((int)parameter));
 }
 
 void VDSPParameterAddress::VloadXML (const juce::XmlElement& element, bool longForm)
 {
-    auto read = [&element] (const char* name) { return (uint8_t) VParamXml::VgetInt64Attribute (element, name); };
+    auto read = [&element] (const char* name)
+    { return (uint8_t)VParamXml::VgetInt64Attribute (element, name); };
     moduleType = read (longForm ? "MOD_TYPE" : "MT");
     channel = read (longForm ? "CHNL_ID" : "C");
     aux = read (longForm ? "AUX_ID" : "A");

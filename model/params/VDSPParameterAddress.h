@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     The four-byte address of a parameter inside a module of the maker's processors:
@@ -14,7 +14,12 @@ class VDSPParameterAddress
 public:
     VDSPParameterAddress() = default;
     VDSPParameterAddress (uint8_t moduleTypeIn, uint8_t channelIn, uint8_t auxIn, uint8_t parameterIn) noexcept
-        : moduleType (moduleTypeIn), channel (channelIn), aux (auxIn), parameter (parameterIn) {}
+        : moduleType (moduleTypeIn)
+        , channel (channelIn)
+        , aux (auxIn)
+        , parameter (parameterIn)
+    {
+    }
 
     uint32_t VgetPackedValue() const noexcept;
     void VsetFromPackedValue (uint32_t packed) noexcept;

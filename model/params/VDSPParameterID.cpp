@@ -18,8 +18,7 @@ bool VDSPParameterID::VwriteXML (juce::OutputStream& stream)
 {
     if (! VwriteDSPParamXMLAttribute (stream))
         return false;
-    if (description.isNotEmpty()
-        && ! VParamXml::VwriteAttribute (stream, "DESC_NAME", VUtility::VescapeXMLString (description)))
+    if (description.isNotEmpty() && ! VParamXml::VwriteAttribute (stream, "DESC_NAME", VUtility::VescapeXMLString (description)))
         return false;
     return VUtility::VwriteToStream (stream, ">");
 }
@@ -31,19 +30,41 @@ bool VDSPParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream&)
 
 bool VDSPParameterID::vwriteElement (juce::OutputStream& stream, const char* tag)
 {
-    return VUtility::VwriteToStream (stream, "\n<" + juce::String (tag))
-           && VDSPParameterID::VwriteXML (stream)
-           && VUtility::VwriteToStream (stream, "\n</" + juce::String (tag) + ">");
+    return VUtility::VwriteToStream (stream, "\n<" + juce::String (tag)) && VDSPParameterID::VwriteXML (stream) && VUtility::VwriteToStream (stream, "\n</" + juce::String (tag) + ">");
 }
 
-bool VDSPParameterID::VisSameParameter (VDSPParameterID*) { return false; }
-bool VDSPParameterID::VisSameModuleName (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameDevice (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameModuleID (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameModuleParameter (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameChannel (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameAuxID (const VDSPParameterID*) const { return false; }
-bool VDSPParameterID::VisSameParamID (const VDSPParameterID*) const { return false; }
+bool VDSPParameterID::VisSameParameter (VDSPParameterID*)
+{
+    return false;
+}
+bool VDSPParameterID::VisSameModuleName (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameDevice (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameModuleID (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameModuleParameter (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameChannel (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameAuxID (const VDSPParameterID*) const
+{
+    return false;
+}
+bool VDSPParameterID::VisSameParamID (const VDSPParameterID*) const
+{
+    return false;
+}
 
 void VDSPParameterID::VcopyFrom (const VDSPParameterID* other)
 {

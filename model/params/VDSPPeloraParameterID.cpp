@@ -13,8 +13,8 @@ const VDSPPeloraParameterID* VDSPPeloraParameterID::vasSameKind (const VDSPParam
 bool VDSPPeloraParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& element)
 {
     VDSPParameterID::VloadDSPParamXMLAttribute (element);
-    dspType = (int32_t) VParamXml::VgetInt64Attribute (element, "DSP_TYPE");
-    processorType = (int32_t) VParamXml::VgetInt64Attribute (element, "MAR_PROC_T");
+    dspType = (int32_t)VParamXml::VgetInt64Attribute (element, "DSP_TYPE");
+    processorType = (int32_t)VParamXml::VgetInt64Attribute (element, "MAR_PROC_T");
     module.VloadXMLAttribute (element);
     address.VloadXML (element, element.getStringAttribute ("MOD_DEF_NAME").isNotEmpty());
     VupdateParameterPath();
@@ -30,17 +30,14 @@ bool VDSPPeloraParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& stre
 {
     if (processorType != 0 && ! VParamXml::VwriteAttribute (stream, "MAR_PROC_T", juce::String (processorType)))
         return false;
-    return VParamXml::VwriteAttribute (stream, "DSP_TYPE", juce::String (dspType))
-           && module.VsaveXMLAttribute (stream)
-           && address.VwriteXML (stream);
+    return VParamXml::VwriteAttribute (stream, "DSP_TYPE", juce::String (dspType)) && module.VsaveXMLAttribute (stream) && address.VwriteXML (stream);
 }
 
 //==============================================================================
 bool VDSPPeloraParameterID::VisSameParameter (VDSPParameterID* other)
 {
     const auto* o = vasSameKind (other);
-    return o != nullptr && dspType == o->dspType && processorType == o->processorType
-           && module.VisEqual (&o->module) && address.VisEqual (&o->address);
+    return o != nullptr && dspType == o->dspType && processorType == o->processorType && module.VisEqual (&o->module) && address.VisEqual (&o->address);
 }
 
 bool VDSPPeloraParameterID::VisSameModuleName (const VDSPParameterID* other) const
@@ -126,10 +123,11 @@ void VDSPPeloraParameterID::VsetProcessorType (int32_t type)
 juce::String VDSPPeloraParameterID::VbuildParameterPath (int32_t processorTypeIn, const juce::String& moduleName, uint16_t moduleID,
                                                          uint8_t moduleType, uint8_t channel, uint8_t aux, uint8_t parameter)
 {
-    const char* prefix = processorTypeIn == 1 ? "/CTL/" : processorTypeIn == 2 ? "/D_B/" : "/DSP/";
+    const char* prefix = processorTypeIn == 1 ? "/CTL/" : processorTypeIn == 2 ? "/D_B/"
+                                                                               : "/DSP/";
     juce::String path (prefix);
-    path << moduleName << "/" << (int) moduleID << "/" << (int) moduleType << "/" << (int) channel
-         << "/" << (int) aux << "/" << (int) parameter;
+    path << moduleName << "/" << (int)moduleID << "/" << (int)moduleType << "/" << (int)channel
+         << "/" << (int)aux << "/" << (int)parameter;
     return path;
 }
 
@@ -137,8 +135,7 @@ void VDSPPeloraParameterID::VupdateParameterPath()
 {
     if (dspType != 1)
         return;
-    if (! pathDirty && pathModuleID == module.VgetModuleID() && pathModuleName == module.VgetModuleDefinitionName()
-        && pathAddress.VisEqual (&address))
+    if (! pathDirty && pathModuleID == module.VgetModuleID() && pathModuleName == module.VgetModuleDefinitionName() && pathAddress.VisEqual (&address))
         return;
     pathDirty = false;
     pathModuleID = module.VgetModuleID();
@@ -169,11 +166,11 @@ bool VDSPPeloraParameterID::VsetFromParameterPath (const juce::String& path)
 
     processorType = type;
     module.VsetModuleDefinitionName (segments[0]);
-    module.VsetModuleID ((uint16_t) VParamXml::VparseInt64 (segments[1]));
-    address = VDSPParameterAddress ((uint8_t) VParamXml::VparseInt64 (segments[2]),
-                                    (uint8_t) VParamXml::VparseInt64 (segments[3]),
-                                    (uint8_t) VParamXml::VparseInt64 (segments[4]),
-                                    (uint8_t) VParamXml::VparseInt64 (segments[5]));
+    module.VsetModuleID ((uint16_t)VParamXml::VparseInt64 (segments[1]));
+    address = VDSPParameterAddress ((uint8_t)VParamXml::VparseInt64 (segments[2]),
+                                    (uint8_t)VParamXml::VparseInt64 (segments[3]),
+                                    (uint8_t)VParamXml::VparseInt64 (segments[4]),
+                                    (uint8_t)VParamXml::VparseInt64 (segments[5]));
     pathDirty = true;
     VupdateParameterPath();
     return true;
@@ -187,10 +184,10 @@ int64_t VDSPPeloraParameterID::vcomputeKey()
         VupdateParameterPath();
         return VUtility::VgetStringHash64 (parameterPath);
     }
-    const auto text = module.VgetModuleDefinitionName() + juce::String ((int) module.VgetModuleID());
-    const auto high = (uint64_t) (uint32_t) VUtility::VgetStringHash32 (text);
-    const auto low = (int64_t) (int32_t) (uint32_t) parameterHash;
-    return (int64_t) ((high << 32) + (uint64_t) low);
+    const auto text = module.VgetModuleDefinitionName() + juce::String ((int)module.VgetModuleID());
+    const auto high = (uint64_t)(uint32_t)VUtility::VgetStringHash32 (text);
+    const auto low = (int64_t)(int32_t)(uint32_t)parameterHash;
+    return (int64_t)((high << 32) + (uint64_t)low);
 }
 
 int64_t VDSPPeloraParameterID::VgetParameterKey()
@@ -198,14 +195,14 @@ int64_t VDSPPeloraParameterID::VgetParameterKey()
     if (parameterKey != keyNotComputed)
         return parameterKey;
     if (parameterHash == -1)
-        parameterHash = (int32_t) address.VgetPackedValue();
+        parameterHash = (int32_t)address.VgetPackedValue();
     parameterKey = vcomputeKey();
     return parameterKey;
 }
 
 int64_t VDSPPeloraParameterID::VcomputeParameterKey()
 {
-    parameterHash = (int32_t) address.VgetPackedValue();
+    parameterHash = (int32_t)address.VgetPackedValue();
     parameterKey = vcomputeKey();
     return parameterKey;
 }
@@ -213,12 +210,12 @@ int64_t VDSPPeloraParameterID::VcomputeParameterKey()
 int32_t VDSPPeloraParameterID::VgetParameterHash()
 {
     if (parameterHash == -1)
-        parameterHash = (int32_t) address.VgetPackedValue();
+        parameterHash = (int32_t)address.VgetPackedValue();
     return parameterHash;
 }
 
 int32_t VDSPPeloraParameterID::VcomputeParameterHash()
 {
-    parameterHash = (int32_t) address.VgetPackedValue();
+    parameterHash = (int32_t)address.VgetPackedValue();
     return parameterHash;
 }

@@ -41,7 +41,7 @@ int fixedValueSize (int typeCode)
 void toLittleEndian (uint64_t value, uint8_t* out, int size)
 {
     for (int i = 0; i < size; ++i)
-        out[i] = (uint8_t) (value >> (8 * i));
+        out[i] = (uint8_t)(value >> (8 * i));
 }
 
 uint64_t doubleBits (double value)
@@ -86,7 +86,7 @@ juce::MemoryBlock parseBinaryText (const juce::String& text)
         }
         const auto digit = juce::CharacterFunctions::getHexDigitValue (c);
         if (digit >= 0)
-            current = (uint8_t) ((current << 4) | digit);
+            current = (uint8_t)((current << 4) | digit);
     }
     flush();
     return bytes;
@@ -95,7 +95,8 @@ juce::MemoryBlock parseBinaryText (const juce::String& text)
 
 //==============================================================================
 VDeviceGenericParameterID::VDeviceGenericParameterID()
-    : buffer ((size_t) bufferStep, true), capacity (bufferStep)
+    : buffer ((size_t)bufferStep, true)
+    , capacity (bufferStep)
 {
 }
 
@@ -127,10 +128,10 @@ void VDeviceGenericParameterID::VcopyFrom (const VDeviceGenericParameterID* othe
         return;
     if (capacity != other->capacity)
     {
-        buffer.allocate ((size_t) other->capacity, true);
+        buffer.allocate ((size_t)other->capacity, true);
         capacity = other->capacity;
     }
-    std::memcpy (buffer.get(), other->buffer.get(), (size_t) capacity);
+    std::memcpy (buffer.get(), other->buffer.get(), (size_t)capacity);
     usedLength = other->usedLength;
     types = other->types;
     valueSizes = other->valueSizes;
@@ -154,8 +155,8 @@ void VDeviceGenericParameterID::vreserveValueSpace (int bytes)
     auto newCapacity = capacity;
     while (newCapacity - usedLength < bytes)
         newCapacity += bufferStep;
-    juce::HeapBlock<uint8_t> grown ((size_t) newCapacity, true);
-    std::memcpy (grown.get(), buffer.get(), (size_t) usedLength);
+    juce::HeapBlock<uint8_t> grown ((size_t)newCapacity, true);
+    std::memcpy (grown.get(), buffer.get(), (size_t)usedLength);
     std::swap (buffer, grown);
     capacity = newCapacity;
     vrebuildPositions();
@@ -180,11 +181,11 @@ int VDeviceGenericParameterID::vappend (int typeCode, const uint8_t* data, int v
     auto* start = buffer.get() + usedLength;
     if (slot > 0)
     {
-        std::memset (start, 0, (size_t) slot);
+        std::memset (start, 0, (size_t)slot);
         if (data != nullptr && valueSize > 0)
-            std::memcpy (start, data, (size_t) valueSize);
+            std::memcpy (start, data, (size_t)valueSize);
     }
-    const auto index = (int) types.size();
+    const auto index = (int)types.size();
     types.add (typeCode);
     positions.add (usedLength);
     valueSizes.add (slot > 0 ? valueSize : 0);
@@ -211,7 +212,7 @@ bool VDeviceGenericParameterID::vsetFixed (int index, int typeCode, const uint8_
 {
     if (! vcheck (index, typeCode))
         return false;
-    std::memcpy (buffer.get() + positions[index], data, (size_t) size);
+    std::memcpy (buffer.get() + positions[index], data, (size_t)size);
     return true;
 }
 
@@ -225,7 +226,7 @@ void VDeviceGenericParameterID::vresizeKeyAttributeSlot (int index, int newSlotS
     const auto tailStart = positions[index] + slotSizes[index];
     const auto tailLength = usedLength - tailStart;
     if (tailLength > 0)
-        std::memmove (buffer.get() + tailStart + difference, buffer.get() + tailStart, (size_t) tailLength);
+        std::memmove (buffer.get() + tailStart + difference, buffer.get() + tailStart, (size_t)tailLength);
     usedLength += difference;
     slotSizes.set (index, newSlotSize);
     for (int i = index + 1; i < positions.size(); ++i)
@@ -242,9 +243,9 @@ bool VDeviceGenericParameterID::vsetVariable (int index, int typeCode, const uin
     auto* start = buffer.get() + positions[index];
     if (slot > 0)
     {
-        std::memset (start, 0, (size_t) slot);
+        std::memset (start, 0, (size_t)slot);
         if (data != nullptr && size > 0)
-            std::memcpy (start, data, (size_t) size);
+            std::memcpy (start, data, (size_t)size);
     }
     valueSizes.set (index, size);
     return true;
@@ -256,28 +257,28 @@ int VDeviceGenericParameterID::VaddKeyAttributeBinary (const void* data, int siz
     return vappend (typeBinary, static_cast<const uint8_t*> (data), data != nullptr ? size : 0);
 }
 
-#define V_FIXED_ADD(Name, Code, Type, Bits)                        \
-    int VDeviceGenericParameterID::VaddKeyAttribute##Name (Type value) \
-    {                                                              \
-        uint8_t bytes[8];                                          \
-        toLittleEndian ((uint64_t) (Bits), bytes, fixedValueSize (Code)); \
-        return vappend (Code, bytes, fixedValueSize (Code));       \
-    }                                                              \
+#define V_FIXED_ADD(Name, Code, Type, Bits)                                        \
+    int VDeviceGenericParameterID::VaddKeyAttribute##Name (Type value)             \
+    {                                                                              \
+        uint8_t bytes[8];                                                          \
+        toLittleEndian ((uint64_t)(Bits), bytes, fixedValueSize (Code));           \
+        return vappend (Code, bytes, fixedValueSize (Code));                       \
+    }                                                                              \
     bool VDeviceGenericParameterID::VsetKeyAttribute##Name (int index, Type value) \
-    {                                                              \
-        uint8_t bytes[8];                                          \
-        toLittleEndian ((uint64_t) (Bits), bytes, fixedValueSize (Code)); \
-        return vsetFixed (index, Code, bytes, fixedValueSize (Code)); \
+    {                                                                              \
+        uint8_t bytes[8];                                                          \
+        toLittleEndian ((uint64_t)(Bits), bytes, fixedValueSize (Code));           \
+        return vsetFixed (index, Code, bytes, fixedValueSize (Code));              \
     }
 
 V_FIXED_ADD (UInt8, typeUInt8, uint8_t, value)
 V_FIXED_ADD (UInt16, typeUInt16, uint16_t, value)
 V_FIXED_ADD (UInt32, typeUInt32, uint32_t, value)
 V_FIXED_ADD (UInt64, typeUInt64, uint64_t, value)
-V_FIXED_ADD (Int8, typeInt8, int8_t, (uint8_t) value)
-V_FIXED_ADD (Int16, typeInt16, int16_t, (uint16_t) value)
-V_FIXED_ADD (Int32, typeInt32, int32_t, (uint32_t) value)
-V_FIXED_ADD (Int64, typeInt64, int64_t, (uint64_t) value)
+V_FIXED_ADD (Int8, typeInt8, int8_t, (uint8_t)value)
+V_FIXED_ADD (Int16, typeInt16, int16_t, (uint16_t)value)
+V_FIXED_ADD (Int32, typeInt32, int32_t, (uint32_t)value)
+V_FIXED_ADD (Int64, typeInt64, int64_t, (uint64_t)value)
 V_FIXED_ADD (Double, typeDouble, double, doubleBits (value))
 V_FIXED_ADD (Boolean, typeBoolean, bool, value ? 1u : 0u)
 V_FIXED_ADD (Float, typeFloat, float, floatBits (value))
@@ -285,7 +286,7 @@ V_FIXED_ADD (Float, typeFloat, float, floatBits (value))
 
 int VDeviceGenericParameterID::VaddKeyAttributeString (const juce::String& value)
 {
-    return vappend (typeString, reinterpret_cast<const uint8_t*> (value.toRawUTF8()), (int) value.getNumBytesAsUTF8());
+    return vappend (typeString, reinterpret_cast<const uint8_t*> (value.toRawUTF8()), (int)value.getNumBytesAsUTF8());
 }
 
 bool VDeviceGenericParameterID::VsetKeyAttributeBinary (int index, const void* data, int size)
@@ -295,7 +296,7 @@ bool VDeviceGenericParameterID::VsetKeyAttributeBinary (int index, const void* d
 
 bool VDeviceGenericParameterID::VsetKeyAttributeString (int index, const juce::String& value)
 {
-    return vsetVariable (index, typeString, reinterpret_cast<const uint8_t*> (value.toRawUTF8()), (int) value.getNumBytesAsUTF8());
+    return vsetVariable (index, typeString, reinterpret_cast<const uint8_t*> (value.toRawUTF8()), (int)value.getNumBytesAsUTF8());
 }
 
 //==============================================================================
@@ -308,24 +309,24 @@ bool VDeviceGenericParameterID::VgetKeyAttributeBinary (int index, const uint8_t
     return true;
 }
 
-#define V_FIXED_GET(Name, Code, Type, Convert)                               \
+#define V_FIXED_GET(Name, Code, Type, Convert)                                            \
     bool VDeviceGenericParameterID::VgetKeyAttribute##Name (int index, Type& value) const \
-    {                                                                        \
-        if (! vcheck (index, Code))                                          \
-            return false;                                                    \
-        const auto bits = vreadLittleEndian (index);                         \
-        value = Convert;                                                     \
-        return true;                                                         \
+    {                                                                                     \
+        if (! vcheck (index, Code))                                                       \
+            return false;                                                                 \
+        const auto bits = vreadLittleEndian (index);                                      \
+        value = Convert;                                                                  \
+        return true;                                                                      \
     }
 
-V_FIXED_GET (UInt8, typeUInt8, uint8_t, (uint8_t) bits)
-V_FIXED_GET (UInt16, typeUInt16, uint16_t, (uint16_t) bits)
-V_FIXED_GET (UInt32, typeUInt32, uint32_t, (uint32_t) bits)
+V_FIXED_GET (UInt8, typeUInt8, uint8_t, (uint8_t)bits)
+V_FIXED_GET (UInt16, typeUInt16, uint16_t, (uint16_t)bits)
+V_FIXED_GET (UInt32, typeUInt32, uint32_t, (uint32_t)bits)
 V_FIXED_GET (UInt64, typeUInt64, uint64_t, bits)
-V_FIXED_GET (Int8, typeInt8, int8_t, (int8_t) (uint8_t) bits)
-V_FIXED_GET (Int16, typeInt16, int16_t, (int16_t) (uint16_t) bits)
-V_FIXED_GET (Int32, typeInt32, int32_t, (int32_t) (uint32_t) bits)
-V_FIXED_GET (Int64, typeInt64, int64_t, (int64_t) bits)
+V_FIXED_GET (Int8, typeInt8, int8_t, (int8_t)(uint8_t)bits)
+V_FIXED_GET (Int16, typeInt16, int16_t, (int16_t)(uint16_t)bits)
+V_FIXED_GET (Int32, typeInt32, int32_t, (int32_t)(uint32_t)bits)
+V_FIXED_GET (Int64, typeInt64, int64_t, (int64_t)bits)
 V_FIXED_GET (Boolean, typeBoolean, bool, bits != 0)
 #undef V_FIXED_GET
 
@@ -342,7 +343,7 @@ bool VDeviceGenericParameterID::VgetKeyAttributeFloat (int index, float& value) 
 {
     if (! vcheck (index, typeFloat))
         return false;
-    const auto bits = (uint32_t) vreadLittleEndian (index);
+    const auto bits = (uint32_t)vreadLittleEndian (index);
     std::memcpy (&value, &bits, sizeof (value));
     return true;
 }
@@ -389,15 +390,15 @@ juce::String VDeviceGenericParameterID::VgetValueText (int index) const
         case typeUInt16:
         case typeUInt32:
         case typeUInt64:
-            return juce::String ((juce::uint64) bits);
+            return juce::String ((juce::uint64)bits);
         case typeInt8:
-            return juce::String ((int) (int8_t) bits);
+            return juce::String ((int)(int8_t)bits);
         case typeInt16:
-            return juce::String ((int) (int16_t) bits);
+            return juce::String ((int)(int16_t)bits);
         case typeInt32:
-            return juce::String ((int) (int32_t) bits);
+            return juce::String ((int)(int32_t)bits);
         case typeInt64:
-            return juce::String ((juce::int64) bits);
+            return juce::String ((juce::int64)bits);
         case typeDouble:
         {
             double value;
@@ -446,10 +447,7 @@ bool VDeviceGenericParameterID::VwriteAttributesXML (juce::OutputStream& stream,
                                                  : "T=\"" + juce::String (types[i]) + "\" ";
         const juce::String valuePart = deviceForm ? " V=\"" + value + "\""
                                                   : "V=\"" + value + "\" ";
-        if (! VUtility::VwriteToStream (stream, "\n<" + tag + " ")
-            || ! VUtility::VwriteToStream (stream, typePart)
-            || ! VUtility::VwriteToStream (stream, valuePart)
-            || ! VUtility::VwriteToStream (stream, "> </" + tag + ">"))
+        if (! VUtility::VwriteToStream (stream, "\n<" + tag + " ") || ! VUtility::VwriteToStream (stream, typePart) || ! VUtility::VwriteToStream (stream, valuePart) || ! VUtility::VwriteToStream (stream, "> </" + tag + ">"))
             return false;
     }
     return true;
@@ -463,16 +461,16 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
     {
         if (! child->getTagName().equalsIgnoreCase (tag))
             continue;
-        const auto type = (int) VParamXml::VgetInt64Attribute (*child, "T");
+        const auto type = (int)VParamXml::VgetInt64Attribute (*child, "T");
         const auto text = child->getStringAttribute ("V");
-        const auto integer = (uint64_t) VParamXml::VgetInt64Attribute (*child, "V");
+        const auto integer = (uint64_t)VParamXml::VgetInt64Attribute (*child, "V");
         uint8_t bytes[8] = {};
         switch (type)
         {
             case typeBinary:
             {
                 const auto block = parseBinaryText (text);
-                vappend (type, static_cast<const uint8_t*> (block.getData()), (int) block.getSize());
+                vappend (type, static_cast<const uint8_t*> (block.getData()), (int)block.getSize());
                 break;
             }
             case typeUInt8:
@@ -495,10 +493,10 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
                 vappend (type, bytes, 1);
                 break;
             case typeString:
-                vappend (type, reinterpret_cast<const uint8_t*> (text.toRawUTF8()), (int) text.getNumBytesAsUTF8());
+                vappend (type, reinterpret_cast<const uint8_t*> (text.toRawUTF8()), (int)text.getNumBytesAsUTF8());
                 break;
             case typeFloat:
-                toLittleEndian (floatBits ((float) VParamXml::VparseDouble (text)), bytes, 4);
+                toLittleEndian (floatBits ((float)VParamXml::VparseDouble (text)), bytes, 4);
                 vappend (type, bytes, 4);
                 break;
             default:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     An ordered list of typed values without names: the key attributes of a device or
@@ -123,7 +123,7 @@ public:
     juce::String VgetValueText (int index) const;
 
     //==============================================================================
-    int VgetEntryCount() const noexcept { return (int) types.size(); }
+    int VgetEntryCount() const noexcept { return (int)types.size(); }
     int VgetUsedLength() const noexcept { return usedLength; }
     int VgetCapacity() const noexcept { return capacity; }
     /** The value buffer; its first `VgetUsedLength()` bytes hold every slot. */

@@ -8,26 +8,25 @@ namespace
 /** Which parameter IDs each graph type reads: gain, frequency, band, slope, angle,
     bypass, type. */
 constexpr bool typeReads[10][7] = {
-    { 1, 1, 1, 0, 0, 1, 0 },
-    { 1, 1, 1, 0, 0, 1, 0 },
-    { 1, 1, 1, 0, 0, 1, 0 },
-    { 0, 1, 0, 0, 1, 1, 0 },
-    { 0, 1, 1, 0, 0, 1, 0 },
-    { 0, 1, 0, 1, 0, 1, 1 },
-    { 0, 1, 0, 1, 0, 1, 1 },
-    { 1, 0, 0, 0, 0, 1, 0 },
-    { 0, 0, 0, 0, 0, 0, 0 },
-    { 0, 0, 0, 0, 0, 0, 0 },
+    {1, 1, 1, 0, 0, 1, 0},
+    {1, 1, 1, 0, 0, 1, 0},
+    {1, 1, 1, 0, 0, 1, 0},
+    {0, 1, 0, 0, 1, 1, 0},
+    {0, 1, 1, 0, 0, 1, 0},
+    {0, 1, 0, 1, 0, 1, 1},
+    {0, 1, 0, 1, 0, 1, 1},
+    {1, 0, 0, 0, 0, 1, 0},
+    {0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0},
 };
 
 const char* const parameterAttributes[7] = {
     "GRAPH_GAIN_PARAM_ID", "GRAPH_FREQ_PARAM_ID", "GRAPH_BAND_PARAM_ID", "GRAPH_SLOPE_PARAM_ID",
-    "GRAPH_ANGLE_PARAM_ID", "GRAPH_BYPASS_PARAM_ID", "GRAPH_TYPE_PARAM_ID"
-};
+    "GRAPH_ANGLE_PARAM_ID", "GRAPH_BYPASS_PARAM_ID", "GRAPH_TYPE_PARAM_ID"};
 
 int16_t readID (const juce::XmlElement& element, const char* name)
 {
-    return (int16_t) VParamXml::VgetInt64Attribute (element, name, -1);
+    return (int16_t)VParamXml::VgetInt64Attribute (element, name, -1);
 }
 } // namespace
 
@@ -39,8 +38,8 @@ VGraphControlParameter::VGraphControlParameter()
 
 bool VGraphControlParameter::VloadXML (const juce::XmlElement& element)
 {
-    const auto type = (int32_t) VParamXml::VgetInt64Attribute (element, "GRAPH_TYPE");
-    moduleID = (uint16_t) VParamXml::VgetInt64Attribute (element, "GRAPH_MODULE_ID");
+    const auto type = (int32_t)VParamXml::VgetInt64Attribute (element, "GRAPH_TYPE");
+    moduleID = (uint16_t)VParamXml::VgetInt64Attribute (element, "GRAPH_MODULE_ID");
     moduleDefinitionName = element.getStringAttribute ("GRAPH_MODULE_DEF_NAME");
 
     if (type < 0 || type > 9)
@@ -50,7 +49,7 @@ bool VGraphControlParameter::VloadXML (const juce::XmlElement& element)
     }
 
     graphType = type;
-    int16_t* targets[7] = { &gainParamID, &freqParamID, &bandParamID, &slopeParamID, &angleParamID, &bypassParamID, &typeParamID };
+    int16_t* targets[7] = {&gainParamID, &freqParamID, &bandParamID, &slopeParamID, &angleParamID, &bypassParamID, &typeParamID};
     for (int i = 0; i < 7; ++i)
         if (typeReads[type][i])
             *targets[i] = readID (element, parameterAttributes[i]);
@@ -66,7 +65,7 @@ bool VGraphControlParameter::VloadXML (const juce::XmlElement& element)
     {
         fixedParamIDs[4] = 6;
     }
-    numBands = (type == 5 || type == 6) ? 1 : (uint8_t) VParamXml::VgetInt64Attribute (element, "GRAPH_NUM_BAND");
+    numBands = (type == 5 || type == 6) ? 1 : (uint8_t)VParamXml::VgetInt64Attribute (element, "GRAPH_NUM_BAND");
     return true;
 }
 
@@ -95,16 +94,13 @@ void VGraphControlParameter::vreadFallbackForm (const juce::XmlElement& element)
 bool VGraphControlParameter::VwriteXML (juce::OutputStream& stream) const
 {
     using VParamXml::VwriteAttribute;
-    if (! VUtility::VwriteToStream (stream, "\n<GRAPH_CONTROL")
-        || ! VwriteAttribute (stream, "GRAPH_TYPE", juce::String (graphType))
-        || ! VwriteAttribute (stream, "GRAPH_MODULE_ID", juce::String ((int) moduleID))
-        || ! VwriteAttribute (stream, "GRAPH_MODULE_DEF_NAME", VUtility::VescapeXMLString (moduleDefinitionName)))
+    if (! VUtility::VwriteToStream (stream, "\n<GRAPH_CONTROL") || ! VwriteAttribute (stream, "GRAPH_TYPE", juce::String (graphType)) || ! VwriteAttribute (stream, "GRAPH_MODULE_ID", juce::String ((int)moduleID)) || ! VwriteAttribute (stream, "GRAPH_MODULE_DEF_NAME", VUtility::VescapeXMLString (moduleDefinitionName)))
         return false;
-    const int16_t ids[7] = { gainParamID, freqParamID, bandParamID, slopeParamID, angleParamID, bypassParamID, typeParamID };
+    const int16_t ids[7] = {gainParamID, freqParamID, bandParamID, slopeParamID, angleParamID, bypassParamID, typeParamID};
     for (int i = 0; i < 7; ++i)
-        if (ids[i] >= 0 && ! VwriteAttribute (stream, parameterAttributes[i], juce::String ((int) ids[i])))
+        if (ids[i] >= 0 && ! VwriteAttribute (stream, parameterAttributes[i], juce::String ((int)ids[i])))
             return false;
-    if (numBands != 0 && ! VwriteAttribute (stream, "GRAPH_NUM_BAND", juce::String ((int) numBands)))
+    if (numBands != 0 && ! VwriteAttribute (stream, "GRAPH_NUM_BAND", juce::String ((int)numBands)))
         return false;
     return VUtility::VwriteToStream (stream, ">\n</GRAPH_CONTROL>");
 }

@@ -22,9 +22,9 @@ juce::String propertyText (json_t* object, const char* name)
     switch (json_typeof (value))
     {
         case JSON_STRING:
-            return juce::String::fromUTF8 (json_string_value (value), (int) json_string_length (value));
+            return juce::String::fromUTF8 (json_string_value (value), (int)json_string_length (value));
         case JSON_INTEGER:
-            return juce::String ((juce::int64) json_integer_value (value));
+            return juce::String ((juce::int64)json_integer_value (value));
         case JSON_REAL:
             return juce::String (json_real_value (value));
         case JSON_TRUE:
@@ -50,12 +50,11 @@ int VparseControlSize (const juce::String& sizeText)
         count = count * 16 + digit;
         if (count > maxValuesPerControl)
         {
-            VUtility::VlogMessageString (2, "VGrenmoorControlList::VparseControlSize: control size " + sizeText.substring (0, 32)
-                                                + " capped at " + juce::String (maxValuesPerControl));
+            VUtility::VlogMessageString (2, "VGrenmoorControlList::VparseControlSize: control size " + sizeText.substring (0, 32) + " capped at " + juce::String (maxValuesPerControl));
             return maxValuesPerControl;
         }
     }
-    return (int) count;
+    return (int)count;
 }
 
 bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor)

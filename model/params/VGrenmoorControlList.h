@@ -15,30 +15,30 @@
 */
 namespace VGrenmoorControlList
 {
-    /** The path the control list is fetched from. */
-    inline constexpr const char* requestPath = "/dspmodctrllist/0";
+/** The path the control list is fetched from. */
+inline constexpr const char* requestPath = "/dspmodctrllist/0";
 
-    /** The most values one control may stand for; a larger device-supplied `size`
-        is cut to this (with a warning) so that a bad reply cannot exhaust memory. */
-    inline constexpr int maxValuesPerControl = 65536;
+/** The most values one control may stand for; a larger device-supplied `size`
+    is cut to this (with a warning) so that a bad reply cannot exhaust memory. */
+inline constexpr int maxValuesPerControl = 65536;
 
-    /** Called once per value with the working identifier, its path rebuilt and its
-        key computed. The callee copies what it keeps (`VcopyFrom`). */
-    using Visitor = std::function<void (VDSPGrenmoorParameterID& identifier)>;
+/** Called once per value with the working identifier, its path rebuilt and its
+    key computed. The callee copies what it keeps (`VcopyFrom`). */
+using Visitor = std::function<void (VDSPGrenmoorParameterID& identifier)>;
 
-    /** Derives the identifiers from a fetched reply. False (nothing derived) for a
-        status other than 200, an empty body or a body that is not JSON; the caller
-        logs the failure. A JSON value that is not an array derives nothing and is
-        not a failure. */
-    bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, const Visitor& visitor);
+/** Derives the identifiers from a fetched reply. False (nothing derived) for a
+    status other than 200, an empty body or a body that is not JSON; the caller
+    logs the failure. A JSON value that is not an array derives nothing and is
+    not a failure. */
+bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, const Visitor& visitor);
 
-    /** The same from JSON text alone. */
-    bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor);
+/** The same from JSON text alone. */
+bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const Visitor& visitor);
 
-    /** Collects a copy of each derived identifier, one per distinct key, in order. */
-    bool VcollectParameterIDs (const juce::String& jsonText, uint64_t deviceID, juce::OwnedArray<VDSPGrenmoorParameterID>& result);
+/** Collects a copy of each derived identifier, one per distinct key, in order. */
+bool VcollectParameterIDs (const juce::String& jsonText, uint64_t deviceID, juce::OwnedArray<VDSPGrenmoorParameterID>& result);
 
-    /** The number of values of a `size` text: its hexadecimal digits (other characters
-        skipped), capped at `maxValuesPerControl`. */
-    int VparseControlSize (const juce::String& sizeText);
-}
+/** The number of values of a `size` text: its hexadecimal digits (other characters
+    skipped), capped at `maxValuesPerControl`. */
+int VparseControlSize (const juce::String& sizeText);
+} // namespace VGrenmoorControlList

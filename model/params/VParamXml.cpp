@@ -27,11 +27,17 @@ static juce::String shortestText (Number value)
     const auto result = std::to_chars (buffer, buffer + sizeof (buffer), value);
     if (result.ec != std::errc())
         return "0";
-    return juce::String (buffer, (size_t) (result.ptr - buffer));
+    return juce::String (buffer, (size_t)(result.ptr - buffer));
 }
 
-juce::String VgetShortestDoubleText (double value) { return shortestText (value); }
-juce::String VgetShortestFloatText (float value) { return shortestText (value); }
+juce::String VgetShortestDoubleText (double value)
+{
+    return shortestText (value);
+}
+juce::String VgetShortestFloatText (float value)
+{
+    return shortestText (value);
+}
 
 double VparseDouble (const juce::String& text)
 {
@@ -66,12 +72,12 @@ int64_t VparseInt64 (const juce::String& text)
     uint64_t value = 0;
     while (*p >= '0' && *p <= '9')
     {
-        value = value * 10u + (uint64_t) (*p - '0');
+        value = value * 10u + (uint64_t)(*p - '0');
         ++p;
     }
     if (negative)
         value = 0u - value;
-    return (int64_t) value;
+    return (int64_t)value;
 }
 
 int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, int64_t fallback)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
 #include <cstdint>
+#include <juce_core/juce_core.h>
 
 /**
     Small pieces shared by the XML forms of parameter identifiers, their attribute
@@ -10,29 +10,29 @@
 */
 namespace VParamXml
 {
-    /** Writes a blank, the name, "=" and the value between double quotes, in one write.
-        The value is written as given: callers escape user and device texts. */
-    bool VwriteAttribute (juce::OutputStream& stream, const char* name, const juce::String& value);
+/** Writes a blank, the name, "=" and the value between double quotes, in one write.
+    The value is written as given: callers escape user and device texts. */
+bool VwriteAttribute (juce::OutputStream& stream, const char* name, const juce::String& value);
 
-    /** The shortest decimal text that reads back as exactly the same double (C locale). */
-    juce::String VgetShortestDoubleText (double value);
-    /** The shortest decimal text that reads back as exactly the same float (C locale). */
-    juce::String VgetShortestFloatText (float value);
+/** The shortest decimal text that reads back as exactly the same double (C locale). */
+juce::String VgetShortestDoubleText (double value);
+/** The shortest decimal text that reads back as exactly the same float (C locale). */
+juce::String VgetShortestFloatText (float value);
 
-    /** Reads a floating-point number in the C locale; 0 for an empty or unreadable text. */
-    double VparseDouble (const juce::String& text);
+/** Reads a floating-point number in the C locale; 0 for an empty or unreadable text. */
+double VparseDouble (const juce::String& text);
 
-    /** Reads an optional sign and decimal digits after leading blanks, ignoring what
-        follows, into 64 bits with wrap-around, so that the unsigned decimal text of any
-        64-bit pattern reads back as the same bits. 0 when there are no digits. */
-    int64_t VparseInt64 (const juce::String& text);
+/** Reads an optional sign and decimal digits after leading blanks, ignoring what
+    follows, into 64 bits with wrap-around, so that the unsigned decimal text of any
+    64-bit pattern reads back as the same bits. 0 when there are no digits. */
+int64_t VparseInt64 (const juce::String& text);
 
-    /** The attribute as `VparseInt64` reads it; `fallback` when it is absent. */
-    int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, int64_t fallback = 0);
+/** The attribute as `VparseInt64` reads it; `fallback` when it is absent. */
+int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, int64_t fallback = 0);
 
-    /** A flag attribute: "TRUE" or "1" is set, anything else (or absence) is not. */
-    bool VgetFlagAttribute (const juce::XmlElement& element, const char* name);
+/** A flag attribute: "TRUE" or "1" is set, anything else (or absence) is not. */
+bool VgetFlagAttribute (const juce::XmlElement& element, const char* name);
 
-    /** A flag attribute that is on unless it reads "FALSE" or "0" (absent: on). */
-    bool VgetFlagAttributeDefaultOn (const juce::XmlElement& element, const char* name);
-}
+/** A flag attribute that is on unless it reads "FALSE" or "0" (absent: on). */
+bool VgetFlagAttributeDefaultOn (const juce::XmlElement& element, const char* name);
+} // namespace VParamXml

@@ -117,4 +117,10 @@ TEST (VTextTablesTest, FallbackAndUnknown)
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionTextDirect (85, 3), "");
     VUtility::VsetCaptionLanguage (0);
+
+    // texts that hold a double quote or line breaks survive the generated tables
+    EXPECT_EQ (VUtility::VgetMessageText (12) + "Amp" + VUtility::VgetMessageText (15),
+               "Device \"Amp\" is NOT mapped to a physical device Yet. please map device to a physical device.");
+    EXPECT_TRUE (VUtility::VgetMessageText (441).endsWith (".\n\n"));
+    EXPECT_EQ (VUtility::VgetCaptionText (89), "Delete");
 }

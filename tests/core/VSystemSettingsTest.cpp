@@ -1,5 +1,6 @@
 #include "support/VTestEnvironment.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
@@ -96,6 +97,11 @@ TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
     EXPECT_EQ (s.offlineTolerance, 3);
     EXPECT_TRUE (s.displayStartup);
 
+    // a SYSTEM_SETTINGS element outside the PELORA root is not a settings file
+    dataFolder().getChildFile ("Settings.xml").replaceWithText ("<OTHER><SYSTEM_SETTINGS REGION=\"3\"/></OTHER>");
+    EXPECT_FALSE (s.VloadSettings());
+    EXPECT_NE (s.region, 3);
+
     seedSettings ("LANGUAGE=\"99\" FONT_SIZE_0=\"-3\" OFFLINE_TORANCE=\"x\"");
     EXPECT_TRUE (s.VloadSettings());
     EXPECT_EQ (s.language, 0);
@@ -152,4 +158,57 @@ TEST_F (VSystemSettingsTest, LookAndFeelHookRunsOnPrepare)
     VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
     VSystemSettings::VlookAndFeelHook() = nullptr;
     EXPECT_EQ (calls, 1);
+}
+
+#include "model/identity/VBorelineDeviceID.h"
+
+TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
+{
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    s.VsetLocalInterfaceAddresses ({ "127.0.0.9" });
+
+    EXPECT_FALSE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    auto* pc = s.VgetSystemDevice();
+    ASSERT_NE (pc, nullptr);
+    EXPECT_EQ (pc->VgetID(), 0x65u);
+    EXPECT_EQ (pc->VgetIPAddressText(), "127.0.0.9");
+
+    pc->VsetDeviceName ("Desk PC");
+    pc->VsetDevicePassword ("secret0");
+    pc->VsetLocalPassword ("secret1");
+    ASSERT_TRUE (s.VsaveSystemDevice());
+    const auto file = dataFolder().getChildFile ("SystemDevice.xml");
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("\n<DEVICE "));
+    EXPECT_FALSE (text.contains ("DEVICE_BORELINE"));
+    EXPECT_FALSE (text.contains ("secret"));
+    EXPECT_EQ (pc->VgetDevicePassword(), "secret0"); // the record in memory is untouched
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 4);
+
+    restart();
+    auto& t = VSystemSettings::get();
+    t.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    EXPECT_TRUE (t.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "00-00-00-00-00-65",
+                                      { "00-00-00-00-00-65" }));
+    EXPECT_EQ (t.VgetSystemDevice()->VgetDeviceName(), "Desk PC");
+    EXPECT_EQ (t.VgetSystemDevice()->VgetID(), 0x65u);
+}
+
+TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
+{
+    dataFolder().createDirectory();
+    dataFolder().getChildFile ("SystemDevice.xml").replaceWithText (
+        "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE_BORELINE ID=\"17\" NAME=\"Old\" MAC=\"00-00-00-00-00-11\" "
+        "PASSWORD0=\"pw\" LOCAL_PASS=\"lp\"/></PELORA>");
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    EXPECT_TRUE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "02-00-00-00-00-22",
+                                      { "02-00-00-00-00-22" }));
+    auto* pc = s.VgetSystemDevice();
+    EXPECT_EQ (pc->VgetDeviceName(), "Old");
+    EXPECT_EQ (VUtility::VgetMACAddressString (pc->VgetMAC()), "02-00-00-00-00-22");
+    EXPECT_EQ (pc->VgetID(), 0x020000000022u);
+    EXPECT_TRUE (pc->VgetDevicePassword().isEmpty());
+    EXPECT_FALSE (dataFolder().getChildFile ("SystemDevice.xml").loadFileAsString().contains ("pw"));
 }

@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 
 #include "texts/VTextTables.h"
-#include "ui/dialogs/VEditionChoices.h"
+#include "texts/VEditionTable.h"
 
 VConsoleLanguageSetupDialog::VConsoleLanguageSetupDialog()
     : VConsoleSetupChoiceDialog (VUtility::VgetCaptionText (715))
@@ -10,5 +10,5 @@ VConsoleLanguageSetupDialog::VConsoleLanguageSetupDialog()
 
 void VConsoleLanguageSetupDialog::VfillLanguageChoices()
 {
-    vfillChoices (0, 6, VEditionChoices::VisLanguageOffered, VEditionChoices::VgetLanguageName);
+    vfillChoices (0, 6, VUtility::VisLanguageAllowed, VUtility::VgetLanguageName);
 }

@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 
 #include "texts/VTextTables.h"
-#include "ui/dialogs/VEditionChoices.h"
+#include "texts/VEditionTable.h"
 
 VConsoleRegionSetupDialog::VConsoleRegionSetupDialog()
     : VConsoleSetupChoiceDialog (VUtility::VgetCaptionText (533))
@@ -10,5 +10,5 @@ VConsoleRegionSetupDialog::VConsoleRegionSetupDialog()
 
 void VConsoleRegionSetupDialog::VfillRegionChoices()
 {
-    vfillChoices (1, 7, VEditionChoices::VisRegionOffered, VEditionChoices::VgetRegionName);
+    vfillChoices (1, 7, VUtility::VisRegionAllowed, VUtility::VgetRegionName);
 }

@@ -1,7 +1,6 @@
 list (APPEND PELORA_SOURCES
     ui/dialogs/VBaseDialog.cpp
     ui/dialogs/VDialogRegistry.cpp
-    ui/dialogs/VEditionChoices.cpp
     ui/dialogs/VConsoleSetupChoiceDialog.cpp
     ui/dialogs/VConsoleRegionSetupDialog.cpp
     ui/dialogs/VConsoleLanguageSetupDialog.cpp

@@ -110,6 +110,12 @@ TEST (VObjectPropertyTableTest, ValuesMergeOverASelection)
         EXPECT_TRUE (table.VgetEntry (1).VisReadOnly());   // one read-only object marks the row
     }
 
+    // A third object that matches the first does not hide the difference.
+    table.VclearAll();
+    for (int v : { 10, 20, 10 })
+        table.VsetPropertyValue (4, false, v);
+    EXPECT_FALSE (table.VgetEntry (4).VisEqual());
+
     table.VclearAll();
     EXPECT_FALSE (table.VhasSeveralObjects());
     EXPECT_FALSE (table.VgetEntry (1).VisPresent() || table.VgetEntry (1).VisReadOnly());

@@ -1,11 +1,13 @@
 // The component base: its attributes, the modified flag along the parent chain,
 // change and destroyed listeners, services passed up to a device or the project,
 // properties, clone and the bill-of-materials base.
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "model/object/VComponent.h"
 #include "model/object/VObjectPropertyTable.h"
 
 #include "model/object/VFailingOutputStream.h"
-#include "model/object/VLogCapture.h"
+#include "model/object/VModelLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,67 @@ public:
 };
 } // namespace
 
-class VComponentTest : public VTempDataFolder {};
+/** A control-panel definition with its own Marwen-only flag. */
+class VTestControlDefinition : public VObjectDefinition
+{
+public:
+    bool VisMarwenOnly() const noexcept { return false; }
+};
+
+/** Each test starts and ends with empty definition libraries. */
+class VComponentTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+    }
+    void TearDown() override
+    {
+        VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+        VTempDataFolder::TearDown();
+    }
+
+    static void addDefinition (std::unique_ptr<VObjectDefinition> definition, int id, const char* description)
+    {
+        definition->VsetDefinitionID (id);
+        definition->VsetName ("D" + juce::String (id));
+        definition->VsetDescription (description);
+        VDefinitionLibraryManager::VgetInstance()
+            .VgetLibrary (VDefinitionLibraryManager::systemComponentLibrary)
+            .vaddDefinition (std::move (definition));
+    }
+};
+
+TEST_F (VComponentTest, DefinitionFollowsTheTypeID)
+{
+    addDefinition (std::make_unique<VObjectDefinition>(), 66000, "Generic <component>");
+    addDefinition (std::make_unique<VTestControlDefinition>(), 112000, "Dial");
+
+    auto component = makeComponent (66000);
+    ASSERT_NE (component->VgetDefinition(), nullptr);
+    EXPECT_EQ (component->VgetDefinitionDescription(), "Generic <component>");
+    EXPECT_TRUE (component->VisMarwenOnly<VTestControlDefinition>());   // not a control definition
+
+    VObjectPropertyTable table;
+    component->VfillObjectProperties (table, true, true);
+    EXPECT_EQ (table.VgetEntry (2).VgetValue().toString(), "Generic <component>");
+
+    auto copy = makeComponent (70000);
+    EXPECT_EQ (copy->VgetDefinition(), nullptr);
+    EXPECT_EQ (copy->VgetDefinitionDescription(), "");
+    EXPECT_TRUE (copy->VisMarwenOnly<VTestControlDefinition>());
+    component->VobjectClone (copy.get(), false);
+    EXPECT_EQ (copy->VgetDefinition(), component->VgetDefinition());
+
+    component->VsetObjectTypeID (112000);
+    EXPECT_EQ (component->VgetDefinitionDescription(), "Dial");
+    EXPECT_FALSE (component->VisMarwenOnly<VTestControlDefinition>());
+
+    component->VsetObjectTypeID (5);
+    EXPECT_EQ (component->VgetDefinition(), nullptr);
+}
 
 TEST_F (VComponentTest, AttributesAreWrittenInOrderAndReadBack)
 {
@@ -294,7 +356,7 @@ TEST_F (VComponentTest, ModelAndManufacturerEditsAndTheReadOnlyRule)
 
 TEST_F (VComponentTest, CloneCopiesTheComponentPartOnlyIntoComponents)
 {
-    VLogCapture log;
+    VModelLogCapture log;
     auto source = makeComponent (66000);
     source->VsetObjectID (9);
     source->VsetModel ("M");
@@ -311,12 +373,12 @@ TEST_F (VComponentTest, CloneCopiesTheComponentPartOnlyIntoComponents)
     VBaseObject plain;
     source->VobjectClone (&plain, false);
     EXPECT_EQ (plain.VgetObjectID(), 9);
-    EXPECT_EQ (log.VgetMessages(), juce::StringArray ("VComponent::VobjectClone: Invalid object type!"));
+    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::VobjectClone: Invalid object type!"));
 }
 
 TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
 {
-    VLogCapture log;
+    VModelLogCapture log;
     auto component = makeComponent (66000);
     juce::OwnedArray<VBOMData> list;
     int32_t items = 0, cables = 0;
@@ -325,7 +387,7 @@ TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
     component->VfillBOMList (nullptr, true, added, list, true, items, cables);
     EXPECT_FALSE (added);
     EXPECT_EQ (items + cables, 0);
-    EXPECT_EQ (log.VgetMessages(), juce::StringArray ("VComponent::VfillBOMList: null bomData"));
+    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::VfillBOMList: null bomData"));
 
     auto* row = new VBOMData();
     added = false;
@@ -346,16 +408,16 @@ TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
 
 TEST_F (VComponentTest, ViewsAndUnhandledActions)
 {
-    VLogCapture log;
+    VModelLogCapture log;
     auto component = makeComponent (66000);
     EXPECT_EQ (component->VcreateGUIObject<VComponent> (nullptr), nullptr);   // no view type: the factory is not asked
-    EXPECT_TRUE (log.VgetMessages().isEmpty());
+    EXPECT_TRUE (log.VgetErrors().isEmpty());
 
     component->VsetGUIObjectTypeID (6000000);
     EXPECT_EQ (component->VcreateGUIObject<VComponent> (nullptr), nullptr);
-    EXPECT_EQ (log.VgetMessages().size(), 2);
+    EXPECT_EQ (log.VgetErrors().size(), 2);
 
     log.Vclear();
     component->actionListenerCallback ("R1");
-    EXPECT_EQ (log.VgetMessages(), juce::StringArray ("VComponent::actionListenerCallback: Unhandled Action:R1"));
+    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::actionListenerCallback: Unhandled Action:R1"));
 }

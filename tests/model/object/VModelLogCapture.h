@@ -8,13 +8,13 @@
 
 /**
     Turns file logging on (level 4) in the test's fresh data folder and reads back
-    the message texts written since, one entry per line without timestamp and level.
+    the error lines (level 1) written since, as texts without timestamp and level.
     Use inside a `VTempDataFolder` test.
 */
-class VLogCapture
+class VModelLogCapture
 {
 public:
-    VLogCapture()
+    VModelLogCapture()
     {
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().VsetLogToFile (true);
@@ -23,14 +23,16 @@ public:
         VUtility::VgetLogFile().deleteFile();
     }
 
-    /** The texts logged so far, oldest first. */
-    juce::StringArray VgetMessages() const
+    ~VModelLogCapture() { VSystemSettings::get().VsetLogToFile (false); }
+
+    /** The error texts logged so far, oldest first. */
+    juce::StringArray VgetErrors() const
     {
         juce::StringArray lines, texts;
         lines.addLines (VUtility::VgetLogFile().loadFileAsString());
         for (const auto& line : lines)
-            if (line.isNotEmpty())
-                texts.add (line.fromFirstOccurrenceOf ("* ", false, false));
+            if (line.contains ("*ERROR  * "))
+                texts.add (line.fromFirstOccurrenceOf ("*ERROR  * ", false, false));
         return texts;
     }
 

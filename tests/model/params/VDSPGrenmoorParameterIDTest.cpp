@@ -1,0 +1,154 @@
+#include "core/VChecksum.h"
+#include "model/params/VGrenmoorControlList.h"
+#include "model/params/VParamTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::String written (VDSPGrenmoorParameterID& id)
+{
+    VLimitedOutputStream stream;
+    EXPECT_TRUE (id.VwriteXML (stream));
+    return stream.text();
+}
+} // namespace
+
+TEST (VDSPGrenmoorParameterIDTest, ControlPathAndKey)
+{
+    EXPECT_EQ (VDSPGrenmoorParameterID::VbuildControlPath (1, "Gain1", "gain", 0), "/dspcName/1/Gain1/gain/0/1");
+
+    VDSPGrenmoorParameterID id;
+    id.VsetInstance (1);
+    id.VsetModule ("Gain1");
+    id.VsetHandle ("gain");
+    EXPECT_EQ (id.VgetControlPath(), "/dspcName/1/Gain1/gain/0/1");
+    EXPECT_EQ (id.VgetParameterKey(), VUtility::VgetStringHash64 ("/dspcName/1/Gain1/gain/0/1"));
+    EXPECT_EQ (id.VgetParameterHash(), VUtility::VgetStringHash32 ("/dspcName/1/Gain1/gain/0/1"));
+
+    // A "/" inside a name is copied unchanged.
+    id.VsetHandle ("a/b");
+    EXPECT_EQ (id.VgetControlPath(), "/dspcName/1/Gain1/a/b/0/1");
+}
+
+TEST (VDSPGrenmoorParameterIDTest, LoadingLeavesThePathUntilKeyed)
+{
+    auto xml = VparseElement ("<GRENMOOR_CONTROL MOD=\"Eq\" HANDLE=\"freq\" MN=\"PEQ\" DEVICE_PHYSICAL_ID=\"99\"/>");
+    VDSPGrenmoorParameterID id;
+    ASSERT_TRUE (id.VloadXML (*xml));
+    EXPECT_EQ (id.VgetInstance(), 0);
+    EXPECT_EQ (id.VgetOffset(), 0);
+    EXPECT_EQ (id.VgetDevicePhysicalID(), 99u);
+    EXPECT_EQ (id.VgetParameterHash(), 0);
+    id.VcomputeParameterKey();
+    EXPECT_EQ (id.VgetParameterHash(), VUtility::VgetStringHash32 ("/dspcName/0/Eq/freq/0/1"));
+    EXPECT_EQ (written (id), "\n<GRENMOOR_CONTROL MOD=\"Eq\" HANDLE=\"freq\" MN=\"PEQ\" DEVICE_PHYSICAL_ID=\"99\">\n</GRENMOOR_CONTROL>");
+}
+
+TEST (VDSPGrenmoorParameterIDTest, DeviceTextsAreEscapedAndSurviveARoundTrip)
+{
+    VDSPGrenmoorParameterID id;
+    id.VsetInstance (2);
+    id.VsetModule ("A&B");
+    id.VsetHandle ("<x>");
+    id.VsetOffset (3);
+    const auto text = written (id);
+    EXPECT_EQ (text, "\n<GRENMOOR_CONTROL INST=\"2\" MOD=\"A&amp;B\" HANDLE=\"&lt;x&gt;\" OFFSET=\"3\" MN=\"\">\n</GRENMOOR_CONTROL>");
+    VDSPGrenmoorParameterID back;
+    ASSERT_TRUE (back.VloadXML (*VparseElement (text)));
+    EXPECT_EQ (back.VcomputeParameterKey(), id.VgetParameterKey());
+}
+
+TEST (VDSPGrenmoorParameterIDTest, ComparisonAndCopyIncludeTheInstance)
+{
+    VDSPGrenmoorParameterID a;
+    a.VsetModuleDefinitionName ("ignored by this kind");
+    a.VsetModule ("M");
+    a.VsetHandle ("h");
+    a.VsetInstance (4);
+    a.VsetDescription ("one");
+
+    VDSPGrenmoorParameterID b;
+    b.VcopyFrom (&a);
+    EXPECT_EQ (b.VgetCachedParameterKey(), VDSPParameterID::keyNotComputed);
+    EXPECT_EQ (b.VgetParameterKey(), a.VgetParameterKey());
+    EXPECT_EQ (b.VgetInstance(), 4);
+    // No module names: never the same parameter, even with the same key.
+    EXPECT_FALSE (b.VisSameParameter (&a));
+    EXPECT_TRUE (b.VisSameDevice (&a));
+}
+
+TEST (VGrenmoorControlListTest, EveryValueOfEveryControlBecomesAnIdentifier)
+{
+    const juce::String json = R"([
+        { "mod_name": "Gain1", "classID": "1a", "ID": "3",
+          "ctrlList": [ { "ctrl_name": "gain", "handle": "7", "mask": "ff", "size": "10" },
+                        { "ctrl_name": "mute", "size": 1 },
+                        { "ctrl_name": "none", "size": "0" },
+                        { "ctrl_name": "blank" } ] },
+        { "mod_name": "NoControls" },
+        { "mod_name": "Gain1", "ctrlList": [ { "ctrl_name": "mute", "size": "1" } ] }
+    ])";
+    juce::OwnedArray<VDSPGrenmoorParameterID> ids;
+    ASSERT_TRUE (VGrenmoorControlList::VcollectParameterIDs (json, 0x0011223344556677ull, ids));
+    ASSERT_EQ (ids.size(), 17); // 16 gain values and one mute (the repeated mute keeps its key)
+    for (int offset = 0; offset < 16; ++offset)
+    {
+        const auto path = "/dspcName/0/Gain1/gain/" + juce::String (offset) + "/1";
+        EXPECT_EQ (ids[offset]->VgetControlPath(), path);
+        EXPECT_EQ (ids[offset]->VgetParameterKey(), VUtility::VgetStringHash64 (path));
+        EXPECT_EQ (ids[offset]->VgetDevicePhysicalID(), 0x0011223344556677ull);
+        EXPECT_EQ (ids[offset]->VgetDevicePermID(), 0);
+    }
+    EXPECT_EQ (ids[16]->VgetControlPath(), "/dspcName/0/Gain1/mute/0/1");
+
+    int visits = 0;
+    ASSERT_TRUE (VGrenmoorControlList::VderiveParameterIDs (json, 1, [&] (VDSPGrenmoorParameterID&)
+                                                            { ++visits; }));
+    EXPECT_EQ (visits, 18);
+}
+
+TEST (VGrenmoorControlListTest, RepliesThatAreNotAListDeriveNothing)
+{
+    struct Case
+    {
+        int status;
+        const char* body;
+        bool ok;
+    };
+    const Case cases[] = {
+        {200, "{ \"mod_name\": \"x\" }", true},
+        {200, "42", true},
+        {200, "[ 1, \"two\", null ]", true},
+        {200, "", false},
+        {200, "not json", false},
+        {404, "[]", false},
+    };
+    for (const auto& c : cases)
+    {
+        int visits = 0;
+        EXPECT_EQ (VGrenmoorControlList::VprocessControlListReply (c.status, c.body, 1, [&] (VDSPGrenmoorParameterID&)
+                                                                   { ++visits; }),
+                   c.ok)
+            << c.body;
+        EXPECT_EQ (visits, 0) << c.body;
+    }
+}
+
+TEST (VGrenmoorControlListTest, ControlSizeIsHexAndCapped)
+{
+    struct Case
+    {
+        const char* text;
+        int count;
+    };
+    const Case cases[] = {
+        {"10", 16},
+        {"0x1F", 31},
+        {"", 0},
+        {"zz", 0},
+        {"ffffffffffffffffffff", VGrenmoorControlList::maxValuesPerControl},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VGrenmoorControlList::VparseControlSize (c.text), c.count) << c.text;
+}
