@@ -1,18 +1,19 @@
 #pragma once
 
 #include "model/containers/VBaseContainer.h"
-#include "model/object/VComponent.h"
+#include "model/connectivity/VNamedComponent.h"
 
 /**
-    A container that is also a model component: it has a type ID, a parent, a
-    component ID and a modified flag, sits in the component tree and is written as
-    an XML element. Adding or removing a child marks it modified.
+    A container that is also a named model component: it has a type ID, a parent,
+    a component ID, a name, a size and a modified flag, sits in the component tree
+    and is written as an XML element with its children. Adding or removing a child
+    marks it modified.
 
     The component part is the container's object (the children's parent).
     Message thread only.
 */
 class VNamedContainer : public VBaseContainer,
-                        public VComponent
+                        public VNamedComponent
 {
 public:
     VNamedContainer();

@@ -12,6 +12,8 @@ list (APPEND PELORA_SOURCES
     model/definitions/VDeviceProcessorDefinition.cpp
     model/definitions/VDragableDefinition.cpp
     model/definitions/VIOBoardDefinition.cpp
+    model/definitions/VLuaDeviceDriverDefinition.cpp
+    model/definitions/VLuaDeviceDriverDefinitionLibrary.cpp
     model/definitions/VManufacturerDefinition.cpp
     model/definitions/VMarwenDeviceDefinition.cpp
     model/definitions/VMarwenDeviceDefinitionLibrary.cpp

@@ -1,5 +1,9 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "model/connectivity/VComponentEditingAttributes.h"
+#include "model/connectivity/VIO.h"
+#include "model/connectivity/VLink.h"
+
 #include <algorithm>
 #include <iterator>
 
@@ -104,8 +108,8 @@ const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", nullptr
 const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", nullptr };
 const VObjectClass VCompilableIOClass { "VCompilableIO", nullptr };
 const VObjectClass VCompilableLinkClass { "VCompilableLink", nullptr };
-const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", nullptr };
-const VObjectClass VContainerEditingAttributesClass { "VContainerEditingAttributes", nullptr };
+const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", VnewObject<VComponentEditingAttributes> };
+const VObjectClass VContainerEditingAttributesClass { "VContainerEditingAttributes", VnewObject<VContainerEditingAttributes> };
 const VObjectClass VControlButtonComponentClass { "VControlButtonComponent", nullptr };
 const VObjectClass VControlCANButtonComponentClass { "VControlCANButtonComponent", nullptr };
 const VObjectClass VControlCANDialComponentClass { "VControlCANDialComponent", nullptr };
@@ -261,11 +265,11 @@ const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", nullptr };
 const VObjectClass VGrenmoorDSPDeviceGUIComponentClass { "VGrenmoorDSPDeviceGUIComponent", nullptr };
 const VObjectClass VGrenmoorDSPDeviceProxyClass { "VGrenmoorDSPDeviceProxy", nullptr };
 const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", nullptr };
-const VObjectClass VIOClass { "VIO", nullptr };
+const VObjectClass VIOClass { "VIO", VnewObject<VIO> };
 const VObjectClass VIP232DeviceGUIComponentClass { "VIP232DeviceGUIComponent", nullptr };
 const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", nullptr };
 const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", nullptr };
-const VObjectClass VLinkClass { "VLink", nullptr };
+const VObjectClass VLinkClass { "VLink", VnewObject<VLink> };
 const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", nullptr };
 const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", nullptr };
 const VObjectClass VLocalControlIOClass { "VLocalControlIO", nullptr };

@@ -51,15 +51,18 @@ TEST_F (VDocumentContainerTest, TitleAttributesRoundTrip)
     {
         juce::MemoryOutputStream out;
         ASSERT_TRUE (document.VsaveXMLAttribute (out, nullptr, nullptr));
-        EXPECT_EQ (out.toString(), " DEF_ID=\"130001\"") << "empty titles are not written";
+        EXPECT_TRUE (out.toString().startsWith (" DEF_ID=\"130001\"")) << out.toString();
+        EXPECT_FALSE (out.toString().contains ("DOC_")) << "empty titles are not written";
     }
 
     document.VsetDocTitle ("Hall \"A\" <main>");
     document.VsetDocDate ("2026-12-13");
     juce::MemoryOutputStream out;
     ASSERT_TRUE (document.VsaveXMLAttribute (out, nullptr, nullptr));
-    EXPECT_EQ (out.toString(),
-               " DEF_ID=\"130001\" DOC_TITLE=\"Hall &quot;A&quot; &lt;main&gt;\" DOC_DATE=\"2026-12-13\"");
+    // The titles follow the named component's attributes and the container size.
+    EXPECT_TRUE (out.toString().endsWith (
+        " CONTAINER_HEIGHT=\"2000\" DOC_TITLE=\"Hall &quot;A&quot; &lt;main&gt;\" DOC_DATE=\"2026-12-13\""))
+        << out.toString();
 
     auto element = juce::parseXML ("<P " + out.toString() + "/>");
     ASSERT_NE (element, nullptr);

@@ -1,0 +1,278 @@
+#include "model/connectivity/VModuleConnectivityComponent.h"
+
+#include "core/VLog.h"
+#include "model/connectivity/VIO.h"
+#include "model/definitions/VConnectivityObjectDefinition.h"
+#include "model/object/VObjectPropertyTable.h"
+#include "model/object/VXmlAttribute.h"
+
+namespace
+{
+constexpr int inputGroupRow = 10;
+constexpr int outputGroupRow = 11;
+} // namespace
+
+/** Places the expected points of one list one after the other, reusing what fits. */
+struct VModuleConnectivityComponent::Placement
+{
+    VModuleConnectivityComponent& owner;
+    bool inputList;
+    int oldCount;
+    int position = 0;
+
+    void place (int32_t pointType, int32_t kind, const juce::String& baseLabel, int32_t group, int32_t instance)
+    {
+        if (position >= maxPoints)
+            return;
+        auto& list = owner.vgetList (inputList);
+        const int p = position;
+        if (p < oldCount && p < list.size())
+        {
+            auto* existing = list[p];
+            if (existing != nullptr && existing->VgetPointType() == pointType && existing->VgetPointKind() == kind)
+            {
+                existing->VsetBaseLabel (baseLabel);
+                ++position;
+                return;
+            }
+        }
+        if (p < list.size() && list[p] != nullptr)
+            owner.vdeletePointAt (inputList, p);
+
+        auto* point = owner.vcreatePoint (pointType);
+        if (point == nullptr)
+            return; // left out: the later points close up
+
+        point->VsetPointKind (kind);
+        point->VsetBaseLabel (baseLabel);
+        point->VsetPointNumber (p);
+        point->VsetGTValue (group);
+        point->VsetGIValue (instance);
+        owner.vsetPointAt (inputList, p, point);
+        ++position;
+    }
+
+    /** Deletes the positions left over beyond the placed points. */
+    void removeSurplus()
+    {
+        for (int p = owner.vgetList (inputList).size() - 1; p >= position; --p)
+            owner.vremovePosition (inputList, p);
+    }
+};
+
+constexpr int32_t VModuleConnectivityComponent::userCountTypes[];
+
+VModuleConnectivityComponent::VModuleConnectivityComponent() = default;
+VModuleConnectivityComponent::~VModuleConnectivityComponent() = default;
+
+const VConnectivityObjectDefinition* VModuleConnectivityComponent::vgetConnectivityDefinition() const
+{
+    return dynamic_cast<const VConnectivityObjectDefinition*> (VgetDefinition());
+}
+
+bool VModuleConnectivityComponent::visUserCountType (int32_t pointType) noexcept
+{
+    for (auto t : userCountTypes)
+        if (t == pointType)
+            return true;
+    return false;
+}
+
+//==============================================================================
+void VModuleConnectivityComponent::VobjectInitialize()
+{
+    std::fill (std::begin (userInputCounts), std::end (userInputCounts), 0);
+    std::fill (std::begin (userOutputCounts), std::end (userOutputCounts), 0);
+    userCountMode = false;
+    VConnectivityComponent::VobjectInitialize();
+
+    inputGroupCount = 0;
+    outputGroupCount = 0;
+    if (auto* definition = vgetConnectivityDefinition())
+    {
+        inputGroupCount = definition->VgetInputCountChoices().isEmpty() ? 0 : definition->VgetInputCountChoices().getFirst();
+        outputGroupCount = definition->VgetOutputCountChoices().isEmpty() ? 0 : definition->VgetOutputCountChoices().getFirst();
+    }
+}
+
+void VModuleConnectivityComponent::VobjectClone (VBaseObject* target, bool deep)
+{
+    if (auto* other = dynamic_cast<VModuleConnectivityComponent*> (target))
+    {
+        other->inputGroupCount = inputGroupCount;
+        other->outputGroupCount = outputGroupCount;
+        if (userCountMode)
+            for (auto t : userCountTypes)
+            {
+                other->userInputCounts[t] = userInputCounts[t];
+                other->userOutputCounts[t] = userOutputCounts[t];
+            }
+        other->userCountMode = userCountMode;
+    }
+    else
+    {
+        VUtility::VlogMessage (1, "VModuleConnectivityComponent::VobjectClone: Invalid object type!");
+    }
+    VConnectivityComponent::VobjectClone (target, deep);
+}
+
+bool VModuleConnectivityComponent::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VConnectivityComponent::VloadXMLAttribute (element))
+        return false;
+
+    using A = VXmlAttribute;
+    inputGroupCount = A::VreadInt (element, "NUM_IN", 0);
+    outputGroupCount = A::VreadInt (element, "NUM_OUT", 0);
+    if (userCountMode)
+        for (auto t : userCountTypes)
+        {
+            userInputCounts[t] = A::VreadInt (element, "U_IN_" + juce::String (t), 0);
+            userOutputCounts[t] = A::VreadInt (element, "U_OUT_" + juce::String (t), 0);
+        }
+    return true;
+}
+
+bool VModuleConnectivityComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    using A = VXmlAttribute;
+    if (! VConnectivityComponent::VsaveXMLAttribute (stream, contextA, contextB))
+        return false;
+    if (inputGroupCount != 0 && ! A::VwriteInt (stream, "NUM_IN", inputGroupCount))
+        return false;
+    if (outputGroupCount != 0 && ! A::VwriteInt (stream, "NUM_OUT", outputGroupCount))
+        return false;
+    if (userCountMode)
+        for (auto t : userCountTypes)
+        {
+            if (userInputCounts[t] > 0 && ! A::VwriteInt (stream, "U_IN_" + juce::String (t), userInputCounts[t]))
+                return false;
+            if (userOutputCounts[t] > 0 && ! A::VwriteInt (stream, "U_OUT_" + juce::String (t), userOutputCounts[t]))
+                return false;
+        }
+    return true;
+}
+
+//==============================================================================
+bool VModuleConnectivityComponent::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)
+{
+    if (! VNamedComponent::VfillObjectProperties (table, allowEdit, allowEdit2))
+        return false;
+    if (userCountMode)
+        return true;
+
+    if (auto* definition = vgetConnectivityDefinition())
+    {
+        table.VmergeChoices (inputGroupRow, definition->VgetInputCountTexts(), definition->VgetInputCountChoices());
+        table.VmergeChoices (outputGroupRow, definition->VgetOutputCountTexts(), definition->VgetOutputCountChoices());
+    }
+    const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
+    table.VsetPropertyValue (inputGroupRow, readOnly, inputGroupCount);
+    table.VsetPropertyValue (outputGroupRow, readOnly, outputGroupCount);
+    return true;
+}
+
+bool VModuleConnectivityComponent::VupdateObjectProperty (int propertyNumber, const juce::var& value)
+{
+    if (VNamedComponent::VupdateObjectProperty (propertyNumber, value))
+        return true;
+    if (propertyNumber != inputGroupRow && propertyNumber != outputGroupRow)
+        return false;
+
+    (propertyNumber == inputGroupRow ? inputGroupCount : outputGroupCount) = (int) value;
+    VreConstructIOPointsFromDefinition();
+    VsetModified (true);
+    return true;
+}
+
+//==============================================================================
+VIO* VModuleConnectivityComponent::vcreatePoint (int32_t pointType)
+{
+    std::unique_ptr<VBaseObject> object (vcreateObject (pointTypeIDBase + pointType, this));
+    if (auto* point = dynamic_cast<VIO*> (object.get()))
+    {
+        object.release();
+        return point;
+    }
+    return nullptr;
+}
+
+bool VModuleConnectivityComponent::VreConstructIOPointsFromDefinition()
+{
+    auto* definition = vgetConnectivityDefinition();
+    if (definition == nullptr)
+    {
+        VUtility::VlogMessage (1, "VModuleConnectivityComponent::VreConstructIOPointsFromDefinition: no defintion found!");
+        return false;
+    }
+
+    Placement inputs { *this, true, (int) VgetInputCount() };
+    Placement outputs { *this, false, (int) VgetOutputCount() };
+
+    if (userCountMode)
+    {
+        for (auto t : userCountTypes)
+        {
+            for (int j = 0; j < juce::jmin ((int) userInputCounts[t], maxPoints); ++j)
+                inputs.place (t, VIO::inputKind, {}, 0, 0);
+            for (int j = 0; j < juce::jmin ((int) userOutputCounts[t], maxPoints); ++j)
+                outputs.place (t, VIO::outputKind, {}, 0, 0);
+        }
+    }
+    else
+    {
+        using D = VConnectivityObjectDefinition;
+        for (int group = 0; group < D::numPointGroups; ++group)
+        {
+            const int repeat = group == 1 ? inputGroupCount : group == 2 ? outputGroupCount : 1;
+            for (int n = 0; n < repeat && definition->VhasPointGroup (group); ++n)
+            {
+                for (int type = 0; type < D::numPointTypes; ++type)
+                {
+                    if (! definition->VhasPointType (type))
+                        continue;
+
+                    auto label = [&] (int direction, int j)
+                    {
+                        const auto& pin = definition->VgetPinName (group, type, direction, j);
+                        return repeat == 1 ? pin : pin + " " + juce::String (n + 1);
+                    };
+                    // Points beyond the 256 of a list are never placed.
+                    for (int j = 0; j < definition->VgetPinCount (group, type, 0) && inputs.position < maxPoints; ++j)
+                        inputs.place (type, VIO::inputKind, label (0, j), group, n);
+                    for (int j = 0; j < definition->VgetPinCount (group, type, 2) && inputs.position < maxPoints; ++j)
+                        inputs.place (type, VIO::inOutKind, label (2, j), group, n);
+                    for (int j = 0; j < definition->VgetPinCount (group, type, 1) && outputs.position < maxPoints; ++j)
+                        outputs.place (type, VIO::outputKind, label (1, j), group, n);
+                }
+            }
+            if (group == 0)
+                vsetChannelOffsets (inputs.position, outputs.position);
+        }
+    }
+
+    inputs.removeSurplus();
+    outputs.removeSurplus();
+    vsetCounts (inputs.position, outputs.position);
+    VnumberDanteIndexes();
+    return true;
+}
+
+//==============================================================================
+void VModuleConnectivityComponent::VsetUserCounts (int32_t pointType, int32_t inputs, int32_t outputs) noexcept
+{
+    if (! visUserCountType (pointType))
+        return;
+    userInputCounts[pointType] = inputs;
+    userOutputCounts[pointType] = outputs;
+}
+
+int32_t VModuleConnectivityComponent::VgetUserInputCount (int32_t pointType) const noexcept
+{
+    return visUserCountType (pointType) ? userInputCounts[pointType] : 0;
+}
+
+int32_t VModuleConnectivityComponent::VgetUserOutputCount (int32_t pointType) const noexcept
+{
+    return visUserCountType (pointType) ? userOutputCounts[pointType] : 0;
+}

@@ -1,0 +1,381 @@
+#include "protocols/VGenericMessageField.h"
+
+#include "core/VTextUtil.h"
+#include "core/VXmlEnvelope.h"
+#include "protocols/VProtocolValueText.h"
+#include "protocols/VProtocolXml.h"
+
+namespace
+{
+template <typename Number>
+juce::MemoryBlock littleEndianBytes (Number value)
+{
+    uint8_t bytes[sizeof (Number)];
+    std::memcpy (bytes, &value, sizeof (Number));
+   #if JUCE_BIG_ENDIAN
+    std::reverse (std::begin (bytes), std::end (bytes));
+   #endif
+    return juce::MemoryBlock (bytes, sizeof (Number));
+}
+
+juce::MemoryBlock booleanBytes (const juce::String& text, const char* trueWord)
+{
+    return littleEndianBytes<int32_t> (text.equalsIgnoreCase (trueWord) ? 1 : 0);
+}
+} // namespace
+
+VGenericMessageField::VGenericMessageField() = default;
+VGenericMessageField::~VGenericMessageField() = default;
+
+//==============================================================================
+bool VGenericMessageField::VloadXML (const juce::XmlElement& element)
+{
+    using namespace VProtocolXml;
+
+    id = (uint8_t) VgetInt (element, "ID", 0);
+    isKey = VgetFlag (element, "IS_KEY");
+    isDeviceKey = VgetFlag (element, "IS_DEVICE_KEY");
+    isValue = VgetFlag (element, "IS_VALUE");
+    isProxy = VgetFlag (element, "IS_PROXY");
+    isDynamicUDPPort = VgetFlag (element, "IS_DYNAMIC_UDP_PORT");
+    isSequenceNumber = VgetFlag (element, "IS_SEQUENCE_NUMBER");
+    paramNum = (int8_t) VgetInt (element, "PARAM_NUM", -1);
+    width = VgetInt (element, "WIDTH", -1);
+    fixedWidth = width > 0;
+    littleEndian = VgetFlag (element, "BYTE_ORDER_LE");
+    writeTerminator = VgetFlag (element, "WRITE_TERM");
+    readTerminator = VgetFlag (element, "READ_TERM");
+    terminatorByte = (uint8_t) (element.getStringAttribute ("TERM_BYTE").getHexValue32() & 0xFF);
+    stringFormat = element.getStringAttribute ("STR_FORMAT");
+    dataType = VgetInt (element, "FIELD_D_TYPE", unknownType);
+    valueNumDecimals = VgetInt (element, "VALUE_NUM_DEC", 0);
+    inChecksum = VgetFlag (element, "CS_REQ");
+    checksumType = VgetInt (element, "CS_TYPE", 0);
+    validate = VgetFlag (element, "VALIDATE");
+    stringLookupTableID = VgetInt (element, "STRING_LOOKUP_TABLE", -1);
+
+    hasValue = false;
+    definedValue.clear();
+    valueBytes.reset();
+    const auto text = element.getStringAttribute ("DEFINED_V");
+    if (text.isNotEmpty())
+        VsetValueFromText (text);
+
+    fieldProxy.reset();
+    if (isProxy)
+    {
+        for (auto* child : element.getChildIterator())
+        {
+            if (VhasTag (*child, "FIELD_PROXY"))
+            {
+                VcreateFieldProxy()->VloadXML (*child);
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool VGenericMessageField::VwriteXML (juce::OutputStream& stream) const
+{
+    using namespace VProtocolXml;
+
+    const bool variableText = VisTextType (dataType) && ! fixedWidth;
+    const auto termText = juce::String::toHexString ((int) terminatorByte).paddedLeft ('0', 2) + " ";
+
+    if (! (VUtility::VwriteToStream (stream, "\n<FIELD")
+           && VwriteInt (stream, "ID", id)
+           && VwriteFlag (stream, "IS_KEY", isKey)
+           && VwriteFlag (stream, "IS_DEVICE_KEY", isDeviceKey)
+           && VwriteFlag (stream, "IS_VALUE", isValue)
+           && VwriteFlag (stream, "IS_PROXY", isProxy)
+           && VwriteFlag (stream, "IS_DYNAMIC_UDP_PORT", isDynamicUDPPort)
+           && VwriteFlag (stream, "IS_SEQUENCE_NUMBER", isSequenceNumber)
+           && (! ((isKey || isDeviceKey) && paramNum >= 0) || VwriteInt (stream, "PARAM_NUM", paramNum))
+           && (width == -1 || VwriteInt (stream, "WIDTH", width))
+           && VwriteFlag (stream, "BYTE_ORDER_LE", littleEndian)
+           && VwriteFlag (stream, "WRITE_TERM", variableText && writeTerminator)
+           && VwriteFlag (stream, "READ_TERM", variableText && readTerminator)
+           && (! variableText || VwriteAttribute (stream, "TERM_BYTE", termText))
+           && (stringFormat.isEmpty() || VwriteText (stream, "STR_FORMAT", stringFormat))
+           && VwriteInt (stream, "FIELD_D_TYPE", dataType)
+           && VwriteFlag (stream, "CS_REQ", inChecksum)
+           && (dataType != checksum || VwriteInt (stream, "CS_TYPE", checksumType))
+           && (valueNumDecimals == 0 || VwriteInt (stream, "VALUE_NUM_DEC", valueNumDecimals))
+           && VwriteFlag (stream, "VALIDATE", validate)
+           && (stringLookupTableID < 0 || VwriteInt (stream, "STRING_LOOKUP_TABLE", stringLookupTableID))
+           && (definedValue.isEmpty() || VwriteText (stream, "DEFINED_V", definedValue))
+           && VUtility::VwriteToStream (stream, ">")))
+        return false;
+
+    if (isProxy && fieldProxy != nullptr && ! fieldProxy->VwriteXML (stream))
+        return false;
+
+    return VUtility::VwriteToStream (stream, "</FIELD>");
+}
+
+void VGenericMessageField::VcopyTo (VGenericMessageField* other) const
+{
+    if (other == nullptr || other == this)
+        return;
+
+    other->id = id;
+    other->isKey = isKey;
+    other->isDeviceKey = isDeviceKey;
+    other->isValue = isValue;
+    other->isProxy = isProxy;
+    other->isDynamicUDPPort = isDynamicUDPPort;
+    other->isSequenceNumber = isSequenceNumber;
+    other->paramNum = paramNum;
+    other->fixedWidth = fixedWidth;
+    other->width = width;
+    other->littleEndian = littleEndian;
+    other->writeTerminator = writeTerminator;
+    other->readTerminator = readTerminator;
+    other->terminatorByte = terminatorByte;
+    other->stringFormat = stringFormat;
+    other->dataType = dataType;
+    other->valueNumDecimals = valueNumDecimals;
+    other->inChecksum = inChecksum;
+    other->checksumType = checksumType;
+    other->validate = validate;
+    other->stringLookupTableID = stringLookupTableID;
+    other->definedValue = definedValue;
+    // The bytes are copied as they stand: a numeric field made from an empty text
+    // holds a zero value without a stored text, which a rebuild from the text would lose.
+    other->valueBytes = valueBytes;
+    other->hasValue = hasValue;
+
+    other->fieldProxy.reset();
+    if (fieldProxy != nullptr)
+        *other->VcreateFieldProxy() = *fieldProxy;
+}
+
+VGenericFieldProxy* VGenericMessageField::VcreateFieldProxy()
+{
+    fieldProxy = std::make_unique<VGenericFieldProxy>();
+    return fieldProxy.get();
+}
+
+//==============================================================================
+bool VGenericMessageField::VvalidateValue (const juce::String& text, juce::String& message) const
+{
+    using namespace VProtocolValueText;
+
+    auto accept = [&message] (bool ok, const char* failure)
+    {
+        if (! ok)
+            message = failure;
+        return ok;
+    };
+
+    switch (dataType)
+    {
+        case binary:
+            return accept (VUtility::VisHexByteListText (text),
+                           "Value contains non hex data. Proper format should be space separated Hex value \"FF FF FF\"");
+        case uint8:
+        case asciiHexByte:  return VcheckIntegerRange (text, 0, 255, "0", "255", message);
+        case uint16:        return VcheckIntegerRange (text, 0, 65535, "0", "65536", message);
+        case uint32:        return VcheckIntegerRange (text, 0, 4294967295LL, "0", "4294967296", message);
+        case int8:          return VcheckIntegerRange (text, -128, 127, "-128", "127", message);
+        case int16:         return VcheckIntegerRange (text, -32768, 32767, "-32768", "32768", message);
+        case int32:
+        case asciiInt32:
+            return VcheckIntegerRange (text, -2147483648LL, 2147483647LL, "-2147483648", "2147483648", message);
+        case uint64:
+        case int64:         return accept (VUtility::VisDecimalIntegerText (text), nonDecimalMessage);
+        case doubleType:
+        case asciiDouble:
+        case floatType:     return accept (VUtility::VisDecimalNumberText (text), nonDoubleMessage);
+        case boolTrueFalse:
+            return accept (text.equalsIgnoreCase ("TRUE") || text.equalsIgnoreCase ("FALSE"),
+                           "Value can only be \"True\" or \"False\".");
+        case boolYesNo:
+            return accept (text.equalsIgnoreCase ("YES") || text.equalsIgnoreCase ("NO"),
+                           "Value can only be \"Yes\" or \"No\".");
+        case boolOnOff:
+            return accept (text.equalsIgnoreCase ("ON") || text.equalsIgnoreCase ("OFF"),
+                           "Value can only be \"On\" or \"Off\".");
+        case ascii:
+        case quotedAscii:
+        case doubleQuotedAscii:
+            return accept (text.isNotEmpty(), emptyStringMessage);
+        default:
+            message = "Unknown data type.";
+            return false;
+    }
+}
+
+void VGenericMessageField::VsetValueFromText (const juce::String& text)
+{
+    using namespace VProtocolValueText;
+
+    valueBytes.reset();
+    switch (dataType)
+    {
+        case binary:            valueBytes = VparseHexTokens (text); break;
+        case uint8:
+        case int8:
+        case asciiHexByte:      valueBytes = littleEndianBytes ((uint8_t) VparseInt32 (text)); break;
+        case uint16:
+        case int16:             valueBytes = littleEndianBytes ((uint16_t) VparseInt32 (text)); break;
+        // An unsigned value above the signed limit keeps its own bits.
+        case uint32:            valueBytes = littleEndianBytes (VparseUInt32 (text)); break;
+        case int32:
+        case asciiInt32:        valueBytes = littleEndianBytes (VparseInt32 (text)); break;
+        case uint64:
+        case int64:             valueBytes = littleEndianBytes (VparseInt64 (text)); break;
+        case doubleType:
+        case asciiDouble:       valueBytes = littleEndianBytes (VparseDouble (text)); break;
+        case floatType:         valueBytes = littleEndianBytes ((float) VparseDouble (text)); break;
+        case boolTrueFalse:     valueBytes = booleanBytes (text, "TRUE"); break;
+        case boolYesNo:         valueBytes = booleanBytes (text, "YES"); break;
+        case boolOnOff:         valueBytes = booleanBytes (text, "ON"); break;
+        case ascii:
+        case quotedAscii:
+        case doubleQuotedAscii:
+        {
+            const auto utf8 = text.toUTF8();
+            valueBytes.append (utf8.getAddress(), utf8.sizeInBytes() - 1);
+            break;
+        }
+        default:
+            break;
+    }
+
+    hasValue = valueBytes.getSize() > 0;
+    definedValue = hasValue ? text : juce::String();
+}
+
+int VGenericMessageField::VgetDataTypeWidth (int type, int csType)
+{
+    switch (type)
+    {
+        case binary: case uint8: case int8: return 1;
+        case uint16: case int16: return 2;
+        case uint32: case int32: case floatType: return 4;
+        case uint64: case int64: case doubleType: return 8;
+        case boolTrueFalse: case boolYesNo: case boolOnOff: return -1;
+        case ascii: case quotedAscii: case doubleQuotedAscii:
+        case asciiHexByte: case asciiDouble: case asciiInt32: return 1;
+        case vpInt: return 4;
+        case vpByte: case vpDeviceID: return 1;
+        case checksum:
+            if (csType == 0 || csType == 1 || csType == 3)
+                return 1;
+            return csType == 2 ? 2 : 0;
+        default:
+            return 0;
+    }
+}
+
+void VGenericMessageField::VsetFieldDataType (int newType)
+{
+    if (newType == checksum)
+    {
+        VsetAsChecksumField();
+        return;
+    }
+
+    dataType = newType;
+    const int newWidth = VgetDataTypeWidth (newType, checksumType);
+    if (newWidth != 0)
+        VsetWidth (newWidth);
+
+    juce::String unused;
+    if (hasValue && ! VvalidateValue (definedValue, unused))
+        VsetValueFromText ("0");
+    else
+        VsetValueFromText (definedValue);
+}
+
+void VGenericMessageField::VsetTerminator (uint8_t terminator, bool isReadTerminator, bool isWriteTerminator)
+{
+    terminatorByte = terminator;
+    if (isReadTerminator)
+    {
+        readTerminator = true;
+        writeTerminator = false;
+    }
+    else
+    {
+        readTerminator = false;
+        writeTerminator = isWriteTerminator;
+    }
+}
+
+//==============================================================================
+void VGenericMessageField::vclearRoles()
+{
+    isKey = isDeviceKey = isValue = isProxy = isDynamicUDPPort = isSequenceNumber = false;
+    validate = false;
+}
+
+void VGenericMessageField::vtakeRole (Role role)
+{
+    if (dataType == checksum)
+        VsetFieldDataType (unknownType);
+
+    vclearRoles();
+    hasValue = false;
+    switch (role)
+    {
+        case Role::key:             isKey = true; break;
+        case Role::deviceKey:       isDeviceKey = true; break;
+        case Role::value:           isValue = true; break;
+        case Role::proxy:           isProxy = true; break;
+        case Role::dynamicUDPPort:  isDynamicUDPPort = true; break;
+        case Role::sequenceNumber:  isSequenceNumber = true; break;
+    }
+    VsetValueFromText ({});
+}
+
+void VGenericMessageField::VsetAsKeyField()             { vtakeRole (Role::key); }
+void VGenericMessageField::VsetAsDeviceKeyField()       { vtakeRole (Role::deviceKey); }
+void VGenericMessageField::VsetAsValueField()           { vtakeRole (Role::value); }
+void VGenericMessageField::VsetAsProxyField()           { vtakeRole (Role::proxy); }
+void VGenericMessageField::VsetAsDynamicUDPPortField()  { vtakeRole (Role::dynamicUDPPort); }
+void VGenericMessageField::VsetAsSequenceNumberField()  { vtakeRole (Role::sequenceNumber); }
+
+void VGenericMessageField::VsetAsHardcodedField()
+{
+    vclearRoles();
+    hasValue = true;
+    if (dataType == checksum)
+        VsetFieldDataType (binary);
+}
+
+void VGenericMessageField::VsetAsChecksumField()
+{
+    vclearRoles();
+    if (dataType != checksum)
+    {
+        dataType = checksum;
+        const int newWidth = VgetDataTypeWidth (checksum, checksumType);
+        if (newWidth != 0)
+            VsetWidth (newWidth);
+    }
+    VsetValueFromText ({});
+}
+
+int VGenericMessageField::VconvertAttributeTypeToFieldDataType (int attributeType)
+{
+    switch (attributeType)
+    {
+        case 1:
+        case 11: return binary;
+        case 2:  return uint8;
+        case 3:  return uint16;
+        case 4:  return uint32;
+        case 5:  return uint64;
+        case 6:  return int8;
+        case 7:  return int16;
+        case 8:  return int32;
+        case 9:  return int64;
+        case 10: return doubleType;
+        case 12: return ascii;
+        case 13: return floatType;
+        default: return unknownType;
+    }
+}

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "protocols/VGenericFieldProxy.h"
+
+#include <juce_core/juce_core.h>
+#include <cstdint>
+#include <memory>
+
+class VGenericStringToValueTable;
+
+/**
+    One typed field of a generic protocol message (`FIELD` element): its role (key,
+    device key, value, hard-coded value, proxy, dynamic UDP port, sequence number or
+    checksum), its width and byte order, terminators for variable-width text, and its
+    data type, which fixes how a value text is checked and turned into bytes.
+
+    Owned by its message definition; the string table link points into the same
+    protocol description. Edited on the message thread, read by the codecs.
+*/
+class VGenericMessageField
+{
+public:
+    /** Field data types (`FIELD_D_TYPE`). */
+    enum DataType
+    {
+        binary = 0,
+        uint8 = 10, uint16 = 11, uint32 = 12, uint64 = 13,
+        int8 = 14, int16 = 15, int32 = 16, int64 = 17,
+        doubleType = 18, floatType = 19,
+        boolTrueFalse = 20, boolYesNo = 21, boolOnOff = 22,
+        ascii = 30, quotedAscii = 31, doubleQuotedAscii = 32,
+        asciiHexByte = 33, asciiDouble = 34, asciiInt32 = 35,
+        vpInt = 40, vpByte = 41, vpDeviceID = 42,
+        checksum = 100,
+        unknownType = 1000
+    };
+
+    VGenericMessageField();
+    ~VGenericMessageField();
+
+    //==============================================================================
+    /** Reads the attributes, converts `DEFINED_V` and takes the first `FIELD_PROXY` of
+        a proxy field; always true. The string table link is left to the protocol. */
+    bool VloadXML (const juce::XmlElement& element);
+    /** The `FIELD` element; false at the first failed write. */
+    bool VwriteXML (juce::OutputStream& stream) const;
+    /** Copies every member, the value bytes and a deep copy of the field proxy; the
+        string table link is not copied. Nothing for null. */
+    void VcopyTo (VGenericMessageField* other) const;
+
+    /** Replaces the field proxy by a new empty one and returns it. */
+    VGenericFieldProxy* VcreateFieldProxy();
+
+    //==============================================================================
+    /** True when the text suits the data type; otherwise false with the message. */
+    bool VvalidateValue (const juce::String& text, juce::String& message) const;
+    /** Replaces the value bytes by the text's conversion; with bytes the field is
+        hard-coded and keeps the text, without it is not and the text is emptied. */
+    void VsetValueFromText (const juce::String& text);
+    /** Sets the type and the width it implies, then re-derives the value ("0" when
+        the stored text no longer suits the type). */
+    void VsetFieldDataType (int newType);
+    /** A read terminator clears the write one; otherwise the write flag is taken. */
+    void VsetTerminator (uint8_t terminator, bool isReadTerminator, bool isWriteTerminator);
+
+    // Roles: each clears the others and VALIDATE (see the source for the value rules).
+    void VsetAsKeyField();
+    void VsetAsDeviceKeyField();
+    void VsetAsValueField();
+    void VsetAsProxyField();
+    void VsetAsDynamicUDPPortField();
+    void VsetAsSequenceNumberField();
+    void VsetAsHardcodedField();
+    void VsetAsChecksumField();
+
+    /** The field data type a key attribute of the type is sent as. */
+    static int VconvertAttributeTypeToFieldDataType (int attributeType);
+    /** The width a data type gives a field: -1 variable, 0 unchanged, else bytes. */
+    static int VgetDataTypeWidth (int dataType, int checksumType);
+    static bool VisTextType (int dataType) noexcept { return dataType >= 30 && dataType <= 35; }
+
+    //==============================================================================
+    uint8_t VgetID() const noexcept { return id; }
+    void VsetID (uint8_t newID) noexcept { id = newID; }
+    bool VisKey() const noexcept { return isKey; }
+    bool VisDeviceKey() const noexcept { return isDeviceKey; }
+    bool VisValue() const noexcept { return isValue; }
+    bool VhasValue() const noexcept { return hasValue; }
+    bool VisProxy() const noexcept { return isProxy; }
+    bool VisDynamicUDPPort() const noexcept { return isDynamicUDPPort; }
+    bool VisSequenceNumber() const noexcept { return isSequenceNumber; }
+    int8_t VgetParamNum() const noexcept { return paramNum; }
+    void VsetParamNum (int8_t number) noexcept { paramNum = number; }
+    bool VisFixedWidth() const noexcept { return fixedWidth; }
+    int VgetWidth() const noexcept { return width; }
+    void VsetWidth (int newWidth) noexcept { width = newWidth; fixedWidth = newWidth > 0; }
+    bool VisLittleEndian() const noexcept { return littleEndian; }
+    void VsetLittleEndian (bool le) noexcept { littleEndian = le; }
+    bool VisWriteTerminator() const noexcept { return writeTerminator; }
+    bool VisReadTerminator() const noexcept { return readTerminator; }
+    uint8_t VgetTerminatorByte() const noexcept { return terminatorByte; }
+    const juce::String& VgetStringFormat() const noexcept { return stringFormat; }
+    void VsetStringFormat (const juce::String& format) { stringFormat = format; }
+    int VgetFieldDataType() const noexcept { return dataType; }
+    int VgetValueNumDecimals() const noexcept { return valueNumDecimals; }
+    void VsetValueNumDecimals (int decimals) noexcept { valueNumDecimals = decimals; }
+    bool VisInChecksum() const noexcept { return inChecksum; }
+    void VsetInChecksum (bool in) noexcept { inChecksum = in; }
+    int VgetChecksumType() const noexcept { return checksumType; }
+    void VsetChecksumType (int type) noexcept { checksumType = type; }
+    bool VisValidate() const noexcept { return validate; }
+    void VsetValidate (bool check) noexcept { validate = check; }
+    int VgetStringLookupTableID() const noexcept { return stringLookupTableID; }
+    void VsetStringLookupTableID (int tableID) noexcept { stringLookupTableID = tableID; }
+    const VGenericStringToValueTable* VgetStringTable() const noexcept { return stringTable; }
+    void VsetStringTable (const VGenericStringToValueTable* table) noexcept { stringTable = table; }
+    VGenericFieldProxy* VgetFieldProxy() const noexcept { return fieldProxy.get(); }
+    const juce::String& VgetDefinedValue() const noexcept { return definedValue; }
+    const juce::MemoryBlock& VgetValueBytes() const noexcept { return valueBytes; }
+
+private:
+    uint8_t id = 0;
+    bool isKey = false;
+    bool isDeviceKey = false;
+    bool isValue = false;
+    bool hasValue = false;
+    bool isProxy = false;
+    bool isDynamicUDPPort = false;
+    bool isSequenceNumber = false;
+    int8_t paramNum = -1;
+    bool fixedWidth = true;
+    int width = 1;
+    bool littleEndian = false;
+    bool writeTerminator = false;
+    bool readTerminator = false;
+    uint8_t terminatorByte = 0;
+    juce::String stringFormat;
+    int dataType = unknownType;
+    int valueNumDecimals = 0;
+    bool inChecksum = false;
+    int checksumType = 0;
+    bool validate = false;
+    int stringLookupTableID = -1;
+    const VGenericStringToValueTable* stringTable = nullptr;
+    std::unique_ptr<VGenericFieldProxy> fieldProxy;
+    juce::String definedValue;
+    juce::MemoryBlock valueBytes;
+
+    enum class Role { key, deviceKey, value, proxy, dynamicUDPPort, sequenceNumber };
+    void vclearRoles();
+    void vtakeRole (Role role);
+
+    JUCE_LEAK_DETECTOR (VGenericMessageField)
+};

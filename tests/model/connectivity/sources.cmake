@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/connectivity/VIOLinkTest.cpp
+    tests/model/connectivity/VModuleConnectivityTest.cpp
+    tests/model/connectivity/VSizableComponentTest.cpp)

@@ -1,0 +1,226 @@
+#include "VProtocolTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include "core/VAppDataFolder.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VGenericProtocolDefinition.h"
+#include "protocols/VGenericProtocolDefinitionLibrary.h"
+
+namespace
+{
+juce::String libraryDocument (const juce::String& definitions)
+{
+    return "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY>" + definitions + "</LIBRARY></PELORA>";
+}
+
+std::unique_ptr<VObjectDefinition> makeProtocol (int id, const juce::String& name, bool custom)
+{
+    auto protocol = std::make_unique<VGenericProtocolDefinition>();
+    protocol->VloadXML (VparseProtocolXml ("<DEFINITION ID=\"" + juce::String (id) + "\" NAME=\"" + name
+                                           + "\" TRANSPORT=\"1\"><MSG ID=\"1\" IN_OUT=\"1\"/></DEFINITION>").get());
+    protocol->VsetCustom (custom);
+    return protocol;
+}
+
+juce::String saved (const VObjectDefinition& definition)
+{
+    juce::MemoryOutputStream out;
+    EXPECT_TRUE (definition.VsaveXML (out));
+    return out.toString();
+}
+} // namespace
+
+class VGenericProtocolDefinitionTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        manager().VclearAllLibraries();
+    }
+    void TearDown() override
+    {
+        manager().VclearAllLibraries();
+        VTempDataFolder::TearDown();
+    }
+    static VDefinitionLibraryManager& manager() { return VDefinitionLibraryManager::VgetInstance(); }
+    static VGenericProtocolDefinitionLibrary& library() { return manager().VgetGenericProtocolLibrary(); }
+};
+
+TEST_F (VGenericProtocolDefinitionTest, BuiltInProtocolsLoadWithTheirRecords)
+{
+    ASSERT_TRUE (library().VloadLibraryXML ("PeloraGenericProtocolConf_xml"));
+    const auto ids = library().VgetDefinitionIDList();
+    ASSERT_GE (ids.size(), 2);
+    for (int id : ids)
+        EXPECT_GE (id, VGenericProtocolDefinition::firstProtocolID);
+
+    auto* textProtocol = dynamic_cast<VGenericProtocolDefinition*> (library().VgetDefinitionByID (2000000));
+    auto* binary = dynamic_cast<VGenericProtocolDefinition*> (library().VgetDefinitionByID (2000001));
+    ASSERT_NE (textProtocol, nullptr);
+    ASSERT_NE (binary, nullptr);
+    EXPECT_FALSE (textProtocol->VisCustom());
+
+    const auto& tcp = textProtocol->VgetProtocolDescription();
+    EXPECT_EQ (tcp.VgetTransport(), VGenericProtocolDescription::transportTCP);
+    EXPECT_EQ (tcp.VgetProcessMessages().size(), 2);
+    EXPECT_NE (tcp.VfindMessage (6)->VgetFields()[2]->VgetStringTable(), nullptr);
+    EXPECT_EQ (textProtocol->VgetValueTableForMessages (1, 0, 2, 3), tcp.VfindValueTable (1));
+
+    const auto& udp = binary->VgetProtocolDescription();
+    EXPECT_EQ (udp.VgetTransport(), VGenericProtocolDescription::transportUDP);
+    EXPECT_EQ (udp.VgetStartBytes().getSize(), 1u);
+    EXPECT_EQ (udp.VfindMessage (13)->VgetProcessProxies().size(), 2);
+    EXPECT_EQ (udp.VfindMessage (14)->VgetProxyFields().size(), 1);
+    EXPECT_EQ (udp.VgetUDPPeriodicMessages()[0]->VgetMessage(), udp.VfindMessage (11));
+
+    VDSPGenericParameterID parameter;
+    binary->VinitializeDSPKeyAttributes (&parameter);
+    EXPECT_EQ (parameter.VgetKeyAttributeCount(), 2);
+    EXPECT_EQ (parameter.VgetDeviceKeyAttributes().VgetEntryCount(), 1);
+
+    // Each protocol writes back what it read.
+    for (auto* protocol : { textProtocol, binary })
+    {
+        const auto text = saved (*protocol);
+        VGenericProtocolDefinition reloaded;
+        reloaded.VloadXML (VparseProtocolXml (text).get());
+        EXPECT_EQ (saved (reloaded), text);
+    }
+}
+
+TEST_F (VGenericProtocolDefinitionTest, ValueTableOfTheFirstMessageThatNamesOne)
+{
+    VGenericProtocolDefinition protocol;
+    protocol.VloadXML (VparseProtocolXml (R"(<DEFINITION ID="2000100" NAME="T">
+        <VALUE_TABLE TABLE_ID="2"/><VALUE_TABLE TABLE_ID="3"/>
+        <MSG ID="1" LOOKUP_TABLE="-1"/><MSG ID="2" LOOKUP_TABLE="2"/><MSG ID="3" LOOKUP_TABLE="3"/>
+        <MSG ID="4" LOOKUP_TABLE="9"/><MSG ID="5" LOOKUP_TABLE="3"/></DEFINITION>)").get());
+    const auto& description = protocol.VgetProtocolDescription();
+
+    struct Case { int write, writeReply, read, readReply; int table; };
+    const Case cases[] = {
+        { 1, 3, 2, 0, 2 },   // read message before write reply
+        { 4, 0, 0, 3, 3 },   // a missing table counts as none
+        { 0, 0, 0, 0, -1 },
+        { 7, 8, 9, 10, -1 },
+        { 1, 1, 1, 5, 3 },   // read reply last
+    };
+    for (const auto& c : cases)
+    {
+        auto* table = protocol.VgetValueTableForMessages (c.write, c.writeReply, c.read, c.readReply);
+        EXPECT_EQ (table, c.table < 0 ? nullptr : description.VfindValueTable (c.table)) << c.write;
+    }
+
+    juce::Array<int> ids;
+    juce::StringArray names;
+    protocol.VgetMessageIDAndNameLists (ids, names);
+    EXPECT_EQ (ids, (juce::Array<int> { 1, 2, 3, 4, 5 }));
+}
+
+TEST_F (VGenericProtocolDefinitionTest, SavesTheWholeElementAndCopiesTheDescription)
+{
+    auto protocol = makeProtocol (2500003, "Mine<1>", true);
+    EXPECT_EQ (saved (*protocol),
+               "\n<DEFINITION ID=\"2500003\" NAME=\"Mine&lt;1&gt;\" DESC=\"\" CAT1=\"\" CAT2=\"\" MANUFACTURER=\"\" OEM=\"\" REGION=\"\""
+               " CUSTOM=\"TRUE\" REMOTE_PORT=\"0\" TRANSPORT=\"1\" LOCAL_UDP_PORT=\"0\" UDP_SERVER_PORT=\"0\" FRAME_TYPE=\"0\""
+               " PROCESS_MESSAGE_ID_LIST=\"1\">\n<MSG ID=\"1\" NAME=\"\" DESC=\"\" IN_OUT=\"1\">\n</MSG>\n</DEFINITION>");
+
+    VGenericProtocolDefinition copy;
+    protocol->VcopyTo (&copy);
+    EXPECT_TRUE (copy.VisCustom());
+    EXPECT_EQ (saved (copy), saved (*protocol));
+}
+
+TEST_F (VGenericProtocolDefinitionTest, CustomIDsRaiseTheLargestUserProtocolID)
+{
+    EXPECT_EQ (manager().VgetLargestCustomProtocolID() + 1, 2500001);
+
+    const auto document = libraryDocument (R"(<DEFINITION ID="2500007" NAME="A" CUSTOM="TRUE"/>
+        <DEFINITION ID="2500004" NAME="B" CUSTOM="TRUE"/><DEFINITION ID="2600000" NAME="C" CUSTOM="true"/>)");
+    ASSERT_TRUE (library().VloadLibraryText (document, "test"));
+    EXPECT_EQ (manager().VgetLargestCustomProtocolID() + 1, 2500008);
+
+    EXPECT_TRUE (manager().VisGenericProtocolNameUsed ("A"));
+    EXPECT_FALSE (manager().VisGenericProtocolNameUsed ("a"));
+    EXPECT_TRUE (manager().VisGenericProtocolNameRegistered ("a"));
+    EXPECT_EQ (manager().VgetNextGenericProtocolName ("a"), "a-1");
+
+    auto replacement = makeProtocol (2500004, "A", true);
+    EXPECT_FALSE (manager().VreplaceGenericProtocolDefinition (2500004, replacement));
+    EXPECT_NE (replacement, nullptr);
+
+    EXPECT_TRUE (manager().VremoveGenericProtocolDefinition (2500007));
+    EXPECT_FALSE (manager().VisGenericProtocolNameRegistered ("A"));
+}
+
+TEST_F (VGenericProtocolDefinitionTest, UserFileHoldsCustomProtocolsOnlyAndIsReplacedWhole)
+{
+    const auto file = VGenericProtocolDefinitionLibrary::VgetUserFile();
+    EXPECT_EQ (file.getFileName(), "CustomGenericProtocolConf.xml");
+    EXPECT_EQ (file.getParentDirectory().getFileName(), "ConfigXML");
+
+    // With no user protocol: the envelope and an empty library.
+    ASSERT_TRUE (manager().VupdateCustomGenericProtocolXML());
+    auto root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    ASSERT_NE (root->getChildByName ("LIBRARY"), nullptr);
+    EXPECT_EQ (root->getChildByName ("LIBRARY")->getNumChildElements(), 0);
+    EXPECT_EQ (root->getChildByName ("PELORA_HEADER")->getIntAttribute ("XML_TYPE"), 4);
+
+    ASSERT_TRUE (library().VloadLibraryXML ("PeloraGenericProtocolConf_xml"));
+    library().vaddDefinition (makeProtocol (2500002, "Second", true));
+    library().vaddDefinition (makeProtocol (2500001, "First", true));
+    ASSERT_TRUE (manager().VupdateCustomGenericProtocolXML());
+    EXPECT_FALSE (file.getSiblingFile ("temp_CustomGenericProtocolConf.xml").exists());
+
+    root = juce::parseXML (file);
+    ASSERT_NE (root, nullptr);
+    juce::StringArray written;
+    for (auto* definition : root->getChildByName ("LIBRARY")->getChildIterator())
+        written.add (definition->getStringAttribute ("ID"));
+    EXPECT_EQ (written, (juce::StringArray { "2500001", "2500002" }));
+
+    // Read back at start-up: both user protocols come back, custom.
+    manager().VclearAllLibraries();
+    ASSERT_TRUE (library().VloadLibraryConfigFile (VGenericProtocolDefinitionLibrary::userFileName));
+    auto* first = dynamic_cast<VGenericProtocolDefinition*> (library().VgetDefinitionByID (2500001));
+    ASSERT_NE (first, nullptr);
+    EXPECT_TRUE (first->VisCustom());
+    EXPECT_EQ (manager().VgetLargestCustomProtocolID(), 2500002);
+
+    // A temporary file that cannot be created leaves the old file as it was.
+    VLogCapture log;
+    const auto before = file.loadFileAsString();
+    const auto blocker = file.getSiblingFile ("temp_CustomGenericProtocolConf.xml");
+    ASSERT_TRUE (blocker.getChildFile ("keep").create());
+    library().vaddDefinition (makeProtocol (2500009, "Third", true));
+    EXPECT_FALSE (manager().VupdateCustomGenericProtocolXML());
+    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_EQ (log.count ("VGenericProtocolDefinitionLibrary::VupdateCustomGenericProtocolXML: Error creating temp file"), 1);
+}
+
+TEST_F (VGenericProtocolDefinitionTest, ExportsProtocolsIntoALibraryDocument)
+{
+    VLogCapture log;
+    ASSERT_TRUE (library().VloadLibraryXML ("PeloraGenericProtocolConf_xml"));
+
+    juce::MemoryOutputStream out;
+    EXPECT_FALSE (library().VexportGenericProtocolXMLHeader (nullptr));
+    EXPECT_TRUE (library().VexportGenericProtocolXMLHeader (&out));
+    EXPECT_TRUE (library().VexportGenericProtocolXML (&out, 2000001));
+    EXPECT_FALSE (library().VexportGenericProtocolXML (&out, 1234));
+    EXPECT_TRUE (library().VexportGenericProtocolXMLFooter (&out));
+
+    auto root = juce::parseXML (out.toString());
+    ASSERT_NE (root, nullptr);
+    auto* only = root->getChildByName ("LIBRARY")->getChildByName ("DEFINITION");
+    ASSERT_NE (only, nullptr);
+    EXPECT_EQ (only->getIntAttribute ("ID"), 2000001);
+
+    VFailingStream failing (2);
+    EXPECT_FALSE (library().VexportGenericProtocolXML (&failing, 2000000));
+    EXPECT_EQ (log.count ("VGenericProtocolDefinitionLibrary::VexportGenericProtocolXML: Error writing protocol XML"), 1);
+}
