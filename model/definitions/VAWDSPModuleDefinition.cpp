@@ -9,7 +9,7 @@ juce::uint64 VAWDSPModuleDefinition::VgetHandleHash (const juce::String& handle)
 {
     juce::uint64 h = 0;
     for (auto c : handle)
-        h = 101 * h + (juce::uint64) c;
+        h = 101 * h + (juce::uint64)c;
     return h;
 }
 
@@ -34,12 +34,12 @@ int VAWDSPModuleDefinition::VloadXML (const juce::XmlElement* element)
         const auto number = (juce::int8) (parameter->VloadXML (child) & 0xff);
         if (number < 0 || parameters.count (number) != 0)
         {
-            VUtility::VlogMessageString (1, "VAWDSPModuleDefinition->VloadXML: Duplicate parameter ID :" + juce::String ((int) number));
+            VUtility::VlogMessageString (1, "VAWDSPModuleDefinition->VloadXML: Duplicate parameter ID :" + juce::String ((int)number));
             continue;
         }
 
         auto* held = parameter.get();
-        parameters.emplace ((int) number, std::move (parameter));
+        parameters.emplace ((int)number, std::move (parameter));
         parameterNumbers.add (number);
         parametersByHandle.emplace (VgetHandleHash (held->VgetHandle()), held); // first one wins
     }
@@ -54,7 +54,7 @@ VAWDSPParameterDefinition* VAWDSPModuleDefinition::VgetParameterByHandle (const 
 
 VAWDSPParameterDefinition* VAWDSPModuleDefinition::VgetParameterDefinition (int number) const
 {
-    const auto key = (int) (juce::int8) (number & 0xff);
+    const auto key = (int)(juce::int8) (number & 0xff);
     if (key < 0)
         return nullptr;
     const auto it = parameters.find (key);

@@ -27,7 +27,7 @@ public:
     /** The parameter with that number taken as a signed 8-bit value, or null. */
     VAWDSPParameterDefinition* VgetParameterDefinition (int number) const;
 
-    const juce::String& VgetChannelParameter() const noexcept        { return channelParameter; }
+    const juce::String& VgetChannelParameter() const noexcept { return channelParameter; }
     const juce::Array<juce::int8>& VgetParameterNumbers() const noexcept { return parameterNumbers; }
 
     /** h = 101 h + code point over the text, unsigned 64-bit. */

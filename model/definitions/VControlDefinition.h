@@ -12,8 +12,8 @@ class VControlDefinition : public VDragableDefinition
 public:
     int VloadXML (const juce::XmlElement* element) override;
 
-    const juce::String& VgetTemplate() const noexcept   { return templateName; }
-    bool VisMarwenOnly() const noexcept                 { return marwenOnly; }
+    const juce::String& VgetTemplate() const noexcept { return templateName; }
+    bool VisMarwenOnly() const noexcept { return marwenOnly; }
 
 private:
     juce::String templateName;

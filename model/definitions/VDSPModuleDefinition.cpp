@@ -25,8 +25,8 @@ template <size_t N>
 void fillValues (std::array<int, N>& values, const juce::String& text)
 {
     const auto numbers = VDSPModuleDefinition::VsplitNumberList (text);
-    for (int k = 0; k < (int) N && k < numbers.size(); ++k)
-        values[(size_t) k] = numbers[k];
+    for (int k = 0; k < (int)N && k < numbers.size(); ++k)
+        values[(size_t)k] = numbers[k];
 }
 
 void loadResourceData (VDSPModuleDefinition::ResourceData& r, const juce::XmlElement& e)
@@ -174,11 +174,11 @@ void VDSPModuleDefinition::vloadParameters (const juce::XmlElement& element, con
         const auto number = (juce::int8) (parameter->VloadXML (child) & 0xff);
         if (number < 0 || parameters.count (number) != 0)
         {
-            VUtility::VlogMessageString (1, "VDSPModuleDefinition->VloadXML: Duplicate parameter ID :" + juce::String ((int) number));
+            VUtility::VlogMessageString (1, "VDSPModuleDefinition->VloadXML: Duplicate parameter ID :" + juce::String ((int)number));
             continue;
         }
 
-        parameters.emplace ((int) number, std::move (parameter));
+        parameters.emplace ((int)number, std::move (parameter));
         parameterNumbers.add (number);
     }
 }
@@ -186,7 +186,7 @@ void VDSPModuleDefinition::vloadParameters (const juce::XmlElement& element, con
 //==============================================================================
 VParameterDefinition* VDSPModuleDefinition::VgetParameterDefinition (int number) const
 {
-    const auto key = (int) (juce::int8) (number & 0xff);
+    const auto key = (int)(juce::int8) (number & 0xff);
     if (key < 0)
         return nullptr;
     const auto it = parameters.find (key);
@@ -215,5 +215,5 @@ bool VDSPModuleDefinition::VisSamplingRateSupported (int setting) const
 
 const VDSPModuleDefinition::ResourceData& VDSPModuleDefinition::VgetResourceData (int productLine) const
 {
-    return resources[productLine == marwenLine ? (size_t) marwenLine : (size_t) borelineLine];
+    return resources[productLine == marwenLine ? (size_t)marwenLine : (size_t)borelineLine];
 }

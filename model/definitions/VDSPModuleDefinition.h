@@ -43,11 +43,11 @@ public:
         int perCoreLimit = 0;
         bool singleMips = false;
         int singleMipsGroup = 0;
-        std::array<int, numMemoryKinds> singleDataMemoryBase {};
+        std::array<int, numMemoryKinds> singleDataMemoryBase{};
         int singleDataMemoryGroup = 0;
-        std::array<int, numMemoryKinds> memoryBase {};
-        std::array<int, numMemoryKinds> memoryFirstChannel {};
-        std::array<int, numMemoryKinds> memoryAddChannel {};
+        std::array<int, numMemoryKinds> memoryBase{};
+        std::array<int, numMemoryKinds> memoryFirstChannel{};
+        std::array<int, numMemoryKinds> memoryAddChannel{};
     };
 
     VDSPModuleDefinition() = default;
@@ -72,29 +72,29 @@ public:
     bool VisSamplingRateSupported (int setting) const;
 
     //==============================================================================
-    const juce::String& VgetSupportedProcessors() const noexcept      { return supportedProcessors; }
-    const juce::String& VgetExcludedProcessors() const noexcept       { return excludedProcessors; }
-    const juce::String& VgetExcludedSamplingRates() const noexcept    { return excludedSamplingRates; }
-    const juce::Array<int>& VgetExclusiveModuleIDs() const noexcept   { return exclusiveModuleIDs; }
-    bool VisObsolete() const noexcept                                 { return obsolete; }
-    bool VisSignalSource() const noexcept                             { return signalSource; }
-    bool VisSignalOutput() const noexcept                             { return signalOutput; }
-    bool VusesAux() const noexcept                                    { return usesAux; }
-    bool VisMultiFrequency() const noexcept                           { return multiFrequency; }
-    bool VhasDefinedParameters() const noexcept                       { return definedParameters; }
-    bool VisPhysicalIO() const noexcept                               { return physicalIO; }
-    bool VisNetworkIO() const noexcept                                { return networkIO; }
-    bool VisKestioNetworkIO() const noexcept                          { return kestioNetworkIO; }
-    bool VisNotInPresets() const noexcept                             { return notInPresets; }
-    bool VsupportsExportConfig() const noexcept                       { return supportsExportConfig; }
+    const juce::String& VgetSupportedProcessors() const noexcept { return supportedProcessors; }
+    const juce::String& VgetExcludedProcessors() const noexcept { return excludedProcessors; }
+    const juce::String& VgetExcludedSamplingRates() const noexcept { return excludedSamplingRates; }
+    const juce::Array<int>& VgetExclusiveModuleIDs() const noexcept { return exclusiveModuleIDs; }
+    bool VisObsolete() const noexcept { return obsolete; }
+    bool VisSignalSource() const noexcept { return signalSource; }
+    bool VisSignalOutput() const noexcept { return signalOutput; }
+    bool VusesAux() const noexcept { return usesAux; }
+    bool VisMultiFrequency() const noexcept { return multiFrequency; }
+    bool VhasDefinedParameters() const noexcept { return definedParameters; }
+    bool VisPhysicalIO() const noexcept { return physicalIO; }
+    bool VisNetworkIO() const noexcept { return networkIO; }
+    bool VisKestioNetworkIO() const noexcept { return kestioNetworkIO; }
+    bool VisNotInPresets() const noexcept { return notInPresets; }
+    bool VsupportsExportConfig() const noexcept { return supportsExportConfig; }
 
     /** The record of a product line (0 second line, 1 first line; others read as 0). */
     const ResourceData& VgetResourceData (int productLine) const;
 
-    const juce::Array<int>& VgetFrequencyChoices() const noexcept     { return frequencyChoices; }
-    const juce::StringArray& VgetFrequencyTexts() const noexcept      { return frequencyTexts; }
-    const juce::Array<int>& VgetDelayChoices() const noexcept         { return delayChoices; }
-    const juce::StringArray& VgetDelayTexts() const noexcept          { return delayTexts; }
+    const juce::Array<int>& VgetFrequencyChoices() const noexcept { return frequencyChoices; }
+    const juce::StringArray& VgetFrequencyTexts() const noexcept { return frequencyTexts; }
+    const juce::Array<int>& VgetDelayChoices() const noexcept { return delayChoices; }
+    const juce::StringArray& VgetDelayTexts() const noexcept { return delayTexts; }
 
     /** "FRQ_1" .. "FRQ_32" for n 1..32 and "DELAY_1" .. "DELAY_8" for n 1..8; empty beyond. */
     static const juce::String& VgetFrequencyAttributeName (int n);
@@ -120,7 +120,7 @@ private:
     bool kestioNetworkIO = false;
     bool notInPresets = false;
     bool supportsExportConfig = false;
-    std::array<ResourceData, numProductLines> resources {};
+    std::array<ResourceData, numProductLines> resources{};
     juce::Array<int> frequencyChoices;
     juce::StringArray frequencyTexts;
     juce::Array<int> delayChoices;

@@ -33,7 +33,7 @@ juce::int64 parseDecimal64 (const juce::String& text)
         value = value * 10 + (juce::uint64) (*p - '0');
         ++p;
     }
-    return (juce::int64) (negative ? (juce::uint64) 0 - value : value);
+    return (juce::int64) (negative ? (juce::uint64)0 - value : value);
 }
 
 // The leading hexadecimal digits of a piece, like strtoul with base 16.
@@ -48,7 +48,7 @@ juce::uint64 parseHexPiece (const juce::String& piece)
         const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
         if (digit < 0)
             break;
-        value = (value << 4) | (juce::uint64) digit;
+        value = (value << 4) | (juce::uint64)digit;
     }
     return value;
 }
@@ -80,7 +80,9 @@ VUniqueName& VLuaDeviceDriverDefinition::VgetDescriptionRegistry()
 juce::String VLuaDeviceDriverDefinition::VgetCurrentUserName()
 {
     juce::String userName;
-    struct passwd entry {};
+    struct passwd entry
+    {
+    };
     struct passwd* result = nullptr;
     std::vector<char> buffer (16384);
     if (getpwuid_r (geteuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result != nullptr && result->pw_name != nullptr)
@@ -129,7 +131,8 @@ int VLuaDeviceDriverDefinition::VloadXML (const juce::XmlElement* element)
 
 bool VLuaDeviceDriverDefinition::VsaveXML (juce::OutputStream& stream) const
 {
-    auto write = [&stream] (const juce::String& text) { return VUtility::VwriteToStream (stream, text); };
+    auto write = [&stream] (const juce::String& text)
+    { return VUtility::VwriteToStream (stream, text); };
 
     if (! write ("\n<DEFINITION") || ! VCardBasedDeviceDefinition::VsaveXML (stream))
         return false;
@@ -139,15 +142,13 @@ bool VLuaDeviceDriverDefinition::VsaveXML (juce::OutputStream& stream) const
         return false;
 
     const std::pair<const char*, juce::uint16> counts[] = {
-        { "NUM_IN", numIn }, { "NUM_OUT", numOut }, { "NUM_NET_IN", numNetIn }, { "NUM_NET_OUT", numNetOut }
-    };
+        {"NUM_IN", numIn}, {"NUM_OUT", numOut}, {"NUM_NET_IN", numNetIn}, {"NUM_NET_OUT", numNetOut}};
     for (auto& [name, value] : counts)
         if (value != 0 && ! write (" " + juce::String (name) + "=\"" + juce::String (value) + "\""))
             return false;
 
     const std::pair<const char*, const juce::String*> texts[] = {
-        { "VERSION", &version }, { "AUTHOR", &author }, { "C_DATE", &createDate }, { "M_DATE", &modifiedDate }
-    };
+        {"VERSION", &version}, {"AUTHOR", &author}, {"C_DATE", &createDate}, {"M_DATE", &modifiedDate}};
     for (auto& [name, value] : texts)
         if (value->isNotEmpty() && ! write (escaped (name, *value)))
             return false;
@@ -246,22 +247,47 @@ void VLuaDeviceDriverDefinition::VfillDeviceKeyAttributes (VDeviceGenericParamet
                     }
                 }
                 if (bytes.getSize() > 0)
-                    list->VaddKeyAttributeBinary (bytes.getData(), (int) bytes.getSize());
+                    list->VaddKeyAttributeBinary (bytes.getData(), (int)bytes.getSize());
                 break;
             }
-            case 2:  list->VaddKeyAttributeUInt8 ((uint8_t) (VDefinitionXml::VparseDecimal (text) & 0xff)); break;
-            case 3:  list->VaddKeyAttributeUInt16 ((uint16_t) (VDefinitionXml::VparseDecimal (text) & 0xffff)); break;
-            case 4:  list->VaddKeyAttributeUInt32 ((uint32_t) VDefinitionXml::VparseDecimal (text)); break;
-            case 5:  list->VaddKeyAttributeUInt64 ((uint64_t) parseDecimal64 (text)); break;
-            case 6:  list->VaddKeyAttributeInt8 ((int8_t) (VDefinitionXml::VparseDecimal (text) & 0xff)); break;
-            case 7:  list->VaddKeyAttributeInt16 ((int16_t) (VDefinitionXml::VparseDecimal (text) & 0xffff)); break;
-            case 8:  list->VaddKeyAttributeInt32 ((int32_t) VDefinitionXml::VparseDecimal (text)); break;
-            case 9:  list->VaddKeyAttributeInt64 ((int64_t) parseDecimal64 (text)); break;
-            case 10: list->VaddKeyAttributeDouble (text.getDoubleValue()); break;
-            case 11: list->VaddKeyAttributeBoolean (VDefinitionXml::VparseDecimal (text) == 1); break;
-            case 12: list->VaddKeyAttributeString (text); break;
-            case 13: list->VaddKeyAttributeFloat ((float) text.getDoubleValue()); break;
-            default: break;
+            case 2:
+                list->VaddKeyAttributeUInt8 ((uint8_t)(VDefinitionXml::VparseDecimal (text) & 0xff));
+                break;
+            case 3:
+                list->VaddKeyAttributeUInt16 ((uint16_t)(VDefinitionXml::VparseDecimal (text) & 0xffff));
+                break;
+            case 4:
+                list->VaddKeyAttributeUInt32 ((uint32_t)VDefinitionXml::VparseDecimal (text));
+                break;
+            case 5:
+                list->VaddKeyAttributeUInt64 ((uint64_t)parseDecimal64 (text));
+                break;
+            case 6:
+                list->VaddKeyAttributeInt8 ((int8_t)(VDefinitionXml::VparseDecimal (text) & 0xff));
+                break;
+            case 7:
+                list->VaddKeyAttributeInt16 ((int16_t)(VDefinitionXml::VparseDecimal (text) & 0xffff));
+                break;
+            case 8:
+                list->VaddKeyAttributeInt32 ((int32_t)VDefinitionXml::VparseDecimal (text));
+                break;
+            case 9:
+                list->VaddKeyAttributeInt64 ((int64_t)parseDecimal64 (text));
+                break;
+            case 10:
+                list->VaddKeyAttributeDouble (text.getDoubleValue());
+                break;
+            case 11:
+                list->VaddKeyAttributeBoolean (VDefinitionXml::VparseDecimal (text) == 1);
+                break;
+            case 12:
+                list->VaddKeyAttributeString (text);
+                break;
+            case 13:
+                list->VaddKeyAttributeFloat ((float)text.getDoubleValue());
+                break;
+            default:
+                break;
         }
     }
 }

@@ -52,16 +52,16 @@ public:
     /** `SIGN` = lower-case MD5 hex of DESC + MANUFACTURER + AUTHOR + C_DATE; returned. */
     juce::String VcomputeSignature();
 
-    void VsetNumIn (juce::uint16 n) noexcept    { numIn = n; }
-    void VsetNumOut (juce::uint16 n) noexcept   { numOut = n; }
+    void VsetNumIn (juce::uint16 n) noexcept { numIn = n; }
+    void VsetNumOut (juce::uint16 n) noexcept { numOut = n; }
     /** Also sets `CONF_MAP` when there are network points. */
     void VsetNumNetIn (juce::uint16 n);
     void VsetNumNetOut (juce::uint16 n);
-    void VsetVersion (const juce::String& text)        { version = text; }
-    void VsetLuaScript (const juce::String& text)      { script = text; }
-    void VsetAuthor (const juce::String& text)         { author = text; }
-    void VsetModifiedDate (const juce::String& text)   { modifiedDate = text; }
-    void VsetDownloadQueued (bool queued) noexcept     { downloadQueued = queued; }
+    void VsetVersion (const juce::String& text) { version = text; }
+    void VsetLuaScript (const juce::String& text) { script = text; }
+    void VsetAuthor (const juce::String& text) { author = text; }
+    void VsetModifiedDate (const juce::String& text) { modifiedDate = text; }
+    void VsetDownloadQueued (bool queued) noexcept { downloadQueued = queued; }
 
     /** The parameter at the index, or null outside the list. */
     VDeviceParameterDefinition* VgetParameter (int index) const;
@@ -75,22 +75,22 @@ public:
     int VgetNumParameters() const noexcept { return parameters.size(); }
 
     //==============================================================================
-    const juce::String& VgetSign() const noexcept          { return sign; }
-    const juce::String& VgetVersion() const noexcept       { return version; }
-    const juce::String& VgetLuaScript() const noexcept     { return script; }
-    bool VisCustom() const noexcept                        { return custom; }
-    const juce::String& VgetDownloadURL() const noexcept   { return downloadURL; }
-    const juce::String& VgetAuthor() const noexcept        { return author; }
-    const juce::String& VgetCreateDate() const noexcept    { return createDate; }
-    const juce::String& VgetModifiedDate() const noexcept  { return modifiedDate; }
-    bool VisInstalled() const noexcept                     { return installed; }
-    bool VisDownloadQueued() const noexcept                { return downloadQueued; }
-    bool VisUpdateAvailable() const noexcept               { return updateAvailable; }
-    juce::uint16 VgetNumIn() const noexcept                { return numIn; }
-    juce::uint16 VgetNumOut() const noexcept               { return numOut; }
-    juce::uint16 VgetNumNetIn() const noexcept             { return numNetIn; }
-    juce::uint16 VgetNumNetOut() const noexcept            { return numNetOut; }
-    bool VhasNetworkIO() const noexcept                    { return numNetIn != 0 || numNetOut != 0; }
+    const juce::String& VgetSign() const noexcept { return sign; }
+    const juce::String& VgetVersion() const noexcept { return version; }
+    const juce::String& VgetLuaScript() const noexcept { return script; }
+    bool VisCustom() const noexcept { return custom; }
+    const juce::String& VgetDownloadURL() const noexcept { return downloadURL; }
+    const juce::String& VgetAuthor() const noexcept { return author; }
+    const juce::String& VgetCreateDate() const noexcept { return createDate; }
+    const juce::String& VgetModifiedDate() const noexcept { return modifiedDate; }
+    bool VisInstalled() const noexcept { return installed; }
+    bool VisDownloadQueued() const noexcept { return downloadQueued; }
+    bool VisUpdateAvailable() const noexcept { return updateAvailable; }
+    juce::uint16 VgetNumIn() const noexcept { return numIn; }
+    juce::uint16 VgetNumOut() const noexcept { return numOut; }
+    juce::uint16 VgetNumNetIn() const noexcept { return numNetIn; }
+    juce::uint16 VgetNumNetOut() const noexcept { return numNetOut; }
+    bool VhasNetworkIO() const noexcept { return numNetIn != 0 || numNetOut != 0; }
     const juce::OwnedArray<VDeviceParameterDefinition>& VgetParameters() const noexcept { return parameters; }
 
     //==============================================================================

@@ -150,8 +150,7 @@ bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String
     auto root = document.getDocumentElement();
     if (root == nullptr)
     {
-        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot Parse XML from file:" + fileName
-                                            + " *** Error : " + document.getLastParseError());
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot Parse XML from file:" + fileName + " *** Error : " + document.getLastParseError());
         return false;
     }
 

@@ -43,8 +43,8 @@ public:
     juce::String VmakeUniqueDescription (const juce::String& description) const;
 
     /** The NAME and DESC texts in use, shared by every driver definition. */
-    VUniqueName& VgetNameRegistry() noexcept          { return nameRegistry; }
-    VUniqueName& VgetDescriptionRegistry() noexcept   { return descriptionRegistry; }
+    VUniqueName& VgetNameRegistry() noexcept { return nameRegistry; }
+    VUniqueName& VgetDescriptionRegistry() noexcept { return descriptionRegistry; }
 
     /** The driver with that ID, or null when none (or not a driver). */
     VLuaDeviceDriverDefinition* VgetDriver (int driverID) const;

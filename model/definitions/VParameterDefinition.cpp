@@ -10,7 +10,7 @@ namespace
 {
 const juce::StringArray& scopeNames()
 {
-    static const juce::StringArray names { "NONE", "MODULE", "CHANNEL", "AUX", "AUX_CHNL0", "CHANNEL_AUX" };
+    static const juce::StringArray names{"NONE", "MODULE", "CHANNEL", "AUX", "AUX_CHNL0", "CHANNEL_AUX"};
     return names;
 }
 
@@ -119,13 +119,12 @@ void VParameterDefinition::vbuildChoices (const juce::XmlElement& e)
 
     // A short non-negative integer range is offered as a list. The step must be
     // positive: a zero or negative step would never reach the maximum.
-    if (step > 0 && minimum >= 0 && precision == 0 && maximum >= minimum
-        && (maximum - minimum) / step < maxListedChoices)
+    if (step > 0 && minimum >= 0 && precision == 0 && maximum >= minimum && (maximum - minimum) / step < maxListedChoices)
     {
         for (juce::int64 v = minimum; v <= maximum; v += step)
         {
             choiceTexts.add (juce::String (v));
-            choiceIDs.add ((int) v + 1);
+            choiceIDs.add ((int)v + 1);
         }
     }
 }
@@ -133,28 +132,40 @@ void VParameterDefinition::vbuildChoices (const juce::XmlElement& e)
 void VParameterDefinition::vderiveDisplayFormat()
 {
     int decimals = 0;
-    for (int i = 0; i <= (int) precision; ++i)
+    for (int i = 0; i <= (int)precision; ++i)
     {
-        if (std::pow (10.0, (double) i) > (double) step)
+        if (std::pow (10.0, (double)i) > (double)step)
         {
-            decimals = juce::jmin ((int) precision, (int) precision - i + 1);
+            decimals = juce::jmin ((int)precision, (int)precision - i + 1);
             break;
         }
     }
 
     switch (decimals)
     {
-        case 1:  displayFormat = "%.1f"; displayDecimals = 1; break;
-        case 2:  displayFormat = "%.2f"; displayDecimals = 2; break;
-        case 3:  displayFormat = "%.3f"; displayDecimals = 3; break;
-        default: displayFormat = "%.0f"; displayDecimals = 0; break;
+        case 1:
+            displayFormat = "%.1f";
+            displayDecimals = 1;
+            break;
+        case 2:
+            displayFormat = "%.2f";
+            displayDecimals = 2;
+            break;
+        case 3:
+            displayFormat = "%.3f";
+            displayDecimals = 3;
+            break;
+        default:
+            displayFormat = "%.0f";
+            displayDecimals = 0;
+            break;
     }
 }
 
 //==============================================================================
 double VParameterDefinition::VgetRealValue (int stored) const
 {
-    return (double) stored / std::pow (10.0, (double) precision);
+    return (double)stored / std::pow (10.0, (double)precision);
 }
 
 double VParameterDefinition::VgetRoundedRealValue (int stored) const
@@ -163,7 +174,7 @@ double VParameterDefinition::VgetRoundedRealValue (int stored) const
     if (displayDecimals <= 0)
         return r < 0 ? std::ceil (r - 0.5) : std::floor (r + 0.5);
 
-    const double f = std::pow (10.0, (double) displayDecimals);
+    const double f = std::pow (10.0, (double)displayDecimals);
     return r < 0 ? std::ceil (f * r - 0.5) / f : std::floor (f * r + 0.5) / f;
 }
 
@@ -188,13 +199,12 @@ int VParameterDefinition::VgetPrecisionScale() const
 {
     if (precision == 0)
         return 1;
-    return (int) std::ceil (std::pow (10.0, (double) precision));
+    return (int)std::ceil (std::pow (10.0, (double)precision));
 }
 
 bool VParameterDefinition::VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const
 {
-    VUtility::VwriteToStream (stream, "max:" + juce::String (maximum) + ", " + "min:" + juce::String (minimum) + ", "
-                                          + "step:" + juce::String (step) + ",\n");
+    VUtility::VwriteToStream (stream, "max:" + juce::String (maximum) + ", " + "min:" + juce::String (minimum) + ", " + "step:" + juce::String (step) + ",\n");
     if (! hasStringMap)
         return true;
 
@@ -202,7 +212,7 @@ bool VParameterDefinition::VwriteWebPanelRange (juce::OutputStream& stream, int 
     if (labelCount < 1)
     {
         for (juce::int64 v = minimum; v <= maximum; ++v)
-            items.add (VgetMappedString ((int) v));
+            items.add (VgetMappedString ((int)v));
     }
     else
     {
@@ -234,8 +244,8 @@ int VDSPParameterDefinition::VloadXML (const juce::XmlElement* element)
 
     const auto mini = e.getStringAttribute ("MINI_CONTROL_TYPE");
     miniControlType = mini == "MINI_CONTROL_DIAL"          ? miniControlDial
-                    : mini == "MINI_CONTROL_BUTTON"        ? miniControlButton
-                    : mini == "MINI_CONTROL_DIAL_BUTTON"   ? miniControlDialButton
+                      : mini == "MINI_CONTROL_BUTTON"      ? miniControlButton
+                      : mini == "MINI_CONTROL_DIAL_BUTTON" ? miniControlDialButton
                                                            : miniControlNone;
 
     thirdType = (juce::uint8) (VreadInt (e, "THIRD_TYPE", 0) & 0xff);

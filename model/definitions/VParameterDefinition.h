@@ -56,26 +56,26 @@ public:
     bool VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const;
 
     //==============================================================================
-    int VgetValueType() const noexcept                            { return valueType; }
-    const juce::var& VgetDefaultValue() const noexcept            { return defaultValue; }
-    int VgetMaximum() const noexcept                              { return maximum; }
-    int VgetMinimum() const noexcept                              { return minimum; }
-    int VgetStep() const noexcept                                 { return step; }
-    bool VhasStringMap() const noexcept                           { return hasStringMap; }
-    juce::uint8 VgetModuleType() const noexcept                   { return moduleType; }
-    const juce::String& VgetUnit() const noexcept                 { return unit; }
-    juce::uint16 VgetPrecision() const noexcept                   { return precision; }
-    bool VisNotReadBack() const noexcept                          { return notReadBack; }
-    const juce::String& VgetDisplayFormat() const noexcept        { return displayFormat; }
-    int VgetDisplayDecimals() const noexcept                      { return displayDecimals; }
+    int VgetValueType() const noexcept { return valueType; }
+    const juce::var& VgetDefaultValue() const noexcept { return defaultValue; }
+    int VgetMaximum() const noexcept { return maximum; }
+    int VgetMinimum() const noexcept { return minimum; }
+    int VgetStep() const noexcept { return step; }
+    bool VhasStringMap() const noexcept { return hasStringMap; }
+    juce::uint8 VgetModuleType() const noexcept { return moduleType; }
+    const juce::String& VgetUnit() const noexcept { return unit; }
+    juce::uint16 VgetPrecision() const noexcept { return precision; }
+    bool VisNotReadBack() const noexcept { return notReadBack; }
+    const juce::String& VgetDisplayFormat() const noexcept { return displayFormat; }
+    int VgetDisplayDecimals() const noexcept { return displayDecimals; }
     /** The offered choices: texts and, at the same positions, IDs (value + 1). */
-    const juce::StringArray& VgetChoiceTexts() const noexcept     { return choiceTexts; }
-    const juce::Array<int>& VgetChoiceIDs() const noexcept        { return choiceIDs; }
+    const juce::StringArray& VgetChoiceTexts() const noexcept { return choiceTexts; }
+    const juce::Array<int>& VgetChoiceIDs() const noexcept { return choiceIDs; }
     /** The string-map text of a value, or null when the map has none. */
     const juce::String* VgetStringMapEntry (int value) const;
-    bool VisNotCurrentValue() const noexcept                      { return notCurrentValue; }
-    bool VisNotInPresets() const noexcept                         { return notInPresets; }
-    int VgetScope() const noexcept                                { return scope; }
+    bool VisNotCurrentValue() const noexcept { return notCurrentValue; }
+    bool VisNotInPresets() const noexcept { return notInPresets; }
+    int VgetScope() const noexcept { return scope; }
 
     /** "NONE", "MODULE", "CHANNEL", "AUX", "AUX_CHNL0", "CHANNEL_AUX" for 0..5. */
     static const juce::String& VgetScopeName (int scope);
@@ -86,7 +86,7 @@ public:
 
 private:
     int valueType = 0;
-    juce::var defaultValue { 0 };
+    juce::var defaultValue{0};
     int maximum = 0;
     int minimum = 0;
     int step = 0;
@@ -131,14 +131,14 @@ public:
 
     int VloadXML (const juce::XmlElement* element) override;
 
-    int VgetMiniControlType() const noexcept          { return miniControlType; }
-    bool VisMicPreampParameter() const noexcept       { return micPreamp; }
+    int VgetMiniControlType() const noexcept { return miniControlType; }
+    bool VisMicPreampParameter() const noexcept { return micPreamp; }
     bool VisHardwareLogicOutParameter() const noexcept { return hardwareLogicOut; }
-    bool VisUSBControlParameter() const noexcept      { return usbControl; }
-    bool VisLimited() const noexcept                  { return limited; }
-    bool VisThirdPartyToggle() const noexcept         { return thirdToggle; }
-    bool VisThirdPartyIncrement() const noexcept      { return thirdIncrement; }
-    juce::uint8 VgetThirdPartyType() const noexcept   { return thirdType; }
+    bool VisUSBControlParameter() const noexcept { return usbControl; }
+    bool VisLimited() const noexcept { return limited; }
+    bool VisThirdPartyToggle() const noexcept { return thirdToggle; }
+    bool VisThirdPartyIncrement() const noexcept { return thirdIncrement; }
+    juce::uint8 VgetThirdPartyType() const noexcept { return thirdType; }
     juce::uint8 VgetThirdPartyStringType() const noexcept { return thirdStringType; }
 
 private:

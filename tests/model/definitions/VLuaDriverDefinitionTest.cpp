@@ -14,15 +14,12 @@ namespace
 /** A driver file as the cache holds it: header type, driver version, definitions. */
 juce::String driverFile (int xmlType, const juce::String& luaVersion, const juce::String& definitions)
 {
-    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"" + juce::String (xmlType)
-         + "\" XML_CONSOLE_APP=\"MarwenConsole\" XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\" XML_LUA_VERSION=\"" + luaVersion
-         + "\"></PELORA_HEADER>\n<LIBRARY><DRIVER_DEF>" + definitions + "</DRIVER_DEF></LIBRARY>\n</PELORA>\n";
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"" + juce::String (xmlType) + "\" XML_CONSOLE_APP=\"MarwenConsole\" XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\" XML_LUA_VERSION=\"" + luaVersion + "\"></PELORA_HEADER>\n<LIBRARY><DRIVER_DEF>" + definitions + "</DRIVER_DEF></LIBRARY>\n</PELORA>\n";
 }
 
 juce::String driverElement (int id, const juce::String& name, const juce::String& extra = {}, const juce::String& version = "1.0.0")
 {
-    return "<DEFINITION ID=\"" + juce::String (id) + "\" NAME=\"" + name + "\" MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" VERSION=\"" + version + "\" "
-         + (extra.contains ("DESC=") ? extra : extra + " DESC=\"" + name + " driver\"") + "/>";
+    return "<DEFINITION ID=\"" + juce::String (id) + "\" NAME=\"" + name + "\" MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" VERSION=\"" + version + "\" " + (extra.contains ("DESC=") ? extra : extra + " DESC=\"" + name + " driver\"") + "/>";
 }
 
 juce::File writeCacheFile (int id, const juce::String& content)
@@ -54,9 +51,9 @@ TEST_F (VLuaDriverDefinitionTest, NewDriverIsAUniqueUserDriverWithTheTemplateScr
     EXPECT_EQ (first.VgetMasterIOCard(), "CARD_CUSTOM_MASTER");
     EXPECT_EQ (first.VgetCreateDate(), first.VgetModifiedDate());
     EXPECT_EQ (first.VgetCreateDate().length(), 19);
-    for (auto* callback : { "LuaDriverInitialization", "LuaTCPServerConnectionCreatedCallback", "LuaTCPServerConnectionClosedCallback",
-                            "LuaTCPServerMessageReceivedCallback", "LuaTCPClientMessageReceivedCallback", "LuaUDPServerMessageReceivedCallback",
-                            "LuaUIUpdatedCallback", "LuaTimerCallback", "Starting Lua Script initialization for processor ID : " })
+    for (auto* callback : {"LuaDriverInitialization", "LuaTCPServerConnectionCreatedCallback", "LuaTCPServerConnectionClosedCallback",
+                           "LuaTCPServerMessageReceivedCallback", "LuaTCPClientMessageReceivedCallback", "LuaUDPServerMessageReceivedCallback",
+                           "LuaUIUpdatedCallback", "LuaTimerCallback", "Starting Lua Script initialization for processor ID : "})
         EXPECT_TRUE (first.VgetLuaScript().contains (callback)) << callback;
 
     // Names held by loaded drivers are not given out again.
@@ -229,8 +226,13 @@ TEST_F (VLuaDriverDefinitionTest, InstalledAndUpdateStatesFollowTheCacheFile)
     driver.VloadXML (element.get());
     EXPECT_FALSE (driver.VisInstalled());
 
-    struct Case { int xmlType; const char* cachedVersion; bool installed, update; };
-    const Case cases[] = { { 15, "1.0.0", true, false }, { 15, "1.0.1", true, true }, { 4, "1.0.0", false, false } };
+    struct Case
+    {
+        int xmlType;
+        const char* cachedVersion;
+        bool installed, update;
+    };
+    const Case cases[] = {{15, "1.0.0", true, false}, {15, "1.0.1", true, true}, {4, "1.0.0", false, false}};
     for (auto& c : cases)
     {
         writeCacheFile (4100001, driverFile (c.xmlType, c.cachedVersion, driverElement (4100001, "Official")));
@@ -285,10 +287,10 @@ TEST_F (VLuaDriverDefinitionTest, CachedUserDriverLoadsIntoBothLibrariesAndIsFou
     EXPECT_TRUE (driver->VisInstalled());
     EXPECT_NE (manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (4500005), nullptr);
     EXPECT_EQ (manager().VgetDefinition (4500005), manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (4500005));
-    EXPECT_EQ (VSystemSettings::get().VgetInstalledDriverIDs(), juce::Array<int> { 4500005 });
+    EXPECT_EQ (VSystemSettings::get().VgetInstalledDriverIDs(), juce::Array<int>{4500005});
     EXPECT_TRUE (VSystemSettings::get().VgetSettingsFile().existsAsFile());
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("0123abcd"), 4500005);
-    EXPECT_EQ (manager().VgetInstalledLuaDriverIDList(), juce::Array<int> { 4500005 });
+    EXPECT_EQ (manager().VgetInstalledLuaDriverIDList(), juce::Array<int>{4500005});
     EXPECT_TRUE (drivers().VisNameUsed ("useramp"));
 
     // Loading the same file again reloads in place and keeps the pointer.
@@ -304,8 +306,7 @@ TEST_F (VLuaDriverDefinitionTest, CachedUserDriverLoadsIntoBothLibrariesAndIsFou
 TEST_F (VLuaDriverDefinitionTest, DriverFilesWithBadElementsKeepTheGoodOnes)
 {
     VLogCapture log;
-    const auto file = writeCacheFile (4500006, driverFile (15, "1.0.0", driverElement (4500006, "Good") + "<DEFINITION NAME=\"NoID\"/>"
-                                                                      + driverElement (4500008, "Other", "SIGN=\"ff\"")));
+    const auto file = writeCacheFile (4500006, driverFile (15, "1.0.0", driverElement (4500006, "Good") + "<DEFINITION NAME=\"NoID\"/>" + driverElement (4500008, "Other", "SIGN=\"ff\"")));
     EXPECT_FALSE (drivers().VinstallLuaDriverXML (file.getFullPathName()));
     EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot obtain proper protocol ID for file : Lua_4500006.xml"));
     EXPECT_NE (drivers().VgetDriver (4500006), nullptr);
@@ -325,9 +326,7 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
 
     auto writeList = [&] (const juce::String& listVersion, const juce::String& driverVersion)
     {
-        listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"" + listVersion + "\">"
-                                  + driverElement (4100002, "Projector", "DL_URL=\"https://example.invalid/Lua_4100002.xml\"", driverVersion)
-                                  + "</LUA_DRIVER_LIST></LIST>");
+        listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"" + listVersion + "\">" + driverElement (4100002, "Projector", "DL_URL=\"https://example.invalid/Lua_4100002.xml\"", driverVersion) + "</LUA_DRIVER_LIST></LIST>");
     };
 
     writeList ("7", "1.0.0");
@@ -335,7 +334,7 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     auto* driver = manager().VgetLuaDeviceDriverDefinition (4100002);
     ASSERT_NE (driver, nullptr);
     EXPECT_EQ (driver->VgetDownloadURL(), "https://example.invalid/Lua_4100002.xml");
-    EXPECT_EQ (manager().VgetNotInstalledOfficialDriverIDList(), juce::Array<int> { 4100002 });
+    EXPECT_EQ (manager().VgetNotInstalledOfficialDriverIDList(), juce::Array<int>{4100002});
 
     writeList ("8", "2.0.0");
     writeCacheFile (4100002, driverFile (15, "1.0.0", driverElement (4100002, "Projector")));

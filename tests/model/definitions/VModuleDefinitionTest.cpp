@@ -23,27 +23,32 @@ using VModuleDefinitionTest = VDefinitionTest;
 
 TEST_F (VModuleDefinitionTest, ProcessorAndSamplingRateTests)
 {
-    struct Case { const char* supported; const char* excluded; const char* processor; bool result; };
+    struct Case
+    {
+        const char* supported;
+        const char* excluded;
+        const char* processor;
+        bool result;
+    };
     const Case cases[] = {
-        { "(A)(B)", "(B)", "B", true }, // the supported list wins
-        { "(A)(B)", "(B)", "C", false },
-        { "", "(B)", "B", false },
-        { "", "(B)", "C", true },
-        { "", "", "C", true },
-        { "", "", "", false },
-        { "(A)(B)", "", "", false },
-        { "(AB)", "", "A", false },     // whole names in parentheses only
-        { "(a)", "", "A", false },      // case-sensitive
+        {"(A)(B)", "(B)", "B", true}, // the supported list wins
+        {"(A)(B)", "(B)", "C", false},
+        {"", "(B)", "B", false},
+        {"", "(B)", "C", true},
+        {"", "", "C", true},
+        {"", "", "", false},
+        {"(A)(B)", "", "", false},
+        {"(AB)", "", "A", false}, // whole names in parentheses only
+        {"(a)", "", "A", false},  // case-sensitive
     };
     for (auto& c : cases)
     {
-        auto module = loadModule (juce::String ("<DEFINITION ID=\"10\" SUPPORTED_PROCESSOR=\"") + c.supported
-                                  + "\" EXCLUDED_PROCESSOR=\"" + c.excluded + "\"/>");
+        auto module = loadModule (juce::String ("<DEFINITION ID=\"10\" SUPPORTED_PROCESSOR=\"") + c.supported + "\" EXCLUDED_PROCESSOR=\"" + c.excluded + "\"/>");
         EXPECT_EQ (module->VisProcessorSupported (c.processor), c.result) << c.supported << " / " << c.excluded << " / " << c.processor;
     }
 
     auto twelve = loadModule ("<DEFINITION ID=\"10\" EXCLUDED_SAMPLING_RATE=\"12\"/>");
-    for (int setting : { 1, 2, 12 })
+    for (int setting : {1, 2, 12})
         EXPECT_FALSE (twelve->VisSamplingRateSupported (setting)) << setting;
     EXPECT_TRUE (twelve->VisSamplingRateSupported (0));
     EXPECT_TRUE (loadModule ("<DEFINITION ID=\"10\"/>")->VisSamplingRateSupported (2));
@@ -51,8 +56,8 @@ TEST_F (VModuleDefinitionTest, ProcessorAndSamplingRateTests)
 
 TEST_F (VModuleDefinitionTest, NumberListsKeepEmptyTokensAndAnyLength)
 {
-    EXPECT_EQ (loadModule ("<DEFINITION ID=\"10\" EXCLUSIVE_MOD_ID=\"53 151\"/>")->VgetExclusiveModuleIDs(), (juce::Array<int> { 53, 151 }));
-    EXPECT_EQ (loadModule ("<DEFINITION ID=\"10\" EXCLUSIVE_MOD_ID=\"53  151 \"/>")->VgetExclusiveModuleIDs(), (juce::Array<int> { 53, 0, 151, 0 }));
+    EXPECT_EQ (loadModule ("<DEFINITION ID=\"10\" EXCLUSIVE_MOD_ID=\"53 151\"/>")->VgetExclusiveModuleIDs(), (juce::Array<int>{53, 151}));
+    EXPECT_EQ (loadModule ("<DEFINITION ID=\"10\" EXCLUSIVE_MOD_ID=\"53  151 \"/>")->VgetExclusiveModuleIDs(), (juce::Array<int>{53, 0, 151, 0}));
     EXPECT_TRUE (loadModule ("<DEFINITION ID=\"10\"/>")->VgetExclusiveModuleIDs().isEmpty());
 
     // An 8-bit token counter would wrap here and never end.
@@ -81,8 +86,8 @@ TEST_F (VModuleDefinitionTest, ResourceRecordsFrequenciesAndDelaysAreRead)
     EXPECT_EQ (first.perCoreLimit, 2);
     EXPECT_TRUE (first.singleMips);
     EXPECT_EQ (first.singleMipsGroup, 10);
-    EXPECT_EQ (first.memoryBase, (std::array<int, 7> { 6, 0, 1022, 0, 0, 0, 0 }));
-    EXPECT_EQ (first.memoryAddChannel, (std::array<int, 7> { 1, 2, 3, 4, 5, 6, 7 }));
+    EXPECT_EQ (first.memoryBase, (std::array<int, 7>{6, 0, 1022, 0, 0, 0, 0}));
+    EXPECT_EQ (first.memoryAddChannel, (std::array<int, 7>{1, 2, 3, 4, 5, 6, 7}));
 
     const auto& second = module->VgetResourceData (VDSPModuleDefinition::borelineLine);
     EXPECT_EQ (second.mipsBase, 80);
@@ -92,9 +97,9 @@ TEST_F (VModuleDefinitionTest, ResourceRecordsFrequenciesAndDelaysAreRead)
     EXPECT_TRUE (module->VisSignalSource());
     EXPECT_FALSE (module->VusesAux());
     EXPECT_TRUE (module->VisMultiFrequency());
-    EXPECT_EQ (module->VgetFrequencyChoices(), (juce::Array<int> { 2, 4 }));
-    EXPECT_EQ (module->VgetFrequencyTexts(), (juce::StringArray { "2", "4" }));
-    EXPECT_EQ (module->VgetDelayChoices(), (juce::Array<int> { 1, 8 }));
+    EXPECT_EQ (module->VgetFrequencyChoices(), (juce::Array<int>{2, 4}));
+    EXPECT_EQ (module->VgetFrequencyTexts(), (juce::StringArray{"2", "4"}));
+    EXPECT_EQ (module->VgetDelayChoices(), (juce::Array<int>{1, 8}));
 }
 
 TEST_F (VModuleDefinitionTest, ParametersAreKeptByEightBitNumberAndDuplicatesAreDropped)
@@ -109,7 +114,7 @@ TEST_F (VModuleDefinitionTest, ParametersAreKeptByEightBitNumberAndDuplicatesAre
         <CTL_PARAMETER ID="5" NAME="State"/>
     </DEFINITION>)");
 
-    EXPECT_EQ (module->VgetParameterNumbers(), (juce::Array<juce::int8> { 3, 0, 5 }));
+    EXPECT_EQ (module->VgetParameterNumbers(), (juce::Array<juce::int8>{3, 0, 5}));
     ASSERT_NE (module->VgetParameterDefinition (3), nullptr);
     EXPECT_EQ (module->VgetParameterDefinition (3)->VgetName(), "Gain");
     EXPECT_NE (dynamic_cast<VDSPParameterDefinition*> (module->VgetParameterDefinition (0)), nullptr);
@@ -172,7 +177,7 @@ TEST_F (VModuleDefinitionTest, AWParametersAreFoundByNumberAndByHandle)
     VAWDSPModuleDefinition module;
     EXPECT_EQ (module.VloadXML (element.get()), 2155);
     EXPECT_EQ (module.VgetChannelParameter(), "ch");
-    EXPECT_EQ (module.VgetParameterNumbers(), (juce::Array<juce::int8> { 0, 1, 2 }));
+    EXPECT_EQ (module.VgetParameterNumbers(), (juce::Array<juce::int8>{0, 1, 2}));
     ASSERT_NE (module.VgetParameterByHandle ("gain"), nullptr);
     EXPECT_EQ (module.VgetParameterByHandle ("gain")->VgetDefinitionID(), 0);
     EXPECT_EQ (module.VgetParameterDefinition (1)->VgetName(), "Gain B");
@@ -180,7 +185,7 @@ TEST_F (VModuleDefinitionTest, AWParametersAreFoundByNumberAndByHandle)
     EXPECT_EQ (module.VgetParameterByHandle ("missing"), nullptr);
     EXPECT_EQ (module.VgetParameterByHandle ("ch"), module.VgetParameterDefinition (2));
     EXPECT_EQ (log.count ("VAWDSPModuleDefinition->VloadXML: Duplicate parameter ID :1"), 1);
-    EXPECT_EQ (VAWDSPModuleDefinition::VgetHandleHash ("gain"), (juce::uint64) juce::String ("gain").hashCode64());
+    EXPECT_EQ (VAWDSPModuleDefinition::VgetHandleHash ("gain"), (juce::uint64)juce::String ("gain").hashCode64());
 
     VAWDSPDefinitionLibrary library;
     auto noID = VparseTestXml ("<DEFINITION NAME=\"AW_X\"><AW_DSP_PARAMETER ID=\"0\" HANDLE=\"h\"/></DEFINITION>");
