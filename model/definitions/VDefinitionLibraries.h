@@ -1,6 +1,9 @@
 #pragma once
 
+#include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VControlDefinition.h"
+#include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/definitions/VMiniPanelDefinition.h"
@@ -49,4 +52,32 @@ struct VBorelineDeviceDefinitionLibrary : VTypedDefinitionLibrary<VBorelineDevic
 struct VMiniPanelDefinitionLibrary : VTypedDefinitionLibrary<VMiniPanelDefinition>
 {
     VMiniPanelDefinitionLibrary() : VTypedDefinitionLibrary ("VMiniPanelDefinitionLibrary") {}
+};
+
+/** The DSP modules. */
+struct VDSPDefinitionLibrary : VTypedDefinitionLibrary<VDSPModuleDefinition>
+{
+    VDSPDefinitionLibrary() : VTypedDefinitionLibrary ("VDSPDefinitionLibrary") {}
+};
+
+/** The control-logic modules (the same definition class as the DSP modules). */
+struct VCTLDefinitionLibrary : VTypedDefinitionLibrary<VDSPModuleDefinition>
+{
+    VCTLDefinitionLibrary() : VTypedDefinitionLibrary ("VCTLDefinitionLibrary") {}
+};
+
+/** Panel controls; the manager holds three (own, third-party and generic controls). */
+struct VControlDefinitionLibrary : VTypedDefinitionLibrary<VControlDefinition>
+{
+    VControlDefinitionLibrary() : VTypedDefinitionLibrary ("VControlDefinitionLibrary") {}
+};
+
+struct VContainerDefinitionLibrary : VTypedDefinitionLibrary<VContainerDefinition>
+{
+    VContainerDefinitionLibrary() : VTypedDefinitionLibrary ("VContainerDefinitionLibrary") {}
+};
+
+struct VAWDSPDefinitionLibrary : VTypedDefinitionLibrary<VAWDSPModuleDefinition>
+{
+    VAWDSPDefinitionLibrary() : VTypedDefinitionLibrary ("VAWDSPDefinitionLibrary") {}
 };

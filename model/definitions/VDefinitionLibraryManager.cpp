@@ -2,7 +2,9 @@
 
 #include "core/VLog.h"
 #include "model/definitions/VDefinitionLibraries.h"
+#include "core/VSystemSettings.h"
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
 
@@ -60,6 +62,7 @@ constexpr int kindNumbers[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 17, 9, 10, 11, 12, 13
 
 //==============================================================================
 VDefinitionLibraryManager::VDefinitionLibraryManager()
+    : largestUserDriverID (VLuaDeviceDriverDefinition::firstUserDriverID)
 {
     for (int slot = 0; slot < numLibrarySlots; ++slot)
         libraries[(size_t) slot] = VcreateLibrary ((LibrarySlot) slot);
@@ -80,12 +83,6 @@ VDefinitionLibraryManager& VDefinitionLibraryManager::VgetInstance()
 
 std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibrary (LibrarySlot slot)
 {
-    // Kinds whose own definition class is still to come load as their nearest base
-    // class here (the entries stay findable by ID and name); their own library
-    // replaces the line when it exists.
-    using ConnectivityLibrary = VTypedDefinitionLibrary<VConnectivityObjectDefinition>;
-    using DragableLibrary = VTypedDefinitionLibrary<VDragableDefinition>;
-
     switch (slot)
     {
         case ioLibrary:                 return std::make_unique<VIODefinitionLibrary>();
@@ -93,20 +90,20 @@ std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibr
         case deviceModelLibrary:        return std::make_unique<VDeviceModelDefinitionLibrary>();
         case deviceProcessorLibrary:    return std::make_unique<VDeviceProcessorDefinitionLibrary>();
         case ioBoardLibrary:            return std::make_unique<VIOBoardDefinitionLibrary>();
-        case controlLibrary:            return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
-        case containerLibrary:          return std::make_unique<ConnectivityLibrary> ("VContainerDefinitionLibrary");
+        case controlLibrary:            return std::make_unique<VControlDefinitionLibrary>();
+        case containerLibrary:          return std::make_unique<VContainerDefinitionLibrary>();
         case editorLibrary:             return std::make_unique<VEditorDefinitionLibrary>();
         case miniPanelLibrary:          return std::make_unique<VMiniPanelDefinitionLibrary>();
-        case awdspLibrary:              return std::make_unique<ConnectivityLibrary> ("VAWDSPDefinitionLibrary");
-        case dspLibrary:                return std::make_unique<ConnectivityLibrary> ("VDSPDefinitionLibrary");
-        case ctlLibrary:                return std::make_unique<ConnectivityLibrary> ("VCTLDefinitionLibrary");
+        case awdspLibrary:              return std::make_unique<VAWDSPDefinitionLibrary>();
+        case dspLibrary:                return std::make_unique<VDSPDefinitionLibrary>();
+        case ctlLibrary:                return std::make_unique<VCTLDefinitionLibrary>();
         case systemComponentLibrary:    return std::make_unique<VSystemComponentDefinitionLibrary>();
         case borelineDeviceLibrary:     return std::make_unique<VBorelineDeviceDefinitionLibrary>();
         case marwenDeviceLibrary:       return std::make_unique<VMarwenDeviceDefinitionLibrary>();
-        case thirdPartyControlLibrary:  return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
-        case genericControlLibrary:     return std::make_unique<DragableLibrary> ("VControlDefinitionLibrary");
+        case thirdPartyControlLibrary:  return std::make_unique<VControlDefinitionLibrary>();
+        case genericControlLibrary:     return std::make_unique<VControlDefinitionLibrary>();
         case genericProtocolLibrary:    return std::make_unique<VGenericProtocolDefinitionLibrary>();
-        case luaDriverLibrary:          return std::make_unique<DragableLibrary> ("VLuaDeviceDriverDefinitionLibrary");
+        case luaDriverLibrary:          return std::make_unique<VLuaDeviceDriverDefinitionLibrary>();
         case numLibrarySlots:           break;
     }
     jassertfalse;
@@ -233,6 +230,7 @@ void VDefinitionLibraryManager::VclearAllLibraries()
         if (library != nullptr)
             library->VclearLibrary();
     largestCustomProtocolID = firstLargestCustomProtocolID;
+    largestUserDriverID = VLuaDeviceDriverDefinition::firstUserDriverID;
 }
 
 //==============================================================================
@@ -289,4 +287,207 @@ void VDefinitionLibraryManager::VnoteCustomProtocolID (int protocolID)
     while (protocolID > largest && ! largestCustomProtocolID.compare_exchange_weak (largest, protocolID))
     {
     }
+}
+
+//==============================================================================
+VLuaDeviceDriverDefinitionLibrary& VDefinitionLibraryManager::VgetLuaDriverLibrary() const
+{
+    return static_cast<VLuaDeviceDriverDefinitionLibrary&> (*libraries[luaDriverLibrary]);
+}
+
+VLuaDeviceDriverDefinition* VDefinitionLibraryManager::VgetLuaDeviceDriverDefinition (int driverID) const
+{
+    {
+        const juce::ScopedReadLock sl (libraryLock);
+        if (auto* driver = VgetLuaDriverLibrary().VgetDriver (driverID))
+            return driver;
+    }
+    VUtility::VlogMessageString (2, "VDefinitionLibraryManager->VgetLuaDeviceDriverDefinition: Definition ID not found: " + juce::String (driverID));
+    return nullptr;
+}
+
+juce::String VDefinitionLibraryManager::VgetLuaDriverCacheFolder()
+{
+    return VLuaDeviceDriverDefinitionLibrary::VgetCacheFolder();
+}
+
+juce::String VDefinitionLibraryManager::VgetLuaDriverCacheFileName (int driverID)
+{
+    return VLuaDeviceDriverDefinitionLibrary::VgetCacheFileName (driverID);
+}
+
+juce::String VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (int driverID)
+{
+    return VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (driverID);
+}
+
+int VDefinitionLibraryManager::VgetDriverIDFromCacheFileName (const juce::String& fileName)
+{
+    return VLuaDeviceDriverDefinitionLibrary::VgetDriverIDFromCacheFileName (fileName);
+}
+
+bool VDefinitionLibraryManager::VisUserLuaDriverID (int driverID) noexcept
+{
+    return driverID >= VLuaDeviceDriverDefinition::firstUserDriverID;
+}
+
+void VDefinitionLibraryManager::VnoteLuaDriverID (int driverID)
+{
+    largestUserDriverID = juce::jmax (largestUserDriverID, driverID);
+}
+
+bool VDefinitionLibraryManager::VloadLuaOfficalDriverListFromFile()
+{
+    const juce::File file (VSystemSettings::get().VgetApplicationDataPath() + "/" + "LuaOfficalDriver.xml");
+    if (! file.existsAsFile())
+    {
+        VUtility::VlogMessage (1, "VDefinitionLibraryManager::VloadLuaOfficalDriverListFromFile: File not found");
+        return true;
+    }
+
+    auto root = juce::parseXML (file);
+    if (root == nullptr)
+        return false;
+
+    const juce::ScopedWriteLock sl (libraryLock);
+    for (auto* list : root->getChildIterator())
+    {
+        if (! list->hasTagName ("LUA_DRIVER_LIST"))
+            continue;
+        VSystemSettings::get().luaOfficialDriverVersion = list->getStringAttribute ("DRIVER_FILE_VERSION");
+        for (auto* element : list->getChildIterator())
+        {
+            if (! element->hasTagName ("DEFINITION"))
+                continue;
+            VgetLuaDriverLibrary().VreloadComponentDefinition (*element);
+            VgetMarwenDeviceLibrary().VreloadComponentDefinition (*element);
+        }
+    }
+    return true;
+}
+
+namespace
+{
+void appendCacheError (juce::String& errorText, int driverID, const juce::String& path)
+{
+    errorText << "Lua Driver ID : " << driverID << " Error loading in driver definition cache file : " << path << "\n";
+}
+} // namespace
+
+bool VDefinitionLibraryManager::VloadLuaDriverFromCache (int driverID, juce::String& errorText)
+{
+    const auto path = VgetLuaDriverCacheFilePath (driverID);
+    if (driverID != 0 && path.isNotEmpty())
+    {
+        const juce::ScopedWriteLock sl (libraryLock);
+        if (! VgetLuaDriverLibrary().VinstallLuaDriverXML (path) || ! VgetMarwenDeviceLibrary().VreInstallLuaDriverDeviceXML (path))
+        {
+            appendCacheError (errorText, driverID, path);
+            return false;
+        }
+    }
+
+    if (VisUserLuaDriverID (driverID))
+    {
+        auto& settings = VSystemSettings::get();
+        if (! settings.VgetInstalledDriverIDs().contains (driverID))
+        {
+            settings.VaddInstalledDriver (driverID);
+            settings.VsaveSettings();
+        }
+    }
+    return true;
+}
+
+bool VDefinitionLibraryManager::VloadOfficialDriversFromCache (juce::String& errorText)
+{
+    bool allLoaded = true;
+    for (int driverID : VgetInstalledLuaDriverIDList())
+    {
+        const auto path = VgetLuaDriverCacheFilePath (driverID);
+        if (path.isEmpty())
+            continue;
+        const juce::ScopedWriteLock sl (libraryLock);
+        if (! VgetLuaDriverLibrary().VinstallLuaDriverXML (path))
+        {
+            appendCacheError (errorText, driverID, path);
+            allLoaded = false;
+        }
+    }
+    return allLoaded;
+}
+
+bool VDefinitionLibraryManager::VloadInstalledDriversFromCache (const juce::Array<int>& driverIDs, juce::String& errorText)
+{
+    bool allLoaded = true;
+    for (int driverID : driverIDs)
+    {
+        const auto path = VgetLuaDriverCacheFilePath (driverID);
+        if (driverID == 0 || path.isEmpty())
+            continue;
+
+        VnoteLuaDriverID (driverID);
+        const juce::ScopedWriteLock sl (libraryLock);
+        if (! VgetLuaDriverLibrary().VinstallLuaDriverXML (path) || ! VgetMarwenDeviceLibrary().VreInstallLuaDriverDeviceXML (path))
+        {
+            appendCacheError (errorText, driverID, path);
+            allLoaded = false;
+        }
+    }
+    return allLoaded;
+}
+
+juce::Array<int> VDefinitionLibraryManager::VgetInstalledLuaDriverIDList() const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    juce::Array<int> ids;
+    auto& library = VgetLuaDriverLibrary();
+    for (int driverID : library.VgetDefinitionIDList())
+        if (auto* driver = library.VgetDriver (driverID))
+            if (driver->VisInstalled())
+                ids.add (driverID);
+    return ids;
+}
+
+juce::Array<int> VDefinitionLibraryManager::VgetNotInstalledOfficialDriverIDList() const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    juce::Array<int> ids;
+    auto& library = VgetLuaDriverLibrary();
+    for (int driverID : library.VgetDefinitionIDList())
+        if (auto* driver = library.VgetDriver (driverID))
+            if (! VisUserLuaDriverID (driverID) && ! driver->VisInstalled())
+                ids.add (driverID);
+    return ids;
+}
+
+juce::Array<int> VDefinitionLibraryManager::VgetActiveLuaDriverIDList() const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    juce::Array<int> ids;
+    auto& library = VgetLuaDriverLibrary();
+    for (int driverID : library.VgetDefinitionIDList())
+        if (auto* driver = library.VgetDriver (driverID))
+            if (! driver->VisDeleted())
+                ids.add (driverID);
+    ids.sort();
+    return ids;
+}
+
+bool VDefinitionLibraryManager::VmarkLuaDriverDeleted (int driverID)
+{
+    const juce::ScopedWriteLock sl (libraryLock);
+    auto* driver = VgetLuaDriverLibrary().VgetDriver (driverID);
+    auto* device = VgetMarwenDeviceLibrary().VgetDefinitionByID (driverID);
+    if (driver != nullptr)
+        driver->VmarkDeleted();
+    if (device != nullptr)
+        device->VmarkDeleted();
+    return driver != nullptr && device != nullptr;
+}
+
+int VDefinitionLibraryManager::VgetLuaDriverIDBySign (const juce::String& sign) const
+{
+    const juce::ScopedReadLock sl (libraryLock);
+    return VgetLuaDriverLibrary().VgetDriverIDBySign (sign);
 }

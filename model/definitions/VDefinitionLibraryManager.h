@@ -9,6 +9,8 @@
 class VDeviceModelDefinition;
 class VDeviceModelDefinitionLibrary;
 class VGenericProtocolDefinitionLibrary;
+class VLuaDeviceDriverDefinition;
+class VLuaDeviceDriverDefinitionLibrary;
 class VMarwenDeviceDefinitionLibrary;
 
 /**
@@ -87,7 +89,7 @@ public:
         other threads may read, must happen under `VgetLibraryLock()`'s write lock. */
     VObjectDefinitionLibrary& VgetLibrary (LibrarySlot slot) const;
 
-    /** The two libraries with operations of their own (boot IDs, driver reloads). */
+    /** The libraries with operations of their own (boot IDs, driver reloads). */
     VDeviceModelDefinitionLibrary& VgetDeviceModelLibrary() const;
     VMarwenDeviceDefinitionLibrary& VgetMarwenDeviceLibrary() const;
 
@@ -100,10 +102,7 @@ public:
     /** The kind number of a slot (-1 for the Lua driver library). */
     static int VgetKindNumber (LibrarySlot slot);
 
-    /** Creator hook: builds the library of a slot. The definition kinds whose own
-        classes are added later (DSP, control-logic and AW modules, controls,
-        containers, generic protocols, Lua drivers) are served here by a generic
-        library of their nearest base class until their own library replaces it. */
+    /** Creator hook: builds the library of a slot. */
     static std::unique_ptr<VObjectDefinitionLibrary> VcreateLibrary (LibrarySlot slot);
 
     /** The user protocol file read after the built-in resources. */
@@ -131,8 +130,53 @@ public:
     void VnoteCustomProtocolID (int protocolID);
     int VgetLargestCustomProtocolID() const noexcept { return largestCustomProtocolID.load(); }
 
+    //==============================================================================
+    VLuaDeviceDriverDefinitionLibrary& VgetLuaDriverLibrary() const;
+
+    //==============================================================================
+    // Lua drivers. Each driver lives in the Lua driver library and, with the same ID,
+    // as a device in the first-line device library. Driver files are cached as
+    // "LuaDriverCache/Lua_<id>.xml" in the data folder. Called on the message thread;
+    // changes take the write lock.
+
+    /** The driver with that ID; null (warning logged) when none. */
+    VLuaDeviceDriverDefinition* VgetLuaDeviceDriverDefinition (int driverID) const;
+
+    static juce::String VgetLuaDriverCacheFolder();
+    static juce::String VgetLuaDriverCacheFileName (int driverID);
+    static juce::String VgetLuaDriverCacheFilePath (int driverID);
+    static int VgetDriverIDFromCacheFileName (const juce::String& fileName);
+
+    /** Reads "LuaOfficalDriver.xml" of the data folder into both libraries and keeps
+        its `DRIVER_FILE_VERSION`. A missing file is logged and counts as success. */
+    bool VloadLuaOfficalDriverListFromFile();
+
+    /** Loads a driver's cache file into both libraries; on failure appends a line to
+        `errorText`. A user driver is then added to `INSTALLED_DRIVERS` (saved). */
+    bool VloadLuaDriverFromCache (int driverID, juce::String& errorText);
+    /** Reloads every installed driver from its cache file (driver library only). */
+    bool VloadOfficialDriversFromCache (juce::String& errorText);
+    /** Loads each listed driver (the settings' installed list) into both libraries,
+        noting each ID; the others still load after one fails. */
+    bool VloadInstalledDriversFromCache (const juce::Array<int>& driverIDs, juce::String& errorText);
+
+    juce::Array<int> VgetInstalledLuaDriverIDList() const;
+    juce::Array<int> VgetNotInstalledOfficialDriverIDList() const;
+    /** IDs of the drivers not marked deleted, ascending. */
+    juce::Array<int> VgetActiveLuaDriverIDList() const;
+    /** Marks the driver and its device definition deleted; true when both exist. */
+    bool VmarkLuaDriverDeleted (int driverID);
+    int VgetLuaDriverIDBySign (const juce::String& sign) const;
+
+    /** Raises the largest user driver ID seen to the ID when it is larger. */
+    void VnoteLuaDriverID (int driverID);
+    /** The largest user driver ID seen + 1 (4500001 with none). */
+    int VgetNextLuaDriverID() const noexcept { return largestUserDriverID + 1; }
+    static bool VisUserLuaDriverID (int driverID) noexcept;
+
 private:
     std::array<std::unique_ptr<VObjectDefinitionLibrary>, numLibrarySlots> libraries;
+    int largestUserDriverID;
     mutable juce::ReadWriteLock libraryLock;
     std::atomic<int> largestCustomProtocolID { firstLargestCustomProtocolID };
 

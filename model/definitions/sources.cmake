@@ -1,7 +1,10 @@
 list (APPEND PELORA_SOURCES
+    model/definitions/VAWDSPModuleDefinition.cpp
     model/definitions/VBorelineDeviceDefinition.cpp
     model/definitions/VCardBasedDeviceDefinition.cpp
     model/definitions/VConnectivityObjectDefinition.cpp
+    model/definitions/VControlDefinition.cpp
+    model/definitions/VDSPModuleDefinition.cpp
     model/definitions/VDefinitionLibraryManager.cpp
     model/definitions/VDefinitionXml.cpp
     model/definitions/VDeviceModelDefinition.cpp
@@ -9,9 +12,12 @@ list (APPEND PELORA_SOURCES
     model/definitions/VDeviceProcessorDefinition.cpp
     model/definitions/VDragableDefinition.cpp
     model/definitions/VIOBoardDefinition.cpp
+    model/definitions/VLuaDeviceDriverDefinition.cpp
+    model/definitions/VLuaDeviceDriverDefinitionLibrary.cpp
     model/definitions/VManufacturerDefinition.cpp
     model/definitions/VMarwenDeviceDefinition.cpp
     model/definitions/VMarwenDeviceDefinitionLibrary.cpp
     model/definitions/VMiniPanelDefinition.cpp
     model/definitions/VObjectDefinition.cpp
-    model/definitions/VObjectDefinitionLibrary.cpp)
+    model/definitions/VObjectDefinitionLibrary.cpp
+    model/definitions/VParameterDefinition.cpp)

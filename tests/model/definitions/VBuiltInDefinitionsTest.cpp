@@ -1,6 +1,9 @@
 #include "VDefinitionTestSupport.h"
 
+#include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VControlDefinition.h"
+#include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDeviceModelDefinition.h"
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
 #include "model/definitions/VIOBoardDefinition.h"
@@ -118,4 +121,87 @@ TEST_F (VBuiltInDefinitionsTest, ClearAndReloadGivesTheSameLibrariesAndNoStaleBo
     for (int slot = 0; slot < VDefinitionLibraryManager::numLibrarySlots; ++slot)
         EXPECT_EQ (manager().VgetLibrary ((VDefinitionLibraryManager::LibrarySlot) slot).VgetNumDefinitions(), counts[slot]) << slot;
     EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0x3010), manager().VgetDefinition (240005));
+}
+
+TEST_F (VBuiltInDefinitionsTest, ModulesNamedByTheCompilerAndTheControlLogicAreBuiltIn)
+{
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+
+    struct Module { int id; const char* name; VDefinitionLibraryManager::LibrarySlot slot; };
+    const Module modules[] = {
+        { 3, "AIN____0", VDefinitionLibraryManager::dspLibrary },
+        { 65499, "CPU____0", VDefinitionLibraryManager::dspLibrary },
+        { 65517, "MARCPU_0", VDefinitionLibraryManager::dspLibrary },
+        { 64000, "FEEDBK_0", VDefinitionLibraryManager::dspLibrary },
+        { 65525, "DANIN__0", VDefinitionLibraryManager::dspLibrary },
+        { 800000, "LIN____C", VDefinitionLibraryManager::ctlLibrary },
+        { 800006, "BIN____C", VDefinitionLibraryManager::ctlLibrary },
+        { 800108, "LFLIPF_C", VDefinitionLibraryManager::ctlLibrary },
+        { 800314, "NQUEUE_C", VDefinitionLibraryManager::ctlLibrary },
+        { 800409, "BQUEUE_C", VDefinitionLibraryManager::ctlLibrary },
+        { 800508, "BSTON__C", VDefinitionLibraryManager::ctlLibrary },
+        { 800605, "BSTORE_C", VDefinitionLibraryManager::ctlLibrary },
+        { 800703, "UIRBTN_C", VDefinitionLibraryManager::ctlLibrary },
+        { 800800, "ULUA___C", VDefinitionLibraryManager::ctlLibrary },
+    };
+    for (auto& m : modules)
+    {
+        auto* module = dynamic_cast<VDSPModuleDefinition*> (manager().VgetLibrary (m.slot).VgetDefinitionByID (m.id));
+        ASSERT_NE (module, nullptr) << m.id;
+        EXPECT_EQ (module->VgetName(), m.name);
+        EXPECT_LE (module->VgetName().length(), 8) << m.name; // devices report at most 8 characters
+    }
+
+    // Every DSP module name fits what a device reports back.
+    for (int id : manager().VgetDefinitionIDListForType (9))
+        EXPECT_LE (manager().VgetDefinition (id)->VgetName().length(), 8) << id;
+
+    // Control-logic parameters are of their own class and keep their keys.
+    auto* logicIO = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (800000));
+    auto* state = dynamic_cast<VCTLParameterDefinition*> (logicIO->VgetParameterDefinition (0));
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->VgetModuleType(), 9);
+    EXPECT_EQ (state->VgetScope(), VParameterDefinition::scopeModule);
+    EXPECT_TRUE (state->VisNotInPresets());
+    EXPECT_EQ (logicIO->VgetPinName (0, 17, 0, 0), "Control");
+    EXPECT_EQ (logicIO->VgetPinName (0, 17, 1, 0), "Read");
+
+    auto* flipFlop = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (800108));
+    EXPECT_EQ (flipFlop->VgetParameterNumbers(), (juce::Array<juce::int8> { 0, 1, 2, 4 }));
+    EXPECT_EQ (flipFlop->VgetParameterDefinition (4)->VgetModuleType(), 5);
+
+    auto* delay = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (800104));
+    EXPECT_EQ (delay->VgetParameterDefinition (2)->VgetMappedString (200), "0.2"); // step 200 of 3 decimals shows one
+
+    auto* lua = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (800800));
+    EXPECT_TRUE (lua->VgetParameterDefinition (0)->VgetDefaultValue().toString().contains ("return OutTable, DebugMessage;"));
+
+    auto* bexvar = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (800408));
+    auto* terminator = bexvar->VgetParameterDefinition (4);
+    EXPECT_EQ (terminator->VgetMappedString (0), "0x00 (null)");
+    EXPECT_EQ (terminator->VgetMappedString (13), "0x0d (<CR>)");
+    EXPECT_EQ (terminator->VgetMappedString (65), "0x41 (A)");
+    EXPECT_EQ (terminator->VgetMappedString (0x22), "0x22");
+    EXPECT_EQ (terminator->VgetMappedString (200), "0xc8");
+
+    // DSP modules carry costs on both product lines.
+    auto* eq = dynamic_cast<VDSPModuleDefinition*> (manager().VgetDefinition (5));
+    ASSERT_NE (eq, nullptr);
+    EXPECT_GT (eq->VgetResourceData (VDSPModuleDefinition::marwenLine).mipsBase, 0);
+    EXPECT_GT (eq->VgetResourceData (VDSPModuleDefinition::borelineLine).mipsBase, 0);
+    EXPECT_TRUE (eq->VisMultiFrequency());
+    EXPECT_EQ (eq->VgetFrequencyChoices().getFirst(), 1);
+
+    auto* awGain = dynamic_cast<VAWDSPModuleDefinition*> (manager().VgetDefinition (2155));
+    ASSERT_NE (awGain, nullptr);
+    ASSERT_NE (awGain->VgetParameterByHandle (awGain->VgetChannelParameter()), nullptr);
+    EXPECT_EQ (awGain->VgetParameterByHandle ("gain")->VgetDefinitionID(), 1);
+
+    EXPECT_NE (dynamic_cast<VControlDefinition*> (manager().VgetDefinition (112000)), nullptr);
+    EXPECT_NE (dynamic_cast<VContainerDefinition*> (manager().VgetDefinition (130005)), nullptr);
+
+    // The first line's processors use the action-trigger module as their CPU module.
+    auto* processor = dynamic_cast<VDeviceProcessorDefinition*> (manager().VgetDefinition ("MARWEN_DSP_P2"));
+    ASSERT_NE (processor, nullptr);
+    EXPECT_EQ (manager().VgetDefinition (processor->VgetCPUModuleID())->VgetName(), "MARCPU_0");
 }

@@ -3,4 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/definitions/VConnectivityDefinitionTest.cpp
     tests/model/definitions/VDefinitionLibraryManagerTest.cpp
     tests/model/definitions/VDeviceDefinitionTest.cpp
-    tests/model/definitions/VObjectDefinitionLibraryTest.cpp)
+    tests/model/definitions/VLuaDriverDefinitionTest.cpp
+    tests/model/definitions/VModuleDefinitionTest.cpp
+    tests/model/definitions/VObjectDefinitionLibraryTest.cpp
+    tests/model/definitions/VParameterDefinitionTest.cpp)

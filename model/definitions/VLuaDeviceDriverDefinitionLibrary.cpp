@@ -1,0 +1,274 @@
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+
+#include "compiler/ids/VUniqueName.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VDefinitionXml.h"
+
+namespace
+{
+constexpr int luaDriverFileType = 15;
+
+bool isUserDriverID (int driverID) noexcept
+{
+    return driverID >= VLuaDeviceDriverDefinition::firstUserDriverID;
+}
+} // namespace
+
+//==============================================================================
+juce::String VLuaDeviceDriverDefinitionLibrary::VgetCacheFolder()
+{
+    return VSystemSettings::get().VgetApplicationDataPath() + "/" + "LuaDriverCache";
+}
+
+juce::String VLuaDeviceDriverDefinitionLibrary::VgetCacheFileName (int driverID)
+{
+    return "Lua_" + juce::String (driverID) + ".xml";
+}
+
+juce::String VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (int driverID)
+{
+    return VgetCacheFolder() + "/" + VgetCacheFileName (driverID);
+}
+
+int VLuaDeviceDriverDefinitionLibrary::VgetDriverIDFromCacheFileName (const juce::String& fileName)
+{
+    const auto number = fileName.fromFirstOccurrenceOf ("Lua_", false, false).upToFirstOccurrenceOf (".xml", false, false);
+    return VDefinitionXml::VparseDecimal (number);
+}
+
+juce::String VLuaDeviceDriverDefinitionLibrary::VgetFileNameOfPath (const juce::String& path)
+{
+    // Driver paths may have been made on another system; either separator ends a folder.
+    const int cut = juce::jmax (path.lastIndexOfChar ('/'), path.lastIndexOfChar ('\\'));
+    return path.substring (cut + 1);
+}
+
+//==============================================================================
+bool VLuaDeviceDriverDefinitionLibrary::vloadComponentDefinition (const juce::XmlElement& element)
+{
+    auto definition = std::make_unique<VLuaDeviceDriverDefinition>();
+    if (definition->VloadXML (&element) == 0)
+    {
+        VlogInvalidLibraryDefinition ("VLuaDeviceDriverDefinitionLibrary");
+        return false;
+    }
+    vaddDefinition (std::move (definition));
+    return true;
+}
+
+bool VLuaDeviceDriverDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition> definition)
+{
+    auto* held = definition.get();
+    if (! VObjectDefinitionLibrary::vaddDefinition (std::move (definition)))
+        return false;
+
+    nameRegistry.VaddName (held->VgetName());
+    descriptionRegistry.VaddName (held->VgetDescription());
+
+    if (auto* driver = dynamic_cast<VLuaDeviceDriverDefinition*> (held))
+        if (driver->VgetSign().isNotEmpty() && isUserDriverID (driver->VgetDefinitionID()))
+            VsetSignForID (driver->VgetDefinitionID(), driver->VgetSign());
+    return true;
+}
+
+void VLuaDeviceDriverDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
+{
+    if (definition != nullptr)
+    {
+        if (isUserDriverID (definition->VgetDefinitionID()))
+            vforgetSignsOf (definition->VgetDefinitionID());
+        nameRegistry.VremoveName (definition->VgetName());
+        descriptionRegistry.VremoveName (definition->VgetDescription());
+    }
+    VObjectDefinitionLibrary::vremoveDefinition (definition);
+}
+
+void VLuaDeviceDriverDefinitionLibrary::VclearLibrary()
+{
+    VObjectDefinitionLibrary::VclearLibrary();
+    signMap.clear();
+    nameRegistry.Vclear();
+    descriptionRegistry.Vclear();
+}
+
+void VLuaDeviceDriverDefinitionLibrary::vforgetSignsOf (int driverID)
+{
+    juce::Array<juce::int64> keys;
+    for (juce::HashMap<juce::int64, int>::Iterator it (signMap); it.next();)
+        if (it.getValue() == driverID)
+            keys.add (it.getKey());
+    for (auto key : keys)
+        signMap.remove (key);
+}
+
+bool VLuaDeviceDriverDefinitionLibrary::VsetSignForID (int driverID, const juce::String& sign)
+{
+    if (! isUserDriverID (driverID))
+        return false;
+    vforgetSignsOf (driverID);
+    signMap.set (VgetNameKey (sign), driverID);
+    return true;
+}
+
+int VLuaDeviceDriverDefinitionLibrary::VgetDriverIDBySign (const juce::String& sign) const
+{
+    const auto key = VgetNameKey (sign);
+    if (! signMap.contains (key))
+        return 0;
+    const int driverID = signMap[key];
+    if (! isUserDriverID (driverID))
+        return 0;
+    auto* driver = VgetDriver (driverID);
+    return driver != nullptr && ! driver->VisDeleted() ? driverID : 0;
+}
+
+VLuaDeviceDriverDefinition* VLuaDeviceDriverDefinitionLibrary::VgetDriver (int driverID) const
+{
+    return dynamic_cast<VLuaDeviceDriverDefinition*> (VgetDefinitionByID (driverID));
+}
+
+//==============================================================================
+bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String& path)
+{
+    const auto fileName = VgetFileNameOfPath (path);
+    const juce::File file (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File());
+    if (path.isEmpty() || ! file.existsAsFile())
+    {
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Driver file not found. Skipping config file : " + fileName);
+        return false;
+    }
+
+    if (VUtility::VreadXMLFileHeader (file) != luaDriverFileType)
+    {
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: invalid XML Type detected in file:" + fileName);
+        return false;
+    }
+
+    juce::XmlDocument document (file);
+    auto root = document.getDocumentElement();
+    if (root == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot Parse XML from file:" + fileName + " *** Error : " + document.getLastParseError());
+        return false;
+    }
+
+    if (! VDefinitionXml::VhasTag (*root, "PELORA"))
+    {
+        VUtility::VlogMessageString (2, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Empty library, no definition found" + fileName);
+        return true;
+    }
+
+    bool failed = false;
+    for (auto* library : root->getChildIterator())
+    {
+        if (! VDefinitionXml::VhasTag (*library, "LIBRARY"))
+            continue;
+        for (auto* driverElement : library->getChildIterator())
+        {
+            if (! VDefinitionXml::VhasTag (*driverElement, "DRIVER_DEF"))
+                continue;
+            for (auto* element : driverElement->getChildIterator())
+            {
+                if (! VDefinitionXml::VhasTag (*element, "DEFINITION"))
+                    continue;
+
+                const int driverID = VDefinitionXml::VreadInt (*element, "ID", 0);
+                if (driverID == 0)
+                {
+                    VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot obtain proper protocol ID for file : " + fileName);
+                    failed = true;
+                    continue;
+                }
+
+                if (auto* existing = VgetDriver (driverID))
+                {
+                    const auto oldName = existing->VgetName();
+                    const bool loaded = existing->VloadXML (element) != 0;
+                    vnoteNameChanged (existing, oldName);
+                    if (! loaded)
+                        failed = true;
+                    else if (isUserDriverID (driverID))
+                        VsetSignForID (driverID, existing->VgetSign());
+                    continue;
+                }
+
+                if (VgetDefinitionByID (driverID) != nullptr)
+                {
+                    // Held, but not as a driver: nothing can be reloaded into it.
+                    VlogInvalidLibraryDefinition ("VLuaDeviceDriverDefinitionLibrary");
+                    failed = true;
+                    continue;
+                }
+
+                if (! vloadComponentDefinition (*element))
+                    failed = true;
+            }
+        }
+    }
+    return ! failed;
+}
+
+bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::XmlElement& element)
+{
+    const int driverID = VDefinitionXml::VreadInt (element, "ID", 0);
+    if (driverID == 0)
+        return false;
+
+    if (auto* existing = VgetDriver (driverID))
+    {
+        const auto oldName = existing->VgetName();
+        const bool loaded = existing->VloadXML (&element) != 0;
+        vnoteNameChanged (existing, oldName);
+        if (! loaded)
+        {
+            VUtility::VlogMessage (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
+            return false;
+        }
+        existing->VupdateInstalledState();
+        auto& names = nameRegistry;
+        if (! names.VhasName (existing->VgetName()))
+            names.VaddName (existing->VgetName());
+        auto& descriptions = descriptionRegistry;
+        if (! descriptions.VhasName (existing->VgetDescription()))
+            descriptions.VaddName (existing->VgetDescription());
+        return true;
+    }
+
+    auto definition = std::make_unique<VLuaDeviceDriverDefinition>();
+    if (definition->VloadXML (&element) == 0)
+    {
+        VUtility::VlogMessage (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
+        return false;
+    }
+    definition->VupdateInstalledState();
+    return vaddDefinition (std::move (definition));
+}
+
+//==============================================================================
+bool VLuaDeviceDriverDefinitionLibrary::VisNameUsed (const juce::String& name) const
+{
+    return nameRegistry.VhasName (name);
+}
+
+bool VLuaDeviceDriverDefinitionLibrary::VisDescriptionUsed (const juce::String& description) const
+{
+    return descriptionRegistry.VhasName (description);
+}
+
+juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueName (const juce::String& name) const
+{
+    auto candidate = name;
+    while (nameRegistry.VhasName (candidate))
+        candidate = nameRegistry.VgetNextName (candidate);
+    return candidate;
+}
+
+juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueDescription (const juce::String& description) const
+{
+    auto candidate = description;
+    while (descriptionRegistry.VhasName (candidate))
+        candidate = descriptionRegistry.VgetNextName (candidate);
+    return candidate;
+}
