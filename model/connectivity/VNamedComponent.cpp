@@ -1,11 +1,13 @@
 #include "model/connectivity/VNamedComponent.h"
 
 #include "core/VAlertHelpers.h"
+#include "core/VColourNames.h"
 #include "core/VLog.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
+#include "ui/dxf/VDXFEntityWriter.h"
 
 namespace
 {
@@ -134,4 +136,33 @@ void VNamedComponent::VfillBOMList (VBOMData* row, bool include, bool& added, ju
         added = true;
         rows.add (row);
     }
+}
+
+//==============================================================================
+bool VNamedComponent::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin,
+                                              juce::Point<int> secondPoint, int* handleCounter, uint32_t)
+{
+    if (! VSizableComponent::VgenerateDXFWithColour (stream, origin, secondPoint, handleCounter, 0xFF000000u))
+        return false;
+    if (VisDrawingPage())
+        return true;
+
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    const int32_t barX = origin.x + VgetX() + 3;
+    const int32_t barY = origin.y - VgetY() - 2;
+    const int32_t barWidth = VgetWidth() - 6;
+    const auto fill = (uint32_t) VUtility::VfindColourByName (VgetComponentColour()) & 0xFFFFFFu;
+    const auto text = (uint32_t) VUtility::VfindColourByName (VgetTextColour()) & 0xFFFFFFu;
+    return VUtility::VwriteDXFRoundedRectangleHatch (stream, counter, barX, barY, barWidth, 15, 4, fill)
+        && VUtility::VwriteDXFText (stream, counter, name, barWidth, 15, (float) (VgetFontSize() / 2), 5, text, barX, barY);
+}
+
+bool VNamedComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
+                                         void* contextA, void* contextB, void* contextC)
+{
+    if (! VSizableComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+        return false;
+    *script << "objLabel:\"" << name.replace ("\n", " ") << "\",\n";
+    return true;
 }

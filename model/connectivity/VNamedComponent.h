@@ -34,6 +34,14 @@ public:
     void VfillBOMList (VBOMData* row, bool include, bool& added, juce::OwnedArray<VBOMData>& rows,
                        bool firstCounter, int32_t& counterA, int32_t& counterB) override;
 
+    /** The sizable block in black, then (except for a page container) a name bar in
+        the component colour with the name in the text colour. */
+    bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                                 int* handleCounter, uint32_t colour) override;
+    /** The sizable fields, then "objLabel" with the name on one line. */
+    bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
+                            void* contextA, void* contextB, void* contextC) override;
+
     //==============================================================================
     /** Takes the new name into the parent container's registry, then releases the
         old one; false (logged) when the container is missing or either step fails. */

@@ -1,11 +1,14 @@
 #include "model/connectivity/VSizableComponent.h"
 
+#include "core/VColourNames.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VConnectivityChildKinds.h"
 #include "model/containers/VUndoableContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
+#include "ui/dxf/VDXFEntityWriter.h"
+#include "ui/dxf/VDXFExportState.h"
 
 namespace
 {
@@ -267,4 +270,78 @@ void VSizableComponent::VsetColours (const juce::String& component, const juce::
     componentColour = component;
     borderColour = border;
     textColour = text;
+}
+
+//==============================================================================
+bool VSizableComponent::VisDrawingPage() const
+{
+    auto* container = dynamic_cast<const VBaseContainer*> (this);
+    return container != nullptr && container->VisDrawingPage();
+}
+
+uint32_t VSizableComponent::vgetDXFFillColour() const
+{
+    return dynamic_cast<const VBaseContainer*> (this) != nullptr ? 0xC0C0C0u : 0x808080u;
+}
+
+bool VSizableComponent::vdrawsNoDXFBlock() const
+{
+    return VisDrawingPage();
+}
+
+bool VSizableComponent::VgenerateDXF (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                                      int* handleCounter)
+{
+    if (! VgenerateDXFWithColour (stream, origin, secondPoint, handleCounter, 0xFF000000u))
+        return false;
+
+    auto* container = dynamic_cast<VBaseContainer*> (this);
+    if (container == nullptr || ! container->VisDrawingPage())
+        return true;
+
+    auto& state = VDXFExportState::VgetInstance();
+    state.containerOffsetX = origin.x;
+    state.containerOffsetY = origin.y;
+
+    for (int order = 0;;)
+    {
+        auto* child = container->VgetNextChildByOrder (order);
+        if (child == nullptr)
+            return true;
+        if (auto* sizable = dynamic_cast<VSizableComponent*> (child); sizable != nullptr && sizable->VisDrawingPage())
+            continue;
+        if (! child->VgenerateDXF (stream, origin, secondPoint, handleCounter))
+            return false;
+    }
+}
+
+bool VSizableComponent::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int>,
+                                                int* handleCounter, uint32_t)
+{
+    if (vdrawsNoDXFBlock())
+        return true;
+
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    const int32_t x0 = origin.x + x;
+    const int32_t y0 = origin.y - y;
+    const auto border = (uint32_t) VUtility::VfindColourByName (borderColour) & 0xFFFFFFu;
+    return VUtility::VwriteDXFRoundedRectangleHatch (stream, counter, x0, y0, width, height, 5, vgetDXFFillColour())
+        && VUtility::VwriteDXFRoundedRectangle (stream, counter, x0, y0, width, height, 5, border);
+}
+
+bool VSizableComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void*, void*, void*)
+{
+    if (html == nullptr || script == nullptr || VgetDefinition() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VSizableComponent::VgenerateWebFiles: null file stream! Abort!");
+        return false;
+    }
+
+    *script << "x:" << x << ", " << "y:" << (y + 30) << ", " << "width:" << width << ", " << "height:" << height << ",\n";
+    *script << "fontSize:" << fontSize << ", "
+            << "objColor:\"" << componentColour << "\", "
+            << "borderColor:\"" << borderColour << "\", "
+            << "textColor:\"" << textColour << "\",\n";
+    return true;
 }

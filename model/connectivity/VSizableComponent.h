@@ -49,7 +49,23 @@ public:
     /** The parent object when it is a component. */
     VComponent* VgetParentComponent() override;
 
+    /** Draws the block in black; a page container then stores its origin as the
+        drawing origin of the export and draws its children by display order. */
+    bool VgenerateDXF (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                       int* handleCounter) override;
+    /** The block at (origin x + x, origin y - y): a fill chosen by the kind of
+        component and an outline in the border colour; the colour argument is not
+        used. Page containers draw nothing. False when a write fails. */
+    bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                                 int* handleCounter, uint32_t colour) override;
+
     //==============================================================================
+    /** Writes the common fields of the object's entry in a web panel page script:
+        position (y shifted by 30 for the page title), size, font size and the three
+        colour names. The HTML stream and the further arguments belong to subclasses.
+        False (logged) when a stream is missing or the component has no definition. */
+    virtual bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
+                                    void* contextA, void* contextB, void* contextC);
     /** Writes the object's entries of the web server's parameter configuration; the
         sizable base has none. */
     virtual bool VgenerateWebServerConfig (juce::OutputStream& stream, void* contextA, void* contextB);
@@ -76,6 +92,17 @@ public:
     /** Kind flags set by subclasses after the sizable initialisation; not saved. */
     uint32_t VgetFlags() const noexcept                     { return flags; }
     void VsetFlags (uint32_t newFlags) noexcept             { flags = newFlags; }
+
+    /** Whether the component is a container whose children form one drawing page. */
+    bool VisDrawingPage() const;
+
+protected:
+    /** The fill of the block in a DXF drawing (RGB); containers 0xC0C0C0, every
+        other component 0x808080. Module and card classes choose their own. */
+    virtual uint32_t vgetDXFFillColour() const;
+    /** Whether the component draws no block of its own (page containers; drawing
+        elements draw their own shapes). */
+    virtual bool vdrawsNoDXFBlock() const;
 
 private:
     bool vupdatePosition (bool horizontal, int value);

@@ -2,6 +2,7 @@ list (APPEND PELORA_SOURCES
     model/connectivity/VComponentEditingAttributes.cpp
     model/connectivity/VConnectivityChildKinds.cpp
     model/connectivity/VConnectivityComponent.cpp
+    model/connectivity/VExpandableComponent.cpp
     model/connectivity/VIO.cpp
     model/connectivity/VIOElementNameTables.cpp
     model/connectivity/VLink.cpp

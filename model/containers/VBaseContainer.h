@@ -156,6 +156,11 @@ public:
     bool VisGrowToFit() const noexcept                      { return growToFit; }
     void VsetGrowToFit (bool grow) noexcept                 { growToFit = grow; }
 
+    /** Page containers (the project's system view, a DSP schematic) draw no block of
+        their own in a DXF export: their children form the drawing page. */
+    bool VisDrawingPage() const noexcept                    { return drawingPage; }
+    void VsetDrawingPage (bool page) noexcept               { drawingPage = page; }
+
     //==============================================================================
     // Editing attributes
 
@@ -203,6 +208,7 @@ private:
     SizePresets sizePresets;
     juce::Array<VContainerListener*> listeners;
     bool growToFit = false;
+    bool drawingPage = false;
     std::unordered_map<uint16_t, VComponent*> childByID;
     VUnique16BitID componentIDs;
     std::unique_ptr<VUniqueName> nameRegistry;

@@ -5,8 +5,8 @@
 /**
     One row of the bill of materials: a device (or system component) input and the
     cable that feeds it. Components fill rows through `VComponent::VfillBOMList`;
-    the list owns its rows. The texts that a row refers to belong to the project's
-    devices and cables, so a row is valid only while the project is unchanged.
+    the list owns its rows. The device texts that a row refers to belong to the project's devices, so
+    those stay valid only while the project is unchanged; the cable texts are copies.
 */
 struct VBOMData
 {
@@ -17,10 +17,12 @@ struct VBOMData
     juce::String options;
     juce::String inputConnection;                   ///< "None" when the device has no input row
     int cableNumber = -1;                           ///< 0 or less when no cable feeds the input
-    const juce::String* wireType = nullptr;         ///< not owned
-    const juce::String* cableID = nullptr;          ///< not owned
-    const juce::String* length = nullptr;           ///< not owned
-    const juce::String* description = nullptr;      ///< not owned
+    // The cable texts are copied, so the list stays valid when a cable is edited or
+    // deleted while the bill of materials is still being written.
+    juce::String wireType;
+    juce::String cableID;
+    juce::String length;
+    juce::String description;
 
     JUCE_LEAK_DETECTOR (VBOMData)
 };

@@ -5,6 +5,9 @@
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/definitions/VIOBoardDefinition.h"
+#include "model/system/VSystemComponent.h"
+#include "model/system/VSystemIO.h"
+#include "model/system/VSystemLink.h"
 
 #include <algorithm>
 #include <iterator>
@@ -333,33 +336,33 @@ const VObjectClass VSM3rdPartyControlEditorClass { "VSM3rdPartyControlEditor", n
 const VObjectClass VSchedulerEditorClass { "VSchedulerEditor", nullptr };
 const VObjectClass VSchematicContainerClass { "VSchematicContainer", nullptr };
 const VObjectClass VSchematicEditorClass { "VSchematicEditor", nullptr };
-const VObjectClass VSystemAudioIOClass { "VSystemAudioIO", nullptr };
-const VObjectClass VSystemAudioLinkClass { "VSystemAudioLink", nullptr };
-const VObjectClass VSystemComponentClass { "VSystemComponent", nullptr };
-const VObjectClass VSystemControlIOClass { "VSystemControlIO", nullptr };
-const VObjectClass VSystemControlLinkClass { "VSystemControlLink", nullptr };
-const VObjectClass VSystemDanteConnectionDetailIOClass { "VSystemDanteConnectionDetailIO", nullptr };
-const VObjectClass VSystemDanteConnectionDetailLinkClass { "VSystemDanteConnectionDetailLink", nullptr };
-const VObjectClass VSystemEthernetIOClass { "VSystemEthernetIO", nullptr };
-const VObjectClass VSystemEthernetLinkClass { "VSystemEthernetLink", nullptr };
-const VObjectClass VSystemIOClass { "VSystemIO", nullptr };
-const VObjectClass VSystemLinkClass { "VSystemLink", nullptr };
-const VObjectClass VSystemLogicIOClass { "VSystemLogicIO", nullptr };
-const VObjectClass VSystemLogicLinkClass { "VSystemLogicLink", nullptr };
-const VObjectClass VSystemNetworkAudioIOClass { "VSystemNetworkAudioIO", nullptr };
-const VObjectClass VSystemNetworkAudioLinkClass { "VSystemNetworkAudioLink", nullptr };
-const VObjectClass VSystemNetworkControlIOClass { "VSystemNetworkControlIO", nullptr };
-const VObjectClass VSystemNetworkControlLinkClass { "VSystemNetworkControlLink", nullptr };
-const VObjectClass VSystemNetworkLogicIOClass { "VSystemNetworkLogicIO", nullptr };
-const VObjectClass VSystemNetworkLogicLinkClass { "VSystemNetworkLogicLink", nullptr };
-const VObjectClass VSystemPotIOClass { "VSystemPotIO", nullptr };
-const VObjectClass VSystemPotLinkClass { "VSystemPotLink", nullptr };
-const VObjectClass VSystemRS232IOClass { "VSystemRS232IO", nullptr };
-const VObjectClass VSystemRS232LinkClass { "VSystemRS232Link", nullptr };
-const VObjectClass VSystemRS485IOClass { "VSystemRS485IO", nullptr };
-const VObjectClass VSystemRS485LinkClass { "VSystemRS485Link", nullptr };
-const VObjectClass VSystemUSBIOClass { "VSystemUSBIO", nullptr };
-const VObjectClass VSystemUSBLinkClass { "VSystemUSBLink", nullptr };
+const VObjectClass VSystemAudioIOClass { "VSystemAudioIO", VnewObject<VSystemAudioIO> };
+const VObjectClass VSystemAudioLinkClass { "VSystemAudioLink", VnewObject<VSystemAudioLink> };
+const VObjectClass VSystemComponentClass { "VSystemComponent", VnewObject<VSystemComponent> };
+const VObjectClass VSystemControlIOClass { "VSystemControlIO", VnewObject<VSystemControlIO> };
+const VObjectClass VSystemControlLinkClass { "VSystemControlLink", VnewObject<VSystemControlLink> };
+const VObjectClass VSystemDanteConnectionDetailIOClass { "VSystemDanteConnectionDetailIO", VnewObject<VSystemDanteConnectionDetailIO> };
+const VObjectClass VSystemDanteConnectionDetailLinkClass { "VSystemDanteConnectionDetailLink", VnewObject<VSystemDanteConnectionDetailLink> };
+const VObjectClass VSystemEthernetIOClass { "VSystemEthernetIO", VnewObject<VSystemEthernetIO> };
+const VObjectClass VSystemEthernetLinkClass { "VSystemEthernetLink", VnewObject<VSystemEthernetLink> };
+const VObjectClass VSystemIOClass { "VSystemIO", VnewObject<VSystemIO> };
+const VObjectClass VSystemLinkClass { "VSystemLink", VnewObject<VSystemLink> };
+const VObjectClass VSystemLogicIOClass { "VSystemLogicIO", VnewObject<VSystemLogicIO> };
+const VObjectClass VSystemLogicLinkClass { "VSystemLogicLink", VnewObject<VSystemLogicLink> };
+const VObjectClass VSystemNetworkAudioIOClass { "VSystemNetworkAudioIO", VnewObject<VSystemNetworkAudioIO> };
+const VObjectClass VSystemNetworkAudioLinkClass { "VSystemNetworkAudioLink", VnewObject<VSystemNetworkAudioLink> };
+const VObjectClass VSystemNetworkControlIOClass { "VSystemNetworkControlIO", VnewObject<VSystemNetworkControlIO> };
+const VObjectClass VSystemNetworkControlLinkClass { "VSystemNetworkControlLink", VnewObject<VSystemNetworkControlLink> };
+const VObjectClass VSystemNetworkLogicIOClass { "VSystemNetworkLogicIO", VnewObject<VSystemNetworkLogicIO> };
+const VObjectClass VSystemNetworkLogicLinkClass { "VSystemNetworkLogicLink", VnewObject<VSystemNetworkLogicLink> };
+const VObjectClass VSystemPotIOClass { "VSystemPotIO", VnewObject<VSystemPotIO> };
+const VObjectClass VSystemPotLinkClass { "VSystemPotLink", VnewObject<VSystemPotLink> };
+const VObjectClass VSystemRS232IOClass { "VSystemRS232IO", VnewObject<VSystemRS232IO> };
+const VObjectClass VSystemRS232LinkClass { "VSystemRS232Link", VnewObject<VSystemRS232Link> };
+const VObjectClass VSystemRS485IOClass { "VSystemRS485IO", VnewObject<VSystemRS485IO> };
+const VObjectClass VSystemRS485LinkClass { "VSystemRS485Link", VnewObject<VSystemRS485Link> };
+const VObjectClass VSystemUSBIOClass { "VSystemUSBIO", VnewObject<VSystemUSBIO> };
+const VObjectClass VSystemUSBLinkClass { "VSystemUSBLink", VnewObject<VSystemUSBLink> };
 const VObjectClass VWallControlPanelEditorClass { "VWallControlPanelEditor", nullptr };
 const VObjectClass VWallPanelContainerClass { "VWallPanelContainer", nullptr };
 
