@@ -1,5 +1,7 @@
 #include "model/containers/VDocumentContainer.h"
 
+#include "ui/dxf/VDXFEntityWriter.h"
+
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
@@ -154,11 +156,33 @@ bool VDocumentContainer::VgenerateDXFWithColour (juce::OutputStream& stream, juc
     return vwriteDrawingFrame (stream, VgetDrawingFrame (origin, project), handleCounter);
 }
 
-bool VDocumentContainer::vwriteDrawingFrame (juce::OutputStream&, const DrawingFrame&, int*)
+bool VDocumentContainer::vwriteDrawingFrame (juce::OutputStream& stream, const DrawingFrame& frame, int* handleCounter)
 {
-    // DXF FRAME CALL SITE: the DXF entity writers draw the frame here, all in black:
-    // the outline and the title block as rounded rectangles with corner radius 0,
-    // the four rule lines, and every frame text in its box with its text height and
-    // alignment code. Until the writers exist the frame adds nothing to the drawing.
-    return true;
+    if (handleCounter == nullptr)
+        return false;
+
+    // The frame is drawn in black: the outline and the title block as plain
+    // rectangles, the rule lines, and every text in its box.
+    constexpr uint32_t black = 0xFF000000u;
+    int32_t handle = *handleCounter;
+    bool ok = VUtility::VwriteDXFRoundedRectangle (stream, handle, frame.outline.getX(), frame.outline.getY(),
+                                                   frame.outline.getWidth(), frame.outline.getHeight(), 0, black)
+           && VUtility::VwriteDXFRoundedRectangle (stream, handle, frame.titleBlock.getX(), frame.titleBlock.getY(),
+                                                   frame.titleBlock.getWidth(), frame.titleBlock.getHeight(), 0, black);
+
+    for (int i = 0; ok && i < frame.lines.size(); ++i)
+    {
+        const auto& line = frame.lines.getReference (i);
+        ok = VUtility::VwriteDXFLine (stream, handle, line.getStartX(), line.getStartY(), line.getEndX(), line.getEndY(), black);
+    }
+
+    for (int i = 0; ok && i < frame.texts.size(); ++i)
+    {
+        const auto& text = frame.texts.getReference (i);
+        ok = VUtility::VwriteDXFText (stream, handle, text.text, text.box.getWidth(), text.box.getHeight(),
+                                     (float) text.textHeight, text.alignment, black, text.box.getX(), text.box.getY());
+    }
+
+    *handleCounter = handle;
+    return ok;
 }

@@ -118,3 +118,25 @@ TEST_F (VDocumentContainerTest, DrawingFrameLayout)
     EXPECT_EQ (full.texts[6].box, juce::Rectangle<int> (770, 100, 235, 20));
     EXPECT_EQ (full.texts[8].text, "Ann");
 }
+
+TEST_F (VDocumentContainerTest, DrawingFrameIsWrittenAsEntitiesWithConsecutiveHandles)
+{
+    document.VsetContainerSize (1000, 800);
+    juce::MemoryOutputStream out;
+    int handle = 1000;
+    ASSERT_TRUE (document.VgenerateDXFWithColour (out, { 10, 20 }, { 0, 0 }, &handle, 0xffff0000));
+    const auto text = out.toString();
+
+    auto count = [&text] (const juce::String& what)
+    {
+        int n = 0;
+        for (int i = text.indexOf (what); i >= 0; i = text.indexOf (i + 1, what))
+            ++n;
+        return n;
+    };
+    EXPECT_GE (count ("\nLWPOLYLINE\n"), 2);   // outline and title block
+    EXPECT_GE (count ("\nLINE\n"), 4);         // the rule lines
+    EXPECT_GE (count ("\nMTEXT\n"), 4);        // the captions
+    EXPECT_GT (handle, 1000 + 9);
+    EXPECT_FALSE (text.contains ("\r"));
+}
