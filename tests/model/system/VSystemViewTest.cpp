@@ -281,14 +281,16 @@ TEST_F (VSystemViewTest, ASystemViewExportsAsADrawingThatPassesTheAudit)
     EXPECT_TRUE (text.contains ("$ACADVER\n1\nAC1018"));
     EXPECT_FALSE (text.containsChar ('\r'));
     EXPECT_TRUE (text.endsWith ("\n0\nEOF"));
-    EXPECT_TRUE (text.contains ("\n2\nENTITIES\n0\nHATCH\n5\n1000\n"));
+    const auto entities = text.fromFirstOccurrenceOf ("\n2\nENTITIES\n0\n", false, false);
+    EXPECT_TRUE (entities.fromFirstOccurrenceOf ("\n", false, false).startsWith ("5\n1000\n")) << "first entity handle";
     EXPECT_TRUE (folder.getChildFile ("system_images").getChildFile ("RS485_png.png").existsAsFile());
 
     const auto python = findPythonWithEzdxf();
     ASSERT_TRUE (python.isNotEmpty()) << "python3 with ezdxf (Debian python3-ezdxf) is needed for this test";
     // Per component: block fill, outline, name bar, name; three point labels, two
-    // RS-485 pictures, one audio box; plus the cable's wire, label box and label.
-    const int expected = 2 * (4 + 3 + 2 + 1) + 3;
+    // RS-485 pictures, one audio box; plus the cable's wire, label box and label;
+    // plus the document's frame: outline, title block, four rules, four captions.
+    const int expected = 2 * (4 + 3 + 2 + 1) + 3 + 10;
     juce::ChildProcess audit;
     const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/ui/dxf/audit_dxf.py");
     ASSERT_TRUE (audit.start (juce::StringArray { python, script.getFullPathName(), path, juce::String (expected) }));
