@@ -15,6 +15,7 @@ list (APPEND PELORA_SOURCES
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
+    core/VNumberText.cpp
     core/VPromptService.cpp
     core/VSingleLineText.cpp
     core/VSystemSettings.cpp

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "net/VUDPServer.h"
+#include "net/VUDPDatagramServer.h"
 
 /**
     The receiver of a control-logic UDP input module: each datagram (up to 1024 bytes;
     the rest of a longer one is lost) is one message. Socket wait and read errors are
     logged and the loop goes on.
 */
-class VUDPControllerServer : public VUDPServer
+class VUDPControllerServer : public VUDPDatagramServer
 {
 public:
     VUDPControllerServer (int port, bool& success);
@@ -16,8 +16,6 @@ public:
 
     bool VsendMessage (const juce::String& ipAddress, int port, const void* data, unsigned int size) override;
     ~VUDPControllerServer() override;
-
-    void run() override;
 
     /** The address text under which received messages are captured. */
     static const char* const traceAddress;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "net/VUDPServer.h"
+#include "net/VUDPDatagramServer.h"
 
 /**
     The receiver of the serial-over-IP adapters' UDP port 1500: only datagrams of exactly
     35 bytes (an adapter's announcement) are passed on; every other length is ignored.
 */
-class VUDPIP232Server : public VUDPServer
+class VUDPIP232Server : public VUDPDatagramServer
 {
 public:
     /** Binds to port 1500, or to the given port (0: any free port; tests). */
@@ -17,10 +17,11 @@ public:
     static constexpr int announcementSize = 35;
     ~VUDPIP232Server() override;
 
-    void run() override;
-
     /** The address text under which received messages are captured. */
     static const char* const traceAddress;
+
+protected:
+    int vgetMessageLength (const uint8_t* datagram, int length) override;
 
 private:
 

@@ -1,59 +1,15 @@
 #include "net/VUDPLuaServer.h"
 
-#include "core/VLog.h"
-
 const char* const VUDPLuaServer::traceAddress = "Lua_UDP";
 
 VUDPLuaServer::VUDPLuaServer (int portToBind, bool& success)
-    : VUDPServer (portToBind, success)
+    : VUDPDatagramServer (portToBind, success, { "VUDPLuaServer", traceAddress, bufferSize, true })
 {
 }
 
 VUDPLuaServer::~VUDPLuaServer()
 {
     stopThread (2000);
-}
-
-void VUDPLuaServer::run()
-{
-    if (! vbeginRun ("VUDPLuaServer->run: Not able to run UDP Server Thread on port "))
-        return;
-
-    uint8_t buffer[bufferSize];
-    while (vshouldRun())
-    {
-        try
-        {
-            const int ready = vwaitForDatagram (20);
-            if (ready < 0)
-            {
-                VUtility::VlogMessage (1, "VUDPLuaServer->run: ***** UDP socket wait error ***** !");
-                juce::Thread::sleep (20);
-                continue;
-            }
-            if (ready == 0)
-                continue;
-
-            const int length = vreadDatagram (buffer, bufferSize);
-            if (length < 0)
-            {
-                VUtility::VlogMessage (1, "VUDPLuaServer->run: ***** UDP socket read error ***** !");
-                continue;
-            }
-            if (length == 0)
-                continue;
-
-            vtraceReceived (traceAddress, buffer, length);
-            if (! vdispatchMessage (buffer, length))
-                VUtility::VlogMessage (4, "VUDPLuaServer->run: Error Processing UDP message. Skipped!");
-        }
-        catch (...)
-        {
-            VUtility::VlogMessage (1, "VUDPLuaServer->run: Exception detected! Skipping message...");
-        }
-    }
-
-    vendRun();
 }
 
 void VUDPLuaServer::VaddLuaListener (VLuaNetworkListener* listener)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/VLuaNetworkListener.h"
-#include "net/VUDPServer.h"
+#include "net/VUDPDatagramServer.h"
 
 /**
     The UDP server of a Lua driver: each datagram (up to 1024 bytes) is one message,
@@ -11,7 +11,7 @@
     The driver sets the handle and adds its listener before it starts the thread; both
     stay unchanged while the thread runs.
 */
-class VUDPLuaServer : public VUDPServer
+class VUDPLuaServer : public VUDPDatagramServer
 {
 public:
     VUDPLuaServer (int port, bool& success);
@@ -25,8 +25,6 @@ public:
 
     void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
     ~VUDPLuaServer() override;
-
-    void run() override;
 
     /** The address text under which received messages are captured. */
     static const char* const traceAddress;

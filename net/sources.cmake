@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     net/VUDPClient.cpp
     net/VUDPClientConnection.cpp
     net/VUDPControllerServer.cpp
+    net/VUDPDatagramServer.cpp
     net/VUDPIP232Server.cpp
     net/VUDPLuaServer.cpp
     net/VUDPMarwenServer.cpp

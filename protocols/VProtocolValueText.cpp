@@ -1,5 +1,6 @@
 #include "protocols/VProtocolValueText.h"
 
+#include "core/VNumberText.h"
 #include "core/VTextUtil.h"
 #include "model/params/VParamXml.h"
 
@@ -13,34 +14,7 @@ const char* const emptyStringMessage = "Value cannot be empty string.";
 
 int64_t VparseInt64 (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-    // Accumulate the magnitude with saturation, as the C library conversion does.
-    constexpr uint64_t positiveLimit = (uint64_t) std::numeric_limits<int64_t>::max();
-    const uint64_t limit = negative ? positiveLimit + 1u : positiveLimit;
-    uint64_t value = 0;
-    bool saturated = false;
-    while (*p >= '0' && *p <= '9')
-    {
-        const auto digit = (uint64_t) (*p - '0');
-        if (! saturated && (value > (limit - digit) / 10u))
-            saturated = true;
-        if (! saturated)
-            value = value * 10u + digit;
-        ++p;
-    }
-    if (saturated)
-        value = limit;
-    if (negative)
-        return value == positiveLimit + 1u ? std::numeric_limits<int64_t>::min() : -(int64_t) value;
-    return (int64_t) value;
+    return VUtility::VparseDecimalInteger (text, VUtility::VDecimalOverflow::saturate);
 }
 
 int32_t VparseInt32 (const juce::String& text)

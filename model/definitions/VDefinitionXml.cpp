@@ -1,5 +1,6 @@
 #include "model/definitions/VDefinitionXml.h"
 
+#include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 
 namespace VDefinitionXml
@@ -11,27 +12,7 @@ bool VhasTag (const juce::XmlElement& element, const juce::String& tag)
 
 int VparseDecimal (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    juce::uint64 value = 0;
-    while (*p >= '0' && *p <= '9')
-    {
-        value = value * 10 + (juce::uint64) (*p - '0');
-        ++p;
-    }
-
-    if (negative)
-        value = (juce::uint64) 0 - value;
-    return (int) (juce::uint32) (value & 0xffffffffu);
+    return (int) (juce::uint32) VUtility::VparseDecimalInteger (text);
 }
 
 juce::uint16 VparseHexBootID (const juce::String& text)

@@ -2,6 +2,7 @@
 
 #include "compiler/ids/VUniqueName.h"
 #include "core/VChecksum.h"
+#include "core/VNumberText.h"
 #include "core/VTimeUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -15,27 +16,6 @@
 
 namespace
 {
-// Like the C library's atoll: leading blanks, a sign, digits; 0 when none.
-juce::int64 parseDecimal64 (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' || *p == '\v')
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-    juce::uint64 value = 0;
-    while (*p >= '0' && *p <= '9')
-    {
-        value = value * 10 + (juce::uint64) (*p - '0');
-        ++p;
-    }
-    return (juce::int64) (negative ? (juce::uint64)0 - value : value);
-}
-
 // The leading hexadecimal digits of a piece, like strtoul with base 16.
 juce::uint64 parseHexPiece (const juce::String& piece)
 {
@@ -260,7 +240,7 @@ void VLuaDeviceDriverDefinition::VfillDeviceKeyAttributes (VDeviceGenericParamet
                 list->VaddKeyAttributeUInt32 ((uint32_t)VDefinitionXml::VparseDecimal (text));
                 break;
             case 5:
-                list->VaddKeyAttributeUInt64 ((uint64_t)parseDecimal64 (text));
+                list->VaddKeyAttributeUInt64 ((uint64_t)VUtility::VparseDecimalInteger (text));
                 break;
             case 6:
                 list->VaddKeyAttributeInt8 ((int8_t)(VDefinitionXml::VparseDecimal (text) & 0xff));
@@ -272,7 +252,7 @@ void VLuaDeviceDriverDefinition::VfillDeviceKeyAttributes (VDeviceGenericParamet
                 list->VaddKeyAttributeInt32 ((int32_t)VDefinitionXml::VparseDecimal (text));
                 break;
             case 9:
-                list->VaddKeyAttributeInt64 ((int64_t)parseDecimal64 (text));
+                list->VaddKeyAttributeInt64 (VUtility::VparseDecimalInteger (text));
                 break;
             case 10:
                 list->VaddKeyAttributeDouble (text.getDoubleValue());

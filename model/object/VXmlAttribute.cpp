@@ -1,5 +1,6 @@
 #include "model/object/VXmlAttribute.h"
 
+#include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 
 bool VXmlAttribute::Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& value)
@@ -39,24 +40,7 @@ bool VXmlAttribute::VreadFlag (const juce::XmlElement& element, juce::StringRef 
 
 uint64_t VXmlAttribute::VparseUInt64 (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-
-    uint64_t value = 0;
-    while (p.isDigit())
-    {
-        value = value * 10u + (uint64_t) (*p - '0');
-        ++p;
-    }
-    return negative ? (uint64_t) 0 - value : value;
+    return (uint64_t) VUtility::VparseDecimalInteger (text);
 }
 
 uint64_t VXmlAttribute::VreadUInt64 (const juce::XmlElement& element, juce::StringRef name)

@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
 #include "core/VLog.h"
+#include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
 #include "model/params/VParameterValueFormat.h"
@@ -31,22 +32,9 @@ int fixedValueLength (int format)
     Saturates far above 255 so that long digit runs still fail the range check. */
 int64_t readDecimalToken (const juce::String& token)
 {
-    auto p = token.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-    int64_t value = 0;
-    while (*p >= '0' && *p <= '9')
-    {
-        value = juce::jmin<int64_t> (value * 10 + (*p - '0'), 1000000);
-        ++p;
-    }
-    return negative ? -value : value;
+    constexpr int64_t limit = 1000000;
+    return juce::jlimit (-limit, limit,
+                         VUtility::VparseDecimalInteger (token, VUtility::VDecimalOverflow::saturate));
 }
 
 /** A hexadecimal token: every hex digit in order, other characters ignored. */

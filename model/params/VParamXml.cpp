@@ -1,5 +1,6 @@
 #include "model/params/VParamXml.h"
 
+#include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 
 #include <charconv>
@@ -60,24 +61,7 @@ double VparseDouble (const juce::String& text)
 
 int64_t VparseInt64 (const juce::String& text)
 {
-    auto p = text.getCharPointer();
-    while (p.isWhitespace())
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-    {
-        negative = (*p == '-');
-        ++p;
-    }
-    uint64_t value = 0;
-    while (*p >= '0' && *p <= '9')
-    {
-        value = value * 10u + (uint64_t)(*p - '0');
-        ++p;
-    }
-    if (negative)
-        value = 0u - value;
-    return (int64_t)value;
+    return VUtility::VparseDecimalInteger (text);
 }
 
 int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, int64_t fallback)

@@ -53,23 +53,23 @@ TEST_F (VCardConnectivityComponentTest, InitialisationCreatesTheDefinitionsDefau
 TEST_F (VCardConnectivityComponentTest, UnknownNamesAndDefinitionsLeaveSlotsEmpty)
 {
     {
-        VModelLogCapture log;
+        VLogCapture log (4);
         auto broken = VmakeDevice (VCardDevices::broken);
         EXPECT_EQ (broken->VgetMasterCard(), nullptr);
         EXPECT_EQ (broken->VgetOptionCard (0), nullptr);
         EXPECT_EQ (broken->VgetNetworkLogicCard(), nullptr);
         EXPECT_EQ (broken->VgetInputCount(), 0);
-        const auto errors = log.VgetErrors();
+        const auto errors = log.errors();
         EXPECT_TRUE (errors.contains ("VCardConnectivityComponent::VobjectInitialize: Unknown master card definition :NO_MASTER"));
         EXPECT_TRUE (errors.contains ("VCardConnectivityComponent::VobjectInitialize: Unknown IO card definition :NO_CARD for IO Slot #:0"));
         EXPECT_TRUE (errors.contains ("VCardConnectivityComponent::vreGenerateIOOptionCardObject: Unknown network logic option card definition :NO_LOGIC"));
         EXPECT_TRUE (errors.contains ("VCardConnectivityComponent::vreGenerateIOOptionCardObject: Unknown IO card definition :NO_CARD for IO Slot #:0"));
     }
     {
-        VModelLogCapture log;
+        VLogCapture log (4);
         auto unknown = VmakeDevice (VCardDevices::unknown);
         EXPECT_EQ (unknown->VgetMasterCard(), nullptr);
-        EXPECT_TRUE (log.VgetErrors().contains ("VCardConnectivityComponent::VobjectInitialize: Cannot obtain Device Definition for ID :700999"));
+        EXPECT_TRUE (log.errors().contains ("VCardConnectivityComponent::VobjectInitialize: Cannot obtain Device Definition for ID :700999"));
         // Without a first-line definition the card operations do nothing.
         EXPECT_FALSE (unknown->VsetOptionCard (0, 600100));
         EXPECT_FALSE (unknown->VsetDanteOptionCard (600120));
@@ -225,7 +225,7 @@ TEST_F (VCardConnectivityComponentTest, LoadDefaultsAndUnknownNames)
     {
         SCOPED_TRACE (c.attributes);
         auto d = VmakeDevice (VCardDevices::dsp);
-        VModelLogCapture log;
+        VLogCapture log (4);
         auto element = parse (juce::String ("<DEVICE DEF_ID=\"700100\" ") + c.attributes + "/>");
         ASSERT_TRUE (d->VloadXML (*element));
         EXPECT_EQ (d->VgetDantePointCount(), c.dantePoints);
@@ -233,7 +233,7 @@ TEST_F (VCardConnectivityComponentTest, LoadDefaultsAndUnknownNames)
         EXPECT_EQ (d->VgetOptionCard (0) != nullptr, c.slot0Card);
         if (c.error != nullptr)
         {
-            EXPECT_TRUE (log.VgetErrors().contains (c.error));
+            EXPECT_TRUE (log.errors().contains (c.error));
         }
     }
 }
@@ -282,10 +282,10 @@ TEST_F (VCardConnectivityComponentTest, CustomMasterCardConfig)
 
     // Without the custom master definition nothing changes.
     manager().VgetLibrary (VDefinitionLibraryManager::ioBoardLibrary).VremoveDefinitionByID (600000);
-    VModelLogCapture log;
+    VLogCapture log (4);
     EXPECT_FALSE (d->VsetCustomMasterCardConfig ({}, {}, {}));
     EXPECT_EQ (d->VgetMasterCard()->VgetInputCount (0), 3);
-    EXPECT_TRUE (log.VgetErrors().contains ("VCardConnectivityComponent::VsetCustomMasterCardConfig: Cannot obtain custom master card definition"));
+    EXPECT_TRUE (log.errors().contains ("VCardConnectivityComponent::VsetCustomMasterCardConfig: Cannot obtain custom master card definition"));
 }
 
 TEST_F (VCardConnectivityComponentTest, CloneCopiesCardsNamesAndPoints)
@@ -316,9 +316,9 @@ TEST_F (VCardConnectivityComponentTest, CloneCopiesCardsNamesAndPoints)
     EXPECT_EQ (target->VgetOptionCard (0), nullptr);
 
     VComponent other;
-    VModelLogCapture log;
+    VLogCapture log (4);
     d->VobjectClone (&other, true);
-    EXPECT_TRUE (log.VgetErrors().contains ("VCardConnectivityComponent::VobjectClone: Invalid object type!"));
+    EXPECT_TRUE (log.errors().contains ("VCardConnectivityComponent::VobjectClone: Invalid object type!"));
 }
 
 TEST_F (VCardConnectivityComponentTest, DrawingMarksTheOptionSlotsBesideTheirPoints)

@@ -4,7 +4,7 @@
 
 #include "model/cards/VCardTestSupport.h"
 #include "model/object/VFailingOutputStream.h"
-#include "model/object/VModelLogCapture.h"
+#include "support/VLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -148,7 +148,7 @@ TEST_F (VDeviceIOCardTest, PerTypeSettersKeepEachDirectionWithin256)
         ASSERT_TRUE (card->VsetCustomCardConfig (ins, inOuts, outs));
         const auto before = saved (*card);
 
-        VModelLogCapture log;
+        VLogCapture log (4);
         const bool result = c.op == in      ? card->VsetCustomInputPointsForType (c.slot, c.count)
                             : c.op == inOut ? card->VsetCustomInputOutputPointsForType (c.slot, c.count)
                                             : card->VsetCustomOutputPointsForType (c.slot, c.count);
@@ -158,12 +158,12 @@ TEST_F (VDeviceIOCardTest, PerTypeSettersKeepEachDirectionWithin256)
         if (c.accepted)
         {
             EXPECT_EQ (card->VgetCount (c.slot, c.op == in ? 0 : c.op == out ? 1 : 2), c.count);
-            EXPECT_TRUE (log.VgetErrors().isEmpty());
+            EXPECT_TRUE (log.errors().isEmpty());
         }
         else
         {
             EXPECT_EQ (saved (*card), before); // nothing changed
-            EXPECT_EQ (log.VgetErrors(), juce::StringArray (c.error));
+            EXPECT_EQ (log.errors(), juce::StringArray (c.error));
         }
     }
 }
@@ -171,13 +171,13 @@ TEST_F (VDeviceIOCardTest, PerTypeSettersKeepEachDirectionWithin256)
 TEST_F (VDeviceIOCardTest, BadSlotsAndNegativeCountsAreRefused)
 {
     auto card = makeCard ("T_CUSTOM_IO");
-    VModelLogCapture log;
+    VLogCapture log (4);
     EXPECT_FALSE (card->VsetCustomInputPointsForType (12, 1));
     EXPECT_FALSE (card->VsetCustomOutputPointsForType (-1, 1));
     EXPECT_FALSE (card->VsetCustomInputOutputPointsForType (0, -1)); // a row value of 0 means -1
     EXPECT_EQ (card->VgetInputTotal(), 0);
     EXPECT_EQ (card->VgetInOutCount (0), 0);
-    EXPECT_EQ (log.VgetErrors().size(), 3);
+    EXPECT_EQ (log.errors().size(), 3);
 }
 
 TEST_F (VDeviceIOCardTest, FixedCardsAndCardsWithoutDefinitionRefuseEverySetter)
@@ -189,13 +189,13 @@ TEST_F (VDeviceIOCardTest, FixedCardsAndCardsWithoutDefinitionRefuseEverySetter)
     for (auto* card : { fixed.get(), &bare })
     {
         const auto before = saved (*card);
-        VModelLogCapture log;
+        VLogCapture log (4);
         EXPECT_FALSE (card->VsetCustomInputPointsForType (0, 1));
         EXPECT_FALSE (card->VsetCustomInputOutputPointsForType (0, 1));
         EXPECT_FALSE (card->VsetCustomOutputPointsForType (0, 1));
         EXPECT_FALSE (card->VsetCustomCardConfig ({}, {}, {}));
         EXPECT_EQ (saved (*card), before);
-        EXPECT_EQ (log.VgetErrors(),
+        EXPECT_EQ (log.errors(),
                    juce::StringArray ({ "VDeviceIOCard::VsetCustomInputPointsForType: Card NON-Configurable",
                                         "VDeviceIOCard::VsetCustomInputOutputPointsForType: Card NON-Configurable",
                                         "VDeviceIOCard::VsetCustomOutputPointsForType: Card NON-Configurable",
@@ -302,10 +302,10 @@ TEST_F (VDeviceIOCardTest, CloneCopiesDefinitionAndCounts)
     EXPECT_EQ (target->VgetOutputTotal(), 2);
 
     VBaseObject other;
-    VModelLogCapture log;
+    VLogCapture log (4);
     card->VobjectClone (&other, true);
     EXPECT_EQ (other.VgetObjectID(), 17); // the base part is copied first
-    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VDeviceIOCard::VobjectClone: Invalid object type!"));
+    EXPECT_EQ (log.errors(), juce::StringArray ("VDeviceIOCard::VobjectClone: Invalid object type!"));
 }
 
 // The built-in boards must carry their points in the card group and types, or a

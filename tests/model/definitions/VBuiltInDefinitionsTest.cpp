@@ -15,7 +15,7 @@ using VBuiltInDefinitionsTest = VDefinitionTest;
 
 TEST_F (VBuiltInDefinitionsTest, LoadAllSucceedsWithoutErrorsAndWarnsAboutTheMissingUserFile)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     ASSERT_TRUE (manager().VloadAllDefinitions());
     EXPECT_FALSE (log.hasErrorLine()) << log.text();
     EXPECT_TRUE (log.contains ("VObjectDefinitionLibrary->VloadLibraryConfigFile: Config file not found. Skipping config file : CustomGenericProtocolConf.xml"));

@@ -87,7 +87,7 @@ TEST_F (VConnectivityDefinitionTest, CountChoicesFromRangesAndSingleChannels)
 
 TEST_F (VConnectivityDefinitionTest, RepeatedDimensionKeepsTheFirstAndOversizedDimensionIsRefused)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     auto d = load<VConnectivityObjectDefinition> (
         "<DEFINITION ID=\"1\"><IO G_0_T_0_IN=\"2\" G_0_T_0_IN_0=\"first\"/>"
         "<io G_0_T_0_IN=\"5\" G_0_T_0_IN_0=\"second\" G_0_T_0_OUT=\"300\" G_0_T_0_OUT_256=\"spill\" G_0_T_0_INOUT=\"256\" G_0_T_0_INOUT_255=\"edge\"/></DEFINITION>");

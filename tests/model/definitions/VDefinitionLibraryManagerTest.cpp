@@ -34,7 +34,7 @@ using VDefinitionLibraryManagerTest = VDefinitionTest;
 
 TEST_F (VDefinitionLibraryManagerTest, SearchOrdersChooseTheLibraryThatHoldsAnIDOrName)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     addPlain (Manager::marwenDeviceLibrary, 100, "Shared");
     addPlain (Manager::dspLibrary, 100, "Shared");
     addPlain (Manager::ctlLibrary, 200, "CtlAw");
@@ -73,7 +73,7 @@ TEST_F (VDefinitionLibraryManagerTest, IDListsByKindNumber)
 
 TEST_F (VDefinitionLibraryManagerTest, LoadAllStopsAtTheFirstFailingResource)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     juce::StringArray loaded;
     const bool result = manager().VloadAllDefinitions ([&] (VObjectDefinitionLibrary& library, const juce::String& name)
     {

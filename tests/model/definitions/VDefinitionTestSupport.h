@@ -2,39 +2,8 @@
 
 #include "support/VTestEnvironment.h"
 
-#include "core/VLog.h"
-#include "core/VSystemSettings.h"
-#include "core/VAppDataFolder.h"
+#include "support/VLogCapture.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-
-/** Turns the log on (debug level) in the test's fresh data folder and reads it back. */
-class VLogCapture
-{
-public:
-    VLogCapture()
-    {
-        VAppDataFolder::VgetDataFolder().createDirectory();
-        VSystemSettings::get().VsetLogToFile (true);
-        VSystemSettings::get().VsetLogLevel (4);
-        VUtility::VresetLogForTests();
-        VUtility::VgetLogFile().deleteFile();
-    }
-
-    ~VLogCapture() { VSystemSettings::get().VsetLogToFile (false); }
-
-    juce::String text() const { return VUtility::VgetLogFile().loadFileAsString(); }
-    bool contains (const juce::String& s) const { return text().contains (s); }
-    int count (const juce::String& s) const
-    {
-        int n = 0;
-        for (auto& line : juce::StringArray::fromLines (text()))
-            if (line.contains (s))
-                ++n;
-        return n;
-    }
-    bool hasErrorLine() const { return text().contains ("*ERROR  *"); }
-    void clear() { VUtility::VgetLogFile().deleteFile(); }
-};
 
 /** Parses a fragment for a test; fails the test when it does not parse. */
 inline std::unique_ptr<juce::XmlElement> VparseTestXml (const juce::String& text)

@@ -73,7 +73,7 @@ TEST_F (VDeviceDefinitionTest, DeviceModelBootIDsNamesAndBoardTable)
 
 TEST_F (VDeviceDefinitionTest, DuplicateBootIDKeepsTheFirstModel)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240100\" NAME=\"a\"/><DEFINITION ID=\"240101\" NAME=\"b\"/>"
                                            "<DEFINITION ID=\"240102\" NAME=\"c\" BOOT_ID=\"0x3010\"/><DEFINITION ID=\"240103\" NAME=\"d\" BOOT_ID=\"3010\"/>");
     EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0), manager().VgetDefinition (240100));
@@ -165,7 +165,7 @@ TEST_F (VDeviceDefinitionTest, CardBasedSaveCopyAndCustomMarking)
 
 TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     loadInto (Manager::deviceProcessorLibrary, "<DEFINITION ID=\"610000\" NAME=\"NO_PROCESSOR\" SAMPLE_RATES=\"0\"/>"
                                                "<DEFINITION ID=\"610001\" NAME=\"P2\" MAX_MIPS=\"900\" SAMPLE_RATES=\"0 1\"/>");
     loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240005\" NAME=\"M\" BOOT_ID=\"0x3010\" PROXY_ID=\"300007\" NV_GUI=\"410008\" IO_BOARD_T_1=\"600101\"/>");
@@ -202,7 +202,7 @@ TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
 
 TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     struct Case { const char* text; int type; };
     const Case cases[] = { { "BORELINE_DSP", 1 }, { "BORELINE_SITE_MANAGER", 5 }, { "MARWEN_DSP", 7 }, { "boreline_dsp", 0 }, { "", 0 } };
     for (auto& c : cases)
@@ -228,7 +228,7 @@ TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
 
 TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     struct Case { Manager::LibrarySlot slot; const char* className; };
     const Case cases[] = {
         { Manager::ioLibrary, "VIODefinitionLibrary" },
@@ -251,7 +251,7 @@ TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)
 
 TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadInPlace)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     auto& library = manager().VgetMarwenDeviceLibrary();
     loadInto (Manager::marwenDeviceLibrary, "<DEFINITION ID=\"4000001\" NAME=\"Old\" PROCESSOR=\"\" CTL_PCOL=\"1\"/>");
     auto* existing = library.VgetDefinitionByID (4000001);

@@ -261,7 +261,7 @@ TEST_F (VLuaDriverDefinitionTest, CacheNamesAndIDs)
 
 TEST_F (VLuaDriverDefinitionTest, InstalledDriverWithAWrongCacheFileReportsItsError)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     ASSERT_TRUE (manager().VloadAllDefinitions());
     VSystemSettings::get().installedDrivers = "4500003";
     const auto file = writeCacheFile (4500003, driverFile (4, "1.0.0", driverElement (4500003, "Wrong")));
@@ -305,7 +305,7 @@ TEST_F (VLuaDriverDefinitionTest, CachedUserDriverLoadsIntoBothLibrariesAndIsFou
 
 TEST_F (VLuaDriverDefinitionTest, DriverFilesWithBadElementsKeepTheGoodOnes)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     const auto file = writeCacheFile (4500006, driverFile (15, "1.0.0", driverElement (4500006, "Good") + "<DEFINITION NAME=\"NoID\"/>" + driverElement (4500008, "Other", "SIGN=\"ff\"")));
     EXPECT_FALSE (drivers().VinstallLuaDriverXML (file.getFullPathName()));
     EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot obtain proper protocol ID for file : Lua_4500006.xml"));

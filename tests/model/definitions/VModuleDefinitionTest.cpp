@@ -104,7 +104,7 @@ TEST_F (VModuleDefinitionTest, ResourceRecordsFrequenciesAndDelaysAreRead)
 
 TEST_F (VModuleDefinitionTest, ParametersAreKeptByEightBitNumberAndDuplicatesAreDropped)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     auto module = loadModule (R"(<DEFINITION ID="10">
         <DSP_PARAMETER ID="3" NAME="Gain"/>
         <DSP_PARAMETER ID="3" NAME="Second Gain"/>
@@ -127,7 +127,7 @@ TEST_F (VModuleDefinitionTest, ParametersAreKeptByEightBitNumberAndDuplicatesAre
 
 TEST_F (VModuleDefinitionTest, LibrariesRefuseModulesWithoutID)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     VDSPDefinitionLibrary dsp;
     VCTLDefinitionLibrary ctl;
     auto bad = VparseTestXml ("<DEFINITION NAME=\"X\"><DSP_PARAMETER ID=\"1\"/></DEFINITION>");
@@ -158,7 +158,7 @@ TEST_F (VModuleDefinitionTest, ControlAndContainerDefinitions)
     EXPECT_TRUE (b->VgetTemplate().isEmpty());
     EXPECT_FALSE (b->VisMarwenOnly());
 
-    VLogCapture log;
+    VLogCapture log (4);
     VContainerDefinitionLibrary containers;
     auto noID = VparseTestXml ("<DEFINITION NAME=\"PROJECT\"/>");
     EXPECT_FALSE (containers.vloadComponentDefinition (*noID));
@@ -167,7 +167,7 @@ TEST_F (VModuleDefinitionTest, ControlAndContainerDefinitions)
 
 TEST_F (VModuleDefinitionTest, AWParametersAreFoundByNumberAndByHandle)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     auto element = VparseTestXml (R"(<DEFINITION ID="2155" NAME="AW_GAIN" CHANNEL_PARAM="ch">
         <AW_DSP_PARAMETER ID="0" NAME="Gain A" HANDLE="gain" OFFSET="4"/>
         <aw_dsp_parameter ID="1" NAME="Gain B" HANDLE="gain"/>

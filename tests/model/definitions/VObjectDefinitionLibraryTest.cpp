@@ -19,7 +19,7 @@ using VObjectDefinitionLibraryTest = VDefinitionTest;
 
 TEST_F (VObjectDefinitionLibraryTest, BaseDefinitionReadsItsAttributesAndRefusesAMissingID)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     struct Case { const char* xml; int id; bool hidden; const char* name; };
     const Case cases[] = {
         { "<DEFINITION ID=\"12\" NAME=\"A\" DESC=\"d\" CAT1=\"c1\" CAT2=\"c2\" HIDDEN=\"TRUE\"/>", 12, true, "A" },
@@ -67,7 +67,7 @@ TEST_F (VObjectDefinitionLibraryTest, SaveWritesFiveEscapedAttributesAndNeverHid
 
 TEST_F (VObjectDefinitionLibraryTest, DuplicateIDIsRefusedAndDuplicateNameIsReachableByIDOnly)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     Library library ("VTestLibrary");
     auto owned = makeDefinition (1, "Name");
     auto* first = owned.get();
@@ -131,7 +131,7 @@ TEST_F (VObjectDefinitionLibraryTest, ReplaceRefusesANameOwnedByAnotherID)
 
 TEST_F (VObjectDefinitionLibraryTest, DocumentWalkStopsAtTheFirstRefusedDefinition)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     Library library ("VTestLibrary");
     const juce::String text = "<pelora><PELORA_HEADER XML_TYPE=\"4\"/>"
                               "<LIBRARY><DEFINITION ID=\"1\" NAME=\"a\"/><OTHER ID=\"9\"/></LIBRARY>"
@@ -150,7 +150,7 @@ TEST_F (VObjectDefinitionLibraryTest, DocumentWalkStopsAtTheFirstRefusedDefiniti
 
 TEST_F (VObjectDefinitionLibraryTest, ResourceAndFileLoadsReportTheirProblems)
 {
-    VLogCapture log;
+    VLogCapture log (4);
     Library library ("VTestLibrary");
 
     EXPECT_TRUE (library.VloadLibraryText ("<OTHER><LIBRARY><DEFINITION ID=\"1\"/></LIBRARY></OTHER>", "Res_xml"));

@@ -7,7 +7,7 @@
 #include "model/identity/VMarwenDeviceID.h"
 
 #include "model/object/VFailingOutputStream.h"
-#include "model/object/VModelLogCapture.h"
+#include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -320,7 +320,7 @@ TEST_F (VDanteDeviceIDTest, ManufacturerAndModelIDsAreNeitherComparedNorCopied)
 
 TEST_F (VDanteDeviceIDTest, InvalidInterfaceNumbersAreLoggedAndRefused)
 {
-    VModelLogCapture log;
+    VLogCapture log (4);
     VDanteDeviceID id;
     EXPECT_EQ (id.VgetDanteDeviceIP (2), nullptr);
     EXPECT_EQ (id.VgetDanteDeviceMac (-1), nullptr);
@@ -329,7 +329,7 @@ TEST_F (VDanteDeviceIDTest, InvalidInterfaceNumbersAreLoggedAndRefused)
     id.VsetDanteDeviceDNS (3, dns);
     EXPECT_NE (id.VgetDanteDeviceDNS (1), nullptr);
 
-    EXPECT_EQ (log.VgetErrors(), (juce::StringArray { "VDanteDeviceID->VgetDanteDeviceIP: Invalid interface Number 2",
+    EXPECT_EQ (log.errors(), (juce::StringArray { "VDanteDeviceID->VgetDanteDeviceIP: Invalid interface Number 2",
                                                          "VDanteDeviceID->VgetDanteDeviceMac: Invalid interface Number -1",
                                                          "VDanteDeviceID->VgetDanteDeviceDHCP: Invalid interface Number 2",
                                                          "VDanteDeviceID->VsetDanteDeviceDNS: Invalid interface Number 3" }));

@@ -7,7 +7,7 @@
 #include "model/object/VObjectPropertyTable.h"
 
 #include "model/object/VFailingOutputStream.h"
-#include "model/object/VModelLogCapture.h"
+#include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -356,7 +356,7 @@ TEST_F (VComponentTest, ModelAndManufacturerEditsAndTheReadOnlyRule)
 
 TEST_F (VComponentTest, CloneCopiesTheComponentPartOnlyIntoComponents)
 {
-    VModelLogCapture log;
+    VLogCapture log (4);
     auto source = makeComponent (66000);
     source->VsetObjectID (9);
     source->VsetModel ("M");
@@ -373,12 +373,12 @@ TEST_F (VComponentTest, CloneCopiesTheComponentPartOnlyIntoComponents)
     VBaseObject plain;
     source->VobjectClone (&plain, false);
     EXPECT_EQ (plain.VgetObjectID(), 9);
-    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::VobjectClone: Invalid object type!"));
+    EXPECT_EQ (log.errors(), juce::StringArray ("VComponent::VobjectClone: Invalid object type!"));
 }
 
 TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
 {
-    VModelLogCapture log;
+    VLogCapture log (4);
     auto component = makeComponent (66000);
     juce::OwnedArray<VBOMData> list;
     int32_t items = 0, cables = 0;
@@ -387,7 +387,7 @@ TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
     component->VfillBOMList (nullptr, true, added, list, true, items, cables);
     EXPECT_FALSE (added);
     EXPECT_EQ (items + cables, 0);
-    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::VfillBOMList: null bomData"));
+    EXPECT_EQ (log.errors(), juce::StringArray ("VComponent::VfillBOMList: null bomData"));
 
     auto* row = new VBOMData();
     added = false;
@@ -408,16 +408,16 @@ TEST_F (VComponentTest, BillOfMaterialsCountsAndAppends)
 
 TEST_F (VComponentTest, ViewsAndUnhandledActions)
 {
-    VModelLogCapture log;
+    VLogCapture log (4);
     auto component = makeComponent (66000);
     EXPECT_EQ (component->VcreateGUIObject<VComponent> (nullptr), nullptr);   // no view type: the factory is not asked
-    EXPECT_TRUE (log.VgetErrors().isEmpty());
+    EXPECT_TRUE (log.errors().isEmpty());
 
     component->VsetGUIObjectTypeID (6000000);
     EXPECT_EQ (component->VcreateGUIObject<VComponent> (nullptr), nullptr);
-    EXPECT_EQ (log.VgetErrors().size(), 2);
+    EXPECT_EQ (log.errors().size(), 2);
 
-    log.Vclear();
+    log.clear();
     component->actionListenerCallback ("R1");
-    EXPECT_EQ (log.VgetErrors(), juce::StringArray ("VComponent::actionListenerCallback: Unhandled Action:R1"));
+    EXPECT_EQ (log.errors(), juce::StringArray ("VComponent::actionListenerCallback: Unhandled Action:R1"));
 }

@@ -4,7 +4,7 @@
 #include "model/object/VObjectFactory.h"
 #include "model/object/VObjectTypeTable.h"
 
-#include "model/object/VModelLogCapture.h"
+#include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -57,9 +57,9 @@ TEST_F (VObjectFactoryTest, RefusedIDsReturnNothingAndLogTheirLines)
     };
     for (const auto& c : cases)
     {
-        VModelLogCapture log;
+        VLogCapture log (4);
         EXPECT_EQ (VBaseObject::VcreateObject (c.id, nullptr, nullptr), nullptr) << c.id;
-        EXPECT_EQ (log.VgetErrors(), c.lines) << c.id;
+        EXPECT_EQ (log.errors(), c.lines) << c.id;
     }
 }
 
@@ -71,9 +71,9 @@ TEST_F (VObjectFactoryTest, ClassesNotYetBuiltTakeTheNotImplementedPath)
     {
         if (rows[i].outcome != VObjectOutcome::create || rows[i].objectClass->create != nullptr)
             continue;
-        VModelLogCapture log;
+        VLogCapture log (4);
         EXPECT_EQ (VBaseObject::VcreateObject (rows[i].last, nullptr, nullptr), nullptr);
-        EXPECT_EQ (log.VgetErrors(), juce::StringArray (notYetLine (rows[i].last))) << rows[i].objectClass->name;
+        EXPECT_EQ (log.errors(), juce::StringArray (notYetLine (rows[i].last))) << rows[i].objectClass->name;
         return;
     }
     GTEST_SKIP() << "every class of the table is built";

@@ -1,0 +1,44 @@
+#include "core/VNumberText.h"
+
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace
+{
+constexpr int64_t maxInt64 = std::numeric_limits<int64_t>::max();
+constexpr int64_t minInt64 = std::numeric_limits<int64_t>::min();
+}
+
+TEST (VNumberTextTest, DecimalIntegerReadings)
+{
+    using VUtility::VDecimalOverflow;
+    struct Case { const char* text; int64_t wrapped; int64_t saturated; };
+    const Case cases[] = {
+        { "", 0, 0 },
+        { "abc", 0, 0 },
+        { "42", 42, 42 },
+        { " \t\r\n\v\f-17xyz", -17, -17 },
+        { "+8", 8, 8 },
+        { "- 5", 0, 0 },
+        { "--3", 0, 0 },
+        { "12 34", 12, 12 },
+        { "0x1F", 0, 0 },
+        { "4294967295", 4294967295LL, 4294967295LL },
+        { "-1", -1, -1 },
+        { "9223372036854775807", maxInt64, maxInt64 },
+        { "9223372036854775808", minInt64, maxInt64 },
+        { "-9223372036854775808", minInt64, minInt64 },
+        { "-9223372036854775809", maxInt64, minInt64 },
+        { "18446744073709551615", -1, maxInt64 },
+        { "18446744073709551616", 0, maxInt64 },
+        { "99999999999999999999999", 200376420520689663LL, maxInt64 },
+        { "-99999999999999999999999", -200376420520689663LL, minInt64 },
+        { "\xc2\xa0" "5", 0, 0 }, // a no-break space is not a blank
+    };
+    for (auto& c : cases)
+    {
+        const auto text = juce::String::fromUTF8 (c.text);
+        EXPECT_EQ (VUtility::VparseDecimalInteger (text), c.wrapped) << c.text;
+        EXPECT_EQ (VUtility::VparseDecimalInteger (text, VDecimalOverflow::saturate), c.saturated) << c.text;
+    }
+}
