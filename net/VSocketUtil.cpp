@@ -105,4 +105,23 @@ juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
     freeifaddrs (list);
     return result;
 }
+
+bool VsendDatagram (juce::DatagramSocket* socket, const juce::String& address, int port,
+                    const void* data, int size, int waitMs, int& lastResult)
+{
+    int remaining = size;
+    while (remaining > 0)
+    {
+        if (socket == nullptr || port <= 0 || port > 65535)
+            return false;
+        const int handle = socket->getRawSocketHandle();
+        if (handle >= 0 && VwaitForSocket (handle, false, waitMs) == 0)
+            return false;
+        lastResult = socket->write (address, port, static_cast<const char*> (data) + (size - remaining), remaining);
+        if (lastResult < 0)
+            return false;
+        remaining -= lastResult;
+    }
+    return true;
+}
 } // namespace VSocketUtil

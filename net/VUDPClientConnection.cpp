@@ -69,29 +69,7 @@ bool VUDPClientConnection::VsendMessage (const void* data, unsigned int size)
     bool exception = false;
     try
     {
-        int remaining = (int) size;
-        while (remaining > 0)
-        {
-            if (socket == nullptr || port <= 0 || port > 65535)
-            {
-                ok = false;
-                break;
-            }
-            const int handle = socket->getRawSocketHandle();
-            if (handle >= 0 && VSocketUtil::VwaitForSocket (handle, false, 3000) == 0)
-            {
-                ok = false;
-                break;
-            }
-            lastResult = socket->write (sendAddress, port, static_cast<const char*> (data) + ((int) size - remaining),
-                                        remaining);
-            if (lastResult < 0)
-            {
-                ok = false;
-                break;
-            }
-            remaining -= lastResult;
-        }
+        ok = VSocketUtil::VsendDatagram (socket.get(), sendAddress, port, data, (int) size, 3000, lastResult);
     }
     catch (...)
     {

@@ -126,29 +126,7 @@ bool VUDPServer::vsendDatagram (const juce::String& ipAddress, int remotePort, c
     bool ok = true;
     try
     {
-        int remaining = (int) size;
-        while (remaining > 0)
-        {
-            if (socket == nullptr || remotePort <= 0 || remotePort > 65535)
-            {
-                ok = false;
-                break;
-            }
-            const int handle = socket->getRawSocketHandle();
-            if (handle >= 0 && VSocketUtil::VwaitForSocket (handle, false, 3000) == 0)
-            {
-                ok = false;
-                break;
-            }
-            lastResult = socket->write (ipAddress, remotePort,
-                                        static_cast<const char*> (data) + ((int) size - remaining), remaining);
-            if (lastResult < 0)
-            {
-                ok = false;
-                break;
-            }
-            remaining -= lastResult;
-        }
+        ok = VSocketUtil::VsendDatagram (socket.get(), ipAddress, remotePort, data, (int) size, 3000, lastResult);
     }
     catch (...)
     {
