@@ -55,8 +55,8 @@ void VConnectivityComponent::VobjectInitialize()
     inputOffset = 0;
     outputOffset = 0;
     channelOffsetsSet = false;
-    inputPoints.clear();
-    outputPoints.clear();
+    // Points built before initialisation (setting the type builds them) are owned here.
+    vdeleteAllPoints();
     elementNames = {};
     VNamedComponent::VobjectInitialize();
 }
