@@ -8,10 +8,7 @@ namespace
 {
 int hexValue (uint8_t c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) c);
 }
 
 bool readHex (const uint8_t* text, int count, int& value)

@@ -2,21 +2,6 @@
 
 namespace VUtility
 {
-juce::String VgetSpacedHexTextFromData (const uint8_t* data, int count)
-{
-    if (data == nullptr || count <= 0)
-        return {};
-    juce::String text;
-    text.preallocateBytes ((size_t) count * 3);
-    for (int i = 0; i < count; ++i)
-    {
-        if (i > 0)
-            text << " ";
-        text << juce::String::toHexString ((int) data[i]).paddedLeft ('0', 2);
-    }
-    return text;
-}
-
 static bool onlyMinusFirst (const juce::String& text)
 {
     return text.lastIndexOfChar ('-') <= 0;
@@ -57,6 +42,11 @@ static juce::String spacedHex (const uint8_t* data, size_t count)
         text << hexDigits[data[i] >> 4] << hexDigits[data[i] & 15];
     }
     return text;
+}
+
+juce::String VgetSpacedHexTextFromData (const uint8_t* data, int count)
+{
+    return count > 0 ? spacedHex (data, (size_t) count) : juce::String();
 }
 
 juce::String VgetSpacedHexText (const juce::MemoryBlock& block)
