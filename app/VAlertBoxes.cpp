@@ -1,6 +1,7 @@
 #include "app/VAlertBoxes.h"
 
 #include "app/VJucePromptService.h"
+#include "core/VAlertHelpers.h"
 #include "texts/VTextTables.h"
 
 namespace
@@ -12,8 +13,7 @@ enum Caption
     captionYes = 81,
     captionNo = 82,
     captionApplicationInformation = 83,
-    captionPleaseSelect = 85,
-    captionWarningDetected = 341
+    captionPleaseSelect = 85
 };
 
 int showBox (VPromptService::Icon icon, int titleCaption, const juce::String& message,
@@ -43,7 +43,7 @@ bool VshowYesCancelQuestionBox (const juce::String& message)
 
 bool VshowYesNoQuestionBox (const juce::String& message)
 {
-    return showBox (VPromptService::Icon::question, captionPleaseSelect, message, { captionYes, captionNo }) == 0;
+    return VUtility::VaskYesNo (message);
 }
 
 bool VshowOkCancelQuestionBox (const juce::String& message)
@@ -53,7 +53,7 @@ bool VshowOkCancelQuestionBox (const juce::String& message)
 
 bool VshowWarningOkCancelBox (const juce::String& message)
 {
-    return showBox (VPromptService::Icon::warning, captionWarningDetected, message, { captionOk, captionCancel }) == 0;
+    return VUtility::VshowWarningOkCancel (message);
 }
 
 void VshowInformationMessageBox (const juce::String& message)
