@@ -31,7 +31,6 @@ Console::Console (Options opts)
 {
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
-    settings.VinitializeDefaults();
 
     firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 

@@ -166,7 +166,6 @@ juce::File VSystemSettings::VgetSettingsFile() const
 
 bool VSystemSettings::VprepareApplicationFolders (const juce::String& folderName, const juce::String& appTitle)
 {
-    VinitializeDefaults();
     productFolder = folderName;
     applicationTitle = appTitle;
 
@@ -206,7 +205,6 @@ bool VSystemSettings::VprepareApplicationFolders (const juce::String& folderName
 //==============================================================================
 bool VSystemSettings::VloadSettings()
 {
-    VinitializeDefaults();
     const auto file = VgetSettingsFile();
     if (! file.existsAsFile())
     {
@@ -330,7 +328,6 @@ juce::String VSystemSettings::buildSettingsElement() const
 
 bool VSystemSettings::VsaveSettings()
 {
-    VinitializeDefaults();
     const auto file = VgetSettingsFile();
     if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory())
     {
@@ -430,7 +427,6 @@ bool parseMAC (const juce::String& text, uint8_t* mac)
 bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record, const juce::String& defaultAddressText,
                                          const juce::String& firstMAC, const juce::StringArray& macAddresses)
 {
-    VinitializeDefaults();
     if (record == nullptr)
         record = std::make_unique<VBorelineDeviceID>();
     systemDevice = std::move (record);
