@@ -1,6 +1,7 @@
 #include "net/VNetworkTimerManager.h"
 
 #include "core/VLog.h"
+#include "net/VListenerCalls.h"
 
 #include <iostream>
 
@@ -115,15 +116,9 @@ void VNetworkTimerManager::timerCallback()
     if (isStopped)
         return;
 
-    // Last registered first; the index is clamped before every call because a
-    // listener may remove itself or others during its own tick.
-    for (int i = listeners.size() - 1; i >= 0; --i)
-    {
-        i = juce::jmin (i, listeners.size() - 1);
-        if (i < 0)
-            break;
-        listeners.getUnchecked (i)->VnetworkTimerCallback();
-    }
+    // A listener may remove itself or others during its own tick.
+    VUtility::VcallListenersNewestFirst (listeners, [] (VNetworkTimerListener& listener)
+                                         { listener.VnetworkTimerCallback(); });
 }
 
 void VNetworkTimerManager::vbeginWatchdog()

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "devices/VMarwenNumericMessage.h"
+#include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 
@@ -275,14 +276,8 @@ void VTCPMarwenClient::VremoveListener (VMarwenProtocolListener* listener)
 void VTCPMarwenClient::VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
                                               const juce::MemoryBlock& block, int length)
 {
-    for (int i = listeners.size() - 1; i >= 0; --i)
-    {
-        i = juce::jmin (i, listeners.size() - 1);
-        if (i < 0)
-            break;
-        if (auto* listener = listeners[i])
-            listener->VmarwenMessageHandler (deviceID, ipAddress, port, block, length);
-    }
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VMarwenProtocolListener& listener)
+                                         { listener.VmarwenMessageHandler (deviceID, ipAddress, port, block, length); });
 }
 
 void VTCPMarwenClient::VnetworkTimerCallback()

@@ -1,6 +1,7 @@
 #include "net/VTCPMarwenClientConnection.h"
 
 #include "core/VLog.h"
+#include "net/VListenerCalls.h"
 #include "net/VNetworkTrace.h"
 #include "net/VSocketUtil.h"
 
@@ -391,14 +392,8 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 //==============================================================================
 void VTCPMarwenClientConnection::vcallListeners (const juce::MemoryBlock& block, int length)
 {
-    for (int i = listeners.size() - 1; i >= 0; --i)
-    {
-        i = juce::jmin (i, listeners.size() - 1);
-        if (i < 0)
-            break;
-        if (auto* listener = listeners[i])
-            listener->VmarwenMessageHandler (deviceID, ipAddress, port, block, length);
-    }
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VMarwenProtocolListener& listener)
+                                         { listener.VmarwenMessageHandler (deviceID, ipAddress, port, block, length); });
 }
 
 void VTCPMarwenClientConnection::run()

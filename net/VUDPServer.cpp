@@ -1,6 +1,7 @@
 #include "net/VUDPServer.h"
 
 #include "core/VLog.h"
+#include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VNetworkTrace.h"
@@ -172,13 +173,8 @@ bool VUDPServer::vdispatchMessage (const void* data, int length)
 
 void VUDPServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
 {
-    for (int i = serverListeners.size() - 1; i >= 0; --i)
-    {
-        i = juce::jmin (i, serverListeners.size() - 1);
-        if (i < 0)
-            break;
-        serverListeners.getUnchecked (i)->VudpMessageHandler (message, messageLength, result);
-    }
+    VUtility::VcallListenersNewestFirst (serverListeners, [&] (VServerListener& listener)
+                                         { listener.VudpMessageHandler (message, messageLength, result); });
 }
 
 void VUDPServer::VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&)
