@@ -61,9 +61,7 @@ void VBaseContainer::VaddChild (VComponent* child)
     const auto& kinds = VContainerChildKinds::get();
     if (nameRegistry != nullptr && kinds.VisNamed (*child))
     {
-        auto name = kinds.VgetName (*child);
-        while (nameRegistry->VhasName (name))
-            name = nameRegistry->VgetNextName (name);
+        const auto name = VgetUniqueChildName (kinds.VgetName (*child));
         kinds.VsetName (*child, name);
         nameRegistry->VaddName (name);
     }

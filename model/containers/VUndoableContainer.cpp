@@ -32,15 +32,7 @@ void VUndoableContainer::VaddChild (VComponent* child)
 {
     VNamedContainer::VaddChild (child);
     VpushUndoStart();
-
-    if (! isRecording())
-        return;
-    if (child == nullptr)
-    {
-        logError (emptyObjectText);
-        return;
-    }
-    push (undoAdded, child, false);
+    VpushUndoBuffer (undoAdded, child);
 }
 
 void VUndoableContainer::VremoveChild (VComponent* child)
@@ -57,16 +49,7 @@ void VUndoableContainer::VremoveChild (VComponent* child)
 
     VNamedContainer::VremoveChild (child);
     VpushUndoStart();
-
-    if (! isRecording())
-        return;
-    if (child == nullptr)
-    {
-        logError (emptyObjectText);
-        return;
-    }
-    child->VsetHeldByUndo (true);
-    push (undoRemoved, child, true);
+    VpushUndoBuffer (undoRemoved, child);
 }
 
 void VUndoableContainer::VremoveAllChildren()
