@@ -1,7 +1,7 @@
 #include "app/VAlertBoxes.h"
 
-#include "app/VJucePromptService.h"
 #include "core/VAlertHelpers.h"
+#include "core/VPromptService.h"
 #include "texts/VTextTables.h"
 
 namespace
@@ -61,15 +61,11 @@ void VshowInformationMessageBox (const juce::String& message)
     const auto title = VUtility::VgetCaptionText (captionApplicationInformation);
     const auto ok = VUtility::VgetCaptionText (captionOk);
 
-    if (auto* juceService = dynamic_cast<VJucePromptService*> (&VPromptService::get()))
-        juceService->VshowAlertAsync (VPromptService::Icon::info, title, message, ok);
-    else
-        VPromptService::get().VshowAlert (VPromptService::Icon::info, title, message, { ok });
+    VPromptService::get().VshowAlertWithoutWaiting (VPromptService::Icon::info, title, message, ok);
 }
 
 bool VshowUserInputBox (const juce::String& title, const juce::String& message, juce::String& text, bool isPassword)
 {
-    if (auto* juceService = dynamic_cast<VJucePromptService*> (&VPromptService::get()))
-        return juceService->VaskForText (title, message, text, isPassword);
-    return VPromptService::get().VaskForText (title, message, text);
+    auto& prompts = VPromptService::get();
+    return isPassword ? prompts.VaskForSecretText (title, message, text) : prompts.VaskForText (title, message, text);
 }

@@ -21,6 +21,16 @@ public:
                       const juce::String& patterns, bool forSaving, juce::File& result) override;
     bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) override;
 
+    bool VaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value) override
+    {
+        return VaskForText (title, text, value, true);
+    }
+    void VshowAlertWithoutWaiting (Icon icon, const juce::String& title, const juce::String& text,
+                                   const juce::String& buttonText) override
+    {
+        VshowAlertAsync (icon, title, text, buttonText);
+    }
+
     /** As `VaskForText`, each typed character shown as a bullet when `masked`. */
     bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value, bool masked);
 

@@ -35,6 +35,21 @@ public:
         entered text in `value` when confirmed; false (value untouched) when cancelled. */
     virtual bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) = 0;
 
+    /** As `VaskForText`, each typed character hidden (passwords). A service that cannot
+        hide the text asks plainly. */
+    virtual bool VaskForSecretText (const juce::String& title, const juce::String& text, juce::String& value)
+    {
+        return VaskForText (title, text, value);
+    }
+
+    /** Shows a one-button alert and returns at once, the box staying until closed. A
+        service that cannot do that shows the alert and waits. */
+    virtual void VshowAlertWithoutWaiting (Icon icon, const juce::String& title, const juce::String& text,
+                                           const juce::String& buttonText)
+    {
+        VshowAlert (icon, title, text, { buttonText });
+    }
+
     /** Lets the user pick a file to open (`forSaving` false) or a file to write.
         True with the choice in `result`, false when cancelled. */
     virtual bool VchooseFile (const juce::String& title, const juce::File& startLocation,
