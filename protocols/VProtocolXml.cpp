@@ -14,7 +14,7 @@ int VgetInt (const juce::XmlElement& element, const char* name, int fallback)
 
 bool VgetFlag (const juce::XmlElement& element, const char* name)
 {
-    return element.getStringAttribute (name) == "TRUE";
+    return VXmlAttribute::VreadFlag (element, name);
 }
 
 bool VhasTag (const juce::XmlElement& element, const char* name)
