@@ -2,6 +2,7 @@
 
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "model/params/VParamXml.h"
 #include "protocols/VProtocolValueText.h"
@@ -20,10 +21,10 @@ int VDeviceParameterDefinition::VloadXML (const juce::XmlElement& element)
 bool VDeviceParameterDefinition::VwriteXML (juce::OutputStream& stream, const juce::String& tag) const
 {
     return VUtility::VwriteToStream (stream, "\n<" + tag)
-        && VParamXml::VwriteAttribute (stream, "ID", juce::String (id))
-        && VParamXml::VwriteAttribute (stream, "PARAM_ID_D_TYPE", juce::String (dataType))
-        && VParamXml::VwriteAttribute (stream, "NAME", VUtility::VescapeXMLString (name))
-        && VParamXml::VwriteAttribute (stream, "DEFAULT", VUtility::VescapeXMLString (defaultValue))
+        && VXmlAttribute::Vwrite (stream, "ID", juce::String (id))
+        && VXmlAttribute::Vwrite (stream, "PARAM_ID_D_TYPE", juce::String (dataType))
+        && VXmlAttribute::VwriteEscaped (stream, "NAME", name)
+        && VXmlAttribute::VwriteEscaped (stream, "DEFAULT", defaultValue)
         && VUtility::VwriteToStream (stream, "></" + tag + ">");
 }
 

@@ -1,7 +1,6 @@
 #include "protocols/VProtocolXml.h"
 
-#include "core/VXmlEnvelope.h"
-#include "model/params/VParamXml.h"
+#include "model/object/VXmlAttribute.h"
 #include "protocols/VProtocolValueText.h"
 
 namespace VProtocolXml
@@ -15,7 +14,7 @@ int VgetInt (const juce::XmlElement& element, const char* name, int fallback)
 
 bool VgetFlag (const juce::XmlElement& element, const char* name)
 {
-    return element.getStringAttribute (name) == "TRUE";
+    return VXmlAttribute::VreadFlag (element, name);
 }
 
 bool VhasTag (const juce::XmlElement& element, const char* name)
@@ -25,22 +24,22 @@ bool VhasTag (const juce::XmlElement& element, const char* name)
 
 bool VwriteAttribute (juce::OutputStream& stream, const char* name, const juce::String& value)
 {
-    return VParamXml::VwriteAttribute (stream, name, value);
+    return VXmlAttribute::Vwrite (stream, name, value);
 }
 
 bool VwriteInt (juce::OutputStream& stream, const char* name, int value)
 {
-    return VParamXml::VwriteAttribute (stream, name, juce::String (value));
+    return VXmlAttribute::VwriteInt (stream, name, value);
 }
 
 bool VwriteFlag (juce::OutputStream& stream, const char* name, bool flag)
 {
-    return ! flag || VParamXml::VwriteAttribute (stream, name, "TRUE");
+    return ! flag || VXmlAttribute::Vwrite (stream, name, "TRUE");
 }
 
 bool VwriteText (juce::OutputStream& stream, const char* name, const juce::String& value)
 {
-    return VParamXml::VwriteAttribute (stream, name, VUtility::VescapeXMLString (value));
+    return VXmlAttribute::VwriteEscaped (stream, name, value);
 }
 
 juce::String VgetHexByteListText (const juce::MemoryBlock& bytes)

@@ -1,6 +1,6 @@
 #include "compiler/modules/VDSPModuleReference.h"
 
-#include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 bool VDSPModuleReference::VloadXMLAttribute (const juce::XmlElement& element)
@@ -26,13 +26,13 @@ bool VDSPModuleReference::VloadXMLAttribute (const juce::XmlElement& element)
 bool VDSPModuleReference::VsaveXMLAttribute (juce::OutputStream& stream) const
 {
     // Names can come from device data: escape them so that the element stays well formed.
-    if (! VParamXml::VwriteAttribute (stream, "MN", VUtility::VescapeXMLString (moduleDefinitionName)))
+    if (! VXmlAttribute::VwriteEscaped (stream, "MN", moduleDefinitionName))
         return false;
-    if (moduleID != 0 && ! VParamXml::VwriteAttribute (stream, "MID", juce::String ((int)moduleID)))
+    if (moduleID != 0 && ! VXmlAttribute::Vwrite (stream, "MID", juce::String ((int)moduleID)))
         return false;
-    if (devicePhysicalID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PHYSICAL_ID", juce::String ((juce::uint64)devicePhysicalID)))
+    if (devicePhysicalID != 0 && ! VXmlAttribute::Vwrite (stream, "DEVICE_PHYSICAL_ID", juce::String ((juce::uint64)devicePhysicalID)))
         return false;
-    if (devicePermID != 0 && ! VParamXml::VwriteAttribute (stream, "DEVICE_PERM_ID", juce::String ((int)devicePermID)))
+    if (devicePermID != 0 && ! VXmlAttribute::Vwrite (stream, "DEVICE_PERM_ID", juce::String ((int)devicePermID)))
         return false;
     return true;
 }

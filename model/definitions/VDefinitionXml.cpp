@@ -2,6 +2,7 @@
 
 #include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 
 namespace VDefinitionXml
 {
@@ -29,9 +30,7 @@ juce::uint16 VparseHexBootID (const juce::String& text)
 
 int VreadInt (const juce::XmlElement& element, const juce::String& name, int defaultValue)
 {
-    if (! element.hasAttribute (name))
-        return defaultValue;
-    return VparseDecimal (element.getStringAttribute (name));
+    return VXmlAttribute::VreadInt (element, name, defaultValue);
 }
 
 juce::uint16 VreadUInt16 (const juce::XmlElement& element, const juce::String& name, juce::uint16 defaultValue)
@@ -43,7 +42,7 @@ juce::uint16 VreadUInt16 (const juce::XmlElement& element, const juce::String& n
 
 bool VreadFlag (const juce::XmlElement& element, const juce::String& name)
 {
-    return element.getStringAttribute (name) == "TRUE";
+    return VXmlAttribute::VreadFlag (element, name);
 }
 
 juce::String VreadText (const juce::XmlElement& element, const juce::String& name, const juce::String& defaultValue)

@@ -5,8 +5,9 @@
 #include "core/VLog.h"
 #include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
-#include "model/params/VParamXml.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParameterValueFormat.h"
+#include "model/params/VParamXml.h"
 
 namespace
 {
@@ -170,24 +171,22 @@ bool VDSP3rdPartyParameterID::VwriteXML (juce::OutputStream& stream)
 
 bool VDSP3rdPartyParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& stream)
 {
-    using VParamXml::VwriteAttribute;
-    using VUtility::VescapeXMLString;
     auto number = [] (int64_t value)
     { return juce::String ((juce::int64)value); };
 
-    bool ok = VwriteAttribute (stream, "IP", VescapeXMLString (ipText)) && VwriteAttribute (stream, "PORT", juce::String ((juce::uint32)port)) && VwriteAttribute (stream, "TRANSPORT", number (transport)) && (! tcpKeep || VwriteAttribute (stream, "TCP_KEEP", "TRUE")) && (periodicRead || VwriteAttribute (stream, "PERIODIC_READ", "FALSE")) && (checkSum == 0 || (VwriteAttribute (stream, "CHECK_SUM", number (checkSum)) && VwriteAttribute (stream, "CHECK_SUM_START", number (checkSumStart)) && VwriteAttribute (stream, "CHECK_SUM_LENGTH", number (checkSumLength)))) && (! writeEnable || VwriteAttribute (stream, "WRITE_ENABLE", "TRUE")) && (! readEnable || VwriteAttribute (stream, "READ_ENABLE", "TRUE")) && VwriteAttribute (stream, "STRING_FORMAT", number (stringFormat)) && VwriteAttribute (stream, "VALUE_FORMAT", number (valueFormat)) && (dspMax == 1 || VwriteAttribute (stream, "DSP_MAX", number (dspMax))) && (dspMin == 0 || VwriteAttribute (stream, "DSP_MIN", number (dspMin))) && (dspDecimal == 0 || VwriteAttribute (stream, "DSP_DECIMAL", number (dspDecimal))) && (dspUnit.isEmpty() || VwriteAttribute (stream, "DSP_UNIT", VescapeXMLString (dspUnit))) && (startType == 0 || VwriteAttribute (stream, "START_TYPE", number (startType))) && (startType != 1 || VwriteAttribute (stream, "START_RAW", number (startRaw))) && (endType == 0 || VwriteAttribute (stream, "END_TYPE", number (endType))) && (endType != 4 || VwriteAttribute (stream, "END_RAW", number (endRaw)));
+    bool ok = VXmlAttribute::VwriteEscaped (stream, "IP", ipText) && VXmlAttribute::Vwrite (stream, "PORT", juce::String ((juce::uint32)port)) && VXmlAttribute::Vwrite (stream, "TRANSPORT", number (transport)) && (! tcpKeep || VXmlAttribute::Vwrite (stream, "TCP_KEEP", "TRUE")) && (periodicRead || VXmlAttribute::Vwrite (stream, "PERIODIC_READ", "FALSE")) && (checkSum == 0 || (VXmlAttribute::Vwrite (stream, "CHECK_SUM", number (checkSum)) && VXmlAttribute::Vwrite (stream, "CHECK_SUM_START", number (checkSumStart)) && VXmlAttribute::Vwrite (stream, "CHECK_SUM_LENGTH", number (checkSumLength)))) && (! writeEnable || VXmlAttribute::Vwrite (stream, "WRITE_ENABLE", "TRUE")) && (! readEnable || VXmlAttribute::Vwrite (stream, "READ_ENABLE", "TRUE")) && VXmlAttribute::Vwrite (stream, "STRING_FORMAT", number (stringFormat)) && VXmlAttribute::Vwrite (stream, "VALUE_FORMAT", number (valueFormat)) && (dspMax == 1 || VXmlAttribute::Vwrite (stream, "DSP_MAX", number (dspMax))) && (dspMin == 0 || VXmlAttribute::Vwrite (stream, "DSP_MIN", number (dspMin))) && (dspDecimal == 0 || VXmlAttribute::Vwrite (stream, "DSP_DECIMAL", number (dspDecimal))) && (dspUnit.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "DSP_UNIT", dspUnit)) && (startType == 0 || VXmlAttribute::Vwrite (stream, "START_TYPE", number (startType))) && (startType != 1 || VXmlAttribute::Vwrite (stream, "START_RAW", number (startRaw))) && (endType == 0 || VXmlAttribute::Vwrite (stream, "END_TYPE", number (endType))) && (endType != 4 || VXmlAttribute::Vwrite (stream, "END_RAW", number (endRaw)));
     if (! ok)
         return false;
 
     if (writeEnable)
     {
-        ok = (writeRaw.isEmpty() || VwriteAttribute (stream, "WRITE_RAW", VescapeXMLString (writeRaw))) && (writeValueStart == -1 || VwriteAttribute (stream, "WRITE_VALUE_START", number (writeValueStart))) && (writeValueLength == -1 || VwriteAttribute (stream, "WRITE_VALUE_LENGTH", number (writeValueLength)));
+        ok = (writeRaw.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "WRITE_RAW", writeRaw)) && (writeValueStart == -1 || VXmlAttribute::Vwrite (stream, "WRITE_VALUE_START", number (writeValueStart))) && (writeValueLength == -1 || VXmlAttribute::Vwrite (stream, "WRITE_VALUE_LENGTH", number (writeValueLength)));
         if (! ok)
             return false;
     }
     if (readEnable)
     {
-        ok = (readRaw.isEmpty() || VwriteAttribute (stream, "READ_RAW", VescapeXMLString (readRaw))) && (replyRaw.isEmpty() || VwriteAttribute (stream, "READ_RESULT_RAW", VescapeXMLString (replyRaw))) && (replyValueStart == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_START", number (replyValueStart))) && (replyValueLength == -1 || VwriteAttribute (stream, "READ_RESULT_VALUE_LENGTH", number (replyValueLength)));
+        ok = (readRaw.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "READ_RAW", readRaw)) && (replyRaw.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "READ_RESULT_RAW", replyRaw)) && (replyValueStart == -1 || VXmlAttribute::Vwrite (stream, "READ_RESULT_VALUE_START", number (replyValueStart))) && (replyValueLength == -1 || VXmlAttribute::Vwrite (stream, "READ_RESULT_VALUE_LENGTH", number (replyValueLength)));
     }
     return ok;
 }

@@ -2,6 +2,7 @@
 
 #include "core/VChecksum.h"
 #include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 bool VDSPGrenmoorParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& element)
@@ -23,13 +24,13 @@ bool VDSPGrenmoorParameterID::VwriteXML (juce::OutputStream& stream)
 bool VDSPGrenmoorParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& stream)
 {
     // Module and handle names come from the device: escaped to keep the element well formed.
-    if (instance != 0 && ! VParamXml::VwriteAttribute (stream, "INST", juce::String (instance)))
+    if (instance != 0 && ! VXmlAttribute::Vwrite (stream, "INST", juce::String (instance)))
         return false;
-    if (moduleName.isNotEmpty() && ! VParamXml::VwriteAttribute (stream, "MOD", VUtility::VescapeXMLString (moduleName)))
+    if (moduleName.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "MOD", moduleName))
         return false;
-    if (handle.isNotEmpty() && ! VParamXml::VwriteAttribute (stream, "HANDLE", VUtility::VescapeXMLString (handle)))
+    if (handle.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "HANDLE", handle))
         return false;
-    if (offset != 0 && ! VParamXml::VwriteAttribute (stream, "OFFSET", juce::String (offset)))
+    if (offset != 0 && ! VXmlAttribute::Vwrite (stream, "OFFSET", juce::String (offset)))
         return false;
     return module.VsaveXMLAttribute (stream);
 }

@@ -1,5 +1,6 @@
 #include "model/params/VDSPParameterAddress.h"
 
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 uint32_t VDSPParameterAddress::VgetPackedValue() const noexcept
@@ -52,7 +53,7 @@ bool VDSPParameterAddress::VisEqual (const VDSPParameterAddress* other) const no
 
 bool VDSPParameterAddress::VwriteXML (juce::OutputStream& stream) const
 {
-    return VParamXml::VwriteAttribute (stream, "MT", juce::String ((int)moduleType)) && VParamXml::VwriteAttribute (stream, "C", juce::String ((int)channel)) && VParamXml::VwriteAttribute (stream, "A", juce::String ((int)aux)) && VParamXml::VwriteAttribute (stream, "P", juce::String ((int)parameter));
+    return VXmlAttribute::Vwrite (stream, "MT", juce::String ((int)moduleType)) && VXmlAttribute::Vwrite (stream, "C", juce::String ((int)channel)) && VXmlAttribute::Vwrite (stream, "A", juce::String ((int)aux)) && VXmlAttribute::Vwrite (stream, "P", juce::String ((int)parameter));
 }
 
 void VDSPParameterAddress::VloadXML (const juce::XmlElement& element, bool longForm)

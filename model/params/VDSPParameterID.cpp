@@ -1,7 +1,7 @@
 #include "model/params/VDSPParameterID.h"
 
 #include "core/VXmlEnvelope.h"
-#include "model/params/VParamXml.h"
+#include "model/object/VXmlAttribute.h"
 
 bool VDSPParameterID::VloadXML (const juce::XmlElement& element)
 {
@@ -18,7 +18,7 @@ bool VDSPParameterID::VwriteXML (juce::OutputStream& stream)
 {
     if (! VwriteDSPParamXMLAttribute (stream))
         return false;
-    if (description.isNotEmpty() && ! VParamXml::VwriteAttribute (stream, "DESC_NAME", VUtility::VescapeXMLString (description)))
+    if (description.isNotEmpty() && ! VXmlAttribute::VwriteEscaped (stream, "DESC_NAME", description))
         return false;
     return VUtility::VwriteToStream (stream, ">");
 }

@@ -2,6 +2,7 @@
 
 #include "core/VChecksum.h"
 #include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 const VDSPPeloraParameterID* VDSPPeloraParameterID::vasSameKind (const VDSPParameterID* other) const
@@ -28,9 +29,9 @@ bool VDSPPeloraParameterID::VwriteXML (juce::OutputStream& stream)
 
 bool VDSPPeloraParameterID::VwriteDSPParamXMLAttribute (juce::OutputStream& stream)
 {
-    if (processorType != 0 && ! VParamXml::VwriteAttribute (stream, "MAR_PROC_T", juce::String (processorType)))
+    if (processorType != 0 && ! VXmlAttribute::Vwrite (stream, "MAR_PROC_T", juce::String (processorType)))
         return false;
-    return VParamXml::VwriteAttribute (stream, "DSP_TYPE", juce::String (dspType)) && module.VsaveXMLAttribute (stream) && address.VwriteXML (stream);
+    return VXmlAttribute::Vwrite (stream, "DSP_TYPE", juce::String (dspType)) && module.VsaveXMLAttribute (stream) && address.VwriteXML (stream);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "model/params/VGraphControlParameter.h"
 
 #include "core/VXmlEnvelope.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 namespace
@@ -93,14 +94,13 @@ void VGraphControlParameter::vreadFallbackForm (const juce::XmlElement& element)
 
 bool VGraphControlParameter::VwriteXML (juce::OutputStream& stream) const
 {
-    using VParamXml::VwriteAttribute;
-    if (! VUtility::VwriteToStream (stream, "\n<GRAPH_CONTROL") || ! VwriteAttribute (stream, "GRAPH_TYPE", juce::String (graphType)) || ! VwriteAttribute (stream, "GRAPH_MODULE_ID", juce::String ((int)moduleID)) || ! VwriteAttribute (stream, "GRAPH_MODULE_DEF_NAME", VUtility::VescapeXMLString (moduleDefinitionName)))
+    if (! VUtility::VwriteToStream (stream, "\n<GRAPH_CONTROL") || ! VXmlAttribute::Vwrite (stream, "GRAPH_TYPE", juce::String (graphType)) || ! VXmlAttribute::Vwrite (stream, "GRAPH_MODULE_ID", juce::String ((int)moduleID)) || ! VXmlAttribute::VwriteEscaped (stream, "GRAPH_MODULE_DEF_NAME", moduleDefinitionName))
         return false;
     const int16_t ids[7] = {gainParamID, freqParamID, bandParamID, slopeParamID, angleParamID, bypassParamID, typeParamID};
     for (int i = 0; i < 7; ++i)
-        if (ids[i] >= 0 && ! VwriteAttribute (stream, parameterAttributes[i], juce::String ((int)ids[i])))
+        if (ids[i] >= 0 && ! VXmlAttribute::Vwrite (stream, parameterAttributes[i], juce::String ((int)ids[i])))
             return false;
-    if (numBands != 0 && ! VwriteAttribute (stream, "GRAPH_NUM_BAND", juce::String ((int)numBands)))
+    if (numBands != 0 && ! VXmlAttribute::Vwrite (stream, "GRAPH_NUM_BAND", juce::String ((int)numBands)))
         return false;
     return VUtility::VwriteToStream (stream, ">\n</GRAPH_CONTROL>");
 }

@@ -1,7 +1,6 @@
 #include "model/params/VParamXml.h"
 
 #include "core/VNumberText.h"
-#include "core/VXmlEnvelope.h"
 
 #include <charconv>
 #include <cmath>
@@ -9,13 +8,6 @@
 
 namespace VParamXml
 {
-bool VwriteAttribute (juce::OutputStream& stream, const char* name, const juce::String& value)
-{
-    juce::String text;
-    text << " " << name << "=\"" << value << "\"";
-    return VUtility::VwriteToStream (stream, text);
-}
-
 template <typename Number>
 static juce::String shortestText (Number value)
 {

@@ -5,15 +5,11 @@
 
 /**
     Small pieces shared by the XML forms of parameter identifiers, their attribute
-    lists and module references: one attribute per stream write, number texts that
-    survive a round trip, and tolerant readers that never fail.
+    lists and module references: number texts that survive a round trip, and
+    tolerant readers that never fail.
 */
 namespace VParamXml
 {
-/** Writes a blank, the name, "=" and the value between double quotes, in one write.
-    The value is written as given: callers escape user and device texts. */
-bool VwriteAttribute (juce::OutputStream& stream, const char* name, const juce::String& value);
-
 /** The shortest decimal text that reads back as exactly the same double (C locale). */
 juce::String VgetShortestDoubleText (double value);
 /** The shortest decimal text that reads back as exactly the same float (C locale). */

@@ -1,6 +1,6 @@
 #include "VProtocolTestSupport.h"
+#include "model/definitions/VDefinitionTestSupport.h"
 #include "support/VLogCapture.h"
-#include "support/VTestEnvironment.h"
 
 #include "core/VAppDataFolder.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -10,11 +10,6 @@
 
 namespace
 {
-juce::String libraryDocument (const juce::String& definitions)
-{
-    return "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY>" + definitions + "</LIBRARY></PELORA>";
-}
-
 std::unique_ptr<VObjectDefinition> makeProtocol (int id, const juce::String& name, bool custom)
 {
     auto protocol = std::make_unique<VGenericProtocolDefinition>();
@@ -32,20 +27,9 @@ juce::String saved (const VObjectDefinition& definition)
 }
 } // namespace
 
-class VGenericProtocolDefinitionTest : public VTempDataFolder
+class VGenericProtocolDefinitionTest : public VDefinitionTest
 {
 protected:
-    void SetUp() override
-    {
-        VTempDataFolder::SetUp();
-        manager().VclearAllLibraries();
-    }
-    void TearDown() override
-    {
-        manager().VclearAllLibraries();
-        VTempDataFolder::TearDown();
-    }
-    static VDefinitionLibraryManager& manager() { return VDefinitionLibraryManager::VgetInstance(); }
     static VGenericProtocolDefinitionLibrary& library() { return manager().VgetGenericProtocolLibrary(); }
 };
 
@@ -138,7 +122,7 @@ TEST_F (VGenericProtocolDefinitionTest, CustomIDsRaiseTheLargestUserProtocolID)
 {
     EXPECT_EQ (manager().VgetLargestCustomProtocolID() + 1, 2500001);
 
-    const auto document = libraryDocument (R"(<DEFINITION ID="2500007" NAME="A" CUSTOM="TRUE"/>
+    const auto document = VlibraryDocument (R"(<DEFINITION ID="2500007" NAME="A" CUSTOM="TRUE"/>
         <DEFINITION ID="2500004" NAME="B" CUSTOM="TRUE"/><DEFINITION ID="2600000" NAME="C" CUSTOM="true"/>)");
     ASSERT_TRUE (library().VloadLibraryText (document, "test"));
     EXPECT_EQ (manager().VgetLargestCustomProtocolID() + 1, 2500008);
