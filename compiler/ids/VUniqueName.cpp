@@ -58,3 +58,11 @@ juce::String VUniqueName::VgetNextName (const juce::String& name) const
 
     return name + "-1";
 }
+
+juce::String VUniqueName::VgetFreeName (const juce::String& name) const
+{
+    auto candidate = name;
+    while (VhasName (candidate))
+        candidate = VgetNextName (candidate);
+    return candidate;
+}

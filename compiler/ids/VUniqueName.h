@@ -36,6 +36,10 @@ public:
         Mixer12 -> Mixer12-1). The variant may itself be taken. */
     juce::String VgetNextName (const juce::String& name) const;
 
+    /** The name itself when it is free, otherwise the first of its next variants
+        that is free. */
+    juce::String VgetFreeName (const juce::String& name) const;
+
     int VgetNameCount() const noexcept      { return (int) keys.size(); }
 
     /** Forgets every name. */

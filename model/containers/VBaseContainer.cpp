@@ -165,10 +165,7 @@ juce::String VBaseContainer::VgetUniqueChildName (const juce::String& name) cons
     if (nameRegistry == nullptr)
         return name;
 
-    auto candidate = name;
-    while (nameRegistry->VhasName (candidate))
-        candidate = nameRegistry->VgetNextName (candidate);
-    return candidate;
+    return nameRegistry->VgetFreeName (name);
 }
 
 bool VBaseContainer::VreleaseChildName (const juce::String& name)

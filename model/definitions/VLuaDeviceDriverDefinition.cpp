@@ -282,13 +282,8 @@ void VLuaDeviceDriverDefinition::VupdateAuthorAndDate()
 
 void VLuaDeviceDriverDefinition::VmakeUniqueNames()
 {
-    auto& names = VgetNameRegistry();
-    while (names.VhasName (VgetName()))
-        VsetName (names.VgetNextName (VgetName()));
-
-    auto& descriptions = VgetDescriptionRegistry();
-    while (descriptions.VhasName (VgetDescription()))
-        VsetDescription (descriptions.VgetNextName (VgetDescription()));
+    VsetName (VgetNameRegistry().VgetFreeName (VgetName()));
+    VsetDescription (VgetDescriptionRegistry().VgetFreeName (VgetDescription()));
 }
 
 juce::String VLuaDeviceDriverDefinition::VcomputeSignature()

@@ -259,16 +259,10 @@ bool VLuaDeviceDriverDefinitionLibrary::VisDescriptionUsed (const juce::String& 
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueName (const juce::String& name) const
 {
-    auto candidate = name;
-    while (nameRegistry.VhasName (candidate))
-        candidate = nameRegistry.VgetNextName (candidate);
-    return candidate;
+    return nameRegistry.VgetFreeName (name);
 }
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueDescription (const juce::String& description) const
 {
-    auto candidate = description;
-    while (descriptionRegistry.VhasName (candidate))
-        candidate = descriptionRegistry.VgetNextName (candidate);
-    return candidate;
+    return descriptionRegistry.VgetFreeName (description);
 }
