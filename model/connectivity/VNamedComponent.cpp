@@ -7,7 +7,7 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
-#include "ui/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
 
 namespace
 {

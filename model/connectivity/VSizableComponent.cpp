@@ -7,8 +7,8 @@
 #include "model/containers/VUndoableContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
-#include "ui/dxf/VDXFEntityWriter.h"
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFExportState.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "model/containers/VDocumentContainer.h"
 
-#include "ui/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
 
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"

@@ -4,9 +4,9 @@
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VLink.h"
 #include "model/object/VXmlAttribute.h"
-#include "ui/dxf/VDXFDocumentWriter.h"
-#include "ui/dxf/VDXFEntityWriter.h"
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFExportState.h"
 
 namespace
 {

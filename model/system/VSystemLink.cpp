@@ -4,8 +4,8 @@
 #include "core/VXmlEnvelope.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
-#include "ui/dxf/VDXFEntityWriter.h"
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFExportState.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #include "VConnectivityTestDoubles.h"
 
 #include "model/connectivity/VDragableComponent.h"
-#include "ui/dxf/VDXFExportState.h"
-#include "../../ui/dxf/VDXFTestSupport.h"
+#include "export/dxf/VDXFExportState.h"
+#include "../../export/dxf/VDXFTestSupport.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "VConnectivityTestDoubles.h"
 
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFExportState.h"
 
 namespace
 {

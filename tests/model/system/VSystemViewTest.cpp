@@ -4,10 +4,10 @@
 #include "model/system/VSystemComponent.h"
 #include "model/system/VSystemIO.h"
 #include "model/system/VSystemLink.h"
-#include "ui/dxf/VDXFDocumentWriter.h"
-#include "ui/dxf/VDXFEntityWriter.h"
-#include "ui/dxf/VDXFExportState.h"
-#include "../../ui/dxf/VDXFTestSupport.h"
+#include "export/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFExportState.h"
+#include "../../export/dxf/VDXFTestSupport.h"
 
 namespace
 {
@@ -292,7 +292,7 @@ TEST_F (VSystemViewTest, ASystemViewExportsAsADrawingThatPassesTheAudit)
     // plus the document's frame: outline, title block, four rules, four captions.
     const int expected = 2 * (4 + 3 + 2 + 1) + 3 + 10;
     juce::ChildProcess audit;
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/ui/dxf/audit_dxf.py");
+    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/export/dxf/audit_dxf.py");
     ASSERT_TRUE (audit.start (juce::StringArray { python, script.getFullPathName(), path, juce::String (expected) }));
     const auto output = audit.readAllProcessOutput();
     ASSERT_TRUE (audit.waitForProcessToFinish (60000));

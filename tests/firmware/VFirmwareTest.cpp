@@ -1,8 +1,8 @@
 #include "support/VTestEnvironment.h"
 
 #include "core/VChecksum.h"
-#include "devices/firmware/VFirmwareFileVersion.h"
-#include "devices/firmware/VMarwenRecoveryFirmware.h"
+#include "firmware/VFirmwareFileVersion.h"
+#include "firmware/VMarwenRecoveryFirmware.h"
 
 #include <gtest/gtest.h>
 

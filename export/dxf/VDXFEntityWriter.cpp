@@ -1,6 +1,6 @@
-#include "ui/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
 
-#include "ui/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFDocumentWriter.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "devices/firmware/VMarwenRecoveryFirmware.h"
+#include "firmware/VMarwenRecoveryFirmware.h"
 
 #include "core/VLog.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFExportState.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "devices/firmware/VFirmwareFileVersion.h"
+#include "firmware/VFirmwareFileVersion.h"
 
 #include "core/VChecksum.h"
 

@@ -1,4 +1,4 @@
-#include "ui/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFDocumentWriter.h"
 
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"

@@ -1,8 +1,8 @@
 #include "VDXFTestSupport.h"
 #include "support/VTestEnvironment.h"
 
-#include "ui/dxf/VDXFDocumentWriter.h"
-#include "ui/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -273,7 +273,7 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
     ASSERT_TRUE (VDXFDocumentWriter::VsaveDXF ({drawing}, path));
 
     juce::ChildProcess audit;
-    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/ui/dxf/audit_dxf.py");
+    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/export/dxf/audit_dxf.py");
     ASSERT_TRUE (audit.start (juce::StringArray{python, script.getFullPathName(), path, "14"}));
     const auto output = audit.readAllProcessOutput();
     ASSERT_TRUE (audit.waitForProcessToFinish (60000));

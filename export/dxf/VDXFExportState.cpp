@@ -1,4 +1,4 @@
-#include "ui/dxf/VDXFExportState.h"
+#include "export/dxf/VDXFExportState.h"
 
 VDXFExportState& VDXFExportState::VgetInstance()
 {

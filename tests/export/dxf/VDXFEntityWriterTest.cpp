@@ -1,7 +1,7 @@
 #include "VDXFTestSupport.h"
 
-#include "ui/dxf/VDXFDocumentWriter.h"
-#include "ui/dxf/VDXFEntityWriter.h"
+#include "export/dxf/VDXFDocumentWriter.h"
+#include "export/dxf/VDXFEntityWriter.h"
 
 #include <gtest/gtest.h>
 

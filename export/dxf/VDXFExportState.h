@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dxf/VDXFImageDefinition.h"
+#include "export/dxf/VDXFImageDefinition.h"
 
 #include <cstdint>
 #include <juce_core/juce_core.h>

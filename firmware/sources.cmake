@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    firmware/VFirmwareFileVersion.cpp
+    firmware/VMarwenRecoveryFirmware.cpp)

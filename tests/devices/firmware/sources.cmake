@@ -1,2 +1,0 @@
-list (APPEND PELORA_TEST_SOURCES
-    tests/devices/firmware/VFirmwareTest.cpp)

@@ -1,4 +1,0 @@
-list (APPEND PELORA_SOURCES
-    ui/dxf/VDXFDocumentWriter.cpp
-    ui/dxf/VDXFEntityWriter.cpp
-    ui/dxf/VDXFExportState.cpp)
