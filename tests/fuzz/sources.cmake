@@ -1,0 +1,2 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/fuzz/VFuzzTarget.cpp)
