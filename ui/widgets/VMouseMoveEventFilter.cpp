@@ -30,6 +30,7 @@ void VMouseMoveEventFilter::VpostMouseEvent (int kind, int a, int b, int c, int 
         // Only the first post of a burst starts the wait, so a steady stream is
         // still delivered every 40 ms.
         pending = true;
+        firstPostMs = juce::Time::getMillisecondCounter();
         startTimer (deliveryDelayMs);
     }
 }
@@ -50,6 +51,21 @@ bool VMouseMoveEventFilter::VisEventPending() const
 
 void VMouseMoveEventFilter::timerCallback()
 {
+    // JUCE's timer thread may fire a timer started while it was idle early (it counts
+    // the time it had already waited against the new timer), which would split a burst
+    // into several deliveries; the wait is made up to its full length first.
+    int remainingMs = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (pending)
+            remainingMs = deliveryDelayMs - (int) (juce::Time::getMillisecondCounter() - firstPostMs);
+    }
+    if (remainingMs > 0)
+    {
+        startTimer (remainingMs);
+        return;
+    }
+
     VdeliverPendingEvent();
 }
 

@@ -66,6 +66,7 @@ private:
     juce::CriticalSection lock;
     bool pending = false;
     Event event;
+    juce::uint32 firstPostMs = 0;   // when the pending burst began
     VListenerArray<VMouseFilterEventListener> listeners;
 
     JUCE_DECLARE_NON_COPYABLE (VMouseMoveEventFilter)
