@@ -44,7 +44,7 @@ void VUndoableContainer::VremoveChild (VComponent* child)
         else if (! undoInProgress && ! child->VisHeldByUndo())
             // Removed without recording, the child is deleted: no entry may
             // keep pointing at it.
-            forgetUnownedEntriesOf (child);
+            VforgetUndoEntriesOf (child);
     }
 
     VNamedContainer::VremoveChild (child);
@@ -163,7 +163,7 @@ bool VUndoableContainer::VisUndoBufferEmpty()
     return false;
 }
 
-void VUndoableContainer::forgetUnownedEntriesOf (VComponent* object)
+void VUndoableContainer::VforgetUndoEntriesOf (VComponent* object)
 {
     stack.erase (std::remove_if (stack.begin(), stack.end(),
                                  [object] (const UndoEntry& e) { return ! e.owned && e.object == object; }),

@@ -28,10 +28,16 @@ protected:
             .vaddDefinition (std::move (definition));
     }
 
-    static VSystemComponent* add (VDocumentContainer& document, const juce::String& name)
+    static VSystemComponent* create (VDocumentContainer& document)
     {
         auto* component = dynamic_cast<VSystemComponent*> (VBaseObject::VcreateObject (amplifierType, &document, nullptr));
         EXPECT_NE (component, nullptr);
+        return component;
+    }
+
+    static VSystemComponent* add (VDocumentContainer& document, const juce::String& name)
+    {
+        auto* component = create (document);
         component->VsetName (name);
         EXPECT_TRUE (component->VreConstructIOPointsFromDefinition());
         document.VaddChild (component);
@@ -99,4 +105,36 @@ TEST_F (VLinkLifetimeTest, DeletedLinkIsInNoPointsListWhateverItsBFlag)
         EXPECT_FALSE (save (loaded).contains ("<SA_LNK"));
         loaded.VremoveChild (destination);
     }
+}
+
+TEST_F (VLinkLifetimeTest, DuplicateLinkDroppedAfterItsAdditionWasRecordedLeavesNoUndoEntry)
+{
+    // A component pasted from text that carries the same cable twice.
+    juce::String element;
+    {
+        VTestDocument source;
+        auto* a = add (source, "A");
+        auto* b = add (source, "B");
+        ASSERT_NE (wire (a, b, 0), nullptr);
+        element = save (*a);
+    }
+    const auto cable = element.fromFirstOccurrenceOf ("<SA_LNK", true, false).upToFirstOccurrenceOf ("</SA_LNK>", true, false);
+    ASSERT_TRUE (cable.isNotEmpty()) << element;
+    auto xml = juce::parseXML (element.replace (cable, cable + cable));
+    ASSERT_NE (xml, nullptr);
+
+    // The paste is one editing step: the links the component brings are recorded
+    // as they join their points, then the component itself.
+    VTestDocument document;
+    document.VbeginUndoGroup();
+    auto* pasted = create (document);
+    ASSERT_TRUE (pasted->VloadXML (*xml));
+    document.VaddChild (pasted);
+    document.VendUndoGroup();
+    EXPECT_EQ (errorsContaining ("VIO::VremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates"), 1);
+    EXPECT_EQ (pasted->VgetOutputPoint (0)->VgetOutputLinks().size(), 1);
+
+    document.VperformUndoAction();
+    EXPECT_EQ (document.VgetChildCount(), 0);
+    EXPECT_TRUE (document.VisUndoBufferEmpty());
 }
