@@ -17,6 +17,9 @@ constexpr int32_t legacyDanteTypeA = 70015;
 constexpr int32_t legacyDanteTypeB = 70016;
 constexpr int32_t danteTransmitterType = 70019;
 constexpr int32_t danteReceiverType = 70020;
+
+/** The all-ones ID ends the allocator's range and is never handed out. */
+constexpr uint16_t outOfRangeID = 0xFFFF;
 } // namespace
 
 VBaseContainer::VBaseContainer() = default;
@@ -67,7 +70,15 @@ void VBaseContainer::VaddChild (VComponent* child)
     }
 
     auto id = child->VgetObjectID();
-    if (id != 0)
+    if (id == outOfRangeID)
+    {
+        // No allocator hands this ID out; a file that carries it gets a free one.
+        id = componentIDs.VgetNextID (child);
+        child->VsetObjectID (id);
+        logError ("VBaseContainer::VaddChild: child compID out of range :" + juce::String (outOfRangeID)
+                  + " replaced by :" + juce::String (id));
+    }
+    else if (id != 0)
     {
         if (componentIDs.VisIDUsed (id) && componentIDs.VgetObject (id) != child)
             logError ("VBaseContainer::VaddChild: duplicate child compID. Cannot add to ID list :" + juce::String (id));

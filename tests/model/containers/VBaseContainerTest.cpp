@@ -138,6 +138,23 @@ TEST_F (VBaseContainerTest, DuplicateComponentIDIsLoggedTwiceAndBothChildrenStay
     EXPECT_EQ (fresh->VgetObjectID(), 5) << "5 was released with the second child";
 }
 
+TEST_F (VBaseContainerTest, ChildLoadedAtTheTopOfTheIDRangeLeavesNewChildrenUniqueIDs)
+{
+    VLogCapture log;
+    VTestNamedContainer c;
+    c.vsetAcceptedChildElementNamesForTest ({ "COMPONENT" });
+    auto xml = parse (R"(<ROOT><COMPONENT DEF_ID="70001" NAME="Top" COMP_ID="65535"/>
+                               <COMPONENT DEF_ID="70001" NAME="Below" COMP_ID="65534"/></ROOT>)");
+    ASSERT_TRUE (c.VloadContainerXML (*xml));
+    EXPECT_EQ (log.count ("VBaseContainer::VaddChild: child compID out of range :65535 replaced by :1"), 1);
+
+    for (int i = 0; i < 3; ++i)
+        c.VaddChild (makeChild());
+    EXPECT_EQ (compIDs (c), (std::vector<int> { 1, 65534, 2, 3, 4 }));
+    for (int i = 0; i < c.VgetChildCount(); ++i)
+        EXPECT_EQ (c.VgetChildByCompID (c.VgetChild (i)->VgetObjectID()), c.VgetChild (i));
+}
+
 TEST_F (VBaseContainerTest, NullChildIsLoggedAndIgnored)
 {
     VLogCapture log;

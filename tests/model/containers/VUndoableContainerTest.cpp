@@ -134,6 +134,28 @@ TEST_F (VUndoableContainerTest, ModificationsInAGroupStoreOneCopyPerComponent)
     EXPECT_EQ (names(), juce::StringArray ("A"));
 }
 
+TEST_F (VUndoableContainerTest, UndoAfterAChildAtTheTopOfTheIDRangeRestoresTheChildThatChanged)
+{
+    auto* top = makeChild ("Top", &container);
+    top->VsetObjectID (65534);
+    container.VaddChild (top);
+    auto* a = add ("A");
+    auto* b = add ("B");
+    a->value = 1;
+    b->value = 5;
+    EXPECT_NE (a->VgetObjectID(), b->VgetObjectID());
+
+    container.VbeginUndoGroup();
+    container.VpushUndoBuffer (VUndoableContainer::undoModified, b);
+    b->value = 6;
+    container.VendUndoGroup();
+
+    container.VperformUndoAction();
+    EXPECT_EQ (b->value, 5);
+    EXPECT_EQ (a->value, 1);
+    EXPECT_EQ (a->name, "A");
+}
+
 TEST_F (VUndoableContainerTest, RemoveAllCannotBeUndone)
 {
     add ("A");
