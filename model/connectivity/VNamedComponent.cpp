@@ -123,7 +123,7 @@ void VNamedComponent::VfillBOMList (VBOMData* row, bool include, bool& added, ju
         return;
     }
 
-    row->deviceName = &name;
+    row->deviceName = name;
     if (firstCounter)
         ++counterA;
     else

@@ -29,7 +29,7 @@ public:
     /** Row 1 renames through `VreplaceName`; an empty or used name is refused with
         message 90 or 155. */
     bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
-    /** Points the row's name at this component's name, counts it and, with
+    /** Copies this component's name into the row, counts it and, with
         include, appends it. */
     void VfillBOMList (VBOMData* row, bool include, bool& added, juce::OwnedArray<VBOMData>& rows,
                        bool firstCounter, int32_t& counterA, int32_t& counterB) override;
