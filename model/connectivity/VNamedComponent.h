@@ -38,7 +38,8 @@ public:
         the component colour with the name in the text colour. */
     bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                                  int* handleCounter, uint32_t colour) override;
-    /** The sizable fields, then "objLabel" with the name on one line. */
+    /** The sizable fields, then "objLabel" with the name on one line, escaped for a
+        JavaScript string; false when a write fails. */
     bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
                             void* contextA, void* contextB, void* contextC) override;
 

@@ -2,6 +2,7 @@
 
 #include "core/VColourNames.h"
 #include "core/VLog.h"
+#include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VConnectivityChildKinds.h"
 #include "model/containers/VUndoableContainer.h"
@@ -338,10 +339,13 @@ bool VSizableComponent::VgenerateWebFiles (juce::OutputStream* html, juce::Outpu
         return false;
     }
 
-    *script << "x:" << x << ", " << "y:" << (y + 30) << ", " << "width:" << width << ", " << "height:" << height << ",\n";
-    *script << "fontSize:" << fontSize << ", "
-            << "objColor:\"" << componentColour << "\", "
-            << "borderColor:\"" << borderColour << "\", "
-            << "textColor:\"" << textColour << "\",\n";
-    return true;
+    // Colour names are typed freely by the user and go into JavaScript strings.
+    using VUtility::VescapeJavaScriptString;
+    juce::String fields;
+    fields << "x:" << x << ", " << "y:" << (y + 30) << ", " << "width:" << width << ", " << "height:" << height << ",\n"
+           << "fontSize:" << fontSize << ", "
+           << "objColor:\"" << VescapeJavaScriptString (componentColour) << "\", "
+           << "borderColor:\"" << VescapeJavaScriptString (borderColour) << "\", "
+           << "textColor:\"" << VescapeJavaScriptString (textColour) << "\",\n";
+    return VUtility::VwriteToStream (*script, fields);
 }
