@@ -4,7 +4,6 @@
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "model/connectivity/VConnectivityChildKinds.h"
 #include "model/containers/VUndoableContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
@@ -30,15 +29,6 @@ int snapToTen (int value)
 {
     return (value / 10) * 10;
 }
-
-/** The containers learn about named, sizable and connectivity children and links
-    from the start of the program. This file is linked into every program that has
-    sizable components, since the object factory refers to them. */
-struct ChildKindsInstaller
-{
-    ChildKindsInstaller() { VContainerChildKinds::Vinstall (&VConnectivityChildKinds::VgetInstance()); }
-};
-const ChildKindsInstaller childKindsInstaller;
 } // namespace
 
 const juce::String VSizableComponent::defaultComponentColour ("black");
