@@ -1089,6 +1089,17 @@ bool VCardConnectivityComponent::VupdateObjectProperty (int propertyNumber, cons
         int32_t& field = propertyNumber == dantePointsRow          ? dantePointCount
                          : propertyNumber == networkLogicPointsRow ? networkLogicPointCount
                                                                    : networkControlPointCount;
+        const VDeviceIOCard* card = propertyNumber == dantePointsRow          ? danteCard.get()
+                                    : propertyNumber == networkLogicPointsRow ? networkLogicCard.get()
+                                                                              : networkControlCard.get();
+        // A count the card cannot take changes nothing (the rebuild would only clamp
+        // it back), and neither does the count already set: no hook, no mark.
+        if (card == nullptr || count < card->VgetMinNumberOfPoints() || count > card->VgetNumberOfPoints())
+        {
+            VUtility::VlogMessageString (1, "VCardConnectivityComponent::VupdateObjectProperty: Point count out of range :"
+                                                + juce::String (count) + " for row :" + juce::String (propertyNumber));
+            return false;
+        }
         if (count == field)
             return false;
         field = count;
