@@ -1133,11 +1133,12 @@ bool VCardConnectivityComponent::VgenerateDXF (juce::OutputStream& stream, juce:
 {
     if (! VConnectivityComponent::VgenerateDXF (stream, origin, secondPoint, handleCounter))
         return false;
-    if (! VhasOptionCards() || handleCounter == nullptr)
+    if (! VhasOptionCards())
         return true;
 
-    return vdrawSlotMarks (stream, origin, *handleCounter, true)
-        && vdrawSlotMarks (stream, origin, *handleCounter, false);
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    return vdrawSlotMarks (stream, origin, counter, true) && vdrawSlotMarks (stream, origin, counter, false);
 }
 
 bool VCardConnectivityComponent::vdrawSlotMarks (juce::OutputStream& stream, juce::Point<int> origin,

@@ -386,3 +386,17 @@ TEST_F (VCardConnectivityComponentTest, DrawingMarksTheOptionSlotsBesideTheirPoi
         EXPECT_FALSE (d->VgenerateDXF (failing, { 0, 1000 }, {}, &handles)) << limit;
     }
 }
+
+TEST_F (VCardConnectivityComponentTest, SlotMarksAreDrawnWithoutAHandleCounter)
+{
+    auto d = VmakeDevice (VCardDevices::dsp);
+    d->VsetPosition (100, 50);
+    d->VsetSize (120, 300);
+    ASSERT_TRUE (d->VsetOptionCard (0, 600100));
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (d->VgenerateDXF (out, { 0, 1000 }, {}, nullptr));
+    EXPECT_TRUE (out.toString().contains ("\\U+0053\\U+0031")) << "S1";
+    EXPECT_TRUE (out.toString().contains ("\\U+0053\\U+0034")) << "S4";
+    EXPECT_TRUE (out.toString().contains ("\n893\n"));
+}
