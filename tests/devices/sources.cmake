@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/VBorelineMessageTest.cpp
     tests/devices/VMarwenMessageTest.cpp)
