@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/fuzz/VFuzzTarget.cpp)
+    tests/fuzz/VFuzzTarget.cpp
+    tests/fuzz/targets/boreline_frame.cpp)
