@@ -3,6 +3,7 @@
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VXmlReader.h"
 
 #include <map>
 #include <memory>
@@ -98,7 +99,7 @@ bool VDeviceFirmwareInfo::VloadFirmwareListFromFile (const juce::File& file)
         VUtility::VlogMessage (2, "VDeviceFirmwareInfo::VloadFirmwareListFromFile: File not found");
         return false;
     }
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
     {
         VUtility::VlogMessage (1, "VDeviceFirmwareInfo::VloadFirmwareListFromFile: Cannot parse file");

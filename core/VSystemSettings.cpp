@@ -8,6 +8,7 @@
 #include "core/VNetworkInterfaces.h"
 #include "core/VVersion.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "texts/VTextTables.h"
 
@@ -212,7 +213,7 @@ bool VSystemSettings::VloadSettings()
         return false;
     }
 
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
     {
         VUtility::VlogMessage (1, "VSystemSettings::VloadSettings: Cannot parse Settings.xml. Using defaults.");
@@ -436,7 +437,7 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
     const auto file = VgetApplicationDataFolder().getChildFile (systemDeviceFileName);
     if (file.existsAsFile())
     {
-        if (auto root = juce::parseXML (file))
+        if (auto root = VUtility::VparseXmlFile (file))
         {
             auto* element = root->getChildByName ("DEVICE");
             if (element == nullptr)

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VVersion.h"
+#include "core/VXmlReader.h"
 
 namespace VUtility
 {
@@ -48,7 +49,7 @@ int VreadXMLFileHeader (const juce::File& file, juce::String& appName, juce::Str
     if (! file.existsAsFile())
         return 0;
 
-    auto root = juce::parseXML (file);
+    auto root = VparseXmlFile (file);
     if (root == nullptr || ! root->hasTagName ("PELORA"))
         return 0;
     auto* header = root->getChildByName ("PELORA_HEADER");
@@ -76,7 +77,7 @@ int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion)
     const int type = VreadXMLFileHeader (file);
     if (type == 0)
         return 0;
-    if (auto root = juce::parseXML (file))
+    if (auto root = VparseXmlFile (file))
         if (auto* header = root->getChildByName ("PELORA_HEADER"))
             luaVersion = header->getStringAttribute ("XML_LUA_VERSION");
     return type;
