@@ -1,6 +1,7 @@
 #include "model/params/VDeviceGenericParameterID.h"
 
 #include "core/VTextUtil.h"
+#include "core/VUTF8.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
 
@@ -352,7 +353,7 @@ bool VDeviceGenericParameterID::VgetKeyAttributeString (int index, juce::String&
 {
     if (! vcheck (index, typeString))
         return false;
-    value = juce::String::fromUTF8 (reinterpret_cast<const char*> (buffer.get() + positions[index]), valueSizes[index]);
+    value = VUtility::VstringFromUTF8 (buffer.get() + positions[index], (size_t) valueSizes[index]);
     return true;
 }
 
