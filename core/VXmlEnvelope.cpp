@@ -4,14 +4,19 @@
 #include "core/VVersion.h"
 #include "core/VXmlReader.h"
 
+#include <cstring>
+
 namespace VUtility
 {
 bool VwriteToStream (juce::OutputStream& stream, const juce::String& text)
 {
-    const auto bytes = text.getNumBytesAsUTF8();
+    // The bytes the text holds, counted as stored: a count made by decoding them
+    // (getNumBytesAsUTF8) is shorter for a non-shortest form and would cut the tail.
+    const auto* raw = text.toRawUTF8();
+    const auto bytes = std::strlen (raw);
     if (bytes == 0)
         return true;
-    return stream.write (text.toRawUTF8(), bytes);
+    return stream.write (raw, bytes);
 }
 
 juce::String VescapeXMLString (const juce::String& text)

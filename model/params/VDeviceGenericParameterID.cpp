@@ -494,8 +494,12 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
                 vappend (type, bytes, 1);
                 break;
             case typeString:
-                vappend (type, reinterpret_cast<const uint8_t*> (text.toRawUTF8()), (int)text.getNumBytesAsUTF8());
+            {
+                // The bytes the text holds, counted as they are stored.
+                const auto* raw = text.toRawUTF8();
+                vappend (type, reinterpret_cast<const uint8_t*> (raw), (int) std::strlen (raw));
                 break;
+            }
             case typeFloat:
                 toLittleEndian (floatBits ((float)VParamXml::VparseDouble (text)), bytes, 4);
                 vappend (type, bytes, 4);

@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VDSPGenericParameterIDTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp
     tests/protocols/VGenericProtocolDescriptionTest.cpp
-    tests/protocols/VGenericProtocolRecordsTest.cpp)
+    tests/protocols/VGenericProtocolRecordsTest.cpp
+    tests/protocols/VSavedTextRoundTripTest.cpp)
