@@ -6,6 +6,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VNetworkInterfaces.h"
+#include "core/VVarConversion.h"
 #include "core/VVersion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -29,14 +30,10 @@ juce::String flagText (bool on)
     return on ? "TRUE" : "FALSE";
 }
 
-/** "TRUE" or "1" reads as true; a missing attribute keeps the value. */
+/** A missing attribute keeps the value. */
 void readFlag (const juce::XmlElement& e, const char* name, bool& value)
 {
-    if (e.hasAttribute (name))
-    {
-        const auto text = e.getStringAttribute (name).trim();
-        value = text.equalsIgnoreCase ("TRUE") || text == "1";
-    }
+    value = VUtility::VreadFlagAttribute (e, name, value);
 }
 
 void readInt (const juce::XmlElement& e, const char* name, int& value)

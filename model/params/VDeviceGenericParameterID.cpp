@@ -2,6 +2,7 @@
 
 #include "core/VTextUtil.h"
 #include "core/VUTF8.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
 
@@ -490,7 +491,7 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
                 vappend (type, bytes, 8);
                 break;
             case typeBoolean:
-                bytes[0] = text == "TRUE" ? 1 : 0;
+                bytes[0] = VUtility::VparseFlag (text) ? 1 : 0;
                 vappend (type, bytes, 1);
                 break;
             case typeString:

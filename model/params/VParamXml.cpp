@@ -1,6 +1,7 @@
 #include "model/params/VParamXml.h"
 
 #include "core/VNumberText.h"
+#include "core/VVarConversion.h"
 
 #include <charconv>
 #include <cmath>
@@ -65,13 +66,11 @@ int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, i
 
 bool VgetFlagAttribute (const juce::XmlElement& element, const char* name)
 {
-    const auto text = element.getStringAttribute (name);
-    return text == "TRUE" || text == "1";
+    return VUtility::VreadFlagAttribute (element, name);
 }
 
 bool VgetFlagAttributeDefaultOn (const juce::XmlElement& element, const char* name)
 {
-    const auto text = element.getStringAttribute (name);
-    return ! (text == "FALSE" || text == "0");
+    return VUtility::VreadFlagAttribute (element, name, true);
 }
 } // namespace VParamXml

@@ -29,6 +29,6 @@ int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, i
 /** A flag attribute: "TRUE" or "1" is set, anything else (or absence) is not. */
 bool VgetFlagAttribute (const juce::XmlElement& element, const char* name);
 
-/** A flag attribute that is on unless it reads "FALSE" or "0" (absent: on). */
+/** A flag attribute that is on when absent; when present, read as every flag is. */
 bool VgetFlagAttributeDefaultOn (const juce::XmlElement& element, const char* name);
 } // namespace VParamXml
