@@ -15,7 +15,12 @@ juce::String VgetShortestDoubleText (double value);
 /** The shortest decimal text that reads back as exactly the same float (C locale). */
 juce::String VgetShortestFloatText (float value);
 
-/** Reads a floating-point number in the C locale; 0 for an empty or unreadable text. */
+/** Reads a floating-point number in the C locale ("inf" and "nan" as such). A number
+    too small for a double ("1e-400") reads as 0 and is accepted; one too large
+    ("1e400") is refused like an empty or unreadable text: false with 0. */
+bool VtryParseDouble (const juce::String& text, double& value);
+
+/** The number as `VtryParseDouble` reads it; 0 when it is refused. */
 double VparseDouble (const juce::String& text);
 
 /** Reads an optional sign and decimal digits after leading blanks, ignoring what
