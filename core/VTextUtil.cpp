@@ -1,5 +1,7 @@
 #include "core/VTextUtil.h"
 
+#include "core/VUTF8.h"
+
 namespace VUtility
 {
 static bool onlyMinusFirst (const juce::String& text)
@@ -105,7 +107,7 @@ juce::String VgetStringFromBuffer (int maxLength, const uint8_t* bytes)
     int length = 0;
     while (length < maxLength && bytes[length] != 0 && bytes[length] != 0xFF)
         ++length;
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), length);
+    return VstringFromUTF8 (bytes, (size_t) length);
 }
 
 juce::String VescapeJavaScriptString (const juce::String& text)

@@ -43,6 +43,8 @@ TEST (VTextUtilTest, HexAndPrintableTexts)
     const uint8_t field[] = { 'N', 'a', 'm', 0xff, 'x' };
     EXPECT_EQ (VUtility::VgetStringFromBuffer (5, field), "Nam");
     EXPECT_EQ (VUtility::VgetStringFromBuffer (2, field), "Na");
+    const uint8_t cut[] = { 'N', 0xE2, 0x82 };
+    EXPECT_EQ (VUtility::VgetStringFromBuffer (3, cut).toStdString(), "N\xEF\xBF\xBD");
 }
 
 TEST (VTextUtilTest, QuotingSplittingAndMacText)

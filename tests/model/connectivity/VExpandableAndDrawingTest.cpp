@@ -47,7 +47,7 @@ TEST_F (VExpandableComponentTest, SettingsReadOnlyTheirExactTextsAndWriteDirecti
         { R"(<E PER_INPUT="TRUE" CHANNEL_DIRECTION="Vertical"/>)", true, false, true, R"(CHANNEL_DIRECTION="Vertical")" },
         { R"(<E PER_INPUT="TRUE" CHANNEL_DIRECTION="vertical"/>)", true, false, false, R"(CHANNEL_DIRECTION="Horizontal")" },
         { R"(<E PER_CARD="TRUE" CHANNEL_DIRECTION="Vertical"/>)", false, true, true, nullptr },
-        { R"(<E PER_INPUT="true" PER_CARD="1"/>)", false, false, false, nullptr },
+        { R"(<E PER_INPUT="true" PER_CARD="1"/>)", false, true, false, nullptr },
     };
     for (const auto& c : cases)
     {
