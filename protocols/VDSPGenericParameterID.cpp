@@ -4,6 +4,7 @@
 #include "core/VChecksum.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
+#include "model/params/VParameterValueFormat.h"
 #include "protocols/VGenericValueTable.h"
 #include "protocols/VProtocolXml.h"
 
@@ -208,16 +209,23 @@ int VDSPGenericParameterID::VconvertControlValueToDSPValue (int rangeMax, int ra
 
 int VDSPGenericParameterID::VconvertControlDisplayValueToDSPValue (int rangeMax, int rangeMin, double controlValue) const
 {
-    const auto scaled = (int) std::floor (controlValue * vscale() + 0.5);
-    return VconvertControlValueToDSPValue (rangeMax, rangeMin, scaled);
+    // A number that is not one stands for nothing the user chose: the control's low end.
+    const auto control = std::isnan (controlValue) ? (int64_t) rangeMin
+                                                   : VParameterValueFormat::VscaleAndRound (controlValue, dspDecimal);
+    int raw = 0;
+    if (valueTable != nullptr && control == (int) control && valueTable->VgetDSPValue ((int) control, raw))
+        return raw;
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToRaw (control, dspMin, dspMax, rangeMin, rangeMax));
 }
 
 int VDSPGenericParameterID::VconvertDisplayValueToDSPValue (double displayValue) const
 {
+    if (std::isnan (displayValue))
+        return dspMin;
     int uiValue = 0;
     if (valueTable != nullptr && valueTable->VgetUIValueForDisplayValue (displayValue, uiValue))
         return uiValue;
-    return (int) std::floor (displayValue * vscale() + 0.5);
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VscaleAndRound (displayValue, dspDecimal));
 }
 
 double VDSPGenericParameterID::VgetDSPValueAsDouble (int dspValue) const

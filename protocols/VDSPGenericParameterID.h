@@ -109,11 +109,15 @@ public:
     bool VsetKeyAttributeString (int index, const juce::String& value) { return keyAttributes.VsetKeyAttributeString (index, value); }
 
     //==============================================================================
-    // Value conversions (range maximum and minimum are the control's range)
+    // Value conversions (range maximum and minimum are the control's range). The value
+    // table is asked first; otherwise the rules of `VParameterValueFormat` apply, and
+    // results beyond the 32-bit range saturate.
     int VconvertDSPValueToControlValue (int rangeMax, int rangeMin, int dspValue) const;
     double VconvertDSPValueToControlDisplayValue (int rangeMax, int rangeMin, int dspValue) const;
     int VconvertControlValueToDSPValue (int rangeMax, int rangeMin, int controlValue) const;
+    /** A displayed number that is NaN stands for the control range's low end. */
     int VconvertControlDisplayValueToDSPValue (int rangeMax, int rangeMin, double controlValue) const;
+    /** A displayed number that is NaN gives the raw range's low end (`DSP_MIN`). */
     int VconvertDisplayValueToDSPValue (double displayValue) const;
     double VgetDSPValueAsDouble (int dspValue) const;
     juce::String VgetDSPValueText (int value) const;

@@ -3,6 +3,9 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericValueTable.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 std::unique_ptr<VDSPGenericParameterID> loadParameter (const juce::String& xml)
@@ -140,4 +143,37 @@ TEST (VDSPGenericParameterIDTest, ConvertsThroughRangesAndValueTables)
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (-3.5), 4);
     EXPECT_EQ (parameter.VgetDSPValueText (4), "-3.5");
     EXPECT_TRUE (parameter.VgetDSPValueText (9).isEmpty());
+}
+
+TEST (VDSPGenericParameterIDTest, HugeOrNaNDisplayNumbersSaturateOrGiveTheLowEnd)
+{
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMin (-100, changed));
+    ASSERT_TRUE (parameter.VsetDSPMax (100, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (1, changed));
+
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    struct Case { double displayed; int fromControl; int fromDisplay; };
+    const Case cases[] = {
+        { std::nan (""), -100, -100 },  // the low ends of the control range and of the raw range
+        { 1e12, top, top },
+        { -1e12, bottom, bottom },
+        { std::numeric_limits<double>::infinity(), top, top },
+        { 2.26, -96, 23 },              // 23 on 0..1000 is -100 + 23 x 200 / 1000, truncated
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, c.displayed), c.fromControl) << c.displayed;
+        EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (c.displayed), c.fromDisplay) << c.displayed;
+    }
+
+    // A table whose display number 0 exists must not catch NaN either.
+    VGenericValueTable table;
+    table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1"><ENTRY DSP="50" UI="5" DS="0"/></VALUE_TABLE>)"));
+    parameter.VsetValueTable (&table);
+    EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (std::nan ("")), -100);
+    EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (0.0), 5);
+    EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, 1e12), top);
 }
