@@ -176,8 +176,8 @@ private:
     int dspDecimal = 0;
     juce::String dspUnit;
 
-    bool vscales() const noexcept { return dspDecimal >= 1 && dspDecimal <= 4; }
-    double vscale() const noexcept;
+    /** The table's raw value of a control value, else the inverse linear map. */
+    int vconvertControlValueToDSPValue (int rangeMax, int rangeMin, int64_t controlValue) const;
 
     JUCE_LEAK_DETECTOR (VDSPGenericParameterID)
 };

@@ -177,3 +177,28 @@ TEST (VDSPGenericParameterIDTest, HugeOrNaNDisplayNumbersSaturateOrGiveTheLowEnd
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (0.0), 5);
     EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, 1e12), top);
 }
+
+TEST (VDSPGenericParameterIDTest, LinearMapsOfWideRangesSaturateInsteadOfWrapping)
+{
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMax (top, changed));
+    ASSERT_TRUE (parameter.VsetDSPMin (bottom, changed));
+
+    // The full 32-bit ranges on both sides: the product needs 64 bits and one more.
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, top), top);
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, bottom), bottom);
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, 0), 0);
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (top, bottom, top), top);
+
+    // A raw value far outside a narrow raw range maps beyond the 32-bit range.
+    ASSERT_TRUE (parameter.VsetDSPMin (0, changed));
+    ASSERT_TRUE (parameter.VsetDSPMax (1, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (2, changed));
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (1000000, 0, top), top);
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (1000000, 0, bottom), bottom);
+    EXPECT_DOUBLE_EQ (parameter.VconvertDSPValueToControlDisplayValue (1000000, 0, top), top / 100.0);
+    EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1, 0, 1e9), top);
+}
