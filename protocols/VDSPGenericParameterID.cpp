@@ -230,6 +230,16 @@ juce::String VDSPGenericParameterID::VgetDSPValueText (int value) const
     return VParameterValueFormat::VgetDecimalText (value, dspDecimal);
 }
 
+juce::String VDSPGenericParameterID::VgetControlValueText (int rangeMax, int rangeMin, int dspValue) const
+{
+    if (valueTable != nullptr)
+    {
+        juce::String text;
+        return valueTable->VgetDisplayTextOfRawValue (dspValue, text) ? text : juce::String();
+    }
+    return juce::String ((juce::int64) VParameterValueFormat::VmapToControl (dspValue, dspMin, dspMax, rangeMin, rangeMax));
+}
+
 //==============================================================================
 bool VDSPGenericParameterID::VsetProtocolID (int value, bool& changed)   { return setIfDifferent (protocolID, value, changed); }
 bool VDSPGenericParameterID::VsetWriteMsgID (int value, bool& changed)   { return setIfDifferent (writeMsgID, value, changed); }

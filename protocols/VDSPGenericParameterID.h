@@ -121,6 +121,10 @@ public:
     int VconvertDisplayValueToDSPValue (double displayValue) const;
     double VgetDSPValueAsDouble (int dspValue) const;
     juce::String VgetDSPValueText (int value) const;
+    /** The text a control shows for a raw value: with a value table the table's display
+        text of that raw value (empty when the table lacks it), otherwise the raw value
+        mapped onto the control range, as a plain integer. */
+    juce::String VgetControlValueText (int rangeMax, int rangeMin, int dspValue) const;
 
     //==============================================================================
     // Fields; setters used by editors report in `changed` whether the value changed.

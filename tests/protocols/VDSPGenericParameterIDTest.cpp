@@ -202,3 +202,31 @@ TEST (VDSPGenericParameterIDTest, LinearMapsOfWideRangesSaturateInsteadOfWrappin
     EXPECT_DOUBLE_EQ (parameter.VconvertDSPValueToControlDisplayValue (1000000, 0, top), top / 100.0);
     EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1, 0, 1e9), top);
 }
+
+TEST (VDSPGenericParameterIDTest, ControlValueTextComesFromTheTableOrTheLinearMap)
+{
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMax (100, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (2, changed));
+
+    // Without a table: the control value as a plain integer, decimals or not.
+    struct Case { int high, low, raw; const char* text; };
+    const Case linear[] = {
+        { 1000, 0, 33, "330" }, { 1000, 0, -5, "-50" }, { 10, 0, 55, "5" }, { 10, 2, 100, "10" }, { 7, 7, 50, "7" },
+    };
+    for (const auto& c : linear)
+        EXPECT_EQ (parameter.VgetControlValueText (c.high, c.low, c.raw), juce::String (c.text)) << c.raw;
+
+    // With one: the text stored for that raw value, also where two raw values share
+    // one internal value; empty for a raw value the table lacks.
+    VGenericValueTable table;
+    table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1" NUM_DECIMAL="1">
+        <ENTRY DSP="40" UI="4" DS="-3.5"/><ENTRY DSP="41" UI="4" DS="-3.4"/><ENTRY DSP="50" UI="5" DS="0.0"/></VALUE_TABLE>)"));
+    parameter.VsetValueTable (&table);
+    const Case tabled[] = {
+        { 10, 0, 40, "-3.5" }, { 10, 0, 41, "-3.4" }, { 1000, 0, 50, "0.0" }, { 10, 0, 33, "" },
+    };
+    for (const auto& c : tabled)
+        EXPECT_EQ (parameter.VgetControlValueText (c.high, c.low, c.raw), juce::String (c.text)) << c.raw;
+}
