@@ -1,5 +1,6 @@
 #include "protocols/VGenericMessageField.h"
 
+#include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "protocols/VProtocolValueText.h"
@@ -143,7 +144,7 @@ void VGenericMessageField::VcopyTo (VGenericMessageField* other) const
     other->definedValue = definedValue;
     // The bytes are copied as they stand: a numeric field made from an empty text
     // holds a zero value without a stored text, which a rebuild from the text would lose.
-    other->valueBytes = valueBytes;
+    VUtility::VcopyMemoryBlock (other->valueBytes, valueBytes);
     other->hasValue = hasValue;
 
     other->fieldProxy.reset();

@@ -245,8 +245,8 @@ void VGenericProtocolDescription::VcopyFrom (const VGenericProtocolDescription& 
     needUDPServer = other.needUDPServer;
     udpServerPort = other.udpServerPort;
     frameType = other.frameType;
-    startBytes = other.startBytes;
-    stopBytes = other.stopBytes;
+    VUtility::VcopyMemoryBlock (startBytes, other.startBytes);
+    VUtility::VcopyMemoryBlock (stopBytes, other.stopBytes);
     fixedLength = other.fixedLength;
     lengthSize = other.lengthSize;
     lengthStart = other.lengthStart;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VMemoryUtil.h"
 #include "protocols/VDeviceParameterDefinition.h"
 #include "protocols/VGenericMessageDefinition.h"
 #include "protocols/VGenericOutMessage.h"
@@ -88,7 +89,7 @@ public:
     void VsetFrameType (int type) noexcept { frameType = type; }
     const juce::MemoryBlock& VgetStartBytes() const noexcept { return startBytes; }
     const juce::MemoryBlock& VgetStopBytes() const noexcept { return stopBytes; }
-    void VsetStopBytes (const juce::MemoryBlock& bytes) { stopBytes = bytes; }
+    void VsetStopBytes (const juce::MemoryBlock& bytes) { VUtility::VcopyMemoryBlock (stopBytes, bytes); }
     int VgetFixedLength() const noexcept { return fixedLength; }
     int VgetLengthSize() const noexcept { return lengthSize; }
     int VgetLengthStart() const noexcept { return lengthStart; }

@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
@@ -121,15 +122,6 @@ bool fieldFits (int64_t start, int64_t length, int64_t size)
 bool inField (int64_t position, int64_t start, int64_t length)
 {
     return position >= start && position - start < length;
-}
-
-/** Copies a block without handing null pointers to memcpy for empty blocks. */
-void copyBlock (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
-{
-    if (source.isEmpty())
-        destination.reset();
-    else
-        destination = source;
 }
 
 const char* stringFormatSeparator (int format)
@@ -310,9 +302,9 @@ void VDSP3rdPartyParameterID::VcopyFrom (const VDSPParameterID* other)
     writeRaw = o->writeRaw;
     readRaw = o->readRaw;
     replyRaw = o->replyRaw;
-    copyBlock (writeBytes, o->writeBytes);
-    copyBlock (readBytes, o->readBytes);
-    copyBlock (replyBytes, o->replyBytes);
+    VUtility::VcopyMemoryBlock (writeBytes, o->writeBytes);
+    VUtility::VcopyMemoryBlock (readBytes, o->readBytes);
+    VUtility::VcopyMemoryBlock (replyBytes, o->replyBytes);
 }
 
 //==============================================================================
@@ -472,7 +464,7 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
     }
     if (checkSum != 0 && ! VinsertChecksum (framed))
         return false;
-    copyBlock (block, framed);
+    VUtility::VcopyMemoryBlock (block, framed);
     return true;
 }
 
@@ -699,7 +691,7 @@ bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, i
 bool VDSP3rdPartyParameterID::vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue)
 {
     // Exactly the command: bytes left in a reused block must never reach the wire.
-    copyBlock (command, source);
+    VUtility::VcopyMemoryBlock (command, source);
     const auto size = (int64_t)command.getSize();
     if (withValue && valueFormat != valueNone && writeValueStart >= 1
         && (int64_t)writeValueStart - 1 + writeValueLength + terminatorLength <= size)

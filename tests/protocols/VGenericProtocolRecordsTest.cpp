@@ -1,5 +1,7 @@
 #include "VProtocolTestSupport.h"
 #include "support/VLogCapture.h"
+#include "support/VRegressionInputs.h"
+#include "support/VSanitizerReports.h"
 #include "support/VTestEnvironment.h"
 
 #include "protocols/VGenericMessageDefinition.h"
@@ -360,4 +362,30 @@ TEST_F (VGenericProtocolRecordsTest, MessagesNumberTheirProxiesByElementPosition
         VFailingStream failing (allowed);
         EXPECT_FALSE (message.VwriteXML (failing)) << allowed;
     }
+}
+
+TEST_F (VGenericProtocolRecordsTest, FieldWithoutValueBytesCopiesWithoutMemcpyOfNull)
+{
+    // A selector byte, then the FIELD element.
+    const auto input = VRegressionInputs::Vread ("generic_field", "field_copy_null_memcpy.bin");
+    ASSERT_GT (input.getSize(), 1u);
+    auto element = VparseProtocolXml (juce::String::fromUTF8 (static_cast<const char*> (input.getData()) + 1, (int) input.getSize() - 1));
+    ASSERT_NE (element, nullptr);
+
+    const auto reportsBefore = VSanitizerReports::VgetUndefinedBehaviourCount();
+    Field field;
+    field.VloadXML (*element);
+    ASSERT_TRUE (field.VgetValueBytes().isEmpty());
+
+    Field fresh, holdingBytes;
+    holdingBytes.VsetFieldDataType (Field::uint16);
+    holdingBytes.VsetValueFromText ("7");
+    ASSERT_FALSE (holdingBytes.VgetValueBytes().isEmpty());
+    for (auto* copy : { &fresh, &holdingBytes })
+    {
+        field.VcopyTo (copy);
+        EXPECT_TRUE (copy->VgetValueBytes().isEmpty());
+        EXPECT_EQ (VwrittenText (*copy), VwrittenText (field));
+    }
+    EXPECT_EQ (VSanitizerReports::VgetUndefinedBehaviourCount(), reportsBefore);
 }
