@@ -48,13 +48,13 @@ TEST_F (VGenericProtocolDefinitionTest, BuiltInProtocolsLoadWithTheirRecords)
     EXPECT_FALSE (textProtocol->VisCustom());
 
     const auto& tcp = textProtocol->VgetProtocolDescription();
-    EXPECT_EQ (tcp.VgetTransport(), VGenericProtocolDescription::transportTCP);
+    EXPECT_EQ (tcp.VgetTransport(), VGenericProtocolDescription::V_TRANSPORT_TCP);
     EXPECT_EQ (tcp.VgetProcessMessages().size(), 2);
     EXPECT_NE (tcp.VfindMessage (6)->VgetFields()[2]->VgetStringTable(), nullptr);
     EXPECT_EQ (textProtocol->VgetValueTableForMessages (1, 0, 2, 3), tcp.VfindValueTable (1));
 
     const auto& udp = binary->VgetProtocolDescription();
-    EXPECT_EQ (udp.VgetTransport(), VGenericProtocolDescription::transportUDP);
+    EXPECT_EQ (udp.VgetTransport(), VGenericProtocolDescription::V_TRANSPORT_UDP);
     EXPECT_EQ (udp.VgetStartBytes().getSize(), 1u);
     EXPECT_EQ (udp.VfindMessage (13)->VgetProcessProxies().size(), 2);
     EXPECT_EQ (udp.VfindMessage (14)->VgetProxyFields().size(), 1);
