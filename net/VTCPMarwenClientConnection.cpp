@@ -99,11 +99,13 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
         --attemptsLeft;
         const bool firstAttempt = attemptsLeft == 2;
         int lastResult = 0;
+        int remaining = juce::jmax (0, length);
         bool written = true;
         bool exception = false;
         try
         {
-            int remaining = juce::jmax (0, length);
+            // Every chunk waits at most the writable wait: the send itself never blocks,
+            // so a peer that stops reading cannot hold the connection lock for longer.
             while (remaining > 0)
             {
                 if (! visSocketConnected())
@@ -112,7 +114,8 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
                     written = false;
                     break;
                 }
-                if (VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs) == 0)
+                const int ready = VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs);
+                if (ready == 0)
                 {
                     written = false;
                     break;
@@ -121,7 +124,7 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
                 if (result < 0)
                 {
                     const int error = errno;
-                    if (error == EAGAIN || error == EWOULDBLOCK)
+                    if ((error == EAGAIN || error == EWOULDBLOCK) && ready == 1)
                         continue;
                     lastResult = -1;
                     if (VSocketUtil::VisConnectionLostError (error))
@@ -143,6 +146,18 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
         {
             vtrace (firstAttempt ? VNetworkTrace::kindSend : VNetworkTrace::kindResend, data, length);
             return true;
+        }
+
+        // Part of the message is in the stream already: writing it again from its first
+        // byte would corrupt the frame, so the stream is given up.
+        const int sent = juce::jmax (0, length) - remaining;
+        if (sent > 0 && visSocketConnected())
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: Write to " + vdescribe()
+                                                + " stopped after " + juce::String (sent) + " of " + juce::String (length)
+                                                + " bytes. Inactivating the connection.");
+            VinactivateConnection();
+            return false;
         }
 
         VUtility::VlogMessageString (1, juce::String (exception ? "VTCPMarwenClientConnection->VsendMessage: Exception writing TCP message to "

@@ -12,7 +12,10 @@
     ("TCP_Marwen_" + port) that serves it. Created and owned by `VTCPMarwenClient`.
 
     - `VsendMessage` writes a whole message with up to three attempts, reconnecting
-      when the socket has dropped.
+      when the socket has dropped. Sends never block: each chunk waits at most the
+      writable wait, and a write that stops after part of the message went out
+      inactivates the connection instead of writing the message again into the same
+      stream.
     - `VsendMessageAndGetReply` writes a request and takes the next whole message
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
       without received data. Refused on an asynchronous connection.

@@ -5,8 +5,10 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace
@@ -442,4 +444,100 @@ TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
     EXPECT_EQ (rig.client->VsendMessageAndGetReply (42, "127.0.0.1", rig.device.VgetPort(), get.data(), (int) get.size(), block, length),
                (int) large.size());
     EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), (size_t) length), large);
+}
+
+namespace
+{
+/** A loopback peer that accepts one connection and reads nothing until told to. */
+struct DeafPeer
+{
+    DeafPeer()  { listener.createListener (0, "127.0.0.1"); }
+
+    int port() const { return listener.getBoundPort(); }
+
+    bool accept()
+    {
+        if (listener.waitUntilReady (true, 3000) != 1)
+            return false;
+        accepted.reset (listener.waitForNextConnection());
+        return accepted != nullptr;
+    }
+
+    /** Everything the client wrote, up to the end of the stream (or 3 s of silence). */
+    std::string drain()
+    {
+        std::string bytes;
+        char chunk[65536];
+        while (accepted != nullptr && accepted->waitUntilReady (true, 3000) == 1)
+        {
+            const int got = accepted->read (chunk, (int) sizeof (chunk), false);
+            if (got <= 0)
+                break;
+            bytes.append (chunk, (size_t) got);
+        }
+        return bytes;
+    }
+
+    /** Stops accepting, then drops the connection: a write blocked on it ends. */
+    void close()
+    {
+        listener.close();
+        if (accepted != nullptr)
+            accepted->close();
+    }
+
+    juce::StreamingSocket listener;
+    std::unique_ptr<juce::StreamingSocket> accepted;
+};
+} // namespace
+
+TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitAndIsNotResent)
+{
+    VTCPMarwenTimings timings;
+    timings.writeWaitMs = 200;
+    timings.connectTimeoutMs = 1000;
+    VTCPMarwenClient client (timings);
+    client.VstartClient (false, nullptr, 0);
+
+    DeafPeer peer;
+    ASSERT_GT (peer.port(), 0);
+    const int port = peer.port();
+
+    // 16 MiB in one frame: far more than the socket buffers of both ends hold.
+    std::string message (16 * 1024 * 1024, 'x');
+    for (size_t i = 1; i + 1 < message.size(); ++i)
+        message[i] = (char) ('a' + (char) (i % 23));
+    message.front() = '\x1b';
+    message.back() = '\r';
+
+    std::atomic<bool> finished { false };
+    std::atomic<bool> result { true };
+    std::thread writer ([&]
+    {
+        result = client.VsendMessage (42, "127.0.0.1", port, false, message.data(), (int) message.size());
+        finished = true;
+    });
+    ASSERT_TRUE (peer.accept());
+
+    const bool endedByItself = VwaitUntil ([&] { return finished.load(); }, 5000);
+    if (! endedByItself)
+        peer.close();   // lets a blocked write end so the test can finish
+    writer.join();
+
+    EXPECT_TRUE (endedByItself);
+    EXPECT_FALSE (result.load());
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Write to 42@127.0.0.1:" + juce::String (port) + " stopped after "), 1);
+    EXPECT_EQ (VcountInLog ("Error writing TCP message to"), 0);
+
+    // The stream holds one prefix of the frame, never the frame begun again, and ends.
+    const auto received = peer.drain();
+    EXPECT_GT (received.size(), 0u);
+    EXPECT_LT (received.size(), message.size());
+    EXPECT_EQ (received, message.substr (0, received.size()));
+    EXPECT_EQ (std::count (received.begin(), received.end(), '\x1b'), 1);
+
+    // The failed connection goes at the next tick.
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    client.VstopClient();
 }
