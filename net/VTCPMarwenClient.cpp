@@ -15,7 +15,7 @@ VTCPMarwenClient::VTCPMarwenClient (const VTCPMarwenTimings& timingsToUse)
 
 VTCPMarwenClient::~VTCPMarwenClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     // `VstopClient` normally emptied the table; whatever is left must not leak.
     for (auto& entry : connections)
@@ -49,7 +49,7 @@ void VTCPMarwenClient::VsetCloseAfterUse()
 
 void VTCPMarwenClient::VstopClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     {
         const juce::ScopedLock sl (clientLock);
