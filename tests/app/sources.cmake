@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/VModalDialogLauncherTest.cpp
-    tests/app/ConsoleTest.cpp)
+    tests/app/ConsoleTest.cpp
+    tests/app/ConsoleWindowTest.cpp)
