@@ -230,6 +230,12 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, in
 }
 
 //==============================================================================
+void VTCPMarwenClientConnection::vdropHeldBytes()
+{
+    receiveFill = 0;
+    partialSearched = 0;
+}
+
 void VTCPMarwenClientConnection::vsetReceiveCapacity (int newCapacity)
 {
     receiveBuffer.realloc ((size_t) newCapacity);
@@ -260,7 +266,7 @@ bool VTCPMarwenClientConnection::vreadStep()
 }
 
 int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
-                                                                  int idleLimitMs)
+                                                                  int idleLimitMs, bool keepPartialFrame)
 {
     const juce::ScopedLock sl (connectionLock);
     outputLength = 0;
@@ -274,7 +280,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         if (stopFlag.load())
         {
-            receiveFill = 0;
+            vdropHeldBytes();
             return -1;
         }
 
@@ -285,7 +291,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
             VUtility::VlogMessageString (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: No message end within "
                                                 + juce::String (limit) + " bytes from " + vdescribe()
                                                 + ". Dropping the connection.");
-            receiveFill = 0;
+            vdropHeldBytes();
             vsetReceiveCapacity (restingBufferSize);
             shrinkCountdown = -1;
             VinactivateConnection();
@@ -294,9 +300,12 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
 
-        // Start search.
+        // Start search. A frame kept from an earlier call starts the buffer, and the
+        // bytes already searched for its end are not searched again.
         int start = -1;
         int scan = 0;
+        const int alreadySearched = juce::jmin (partialSearched, receiveFill);
+        partialSearched = 0;
         int waited = 0;
         juce::int64 discarded = 0;
         for (;;)
@@ -314,7 +323,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
             // Nothing held can begin a message: let it go so the buffer never fills with junk.
             discarded += receiveFill;
-            receiveFill = 0;
+            vdropHeldBytes();
             scan = 0;
             if (discarded > limit)
                 return dropOversized();
@@ -329,6 +338,8 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
         int end = -1;
         if (start >= 0)
         {
+            if (start == 0)
+                scan = juce::jmax (scan, alreadySearched);
             waited = 0;
             for (;;)
             {
@@ -370,7 +381,19 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         if (start < 0 || end < 0)
         {
-            receiveFill = 0;
+            if (keepPartialFrame && start >= 0 && ! shouldStop())
+            {
+                // The frame's end may come with a later segment: keep it (from its start
+                // byte on) for the next call. The size limit above still bounds it.
+                if (start > 0)
+                    std::memmove (receiveBuffer, receiveBuffer + start, (size_t) (receiveFill - start));
+                receiveFill -= start;
+                partialSearched = receiveFill;
+            }
+            else
+            {
+                vdropHeldBytes();
+            }
             return -1;
         }
 
@@ -398,7 +421,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
     }
     catch (...)
     {
-        receiveFill = 0;
+        vdropHeldBytes();
         VUtility::VlogMessage (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: Exception detected! Skipping message...");
         return -1;
     }
@@ -445,7 +468,7 @@ void VTCPMarwenClientConnection::run()
                 int result = -1;
                 {
                     const juce::ScopedLock sl (connectionLock);
-                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs);
+                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs, true);
                 }
                 if (block.getSize() != sizeBefore)
                     blockCountdown = 10;

@@ -20,7 +20,8 @@
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
       without received data. Refused on an asynchronous connection.
     - On an asynchronous connection the thread reads every message the device sends
-      on its own and hands it to the protocol listeners.
+      on its own and hands it to the protocol listeners; a message that arrives in
+      several segments is put together however far apart they come.
     - Every 5000 ms the thread sends the periodic message; on a synchronous connection
       the device's reply goes to the listeners.
 
@@ -45,8 +46,11 @@ public:
                                  int idleLimitMs);
 
     /** The next whole message into `output` (grown when needed): its length, or -1
-        when none came within the idle limit (everything held is then dropped). */
-    int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs);
+        when none came within the idle limit. Everything held is then dropped, except
+        with `keepPartialFrame` a frame whose start has come: it stays for the next
+        call (a background read whose step ends between two segments of an update). */
+    int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,
+                                          bool keepPartialFrame = false);
 
     void run() override;
 
@@ -81,6 +85,7 @@ private:
     /** One readiness wait and read; true when bytes arrived. */
     bool vreadStep();
     void vsetReceiveCapacity (int newCapacity);
+    void vdropHeldBytes();
     void vcallListeners (const juce::MemoryBlock& block, int length);
     void vtrace (int kind, const void* data, int length);
     juce::String vdescribe() const;
@@ -95,6 +100,7 @@ private:
     juce::HeapBlock<uint8_t> receiveBuffer;
     int receiveCapacity = 0;
     int receiveFill = 0;
+    int partialSearched = 0;   ///< bytes of a kept partial frame already searched for its end
     int16_t shrinkCountdown = -1;
 
     const juce::int64 deviceID;

@@ -386,6 +386,51 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
     EXPECT_EQ (rig.device.VcountReceived ("Get"), 0);
 }
 
+TEST_F (VTCPMarwenClientTest, PushedUpdateSplitAcrossSegmentsArrivesWhole)
+{
+    // The pieces come 100 ms apart: several of the background read's 20 ms steps.
+    const auto update = Device::Vframe ("Update", "/Dev/Mute:1");
+    const auto other = Device::Vframe ("Update", "/Dev/Gain:-3");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> delivered;
+    };
+    const Case cases[] = {
+        { "two halves", { update.substr (0, 9), update.substr (9) }, { update } },
+        { "start byte alone", { update.substr (0, 1), update.substr (1) }, { update } },
+        { "three pieces", { update.substr (0, 4), update.substr (4, 6), update.substr (10) }, { update } },
+        { "junk before, a whole message after", { "xx" + update.substr (0, 5), update.substr (5) + other }, { update, other } },
+        { "a whole message, then half of the next", { other + update.substr (0, 3), update.substr (3) }, { other, update } },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig (true);
+        const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+        ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
+        // The device's answers to the subscription and the first KeepAlive are in
+        // before the update begins; the next KeepAlive waits for the clock.
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 2; })) << c.name;
+
+        for (auto& piece : c.pieces)
+        {
+            rig.device.VpushToAll (piece);
+            juce::Thread::sleep (100);
+        }
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Update") >= (int) c.delivered.size(); })) << c.name;
+        juce::Thread::sleep (50);
+        std::vector<std::string> updates;
+        {
+            const juce::ScopedLock sl (rig.listener.lock);
+            for (auto& message : rig.listener.messages)
+                if (Device::VgetWord (message) == "Update")
+                    updates.push_back (message);
+        }
+        EXPECT_EQ (updates, c.delivered) << c.name;
+    }
+}
+
 TEST_F (VTCPMarwenClientTest, DevicesWhoseKeyTextsShareA32BitHashKeepTheirOwnConnections)
 {
     Rig rig;
