@@ -486,21 +486,21 @@ void VTCPMarwenClientConnection::run()
                 if (active.load())
                 {
                     UseGuard use (*this);
-                    const juce::ScopedLock sl (connectionLock);
-                    if (isAsync)
+                    int reply = -1;
                     {
-                        VsendMessage (periodicMessage, periodicLength);
-                    }
-                    else
-                    {
+                        const juce::ScopedLock sl (connectionLock);
                         const auto sizeBefore = block.getSize();
-                        const int result = VsendMessageAndGetReply (periodicMessage, periodicLength, block, length,
-                                                                    timings.periodicReplyIdleMs);
+                        if (isAsync)
+                            VsendMessage (periodicMessage, periodicLength);
+                        else
+                            reply = VsendMessageAndGetReply (periodicMessage, periodicLength, block, length,
+                                                             timings.periodicReplyIdleMs);
                         if (block.getSize() != sizeBefore)
                             blockCountdown = 10;
-                        if (result > 0)
-                            vcallListeners (block, result);
                     }
+                    // The reply is the thread's own copy: listeners get it without the lock.
+                    if (reply > 0)
+                        vcallListeners (block, reply);
                 }
             }
 
@@ -525,22 +525,25 @@ void VTCPMarwenClientConnection::run()
 }
 
 //==============================================================================
-bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
+VTCPMarwenClientConnection::Removal VTCPMarwenClientConnection::VcheckForRemoval (int idleLimitMs)
 {
     if (VgetUseCount() >= 1)
-        return false;
+        return Removal::keep;
     if (! active.load() || idleLimitMs == -1)
-        return true;
+        return Removal::remove;
     if (! closeWhenIdle.load())
-        return false;
+        return Removal::keep;
 
     idleCounter += 1000;
-    if (idleCounter.load() > idleLimitMs)
-    {
+    return idleCounter.load() > idleLimitMs ? Removal::inactivateAndRemove : Removal::keep;
+}
+
+bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
+{
+    const auto verdict = VcheckForRemoval (idleLimitMs);
+    if (verdict == Removal::inactivateAndRemove)
         VinactivateConnection();
-        return true;
-    }
-    return false;
+    return verdict != Removal::keep;
 }
 
 void VTCPMarwenClientConnection::VinactivateConnection()

@@ -28,7 +28,9 @@
     A connection that failed is never repaired: it is inactivated for good and the
     client replaces it. A message that grows past the size limit without its end byte
     drops the connection. The connection lock serialises every use of the socket; the
-    use counter keeps the client's tick from removing a connection in use.
+    use counter keeps the client's tick from removing a connection in use. Listeners
+    are called without the connection lock, with the thread's own copy of the
+    message (see net/VListenerCalls.h).
 */
 class VTCPMarwenClientConnection : public juce::Thread
 {
@@ -54,7 +56,19 @@ public:
 
     void run() override;
 
-    /** The tick's removal test; may inactivate an idle connection. -1: close after use. */
+    /** What the tick does with the connection (-1: close after use). */
+    enum class Removal
+    {
+        keep,
+        remove,             ///< unused and inactive, or closed after use
+        inactivateAndRemove ///< its idle time ran out
+    };
+
+    /** The tick's removal test without touching the connection lock: counts the idle
+        time up and says what to do. */
+    Removal VcheckForRemoval (int idleLimitMs);
+
+    /** The tick's removal test; inactivates a connection whose idle time ran out. */
     bool VisReadyForRemoval (int idleLimitMs);
 
     /** Marks the connection inactive for good and closes its socket. */

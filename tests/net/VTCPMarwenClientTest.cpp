@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <csignal>
+#include <mutex>
 #include <random>
 #include <thread>
 #include <unordered_map>
@@ -585,4 +586,121 @@ TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitA
     client.VnetworkTimerCallback();
     EXPECT_EQ (client.VgetConnectionCount(), 0);
     client.VstopClient();
+}
+
+//==============================================================================
+// Locks and listeners: no thread is joined and no listener called while a lock is
+// held. A deadlock here hangs the test until the harness ends it.
+
+TEST_F (VTCPMarwenClientTest, ListenerTakingItsOwnersLockDoesNotHoldUpTheOwnersExchange)
+{
+    // The owner (a service) holds its own lock while it makes a request; its listener
+    // takes that lock when the periodic reply comes in on the connection's thread.
+    Rig rig;
+    std::mutex ownerLock;
+    std::atomic<int> entered { 0 };
+    struct OwnerListener : VMarwenProtocolListener
+    {
+        OwnerListener (std::mutex& l, std::atomic<int>& e) : lock (l), entered (e) {}
+        void VmarwenMessageHandler (juce::int64, const juce::String&, int, const juce::MemoryBlock&, int) override
+        {
+            ++entered;
+            const std::lock_guard<std::mutex> owner (lock);
+        }
+        std::mutex& lock;
+        std::atomic<int>& entered;
+    } owner (ownerLock, entered);
+    rig.client->VaddListener (&owner);
+
+    std::string reply;
+    {
+        const std::lock_guard<std::mutex> held (ownerLock);
+        ASSERT_GT (rig.request (42, rig.get(), reply), 0);   // starts the thread: KeepAlive goes out
+        ASSERT_TRUE (VwaitUntil ([&] { return entered.load() == 1; }, 5000));
+
+        // The listener now waits for the owner's lock; the owner's next request must
+        // still get through the connection.
+        EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+        EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+    }
+    rig.client->VremoveListener (&owner);
+}
+
+TEST_F (VTCPMarwenClientTest, ListenerCallingBackIntoTheClientWhileItStopsDoesNotDeadlock)
+{
+    /** Holds the connection's thread in its first call until the thread is asked to
+        stop, then calls back into the client. */
+    struct CallingBack : VMarwenProtocolListener
+    {
+        CallingBack (Rig& r, std::string w) : rig (r), word (std::move (w)) {}
+        void VmarwenMessageHandler (juce::int64, const juce::String&, int, const juce::MemoryBlock& block, int length) override
+        {
+            if (Device::VgetWord (std::string (static_cast<const char*> (block.getData()), (size_t) length)) != word
+                || entered++ > 0)
+                return;
+            for (int i = 0; i < 4000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+                juce::Thread::sleep (5);
+            std::string reply;
+            callbackResult = rig.request (42, rig.get(), reply);
+            returned = true;
+        }
+        Rig& rig;
+        const std::string word;
+        std::atomic<int> entered { 0 };
+        std::atomic<int> callbackResult { 0 };
+        std::atomic<bool> returned { false };
+    };
+
+    for (const bool async : { false, true })
+    {
+        Rig rig (async);
+        CallingBack listener (rig, async ? "Update" : "Ok");
+        rig.client->VaddListener (&listener);
+        if (async)
+        {
+            const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+            ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
+            ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Subscribe") == 1; }));
+            rig.device.VpushToAll (Device::Vframe ("Update", "/Dev/Mute:1"));
+        }
+        else
+        {
+            std::string reply;
+            ASSERT_GT (rig.request (42, rig.get(), reply), 0);   // the KeepAlive's answer comes next
+        }
+        ASSERT_TRUE (VwaitUntil ([&] { return listener.entered.load() == 1; }, 5000)) << async;
+
+        rig.client->VstopClient();
+        EXPECT_TRUE (listener.returned.load()) << async;
+        EXPECT_EQ (listener.callbackResult.load(), -1) << async;   // refused: the client is stopping
+        EXPECT_EQ (rig.client->VgetConnectionCount(), 0) << async;
+        rig.client->VremoveListener (&listener);
+    }
+}
+
+TEST_F (VTCPMarwenClientTest, StopDuringAnExchangeReturnsAfterTheExchangeEnds)
+{
+    Rig rig (false, true, false);
+    rig.device.VqueueResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:7"), 250, 0 });
+
+    std::atomic<int> result { 0 };
+    std::atomic<bool> exchangeEnded { false };
+    std::string reply;
+    std::thread caller ([&]
+    {
+        result = rig.request (42, rig.get(), reply);
+        exchangeEnded = true;
+    });
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Get") == 1; }));
+
+    rig.client->VstopClient();
+    const bool endedBeforeStopReturned = exchangeEnded.load();
+    caller.join();
+
+    // The stop may cut the exchange short (its read ends with the connection's thread),
+    // but it neither deletes the connection under the caller nor returns before it.
+    EXPECT_TRUE (endedBeforeStopReturned);
+    EXPECT_TRUE (result.load() == -1 || reply == Device::Vframe ("Ok", "/Sys/Ip:7"));
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
 }
