@@ -2,4 +2,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/support/VScriptedDialogLauncher.cpp
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
+    tests/support/VTestDisplay.cpp
     tests/support/VTestEnvironment.cpp)
