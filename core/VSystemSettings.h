@@ -44,8 +44,11 @@ public:
     bool VprepareApplicationFolders (const juce::String& productFolder, const juce::String& appTitle);
 
     /** Reads "Settings.xml" from the data folder. Attributes that are missing keep
-        their current value (`DSP_3RD_PARTY_PERIODIC_READ` becomes 5). False, with a
-        log line and the values untouched, when the file is missing or unreadable. */
+        their current value (`DSP_3RD_PARTY_PERIODIC_READ` becomes 5), so do numbers
+        that do not parse (with a log line); the second and tick counts are clamped to
+        0..3600, the simplify count to 0..10000, and a language, region or font size
+        outside its choices takes the default. False, with a log line and the values
+        untouched, when the file is missing or unreadable. */
     bool VloadSettings();
 
     /** Writes every saved setting to "Settings.xml" through a "temp_" file. */

@@ -1,3 +1,4 @@
+#include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAddressUtil.h"
@@ -106,6 +107,43 @@ TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
     EXPECT_TRUE (s.VloadSettings());
     EXPECT_EQ (s.language, 0);
     EXPECT_EQ (s.fontSizeLevel[0], 1);
+}
+
+TEST_F (VSystemSettingsTest, UnparsableNumbersKeepTheDefaultAndCountsAreClamped)
+{
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+
+    struct Case { const char* attributes; int offline, periodic, thirdParty, simplify, fontSize, language; };
+    const Case cases[] = {
+        { "OFFLINE_TORANCE=\"x\" DSP_PERIODIC_READ=\"\" DSP_3RD_PARTY_PERIODIC_READ=\"7s\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"five\" FONT_SIZE_0=\"big\" LANGUAGE=\"--1\"", 3, 0, 5, 0, 1, 0 },
+        { "OFFLINE_TORANCE=\"-4\" DSP_PERIODIC_READ=\"-1\" DSP_3RD_PARTY_PERIODIC_READ=\"-9\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"-5\"", 0, 0, 0, 0, 1, 0 },
+        { "OFFLINE_TORANCE=\"99999999999999999999\" DSP_PERIODIC_READ=\"2147483648\" "
+          "DSP_3RD_PARTY_PERIODIC_READ=\"86400\" CONSOLE_EDITING_SIMPLIFY_COUNT=\"2147483647\"", 3600, 3600, 3600, 10000, 1, 0 },
+        { "OFFLINE_TORANCE=\" 12 \" DSP_PERIODIC_READ=\"+5\" DSP_3RD_PARTY_PERIODIC_READ=\"0\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"10\" FONT_SIZE_0=\"4\" LANGUAGE=\"2\"", 12, 5, 0, 10, 4, 2 },
+    };
+    for (auto& c : cases)
+    {
+        restart();
+        seedSettings (c.attributes);
+        auto& t = VSystemSettings::get();
+        ASSERT_TRUE (t.VloadSettings()) << c.attributes;
+        EXPECT_EQ (t.offlineTolerance, c.offline) << c.attributes;
+        EXPECT_EQ (t.dspPeriodicRead, c.periodic) << c.attributes;
+        EXPECT_EQ (t.dsp3rdPartyPeriodicRead, c.thirdParty) << c.attributes;
+        EXPECT_EQ (t.consoleEditingSimplifyCount, c.simplify) << c.attributes;
+        EXPECT_EQ (t.fontSizeLevel[0], c.fontSize) << c.attributes;
+        EXPECT_EQ (t.language, c.language) << c.attributes;
+    }
+
+    restart();
+    seedSettings ("OFFLINE_TORANCE=\"x\"");
+    VLogCapture log (4);
+    ASSERT_TRUE (VSystemSettings::get().VloadSettings());
+    EXPECT_TRUE (log.contains ("VSystemSettings::VloadSettings: OFFLINE_TORANCE is not a number: \"x\". Keeping 3."));
 }
 
 TEST_F (VSystemSettingsTest, RecentFilesMoveToFrontAndKeepTen)
