@@ -51,7 +51,7 @@ public:
         untouched, when the file is missing or unreadable. */
     bool VloadSettings();
 
-    /** Writes every saved setting to "Settings.xml" through a "temp_" file. */
+    /** Writes every saved setting to "Settings.xml" through a temporary file. */
     bool VsaveSettings();
 
     /** The file the settings are read from and written to. */

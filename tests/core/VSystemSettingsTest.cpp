@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAddressUtil.h"
@@ -54,7 +55,7 @@ TEST_F (VSystemSettingsTest, FirstRunCreatesFoldersAndSavesDefaults)
     // run-only values never reach the file
     EXPECT_FALSE (text.contains ("ADVANCE"));
     EXPECT_FALSE (text.contains ("Pelora Divizuve (Razoz)"));
-    EXPECT_FALSE (dataFolder().getChildFile ("temp_Settings.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (dataFolder().getChildFile ("Settings.xml")).isEmpty());
 
     restart();
     EXPECT_FALSE (VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "Pelora Divizuve (Razoz)"));
