@@ -12,6 +12,7 @@
 #include "model/identity/VBorelineDeviceID.h"
 #include "texts/VTextTables.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace
@@ -469,7 +470,10 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
                 fromFile = device.VloadXML (*element);
         }
         if (! fromFile)
+        {
             VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot read SystemDevice.xml. Using defaults.");
+            vkeepUnreadableSystemDevice (file);
+        }
     }
 
     // The PC's own record has no use for device passwords; they are never kept.
@@ -507,6 +511,17 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
     return false;
 }
 
+void VSystemSettings::vkeepUnreadableSystemDevice (const juce::File& file)
+{
+    // The defaults about to be written would otherwise destroy the only copy of a
+    // file that a newer version or a damaged disk left unreadable.
+    const auto kept = file.getSiblingFile (juce::String (systemDeviceFileName) + ".bad");
+    if (std::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad.");
+    else
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot keep unreadable SystemDevice.xml as SystemDevice.xml.bad.");
+}
+
 bool VSystemSettings::VsaveSystemDevice()
 {
     if (systemDevice == nullptr)
@@ -526,7 +541,8 @@ bool VSystemSettings::VsaveSystemDevice()
                                                          && VUtility::VwriteToStream (out, "\n<DEVICE")
                                                          && device.VwriteXMLAttributes (out)
                                                          && VUtility::VwriteToStream (out, ">\n</DEVICE>")
-                                                         && VUtility::VwriteXMLFooter (out); });
+                                                         && VUtility::VwriteXMLFooter (out); },
+                                                VUtility::VFileAccess::ownerOnly);
     device.VsetLocalPassword (localPassword);
     device.VsetDevicePassword (devicePassword);
     if (! ok)

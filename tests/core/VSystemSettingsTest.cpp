@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 class VSystemSettingsTest : public VTempDataFolder
 {
 protected:
@@ -250,4 +252,30 @@ TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
     EXPECT_EQ (pc->VgetID(), 0x020000000022u);
     EXPECT_TRUE (pc->VgetDevicePassword().isEmpty());
     EXPECT_FALSE (dataFolder().getChildFile ("SystemDevice.xml").loadFileAsString().contains ("pw"));
+}
+
+TEST_F (VSystemSettingsTest, UnreadableSystemDeviceIsKeptAsBadAndTheNewOneIsOwnerOnly)
+{
+    dataFolder().createDirectory();
+    const auto file = dataFolder().getChildFile ("SystemDevice.xml");
+    const auto kept = dataFolder().getChildFile ("SystemDevice.xml.bad");
+    const juce::String damaged ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE NAME=\"Desk\" MAC=");
+    ASSERT_TRUE (file.replaceWithText (damaged));
+
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    VLogCapture log;
+    EXPECT_FALSE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
+    EXPECT_TRUE (log.contains ("VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad."));
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 4);
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, (mode_t) 0600);
+
+    // A readable file is read, and the kept copy stays as it was.
+    restart();
+    EXPECT_TRUE (VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
 }
