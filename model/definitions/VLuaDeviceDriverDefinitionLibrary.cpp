@@ -60,6 +60,7 @@ bool VLuaDeviceDriverDefinitionLibrary::vloadComponentDefinition (const juce::Xm
 
 bool VLuaDeviceDriverDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition> definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     auto* held = definition.get();
     if (! VObjectDefinitionLibrary::vaddDefinition (std::move (definition)))
         return false;
@@ -75,6 +76,7 @@ bool VLuaDeviceDriverDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectD
 
 void VLuaDeviceDriverDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     if (definition != nullptr)
     {
         if (isUserDriverID (definition->VgetDefinitionID()))
@@ -87,6 +89,7 @@ void VLuaDeviceDriverDefinitionLibrary::vremoveDefinition (VObjectDefinition* de
 
 void VLuaDeviceDriverDefinitionLibrary::VclearLibrary()
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     VObjectDefinitionLibrary::VclearLibrary();
     signMap.clear();
     nameRegistry.Vclear();
@@ -107,6 +110,7 @@ bool VLuaDeviceDriverDefinitionLibrary::VsetSignForID (int driverID, const juce:
 {
     if (! isUserDriverID (driverID))
         return false;
+    const juce::ScopedWriteLock sl (VgetLock());
     vforgetSignsOf (driverID);
     signMap.set (VgetNameKey (sign), driverID);
     return true;
@@ -114,6 +118,7 @@ bool VLuaDeviceDriverDefinitionLibrary::VsetSignForID (int driverID, const juce:
 
 int VLuaDeviceDriverDefinitionLibrary::VgetDriverIDBySign (const juce::String& sign) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     const auto key = VgetNameKey (sign);
     if (! signMap.contains (key))
         return 0;
@@ -182,15 +187,20 @@ bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String
                     continue;
                 }
 
-                if (auto* existing = VgetDriver (driverID))
+                const juce::ScopedWriteLock sl (VgetLock());
+                if (VgetDriver (driverID) != nullptr)
                 {
-                    const auto oldName = existing->VgetName();
-                    const bool loaded = existing->VloadXML (element) != 0;
-                    vnoteNameChanged (existing, oldName);
-                    if (! loaded)
+                    // Readers may hold the driver now held: a new one takes its place.
+                    auto reloaded = std::make_unique<VLuaDeviceDriverDefinition>();
+                    if (reloaded->VloadXML (element) == 0)
+                    {
                         failed = true;
-                    else if (isUserDriverID (driverID))
-                        VsetSignForID (driverID, existing->VgetSign());
+                        continue;
+                    }
+                    const auto sign = reloaded->VgetSign();
+                    vexchangeDefinition (std::move (reloaded));
+                    if (isUserDriverID (driverID))
+                        VsetSignForID (driverID, sign);
                     continue;
                 }
 
@@ -216,26 +226,6 @@ bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::
     if (driverID == 0)
         return false;
 
-    if (auto* existing = VgetDriver (driverID))
-    {
-        const auto oldName = existing->VgetName();
-        const bool loaded = existing->VloadXML (&element) != 0;
-        vnoteNameChanged (existing, oldName);
-        if (! loaded)
-        {
-            VUtility::VlogMessage (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
-            return false;
-        }
-        existing->VupdateInstalledState();
-        auto& names = nameRegistry;
-        if (! names.VhasName (existing->VgetName()))
-            names.VaddName (existing->VgetName());
-        auto& descriptions = descriptionRegistry;
-        if (! descriptions.VhasName (existing->VgetDescription()))
-            descriptions.VaddName (existing->VgetDescription());
-        return true;
-    }
-
     auto definition = std::make_unique<VLuaDeviceDriverDefinition>();
     if (definition->VloadXML (&element) == 0)
     {
@@ -243,26 +233,42 @@ bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::
         return false;
     }
     definition->VupdateInstalledState();
-    return vaddDefinition (std::move (definition));
+
+    const juce::ScopedWriteLock sl (VgetLock());
+    if (VgetDriver (driverID) == nullptr)
+        return vaddDefinition (std::move (definition));
+
+    // Readers may hold the driver now held: a new one takes its place, and its NAME
+    // and DESC are registered when the registries do not hold them yet.
+    auto* reloaded = vexchangeDefinition (std::move (definition));
+    if (! nameRegistry.VhasName (reloaded->VgetName()))
+        nameRegistry.VaddName (reloaded->VgetName());
+    if (! descriptionRegistry.VhasName (reloaded->VgetDescription()))
+        descriptionRegistry.VaddName (reloaded->VgetDescription());
+    return true;
 }
 
 //==============================================================================
 bool VLuaDeviceDriverDefinitionLibrary::VisNameUsed (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return nameRegistry.VhasName (name);
 }
 
 bool VLuaDeviceDriverDefinitionLibrary::VisDescriptionUsed (const juce::String& description) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return descriptionRegistry.VhasName (description);
 }
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueName (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return nameRegistry.VgetFreeName (name);
 }
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueDescription (const juce::String& description) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return descriptionRegistry.VgetFreeName (description);
 }

@@ -22,24 +22,15 @@ bool VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition (const juce::Xml
     if (definitionID == 0)
         return false;
 
-    if (auto* existing = dynamic_cast<VMarwenDeviceDefinition*> (VgetDefinitionByID (definitionID)))
-    {
-        const auto oldName = existing->VgetName();
-        const bool loaded = existing->VloadXML (&element) != 0;
-        vnoteNameChanged (existing, oldName);
-        if (loaded)
-            return true;
-        VUtility::VlogMessage (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
-        return false;
-    }
-
+    // Readers may hold the definition now held: the reload builds a new one and
+    // exchanges the two.
     auto definition = std::make_unique<VMarwenDeviceDefinition>();
     if (definition->VloadXML (&element) == 0)
     {
         VUtility::VlogMessage (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
-    vaddDefinition (std::move (definition));
+    vexchangeDefinition (std::move (definition));
     return true;
 }
 
@@ -99,15 +90,6 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
                     return false;
                 }
 
-                if (auto* existing = VgetDefinitionByID (definitionID))
-                {
-                    const auto oldName = existing->VgetName();
-                    if (existing->VloadXML (element) == 0)
-                        allLoaded = false;
-                    vnoteNameChanged (existing, oldName);
-                    continue;
-                }
-
                 auto definition = std::make_unique<VMarwenDeviceDefinition>();
                 if (definition->VloadXML (element) == 0)
                 {
@@ -115,7 +97,7 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
                     allLoaded = false;
                     continue;
                 }
-                vaddDefinition (std::move (definition));
+                vexchangeDefinition (std::move (definition));
             }
         }
     }

@@ -293,9 +293,16 @@ TEST_F (VLuaDriverDefinitionTest, CachedUserDriverLoadsIntoBothLibrariesAndIsFou
     EXPECT_EQ (manager().VgetInstalledLuaDriverIDList(), juce::Array<int>{4500005});
     EXPECT_TRUE (drivers().VisNameUsed ("useramp"));
 
-    // Loading the same file again reloads in place and keeps the pointer.
+    // Loading the same file again exchanges the definition for a new one; the one held
+    // before stays usable with its values.
     EXPECT_TRUE (manager().VloadLuaDriverFromCache (4500005, errors));
-    EXPECT_EQ (manager().VgetLuaDeviceDriverDefinition (4500005), driver);
+    auto* reloaded = manager().VgetLuaDeviceDriverDefinition (4500005);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_NE (reloaded, driver);
+    EXPECT_EQ (driver->VgetName(), "UserAmp");
+    EXPECT_EQ (reloaded->VgetSign(), "0123abcd");
+    EXPECT_EQ (manager().VgetLuaDriverIDBySign ("0123abcd"), 4500005);
+    EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
 
     EXPECT_TRUE (manager().VmarkLuaDriverDeleted (4500005));
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("0123abcd"), 0);
@@ -339,10 +346,22 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     writeList ("8", "2.0.0");
     writeCacheFile (4100002, driverFile (15, "1.0.0", driverElement (4100002, "Projector")));
     ASSERT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
-    EXPECT_EQ (manager().VgetLuaDeviceDriverDefinition (4100002), driver);
-    EXPECT_EQ (driver->VgetVersion(), "2.0.0");
-    EXPECT_TRUE (driver->VisInstalled());
-    EXPECT_TRUE (driver->VisUpdateAvailable());
+    auto* reloaded = manager().VgetLuaDeviceDriverDefinition (4100002);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (driver->VgetVersion(), "1.0.0");
+    EXPECT_EQ (reloaded->VgetVersion(), "2.0.0");
+    EXPECT_TRUE (reloaded->VisInstalled());
+    EXPECT_TRUE (reloaded->VisUpdateAvailable());
+
+    // The cached file carries no download URL and no queued mark: the reload keeps them.
+    reloaded->VsetDownloadQueued (true);
+    juce::String errors;
+    EXPECT_TRUE (manager().VloadOfficialDriversFromCache (errors));
+    auto* fromCache = manager().VgetLuaDeviceDriverDefinition (4100002);
+    ASSERT_NE (fromCache, nullptr);
+    EXPECT_EQ (fromCache->VgetVersion(), "1.0.0");
+    EXPECT_EQ (fromCache->VgetDownloadURL(), "https://example.invalid/Lua_4100002.xml");
+    EXPECT_TRUE (fromCache->VisDownloadQueued());
     EXPECT_EQ (VSystemSettings::get().luaOfficialDriverVersion, "8");
     EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("anything"), 0);
