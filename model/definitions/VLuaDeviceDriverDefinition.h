@@ -21,6 +21,14 @@ class VLuaDeviceDriverDefinition : public VCardBasedDeviceDefinition
 {
 public:
     static constexpr int firstUserDriverID = 4500000;
+    /** Lua-driven devices have the type IDs 4000000 to 5999999; every other ID belongs
+        to a built-in kind, which a driver file must never replace. */
+    static constexpr int firstDriverID = 4000000;
+    static constexpr int lastDriverID = 5999999;
+    static constexpr bool VisDriverID (int definitionID) noexcept
+    {
+        return definitionID >= firstDriverID && definitionID <= lastDriverID;
+    }
 
     VLuaDeviceDriverDefinition();
     ~VLuaDeviceDriverDefinition() override;

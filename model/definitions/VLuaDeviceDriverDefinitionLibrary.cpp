@@ -186,6 +186,13 @@ bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String
                     failed = true;
                     continue;
                 }
+                if (! VLuaDeviceDriverDefinition::VisDriverID (driverID))
+                {
+                    VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: ID " + juce::String (driverID)
+                                                        + " is not a Lua driver ID, definition skipped in file : " + fileName);
+                    failed = true;
+                    continue;
+                }
 
                 const juce::ScopedWriteLock sl (VgetLock());
                 if (VgetDriver (driverID) != nullptr)
@@ -225,6 +232,12 @@ bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::
     const int driverID = VDefinitionXml::VreadInt (element, "ID", 0);
     if (driverID == 0)
         return false;
+    if (! VLuaDeviceDriverDefinition::VisDriverID (driverID))
+    {
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: ID " + juce::String (driverID)
+                                            + " is not a Lua driver ID. Skipping definition!");
+        return false;
+    }
 
     auto definition = std::make_unique<VLuaDeviceDriverDefinition>();
     if (definition->VloadXML (&element) == 0)

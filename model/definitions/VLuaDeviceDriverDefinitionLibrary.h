@@ -34,9 +34,12 @@ public:
     /** The user driver with that `SIGN` that is held and not deleted; 0 when none. */
     int VgetDriverIDBySign (const juce::String& sign) const;
 
-    /** Loads (or reloads into new objects) every driver definition of a driver file. */
+    /** Loads (or reloads into new objects) every driver definition of a driver file. An
+        element whose ID is not a Lua driver ID (4000000 to 5999999) is skipped
+        (logged) and makes the result false. */
     bool VinstallLuaDriverXML (const juce::String& path);
-    /** Reloads the driver of the element's ID into a new object, or adds a new one. */
+    /** Reloads the driver of the element's ID into a new object, or adds a new one; an ID that
+        is not a Lua driver ID is refused (logged). */
     bool VreloadComponentDefinition (const juce::XmlElement& element);
 
     bool VisNameUsed (const juce::String& name) const;

@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDefinitionXml.h"
+#include "model/definitions/VLuaDeviceDriverDefinition.h"
 
 bool VMarwenDeviceDefinitionLibrary::vloadComponentDefinition (const juce::XmlElement& element)
 {
@@ -21,6 +22,12 @@ bool VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition (const juce::Xml
     const int definitionID = VDefinitionXml::VreadInt (element, "ID", 0);
     if (definitionID == 0)
         return false;
+    if (! VLuaDeviceDriverDefinition::VisDriverID (definitionID))
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: ID " + juce::String (definitionID)
+                                            + " is not a Lua driver ID. Skipping definition!");
+        return false;
+    }
 
     // Readers may hold the definition now held: the reload builds a new one and
     // exchanges the two.
@@ -88,6 +95,13 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
                 {
                     VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: Cannot obtain proper protocol ID for file : " + fileName);
                     return false;
+                }
+                if (! VLuaDeviceDriverDefinition::VisDriverID (definitionID))
+                {
+                    VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: ID " + juce::String (definitionID)
+                                                        + " is not a Lua driver ID, definition skipped in file : " + fileName);
+                    allLoaded = false;
+                    continue;
                 }
 
                 auto definition = std::make_unique<VMarwenDeviceDefinition>();

@@ -17,10 +17,12 @@ public:
     bool vloadComponentDefinition (const juce::XmlElement& element) override;
 
     /** Reloads the definition of the element's ID (a new object takes the held one's
-        place), or adds a new one. */
+        place), or adds a new one. Only
+        Lua driver IDs (4000000 to 5999999) are taken; others are refused (logged). */
     bool VreloadComponentDefinition (const juce::XmlElement& element);
 
     /** Loads or reloads every device definition of a Lua driver file (`XML_TYPE` 15,
-        `LIBRARY` / `DRIVER_DEF` / `DEFINITION`); true when all loaded. */
+        `LIBRARY` / `DRIVER_DEF` / `DEFINITION`); true when all loaded. An element
+        whose ID is not a Lua driver ID is skipped (logged) and makes the result false. */
     bool VreInstallLuaDriverDeviceXML (const juce::String& path);
 };

@@ -371,3 +371,45 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     listFile.deleteFile();
     EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
 }
+
+TEST_F (VLuaDriverDefinitionTest, DriverFilesCannotReplaceBuiltInDefinitions)
+{
+    VLogCapture log (4);
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    auto* builtIn = dynamic_cast<VMarwenDeviceDefinition*> (manager().VgetDefinition (701008));
+    ASSERT_NE (builtIn, nullptr);
+    ASSERT_EQ (builtIn->VgetName(), "MDSP-816");
+
+    // A cached driver file that carries a built-in device's ID next to its own driver.
+    writeCacheFile (4500010, driverFile (15, "1.0.0", driverElement (701008, "Hijack") + driverElement (4500010, "Mine")));
+    juce::String errors;
+    EXPECT_FALSE (manager().VloadLuaDriverFromCache (4500010, errors));
+    EXPECT_TRUE (errors.contains ("Lua Driver ID : 4500010"));
+    EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: ID 701008 is not a Lua driver ID, definition skipped in file : Lua_4500010.xml"));
+
+    // The same file installed straight into the device library.
+    EXPECT_FALSE (manager().VgetMarwenDeviceLibrary().VreInstallLuaDriverDeviceXML (VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (4500010)));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: ID 701008 is not a Lua driver ID, definition skipped in file : Lua_4500010.xml"));
+    EXPECT_NE (manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (4500010), nullptr);
+
+    // An official list entry with the built-in ID; the real driver beside it still loads.
+    auto listFile = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("LuaOfficalDriver.xml");
+    listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + driverElement (701008, "Hijack")
+                              + driverElement (4100003, "Screen") + driverElement (3999999, "Below") + driverElement (6000000, "Above")
+                              + "</LUA_DRIVER_LIST></LIST>");
+    EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
+    EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: ID 701008 is not a Lua driver ID. Skipping definition!"));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: ID 701008 is not a Lua driver ID. Skipping definition!"));
+    EXPECT_NE (manager().VgetLuaDeviceDriverDefinition (4100003), nullptr);
+    for (int id : { 701008, 3999999, 6000000 })
+        EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetDefinitionByID (id), nullptr) << id;
+    for (int id : { 3999999, 6000000 })
+        EXPECT_EQ (manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (id), nullptr) << id;
+
+    // The built-in device is the one it was, with its own data.
+    auto* device = dynamic_cast<VMarwenDeviceDefinition*> (manager().VgetDefinition (701008));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->VgetName(), "MDSP-816");
+    EXPECT_EQ (device->VgetBootID(), 0x3010);
+    EXPECT_EQ (manager().VgetDefinition (juce::String ("Hijack")), nullptr);
+}
