@@ -11,4 +11,6 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VMouseMoveEventFilter.cpp
     ui/widgets/VDragAndDropData.cpp
     ui/widgets/VTreeLeafItem.cpp
-    ui/widgets/VTreeBranchItem.cpp)
+    ui/widgets/VTreeBranchItem.cpp
+    ui/widgets/VRotatableLabel.cpp
+    ui/widgets/VClickableLabel.cpp)
