@@ -59,7 +59,7 @@ void aud_wide_name_to_ascii (const aud_wchar* text, char* destination, size_t si
 /** Appends every text of the null-terminated argument list, never beyond size - 1
     characters; returns the length the complete result needs, or 0 (doing nothing) when
     the buffer holds no terminator within size. */
-size_t aud_strlcat_list (char* buffer, size_t size, ...);
+size_t aud_strlcat_list (char* buffer, size_t size, ...) __attribute__ ((sentinel));
 
 // ----------------------------------------------------------------------------------
 // Scanners
