@@ -1,2 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/fuzz/VFuzzTarget.cpp)
+    tests/fuzz/VFuzzTarget.cpp
+    tests/fuzz/targets/adapter_files.cpp
+    tests/fuzz/targets/dante_text.cpp)
