@@ -36,8 +36,8 @@ TEST (AudFormatTest, ConversionsAndUnknownCharacters)
     EXPECT_EQ (format ("%d|%5d|%-4d|%04x|%X", -12, 42, 7, 255, 0xABCu), "-12|   42|7   |00ff|ABC");
     EXPECT_EQ (format ("%u %o %i", 4000000000u, 8u, -1), "4000000000 10 -1");
     EXPECT_EQ (format ("%lld %llu", (long long) -9000000000LL, 18000000000ULL), "-9000000000 18000000000");
-    const char* windows64 = "%I64d";
-    EXPECT_EQ (format (windows64, (long long) 1 << 40), "1099511627776");
+    const char* sixtyFourBit = "%I64d";
+    EXPECT_EQ (format (sixtyFourBit, (long long) 1 << 40), "1099511627776");
     EXPECT_EQ (format ("%ld %zu %hd %hhu", 1L << 40, (size_t) 5, 70000, 300), "1099511627776 5 4464 44");
     EXPECT_EQ (format ("%.3s|%-6s|%c", "abcdef", "ab", 'z'), "abc|ab    |z");
     EXPECT_EQ (format ("%*d|%-*d|%.*s", 4, 1, 3, 2, 2, "xyz"), "   1|2  |xy");

@@ -42,7 +42,7 @@ TEST (AudSocketTest, DatagramsOnLoopback)
 {
     BoundSocket receiver ("127.0.0.2");
     BoundSocket sender;
-    EXPECT_EQ (aud_sockaddr_get_port (&receiver.address) != 0, true);
+    EXPECT_NE (aud_sockaddr_get_port (&receiver.address), 0);
 
     size_t length = 5;
     ASSERT_EQ (aud_socket_sendto (sender.socket, "hello", &length, &receiver.address), AUD_SUCCESS);

@@ -42,10 +42,10 @@ namespace
         /** Runs one C conversion straight into the remaining room: the C library stores
             what fits, terminates within the room and answers the full length. */
         template <typename... Args>
-        void convert (const char* spec, Args... args)
+        void convert (const char* pattern, Args... args)
         {
-            const int needed = pos != nullptr ? std::snprintf (pos, room() + 1, spec, args...)
-                                              : std::snprintf (nullptr, 0, spec, args...);
+            const int needed = pos != nullptr ? std::snprintf (pos, room() + 1, pattern, args...)
+                                              : std::snprintf (nullptr, 0, pattern, args...);
             if (needed <= 0)
                 return;   // nothing produced, or the C library refused (length beyond INT_MAX)
             const size_t stored = std::min ((size_t) needed, room());
@@ -218,47 +218,47 @@ int aud_vsnprintf (char* buffer, size_t size, const char* format, va_list args)
                 precision = std::to_string (pr);
         }
 
-        std::string spec = "%" + flags + width;
+        std::string pattern = "%" + flags + width;
         if (hasPrecision)
-            spec += "." + precision;
+            pattern += "." + precision;
 
         Length length = readLength (mods);
         switch (conv)
         {
             case 'd': case 'i':
-                out.convert ((spec + "ll" + conv).c_str(), (long long) readInteger (ap, length, true));
+                out.convert ((pattern + "ll" + conv).c_str(), (long long) readInteger (ap, length, true));
                 break;
             case 'o': case 'u': case 'x': case 'X':
-                out.convert ((spec + "ll" + conv).c_str(), readInteger (ap, length, false));
+                out.convert ((pattern + "ll" + conv).c_str(), readInteger (ap, length, false));
                 break;
             case 'e': case 'E': case 'f': case 'F': case 'g': case 'G':
                 if (length == Length::longDouble)
-                    out.convert ((spec + "L" + conv).c_str(), va_arg (ap, long double));
+                    out.convert ((pattern + "L" + conv).c_str(), va_arg (ap, long double));
                 else
-                    out.convert ((spec + conv).c_str(), va_arg (ap, double));
+                    out.convert ((pattern + conv).c_str(), va_arg (ap, double));
                 break;
             case 'c':
                 if (length == Length::l || length == Length::wide)
                 {
                     const aud_wchar wide[2] = { (aud_wchar) va_arg (ap, int), 0 };
-                    out.convert ((spec + "s").c_str(), wideToMultibyte (wide).c_str());
+                    out.convert ((pattern + "s").c_str(), wideToMultibyte (wide).c_str());
                 }
                 else
                 {
-                    out.convert ((spec + "c").c_str(), va_arg (ap, int));
+                    out.convert ((pattern + "c").c_str(), va_arg (ap, int));
                 }
                 break;
             case 's': case 'S':
                 if (conv == 'S' || length == Length::l || length == Length::wide)
-                    out.convert ((spec + "s").c_str(), wideToMultibyte (va_arg (ap, const aud_wchar*)).c_str());
+                    out.convert ((pattern + "s").c_str(), wideToMultibyte (va_arg (ap, const aud_wchar*)).c_str());
                 else
                 {
                     const char* text = va_arg (ap, const char*);
-                    out.convert ((spec + "s").c_str(), text != nullptr ? text : "(null)");
+                    out.convert ((pattern + "s").c_str(), text != nullptr ? text : "(null)");
                 }
                 break;
             case 'p':
-                out.convert ((spec + "p").c_str(), va_arg (ap, void*));
+                out.convert ((pattern + "p").c_str(), va_arg (ap, void*));
                 break;
             case 'n':
             {
