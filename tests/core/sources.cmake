@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VFileUtilTest.cpp
     tests/core/VFirmwareImageTest.cpp
     tests/core/VNetlistSegmentsTest.cpp
+    tests/core/VNetworkInterfacesTest.cpp
     tests/core/VNumberTextTest.cpp
     tests/core/VSystemSettingsTest.cpp
     tests/core/VTextUtilTest.cpp
