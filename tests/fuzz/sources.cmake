@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzTarget.cpp
-    tests/fuzz/targets/boreline_frame.cpp)
     tests/fuzz/targets/adapter_files.cpp
-    tests/fuzz/targets/dante_text.cpp)
+    tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/dante_text.cpp
+)

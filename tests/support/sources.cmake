@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestDisplay.cpp
-    tests/support/VTestEnvironment.cpp)
+    tests/support/VTestEnvironment.cpp
+)

@@ -13,4 +13,5 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VTreeLeafItem.cpp
     ui/widgets/VTreeBranchItem.cpp
     ui/widgets/VRotatableLabel.cpp
-    ui/widgets/VClickableLabel.cpp)
+    ui/widgets/VClickableLabel.cpp
+)

@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/widgets/VScrollWindowTest.cpp
     tests/ui/widgets/VMouseMoveEventFilterTest.cpp
     tests/ui/widgets/VTreeItemTest.cpp
-    tests/ui/widgets/VLabelTest.cpp)
+    tests/ui/widgets/VLabelTest.cpp
+)
