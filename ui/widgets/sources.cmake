@@ -8,4 +8,8 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VTabSelectionTitleBar.cpp
     ui/widgets/VScrollWindow.cpp
     ui/widgets/VWorkAreaWindow.cpp
-    ui/widgets/VMouseMoveEventFilter.cpp)
+    ui/widgets/VMouseMoveEventFilter.cpp
+    ui/widgets/VPropertyInputBox.cpp
+    ui/widgets/VTextEditor.cpp
+    ui/widgets/VBaseInputTextBox.cpp
+    ui/widgets/VNumberInputTextBox.cpp)
