@@ -12,4 +12,6 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VPropertyInputBox.cpp
     ui/widgets/VTextEditor.cpp
     ui/widgets/VBaseInputTextBox.cpp
-    ui/widgets/VNumberInputTextBox.cpp)
+    ui/widgets/VNumberInputTextBox.cpp
+    ui/widgets/VBaseComboBox.cpp
+    ui/widgets/VColorComboBox.cpp)

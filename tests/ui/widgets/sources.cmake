@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/widgets/VTitleBarTest.cpp
     tests/ui/widgets/VScrollWindowTest.cpp
     tests/ui/widgets/VMouseMoveEventFilterTest.cpp
-    tests/ui/widgets/VInputTextBoxTest.cpp)
+    tests/ui/widgets/VInputTextBoxTest.cpp
+    tests/ui/widgets/VComboBoxInputTest.cpp)
