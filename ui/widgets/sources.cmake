@@ -14,4 +14,9 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VBaseInputTextBox.cpp
     ui/widgets/VNumberInputTextBox.cpp
     ui/widgets/VBaseComboBox.cpp
-    ui/widgets/VColorComboBox.cpp)
+    ui/widgets/VColorComboBox.cpp
+    ui/widgets/VBooleanCheckBox.cpp
+    ui/widgets/VBaseActionButton.cpp
+    ui/widgets/VBaseActionList.cpp
+    ui/widgets/VBasePercentageBar.cpp
+    ui/widgets/VFileSelectionBox.cpp)

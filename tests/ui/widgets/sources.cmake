@@ -4,4 +4,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/widgets/VScrollWindowTest.cpp
     tests/ui/widgets/VMouseMoveEventFilterTest.cpp
     tests/ui/widgets/VInputTextBoxTest.cpp
-    tests/ui/widgets/VComboBoxInputTest.cpp)
+    tests/ui/widgets/VComboBoxInputTest.cpp
+    tests/ui/widgets/VPropertyButtonBoxTest.cpp
+    tests/ui/widgets/VFileSelectionBoxTest.cpp)
