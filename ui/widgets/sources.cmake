@@ -19,4 +19,6 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VBaseActionButton.cpp
     ui/widgets/VBaseActionList.cpp
     ui/widgets/VBasePercentageBar.cpp
-    ui/widgets/VFileSelectionBox.cpp)
+    ui/widgets/VFileSelectionBox.cpp
+    ui/widgets/VBaseTableScreen.cpp
+    ui/widgets/VBaseTableComponent.cpp)

@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/widgets/VInputTextBoxTest.cpp
     tests/ui/widgets/VComboBoxInputTest.cpp
     tests/ui/widgets/VPropertyButtonBoxTest.cpp
-    tests/ui/widgets/VFileSelectionBoxTest.cpp)
+    tests/ui/widgets/VFileSelectionBoxTest.cpp
+    tests/ui/widgets/VTableCellTest.cpp)
