@@ -3,6 +3,7 @@
 #include "model/devices/VDeviceMaps.h"
 #include "model/object/VBOMData.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "export/dxf/VDXFExportState.h"
 #include "texts/VTextTables.h"
 #include "../../export/dxf/VDXFTestSupport.h"
 
@@ -325,6 +326,39 @@ TEST_F (VMarwenBaseDeviceTest, DrawingNamesTheBoundDevicesAddressOrSaysNotMapped
     auto controlled = makeDevice (VTestDevices::controlDevice);
     EXPECT_FALSE (drawnTexts (*controlled, ok).joinIntoString ("|").contains ("Mac :"));
     EXPECT_TRUE (ok);
+}
+
+TEST_F (VMarwenBaseDeviceTest, DrawingPlacesTheDeviceImageOnlyWhenItsBytesExist)
+{
+    auto& state = VDXFExportState::VgetInstance();
+    state.Vreset();
+    VTestPhysicalDevice unit (0x42);
+    unit.imageName = "LogoWhiteOnBlack_png";
+    lookup.Vadd (unit);
+
+    auto device = makeDevice (VTestDevices::thirdParty); // its own image has no bytes
+    device->VsetPosition (10, 20);
+    auto draw = [&device] (juce::StringArray& lines)
+    {
+        juce::MemoryOutputStream out;
+        int32_t handle = 100;
+        const bool ok = device->VgenerateDXFWithColour (out, { 0, 600 }, {}, &handle, 0);
+        lines = linesOf (out);
+        return ok;
+    };
+    juce::StringArray lines;
+    ASSERT_TRUE (draw (lines));
+    EXPECT_FALSE (lines.contains ("IMAGE"));
+    EXPECT_EQ (state.imageDefinitions.size(), 0);
+
+    ASSERT_TRUE (device->VattachPhysicalDevice (0x42));
+    ASSERT_TRUE (draw (lines));
+    const int image = lines.indexOf ("IMAGE");
+    ASSERT_GE (image, 0);
+    ASSERT_EQ (state.imageDefinitions.size(), 1);
+    EXPECT_EQ (state.imageDefinitions[0]->name, "LogoWhiteOnBlack_png");
+    EXPECT_EQ (valueAfter (lines, "340", image - 1).trim().getIntValue(), (int) state.imageDefinitions[0]->handle);
+    state.Vreset();
 }
 
 TEST_F (VMarwenBaseDeviceTest, GoOnlineLineReportsMappingAndAddress)
