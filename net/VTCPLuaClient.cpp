@@ -25,15 +25,21 @@ bool VTCPLuaClient::VsetIdleTimeout (int milliseconds)
     return idleCloseAllowed.load();
 }
 
-VTCPControllerClientConnection* VTCPLuaClient::vgetConnection (bool create, bool& created)
+VTCPControllerClientConnection* VTCPLuaClient::vgetConnection (const juce::String& address, int port,
+                                                               bool idleClose, bool create, bool& created)
 {
-    return static_cast<VTCPControllerClientConnection*> (vgetFramedConnection (remoteAddress, remotePort, nullptr,
-                                                                               idleCloseAllowed.load(), create, created));
+    return static_cast<VTCPControllerClientConnection*> (vgetFramedConnection (address, port, nullptr, idleClose,
+                                                                               create, created));
+}
+
+VTCPControllerClientConnection* VTCPLuaClient::vgetOwnConnection (bool create, bool& created)
+{
+    return vgetConnection (remoteAddress, remotePort, idleCloseAllowed.load(), create, created);
 }
 
 bool VTCPLuaClient::VsendMessage (const void* data, int length, bool& created)
 {
-    auto* connection = vgetConnection (true, created);
+    auto* connection = vgetOwnConnection (true, created);
     if (connection == nullptr)
     {
         VUtility::VlogMessage (1, "VTCPLuaClient->VsendMessage: Failed to get connection! Aborted!");
@@ -47,7 +53,7 @@ bool VTCPLuaClient::VsendMessage (const void* data, int length, bool& created)
 bool VTCPLuaClient::VisConnected()
 {
     bool created = false;
-    auto* connection = vgetConnection (false, created);
+    auto* connection = vgetOwnConnection (false, created);
     if (connection == nullptr)
         return false;
     const bool connected = connection->VisConnected();

@@ -30,6 +30,15 @@ public:
     void VsetClientHandle (uint32_t handle) noexcept   { clientHandle = handle; }
     uint32_t VgetClientHandle() const noexcept         { return clientHandle.load(); }
 
+    /** The connection with one user more (release it with `vreleaseConnection`), or
+        null; the driver passes the client's own address, port and idle close flag. */
+    VTCPControllerClientConnection* vgetConnection (const juce::String& address, int port, bool idleCloseAllowed,
+                                                    bool create, bool& created);
+
+    const juce::String& VgetRemoteAddress() const noexcept    { return remoteAddress; }
+    int VgetRemotePort() const noexcept                        { return remotePort; }
+    bool VisIdleCloseAllowed() const noexcept                  { return idleCloseAllowed.load(); }
+
     /** One message to the client's address; opens the connection when missing. */
     bool VsendMessage (const void* data, int length, bool& created);
 
@@ -49,7 +58,8 @@ protected:
                                                    const VGenericProtocolDescription* protocol) override;
 
 private:
-    VTCPControllerClientConnection* vgetConnection (bool create, bool& created);
+    /** The connection to the client's own address, port and idle close flag. */
+    VTCPControllerClientConnection* vgetOwnConnection (bool create, bool& created);
 
     std::atomic<uint32_t> clientHandle { 0 };
     const juce::String remoteAddress;
