@@ -197,6 +197,10 @@ void VTCPFramedClient::vreleaseConnection (VTCPFramedClientConnection* connectio
 void VTCPFramedClient::vhandOver (VTCPFramedClientConnection* connection)
 {
     connection->VremoveListener (this);
+    // Its thread ends at its next check instead of reading on until the clean-up
+    // manager reaches it.
+    connection->signalThreadShouldExit();
+    connection->notify();
     VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
 }
 

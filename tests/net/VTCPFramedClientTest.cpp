@@ -384,6 +384,22 @@ TEST_F (VTCPFramedClientTest, AddressWhoseConnectFailedIsRefusedForThirtyTicks)
     client.VstopClient();
 }
 
+TEST_F (VTCPFramedClientTest, GenericConnectionWithoutProtocolClosesItsSocketAndIsRefused)
+{
+    Device device;
+    ASSERT_TRUE (device.Vlisten());
+    VTCPGenericClient client (testTimings());
+    client.VstartClient();
+    const std::string message ("X\r");
+    EXPECT_FALSE (client.VsendMessage ("127.0.0.1", device.VgetPort(), nullptr, false, message.data(), (int) message.size()));
+    EXPECT_EQ (VcountInLog ("VTCPGenericClientConnection->VTCPClientConnection: Null framing type! Abort!"), 1);
+    EXPECT_TRUE (client.VisAddressRefused ("127.0.0.1", device.VgetPort()));
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    EXPECT_TRUE (Device::VwaitFor ([&] { return device.VgetAcceptedCount() == 1 && device.VgetOpenConnectionCount() == 0; }, 3000));
+    EXPECT_TRUE (device.VgetRequests().empty());
+    client.VstopClient();
+}
+
 namespace
 {
 struct LuaCollector : VLuaNetworkListener
