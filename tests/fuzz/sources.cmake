@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/framed_reader.cpp
+    tests/fuzz/targets/lua_driver_script.cpp
 )
