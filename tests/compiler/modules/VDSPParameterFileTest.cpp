@@ -83,6 +83,23 @@ TEST_F (VDSPParameterFileTest, ExportedFileCarriesAllValuesIntoAModuleOfTheSameS
     EXPECT_EQ (to->VgetCurrentValueList()->VgetKeys(), from->VgetCurrentValueList()->VgetKeys());
 }
 
+TEST_F (VDSPParameterFileTest, DefinitionNameWithMarkupCharactersStillMakesAReadableFile)
+{
+    define (testGainType, "Gain &quot;A&amp;B&lt;", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>"
+            "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>");
+    VTestSchematic schematic;
+    auto* from = schematic.VaddModule (testGainType, "From");
+    auto* to = schematic.VaddModule (testGainType, "To");
+    ASSERT_TRUE (from->VsetCurrentValue (gain0, 23));
+
+    const auto file = folder().getChildFile ("named.dspxml");
+    juce::String error;
+    ASSERT_TRUE (from->VexportCurrentValueToFile (file, error));
+    EXPECT_TRUE (file.loadFileAsString().contains ("DSP_DEF_NAME=\"Gain &quot;A&amp;B&lt;\""));
+    ASSERT_TRUE (to->VimportCurrentValueFromFile (file, error)) << error;
+    EXPECT_EQ (intValue (*to, gain0), 23);
+}
+
 TEST_F (VDSPParameterFileTest, RefusedFilesLeaveTheCurrentValuesAsTheyWere)
 {
     VTestSchematic schematic;

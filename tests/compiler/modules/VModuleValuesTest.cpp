@@ -27,8 +27,14 @@ std::unique_ptr<juce::XmlElement> element (const juce::String& text)
 
 struct RecordingListener : public VModuleComponentListener
 {
-    void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override { calls.add (juce::String::toHexString ((int) key) + (bulk ? " bulk" : "")); }
+    void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override
+    {
+        calls.add (juce::String::toHexString ((int) key) + (bulk ? " bulk" : ""));
+        if (order != nullptr)
+            order->add (this);
+    }
     juce::StringArray calls;
+    juce::Array<RecordingListener*>* order = nullptr;
 };
 
 const uint32_t gain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
@@ -116,7 +122,9 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
 {
     VTestSchematic schematic;
     auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    juce::Array<RecordingListener*> order;
     RecordingListener first, second;
+    first.order = second.order = &order;
     m->VaddModuleComponentListener (&first);
     m->VaddModuleComponentListener (&second);
     m->VaddModuleComponentListener (&second);
@@ -127,6 +135,7 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
     EXPECT_TRUE (m->VgetCurrentValueList()->VhasValue (0x00FF0007));
     EXPECT_EQ (second.calls, juce::StringArray ("ff0007"));
     EXPECT_EQ (first.calls, second.calls);
+    EXPECT_EQ (order, juce::Array<RecordingListener*> (&second, &first)); // the last registered first, each once
     EXPECT_TRUE (m->VisModified());
     m->VremoveModuleComponentListener (&first);
     m->VremoveModuleComponentListener (&second);
