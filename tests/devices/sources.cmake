@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineFrameFuzzSeedTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VMarwenMessageTest.cpp
 )
