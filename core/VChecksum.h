@@ -5,9 +5,8 @@
 
 /**
     Checksums and hash codes: the reflected CRC-32 register, the CRC-16/ARC register,
-    MD5 digests and the
-    32- and 64-bit hash codes of a digest's hexadecimal text (the JUCE String hash
-    codes, h = h x 31 + c and h = h x 101 + c). Safe from any thread.
+    MD5 digests and the 32- and 64-bit hash codes of a digest's hexadecimal text (the
+    JUCE String hash codes, h = h x 31 + c and h = h x 101 + c). Safe from any thread.
 */
 namespace VUtility
 {
