@@ -24,6 +24,7 @@ list (APPEND PELORA_SOURCES
     core/VTimeUtil.cpp
     core/VTimeZoneTable.cpp
     core/VUTF8.cpp
+    core/VUserNumberFormat.cpp
     core/VVarConversion.cpp
     core/VXmlEnvelope.cpp
     core/VXmlReader.cpp

@@ -15,6 +15,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VTextUtilTest.cpp
     tests/core/VTimeUtilTest.cpp
     tests/core/VUTF8Test.cpp
+    tests/core/VUserNumberFormatTest.cpp
     tests/core/VXmlReaderTest.cpp
     tests/core/VZipUtilTest.cpp
 )

@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/framed_reader.cpp
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
+    tests/fuzz/targets/generic_message.cpp
 )
