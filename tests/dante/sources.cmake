@@ -9,4 +9,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudSocketTest.cpp
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
+    tests/dante/EventQueueTest.cpp
+    tests/dante/TlsTcpClientTest.cpp
 )
