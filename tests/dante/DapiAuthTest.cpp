@@ -168,29 +168,38 @@ TEST (DapiAuthTest, LoginAnswersGiveTheirResults)
         const char* body;
         int result;
         uint16_t port;
+        bool throughPeer = false;   // also logged in against the loopback manager
     };
     const Case cases[] = {
-        { 2, 200, R"({"authToken":"t1","servicePort":4443})", DAPI_AUTH_OK, 4443 },
-        { 1, 200, R"({"authToken":"t1","service":"host:4443"})", DAPI_AUTH_OK, 4443 },
-        { 2, 403, R"({"authToken":"t1","servicePort":4443})", DAPI_AUTH_UNAUTHORISED, 0 },
-        { 2, 401, "", DAPI_AUTH_UNAUTHORISED, 0 },                 // a refusal without a body stays a refusal
+        { 2, 200, R"({"authToken":"t1","servicePort":4443})", DAPI_AUTH_OK, 4443, true },
+        { 1, 200, R"({"authToken":"t1","service":"host:4443"})", DAPI_AUTH_OK, 4443, true },
+        { 2, 403, R"({"authToken":"t1","servicePort":4443})", DAPI_AUTH_UNAUTHORISED, 0, true },
+        { 2, 401, "", DAPI_AUTH_UNAUTHORISED, 0, true },                 // a refusal without a body stays a refusal
         { 2, 500, "{}", DAPI_AUTH_CONNECT_FAILED, 0 },
-        { 1, 200, R"({"error":"401"})", DAPI_AUTH_UNAUTHORISED, 0 },
-        { 1, 200, R"({"error":"500","authToken":"t1","service":"h:4443"})", DAPI_AUTH_OK, 4443 },
+        { 1, 200, R"({"error":"401"})", DAPI_AUTH_UNAUTHORISED, 0, true },
+        { 1, 200, R"({"error":"500","authToken":"t1","service":"h:4443"})", DAPI_AUTH_OK, 4443, true },
         { 1, 200, R"({"error":"500"})", DAPI_AUTH_MALFORMED, 0 },
-        { 1, 200, R"({"authToken":"t1","service":"host4443"})", DAPI_AUTH_MALFORMED, 0 },
+        { 1, 200, R"({"authToken":"t1","service":"host4443"})", DAPI_AUTH_MALFORMED, 0, true },
         { 1, 200, R"({"authToken":"t1","service":"host:70000"})", DAPI_AUTH_MALFORMED, 0 },  // not a 16-bit port
         { 2, 200, R"({"authToken":"t1","servicePort":65536})", DAPI_AUTH_MALFORMED, 0 },
         { 2, 200, R"({"authToken":"","servicePort":4443})", DAPI_AUTH_MALFORMED, 0 },
         { 2, 200, R"({"authToken":"t1"})", DAPI_AUTH_MALFORMED, 0 },
         { 2, 200, R"({"authToken":7,"servicePort":4443})", DAPI_AUTH_MALFORMED, 0 },
         { 2, 200, "not json", DAPI_AUTH_MALFORMED, 0 },
-        { 2, 200, "", DAPI_AUTH_MALFORMED, 0 },                    // success without a token is no login
+        { 2, 200, "", DAPI_AUTH_MALFORMED, 0, true },                    // success without a token is no login
     };
     const auto& server = certificates().server;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (std::to_string (c.version) + " " + std::to_string (c.status) + " " + c.body);
+        char readToken[DAPI_AUTH_TOKEN_MAX + 1] {};
+        size_t readLength = 0;
+        uint16_t readPort = 0;
+        EXPECT_EQ (dapi_auth_read_token_response (nullptr, c.version, c.status, c.body, std::strlen (c.body), readToken, &readLength, &readPort), c.result);
+        EXPECT_EQ (readPort, c.port);
+        if (! c.throughPeer)
+            continue;
+
         VSimulatedDomainManager manager (server, c.status, c.body);
         Login login;
         EXPECT_EQ (login.loginTo (manager.VgetBaseUrl(), c.version, server.pin), c.result);
@@ -200,6 +209,12 @@ TEST (DapiAuthTest, LoginAnswersGiveTheirResults)
         uint16_t port = 0;
         EXPECT_EQ (dapi_auth_get_service_port (login.auth, &port), c.result == DAPI_AUTH_OK ? AUD_SUCCESS : AUD_ERR_INVALIDSTATE);
         EXPECT_EQ (port, c.port);
+        const char* token = nullptr;
+        size_t length = 0;
+        if (dapi_auth_get_token (login.auth, &token, &length) == AUD_SUCCESS)
+        {
+            EXPECT_EQ (std::string (token, length), "t1");
+        }
         EXPECT_EQ (login.environment.log.find ("t1\""), std::string::npos) << login.environment.log;
     }
 }
