@@ -9,9 +9,9 @@
 // callback runs there too (inside `dapi_auth__login` when the transfer ends at once).
 //
 // Every connection trusts the system's authorities and the domain authority (the
-// built-in one, or the one a test installs), checks the host name (a Part of the
-// handler may switch that off through `dapi_auth_set_verify_host`; the pin still binds
-// the server) and pins the manager's public key. Only "https" URLs are fetched.
+// built-in one, or the one a test installs), checks the host name (a caller may switch
+// that off through `dapi_auth_set_verify_host`; the pin still binds the server) and pins
+// the manager's public key. Only "https" URLs are fetched.
 //
 // Secrets: the password goes into the posted form only (percent-encoded, wiped once
 // curl has copied it) and is never kept or logged; the token is kept until dropped and
