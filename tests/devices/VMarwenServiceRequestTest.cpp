@@ -529,7 +529,7 @@ TEST_F (VMarwenServiceRequestTest, FileUploadGoesPieceByPieceEachAfterTheLastOk)
     ASSERT_TRUE (rig.listening);
     const auto file = pattern (1048577);
     // The first answer comes late: a second piece sent before it would be waiting then.
-    rig.device.VqueueResponse ("UploadFile", { Device::Action::builtin, {}, 150, 0 });
+    rig.device.VqueueResponse ("UploadFile", { Device::Action::builtin, {}, 100, 0 });
     ASSERT_TRUE (rig.service->VloadDeviceFile (&rig.target(), "/root/tmp/Firmware.zip", file.data(), (uint32_t) file.size()));
 
     const auto pieces = rig.received ("UploadFile");

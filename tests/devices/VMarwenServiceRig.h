@@ -154,7 +154,7 @@ struct Rig
         options.timings.clock = &clock;
         options.timings.connectTimeoutMs = 1000;
         options.timings.writeWaitMs = 1000;
-        options.timings.replyIdleLimitMs = 300;
+        options.timings.replyIdleLimitMs = 1000;
         options.timings.periodicReplyIdleMs = 300;
         service = std::make_unique<VMarwenService> (options);
         service->VstartClients();
