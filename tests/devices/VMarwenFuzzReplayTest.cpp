@@ -41,10 +41,11 @@ void replay (const std::string& name, int variantsPerSeed)
         EXPECT_EQ (target->entry (static_cast<const uint8_t*> (seed.getData()), seed.getSize()), 0);
         for (int i = 0; i < variantsPerSeed; ++i)
         {
-            std::vector<uint8_t> variant (static_cast<const uint8_t*> (seed.getData()),
-                                          static_cast<const uint8_t*> (seed.getData()) + seed.getSize());
-            if (variant.empty())
-                continue;
+            if (seed.isEmpty())
+                break;
+            juce::MemoryBlock copy (seed);
+            std::vector<uint8_t> variant (copy.getSize());
+            copy.copyTo (variant.data(), 0, variant.size());
             if (i % 3 == 0)
                 variant.resize (random() % variant.size());
             else

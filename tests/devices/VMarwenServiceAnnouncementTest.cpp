@@ -204,6 +204,16 @@ TEST_F (VMarwenServiceAnnouncementTest, HeartBeatsThatAreNotForThisPCOrIncomplet
     rig.udp (heartBeatFrom (deviceMacText, "00-00-00-00-00-00", ip, "19150"));
     rig.udp (heartBeatFrom (deviceMacText, pcMacText, ip, "19150"));
     EXPECT_EQ (rig.recorder.get ("status").size(), 2);
+
+    // The same bytes through the socket: the server's threads survive every one of them.
+    ASSERT_TRUE (rig.listening);
+    for (auto& bytes : cases)
+        if (! bytes.empty())
+            rig.device.VsendDatagram (bytes);
+    ASSERT_TRUE (rig.device.VsendHeartBeat());
+    EXPECT_TRUE (rig.recorder.waitFor ("status", 3));
+    juce::Thread::sleep (50);
+    EXPECT_EQ (rig.recorder.get ("status").size(), 3);
 }
 
 TEST_F (VMarwenServiceAnnouncementTest, ListenerFlagsDecideWhatFollowsAHeartBeat)
