@@ -722,8 +722,13 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
         subscribe.VaddSegment (VMarwenMessage::commandSubscribe, target, juce::String());
     int length = 0;
     const auto* bytes = subscribe.VgetMessageBuffer (length);
+    // A connection that could not be opened or written is no opened connection: callers
+    // that report the opening must not report it as done.
     if (! update->VsendStartupMessage (deviceID, ipAddress, updatePort, bytes, length))
+    {
         VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error sending initial startup subscription message");
+        return false;
+    }
     return true;
 }
 

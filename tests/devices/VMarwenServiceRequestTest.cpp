@@ -784,3 +784,19 @@ TEST_F (VMarwenServiceRequestTest, UpdateConnectionOpensOnceAndClosesWithUnsubsc
     EXPECT_FALSE (rig.service->VsendDSPSubscriptionMessage (&nobody, { "/A" }));
     EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
 }
+
+TEST_F (VMarwenServiceRequestTest, UpdateConnectionThatCannotOpenIsNotReportedOpen)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening);
+    Device closed ("127.0.0.2");
+    ASSERT_TRUE (closed.Vbind());
+    auto& device = rig.target();
+    device.VsetUpdatePort ((uint32_t) closed.VgetPort());
+
+    EXPECT_FALSE (rig.service->VopenDeviceUpdateConnection (&device));
+    EXPECT_EQ (VcountInLog ("VMarwenService::vcheckAndCreateUpdateTCPConnection: Error connectin update TCP connection"), 1);
+    rig.recorder.subscriptions = { "/Dev/Mute" };
+    EXPECT_FALSE (rig.service->VopenDeviceUpdateConnection (&device));
+    EXPECT_EQ (VcountInLog ("VMarwenService::vcheckAndCreateUpdateTCPConnection: Error sending initial startup subscription message"), 1);
+}
