@@ -362,3 +362,31 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestsAreAnsweredAndReported)
         return std::find (datagrams.begin(), datagrams.end(), answer) != datagrams.end();
     }));
 }
+
+TEST_F (VMarwenServiceAnnouncementTest, QueryOfADeviceKnownByAddressReportsOnlyTheExpectedDevice)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening);
+    VMarwenDeviceID identity;
+    ASSERT_TRUE (rig.service->VsendWanDeviceInfoQueryRequest (deviceID, "127.0.0.2", identity));
+    EXPECT_EQ (rig.recorder.get ("info"),
+               lines ({ "info " + id + " 127.0.0.2 " + juce::String (rig.device.VgetPort()) + " "
+                        + juce::String (rig.device.VgetUpdatePort()) + " Test Model 11" }));
+    EXPECT_EQ (identity.VgetDeviceName(), "Test Device");
+
+    // A reply from another device than the one expected fills the identity but reports nothing.
+    rig.recorder.clear();
+    VMarwenDeviceID other;
+    EXPECT_TRUE (rig.service->VsendWanDeviceInfoQueryRequest (deviceID + 1, "127.0.0.2", other));
+    EXPECT_TRUE (rig.recorder.get ("info").isEmpty());
+}
+
+TEST_F (VMarwenServiceAnnouncementTest, UdpTestThroughOneInterfaceFallsBackToAnyInterface)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening);
+    EXPECT_TRUE (rig.service->VperformUdpTestOnInterface (&rig.target(), "127.0.0.1"));
+    EXPECT_TRUE (rig.service->VperformUdpTestOnInterface (&rig.target(), "127.0.0.5"));
+    EXPECT_TRUE (rig.recorder.waitFor ("udptest", 2));
+    EXPECT_EQ (rig.device.VgetDatagrams().size(), 2u);
+}
