@@ -12,6 +12,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp

@@ -5,6 +5,8 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineMessage.cpp
+    devices/VDSPProxy.cpp
+    devices/VDSPProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp

@@ -7,6 +7,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VFileSaveTest.cpp
     tests/core/VFileUtilTest.cpp
     tests/core/VFirmwareImageTest.cpp
+    tests/core/VLuaSandboxTest.cpp
     tests/core/VNetlistSegmentsTest.cpp
     tests/core/VNetworkInterfacesTest.cpp
     tests/core/VNumberTextTest.cpp

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedMarwenDevice.cpp
+    tests/peers/VSimulatedProtocolDevice.cpp
 )
