@@ -8,7 +8,8 @@
 
 // The first-line fuzz targets over their seeds and regression inputs, and over cut and
 // flipped variants of every seed, so the ordinary suite exercises the same entry points
-// the fuzzer drives.
+// the fuzzer drives. The plain replay stands in until the suite's general replay of
+// tests/fuzz/corpus/ lands; the variants stay.
 
 namespace
 {
