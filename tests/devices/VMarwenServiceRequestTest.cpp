@@ -241,7 +241,7 @@ TEST_F (VMarwenServiceRequestTest, BusyDeviceIsAskedAgainOnce)
     rig.device.VqueueResponse ("Set", replyWith (Device::Vframe ("Error", "/Int/Error:10")));
     EXPECT_TRUE (rig.service->VsetDeviceMute (&rig.target(), 1));
     EXPECT_EQ (rig.received ("Set").size(), 2u);
-    EXPECT_EQ (rig.clock.VgetSleptMs(), 5000);
+    EXPECT_EQ (rig.clock->VgetSleptMs(), 5000);
 }
 
 //==============================================================================
@@ -265,7 +265,7 @@ TEST_F (VMarwenServiceRequestTest, DSPMultipleReadGoesInBatchesOfTwenty)
     EXPECT_EQ (countSegments (gets[0].bytes), 20);
     EXPECT_EQ (countSegments (gets[1].bytes), 20);
     EXPECT_EQ (countSegments (gets[2].bytes), 5);
-    EXPECT_EQ (rig.clock.VgetSleptMs(), 3 * VMarwenService::readBatchPauseMs);
+    EXPECT_EQ (rig.clock->VgetSleptMs(), 3 * VMarwenService::readBatchPauseMs);
     const auto values = rig.recorder.get ("value");
     ASSERT_EQ (values.size(), 45);
     EXPECT_EQ (values[44], "value " + id + " " + keyOf ("/DSP/Gain/44/1/0/0/3") + " -44");

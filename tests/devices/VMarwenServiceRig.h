@@ -138,7 +138,7 @@ struct Rig
         Device::Identity identity;
         identity.mac = deviceMacText;
         device.VsetIdentity (identity);
-        device.VsetClock (&clock);
+        device.VsetClock (clock.get());
         // Keep-alive replies carry a status event; tests that want it ask for it.
         device.VsetResponse ("KeepAlive", { Device::Action::reply, Device::Vframe ("Ok"), 0, 0 });
         listening = device.Vlisten (controlPort) && device.VlistenUpdates() && device.VopenUdp();
@@ -151,7 +151,7 @@ struct Rig
         options.udpDestinationPort = device.VgetUdpPort();
         options.deviceControlPort = device.VgetPort();
         options.broadcastOverride = deviceAddress;
-        options.timings.clock = &clock;
+        options.timings.clock = clock;
         options.timings.connectTimeoutMs = 1000;
         options.timings.writeWaitMs = 1000;
         options.timings.replyIdleLimitMs = 1000;
@@ -210,7 +210,7 @@ struct Rig
         service->VudpMessageHandler (block, (int) bytes.size(), result);
     }
 
-    VManualClock clock;
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
     Device device;
     VMarwenDeviceID pc, identity;
     Recorder recorder;
