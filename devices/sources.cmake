@@ -10,6 +10,8 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
+    devices/VMarwenReplyReader.cpp
+    devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
     devices/VMarwenTextMessage.cpp
 )

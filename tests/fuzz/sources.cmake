@@ -4,6 +4,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_text.cpp
+    tests/fuzz/targets/marwen_preset_directory.cpp
+    tests/fuzz/targets/marwen_reply.cpp
     tests/fuzz/targets/framed_reader.cpp
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
