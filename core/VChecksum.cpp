@@ -36,6 +36,21 @@ uint32_t VcalculateCRC32 (const void* data, int length)
     return reg;
 }
 
+uint16_t VcalculateCRC16ARC (const void* data, int length, uint16_t start)
+{
+    uint16_t reg = start;
+    if (data == nullptr || length <= 0)
+        return reg;
+    auto* bytes = static_cast<const uint8_t*> (data);
+    for (int i = 0; i < length; ++i)
+    {
+        reg ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 1) ? (uint16_t) ((reg >> 1) ^ 0xA001u) : (uint16_t) (reg >> 1);
+    }
+    return reg;
+}
+
 juce::String VgetMD5HexString (const void* data, size_t size)
 {
     static const char empty = 0;

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 /**
-    Checksums and hash codes: the reflected CRC-32 register, MD5 digests and the
-    32- and 64-bit hash codes of a digest's hexadecimal text (the JUCE String hash
-    codes, h = h x 31 + c and h = h x 101 + c). Safe from any thread.
+    Checksums and hash codes: the reflected CRC-32 register, the CRC-16/ARC register,
+    MD5 digests and the 32- and 64-bit hash codes of a digest's hexadecimal text (the
+    JUCE String hash codes, h = h x 31 + c and h = h x 101 + c). Safe from any thread.
 */
 namespace VUtility
 {
@@ -16,6 +16,11 @@ namespace VUtility
     /** Register from 0xFFFFFFFF, no final inversion; 0xFFFFFFFF for no data. Builds
         the table itself when needed. */
     uint32_t VcalculateCRC32 (const void* data, int length);
+
+    /** CRC-16/ARC: reflected polynomial 0xA001 (0x8005), no final XOR. The register
+        starts at `start` (0 for a whole message); passing the previous result goes on
+        over the next piece of the same message. Returns `start` for no data. */
+    uint16_t VcalculateCRC16ARC (const void* data, int length, uint16_t start = 0);
 
     /** The 32 lower-case hex digits of the MD5 digest of the bytes. */
     juce::String VgetMD5HexString (const void* data, size_t size);

@@ -12,6 +12,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
@@ -23,6 +24,7 @@ list (APPEND PELORA_SOURCES
     core/VTimeUtil.cpp
     core/VTimeZoneTable.cpp
     core/VUTF8.cpp
+    core/VUserNumberFormat.cpp
     core/VVarConversion.cpp
     core/VXmlEnvelope.cpp
     core/VXmlReader.cpp

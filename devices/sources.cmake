@@ -5,9 +5,13 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineMessage.cpp
+    devices/VDSPProxy.cpp
+    devices/VDSPProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
+    devices/VMarwenReplyReader.cpp
+    devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
     devices/VMarwenTextMessage.cpp
 )

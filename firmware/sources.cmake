@@ -1,4 +1,6 @@
 list (APPEND PELORA_SOURCES
     firmware/VFirmwareFileVersion.cpp
     firmware/VMarwenRecoveryFirmware.cpp
+    firmware/VPeloraFirmware.cpp
+    firmware/VMarwenFirmware.cpp
 )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <vector>
 
 /*
     The rule for locks and threads in the network layer (and every service built on it):
@@ -11,24 +12,31 @@
     thread, and another thread may be waiting for the lock that a joined thread needs;
     either way a held lock turns the call or the join into a deadlock.
 
-    The listener arrays themselves are locked only while their size is read or an
-    entry is fetched, never across a call (below).
+    The listener arrays themselves are locked only while they are copied or searched,
+    never across a call (below).
 */
 namespace VUtility
 {
-/** Calls `call (listener)` for every listener in `listeners`, last registered first.
-    The index is clamped before every call because a listener may remove itself or
-    others while it is being called; an entry gone by then is skipped. */
+/** Calls `call (listener)` once for every listener in `listeners`, last registered
+    first.
+
+    The pass works on a copy of the array taken at its start, so a listener may add or
+    remove listeners (itself included) while it is being called: a listener removed
+    before its turn is skipped, one added during the pass waits for the next pass, and
+    none is called twice. */
 template <typename ListenerArray, typename Callback>
 void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
 {
-    for (int i = listeners.size() - 1; i >= 0; --i)
+    using Pointer = typename std::decay<decltype (listeners.getFirst())>::type;
+
+    std::vector<Pointer> snapshot;
     {
-        i = juce::jmin (i, listeners.size() - 1);
-        if (i < 0)
-            break;
-        if (auto* listener = listeners[i])
-            call (*listener);
+        const typename ListenerArray::ScopedLockType sl (listeners.getLock());
+        snapshot.assign (listeners.begin(), listeners.end());
     }
+
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+        if (*it != nullptr && listeners.contains (*it))
+            call (**it);
 }
 } // namespace VUtility

@@ -3,11 +3,8 @@
 #include "core/VLog.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkTrace.h"
-#include "net/VSocketUtil.h"
 
-#include <cerrno>
 #include <cstring>
-#include <sys/socket.h>
 
 namespace
 {
@@ -23,19 +20,20 @@ VTCPMarwenClientConnection::VTCPMarwenClientConnection (juce::int64 id, const ju
     , deviceID (id)
     , ipAddress (address)
     , port (remotePort)
+    , stream (address, remotePort)
     , isAsync (async)
     , periodicMessage (periodic)
     , periodicLength (periodic != nullptr ? juce::jmax (0, periodicBytes) : 0)
     , timings (timingsToUse)
 {
     const juce::ScopedLock sl (connectionLock);
-    if (! vconnectSocket())
+    if (! stream.Vconnect (timings.connectTimeoutMs))
     {
         VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VTCPMarwenClientConnection: Cannot form connection to remore host "
                                             + ipAddress + ":" + juce::String (port));
-        socket.reset();
+        stream.Vclose();
     }
-    active = socket != nullptr && socket->isConnected();
+    active = stream.VisConnected();
     stopFlag = ! active.load();
     vsetReceiveCapacity (restingBufferSize);
     shrinkCountdown = -1;
@@ -45,29 +43,7 @@ VTCPMarwenClientConnection::~VTCPMarwenClientConnection()
 {
     stopThread (timings.connectTimeoutMs + 1000);
     const juce::ScopedLock sl (connectionLock);
-    if (socket != nullptr && socket->isConnected())
-        socket->close();
-    socket.reset();
-}
-
-bool VTCPMarwenClientConnection::vconnectSocket()
-{
-    if (port <= 0 || port > 65535)
-        return false;
-    if (socket == nullptr)
-        socket = std::make_unique<juce::StreamingSocket>();
-    socketDropped = false;
-    return socket->connect (ipAddress, port, timings.connectTimeoutMs);
-}
-
-bool VTCPMarwenClientConnection::visSocketConnected() const
-{
-    return socket != nullptr && socket->isConnected() && ! socketDropped;
-}
-
-int VTCPMarwenClientConnection::vsocketHandle() const
-{
-    return socket != nullptr ? socket->getRawSocketHandle() : -1;
+    stream.Vclose();
 }
 
 juce::String VTCPMarwenClientConnection::vdescribe() const
@@ -92,94 +68,19 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
     }
 
     idleCounter = 0;
-    const auto* bytes = static_cast<const uint8_t*> (data);
-    int attemptsLeft = 3;
-    while (attemptsLeft > 0)
-    {
-        --attemptsLeft;
-        const bool firstAttempt = attemptsLeft == 2;
-        int lastResult = 0;
-        int remaining = juce::jmax (0, length);
-        bool written = true;
-        bool exception = false;
-        try
-        {
-            // Every chunk waits at most the writable wait: the send itself never blocks,
-            // so a peer that stops reading cannot hold the connection lock for longer.
-            while (remaining > 0)
-            {
-                if (! visSocketConnected())
-                {
-                    lastResult = -1;
-                    written = false;
-                    break;
-                }
-                const int ready = VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs);
-                if (ready == 0)
-                {
-                    written = false;
-                    break;
-                }
-                const int result = VSocketUtil::VsendOnSocket (vsocketHandle(), bytes + (length - remaining), remaining);
-                if (result < 0)
-                {
-                    const int error = errno;
-                    if ((error == EAGAIN || error == EWOULDBLOCK) && ready == 1)
-                        continue;
-                    lastResult = -1;
-                    if (VSocketUtil::VisConnectionLostError (error))
-                        socketDropped = true;
-                    written = false;
-                    break;
-                }
-                lastResult = result;
-                remaining -= result;
-            }
-        }
-        catch (...)
-        {
-            written = false;
-            exception = true;
-        }
+    const VTCPClientSocket::WriteSettings settings { "VTCPMarwenClientConnection", vdescribe(), timings.writeWaitMs,
+                                                     timings.connectTimeoutMs };
+    return stream.VwriteMessage (data, length, settings, *this);
+}
 
-        if (written)
-        {
-            vtrace (firstAttempt ? VNetworkTrace::kindSend : VNetworkTrace::kindResend, data, length);
-            return true;
-        }
+void VTCPMarwenClientConnection::vstreamReplaced()
+{
+    vdropHeldBytes();
+}
 
-        // Part of the message is in the stream already: writing it again from its first
-        // byte would corrupt the frame, so the stream is given up.
-        const int sent = juce::jmax (0, length) - remaining;
-        if (sent > 0 && visSocketConnected())
-        {
-            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: Write to " + vdescribe()
-                                                + " stopped after " + juce::String (sent) + " of " + juce::String (length)
-                                                + " bytes. Inactivating the connection.");
-            VinactivateConnection();
-            return false;
-        }
-
-        VUtility::VlogMessageString (1, juce::String (exception ? "VTCPMarwenClientConnection->VsendMessage: Exception writing TCP message to "
-                                                                : "VTCPMarwenClientConnection->VsendMessage: Error writing TCP message to ")
-                                            + vdescribe() + " : error =" + juce::String (lastResult) + ". Retry "
-                                            + juce::String (attemptsLeft) + "...");
-
-        if (socket != nullptr && ! visSocketConnected())
-        {
-            if (! vconnectSocket())
-            {
-                VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: Cannot form connection to remote host "
-                                                    + vdescribe() + ". Abort message sent");
-                VinactivateConnection();
-            }
-        }
-    }
-
+void VTCPMarwenClientConnection::vgiveUpConnection()
+{
     VinactivateConnection();
-    VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to "
-                                        + ipAddress + ":" + juce::String (port) + ". Inactivating the connection.");
-    return false;
 }
 
 int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, int requestLength, juce::MemoryBlock& reply,
@@ -251,18 +152,12 @@ int VTCPMarwenClientConnection::VgetReceiveCapacity() const
 
 bool VTCPMarwenClientConnection::vreadStep()
 {
-    if (! visSocketConnected() || receiveFill >= receiveCapacity)
+    if (receiveFill >= receiveCapacity)
         return false;
 
-    const int handle = vsocketHandle();
-    if (VSocketUtil::VwaitForSocket (handle, true, timings.stepMs) != 1)
-        return false;
-
-    const auto received = ::recv (handle, receiveBuffer + receiveFill, (size_t) (receiveCapacity - receiveFill), MSG_DONTWAIT);
-    if (received <= 0)
-        return false;
-    receiveFill += (int) received;
-    return true;
+    const int received = stream.Vreceive (receiveBuffer + receiveFill, receiveCapacity - receiveFill, timings.stepMs);
+    receiveFill += received;
+    return received > 0;
 }
 
 int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
@@ -442,7 +337,7 @@ void VTCPMarwenClientConnection::run()
 
     {
         const juce::ScopedLock sl (connectionLock);
-        if (socket == nullptr)
+        if (! stream.VhasSocket())
         {
             VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->run: Not able to run background processing Thread on TCP port "
                                                 + juce::String (port));
@@ -551,9 +446,7 @@ void VTCPMarwenClientConnection::VinactivateConnection()
     const juce::ScopedLock sl (connectionLock);
     stopFlag = true;
     active = false;
-    if (socket != nullptr && socket->isConnected())
-        socket->close();
-    socket.reset();
+    stream.Vclose();
     notify();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/VMarwenProtocolListener.h"
+#include "net/VTCPClientSocket.h"
 #include "net/VTCPMarwenTimings.h"
 
 #include <juce_core/juce_core.h>
@@ -12,10 +13,10 @@
     ("TCP_Marwen_" + port) that serves it. Created and owned by `VTCPMarwenClient`.
 
     - `VsendMessage` writes a whole message with up to three attempts, reconnecting
-      when the socket has dropped. Sends never block: each chunk waits at most the
-      writable wait, and a write that stops after part of the message went out
-      inactivates the connection instead of writing the message again into the same
-      stream.
+      when the socket has dropped (the write all TCP client connections share,
+      `VTCPClientSocket`). Sends never block: each chunk waits at most the writable
+      wait, and a write that stops after part of the message went out closes the
+      stream, so the next attempt writes the whole message into a new one.
     - `VsendMessageAndGetReply` writes a request and takes the next whole message
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
       without received data. Refused on an asynchronous connection.
@@ -32,7 +33,8 @@
     are called without the connection lock, with the thread's own copy of the
     message (see net/VListenerCalls.h).
 */
-class VTCPMarwenClientConnection : public juce::Thread
+class VTCPMarwenClientConnection : public juce::Thread,
+                                   private VTCPClientSocket::Owner
 {
 public:
     VTCPMarwenClientConnection (juce::int64 deviceID, const juce::String& ipAddress, int port, bool isAsync,
@@ -93,9 +95,8 @@ public:
     int VgetReceiveCapacity() const;
 
 private:
-    bool vconnectSocket();
-    bool visSocketConnected() const;
-    int vsocketHandle() const;
+    void vstreamReplaced() override;
+    void vgiveUpConnection() override;
     /** One readiness wait and read; true when bytes arrived. */
     bool vreadStep();
     void vsetReceiveCapacity (int newCapacity);
@@ -120,8 +121,7 @@ private:
     const juce::int64 deviceID;
     const juce::String ipAddress;
     const int port;
-    std::unique_ptr<juce::StreamingSocket> socket;
-    bool socketDropped = false;
+    VTCPClientSocket stream;
     std::atomic<int> idleCounter { 0 };
     int useCount = 0;
     std::atomic<bool> active { false };

@@ -2,6 +2,8 @@
 
 #include "net/VNetworkClock.h"
 
+#include <memory>
+
 /**
     The waits and limits of the first-line TCP transport. The defaults are the
     system's; tests shorten them and hand in a clock of their own.
@@ -17,7 +19,10 @@ struct VTCPMarwenTimings
     int refusedTicks = 30;              ///< ticks an address stays refused after a failed connect
     int stepMs = 20;                    ///< one readiness wait while reading
     int maximumMessageSize = 32 * 1024 * 1024; ///< bytes a message may reach without its end byte
-    VNetworkClock* clock = nullptr;     ///< null: the system clock
+    /** Null: the system clock. Shared, because a connection's thread reads it until
+        the clean-up manager has stopped the thread, which may be after the owner of
+        the timings is gone. */
+    std::shared_ptr<VNetworkClock> clock;
 
     VNetworkClock& VgetClock() const    { return clock != nullptr ? *clock : VNetworkClock::VgetSystemClock(); }
 };

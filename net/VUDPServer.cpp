@@ -206,7 +206,7 @@ void VUDPServer::vremoveProcessor (VUDPProcessor* processor)
 }
 
 //==============================================================================
-bool VUDPServer::vbeginRun (const char* noSocketText)
+bool VUDPServer::vbeginRun (const char* noSocketText, bool joinNetworkTick)
 {
     if (socket == nullptr)
     {
@@ -214,6 +214,8 @@ bool VUDPServer::vbeginRun (const char* noSocketText)
         return false;
     }
     stopped = false;
+    if (! joinNetworkTick)
+        return true;
     if (auto* timer = VNetworkTimerManager::VgetInstance())
         timer->VaddTimerListener (this);
     return true;

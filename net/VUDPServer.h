@@ -83,9 +83,9 @@ protected:
     /** Hands one message to the pool; true when a processor took it. */
     bool vdispatchMessage (const void* data, int length);
 
-    /** Starts a receive loop: clears stopped and joins the network tick. Without a
-        socket it logs `noSocketText` + port and returns false. */
-    bool vbeginRun (const char* noSocketText);
+    /** Starts a receive loop: clears stopped and (unless told not to) joins the
+        network tick. Without a socket it logs `noSocketText` + port and returns false. */
+    bool vbeginRun (const char* noSocketText, bool joinNetworkTick = true);
     /** Leaves the network tick. */
     void vendRun();
     /** True while the receive loop should go on. */

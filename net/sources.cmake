@@ -1,9 +1,18 @@
 list (APPEND PELORA_SOURCES
+    net/VFramedReader.cpp
     net/VNetworkClock.cpp
     net/VNetworkThreadCleanupManager.cpp
     net/VNetworkTimerManager.cpp
     net/VNetworkTrace.cpp
     net/VSocketUtil.cpp
+    net/VTCPClientSocket.cpp
+    net/VTCPControllerClient.cpp
+    net/VTCPControllerClientConnection.cpp
+    net/VTCPFramedClient.cpp
+    net/VTCPFramedClientConnection.cpp
+    net/VTCPGenericClient.cpp
+    net/VTCPGenericClientConnection.cpp
+    net/VTCPLuaClient.cpp
     net/VTCPMarwenClient.cpp
     net/VTCPMarwenClientConnection.cpp
     net/VUDPBorelineServer.cpp
@@ -11,6 +20,7 @@ list (APPEND PELORA_SOURCES
     net/VUDPClientConnection.cpp
     net/VUDPControllerServer.cpp
     net/VUDPDatagramServer.cpp
+    net/VUDPGenericServer.cpp
     net/VUDPIP232Server.cpp
     net/VUDPLuaServer.cpp
     net/VUDPMarwenServer.cpp

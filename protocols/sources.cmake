@@ -3,6 +3,7 @@ list (APPEND PELORA_SOURCES
     protocols/VDSPGenericParameterID.cpp
     protocols/VGenericFieldProxy.cpp
     protocols/VGenericHardcodedValueList.cpp
+    protocols/VGenericMessage.cpp
     protocols/VGenericMessageDefinition.cpp
     protocols/VGenericMessageField.cpp
     protocols/VGenericOutMessage.cpp

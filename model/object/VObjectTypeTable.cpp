@@ -1,5 +1,8 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "compiler/modules/VModulePreset.h"
+#include "compiler/points/VCompilableIO.h"
+#include "compiler/points/VCompilableLink.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIO.h"
@@ -114,8 +117,8 @@ const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", nullptr
 const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", nullptr };
 const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", nullptr };
 const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", nullptr };
-const VObjectClass VCompilableIOClass { "VCompilableIO", nullptr };
-const VObjectClass VCompilableLinkClass { "VCompilableLink", nullptr };
+const VObjectClass VCompilableIOClass { "VCompilableIO", VnewObject<VCompilableIO> };
+const VObjectClass VCompilableLinkClass { "VCompilableLink", VnewObject<VCompilableLink> };
 const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", VnewObject<VComponentEditingAttributes> };
 const VObjectClass VContainerEditingAttributesClass { "VContainerEditingAttributes", VnewObject<VContainerEditingAttributes> };
 const VObjectClass VControlButtonComponentClass { "VControlButtonComponent", nullptr };
@@ -143,12 +146,12 @@ const VObjectClass VControlPresetUpdateComponentClass { "VControlPresetUpdateCom
 const VObjectClass VControlSchematicContainerClass { "VControlSchematicContainer", nullptr };
 const VObjectClass VControlSchematicEditorClass { "VControlSchematicEditor", nullptr };
 const VObjectClass VControlTextBoxComponentClass { "VControlTextBoxComponent", nullptr };
-const VObjectClass VCtlByteStreamIOClass { "VCtlByteStreamIO", nullptr };
-const VObjectClass VCtlByteStreamLinkClass { "VCtlByteStreamLink", nullptr };
-const VObjectClass VCtlLogicIOClass { "VCtlLogicIO", nullptr };
-const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", nullptr };
-const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", nullptr };
-const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", nullptr };
+const VObjectClass VCtlByteStreamIOClass { "VCtlByteStreamIO", VnewObject<VCtlByteStreamIO> };
+const VObjectClass VCtlByteStreamLinkClass { "VCtlByteStreamLink", VnewObject<VCtlByteStreamLink> };
+const VObjectClass VCtlLogicIOClass { "VCtlLogicIO", VnewObject<VCtlLogicIO> };
+const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", VnewObject<VCtlLogicLink> };
+const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", VnewObject<VCtlNumericIO> };
+const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", VnewObject<VCtlNumericLink> };
 const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", nullptr };
 const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", nullptr };
 const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", nullptr };
@@ -278,12 +281,12 @@ const VObjectClass VIP232DeviceGUIComponentClass { "VIP232DeviceGUIComponent", n
 const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", nullptr };
 const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", nullptr };
 const VObjectClass VLinkClass { "VLink", VnewObject<VLink> };
-const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", nullptr };
-const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", nullptr };
-const VObjectClass VLocalControlIOClass { "VLocalControlIO", nullptr };
-const VObjectClass VLocalControlLinkClass { "VLocalControlLink", nullptr };
-const VObjectClass VLocalLogicIOClass { "VLocalLogicIO", nullptr };
-const VObjectClass VLocalLogicLinkClass { "VLocalLogicLink", nullptr };
+const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", VnewObject<VLocalAudioIO> };
+const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", VnewObject<VLocalAudioLink> };
+const VObjectClass VLocalControlIOClass { "VLocalControlIO", VnewObject<VLocalControlIO> };
+const VObjectClass VLocalControlLinkClass { "VLocalControlLink", VnewObject<VLocalControlLink> };
+const VObjectClass VLocalLogicIOClass { "VLocalLogicIO", VnewObject<VLocalLogicIO> };
+const VObjectClass VLocalLogicLinkClass { "VLocalLogicLink", VnewObject<VLocalLogicLink> };
 const VObjectClass VLuaDriverContainerClass { "VLuaDriverContainer", nullptr };
 const VObjectClass VLuaDriverEditorClass { "VLuaDriverEditor", nullptr };
 const VObjectClass VLuaDriverScriptEditorClass { "VLuaDriverScriptEditor", nullptr };
@@ -301,7 +304,7 @@ const VObjectClass VMarwenQDPIODeviceProxyClass { "VMarwenQDPIODeviceProxy", nul
 const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", nullptr };
 const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", nullptr };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
-const VObjectClass VModulePresetClass { "VModulePreset", nullptr };
+const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
 const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", nullptr };
 const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", nullptr };
 const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", nullptr };

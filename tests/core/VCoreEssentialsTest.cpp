@@ -17,6 +17,17 @@ TEST (VChecksumTest, Crc32RegisterOfCheckString)
     EXPECT_EQ (VUtility::VcalculateCRC32 (text, 0), 0xFFFFFFFFu);
 }
 
+TEST (VChecksumTest, Crc16ArcOfCheckStringsAndInPieces)
+{
+    const char* text = "123456789";
+    EXPECT_EQ (VUtility::VcalculateCRC16ARC (text, 9), 0xBB3D);
+    EXPECT_EQ (VUtility::VcalculateCRC16ARC ("abc", 3), 0x9738);
+    EXPECT_EQ (VUtility::VcalculateCRC16ARC (text, 0), 0);
+    EXPECT_EQ (VUtility::VcalculateCRC16ARC (nullptr, 4, 0x1234), 0x1234);
+    // A message fed in pieces gives the register of the whole.
+    EXPECT_EQ (VUtility::VcalculateCRC16ARC (text + 4, 5, VUtility::VcalculateCRC16ARC (text, 4)), 0xBB3D);
+}
+
 TEST (VChecksumTest, Md5HashCodesOfEmptyData)
 {
     EXPECT_EQ (VUtility::VgetDataMD5HashCode (nullptr, 0), -1070354251);

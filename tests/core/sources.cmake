@@ -7,6 +7,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VFileSaveTest.cpp
     tests/core/VFileUtilTest.cpp
     tests/core/VFirmwareImageTest.cpp
+    tests/core/VLuaSandboxTest.cpp
     tests/core/VNetlistSegmentsTest.cpp
     tests/core/VNetworkInterfacesTest.cpp
     tests/core/VNumberTextTest.cpp
@@ -14,6 +15,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VTextUtilTest.cpp
     tests/core/VTimeUtilTest.cpp
     tests/core/VUTF8Test.cpp
+    tests/core/VUserNumberFormatTest.cpp
     tests/core/VXmlReaderTest.cpp
     tests/core/VZipUtilTest.cpp
 )

@@ -1,5 +1,9 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineFrameFuzzSeedTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VMarwenFuzzReplayTest.cpp
+    tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VMarwenMessageTest.cpp
+    tests/devices/VMarwenServiceAnnouncementTest.cpp
+    tests/devices/VMarwenServiceRequestTest.cpp
 )

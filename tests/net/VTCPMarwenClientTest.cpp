@@ -1,6 +1,7 @@
 #include "VNetTestSupport.h"
 
 #include "devices/VMarwenNumericMessage.h"
+#include "net/VNetworkThreadCleanupManager.h"
 #include "net/VTCPMarwenClient.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
@@ -42,13 +43,13 @@ struct Rig
 {
     explicit Rig (bool async = false, bool listen = true, bool withKeepAlive = true, int maximumMessageSize = 32 * 1024 * 1024)
     {
-        timings.clock = &clock;
+        timings.clock = clock;
         timings.connectTimeoutMs = 1000;
         timings.writeWaitMs = 1000;
         timings.replyIdleLimitMs = 400;
         timings.periodicReplyIdleMs = 300;
         timings.maximumMessageSize = maximumMessageSize;
-        device.VsetClock (&clock);
+        device.VsetClock (clock.get());
         device.VsetResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
         if (listen)
             device.Vlisten();
@@ -80,7 +81,7 @@ struct Rig
 
     std::string get() const { return Device::Vframe ("Get", "/Sys/Ip:"); }
 
-    VManualClock clock;
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
     Device device;
     VTCPMarwenTimings timings;
     VMarwenNumericMessage keepAlive;
@@ -103,12 +104,12 @@ TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
     // The thread sends KeepAlive as soon as the connection starts...
     ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 1; }));
     // ...and again only once 5000 ms have passed.
-    rig.clock.Vadvance (5000);
+    rig.clock->Vadvance (5000);
     juce::Thread::sleep (100);
     EXPECT_EQ (rig.device.VcountReceived ("KeepAlive"), 1);
-    rig.clock.Vadvance (1);
+    rig.clock->Vadvance (1);
     ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 2; }));
-    rig.clock.Vadvance (5001);
+    rig.clock->Vadvance (5001);
     ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("KeepAlive") == 3; }));
 
     juce::int64 last = -1;
@@ -167,7 +168,7 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
         EXPECT_EQ (result > 0 ? 1 : -1, c.result) << c.answers.size();
         EXPECT_EQ (reply, c.reply);
         EXPECT_EQ (rig.device.VcountReceived ("Get"), c.requests);
-        EXPECT_EQ (rig.clock.VgetSleptMs(), c.sleptMs);
+        EXPECT_EQ (rig.clock->VgetSleptMs(), c.sleptMs);
 
         const auto received = rig.device.VgetReceived();
         std::vector<Device::Received> gets;
@@ -296,6 +297,39 @@ TEST_F (VTCPMarwenClientTest, IdleAndCloseAfterUseRemoval)
     rig.client->VsetCloseAfterUse();
     rig.client->VnetworkTimerCallback();
     EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+}
+
+TEST_F (VTCPMarwenClientTest, ClockStaysValidForARemovedConnectionUntilItsThreadIsDeleted)
+{
+    // The clean-up manager stops removed connections later, on its own thread: a clock
+    // that the client's owner hands in must live until then, not only as long as its owner.
+    struct SlowToStop : juce::Thread
+    {
+        SlowToStop() : juce::Thread ("Slow to stop") {}
+        void run() override
+        {
+            while (! release.load())
+                sleep (2);
+        }
+        std::atomic<bool> release { false };
+    };
+    auto* blocker = new SlowToStop();
+    blocker->startThread();
+    VNetworkThreadCleanupManager::VgetInstance()->VaddThread (blocker);   // holds the queue
+
+    std::weak_ptr<VManualClock> watch;
+    {
+        Rig rig (false, true, false);
+        watch = rig.clock;
+        ASSERT_TRUE (rig.client->VsendMessage (42, "127.0.0.1", rig.device.VgetPort(), true, "\x1bOk \r", 5));
+        for (int tick = 0; tick < 3; ++tick)
+            rig.client->VnetworkTimerCallback();
+        ASSERT_EQ (rig.client->VgetConnectionCount(), 0);
+    }
+
+    EXPECT_FALSE (watch.expired());   // the queued connection still holds it
+    blocker->release = true;
+    EXPECT_TRUE (VwaitUntil ([&] { return watch.expired(); }, 5000));
 }
 
 TEST_F (VTCPMarwenClientTest, WriteToAResetPeerReconnectsAndResends)
@@ -537,7 +571,7 @@ struct DeafPeer
 };
 } // namespace
 
-TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitAndIsNotResent)
+TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitsAndNeverRepeatsAPrefixInOneStream)
 {
     VTCPMarwenTimings timings;
     timings.writeWaitMs = 200;
@@ -572,10 +606,16 @@ TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitA
 
     EXPECT_TRUE (endedByItself);
     EXPECT_FALSE (result.load());
-    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Write to 42@127.0.0.1:" + juce::String (port) + " stopped after "), 1);
-    EXPECT_EQ (VcountInLog ("Error writing TCP message to"), 0);
+    // Each attempt stops part-way and closes its stream; the next one starts a new
+    // stream (the peer's backlog takes it) and begins the message there.
+    const auto where = "42@127.0.0.1:" + juce::String (port);
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Write to " + where + " stopped after "), 3);
+    for (int left : { 2, 1, 0 })
+        EXPECT_EQ (VcountInLog (". Retry " + juce::String (left) + "..."), 1) << left;
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: All retry failed writing TCP message to 127.0.0.1:"
+                            + juce::String (port) + ". Inactivating the connection."), 1);
 
-    // The stream holds one prefix of the frame, never the frame begun again, and ends.
+    // The first stream holds one prefix of the frame, never the frame begun again, and ends.
     const auto received = peer.drain();
     EXPECT_GT (received.size(), 0u);
     EXPECT_LT (received.size(), message.size());

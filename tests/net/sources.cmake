@@ -1,7 +1,11 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/net/VFramedReaderTest.cpp
+    tests/net/VListenerCallsTest.cpp
     tests/net/VNetTestSupport.cpp
     tests/net/VNetworkTimerManagerTest.cpp
+    tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
     tests/net/VUDPClientTest.cpp
+    tests/net/VUDPGenericServerTest.cpp
     tests/net/VUDPServerTest.cpp
 )

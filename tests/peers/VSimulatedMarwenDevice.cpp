@@ -1,12 +1,126 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstdio>
+#include <set>
+
+namespace
+{
+/** One segment of a received message: its path and its value as sent. */
+struct Segment
+{
+    std::string path;
+    std::string value;
+};
+
+/** The segments of a message after the word, cut by the rules of its kind:
+    'n' numeric (value to ';' or the end), 's' string (value to 0x00), 'b' binary
+    (one segment, value to the end, decoded). */
+std::vector<Segment> segmentsOf (const std::string& message, char kind)
+{
+    std::vector<Segment> segments;
+    const auto space = message.find (' ');
+    if (space == std::string::npos || message.size() < 2)
+        return segments;
+    const auto end = message.size() - 1; // the final 0x0D
+    size_t position = space + 1;
+    while (position < end && message[position] == '/')
+    {
+        const auto colon = message.find (':', position);
+        if (colon == std::string::npos || colon >= end)
+            break;
+        Segment segment { message.substr (position, colon - position), {} };
+        position = colon + 1;
+        if (kind == 'b')
+        {
+            std::string raw;
+            if (VSimulatedMarwenDevice::Vdecode (message.substr (position, end - position), raw))
+                segment.value = raw;
+            position = end;
+        }
+        else if (kind == 's')
+        {
+            const auto nul = message.find ('\0', position);
+            const auto stop = nul == std::string::npos || nul > end ? end : nul;
+            segment.value = message.substr (position, stop - position);
+            position = stop < end ? stop + 1 : end;
+        }
+        else
+        {
+            auto stop = message.find (';', position);
+            if (stop == std::string::npos || stop > end)
+                stop = end;
+            segment.value = message.substr (position, stop - position);
+            position = stop;
+        }
+        if (position < end && message[position] == ';')
+            ++position;
+        segments.push_back (std::move (segment));
+    }
+    return segments;
+}
+
+char kindOf (const std::string& word)
+{
+    static const std::set<std::string> strings { "DevInfo", "HeartBeat", "GetStr", "SetStr", "UpdateStr",
+                                                 "GetFileInfo", "DeleteFile", "Run", "Reset", "SetEthernet" };
+    static const std::set<std::string> binaries { "ProjectGroup", "Upload", "Download", "UploadFile", "DownloadFile" };
+    if (strings.count (word) != 0)
+        return 's';
+    if (binaries.count (word) != 0)
+        return 'b';
+    return 'n';
+}
+
+/** "path[first end total]" split into the path and its three numbers. */
+bool splitRange (const std::string& target, std::string& path, long long& first, long long& end, long long& total)
+{
+    const auto open = target.rfind ('[');
+    if (open == std::string::npos || target.back() != ']')
+        return false;
+    path = target.substr (0, open);
+    return std::sscanf (target.c_str() + open, "[%lld %lld %lld]", &first, &end, &total) == 3 && first >= 0
+           && first <= end && end <= total;
+}
+
+std::string joinText (const std::vector<Segment>& segments)
+{
+    std::string joined;
+    for (auto& segment : segments)
+    {
+        if (! joined.empty())
+            joined += ';';
+        joined += VSimulatedMarwenDevice::Vtext (segment.path, segment.value);
+    }
+    return joined;
+}
+
+bool bindSocket (int fd, const juce::String& address, int wantedPort, int& boundPort)
+{
+    const int reuse = 1;
+    setsockopt (fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
+    sockaddr_in local {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons ((uint16_t) wantedPort);
+    if (inet_pton (AF_INET, address.toRawUTF8(), &local.sin_addr) != 1 || (ntohl (local.sin_addr.s_addr) >> 24) != 127
+        || ::bind (fd, (sockaddr*) &local, sizeof (local)) != 0)
+        return false;
+    socklen_t length = sizeof (local);
+    getsockname (fd, (sockaddr*) &local, &length);
+    boundPort = ntohs (local.sin_port);
+    return true;
+}
+} // namespace
 
 VSimulatedMarwenDevice::VSimulatedMarwenDevice (const std::string& addressToUse, int lifetime)
     : juce::Thread ("Simulated first-line device")
@@ -19,14 +133,75 @@ VSimulatedMarwenDevice::~VSimulatedMarwenDevice()
 {
     stopThread (5000);
     for (auto& connection : connections)
-        ::close (connection.fd);
-    if (listenFd >= 0)
-        ::close (listenFd);
+        if (connection.fd >= 0)
+            ::close (connection.fd);
+    for (int fd : { listenFd, updateListenFd, udpFd })
+        if (fd >= 0)
+            ::close (fd);
 }
 
 std::string VSimulatedMarwenDevice::Vframe (const std::string& word, const std::string& segments)
 {
     return "\x1b" + word + " " + segments + "\r";
+}
+
+std::string VSimulatedMarwenDevice::Vtext (const std::string& path, const std::string& value)
+{
+    return path + ":" + value + std::string (1, '\0');
+}
+
+std::string VSimulatedMarwenDevice::VbinaryFrame (const std::string& word, const std::string& path, const std::string& value)
+{
+    return Vframe (word, path + ":" + (value.empty() ? std::string() : Vencode (value)));
+}
+
+std::string VSimulatedMarwenDevice::Vencode (const std::string& raw)
+{
+    // Runs of up to 254 non-zero bytes, each led by its length + 1; a zero ends a run.
+    std::string out (1, '\0');
+    size_t codeAt = 0;
+    int code = 1;
+    for (unsigned char byte : raw)
+    {
+        if (byte == 0)
+        {
+            out[codeAt] = (char) (code ^ 0x0D);
+            codeAt = out.size();
+            out.push_back ('\0');
+            code = 1;
+            continue;
+        }
+        out.push_back ((char) (byte ^ 0x0D));
+        if (++code == 255)
+        {
+            out[codeAt] = (char) (255 ^ 0x0D);
+            codeAt = out.size();
+            out.push_back ('\0');
+            code = 1;
+        }
+    }
+    out[codeAt] = (char) (code ^ 0x0D);
+    return out;
+}
+
+bool VSimulatedMarwenDevice::Vdecode (const std::string& encoded, std::string& raw)
+{
+    raw.clear();
+    size_t position = 0;
+    while (position < encoded.size())
+    {
+        const int code = (unsigned char) encoded[position] ^ 0x0D;
+        if (code == 0 || position + (size_t) code > encoded.size())
+            return false;
+        for (int i = 1; i < code; ++i)
+            raw.push_back ((char) (encoded[position + (size_t) i] ^ 0x0D));
+        position += (size_t) code;
+        if (code < 255)
+            raw.push_back ('\0');
+    }
+    if (! raw.empty())
+        raw.pop_back();
+    return true;
 }
 
 std::string VSimulatedMarwenDevice::VgetWord (const std::string& message)
@@ -37,35 +212,55 @@ std::string VSimulatedMarwenDevice::VgetWord (const std::string& message)
     return space == std::string::npos ? std::string() : message.substr (1, space - 1);
 }
 
-bool VSimulatedMarwenDevice::Vbind()
+bool VSimulatedMarwenDevice::vlistenOn (int& fd, int& boundPort, int wantedPort)
 {
-    if (listenFd >= 0)
+    if (fd >= 0)
         return true;
-    listenFd = ::socket (AF_INET, SOCK_STREAM, 0);
-    if (listenFd < 0)
+    fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
         return false;
-    const int reuse = 1;
-    setsockopt (listenFd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
-    sockaddr_in local {};
-    local.sin_family = AF_INET;
-    local.sin_port = 0;
-    inet_pton (AF_INET, address.toRawUTF8(), &local.sin_addr);
-    if ((ntohl (local.sin_addr.s_addr) >> 24) != 127 || ::bind (listenFd, (sockaddr*) &local, sizeof (local)) != 0)
+    if (! bindSocket (fd, address, wantedPort, boundPort))
     {
-        ::close (listenFd);
-        listenFd = -1;
+        ::close (fd);
+        fd = -1;
         return false;
     }
-    socklen_t length = sizeof (local);
-    getsockname (listenFd, (sockaddr*) &local, &length);
-    port = ntohs (local.sin_port);
     return true;
 }
 
-bool VSimulatedMarwenDevice::Vlisten()
+bool VSimulatedMarwenDevice::Vbind (int wantedPort)
 {
-    if (! Vbind() || ::listen (listenFd, 8) != 0)
+    return vlistenOn (listenFd, port, wantedPort);
+}
+
+bool VSimulatedMarwenDevice::Vlisten (int wantedPort)
+{
+    if (! Vbind (wantedPort) || ::listen (listenFd, 8) != 0)
         return false;
+    return isThreadRunning() || startThread();
+}
+
+bool VSimulatedMarwenDevice::VlistenUpdates()
+{
+    if (! vlistenOn (updateListenFd, updatePort, 0) || ::listen (updateListenFd, 8) != 0)
+        return false;
+    return isThreadRunning() || startThread();
+}
+
+bool VSimulatedMarwenDevice::VopenUdp()
+{
+    if (udpFd < 0)
+    {
+        udpFd = ::socket (AF_INET, SOCK_DGRAM, 0);
+        if (udpFd < 0)
+            return false;
+        if (! bindSocket (udpFd, address, 0, udpPort))
+        {
+            ::close (udpFd);
+            udpFd = -1;
+            return false;
+        }
+    }
     return isThreadRunning() || startThread();
 }
 
@@ -73,6 +268,32 @@ void VSimulatedMarwenDevice::VstopListening()
 {
     const juce::ScopedLock sl (lock);
     stopListeningRequested = true;
+}
+
+void VSimulatedMarwenDevice::VsetIdentity (const Identity& newIdentity)
+{
+    const juce::ScopedLock sl (lock);
+    identity = newIdentity;
+    actsAsDevice = true;
+}
+
+VSimulatedMarwenDevice::Identity VSimulatedMarwenDevice::VgetIdentity() const
+{
+    const juce::ScopedLock sl (lock);
+    auto result = identity;
+    if (result.ip.empty())
+        result.ip = address.toStdString();
+    if (result.controlPort == 0)
+        result.controlPort = port;
+    if (result.updatePort == 0)
+        result.updatePort = updatePort;
+    return result;
+}
+
+void VSimulatedMarwenDevice::VsetServicePort (int portToUse)
+{
+    const juce::ScopedLock sl (lock);
+    servicePort = portToUse;
 }
 
 void VSimulatedMarwenDevice::VsetResponse (const std::string& word, const Response& response)
@@ -93,10 +314,48 @@ void VSimulatedMarwenDevice::VpushToAll (const std::string& bytes)
     pushes.push_back (bytes);
 }
 
+void VSimulatedMarwenDevice::VpushUpdate (const std::string& bytes)
+{
+    const juce::ScopedLock sl (lock);
+    updatePushes.push_back (bytes);
+}
+
 void VSimulatedMarwenDevice::VresetAll()
 {
     const juce::ScopedLock sl (lock);
     resetRequested = true;
+}
+
+void VSimulatedMarwenDevice::VsetFile (const std::string& path, const std::string& content)
+{
+    const juce::ScopedLock sl (lock);
+    files[path] = content;
+}
+
+std::string VSimulatedMarwenDevice::VgetFile (const std::string& path) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = files.find (path);
+    return found != files.end() ? found->second : std::string();
+}
+
+void VSimulatedMarwenDevice::VsetBlock (const std::string& target, const std::string& content)
+{
+    const juce::ScopedLock sl (lock);
+    blocks[target] = content;
+}
+
+std::string VSimulatedMarwenDevice::VgetBlock (const std::string& target) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = blocks.find (target);
+    return found != blocks.end() ? found->second : std::string();
+}
+
+void VSimulatedMarwenDevice::VsetValue (const std::string& target, const std::string& value)
+{
+    const juce::ScopedLock sl (lock);
+    values[target] = value;
 }
 
 void VSimulatedMarwenDevice::VsetClock (VNetworkClock* clockToUse)
@@ -133,6 +392,12 @@ int VSimulatedMarwenDevice::VgetOpenConnectionCount() const
     return (int) connections.size();
 }
 
+std::vector<std::string> VSimulatedMarwenDevice::VgetDatagrams() const
+{
+    const juce::ScopedLock sl (lock);
+    return datagrams;
+}
+
 bool VSimulatedMarwenDevice::VwaitFor (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -145,26 +410,171 @@ bool VSimulatedMarwenDevice::VwaitFor (const std::function<bool()>& condition, i
     return true;
 }
 
-void VSimulatedMarwenDevice::vsendAll (int fd, const std::string& bytes)
+//==============================================================================
+bool VSimulatedMarwenDevice::vsendToService (const std::string& bytes)
 {
-    size_t sent = 0;
-    while (sent < bytes.size())
+    int destinationPort = 0;
     {
-        const auto result = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (result <= 0)
-            return;
-        sent += (size_t) result;
+        const juce::ScopedLock sl (lock);
+        destinationPort = servicePort;
     }
+    if (udpFd < 0 || destinationPort <= 0)
+        return false;
+    sockaddr_in destination {};
+    destination.sin_family = AF_INET;
+    destination.sin_port = htons ((uint16_t) destinationPort);
+    inet_pton (AF_INET, "127.0.0.1", &destination.sin_addr);
+    return ::sendto (udpFd, bytes.data(), bytes.size(), MSG_NOSIGNAL, (sockaddr*) &destination, sizeof (destination))
+           == (ssize_t) bytes.size();
 }
 
-void VSimulatedMarwenDevice::vreset (int fd)
+bool VSimulatedMarwenDevice::VsendDatagram (const std::string& bytes)
 {
-    const linger hard { 1, 0 };
-    setsockopt (fd, SOL_SOCKET, SO_LINGER, &hard, sizeof (hard));
-    ::close (fd);
+    return vsendToService (bytes);
 }
 
-VSimulatedMarwenDevice::Response VSimulatedMarwenDevice::vresponseFor (const std::string& word)
+bool VSimulatedMarwenDevice::VsendHeartBeat (const std::string& destination)
+{
+    const auto me = VgetIdentity();
+    const std::vector<Segment> segments {
+        { "/Int/SrcMac", me.mac }, { "/Int/DestMac", destination }, { "/Sys/Ip", me.ip },
+        { "/Sys/CtrlPort", std::to_string (me.controlPort) }, { "/Sys/Status", std::to_string (me.status) },
+        { "/Dev/Model", me.model }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet }, { "/Sys/Dhcp", "0" }
+    };
+    return vsendToService (Vframe ("HeartBeat", joinText (segments)));
+}
+
+void VSimulatedMarwenDevice::vhandleDatagram (const std::string& datagram)
+{
+    bool device = false;
+    Identity me;
+    {
+        const juce::ScopedLock sl (lock);
+        datagrams.push_back (datagram);
+        device = actsAsDevice;
+    }
+    if (! device || VgetWord (datagram) != "Run")
+        return;
+    me = VgetIdentity();
+
+    // A UDP test addressed to this device is answered to the requester.
+    std::string requester, destination;
+    bool test = false;
+    for (auto& segment : segmentsOf (datagram, 's'))
+    {
+        if (segment.path == "/Int/SrcMac")
+            requester = segment.value;
+        else if (segment.path == "/Int/DestMac")
+            destination = segment.value;
+        else if (segment.path == "/Int/UdpTest")
+            test = true;
+    }
+    if (test && destination == me.mac)
+        vsendToService (Vframe ("Run", joinText ({ { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester },
+                                                   { "/Int/UdpTestResp", "1" } })));
+}
+
+std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection, const std::string& message)
+{
+    const auto word = VgetWord (message);
+    const auto segments = segmentsOf (message, kindOf (word));
+    const auto me = VgetIdentity();
+    const juce::ScopedLock sl (lock);
+    const auto ok = Vframe ("Ok");
+    const auto error = Vframe ("Error", "/Int/Error:1");
+
+    if (connection.update)
+        return {};
+
+    if (word == "DevInfo")
+    {
+        std::string requester;
+        for (auto& segment : segments)
+            if (segment.path == "/Int/SrcMac")
+                requester = segment.value;
+        return Vframe ("Ok", joinText ({ { "/Int/SrcMac", me.mac }, { "/Int/DestMac", requester }, { "/Sys/Mac", me.mac },
+                                         { "/Sys/Ip", me.ip }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet },
+                                         { "/Sys/CtrlPort", std::to_string (me.controlPort) },
+                                         { "/Sys/UpdatePort", std::to_string (me.updatePort) },
+                                         { "/Dev/Model", me.model }, { "/Dev/Name", me.name },
+                                         { "/Sys/Version", me.version } }));
+    }
+    if (word == "KeepAlive")
+        return Vframe ("KeepAlive", "/Sys/UpdatePort:" + std::to_string (me.updatePort) + ";/Sys/Status:"
+                                        + std::to_string (me.status));
+    if (word == "UploadFile")
+    {
+        std::string path;
+        long long first = 0, end = 0, total = 0;
+        if (segments.size() != 1 || ! splitRange (segments[0].path, path, first, end, total)
+            || (long long) segments[0].value.size() != end - first)
+            return error;
+        auto& file = files[path];
+        if (first == 0)
+            file.clear();
+        file.resize ((size_t) total);
+        file.replace ((size_t) first, (size_t) (end - first), segments[0].value);
+        return ok;
+    }
+    if (word == "DownloadFile")
+    {
+        std::string path;
+        long long first = 0, end = 0, total = 0;
+        if (segments.size() != 1 || ! splitRange (segments[0].path, path, first, end, total))
+            return error;
+        auto found = files.find (path);
+        if (found == files.end() || (long long) found->second.size() < end)
+            return error;
+        return VbinaryFrame ("Ok", segments[0].path, found->second.substr ((size_t) first, (size_t) (end - first)));
+    }
+    if (word == "GetFileInfo")
+    {
+        auto found = segments.empty() ? files.end() : files.find (segments[0].path);
+        if (found == files.end())
+            return error;
+        const auto hash = juce::MD5 (found->second.data(), found->second.size()).toHexString().toStdString();
+        return Vframe ("Ok", joinText ({ { "/CPU/File/Info/size", std::to_string (found->second.size()) },
+                                         { "/CPU/File/Info/hash", hash } }));
+    }
+    if (word == "DeleteFile")
+        return ! segments.empty() && files.erase (segments[0].path) != 0 ? ok : error;
+    if (word == "Upload" || word == "ProjectGroup")
+    {
+        if (segments.size() != 1)
+            return error;
+        blocks[segments[0].path] = segments[0].value;
+        return ok;
+    }
+    if (word == "Download")
+    {
+        auto found = segments.empty() ? blocks.end() : blocks.find (segments[0].path);
+        if (found == blocks.end())
+            return error;
+        return VbinaryFrame ("Ok", found->first, found->second);
+    }
+    if (word == "Set" || word == "SetStr")
+    {
+        for (auto& segment : segments)
+            values[segment.path] = segment.value;
+        return ok;
+    }
+    if (word == "Get" || word == "GetStr")
+    {
+        std::string joined;
+        for (auto& segment : segments)
+        {
+            auto found = values.find (segment.path);
+            const auto value = found != values.end() ? found->second : std::string();
+            if (! joined.empty())
+                joined += ';';
+            joined += word == "Get" ? segment.path + ":" + value : Vtext (segment.path, value);
+        }
+        return Vframe ("Ok", joined);
+    }
+    return ok;
+}
+
+VSimulatedMarwenDevice::Response VSimulatedMarwenDevice::vresponseFor (const std::string& word, bool update)
 {
     const juce::ScopedLock sl (lock);
     auto waiting = queued.find (word);
@@ -177,29 +587,56 @@ VSimulatedMarwenDevice::Response VSimulatedMarwenDevice::vresponseFor (const std
     auto found = standing.find (word);
     if (found != standing.end())
         return found->second;
+    if (actsAsDevice)
+        return { Action::builtin, {}, 0, 0 };
+    if (update)
+        return { Action::silent, {}, 0, 0 };
     return { Action::reply, Vframe ("Ok"), 0, 0 };
 }
 
 void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& message)
 {
+    size_t index = 0;
     {
         const juce::ScopedLock sl (lock);
         const auto now = clock != nullptr ? clock->VgetMilliseconds() : (juce::int64) juce::Time::getMillisecondCounter();
-        received.push_back ({ connection.number, message, now });
+        received.push_back ({ connection.number, message, now, connection.update, 0 });
+        index = received.size() - 1;
     }
 
-    const auto response = vresponseFor (VgetWord (message));
+    // What the peer sent beyond this message before the answer: it did not wait for it.
+    const auto noteUnread = [&]
+    {
+        int waiting = 0;
+        ioctl (connection.fd, FIONREAD, &waiting);
+        const juce::ScopedLock sl (lock);
+        received[index].unreadAtReply = connection.pending.size() + (size_t) juce::jmax (0, waiting);
+    };
+
+    const auto response = vresponseFor (VgetWord (message), connection.update);
     switch (response.action)
     {
         case Action::reply:
             if (response.delayMs > 0)
                 juce::Thread::sleep (response.delayMs);
+            noteUnread();
             vsendAll (connection.fd, response.bytes);
             break;
+        case Action::builtin:
+        {
+            if (response.delayMs > 0)
+                juce::Thread::sleep (response.delayMs);
+            const auto answer = vbuiltinAnswer (connection, message);
+            noteUnread();
+            if (! answer.empty())
+                vsendAll (connection.fd, answer);
+            break;
+        }
         case Action::split:
         {
             const auto cut = std::min (response.splitAt, response.bytes.size());
             juce::Thread::sleep (response.delayMs);
+            noteUnread();
             vsendAll (connection.fd, response.bytes.substr (0, cut));
             juce::Thread::sleep (response.delayMs);
             vsendAll (connection.fd, response.bytes.substr (cut));
@@ -218,17 +655,55 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
     }
 }
 
+void VSimulatedMarwenDevice::vsendAll (int fd, const std::string& bytes)
+{
+    size_t sent = 0;
+    while (sent < bytes.size())
+    {
+        const auto result = ::send (fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (result < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        {
+            pollfd writable { fd, POLLOUT, 0 };
+            if (poll (&writable, 1, 1000) <= 0)
+                return;
+            continue;
+        }
+        if (result <= 0)
+            return;
+        sent += (size_t) result;
+    }
+}
+
+void VSimulatedMarwenDevice::vreset (int fd)
+{
+    const linger hard { 1, 0 };
+    setsockopt (fd, SOL_SOCKET, SO_LINGER, &hard, sizeof (hard));
+    ::close (fd);
+}
+
+void VSimulatedMarwenDevice::vaccept (int fd, bool update)
+{
+    const int connected = ::accept (fd, nullptr, nullptr);
+    if (connected < 0)
+        return;
+    const juce::ScopedLock sl (lock);
+    Connection connection { connected, ++accepted, {} };
+    connection.update = update;
+    connections.push_back (std::move (connection));
+}
+
 void VSimulatedMarwenDevice::run()
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) lifetimeMs;
     while (! threadShouldExit() && juce::Time::getMillisecondCounter() < end)
     {
-        std::vector<std::string> toPush;
+        std::vector<std::string> toPush, toPushUpdates;
         bool resetNow = false;
         bool stopListening = false;
         {
             const juce::ScopedLock sl (lock);
             toPush.swap (pushes);
+            toPushUpdates.swap (updatePushes);
             resetNow = resetRequested;
             resetRequested = false;
             stopListening = stopListeningRequested;
@@ -242,6 +717,10 @@ void VSimulatedMarwenDevice::run()
         for (auto& bytes : toPush)
             for (auto& connection : connections)
                 vsendAll (connection.fd, bytes);
+        for (auto& bytes : toPushUpdates)
+            for (auto& connection : connections)
+                if (connection.update)
+                    vsendAll (connection.fd, bytes);
         if (resetNow)
         {
             const juce::ScopedLock sl (lock);
@@ -250,38 +729,52 @@ void VSimulatedMarwenDevice::run()
             connections.clear();
         }
 
+        // Listening sockets and the UDP socket first, then one entry per connection.
         std::vector<pollfd> fds;
-        if (listenFd >= 0)
-            fds.push_back ({ listenFd, POLLIN, 0 });
+        std::vector<int> kinds; // 0 control listener, 1 update listener, 2 UDP, 3 connection
+        for (auto [fd, kind] : { std::pair<int, int> { listenFd, 0 }, { updateListenFd, 1 }, { udpFd, 2 } })
+            if (fd >= 0)
+            {
+                fds.push_back ({ fd, POLLIN, 0 });
+                kinds.push_back (kind);
+            }
+        const size_t firstConnection = fds.size();
         for (auto& connection : connections)
+        {
             fds.push_back ({ connection.fd, POLLIN, 0 });
+            kinds.push_back (3);
+        }
         if (poll (fds.data(), (nfds_t) fds.size(), 10) <= 0)
             continue;
 
-        size_t index = 0;
-        if (listenFd >= 0)
+        for (size_t index = 0; index < firstConnection; ++index)
         {
-            if ((fds[0].revents & POLLIN) != 0)
+            if ((fds[index].revents & POLLIN) == 0)
+                continue;
+            if (kinds[index] == 2)
             {
-                const int fd = ::accept (listenFd, nullptr, nullptr);
-                if (fd >= 0)
-                {
-                    const juce::ScopedLock sl (lock);
-                    connections.push_back ({ fd, ++accepted, {} });
-                }
+                char datagram[65536];
+                const auto count = ::recv (udpFd, datagram, sizeof (datagram), MSG_DONTWAIT);
+                if (count > 0)
+                    vhandleDatagram (std::string (datagram, (size_t) count));
             }
-            index = 1;
+            else
+            {
+                vaccept (fds[index].fd, kinds[index] == 1);
+            }
         }
 
-        for (; index < fds.size(); ++index)
+        for (size_t index = firstConnection; index < fds.size(); ++index)
         {
             if (fds[index].revents == 0)
                 continue;
-            const size_t which = index - (listenFd >= 0 ? 1 : 0);
+            const size_t which = index - firstConnection;
             if (which >= connections.size())
                 break;
             auto& connection = connections[which];
-            char chunk[4096];
+            if (connection.fd < 0)
+                continue;
+            char chunk[65536];
             const auto count = ::recv (connection.fd, chunk, sizeof (chunk), MSG_DONTWAIT);
             if (count <= 0)
             {
@@ -299,16 +792,20 @@ void VSimulatedMarwenDevice::run()
                 if (start == std::string::npos)
                 {
                     connection.pending.clear();
+                    connection.searched = 0;
                     break;
                 }
-                const auto stop = connection.pending.find ('\r', start);
+                // Search only the bytes that came since the last search.
+                const auto stop = connection.pending.find ('\r', std::max (start, connection.searched));
                 if (stop == std::string::npos)
                 {
                     connection.pending.erase (0, start);
+                    connection.searched = connection.pending.size();
                     break;
                 }
                 const auto message = connection.pending.substr (start, stop - start + 1);
                 connection.pending.erase (0, stop + 1);
+                connection.searched = 0;
                 vserve (connection, message);
                 if (connection.fd < 0)
                     break;

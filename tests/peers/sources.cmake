@@ -1,3 +1,7 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
+    tests/peers/VSimulatedProtocolDevice.cpp
+    tests/peers/VSimulatedTlsServer.cpp
+    tests/peers/VTestCertificates.cpp
 )

@@ -3,6 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VDSPGenericParameterIDTest.cpp
     tests/protocols/VFlagReadingTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp
+    tests/protocols/VGenericMessageTest.cpp
     tests/protocols/VGenericProtocolDescriptionTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
     tests/protocols/VSavedTextRoundTripTest.cpp

@@ -1,0 +1,306 @@
+#include "compiler/modules/VModulePreset.h"
+
+#include "core/VLog.h"
+#include "core/VVarConversion.h"
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+#include "model/object/VXmlAttribute.h"
+
+#include <algorithm>
+
+namespace
+{
+void logError (const juce::String& text)
+{
+    VUtility::VlogMessageString (1, text);
+}
+
+/** The value a `DSP_V` element holds, read by its data type. A type outside 0..4
+    would leave nothing: its text is kept as a text value instead, so nothing is lost. */
+juce::var readValue (const juce::XmlElement& element)
+{
+    const auto dataType = VXmlAttribute::VreadInt (element, "VT", 0);
+    const auto text = element.getStringAttribute ("V");
+    if (dataType < 0 || dataType > 4)
+    {
+        logError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
+        return text;
+    }
+    return VUtility::VconvertStringToVar (dataType, text);
+}
+
+/** Orders preset-table records: list text, module name, channel, aux, parameter. */
+bool listsBefore (const VDSPValue& a, const VDSPValue& b)
+{
+    if (const int c = a.VgetListText().compare (b.VgetListText()); c != 0)
+        return c < 0;
+    if (const int c = a.VgetModuleName().compare (b.VgetModuleName()); c != 0)
+        return c < 0;
+    if (a.VgetShownChannel() != b.VgetShownChannel())
+        return a.VgetShownChannel() < b.VgetShownChannel();
+    if (a.VgetShownAux() != b.VgetShownAux())
+        return a.VgetShownAux() < b.VgetShownAux();
+    return a.VgetAddress().VgetParamID() < b.VgetAddress().VgetParamID();
+}
+} // namespace
+
+VModulePreset::VModulePreset() = default;
+VModulePreset::~VModulePreset() = default;
+
+//==============================================================================
+void VModulePreset::VobjectInitialize()
+{
+    VBaseObject::VobjectInitialize();
+    presetID = 0;
+}
+
+void VModulePreset::VobjectClone (VBaseObject* target, bool deep)
+{
+    VBaseObject::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VModulePreset*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VModulePreset::VobjectClone: Invalid object type!");
+        return;
+    }
+
+    other->presetID = presetID;
+    for (const auto key : VgetKeys())
+        other->VaddValueCopy (*values.at (key));
+}
+
+bool VModulePreset::VloadXML (const juce::XmlElement& element)
+{
+    if (! VloadXMLAttribute (element))
+        return false;
+
+    for (auto* child : element.getChildWithTagNameIterator ("DSP_V"))
+    {
+        VDSPParameterAddress address;
+        address.VloadXML (*child, child->getStringAttribute ("MOD_DEF_NAME").isNotEmpty());
+        VaddValue (std::make_unique<VDSPValue> (address, readValue (*child)));
+    }
+    return true;
+}
+
+bool VModulePreset::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VBaseObject::VloadXMLAttribute (element))
+        return false;
+    presetID = (uint16_t) VXmlAttribute::VreadInt (element, "ID", 0);
+    return true;
+}
+
+bool VModulePreset::VsaveXML (juce::OutputStream& stream, int, void* contextA, void* contextB)
+{
+    using VUtility::VwriteToStream;
+    if (! VwriteToStream (stream, "\n<PRESET") || ! VsaveXMLAttribute (stream, contextA, contextB)
+        || ! VwriteToStream (stream, ">"))
+        return false;
+
+    for (const auto key : VgetKeys())
+    {
+        const auto& value = *values.at (key);
+        if (! VwriteToStream (stream, "\n<DSP_V") || ! value.VgetAddress().VwriteXML (stream))
+            return false;
+        if (value.VgetDataType() != 0 && ! VXmlAttribute::VwriteInt (stream, "VT", value.VgetDataType()))
+            return false;
+        const auto text = VUtility::VconvertVarToString (value.VgetDataType(), value.VgetValue());
+        if (! VXmlAttribute::VwriteEscaped (stream, "V", text) || ! VwriteToStream (stream, "></DSP_V>"))
+            return false;
+    }
+    return VwriteToStream (stream, "\n</PRESET>");
+}
+
+bool VModulePreset::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    return VBaseObject::VsaveXMLAttribute (stream, contextA, contextB)
+        && VXmlAttribute::VwriteInt (stream, "ID", presetID);
+}
+
+//==============================================================================
+void VModulePreset::VsetPresetID (uint16_t id)
+{
+    if (id < numPresets || id == currentValueListID)
+    {
+        presetID = id;
+        return;
+    }
+    logError ("VModulePreset::VsetPresetID: Error Setting preset ID:" + juce::String (id));
+}
+
+juce::Array<uint32_t> VModulePreset::VgetKeys() const
+{
+    juce::Array<uint32_t> keys;
+    keys.ensureStorageAllocated ((int) values.size());
+    for (const auto& entry : values)
+        keys.add (entry.first);
+    std::sort (keys.begin(), keys.end());
+    return keys;
+}
+
+//==============================================================================
+bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
+{
+    if (value == nullptr || values.count (value->VgetKey()) != 0)
+    {
+        logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
+        return false;
+    }
+    const auto key = value->VgetKey();
+    values.emplace (key, std::move (value));
+    return true;
+}
+
+bool VModulePreset::VaddValueCopy (const VDSPValue& value)
+{
+    return VaddValue (value.VcreateCopy());
+}
+
+bool VModulePreset::VsetValue (uint32_t key, const juce::var& value)
+{
+    if (auto* existing = VfindValue (key))
+    {
+        existing->VsetValue (value);
+        return true;
+    }
+    values.emplace (key, std::make_unique<VDSPValue> (VDSPValue::VaddressOfKey (key), value));
+    return true;
+}
+
+bool VModulePreset::VsetValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux, uint8_t parameter,
+                                         const juce::var& value)
+{
+    return VsetValue (VDSPValue::VmakeKey (moduleType, channel, aux, parameter), value);
+}
+
+bool VModulePreset::VgetValue (uint32_t key, juce::var& value) const
+{
+    if (auto* existing = VfindValue (key))
+    {
+        value = existing->VgetValue();
+        return true;
+    }
+    return false;
+}
+
+bool VModulePreset::VgetValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux, uint8_t parameter,
+                                         juce::var& value) const
+{
+    return VgetValue (VDSPValue::VmakeKey (moduleType, channel, aux, parameter), value);
+}
+
+bool VModulePreset::VhasValue (uint32_t key) const
+{
+    return values.count (key) != 0;
+}
+
+bool VModulePreset::VhasValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux, uint8_t parameter) const
+{
+    return VhasValue (VDSPValue::VmakeKey (moduleType, channel, aux, parameter));
+}
+
+VDSPValue* VModulePreset::VfindValue (uint32_t key) const
+{
+    const auto it = values.find (key);
+    return it != values.end() ? it->second.get() : nullptr;
+}
+
+bool VModulePreset::VremoveValue (uint32_t key)
+{
+    if (values.erase (key) == 0)
+    {
+        logError ("VModulePreset::VremoveValue: Error removing DSP value from preset");
+        return false;
+    }
+    return true;
+}
+
+std::unique_ptr<VDSPValue> VModulePreset::VtakeValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux,
+                                                                uint8_t parameter)
+{
+    const auto it = values.find (VDSPValue::VmakeKey (moduleType, channel, aux, parameter));
+    if (it == values.end())
+        return nullptr;
+    auto value = std::move (it->second);
+    values.erase (it);
+    return value;
+}
+
+void VModulePreset::VremoveAllValues()
+{
+    values.clear();
+}
+
+//==============================================================================
+void VModulePreset::VremoveKeysMissingFrom (const VModulePreset& other)
+{
+    for (auto it = values.begin(); it != values.end();)
+    {
+        if (other.VhasValue (it->first))
+            ++it;
+        else
+            it = values.erase (it);
+    }
+}
+
+void VModulePreset::VcopyPreset (const VModulePreset& source)
+{
+    if (&source == this)
+        return;
+    VremoveKeysMissingFrom (source);
+    for (const auto& [key, value] : source.values)
+        VsetValue (key, value->VgetValue());
+}
+
+void VModulePreset::VapplyPreset (VModulePreset& target) const
+{
+    if (&target == this)
+        return;
+    for (const auto key : VgetKeys())
+    {
+        if (target.VhasValue (key))
+            target.VsetValue (key, values.at (key)->VgetValue());
+        else
+            logError ("VModulePreset::VapplyPreset: Error applying preset value key:" + VDSPValue::VkeyText (key));
+    }
+}
+
+int VModulePreset::VcountParameterValues (uint8_t parameter) const
+{
+    int count = 0;
+    for (const auto& entry : values)
+        if (entry.second->VgetAddress().VgetParamID() == parameter && entry.second->VgetIntegerValue() == 1)
+            ++count;
+    return count;
+}
+
+void VModulePreset::VcollectValues (juce::Array<VDSPValue*>& list, const juce::String& listText,
+                                    const juce::String& moduleName, const VDSPModuleDefinition* definition) const
+{
+    if (definition == nullptr)
+        return;
+
+    for (const auto key : VgetKeys())
+    {
+        auto* value = values.at (key).get();
+        const auto& address = value->VgetAddress();
+        auto* parameter = definition->VgetParameterDefinition (address.VgetParamID());
+        if (parameter == nullptr)
+            continue;
+
+        if (! value->VisListed())
+        {
+            const auto shownAux = definition->VusesAux() ? (int32_t) address.VgetAuxID() : -1;
+            const auto valueText = parameter->VgetMappedString ((int) value->VgetIntegerValue()) + parameter->VgetUnit();
+            value->VsetListFields (listText, moduleName, address.VgetChannelID(), shownAux, parameter->VgetName(), valueText);
+        }
+
+        if (parameter->VgetModuleType() == 1 || parameter->VisNotInPresets())
+            continue;
+
+        const auto position = std::upper_bound (list.begin(), list.end(), value,
+                                                [] (const VDSPValue* a, const VDSPValue* b) { return listsBefore (*a, *b); });
+        list.insert ((int) (position - list.begin()), value);
+    }
+}

@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    compiler/points/VCompilableIO.cpp
+    compiler/points/VCompilableLink.cpp
+)

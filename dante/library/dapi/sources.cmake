@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    dante/library/dapi/dapi_auth.cpp
+    dante/library/dapi/dapi_trust.cpp
+)

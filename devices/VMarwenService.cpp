@@ -1,0 +1,1980 @@
+#include "devices/VMarwenService.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenStringMessage.h"
+#include "model/identity/VMarwenDeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "net/VListenerCalls.h"
+#include "net/VSocketUtil.h"
+#include "net/VTCPMarwenClient.h"
+#include "net/VUDPClient.h"
+#include "net/VUDPMarwenServer.h"
+#include "texts/VTextTables.h"
+
+#include <cstring>
+#include <exception>
+
+namespace
+{
+constexpr int replyBufferSize = 1024;
+
+// Captions of the transfers.
+constexpr int captionReadingCurrentValue = 256;
+constexpr int captionLoadingNetlist = 257;
+constexpr int captionReadingNetlist = 258;
+constexpr int captionLoadingSchematic = 259;
+constexpr int captionReadingSchematic = 260;
+constexpr int captionLoadingPreset = 261;
+constexpr int captionReadingPreset = 262;
+constexpr int captionLoadingFile = 281;
+constexpr int captionReadingFile = 282;
+constexpr int captionReading3rdPartyConfig = 488;
+constexpr int captionLoading3rdPartyConfig = 489;
+constexpr int captionLoadingProjectGroupList = 697;
+constexpr int captionLoadingSlotInfo = 832;
+
+/** A message object of the kind that carries the command ("Ok" is read as numeric). */
+std::unique_ptr<VMarwenMessage> messageFor (int command)
+{
+    switch (VMarwenMessage::VgetCommandKind (command))
+    {
+        case VMarwenMessage::kindString:    return std::make_unique<VMarwenStringMessage>();
+        case VMarwenMessage::kindBinary:    return std::make_unique<VMarwenBinaryMessage>();
+        case VMarwenMessage::kindNone:
+        case VMarwenMessage::kindAny:
+        case VMarwenMessage::kindNumeric:
+        default:                            return std::make_unique<VMarwenNumericMessage>();
+    }
+}
+
+juce::String nullDeviceText (const juce::String& operation)
+{
+    return "VMarwenService::" + operation + ": Null device to send to! Operation aborted!";
+}
+
+juce::String writeErrorText (const juce::String& operation)
+{
+    return "VMarwenService->" + operation + ": Error writing TCP message to remote. Checking whether need to retry...";
+}
+
+juce::String sendErrorText (const juce::String& operation)
+{
+    return "VMarwenService->" + operation + ": Error sending message";
+}
+
+/** "path[first end total]": one piece of a file. */
+juce::String pieceTarget (const juce::String& path, juce::int64 first, juce::int64 end, juce::int64 total)
+{
+    return path + "[" + juce::String (first) + " " + juce::String (end) + " " + juce::String (total) + "]";
+}
+
+juce::int64 pieceCount (juce::int64 size)
+{
+    return size / VMarwenService::pieceSize + (size % VMarwenService::pieceSize != 0 ? 1 : 0);
+}
+
+/** Four address bytes, or zeros for none. */
+void copyAddress (uint8_t* destination, const uint8_t* source)
+{
+    if (source != nullptr)
+        std::memcpy (destination, source, 4);
+    else
+        std::memset (destination, 0, 4);
+}
+
+const uint8_t* bytesOf (const juce::MemoryBlock& block)
+{
+    return static_cast<const uint8_t*> (block.getData());
+}
+} // namespace
+
+//==============================================================================
+/** Counts a handler in, unless the service is going away. */
+struct VMarwenServiceHandlerGuard
+{
+    VMarwenServiceHandlerGuard (std::atomic<bool>& alive, std::atomic<int>& running)
+        : counter (running)
+    {
+        ++counter;
+        entered = alive.load();
+    }
+    ~VMarwenServiceHandlerGuard() { --counter; }
+
+    std::atomic<int>& counter;
+    bool entered = false;
+};
+
+//==============================================================================
+VMarwenService::VMarwenService()
+    : VMarwenService (Options())
+{
+}
+
+VMarwenService::VMarwenService (const Options& optionsToUse)
+    : juce::Thread ("Marwen Network Service")
+    , options (optionsToUse)
+{
+}
+
+VMarwenService::~VMarwenService()
+{
+    alive = false;
+    if (udpServer != nullptr)
+        VstopService();
+    stopThread (10000);
+    VstopClients();
+    while (handlersRunning.load() > 0)
+        juce::Thread::sleep (5);
+}
+
+VMarwenService& VMarwenService::VgetInstance()
+{
+    static VMarwenService instance;
+    return instance;
+}
+
+//==============================================================================
+bool VMarwenService::VstartClients()
+{
+    VstopClients();
+
+    keepAliveMessage.VinitializeMessage (VMarwenMessage::commandKeepAlive);
+    int length = 0;
+    const auto* keepAlive = keepAliveMessage.VgetMessageBuffer (length);
+
+    auto control = std::make_shared<VTCPMarwenClient> (options.timings);
+    control->VaddListener (this);
+    control->VstartClient (false, keepAlive, length);
+
+    auto update = std::make_shared<VTCPMarwenClient> (options.timings);
+    update->VaddListener (this);
+    update->VstartClient (true, keepAlive, length);
+
+    auto group = std::make_shared<VTCPMarwenClient> (options.timings);
+    group->VsetCloseAfterUse();
+    group->VstartClient (false, keepAlive, length);
+
+    auto udp = std::make_shared<VUDPClient>();
+    if (options.broadcastOverride.isNotEmpty())
+        udp->VsetBroadcastOverride (options.broadcastOverride);
+    udp->VstartClient();
+
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    controlClient = std::move (control);
+    updateClient = std::move (update);
+    groupClient = std::move (group);
+    udpClient = std::move (udp);
+    return true;
+}
+
+bool VMarwenService::VstopClients()
+{
+    std::shared_ptr<VTCPMarwenClient> tcpClients[3];
+    std::shared_ptr<VUDPClient> udp;
+    {
+        const juce::SpinLock::ScopedLockType sl (stateLock);
+        tcpClients[0] = std::move (controlClient);
+        tcpClients[1] = std::move (updateClient);
+        tcpClients[2] = std::move (groupClient);
+        udp = std::move (udpClient);
+    }
+
+    // Leave the listener lists first: a connection that is still reading then hands
+    // nothing more to the service while the clients wind down.
+    for (auto& client : tcpClients)
+        if (client != nullptr)
+        {
+            client->VremoveListener (this);
+            client->VinactivateAllConnections();
+        }
+    for (auto& client : tcpClients)
+        if (client != nullptr)
+            client->VstopClient();
+    if (udp != nullptr)
+        udp->VstopClient();
+    return true;
+}
+
+bool VMarwenService::VstartService (VDeviceID* identity, juce::Array<int>& failedPorts)
+{
+    VstopService();
+    failedPorts.clear();
+
+    pcIdentity = identity;
+    const auto macText = identity != nullptr ? VUtility::VgetMACAddressString (identity->VgetMAC()) : juce::String();
+
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandDevInfo);
+    request.VaddSegment (VMarwenMessage::commandDevInfo, "/Int/SrcMac", macText);
+    request.VaddSegment (VMarwenMessage::commandDevInfo, "/Int/DestMac", juce::String (VMarwenReplyReader::anyMACText));
+    int length = 0;
+    const auto* bytes = request.VgetMessageBuffer (length);
+    {
+        const juce::SpinLock::ScopedLockType sl (stateLock);
+        pcMacText = macText;
+        deviceInfoRequest.replaceAll (bytes, (size_t) length);
+    }
+
+    stopFlag = false;
+    deviceInfoEnabled = true;
+
+    bool bound = false;
+    auto server = std::make_unique<VUDPMarwenServer> (bound, options.udpServerPort);
+    if (! bound)
+    {
+        failedPorts.add (options.udpServerPort);
+        return false;
+    }
+    server->VaddServerListener (this);
+    server->startThread();
+    udpServer = std::move (server);
+    return true;
+}
+
+bool VMarwenService::VstopService()
+{
+    if (udpServer != nullptr)
+    {
+        udpServer->VstopServer();
+        udpServer->stopThread (120000);
+        udpServer.reset();
+    }
+    stopFlag = true;
+    notify();
+    return true;
+}
+
+int VMarwenService::VgetUDPServerPort() const
+{
+    return udpServer != nullptr ? udpServer->VgetBoundPort() : 0;
+}
+
+void VMarwenService::run()
+{
+    while (! threadShouldExit() && ! stopFlag.load())
+        wait (1000);
+}
+
+//==============================================================================
+void VMarwenService::VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener)
+{
+    if (listener != nullptr)
+        deviceListeners.addIfNotAlreadyThere (listener);
+}
+
+void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener)
+{
+    deviceListeners.removeFirstMatchingValue (listener);
+}
+
+void VMarwenService::VaddDSPServiceListener (VMarwenDSPServiceListener* listener)
+{
+    if (listener != nullptr)
+        dspListeners.addIfNotAlreadyThere (listener);
+}
+
+void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* listener)
+{
+    dspListeners.removeFirstMatchingValue (listener);
+}
+
+void VMarwenService::VaddControlCommandListener (VMarwenControlCommandListener* listener)
+{
+    if (listener != nullptr)
+        controlListeners.addIfNotAlreadyThere (listener);
+}
+
+void VMarwenService::VremoveControlCommandListener (VMarwenControlCommandListener* listener)
+{
+    controlListeners.removeFirstMatchingValue (listener);
+}
+
+//==============================================================================
+std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetControlClient() const
+{
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    return controlClient;
+}
+
+std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetUpdateClient() const
+{
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    return updateClient;
+}
+
+std::shared_ptr<VUDPClient> VMarwenService::vgetUDPClient() const
+{
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    return udpClient;
+}
+
+juce::String VMarwenService::vgetPCMacText() const
+{
+    const juce::SpinLock::ScopedLockType sl (stateLock);
+    return pcMacText;
+}
+
+bool VMarwenService::vgetAddress (VDeviceID* device, Address& address, const juce::String& operation)
+{
+    auto* identity = dynamic_cast<VMarwenDeviceID*> (device);
+    if (identity == nullptr)
+    {
+        if (operation.isNotEmpty())
+            VUtility::VlogMessageString (1, nullDeviceText (operation));
+        return false;
+    }
+    address.id = (juce::int64) identity->VgetID();
+    address.ipAddress = identity->VgetIPAddressText();
+    address.controlPort = (int) identity->VgetControlPort();
+    address.updatePort = (int) identity->VgetUpdatePort();
+    address.macText = VUtility::VgetMACAddressString (identity->VgetMAC());
+    return true;
+}
+
+int VMarwenService::vexchange (const Address& address, const void* request, int requestLength, int port,
+                               juce::MemoryBlock& reply, const juce::String& failureText)
+{
+    int result = -1;
+    if (auto client = vgetControlClient(); client != nullptr && request != nullptr && requestLength > 0)
+    {
+        if (reply.getSize() < (size_t) replyBufferSize)
+            reply.setSize ((size_t) replyBufferSize);
+        int replyLength = 0;
+        result = client->VsendMessageAndGetReply (address.id, address.ipAddress, port, request, requestLength, reply,
+                                                  replyLength);
+        // Never trust a count beyond what the buffer holds.
+        result = juce::jmin (result, replyLength, (int) reply.getSize());
+    }
+
+    if (result <= 0 || VMarwenMessage::VextractMessageCommand (reply.getData(), result) != VMarwenMessage::commandOk)
+    {
+        if (failureText.isNotEmpty())
+            VUtility::VlogMessageString (1, failureText);
+        return 0;
+    }
+    return result;
+}
+
+int VMarwenService::vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
+                               const juce::String& failureText)
+{
+    int length = 0;
+    const auto* bytes = request.VgetMessageBuffer (length);
+    return vexchange (address, bytes, length, address.controlPort, reply, failureText);
+}
+
+//==============================================================================
+// Events
+
+void VMarwenService::vnotifyProgress (juce::int64 deviceID, bool started, bool finished, int caption, double fraction)
+{
+    const auto text = VUtility::VgetCaptionText (caption);
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceLocalProgressUpdate (deviceID, started, finished, text, fraction); });
+}
+
+void VMarwenService::vnotifyValues (juce::int64 deviceID, VMarwenMessage& reply)
+{
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0, valueLength = 0;
+    while (reply.VinterpretNextSegment (path, pathLength, value, valueLength))
+    {
+        juce::uint64 key = 0;
+        VMarwenMessage::VdetermineTargetID (path, pathLength, key);
+        const auto text = VMarwenReplyReader::VgetValueText (value, valueLength);
+        VUtility::VcallListenersNewestFirst (dspListeners, [&] (VMarwenDSPServiceListener& listener)
+                                             { listener.VDSPDataUpdated (deviceID, (juce::int64) key, text); });
+    }
+}
+
+juce::StringArray VMarwenService::vgetSubscriptionList (juce::int64 deviceID)
+{
+    juce::StringArray targets;
+    VUtility::VcallListenersNewestFirst (dspListeners, [&] (VMarwenDSPServiceListener& listener)
+                                         { listener.VgetDeviceSubscriptionList (deviceID, targets); });
+    return targets;
+}
+
+//==============================================================================
+// Transport entry points
+
+void VMarwenService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
+{
+    const VMarwenServiceHandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return;
+    try
+    {
+        vhandleUdpMessage (bytesOf (message), juce::jlimit (0, (int) message.getSize(), messageLength));
+    }
+    catch (const std::exception& e)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Exception detected! Skipping message... "
+                                            + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+void VMarwenService::VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                            const juce::MemoryBlock& block, int length)
+{
+    const VMarwenServiceHandlerGuard guard (alive, handlersRunning);
+    if (! guard.entered)
+        return;
+    try
+    {
+        vhandleConnectionMessage (deviceID, ipAddress, port, bytesOf (block),
+                                  juce::jlimit (0, (int) block.getSize(), length));
+    }
+    catch (const std::exception& e)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VmarwenMessageHandler: Exception detected! Skipping message... "
+                                            + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VmarwenMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+void VMarwenService::vhandleUdpMessage (const uint8_t* bytes, int length)
+{
+    const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
+    if (command == VMarwenMessage::commandNone)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Invalid command. Skipping message");
+        return;
+    }
+
+    auto message = messageFor (command);
+    const auto parse = [&] { return message->VinterpretMessageBuffer (bytes, length); };
+    switch (command)
+    {
+        case VMarwenMessage::commandHeartBeat:
+            if (! parse() || ! vhandleHeartBeatMessage (*message))
+                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
+            break;
+        case VMarwenMessage::commandRun:
+            if (! parse() || ! vhandleUdpRunMessage (*message))
+                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP Run message");
+            break;
+        case VMarwenMessage::commandReset:
+            if (! parse() || ! vhandleUdpResetMessage (*message))
+                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device reset message");
+            break;
+        case VMarwenMessage::commandSetEthernet:
+            if (! parse() || ! vhandleUdpEthernetSetupMessage (*message))
+                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device ethernet setup message");
+            break;
+        default:
+            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
+                                                + juce::String (command));
+            break;
+    }
+}
+
+void VMarwenService::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                               const uint8_t* bytes, int length)
+{
+    const int command = VMarwenMessage::VextractMessageCommand (bytes, length);
+    if (command == VMarwenMessage::commandNone)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VmarwenMessageHandler: Invalid command. Skipping message");
+        return;
+    }
+
+    auto message = messageFor (command);
+    if (command == VMarwenMessage::commandKeepAlive)
+    {
+        // Only the device's answer to the control connection's keep-alive says anything.
+        if (port != options.deviceControlPort || ! message->VinterpretMessageBuffer (bytes, length))
+            return;
+
+        int updatePort = 0;
+        int32_t status = 0;
+        bool statusRead = false;
+        const uint8_t* path = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        while (message->VinterpretNextSegment (path, pathLength, value, valueLength))
+        {
+            if (VMarwenReplyReader::VisPath (path, pathLength, "/Sys/UpdatePort"))
+            {
+                updatePort = VMarwenReplyReader::VreadPort (value, valueLength);
+            }
+            else if (VMarwenReplyReader::VisPath (path, pathLength, "/Sys/Status"))
+            {
+                status = VMarwenReplyReader::VreadInteger (value, valueLength);
+                statusRead = true;
+                // Bit 0x20: the device does not want an update connection now.
+                if ((status & 0x20) == 0 && deviceID != 99)
+                    vcheckAndCreateUpdateTCPConnection (deviceID, ipAddress, updatePort);
+            }
+        }
+        if (statusRead)
+            VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                                 { listener.VDeviceStatusReceived (deviceID, status); });
+        return;
+    }
+
+    if (command == VMarwenMessage::commandUpdate || command == VMarwenMessage::commandUpdateStr)
+    {
+        if (! message->VinterpretMessageBuffer (bytes, length))
+            return;
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceUpdateReceived (deviceID); });
+        vnotifyValues (deviceID, *message);
+        return;
+    }
+
+    VUtility::VlogMessageString (1, "VMarwenService->VmarwenMessageHandler: Error Invalid message command detected. Command:"
+                                        + juce::String (command));
+}
+
+//==============================================================================
+// Announcements
+
+bool VMarwenService::vparseSourceMacAddress (const juce::String& text, juce::int64& deviceID) const
+{
+    return VMarwenReplyReader::VparseSourceMacAddress (text, vgetPCMacText(), deviceID);
+}
+
+bool VMarwenService::visAddressedToThisPC (const juce::String& text) const
+{
+    return VMarwenReplyReader::VisAddressedTo (text, vgetPCMacText());
+}
+
+bool VMarwenService::vhandleHeartBeatMessage (VMarwenMessage& message)
+{
+    const auto beat = VMarwenReplyReader::VreadHeartBeat (message, vgetPCMacText());
+    if (! beat.VisComplete())
+        return true;
+
+    const auto id = beat.sender.deviceID;
+    bool skip = false, networkInfoWanted = false, deviceInfoWanted = false;
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceHeartBeatReceived (id, skip, networkInfoWanted, deviceInfoWanted); });
+    if (skip)
+        return true;
+
+    if (networkInfoWanted)
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceNetworkInfoReceived (id, beat.model, beat.ipAddress, beat.gateway,
+                                                                                    beat.subnetMask, beat.dhcp); });
+
+    auto control = vgetControlClient();
+    if (deviceInfoWanted && deviceInfoEnabled.load() && control != nullptr
+        && ! control->VhasConnection (id, beat.ipAddress, beat.controlPort)
+        && ! vrequestDeviceInfo (id, beat.ipAddress, beat.controlPort, nullptr))
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vhandleHeartBeatMessage: Error getting device info from device");
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoRequestFailed (id, beat.ipAddress, beat.gateway,
+                                                                                  beat.subnetMask, beat.dhcp); });
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceStatusReceived (id, beat.status); });
+        return false;
+    }
+
+    VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                         { listener.VDeviceStatusReceived (id, beat.status); });
+    return true;
+}
+
+bool VMarwenService::vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                         VMarwenDeviceID* queried)
+{
+    juce::MemoryBlock request;
+    {
+        const juce::SpinLock::ScopedLockType sl (stateLock);
+        request = deviceInfoRequest;
+    }
+
+    Address address;
+    address.id = deviceID;
+    address.ipAddress = ipAddress;
+    juce::MemoryBlock reply;
+    // Only an "Ok" carries device information; an "Error" reply is a failed request.
+    const int length = vexchange (address, request.getData(), (int) request.getSize(), port, reply, {});
+    VMarwenStringMessage message;
+    if (length <= 0 || ! message.VinterpretMessageBuffer (reply.getData(), length))
+        return false;
+    return queried != nullptr ? vhandleQueriedDeviceInfoMessage (message, deviceID, *queried)
+                              : vhandleDeviceInfoMessage (message);
+}
+
+bool VMarwenService::vhandleDeviceInfoMessage (VMarwenMessage& message)
+{
+    VMarwenDeviceID identity;
+    juce::int64 id = 0;
+    if (VMarwenReplyReader::VreadDeviceInfo (message, vgetPCMacText(), identity, id))
+    {
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoReceived (id, identity, true, false); });
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+    }
+    return true;
+}
+
+bool VMarwenService::vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID,
+                                                      VMarwenDeviceID& identity)
+{
+    juce::int64 id = 0;
+    if (VMarwenReplyReader::VreadDeviceInfo (message, vgetPCMacText(), identity, id) && id == expectedID)
+    {
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceInfoReceived (id, identity, true, true); });
+        vcheckAndCreateUpdateTCPConnection (id, identity.VgetIPAddressText(), (int) identity.VgetUpdatePort());
+    }
+    return true;
+}
+
+bool VMarwenService::vhandleUdpRunMessage (VMarwenMessage& message)
+{
+    const auto run = VMarwenReplyReader::VreadUdpRun (message, vgetPCMacText());
+    if (run.testRequest)
+        vsendUdpTestResponse (run.sender.sourceText);
+    if (run.testAnswer && run.sender.deviceID != 0)
+    {
+        const auto id = run.sender.deviceID;
+        VUtility::VcallListenersNewestFirst (deviceListeners, [&] (VMarwenDeviceServiceListener& listener)
+                                             { listener.VDeviceUdpTestResponseReceived (id); });
+    }
+    return true;
+}
+
+bool VMarwenService::vhandleUdpResetMessage (VMarwenMessage& message)
+{
+    const auto sender = VMarwenReplyReader::VwalkSegments (message, vgetPCMacText(),
+                                                           [] (int, const uint8_t*, int, const uint8_t*, int) { return true; });
+    bool expected = false;
+    if (sender.deviceID != 0 && sender.addressed && resetting.compare_exchange_strong (expected, true))
+        VUtility::VcallListenersNewestFirst (controlListeners, [] (VMarwenControlCommandListener& listener)
+                                             { listener.VresetRequested(); });
+    return resetting.load();
+}
+
+bool VMarwenService::vhandleUdpEthernetSetupMessage (VMarwenMessage& message)
+{
+    const auto setup = VMarwenReplyReader::VreadEthernetSetup (message, vgetPCMacText());
+    if (! setup.valid || setup.sender.deviceID == 0 || ! setup.sender.addressed)
+        return false;
+    VUtility::VcallListenersNewestFirst (controlListeners, [&] (VMarwenControlCommandListener& listener)
+                                         { listener.VethernetSetupRequested (setup.ipAddress, setup.gateway, setup.subnetMask,
+                                                                            setup.dhcp, setup.dnsServer); });
+    return true;
+}
+
+bool VMarwenService::vsendUdpTestResponse (const juce::String& requesterMacText)
+{
+    if (requesterMacText.isEmpty())
+        return true;
+    VMarwenStringMessage answer;
+    answer.VinitializeMessage (VMarwenMessage::commandRun);
+    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
+    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", requesterMacText);
+    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTestResp", juce::String ("1"));
+    vudpSendBroadcastCommandToAllInterfaces (answer);
+    return true;
+}
+
+bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
+                                                         int updatePort)
+{
+    auto update = vgetUpdateClient();
+    if (update == nullptr || deviceID == 0)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+        return false;
+    }
+    if (updatePort < 1 || updatePort > 65535)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: No valid update port: "
+                                            + juce::String (updatePort));
+        return false;
+    }
+    if (update->VhasConnection (deviceID, ipAddress, updatePort))
+        return false;
+
+    const auto targets = vgetSubscriptionList (deviceID);
+    if (targets.isEmpty())
+    {
+        int length = 0;
+        const auto* keepAlive = keepAliveMessage.VgetMessageBuffer (length);
+        if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, keepAlive, length))
+        {
+            VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error connectin update TCP connection");
+            return false;
+        }
+        return true;
+    }
+
+    VMarwenNumericMessage subscribe;
+    subscribe.VinitializeMessage (VMarwenMessage::commandSubscribe);
+    for (auto& target : targets)
+        subscribe.VaddSegment (VMarwenMessage::commandSubscribe, target, juce::String());
+    int length = 0;
+    const auto* bytes = subscribe.VgetMessageBuffer (length);
+    // A connection that could not be opened or written is no opened connection: callers
+    // that report the opening must not report it as done.
+    if (! update->VsendStartupMessage (deviceID, ipAddress, updatePort, bytes, length))
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error sending initial startup subscription message");
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenService::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
+                                                         int updatePort)
+{
+    auto update = vgetUpdateClient();
+    if (update == nullptr || deviceID == 0)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vunscribeAllforUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+        return false;
+    }
+    if (! update->VhasConnection (deviceID, ipAddress, updatePort))
+        return true;
+
+    const auto targets = vgetSubscriptionList (deviceID);
+    if (targets.isEmpty())
+        return true;
+
+    VMarwenNumericMessage unsubscribe;
+    unsubscribe.VinitializeMessage (VMarwenMessage::commandUnsubscribe);
+    for (auto& target : targets)
+        unsubscribe.VaddSegment (VMarwenMessage::commandUnsubscribe, target, juce::String());
+    int length = 0;
+    const auto* bytes = unsubscribe.VgetMessageBuffer (length);
+    if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, bytes, length))
+        VUtility::VlogMessage (1, "VMarwenService::vunscribeAllforUpdateTCPConnection: Error sending unsubscribe all message");
+    return true;
+}
+
+//==============================================================================
+// Request primitives
+
+bool VMarwenService::vtcpSendControlCommandAndGetReply (VDeviceID* device, const VMarwenMessage& message,
+                                                        juce::MemoryBlock& reply, int& replyLength)
+{
+    Address address;
+    if (! vgetAddress (device, address, "vtcpSendControlCommandAndGetReply"))
+        return false;
+    const int length = vexchange (address, message, reply, writeErrorText ("vtcpSendControlCommandAndGetReply"));
+    if (length <= 0)
+        return false;
+    replyLength = length;
+    return true;
+}
+
+bool VMarwenService::vtcpSendControlCommandNoReply (VDeviceID* device, const VMarwenMessage& message)
+{
+    Address address;
+    if (! vgetAddress (device, address, "vtcpSendControlCommandNoReply"))
+        return false;
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    auto control = vgetControlClient();
+    if (control == nullptr || bytes == nullptr
+        || ! control->VsendMessage (address.id, address.ipAddress, address.controlPort, false, bytes, length))
+    {
+        VUtility::VlogMessageString (1, writeErrorText ("vtcpSendControlCommandNoReply"));
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenService::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
+{
+    static const char* const failure = "VMarwenService::vtcpSendAysncCommand: Error writing TCP async message to remote, null connection or ID";
+    Address address;
+    if (! vgetAddress (device, address, "vtcpSendAysncCommand"))
+        return false;
+    auto update = vgetUpdateClient();
+    if (update == nullptr || address.id == 0)
+    {
+        VUtility::VlogMessage (1, failure);
+        return false;
+    }
+
+    vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || ! update->VsendMessage (address.id, address.ipAddress, address.updatePort, false, bytes, length))
+    {
+        VUtility::VlogMessage (1, failure);
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenService::vsendBuilt (const char* operation, bool built, VDeviceID* device, const VMarwenMessage& message,
+                                 bool withReply)
+{
+    bool sent = false;
+    if (built)
+    {
+        if (withReply)
+        {
+            juce::MemoryBlock reply;
+            int replyLength = 0;
+            sent = vtcpSendControlCommandAndGetReply (device, message, reply, replyLength);
+        }
+        else
+        {
+            sent = vtcpSendControlCommandNoReply (device, message);
+        }
+    }
+    if (! sent)
+        VUtility::VlogMessageString (1, sendErrorText (operation));
+    return sent;
+}
+
+bool VMarwenService::VsendTCPCommand (VDeviceID* device, const juce::String& path, const juce::String& value)
+{
+    VMarwenNumericMessage message;
+    const bool built = message.VinitializeMessage (VMarwenMessage::commandSet)
+                       && message.VaddSegment (VMarwenMessage::commandSet, path, value) > 0;
+    return vsendBuilt ("VsendTCPCommand", built, device, message, true);
+}
+
+bool VMarwenService::VsendTCPCommandNoReply (VDeviceID* device, const juce::String& path, const juce::String& value)
+{
+    VMarwenNumericMessage message;
+    const bool built = message.VinitializeMessage (VMarwenMessage::commandSet)
+                       && message.VaddSegment (VMarwenMessage::commandSet, path, value) > 0;
+    return vsendBuilt ("VsendTCPCommandNoReply", built, device, message, false);
+}
+
+bool VMarwenService::VsendTCPStringCommand (VDeviceID* device, int command, const juce::String& path,
+                                            const juce::String& value)
+{
+    VMarwenStringMessage message;
+    const bool built = message.VinitializeMessage (command) && message.VaddSegment (command, path, value) > 0;
+    return vsendBuilt ("VsendTCPStringCommand", built, device, message, true);
+}
+
+bool VMarwenService::VsendTCPStringCommandNoReply (VDeviceID* device, int command, const juce::String& path,
+                                                   const juce::String& value)
+{
+    VMarwenStringMessage message;
+    const bool built = message.VinitializeMessage (command) && message.VaddSegment (command, path, value) > 0;
+    return vsendBuilt ("VsendTCPStringCommandNoReply", built, device, message, false);
+}
+
+bool VMarwenService::VsendTCPBinaryCommand (VDeviceID* device, int command, const juce::String& path, const void* data,
+                                            int length)
+{
+    VMarwenBinaryMessage message;
+    const bool built = message.VinitializeMessage (command)
+                       && message.VaddSegment (command, path, data, juce::jmax (0, length)) > 0;
+    return vsendBuilt ("VsendTCPBinaryCommand", built, device, message, true);
+}
+
+bool VMarwenService::VsendTCPMultiSegmentStringCommand (VDeviceID* device, const juce::StringArray& paths,
+                                                        const juce::StringArray& values)
+{
+    VMarwenStringMessage message;
+    bool built = message.VinitializeMessage (VMarwenMessage::commandSetStr);
+    const int pairs = juce::jmin (paths.size(), values.size());
+    for (int i = 0; built && i < pairs; ++i)
+        if (message.VaddSegment (VMarwenMessage::commandSetStr, paths[i], values[i]) == 0 && message.VgetSegmentCount() == 0)
+            built = false;
+    return vsendBuilt ("VsendTCPMultiSegmentStringCommand", built, device, message, true);
+}
+
+bool VMarwenService::vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message)
+{
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || length <= 0)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: empty message. Abort!");
+        return false;
+    }
+
+    auto udp = vgetUDPClient();
+    const auto interfaces = VSystemSettings::get().VgetLocalInterfaceAddresses();
+    if (interfaces.isEmpty())
+    {
+        const bool sent = udp != nullptr
+                          && udp->VsendMessage (VSocketUtil::limitedBroadcastAddress, options.udpDestinationPort,
+                                                bytes, (unsigned int) length);
+        if (! sent)
+            VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to generic interface");
+        return sent;
+    }
+
+    // Success needs one datagram that went out: a broadcast that reached no interface
+    // must not pass for a delivered command.
+    bool anySent = false;
+    for (auto& interfaceAddress : interfaces)
+    {
+        if (udp != nullptr
+            && udp->VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, interfaceAddress,
+                                             options.udpDestinationPort, bytes, (unsigned int) length))
+            anySent = true;
+        else
+            VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: *** Error writing UDP message to interface :"
+                                                + interfaceAddress);
+    }
+    if (! anySent)
+        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToAllInterfaces: No interface could send the message");
+    return anySent;
+}
+
+//==============================================================================
+// Tests and settings
+
+bool VMarwenService::VperformUdpTest (VDeviceID* device)
+{
+    Address address;
+    if (! vgetAddress (device, address, "VperformUdpTest"))
+        return false;
+    VMarwenStringMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandRun);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+    vudpSendBroadcastCommandToAllInterfaces (message);
+    return true;
+}
+
+bool VMarwenService::VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress)
+{
+    Address address;
+    if (! vgetAddress (device, address, "VperformUdpTestOnInterface"))
+        return false;
+    VMarwenStringMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandRun);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || length <= 0)
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandToSpecificInterfaces: empty message. Abort!");
+        return true;
+    }
+
+    const auto known = VSystemSettings::get().VgetLocalInterfaceAddresses().contains (interfaceAddress);
+    auto udp = vgetUDPClient();
+    if (udp == nullptr
+        || ! udp->VsendMessageToInterface (VSocketUtil::limitedBroadcastAddress, known ? interfaceAddress : juce::String(),
+                                           options.udpDestinationPort, bytes, (unsigned int) length))
+        VUtility::VlogMessageString (1, "VMarwenService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
+                                            + interfaceAddress);
+    return true;
+}
+
+bool VMarwenService::VrunDeviceTcpTest (VDeviceID* device)
+{
+    return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Int/TcpTest", "1");
+}
+
+bool VMarwenService::VsetDeviceRTClock (VDeviceID* device, const juce::String& clock)
+{
+    return vsendSetString (device, "/Sys/Clock", clock);
+}
+
+bool VMarwenService::VsetDeviceTimeZone (VDeviceID* device, const juce::String& timeZone)
+{
+    return vsendSetString (device, "/Sys/TimeZone", timeZone);
+}
+
+bool VMarwenService::VsetDeviceDNSIp (VDeviceID* device, uint32_t address)
+{
+    return vsendSetString (device, "/Sys/DNSIp", VUtility::VgetIPAddressString (address));
+}
+
+bool VMarwenService::VsetDeviceNTPEnable (VDeviceID* device, bool enable)
+{
+    return vsendSet (device, "/Sys/NTPEnable", enable ? "1" : "0");
+}
+
+//==============================================================================
+// Reads
+
+bool VMarwenService::VsendDeviceCTLMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters)
+{
+    return vsendMultipleRead (device, parameters, true);
+}
+
+bool VMarwenService::VsendDeviceDSPMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters)
+{
+    return vsendMultipleRead (device, parameters, false);
+}
+
+bool VMarwenService::vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control)
+{
+    if (parameters.isEmpty())
+        return true;
+
+    const juce::String operation (control ? "VsendDeviceCTLMultipleRead" : "VsendDeviceDSPMultipleRead");
+    if (! control)
+        VUtility::VlogMessageString (1, "VMarwenService::VsendDeviceDSPMultipleRead: ************ Using DSP Periodic Sync ************ Trying to sync number of parameters : "
+                                            + juce::String (parameters.size()));
+
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+
+    // The control parameters go in one request; DSP parameters in batches of 20 entries.
+    const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
+    const int batch = control ? parameters.size() : readBatchSize;
+    for (int start = 0; start < parameters.size(); start += batch)
+    {
+        auto request = messageFor (command);
+        request->VinitializeMessage (command);
+        for (int i = start; i < juce::jmin (start + batch, parameters.size()); ++i)
+            if (auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameters[i]))
+                if (parameter->VgetParameterPath().isNotEmpty())
+                    request->VaddSegment (command, parameter->VgetParameterPath(), juce::String());
+
+        juce::MemoryBlock reply;
+        const int length = vexchange (address, *request, reply, sendErrorText (operation));
+        if (length <= 0)
+            return false;
+
+        auto parsed = messageFor (command);
+        if (! parsed->VinterpretMessageBuffer (reply.getData(), length))
+            return false;
+        vnotifyValues (address.id, *parsed);
+
+        if (! control)
+            options.timings.VgetClock().Vsleep (readBatchPauseMs);
+    }
+    return true;
+}
+
+bool VMarwenService::vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath,
+                                         bool& enabled, juce::String& hash, const char* operation)
+{
+    enabled = false;
+    hash = {};
+    VMarwenNumericMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandGet);
+    request.VaddSegment (VMarwenMessage::commandGet, enablePath, juce::String ("0"));
+
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+    juce::MemoryBlock reply;
+    const int length = vexchange (address, request, reply, writeErrorText (operation));
+    if (length <= 0)
+        return false;
+
+    VMarwenNumericMessage parsed;
+    if (parsed.VinterpretMessageBuffer (reply.getData(), length))
+    {
+        const uint8_t* path = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        while (parsed.VinterpretNextSegment (path, pathLength, value, valueLength))
+            if (value != nullptr && VMarwenReplyReader::VisPath (path, pathLength, enablePath))
+                enabled = VMarwenReplyReader::VisOne (value, valueLength);
+    }
+
+    if (enabled)
+    {
+        int32_t size = 0;
+        if (! VreadDeviceFileInfo (device, filePath, size, hash))
+        {
+            VUtility::VlogMessageString (1, "VMarwenService->" + juce::String (operation) + ": Error reading file hash");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VMarwenService::VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled,
+                                                juce::String& hash)
+{
+    return vreadEnableAndHash (device, "/Dev/Controller/Enable", path, enabled, hash, "VreadDeviceControllerInfo");
+}
+
+bool VMarwenService::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled,
+                                               juce::String& hash)
+{
+    return vreadEnableAndHash (device, "/Dev/Scheduler/Enable", path, enabled, hash, "VreadDeviceSchedulerInfo");
+}
+
+bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
+{
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandGetStr);
+    request.VaddSegment (VMarwenMessage::commandGetStr, "/Sys/Clock", juce::String ("0"));
+
+    Address address;
+    if (! vgetAddress (device, address, "VreadDeviceRTClock"))
+        return false;
+    juce::MemoryBlock reply;
+    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceRTClock"));
+    VMarwenStringMessage parsed;
+    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+        return false;
+
+    const uint8_t* path = nullptr;
+    const uint8_t* value = nullptr;
+    int pathLength = 0, valueLength = 0;
+    while (parsed.VinterpretNextSegment (path, pathLength, value, valueLength))
+    {
+        if (value != nullptr && VMarwenReplyReader::VisPath (path, pathLength, "/Sys/Clock"))
+        {
+            clock = VMarwenReplyReader::VgetValueText (value, valueLength);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool VMarwenService::vreadBlock (VDeviceID* device, const juce::String& target, int caption, void* buffer,
+                                 uint32_t& length, bool currentValue, const char* operation, const char* readBackText)
+{
+    VMarwenBinaryMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandDownload);
+    request.VaddSegment (VMarwenMessage::commandDownload, target, nullptr, 0);
+
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+    vnotifyProgress (address.id, true, false, caption, 0.0);
+
+    // The expected block arrives in one reply: size the buffer for it at once.
+    juce::MemoryBlock reply;
+    if (! currentValue && length > (uint32_t) replyBufferSize && length <= (uint32_t) VMarwenReplyReader::maximumFileSize)
+        reply.setSize ((size_t) length);
+    const int replyLength = vexchange (address, request, reply, writeErrorText (operation));
+    if (replyLength <= 0)
+        return false;
+
+    VMarwenBinaryMessage parsed;
+    const uint8_t* value = nullptr;
+    int valueLength = 0;
+    if (! parsed.VinterpretMessageBuffer (reply.getData(), replyLength)
+        || ! VMarwenReplyReader::VreadBlock (parsed, target, value, valueLength) || (uint32_t) valueLength > length
+        || buffer == nullptr)
+    {
+        VUtility::VlogMessage (1, readBackText);
+        return false;
+    }
+
+    std::memcpy (buffer, value, (size_t) valueLength);
+    if (currentValue)
+        length = (uint32_t) valueLength;
+    vnotifyProgress (address.id, false, true, caption, 1.0);
+    return true;
+}
+
+bool VMarwenService::VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity)
+{
+    return vreadBlock (device, "/Dev/Netlist", captionReadingNetlist, buffer, capacity, false, "VreadDeviceNetlist",
+                       "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
+}
+
+bool VMarwenService::VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity)
+{
+    return vreadBlock (device, "/Dev/Schematic", captionReadingSchematic, buffer, capacity, false, "VreadDeviceSchematic",
+                       "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
+}
+
+bool VMarwenService::VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity)
+{
+    return vreadBlock (device, "/Dev/3rdPartyConfig", captionReading3rdPartyConfig, buffer, capacity, false,
+                       "VreadDevice3rdPartyConfig",
+                       "VMarwenService->VreadDevice3rdPartyConfig: Error reading back 3rd party config data");
+}
+
+bool VMarwenService::VreadDevicePresetData (VDeviceID* device, int presetIndex, void* buffer, uint32_t capacity)
+{
+    if (presetIndex < 0 || presetIndex >= VMarwenReplyReader::numPresets)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VreadDevicePresetData: Invalid preset index " + juce::String (presetIndex));
+        return false;
+    }
+    return vreadBlock (device, "/Dev/Preset/" + juce::String (presetIndex + 1), captionReadingPreset, buffer, capacity,
+                       false, "VreadDevicePresetData", "VMarwenService->VreadDevicePresetData: Error reading back preset data");
+}
+
+bool VMarwenService::VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length)
+{
+    return vreadBlock (device, "/Dev/CurrentValue", captionReadingCurrentValue, buffer, length, true,
+                       "VreadDeviceCurrentDSPValue",
+                       "VMarwenService->VreadDeviceCurrentDSPValue: Error reading back current value data");
+}
+
+bool VMarwenService::VreadDevicePresetInfo (VDeviceID* device, VMarwenReplyReader::PresetDirectory& directory)
+{
+    directory.Vclear();
+    static const juce::String target ("/Dev/PresetInfo");
+    VMarwenBinaryMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandDownload);
+    request.VaddSegment (VMarwenMessage::commandDownload, target, nullptr, 0);
+
+    Address address;
+    if (! vgetAddress (device, address, "VreadDevicePresetInfo"))
+        return false;
+    juce::MemoryBlock reply;
+    const int length = vexchange (address, request, reply, writeErrorText ("VreadDevicePresetInfo"));
+    if (length <= 0)
+        return false;
+
+    // A reply without a usable directory is a device without presets.
+    VMarwenBinaryMessage parsed;
+    const uint8_t* value = nullptr;
+    int valueLength = 0;
+    if (parsed.VinterpretMessageBuffer (reply.getData(), length)
+        && VMarwenReplyReader::VreadBlock (parsed, target, value, valueLength)
+        && valueLength >= VMarwenReplyReader::presetRecordSize)
+        VMarwenReplyReader::VreadPresetDirectory (value, valueLength, directory);
+    return true;
+}
+
+//==============================================================================
+// Device information reads
+
+bool VMarwenService::vreadTargets (VDeviceID* device, const char* operation, const juce::StringArray& numericTargets,
+                                   const juce::StringArray& stringTargets,
+                                   const std::function<void (const juce::String&, const uint8_t*, int)>& store)
+{
+    std::unique_ptr<VMarwenMessage> requests[2];
+    int count = 0;
+    if (! numericTargets.isEmpty())
+        requests[count++] = std::make_unique<VMarwenNumericMessage>();
+    if (! stringTargets.isEmpty())
+        requests[count++] = std::make_unique<VMarwenStringMessage>();
+
+    for (int r = 0; r < count; ++r)
+    {
+        const bool numeric = dynamic_cast<VMarwenNumericMessage*> (requests[r].get()) != nullptr;
+        const int command = numeric ? VMarwenMessage::commandGet : VMarwenMessage::commandGetStr;
+        requests[r]->VinitializeMessage (command);
+        for (auto& target : numeric ? numericTargets : stringTargets)
+            requests[r]->VaddSegment (command, target, juce::String ("0"));
+    }
+
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+
+    for (int r = 0; r < count; ++r)
+    {
+        juce::MemoryBlock reply;
+        const int length = vexchange (address, *requests[r], reply, writeErrorText (operation));
+        if (length <= 0)
+            return false;
+
+        auto parsed = messageFor (requests[r]->VgetCommand());
+        if (! parsed->VinterpretMessageBuffer (reply.getData(), length))
+            continue;
+        const uint8_t* path = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        while (parsed->VinterpretNextSegment (path, pathLength, value, valueLength))
+            store (VMarwenReplyReader::VgetValueText (path, pathLength), value, valueLength);
+    }
+    return true;
+}
+
+bool VMarwenService::VreadDeviceAmpInfo (VDeviceID* device, VMarwenDeviceID::AmplifierInfo& info)
+{
+    // What the reply does not carry stays: the first 21 values are cleared, the rest
+    // (power, standby, impedances, mutes) keep what the caller had.
+    info.microphoneName = {};
+    for (int i = 0; i < 4; ++i)
+    {
+        info.channelNames[i] = {};
+        info.outputStatus[i] = info.outputConfiguration[i] = info.channelTest[i] = 0;
+    }
+    info.inputStatus = info.testTone = info.testVolume = info.startTest = 0;
+
+    const juce::String prefix ("/CPU/TOVIL-AMP/");
+    juce::StringArray numeric { prefix + "InStatus" };
+    for (auto* group : { "Out%Status", "Out%Config", "Ch%Test" })
+        for (int i = 1; i <= 4; ++i)
+            numeric.add (prefix + juce::String (group).replace ("%", juce::String (i)));
+    for (auto* name : { "TestTone", "TestVol", "StartTest", "InPower", "Standby" })
+        numeric.add (prefix + name);
+    for (int i = 1; i <= 4; ++i)
+        numeric.add (prefix + "Ch" + juce::String (i) + "Impedance");
+    numeric.add (prefix + "MasterMute");
+    for (int i = 1; i <= 4; ++i)
+        numeric.add (prefix + "Ch" + juce::String (i) + "Mute");
+    juce::StringArray texts { prefix + "MicName" };
+    for (int i = 1; i <= 4; ++i)
+        texts.add (prefix + "Ch" + juce::String (i) + "Name");
+
+    return vreadTargets (device, "VreadDeviceAmpInfo", numeric, texts,
+                         [&] (const juce::String& path, const uint8_t* value, int length)
+    {
+        const auto number = VMarwenReplyReader::VreadInteger (value, length);
+        const auto text = VMarwenReplyReader::VgetUTF8Text (value, length);
+        if (const int t = texts.indexOf (path); t == 0)
+            info.microphoneName = text;
+        else if (t > 0)
+            info.channelNames[t - 1] = text;
+
+        const int n = numeric.indexOf (path);
+        if (n == 0)
+            info.inputStatus = number;
+        else if (n >= 1 && n <= 4)
+            info.outputStatus[n - 1] = number;
+        else if (n >= 5 && n <= 8)
+            info.outputConfiguration[n - 5] = number;
+        else if (n >= 9 && n <= 12)
+            info.channelTest[n - 9] = number;
+        else if (n == 13)
+            info.testTone = number;
+        else if (n == 14)
+            info.testVolume = number;
+        else if (n == 15)
+            info.startTest = number;
+        else if (n == 16)
+            info.inputPower = number;
+        else if (n == 17)
+            info.standby = number != 0;
+        else if (n >= 18 && n <= 21)
+            info.channelImpedance[n - 18] = number;
+        else if (n == 22)
+            info.masterMute = number != 0;
+        else if (n >= 23 && n <= 26)
+            info.channelMute[n - 23] = number != 0;
+    });
+}
+
+bool VMarwenService::VreadDeviceUSBInfo (VDeviceID* device, VMarwenDeviceID::USBInfo& info)
+{
+    info = {};
+    return vreadTargets (device, "VreadDeviceUSBInfo", { "/CPU/USB/Enable", "/CPU/USB/ID" }, { "/CPU/USB/Name" },
+                         [&] (const juce::String& path, const uint8_t* value, int length)
+    {
+        if (path == "/CPU/USB/Enable")
+            info.enabled = VMarwenReplyReader::VisOne (value, length);
+        else if (path == "/CPU/USB/ID")
+            info.id = VMarwenReplyReader::VreadInteger (value, length);
+        else if (path == "/CPU/USB/Name")
+            info.name = VMarwenReplyReader::VgetUTF8Text (value, length);
+    });
+}
+
+bool VMarwenService::VreadDeviceBluetoothInfo (VDeviceID* device, VMarwenDeviceID::BluetoothInfo& info)
+{
+    info = {};
+    return vreadTargets (device, "VreadDeviceBluetoothInfo",
+                         { "/CPU/BT/Enable", "/CPU/BT/Pairing", "/CPU/BT/LED", "/CPU/BT/ConnectionMode",
+                           "/CPU/BT/SupportedProfile", "/CPU/BT/PIN" },
+                         { "/CPU/BT/BroadcastName", "/CPU/BT/PinCode" },
+                         [&] (const juce::String& path, const uint8_t* value, int length)
+    {
+        const bool flag = VMarwenReplyReader::VisOne (value, length);
+        if (path == "/CPU/BT/Enable")
+            info.enabled = flag;
+        else if (path == "/CPU/BT/Pairing")
+            info.pairing = flag;
+        else if (path == "/CPU/BT/LED")
+            info.led = flag;
+        else if (path == "/CPU/BT/PIN")
+            info.pinInUse = flag;
+        else if (path == "/CPU/BT/ConnectionMode")
+            info.connectionMode = VMarwenReplyReader::VreadInteger (value, length);
+        else if (path == "/CPU/BT/SupportedProfile")
+            info.supportedProfile = VMarwenReplyReader::VreadInteger (value, length);
+        else if (path == "/CPU/BT/BroadcastName")
+            info.broadcastName = VMarwenReplyReader::VgetUTF8Text (value, length);
+        else if (path == "/CPU/BT/PinCode")
+            info.pinCode = VMarwenReplyReader::VgetUTF8Text (value, length);
+    });
+}
+
+bool VMarwenService::VreadDeviceResourceInfo (VDeviceID* device, int32_t& temperature, int32_t& programMemory1,
+                                              int32_t& dataMemory1, int32_t& externalMemory1, int32_t& programMemory2,
+                                              int32_t& dataMemory2, int32_t& externalMemory2, int32_t& dspErrors)
+{
+    int32_t* outs[] = { &programMemory1, &programMemory2, &dataMemory1, &dataMemory2,
+                        &externalMemory1, &externalMemory2, &temperature, &dspErrors };
+    const juce::StringArray targets { "/CPU/PMDA/Used/1", "/CPU/PMDA/Used/2", "/CPU/DMDA/Used/1", "/CPU/DMDA/Used/2",
+                                      "/CPU/ExtMem/Used/1", "/CPU/ExtMem/Used/2", "/CPU/Temperature", "/CPU/DspErr/Write" };
+    for (auto* out : outs)
+        *out = 0;
+    return vreadTargets (device, "VreadDeviceResourceInfo", targets, {},
+                         [&] (const juce::String& path, const uint8_t* value, int length)
+    {
+        if (const int i = targets.indexOf (path); i >= 0)
+            *outs[i] = VMarwenReplyReader::VreadInteger (value, length);
+    });
+}
+
+bool VMarwenService::VreadDeviceConfigInfo (VDeviceID* device, juce::String& projectID, juce::String& netlistHash,
+                                            int32_t& netlistSize, juce::String& schematicHash, int32_t& schematicSize)
+{
+    projectID = netlistHash = schematicHash = {};
+    netlistSize = schematicSize = 0;
+    return vreadTargets (device, "VreadDeviceConfigInfo", {},
+                         { "/Dev/ProjectID", "/Dev/Netlist/Hash", "/Dev/Netlist/Size", "/Dev/Schematic/Hash",
+                           "/Dev/Schematic/Size" },
+                         [&] (const juce::String& path, const uint8_t* value, int length)
+    {
+        if (path == "/Dev/ProjectID")
+            projectID = VMarwenReplyReader::VgetUTF8Text (value, length);
+        else if (path == "/Dev/Netlist/Hash")
+            netlistHash = VMarwenReplyReader::VgetValueText (value, length);
+        else if (path == "/Dev/Netlist/Size")
+            netlistSize = VMarwenReplyReader::VreadInteger (value, length);
+        else if (path == "/Dev/Schematic/Hash")
+            schematicHash = VMarwenReplyReader::VgetValueText (value, length);
+        else if (path == "/Dev/Schematic/Size")
+            schematicSize = VMarwenReplyReader::VreadInteger (value, length);
+    });
+}
+
+//==============================================================================
+// Files and block uploads
+
+bool VMarwenService::VloadDeviceFile (VDeviceID* device, const juce::String& path, const void* data, uint32_t size)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}) || (data == nullptr && size > 0))
+        return false;
+
+    VMarwenBinaryMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandUploadFile);
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    const auto count = pieceCount (size);
+
+    vnotifyProgress (address.id, true, false, captionLoadingFile, 0.0);
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        const auto first = i * pieceSize;
+        const auto end = juce::jmin ((juce::int64) size, first + pieceSize);
+        message.VresetMessage (VMarwenMessage::commandUploadFile);
+        juce::MemoryBlock reply;
+        int replyLength = 0;
+        // The next piece goes only once the device acknowledged this one.
+        if (message.VaddSegment (VMarwenMessage::commandUploadFile, pieceTarget (path, first, end, size), bytes + first,
+                                 (int) (end - first)) == 0
+            || ! vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
+        {
+            VUtility::VlogMessage (1, "VMarwenService->VloadDeviceFile: Error sending message");
+            return false;
+        }
+        vnotifyProgress (address.id, false, false, captionLoadingFile, (double) (i + 1) / (double) count);
+    }
+    vnotifyProgress (address.id, false, true, captionLoadingFile, 1.0);
+    return true;
+}
+
+bool VMarwenService::VreadDeviceFile (VDeviceID* device, const juce::String& path, void* buffer, uint32_t size)
+{
+    VMarwenBinaryMessage request, parsed;
+    request.VinitializeMessage (VMarwenMessage::commandDownloadFile);
+
+    Address address;
+    if (! vgetAddress (device, address, "VreadDeviceFile") || (buffer == nullptr && size > 0))
+        return false;
+
+    auto* out = static_cast<uint8_t*> (buffer);
+    const auto count = pieceCount (size);
+    juce::MemoryBlock reply ((size_t) pieceSize);
+
+    vnotifyProgress (address.id, true, false, captionReadingFile, 0.0);
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        const auto first = i * pieceSize;
+        const auto end = juce::jmin ((juce::int64) size, first + pieceSize);
+        request.VresetMessage (VMarwenMessage::commandDownloadFile);
+        request.VaddSegment (VMarwenMessage::commandDownloadFile, pieceTarget (path, first, end, size), nullptr, 0);
+
+        const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceFile"));
+        if (length <= 0)
+            return false;
+
+        const uint8_t* piecePath = nullptr;
+        const uint8_t* value = nullptr;
+        int pathLength = 0, valueLength = 0;
+        // Each piece must arrive whole: a short or long piece would shift the file.
+        if (! parsed.VinterpretMessageBuffer (reply.getData(), length)
+            || ! parsed.VinterpretNextSegment (piecePath, pathLength, value, valueLength) || value == nullptr
+            || (juce::int64) valueLength != end - first)
+        {
+            VUtility::VlogMessage (1, "VMarwenService->VreadDeviceFile: Error reading back firmware data");
+            return false;
+        }
+        std::memcpy (out + first, value, (size_t) valueLength);
+        vnotifyProgress (address.id, false, false, captionReadingFile, (double) (i + 1) / (double) count);
+    }
+    vnotifyProgress (address.id, false, true, captionReadingFile, 1.0);
+    return true;
+}
+
+bool VMarwenService::VreadDeviceFileInfo (VDeviceID* device, const juce::String& path, int32_t& size, juce::String& hash)
+{
+    size = 0;
+    hash = {};
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandGetFileInfo);
+    request.VaddSegment (VMarwenMessage::commandGetFileInfo, path, juce::String ("0"));
+
+    Address address;
+    if (! vgetAddress (device, address, "VreadDeviceFileInfo"))
+        return false;
+    juce::MemoryBlock reply;
+    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceFileInfo"));
+    VMarwenStringMessage parsed;
+    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+        return false;
+
+    bool sizeFound = false, hashFound = false;
+    if (VMarwenReplyReader::VreadFileInfo (parsed, size, hash, sizeFound, hashFound))
+        return true;
+    if (sizeFound && hashFound)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VreadDeviceFileInfo: File size out of range: " + juce::String (size));
+        size = 0;
+    }
+    return false;
+}
+
+bool VMarwenService::VdeleteDeviceFile (VDeviceID* device, const juce::String& path)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandDeleteFile);
+    request.VaddSegment (VMarwenMessage::commandDeleteFile, path, juce::String ("0"));
+    juce::MemoryBlock reply;
+    int replyLength = 0;
+    if (vtcpSendControlCommandAndGetReply (device, request, reply, replyLength))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService->VdeleteDeviceFile: Error sending file delete message");
+    return false;
+}
+
+bool VMarwenService::vloadBlock (VDeviceID* device, int command, const juce::String& target, int caption,
+                                 const void* data, int length)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    if (caption != 0)
+        vnotifyProgress (address.id, true, false, caption, 0.0);
+    if (! VsendTCPBinaryCommand (device, command, target, data, length))
+        return false;
+    if (caption != 0)
+        vnotifyProgress (address.id, false, true, caption, 1.0);
+    return true;
+}
+
+bool VMarwenService::VloadDeviceNetlist (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Netlist", captionLoadingNetlist, data, length);
+}
+
+bool VMarwenService::VloadDeviceSchematic (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Schematic", captionLoadingSchematic, data, length);
+}
+
+bool VMarwenService::VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/3rdPartyConfig", captionLoading3rdPartyConfig, data,
+                       length);
+}
+
+bool VMarwenService::VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/SlotInfo", captionLoadingSlotInfo, data, length);
+}
+
+bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length)
+{
+    if (presetIndex < 0 || presetIndex >= VMarwenReplyReader::numPresets)
+    {
+        VUtility::VlogMessageString (1, "VMarwenService->VloadDevicePreset: Invalid preset index " + juce::String (presetIndex));
+        return false;
+    }
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Preset/" + juce::String (presetIndex + 1),
+                       captionLoadingPreset, data, length);
+}
+
+bool VMarwenService::VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandProjectGroup, "/Dev/GroupID", captionLoadingProjectGroupList,
+                       data, length);
+}
+
+bool VMarwenService::VsendAmpPowerTestData (VDeviceID* device, const void* data, int length)
+{
+    return vloadBlock (device, VMarwenMessage::commandUpload, "/CPU/TOVIL-AMP/PowerTest", 0, data, length);
+}
+
+//==============================================================================
+// DSP subscription, reads and writes
+
+bool VMarwenService::vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command,
+                                        const char* operation)
+{
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+    if (targets.isEmpty())
+    {
+        VUtility::VlogMessageString (1, "VMarwenService::" + juce::String (operation)
+                                            + ": empty subscription list! Operation aborted!");
+        return false;
+    }
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (command);
+    for (auto& target : targets)
+        message.VaddSegment (command, target, juce::String());
+    return vtcpSendAysncCommand (device, message);
+}
+
+bool VMarwenService::VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets)
+{
+    return vsendSubscription (device, targets, VMarwenMessage::commandSubscribe, "VsendDSPSubscriptionMessage");
+}
+
+bool VMarwenService::VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets)
+{
+    return vsendSubscription (device, targets, VMarwenMessage::commandUnsubscribe, "VsendDSPUnsubscriptionMessage");
+}
+
+bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
+                                      bool control, const uint8_t*& value, int& length, juce::MemoryBlock& reply,
+                                      std::unique_ptr<VMarwenMessage>& parsed)
+{
+    const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
+    const juce::String operation (control ? "VsendCTLRead" : "VsendDSPRead");
+    auto request = messageFor (command);
+    request->VinitializeMessage (command);
+    request->VaddSegment (command, target, juce::String());
+
+    Address address;
+    if (! vgetAddress (device, address, operation))
+        return false;
+    const int replyLength = vexchange (address, *request, reply, sendErrorText (operation));
+    parsed = messageFor (command);
+    if (replyLength <= 0 || ! parsed->VinterpretMessageBuffer (reply.getData(), replyLength))
+        return false;
+    // A late reply of another request names another target: no value for this one.
+    return VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length);
+}
+
+bool VMarwenService::VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value)
+{
+    juce::MemoryBlock reply;
+    std::unique_ptr<VMarwenMessage> parsed;
+    const uint8_t* bytes = nullptr;
+    int length = 0;
+    if (! vsendSingleRead (device, target, expectedKey, false, bytes, length, reply, parsed))
+        return false;
+    value = VMarwenReplyReader::VreadInteger (bytes, length);
+    return true;
+}
+
+bool VMarwenService::VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
+                                   juce::String& value)
+{
+    juce::MemoryBlock reply;
+    std::unique_ptr<VMarwenMessage> parsed;
+    const uint8_t* bytes = nullptr;
+    int length = 0;
+    if (! vsendSingleRead (device, target, expectedKey, true, bytes, length, reply, parsed))
+        return false;
+    value = VMarwenReplyReader::VgetValueText (bytes, length);
+    return true;
+}
+
+bool VMarwenService::VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value)
+{
+    return VsendTCPCommand (device, target, juce::String (value));
+}
+
+bool VMarwenService::VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value)
+{
+    return VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, target, value);
+}
+
+namespace
+{
+/** The message without its start and end byte: "Get /Dev/Mute:". */
+juce::String innerText (const VMarwenMessage& message)
+{
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    if (bytes == nullptr || length < 3)
+        return {};
+    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 1), length - 2);
+}
+} // namespace
+
+void VMarwenService::VobtainDSPReadCommandString (const juce::String& target, juce::String& text)
+{
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandGet);
+    message.VaddSegment (VMarwenMessage::commandGet, target, juce::String());
+    text = innerText (message);
+}
+
+void VMarwenService::VobtainDSPWriteCommandString (const juce::String& target, int32_t value, juce::String& text)
+{
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandSet);
+    message.VaddSegment (VMarwenMessage::commandSet, target, juce::String (value));
+    text = innerText (message);
+}
+
+//==============================================================================
+// Device commands
+
+bool VMarwenService::VremoveDevicePreset (VDeviceID* device, const juce::Array<uint16_t>& presetNumbers)
+{
+    VMarwenNumericMessage message;
+    bool built = message.VinitializeMessage (VMarwenMessage::commandSet);
+    for (auto number : presetNumbers)
+        if (built && message.VaddSegment (VMarwenMessage::commandSet, "/Dev/PresetDelete", (juce::int64) number) == 0
+            && message.VgetSegmentCount() == 0)
+            built = false;
+    juce::MemoryBlock reply;
+    int replyLength = 0;
+    if (built && vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService->VremoveDevicePreset: Error sending message");
+    return false;
+}
+
+bool VMarwenService::VsendDeviceNetlistSchematicInfo (VDeviceID* device, const juce::String& projectID,
+                                                      const juce::String& netlistHash, int netlistSize,
+                                                      const juce::String& schematicHash, int schematicSize)
+{
+    return VsendTCPMultiSegmentStringCommand (device,
+                                              { "/Dev/ProjectID", "/Dev/Netlist/Hash", "/Dev/Netlist/Size",
+                                                "/Dev/Schematic/Hash", "/Dev/Schematic/Size" },
+                                              { projectID, netlistHash, juce::String (netlistSize), schematicHash,
+                                                juce::String (schematicSize) });
+}
+
+bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4)
+{
+    VMarwenNumericMessage message;
+    message.VinitializeMessage (VMarwenMessage::commandSet);
+    const int configs[] = { config1, config2, config3, config4 };
+    for (int i = 0; i < 4; ++i)
+        message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/Out" + juce::String (i + 1) + "Config",
+                             (juce::int64) configs[i]);
+    message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/ConfigApply", juce::String ("1"));
+    juce::MemoryBlock reply;
+    int replyLength = 0;
+    if (vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService->VsendDeviceAmpChannelConfig: Error sending message");
+    return false;
+}
+
+bool VMarwenService::VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType)
+{
+    if (upgradeType < 0 || upgradeType > 8)
+    {
+        VUtility::VlogMessage (1, "VMarwenService->VsendDeviceFirmwareUpgradeSetRequest: Error invalid Marwen FW upgrade type");
+        return false;
+    }
+    return VsendTCPStringCommandNoReply (device, VMarwenMessage::commandSetStr, "/Dev/FirmwareRun", juce::String (upgradeType));
+}
+
+bool VMarwenService::VsendDeviceFirmwareRunRequest (VDeviceID* device)
+{
+    return VsendTCPStringCommandNoReply (device, VMarwenMessage::commandRun, "/Dev/FirmwareRun", "/root/tmp/Firmware.zip");
+}
+
+bool VMarwenService::VsendDeviceNetlistRunRequest (VDeviceID* device)
+{
+    return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistRun", "1");
+}
+
+bool VMarwenService::VsendDeviceNetlistInitRequest (VDeviceID* device)
+{
+    return VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1");
+}
+
+bool VMarwenService::vsendBroadcastToUniverse (const VMarwenMessage& message)
+{
+    int length = 0;
+    const auto* bytes = message.VgetMessageBuffer (length);
+    auto udp = vgetUDPClient();
+    if (bytes == nullptr || length <= 0 || udp == nullptr
+        || ! udp->VsendMessage (VSocketUtil::limitedBroadcastAddress, options.udpDestinationPort, bytes,
+                                (unsigned int) length))
+    {
+        VUtility::VlogMessage (1, "VMarwenService::vudpSendBroadcastCommandtoUniverse: Error writing UDP message to remote");
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenService::vbroadcastFallback (const VMarwenMessage& message)
+{
+    const bool sent = vudpSendBroadcastCommandToAllInterfaces (message);
+    vsendBroadcastToUniverse (message);
+    return sent;
+}
+
+bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)
+{
+    VMarwenStringMessage request;
+    request.VinitializeMessage (VMarwenMessage::commandReset);
+    juce::MemoryBlock reply;
+    int replyLength = 0;
+    if (vtcpSendControlCommandAndGetReply (device, request, reply, replyLength))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService->VsendSimpleTCPStringCommand: Error sending message");
+
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    VMarwenStringMessage fallback;
+    fallback.VinitializeMessage (VMarwenMessage::commandReset);
+    fallback.VaddSegment (VMarwenMessage::commandReset, "/Int/SrcMac", vgetPCMacText());
+    fallback.VaddSegment (VMarwenMessage::commandReset, "/Int/DestMac", address.macText);
+    return vbroadcastFallback (fallback);
+}
+
+bool VMarwenService::VsendDeviceEthernetSetupRequest (VDeviceID* device, const uint8_t* ipAddress,
+                                                      const uint8_t* gateway, const uint8_t* subnetMask, uint8_t dhcp,
+                                                      const uint8_t* dnsServer)
+{
+    uint8_t block[17];
+    copyAddress (block, ipAddress);
+    copyAddress (block + 4, gateway);
+    copyAddress (block + 8, subnetMask);
+    block[12] = dhcp;
+    copyAddress (block + 13, dnsServer);
+    if (VsendTCPBinaryCommand (device, VMarwenMessage::commandUpload, "/Sys/NetworkConfig", block, (int) sizeof (block)))
+        return true;
+
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    const int command = VMarwenMessage::commandSetEthernet;
+    VMarwenStringMessage fallback;
+    fallback.VinitializeMessage (command);
+    fallback.VaddSegment (command, "/Int/SrcMac", vgetPCMacText());
+    fallback.VaddSegment (command, "/Int/DestMac", address.macText);
+    fallback.VaddSegment (command, "/Sys/Ip", VUtility::VgetIPAddressString (block));
+    fallback.VaddSegment (command, "/Sys/Gateway", VUtility::VgetIPAddressString (block + 4));
+    fallback.VaddSegment (command, "/Sys/Subnet", VUtility::VgetIPAddressString (block + 8));
+    fallback.VaddSegment (command, "/Sys/Dhcp", juce::String (dhcp != 0 ? "1" : "0"));
+    fallback.VaddSegment (command, "/Sys/DNSIp", VUtility::VgetIPAddressString (block + 13));
+    return vbroadcastFallback (fallback);
+}
+
+bool VMarwenService::VsendDeviceInfoRequest (VDeviceID* device)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    if (vrequestDeviceInfo (address.id, address.ipAddress, address.controlPort, nullptr))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService::VsendDeviceInfoRequest: Error getting device info from device");
+    return false;
+}
+
+bool VMarwenService::VsendWanDeviceInfoQueryRequest (juce::int64 deviceID, const juce::String& ipAddress,
+                                                     VMarwenDeviceID& identity)
+{
+    if (vrequestDeviceInfo (deviceID, ipAddress, options.deviceControlPort, &identity))
+        return true;
+    VUtility::VlogMessage (1, "VMarwenService::VsendWanDeviceInfoQueryRequest: Error getting device info from device");
+    return false;
+}
+
+bool VMarwenService::VopenDeviceUpdateConnection (VDeviceID* device)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    return vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+}
+
+bool VMarwenService::VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl)
+{
+    Address address;
+    if (! vgetAddress (device, address, {}))
+        return false;
+    if (alsoControl)
+        if (auto control = vgetControlClient())
+            control->VinactivateConnection (address.id, address.ipAddress, address.controlPort);
+    if (auto update = vgetUpdateClient())
+    {
+        vunscribeAllforUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
+        update->VinactivateConnection (address.id, address.ipAddress, address.updatePort);
+    }
+    return true;
+}
+
+//==============================================================================
+// One-target setters
+
+bool VMarwenService::vsendSet (VDeviceID* device, const char* path, const juce::String& value)
+{
+    return VsendTCPCommand (device, path, value);
+}
+
+bool VMarwenService::vsendSetString (VDeviceID* device, const char* path, const juce::String& value)
+{
+    return VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, path, value);
+}
+
+bool VMarwenService::VsetAmpCh1Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch1Mute", juce::String (v)); }
+bool VMarwenService::VsetAmpCh2Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch2Mute", juce::String (v)); }
+bool VMarwenService::VsetAmpCh3Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch3Mute", juce::String (v)); }
+bool VMarwenService::VsetAmpCh4Mute (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch4Mute", juce::String (v)); }
+bool VMarwenService::VsetAmpMasterMute (VDeviceID* d, int v)       { return vsendSet (d, "/CPU/TOVIL-AMP/MasterMute", juce::String (v)); }
+bool VMarwenService::VsetAmpStandby (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Standby", juce::String (v)); }
+bool VMarwenService::VstartAmpTest (VDeviceID* d)                  { return vsendSet (d, "/CPU/TOVIL-AMP/StartTest", "1"); }
+bool VMarwenService::VsetAmpTestVolume (VDeviceID* d, int v)       { return vsendSet (d, "/CPU/TOVIL-AMP/TestVol", juce::String (v)); }
+bool VMarwenService::VsetAmpTestTone (VDeviceID* d, int v)         { return vsendSet (d, "/CPU/TOVIL-AMP/TestTone", juce::String (v)); }
+bool VMarwenService::VsetAmpCh1Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch1Test", juce::String (v)); }
+bool VMarwenService::VsetAmpCh2Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch2Test", juce::String (v)); }
+bool VMarwenService::VsetAmpCh3Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch3Test", juce::String (v)); }
+bool VMarwenService::VsetAmpCh4Test (VDeviceID* d, int v)          { return vsendSet (d, "/CPU/TOVIL-AMP/Ch4Test", juce::String (v)); }
+bool VMarwenService::VsetAmpCh1Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch1Name", n); }
+bool VMarwenService::VsetAmpCh2Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch2Name", n); }
+bool VMarwenService::VsetAmpCh3Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch3Name", n); }
+bool VMarwenService::VsetAmpCh4Name (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/TOVIL-AMP/Ch4Name", n); }
+bool VMarwenService::VapplyUSBConfig (VDeviceID* d)                { return vsendSet (d, "/CPU/USB/ConfigApply", "1"); }
+bool VMarwenService::VsetUSBID (VDeviceID* d, int v)               { return vsendSet (d, "/CPU/USB/ID", juce::String (v)); }
+bool VMarwenService::VsetUSBName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/USB/Name", n); }
+bool VMarwenService::VsetUSBEnable (VDeviceID* d, int v)           { return vsendSet (d, "/CPU/USB/Enable", vflag (v)); }
+bool VMarwenService::VapplyBluetoothConfig (VDeviceID* d)          { return vsendSet (d, "/CPU/BT/ConfigApply", "1"); }
+bool VMarwenService::VdisconnectBluetooth (VDeviceID* d)           { return vsendSet (d, "/CPU/BT/Disconnect", "1"); }
+bool VMarwenService::VclearBluetoothPairing (VDeviceID* d)         { return vsendSet (d, "/CPU/BT/ClearPairing", "1"); }
+bool VMarwenService::VsetBluetoothPinCode (VDeviceID* d, const juce::String& c) { return vsendSetString (d, "/CPU/BT/PinCode", c); }
+bool VMarwenService::VsetBluetoothPINEnable (VDeviceID* d, int v)  { return vsendSet (d, "/CPU/BT/PIN", vflag (v)); }
+bool VMarwenService::VsetBluetoothSupportedProfile (VDeviceID* d, int v) { return vsendSet (d, "/CPU/BT/SupportedProfile", juce::String (v)); }
+bool VMarwenService::VsetBluetoothLED (VDeviceID* d, int v)        { return vsendSet (d, "/CPU/BT/LED", vflag (v)); }
+bool VMarwenService::VsetBluetoothConnectionMode (VDeviceID* d, int v) { return vsendSet (d, "/CPU/BT/ConnectionMode", juce::String (v)); }
+bool VMarwenService::VsetBluetoothPairing (VDeviceID* d, int v)    { return vsendSet (d, "/CPU/BT/Pairing", vflag (v)); }
+bool VMarwenService::VsetBluetoothBroadcastName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/CPU/BT/BroadcastName", n); }
+bool VMarwenService::VsetBluetoothEnable (VDeviceID* d, int v)     { return vsendSet (d, "/CPU/BT/Enable", vflag (v)); }
+bool VMarwenService::VprepareDeviceLog (VDeviceID* d)              { return vsendSet (d, "/CPU/Log/Prepare", "1"); }
+bool VMarwenService::VsetDevicePowerOnPreset (VDeviceID* d, uint16_t n) { return vsendSet (d, "/Dev/PowerOnPreset", juce::String ((int) n)); }
+bool VMarwenService::VsetDeviceCurrentPreset (VDeviceID* d, uint32_t n) { return vsendSet (d, "/Dev/CurrentPreset", juce::String ((juce::uint64) n)); }
+bool VMarwenService::VsetDeviceSamplingRate (VDeviceID* d, int v)  { return VsendTCPCommandNoReply (d, "/Dev/SamplingRate", juce::String (v)); }
+bool VMarwenService::VclearDeviceData (VDeviceID* d)               { return VsendTCPStringCommand (d, VMarwenMessage::commandRun, "/Dev/ClearData", "1"); }
+bool VMarwenService::VsetDevicePassword (VDeviceID* d, const juce::String& p) { return vsendSetString (d, "/Dev/Password", p); }
+bool VMarwenService::VsetDeviceName (VDeviceID* d, const juce::String& n) { return vsendSetString (d, "/Dev/Name", n); }
+bool VMarwenService::VsetDeviceControllerEnable (VDeviceID* d, int v) { return vsendSet (d, "/Dev/Controller/Enable", vflag (v)); }
+bool VMarwenService::VsetDeviceSchedulerEnable (VDeviceID* d, int v) { return vsendSet (d, "/Dev/Scheduler/Enable", vflag (v)); }
+bool VMarwenService::VsetDeviceMute (VDeviceID* d, int v)          { return vsendSet (d, "/Dev/Mute", vflag (v)); }
+bool VMarwenService::VsetDeviceFlash (VDeviceID* d, int v)         { return vsendSet (d, "/Dev/Flash", vflag (v)); }

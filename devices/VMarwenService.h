@@ -1,0 +1,400 @@
+#pragma once
+
+#include "devices/VMarwenControlCommandListener.h"
+#include "devices/VMarwenDSPServiceListener.h"
+#include "devices/VMarwenDeviceServiceListener.h"
+#include "devices/VMarwenNumericMessage.h"
+#include "devices/VMarwenReplyReader.h"
+#include "model/identity/VMarwenDeviceID.h"
+#include "net/VMarwenProtocolListener.h"
+#include "net/VServerListener.h"
+#include "net/VTCPMarwenTimings.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+
+class VDeviceID;
+class VDSPParameterID;
+class VTCPMarwenClient;
+class VUDPClient;
+class VUDPMarwenServer;
+
+/**
+    The network service of the first product line ("Marwen Network Service").
+
+    It receives what devices broadcast to UDP port 19153 (heartbeats, UDP test answers,
+    commands for this PC) and turns heartbeats into events for its device listeners,
+    fetching a device's full information over TCP when a listener wants it. It keeps one
+    update connection per device, opened with the device's subscriptions, and hands the
+    values devices push on it to its DSP listeners. It offers every request the proxies
+    send to a device: reads, files, DSP values and commands.
+
+    Owns: the control, update and group TCP clients, the UDP client and the UDP server.
+    Does not own: the PC identity and the listeners.
+
+    Threads: the life cycle and the listener lists belong to the message thread; the
+    handlers run on the UDP server's processor threads and the TCP connections' threads;
+    requests run on any thread and block it until the device answered or the transport
+    gave up. The service holds no lock while it calls a listener or a client; its own
+    lock only guards the client pointers and the PC's MAC text, for a copy. A message
+    that fails is logged and dropped; no exception leaves a handler.
+
+    Life cycle: `VstartClients`, `VstartService`, `startThread`, listeners added; at the
+    end listeners removed, `VstopService`, `stopThread (10000)`, `VstopClients`.
+
+    Tests build their own instance with `Options` (free ports, loopback broadcasts,
+    short waits and a hand-moved clock); the application uses `VgetInstance`.
+*/
+class VMarwenService : public juce::Thread,
+                       public VServerListener,
+                       public VMarwenProtocolListener,
+                       public VMessageFilterListener
+{
+public:
+    /** Ports, waits and broadcast destination; the defaults are the system's. */
+    struct Options
+    {
+        int udpServerPort = 19153;      ///< the device broadcasts arrive here (0: any free port)
+        int udpDestinationPort = 19153; ///< where this PC's broadcasts go
+        int deviceControlPort = 19150;  ///< keep-alive replies on it are read; address-only queries go to it
+        juce::String broadcastOverride; ///< sent here in place of every broadcast address (tests)
+        VTCPMarwenTimings timings;      ///< waits of the TCP clients; its clock also times the read pauses
+    };
+
+    VMarwenService();
+    explicit VMarwenService (const Options& options);
+    ~VMarwenService() override;
+
+    /** The application's service object. */
+    static VMarwenService& VgetInstance();
+
+    static constexpr int pieceSize = 1048576;   ///< file transfers go in pieces of 1 MiB
+    static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
+    static constexpr int readBatchPauseMs = 20; ///< pause after each of those requests
+
+    //==============================================================================
+    // Life cycle (message thread)
+
+    /** Stops existing clients, then creates the control, update, group and UDP clients. */
+    bool VstartClients();
+    /** Stores the PC identity (not owned; its MAC names this PC) and binds the UDP server.
+        False, with the port in `failedPorts` (cleared first), when it cannot be bound. */
+    bool VstartService (VDeviceID* pcIdentity, juce::Array<int>& failedPorts);
+    /** Stops and deletes the UDP server and ends the service thread's loop. */
+    bool VstopService();
+    /** Leaves the clients' listener lists, stops the clients and deletes them. */
+    bool VstopClients();
+
+    /** The port the UDP server is bound to (0 without server). */
+    int VgetUDPServerPort() const;
+
+    //==============================================================================
+    // Listeners (message thread, at start-up and shut-down; null and duplicates ignored)
+
+    void VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener);
+    void VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener);
+    void VaddDSPServiceListener (VMarwenDSPServiceListener* listener);
+    void VremoveDSPServiceListener (VMarwenDSPServiceListener* listener);
+    void VaddControlCommandListener (VMarwenControlCommandListener* listener);
+    void VremoveControlCommandListener (VMarwenControlCommandListener* listener);
+
+    //==============================================================================
+    // Transport entry points (network threads)
+
+    void VtcpConnectionCreatedHandler (VTCPProcessor*, int) override {}
+    void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
+    void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
+    /** One message from UDP port 19153. */
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    /** A message a device connection read on its own: a keep-alive reply or a pushed update. */
+    void VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                const juce::MemoryBlock& block, int length) override;
+    void VfilterMessage (int, const uint8_t*, int, bool&) override {}
+
+    //==============================================================================
+    // Request primitives and builders (any thread; true when the device answered "Ok",
+    // or for the no-reply forms when the message was written)
+
+    /** The request on the device's control connection; true for an "Ok" reply, whose
+        length (never more than `reply` holds) goes to `replyLength`. */
+    bool vtcpSendControlCommandAndGetReply (VDeviceID* device, const VMarwenMessage& message, juce::MemoryBlock& reply,
+                                            int& replyLength);
+    bool vtcpSendControlCommandNoReply (VDeviceID* device, const VMarwenMessage& message);
+    /** The message on the device's update connection, opened first when missing. */
+    bool vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message);
+
+    bool VsendTCPCommand (VDeviceID* device, const juce::String& path, const juce::String& value);
+    bool VsendTCPCommandNoReply (VDeviceID* device, const juce::String& path, const juce::String& value);
+    bool VsendTCPStringCommand (VDeviceID* device, int command, const juce::String& path, const juce::String& value);
+    bool VsendTCPStringCommandNoReply (VDeviceID* device, int command, const juce::String& path,
+                                       const juce::String& value);
+    bool VsendTCPBinaryCommand (VDeviceID* device, int command, const juce::String& path, const void* data, int length);
+    /** "SetStr" with one segment per pair, up to the shorter list's end. */
+    bool VsendTCPMultiSegmentStringCommand (VDeviceID* device, const juce::StringArray& paths,
+                                            const juce::StringArray& values);
+
+    /** The message to port 19153 through every local interface (or the default
+        connection without interfaces); true when at least one send went out. */
+    bool vudpSendBroadcastCommandToAllInterfaces (const VMarwenMessage& message);
+
+    //==============================================================================
+    // Tests and settings
+
+    bool VperformUdpTest (VDeviceID* device);
+    bool VperformUdpTestOnInterface (VDeviceID* device, const juce::String& interfaceAddress);
+    bool VrunDeviceTcpTest (VDeviceID* device);
+    bool VsetDeviceRTClock (VDeviceID* device, const juce::String& clock);
+    bool VsetDeviceTimeZone (VDeviceID* device, const juce::String& timeZone);
+    bool VsetDeviceDNSIp (VDeviceID* device, uint32_t address);
+    bool VsetDeviceNTPEnable (VDeviceID* device, bool enable);
+
+    //==============================================================================
+    // Reads (values go to the DSP listeners, progress to the device listeners)
+
+    /** The control parameters of the list in one "GetStr" request. */
+    bool VsendDeviceCTLMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters);
+    /** The DSP parameters in "Get" requests of 20 list entries, pausing 20 ms after each. */
+    bool VsendDeviceDSPMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters);
+    bool VreadDeviceControllerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
+    bool VreadDeviceSchedulerInfo (VDeviceID* device, const juce::String& path, bool& enabled, juce::String& hash);
+    bool VreadDeviceRTClock (VDeviceID* device, juce::String& clock);
+    /** Block downloads: true when the block arrived and fits `capacity` bytes. */
+    bool VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity);
+    bool VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity);
+    bool VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity);
+    /** Preset 0..199; another index is refused. */
+    bool VreadDevicePresetData (VDeviceID* device, int presetIndex, void* buffer, uint32_t capacity);
+    /** `length`: the capacity in, the block's length out. */
+    bool VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length);
+    /** True when the request was acknowledged; the directory is cleared first. */
+    bool VreadDevicePresetInfo (VDeviceID* device, VMarwenReplyReader::PresetDirectory& directory);
+
+    //==============================================================================
+    // Device information reads (true when every request was acknowledged)
+
+    /** Outs 1 to 21 of the amplifier information are reset first; the rest keep their
+        values until the reply carries them. */
+    bool VreadDeviceAmpInfo (VDeviceID* device, VMarwenDeviceID::AmplifierInfo& info);
+    bool VreadDeviceUSBInfo (VDeviceID* device, VMarwenDeviceID::USBInfo& info);
+    bool VreadDeviceBluetoothInfo (VDeviceID* device, VMarwenDeviceID::BluetoothInfo& info);
+    bool VreadDeviceResourceInfo (VDeviceID* device, int32_t& temperature, int32_t& programMemory1,
+                                  int32_t& dataMemory1, int32_t& externalMemory1, int32_t& programMemory2,
+                                  int32_t& dataMemory2, int32_t& externalMemory2, int32_t& dspErrors);
+    bool VreadDeviceConfigInfo (VDeviceID* device, juce::String& projectID, juce::String& netlistHash,
+                                int32_t& netlistSize, juce::String& schematicHash, int32_t& schematicSize);
+
+    //==============================================================================
+    // Files and block uploads
+
+    /** The file in 1 MiB pieces, each acknowledged before the next. */
+    bool VloadDeviceFile (VDeviceID* device, const juce::String& path, const void* data, uint32_t size);
+    /** `size` bytes into `buffer`, piece by piece; each piece must arrive whole. */
+    bool VreadDeviceFile (VDeviceID* device, const juce::String& path, void* buffer, uint32_t size);
+    /** True when the reply carried both; a size above 512 MiB is refused. */
+    bool VreadDeviceFileInfo (VDeviceID* device, const juce::String& path, int32_t& size, juce::String& hash);
+    bool VdeleteDeviceFile (VDeviceID* device, const juce::String& path);
+    bool VloadDeviceNetlist (VDeviceID* device, const void* data, int length);
+    bool VloadDeviceSchematic (VDeviceID* device, const void* data, int length);
+    bool VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length);
+    bool VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length);
+    /** Preset 0..199; another index is refused. */
+    bool VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length);
+    bool VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length);
+    bool VsendAmpPowerTestData (VDeviceID* device, const void* data, int length);
+
+    //==============================================================================
+    // DSP subscription, reads and writes
+
+    bool VsendDSPSubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
+    bool VsendDSPUnsubscriptionMessage (VDeviceID* device, const juce::StringArray& targets);
+    /** True with the value when the reply's first segment has the expected key. */
+    bool VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value);
+    bool VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, juce::String& value);
+    bool VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value);
+    bool VsendCTLWrite (VDeviceID* device, const juce::String& target, const juce::String& value);
+    /** "Get <target>:" */
+    static void VobtainDSPReadCommandString (const juce::String& target, juce::String& text);
+    /** "Set <target>:<value>" */
+    static void VobtainDSPWriteCommandString (const juce::String& target, int32_t value, juce::String& text);
+
+    //==============================================================================
+    // Device commands
+
+    bool VremoveDevicePreset (VDeviceID* device, const juce::Array<uint16_t>& presetNumbers);
+    bool VsendDeviceNetlistSchematicInfo (VDeviceID* device, const juce::String& projectID,
+                                          const juce::String& netlistHash, int netlistSize,
+                                          const juce::String& schematicHash, int schematicSize);
+    bool VsendDeviceAmpChannelConfig (VDeviceID* device, int config1, int config2, int config3, int config4);
+    /** Types 0..8; another type is refused without sending. */
+    bool VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType);
+    bool VsendDeviceFirmwareRunRequest (VDeviceID* device);
+    bool VsendDeviceNetlistRunRequest (VDeviceID* device);
+    bool VsendDeviceNetlistInitRequest (VDeviceID* device);
+    /** "Reset" over TCP; without an "Ok", broadcast over UDP (the broadcast's result). */
+    bool VsendRemoteResetRequest (VDeviceID* device);
+    /** The settings over TCP; without an "Ok", broadcast as "SetEthernet" (its result). */
+    bool VsendDeviceEthernetSetupRequest (VDeviceID* device, const uint8_t* ipAddress, const uint8_t* gateway,
+                                          const uint8_t* subnetMask, uint8_t dhcp, const uint8_t* dnsServer);
+    bool VsendDeviceInfoRequest (VDeviceID* device);
+    /** Asks a device known by its address (control port 19150); `identity` is filled and
+        reported only when the reply comes from `deviceID`. */
+    bool VsendWanDeviceInfoQueryRequest (juce::int64 deviceID, const juce::String& ipAddress,
+                                         VMarwenDeviceID& identity);
+    bool VopenDeviceUpdateConnection (VDeviceID* device);
+    bool VcloseDeviceUpdateConnection (VDeviceID* device, bool alsoControl);
+
+    // One-target setters: one segment each ("Set" with reply unless noted)
+    bool VsetAmpCh1Mute (VDeviceID* device, int value);
+    bool VsetAmpCh2Mute (VDeviceID* device, int value);
+    bool VsetAmpCh3Mute (VDeviceID* device, int value);
+    bool VsetAmpCh4Mute (VDeviceID* device, int value);
+    bool VsetAmpMasterMute (VDeviceID* device, int value);
+    bool VsetAmpStandby (VDeviceID* device, int value);
+    bool VstartAmpTest (VDeviceID* device);
+    bool VsetAmpTestVolume (VDeviceID* device, int value);
+    bool VsetAmpTestTone (VDeviceID* device, int value);
+    bool VsetAmpCh1Test (VDeviceID* device, int value);
+    bool VsetAmpCh2Test (VDeviceID* device, int value);
+    bool VsetAmpCh3Test (VDeviceID* device, int value);
+    bool VsetAmpCh4Test (VDeviceID* device, int value);
+    bool VsetAmpCh1Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
+    bool VsetAmpCh2Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
+    bool VsetAmpCh3Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
+    bool VsetAmpCh4Name (VDeviceID* device, const juce::String& name);   ///< "SetStr"
+    bool VapplyUSBConfig (VDeviceID* device);
+    bool VsetUSBID (VDeviceID* device, int value);
+    bool VsetUSBName (VDeviceID* device, const juce::String& name);      ///< "SetStr"
+    bool VsetUSBEnable (VDeviceID* device, int enable);
+    bool VapplyBluetoothConfig (VDeviceID* device);
+    bool VdisconnectBluetooth (VDeviceID* device);
+    bool VclearBluetoothPairing (VDeviceID* device);
+    bool VsetBluetoothPinCode (VDeviceID* device, const juce::String& pinCode); ///< "SetStr"
+    bool VsetBluetoothPINEnable (VDeviceID* device, int enable);
+    bool VsetBluetoothSupportedProfile (VDeviceID* device, int value);
+    bool VsetBluetoothLED (VDeviceID* device, int enable);
+    bool VsetBluetoothConnectionMode (VDeviceID* device, int value);
+    bool VsetBluetoothPairing (VDeviceID* device, int enable);
+    bool VsetBluetoothBroadcastName (VDeviceID* device, const juce::String& name); ///< "SetStr"
+    bool VsetBluetoothEnable (VDeviceID* device, int enable);
+    bool VprepareDeviceLog (VDeviceID* device);
+    bool VsetDevicePowerOnPreset (VDeviceID* device, uint16_t presetNumber);
+    bool VsetDeviceCurrentPreset (VDeviceID* device, uint32_t presetNumber);
+    bool VsetDeviceSamplingRate (VDeviceID* device, int rate);           ///< without reply
+    bool VclearDeviceData (VDeviceID* device);                           ///< "Run"
+    bool VsetDevicePassword (VDeviceID* device, const juce::String& password); ///< "SetStr"
+    bool VsetDeviceName (VDeviceID* device, const juce::String& name);   ///< "SetStr"
+    bool VsetDeviceControllerEnable (VDeviceID* device, int enable);
+    bool VsetDeviceSchedulerEnable (VDeviceID* device, int enable);
+    bool VsetDeviceMute (VDeviceID* device, int enable);
+    bool VsetDeviceFlash (VDeviceID* device, int enable);
+
+    //==============================================================================
+    /** Waits in 1000 ms steps until asked to exit or stopped; the work happens on the
+        network threads. */
+    void run() override;
+
+private:
+    /** Where a first-line device is reached. */
+    struct Address
+    {
+        juce::int64 id = 0;
+        juce::String ipAddress;
+        int controlPort = 0;
+        int updatePort = 0;
+        juce::String macText;
+    };
+
+    /** The address of a first-line identity; false for no device or another kind, with
+        the operation's "Null device" line logged when an operation is named. */
+    static bool vgetAddress (VDeviceID* device, Address& address, const juce::String& operation);
+
+    std::shared_ptr<VTCPMarwenClient> vgetControlClient() const;
+    std::shared_ptr<VTCPMarwenClient> vgetUpdateClient() const;
+    std::shared_ptr<VUDPClient> vgetUDPClient() const;
+    juce::String vgetPCMacText() const;
+
+    /** One request and reply on the control connection: the reply's length when it came
+        back and is "Ok", else 0. `failureText` is logged on failure when given. */
+    int vexchange (const Address& address, const VMarwenMessage& request, juce::MemoryBlock& reply,
+                   const juce::String& failureText);
+    int vexchange (const Address& address, const void* request, int requestLength, int port,
+                   juce::MemoryBlock& reply, const juce::String& failureText);
+
+    //==============================================================================
+    // Handlers
+    void vhandleUdpMessage (const uint8_t* bytes, int length);
+    void vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
+                                   const uint8_t* bytes, int length);
+    bool vhandleHeartBeatMessage (VMarwenMessage& message);
+    bool vhandleDeviceInfoMessage (VMarwenMessage& message);
+    bool vhandleQueriedDeviceInfoMessage (VMarwenMessage& message, juce::int64 expectedID, VMarwenDeviceID& identity);
+    bool vhandleUdpRunMessage (VMarwenMessage& message);
+    bool vhandleUdpResetMessage (VMarwenMessage& message);
+    bool vhandleUdpEthernetSetupMessage (VMarwenMessage& message);
+    bool vsendUdpTestResponse (const juce::String& requesterMacText);
+    bool vparseSourceMacAddress (const juce::String& text, juce::int64& deviceID) const;
+    bool visAddressedToThisPC (const juce::String& text) const;
+    bool vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress, int updatePort);
+    bool vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress, int updatePort);
+    /** Asks for a device's information and reads the reply: as a queried device into
+        `queried` when given, else as a device announced by a heartbeat. */
+    bool vrequestDeviceInfo (juce::int64 deviceID, const juce::String& ipAddress, int port, VMarwenDeviceID* queried);
+
+    //==============================================================================
+    // Events (no lock held)
+    void vnotifyProgress (juce::int64 deviceID, bool started, bool finished, int caption, double fraction);
+    void vnotifyValues (juce::int64 deviceID, VMarwenMessage& reply);
+    juce::StringArray vgetSubscriptionList (juce::int64 deviceID);
+
+    //==============================================================================
+    // Shared steps of the requests
+    bool vsendBuilt (const char* operation, bool built, VDeviceID* device, const VMarwenMessage& message, bool reply);
+    bool vsendMultipleRead (VDeviceID* device, const juce::Array<VDSPParameterID*>& parameters, bool control);
+    bool vreadEnableAndHash (VDeviceID* device, const char* enablePath, const juce::String& filePath, bool& enabled,
+                             juce::String& hash, const char* operation);
+    /** `length`: the capacity in; for the current values also the block's length out. */
+    bool vreadBlock (VDeviceID* device, const juce::String& target, int caption, void* buffer, uint32_t& length,
+                     bool currentValue, const char* operation, const char* readBackText);
+    bool vloadBlock (VDeviceID* device, int command, const juce::String& target, int caption, const void* data,
+                     int length);
+    /** One or two requests listing targets; `store` gets each reply segment's target. */
+    bool vreadTargets (VDeviceID* device, const char* operation, const juce::StringArray& numericTargets,
+                       const juce::StringArray& stringTargets,
+                       const std::function<void (const juce::String& path, const uint8_t* value, int length)>& store);
+    bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
+    bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
+                          const uint8_t*& value, int& length, juce::MemoryBlock& reply,
+                          std::unique_ptr<VMarwenMessage>& parsed);
+    /** The UDP fallback of reset and network settings. */
+    bool vbroadcastFallback (const VMarwenMessage& message);
+    bool vsendBroadcastToUniverse (const VMarwenMessage& message);
+    bool vsendSet (VDeviceID* device, const char* path, const juce::String& value);
+    bool vsendSetString (VDeviceID* device, const char* path, const juce::String& value);
+    static juce::String vflag (int value)     { return value != 0 ? "1" : "0"; }
+
+    //==============================================================================
+    const Options options;
+
+    mutable juce::SpinLock stateLock;          // the pointers and texts below, for a copy
+    std::shared_ptr<VTCPMarwenClient> controlClient, updateClient, groupClient;
+    std::shared_ptr<VUDPClient> udpClient;
+    juce::String pcMacText;
+    juce::MemoryBlock deviceInfoRequest;
+
+    std::unique_ptr<VUDPMarwenServer> udpServer;
+    VDeviceID* pcIdentity = nullptr;
+    VMarwenNumericMessage keepAliveMessage;
+
+    std::atomic<bool> stopFlag { false };
+    std::atomic<bool> deviceInfoEnabled { false };
+    std::atomic<bool> resetting { false };
+    std::atomic<bool> alive { true };
+    std::atomic<int> handlersRunning { 0 };
+
+    juce::Array<VMarwenDeviceServiceListener*, juce::CriticalSection> deviceListeners;
+    juce::Array<VMarwenDSPServiceListener*, juce::CriticalSection> dspListeners;
+    juce::Array<VMarwenControlCommandListener*, juce::CriticalSection> controlListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenService)
+};

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "compiler/ids/VUnique32BitID.h"
+#include "core/VLuaSandbox.h"
+#include "lua/VLuaDeviceDriverListener.h"
+#include "model/params/VDeviceGenericParameterID.h"
+#include "net/VLuaNetworkListener.h"
+
+#include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <vector>
+
+class VDSPGenericParameterID;
+class VLuaDeviceDriverDefinition;
+class VUDPClient;
+class VUDPLuaServer;
+
+/**
+    Runs the driver script of one device: it owns the script's sandboxed Lua state
+    with the script interface registered in it, every network object the script
+    opens, and the console text the driver editor shows; it calls the script's entry
+    function and its callbacks.
+
+    Ownership: the driver definition is held shared (a reload of the library cannot
+    free it); the parameter values are copied at construction. The manager creates,
+    starts, stops and releases processors; whoever got one from the manager may keep
+    it (shared ownership) after the manager let it go.
+
+    Threads and locks: the script runs on the thread that raises each event (the
+    caller of `VstartDriverScript`, the message thread for the timer, the network
+    objects' threads, the thread of a control's value), always under the processor's
+    recursive lock, so the script never runs on two threads at once. Each entry into
+    the script has the sandbox's time budget. The console changes only under that
+    lock and its listeners are called under it; reading it (`VgetConsoleText`) does
+    not wait for a running script. The network objects' maps have their own small
+    lock, never held across a stop or a join, so stopping never waits for the
+    processor lock while a network thread holds it.
+
+    Once stopped (`VstopDriver`), the processor runs no script until it is started
+    again: events that still arrive are dropped.
+*/
+class VLuaDeviceDriverProcessor : public VLuaNetworkListener,
+                                  public juce::Thread,
+                                  public juce::Timer
+{
+public:
+    using Value = VLuaSandbox::Value;
+
+    VLuaDeviceDriverProcessor (const juce::String& deviceIP,
+                               std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                               const VDeviceGenericParameterID* parameterValues,
+                               VLuaSandbox::Limits limits = {});
+    ~VLuaDeviceDriverProcessor() override;
+
+    //==============================================================================
+    // Running the script
+
+    /** Builds a new script state, loads the script (the override when set, else the
+        driver's), runs it and calls `LuaDriverInitialization` (processor ID, device
+        IP, parameter table). Every failure goes to the console. */
+    void VstartDriverScript (int processorID);
+
+    /** Stops the driver (and its idle thread), keeps the text as the script override
+        and starts again with the same processor ID. */
+    void VrestartWithScript (const juce::String& script);
+
+    /** Sets the stop flag, stops the timer and closes every network object. */
+    void VstopDriver();
+
+    bool VisStopped() const noexcept                { return stopFlag.load(); }
+
+    /** Closes and deletes every network object the script opened; their handles are
+        free again. Safe while a network thread waits for the processor lock. */
+    void VcloseAllNetworkObjects();
+
+    //==============================================================================
+    // The console
+
+    /** Appends the text; past 3000 characters the first 1500 are dropped. Every
+        listener then gets the whole console, last added first. */
+    void VlogToConsole (const juce::String& text);
+    void VclearConsoleText();
+    juce::String VgetConsoleText() const;
+
+    static constexpr int consoleLimit = 3000;
+    static constexpr int consoleTrim = 1500;
+
+    //==============================================================================
+    /** Adds a listener once (null ignored); removes one. Any thread. */
+    void VaddListener (VLuaDeviceDriverListener* listener);
+    void VremoveListener (VLuaDeviceDriverListener* listener);
+
+    int VgetProcessorID() const noexcept            { return processorID.load(); }
+    const juce::String& VgetDeviceIP() const noexcept { return deviceIP; }
+    const std::shared_ptr<const VLuaDeviceDriverDefinition>& VgetDriver() const noexcept { return driver; }
+
+    /** The lock every use of the script state holds. */
+    juce::CriticalSection& VgetLock() noexcept      { return lock; }
+
+    /** True while `LuaURLReplyCallback` or `LuaHTTPReplyCallback` runs. */
+    bool VisInReply() const noexcept                { return inReply.load(); }
+
+    /** Milliseconds left of the running script entry's budget. */
+    juce::int64 VgetScriptTimeLeftMs() const;
+
+    //==============================================================================
+    // Events that call the script
+
+    /** A control wrote a value to one of the driver's objects: calls
+        `LuaUIUpdatedCallback` (object name = key attribute 0, or "" without one). */
+    void VuiUpdated (const VDSPGenericParameterID* identifier, const juce::var& value);
+
+    void VtcpServerConnectionCreatedHandler (int connectionHandle, VTCPProcessor* processor, int port) override;
+    void VtcpServerConnectionClosedHandler (int connectionHandle, VTCPProcessor* processor, int port) override;
+    void VtcpServerMessageReceivedHandler (int serverHandle, int connectionHandle, const uint8_t* data,
+                                           int length) override;
+    void VtcpClientMessageReceivedHandler (uint32_t clientHandle, const uint8_t* data, int length) override;
+    void VudpServerMessageReceivedHandler (int serverHandle, const uint8_t* data, int length) override;
+
+    /** A URL client's background reply: `LuaURLReplyCallback` (client, body, status,
+        parsed), with the in-reply flag set. */
+    void VurlReplyHandler (int clientID, const juce::String& url, bool isGet, int status, bool jsonParsed,
+                           const juce::String& body);
+    /** Bytes of an HTTP client's background transfer: `LuaHTTPReplyCallback` (client,
+        bytes, status), with the in-reply flag set. */
+    void VhttpReplyHandler (int clientID, int status, const juce::String& bytes);
+
+    /** Idles in 50 ms steps until told to exit or stopped. */
+    void run() override;
+
+    /** Calls `LuaTimerCallback`. */
+    void timerCallback() override;
+
+    //==============================================================================
+    // Network objects
+
+    /** Takes a bound UDP server into the script's map: gives it a handle, listens to
+        it and starts its thread. Returns the handle, or 0 (the server deleted) when
+        the processor is stopped or no handle is left. */
+    uint32_t VaddUDPServer (std::unique_ptr<VUDPLuaServer> server);
+
+    /** The script's UDP client, created and started on first use; null while stopped. */
+    std::shared_ptr<VUDPClient> VgetUDPClient();
+
+    int VgetUDPServerCount() const;
+    bool VhasUDPClient() const;
+
+    //==============================================================================
+    /** The body of script interface function `functionIndex`
+        (`VLuaScriptInterface::Index`), given the arguments after the processor ID as
+        the function's table reads them. Returns false for the failure results.
+        Called under the processor lock; it must not raise Lua errors. */
+    virtual bool VrunScriptFunction (int functionIndex, const std::vector<Value>& arguments,
+                                     std::vector<Value>& results);
+
+    /** The console texts of the script start. */
+    static constexpr const char* bannerText = "-------------------- Start of Lua Driver ---------------------\n";
+    static constexpr const char* completeText = "------ Lua Driver Initialization Complete Successfully -------\n";
+    static constexpr const char* loadErrorText = "*** Error *** error detected trying to load Lua Script\n";
+    static constexpr const char* chunkErrorText = "*** Error *** error detected when trying initialization script by pcall\n";
+    static constexpr const char* initErrorText = "*** Error *** error detected when trying to call LuaDriverInitialization\n";
+
+private:
+    void vappendToConsole (const juce::String& text, bool notify);
+    void vcallCallback (const char* functionName, const char* unknownErrorText, const std::vector<Value>& arguments,
+                        bool isReply = false);
+    Value vbuildParameterTable() const;
+    uint32_t vfindTCPServerHandle (int port) const;
+
+    const juce::String deviceIP;
+    const std::shared_ptr<const VLuaDeviceDriverDefinition> driver;
+    const VDeviceGenericParameterID parameterValues;
+    const VLuaSandbox::Limits limits;
+
+    std::atomic<int> processorID { 0 };
+    std::unique_ptr<VLuaSandbox> sandbox;
+    juce::String scriptOverride;
+    std::atomic<bool> stopFlag { false };
+    std::atomic<bool> inReply { false };
+    std::atomic<int> timerInterval { 0 };
+
+    juce::CriticalSection lock;
+    juce::Array<VLuaDeviceDriverListener*, juce::CriticalSection> listeners;
+
+    mutable juce::CriticalSection consoleLock;
+    juce::String console;
+
+    // The network objects: each kind numbers its handles from 1 with its own
+    // allocator. TCP servers, TCP clients, URL and HTTP clients join with their
+    // script functions.
+    mutable juce::CriticalSection networkLock;
+    VUnique32BitID tcpServerHandles, tcpClientHandles, udpServerHandles, urlClientHandles, httpClientHandles;
+    std::map<uint32_t, std::unique_ptr<VUDPLuaServer>> udpServers;
+    std::shared_ptr<VUDPClient> udpClient;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLuaDeviceDriverProcessor)
+};

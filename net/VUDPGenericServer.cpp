@@ -1,0 +1,153 @@
+#include "net/VUDPGenericServer.h"
+
+#include "core/VLog.h"
+#include "net/VListenerCalls.h"
+#include "protocols/VGenericProtocolDescription.h"
+
+#include <cxxabi.h>
+
+namespace
+{
+constexpr int passMs = 20;
+const juce::MemoryBlock noBytes;
+} // namespace
+
+VUDPGenericServer::VUDPGenericServer (const juce::String& name, int port, const VGenericProtocolDescription* protocol,
+                                      bool& success)
+    : VUDPServer (port, success)
+    , protocolName (name)
+    , description (protocol)
+{
+}
+
+VUDPGenericServer::~VUDPGenericServer()
+{
+    stopThread (2000);
+}
+
+void VUDPGenericServer::VaddGenericProtocolListener (VGenericProtocolListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VUDPGenericServer::VremoveGenericProtocolListener (VGenericProtocolListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+//==============================================================================
+int VUDPGenericServer::VreceiveStep (uint8_t* buffer, int maximum)
+{
+    const int ready = vwaitForDatagram (passMs);
+    if (ready < 0)
+        wait (passMs);   // a failing wait returns at once: the pass still takes its time
+    if (ready != 1)
+        return 0;
+    return juce::jmax (0, vreadDatagram (buffer, maximum));
+}
+
+bool VUDPGenericServer::VshouldGiveUp()
+{
+    return ! vshouldRun();
+}
+
+int VUDPGenericServer::vreadNextIPFramingMessage (uint8_t* output)
+{
+    try
+    {
+        return reader.VreadIPFramingMessage (*this, output);
+    }
+    catch (...)
+    {
+        reader.VdropHeld();
+        VUtility::VlogMessage (1, "VUDPGenericServer::vreadNextIPFramingMessage: Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+int VUDPGenericServer::vreadNextStopFramingMessage (uint8_t* output)
+{
+    try
+    {
+        return reader.VreadStopFramingMessage (*this, description != nullptr ? description->VgetStopBytes() : noBytes,
+                                               output);
+    }
+    catch (...)
+    {
+        reader.VdropHeld();
+        VUtility::VlogMessage (1, "VUDPGenericServer::vreadNextStopFramingMessage: Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+int VUDPGenericServer::vreadNextStartStopFramingMessage (uint8_t* output)
+{
+    try
+    {
+        return reader.VreadStartStopFramingMessage (*this,
+                                                    description != nullptr ? description->VgetStartBytes() : noBytes,
+                                                    description != nullptr ? description->VgetStopBytes() : noBytes,
+                                                    output);
+    }
+    catch (...)
+    {
+        reader.VdropHeld();
+        VUtility::VlogMessage (1, "VUDPGenericServer::vreadNextStartStopFramingMessage: Exception detected! Skipping message...");
+        return -1;
+    }
+}
+
+int VUDPGenericServer::vreadNextMessage (uint8_t* output)
+{
+    switch (description != nullptr ? description->VgetFrameType() : VGenericProtocolDescription::V_FRAME_TYPE_NONE)
+    {
+        case VGenericProtocolDescription::V_START_STOP_BYTE: return vreadNextStartStopFramingMessage (output);
+        case VGenericProtocolDescription::V_STOP_BYTE_ONLY:  return vreadNextStopFramingMessage (output);
+        case VGenericProtocolDescription::V_USE_IP_FRAME:    return vreadNextIPFramingMessage (output);
+        default:                                             return -1;
+    }
+}
+
+//==============================================================================
+void VUDPGenericServer::run()
+{
+    if (! vbeginRun ("VUDPGenericServer->run: Not able to run UDP Server Thread on port ", false))
+        return;
+
+    const int serverPort = VgetBoundPort() > 0 ? VgetBoundPort() : VgetPort();
+    uint8_t message[bufferSize];
+    while (vshouldRun())
+    {
+        try
+        {
+            const int frameType = description != nullptr ? description->VgetFrameType()
+                                                         : (int) VGenericProtocolDescription::V_FRAME_TYPE_NONE;
+            if (! VDatagramFrameReader::VhasReader (frameType))
+            {
+                // Nothing can be read for this framing; the pass still takes its time.
+                wait (passMs);
+                continue;
+            }
+
+            const int length = vreadNextMessage (message);
+            if (length < 1)
+                continue;
+
+            vtraceReceived (protocolName.toRawUTF8(), message, length);
+            VUtility::VcallListenersNewestFirst (listeners, [&] (VGenericProtocolListener& listener)
+            {
+                listener.VgenericMessageReceivedHandler (VGenericProtocolListener::transportUDP, protocolName, serverPort,
+                                                         message, length);
+            });
+        }
+        catch (const abi::__forced_unwind&)
+        {
+            throw;   // a thread stopped by force must unwind
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VUDPGenericServer->run: Exception detected! Skipping message...");
+        }
+    }
+}

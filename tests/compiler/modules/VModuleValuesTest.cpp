@@ -1,0 +1,284 @@
+#include "VCompilableTestSupport.h"
+
+#include "compiler/modules/VModuleParamCopyBuffer.h"
+#include "texts/VTextTables.h"
+
+namespace
+{
+/** The keys of the current-value list as "MT.C.A.P" texts, ascending. */
+juce::StringArray keysOf (const VModulePreset& preset)
+{
+    juce::StringArray keys;
+    for (const auto key : preset.VgetKeys())
+    {
+        const auto a = VDSPValue::VaddressOfKey (key);
+        keys.add (juce::String (a.VgetModuleType()) + "." + juce::String (a.VgetChannelID()) + "."
+                  + juce::String (a.VgetAuxID()) + "." + juce::String (a.VgetParamID()));
+    }
+    return keys;
+}
+
+std::unique_ptr<juce::XmlElement> element (const juce::String& text)
+{
+    auto e = juce::parseXML (text);
+    EXPECT_NE (e, nullptr) << text;
+    return e;
+}
+
+struct RecordingListener : public VModuleComponentListener
+{
+    void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override
+    {
+        calls.add (juce::String::toHexString ((int) key) + (bulk ? " bulk" : ""));
+        if (order != nullptr)
+            order->add (this);
+    }
+    juce::StringArray calls;
+    juce::Array<RecordingListener*>* order = nullptr;
+};
+
+const uint32_t gain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
+const uint32_t gain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
+const uint32_t gain3 = VDSPValue::VmakeKey (3, 3, 0, 1);
+} // namespace
+
+using VModuleValuesTest = VCompilableTest;
+
+//==============================================================================
+TEST_F (VModuleValuesTest, EachDuplicatePolicyGivesItsCopies)
+{
+    VTestSchematic schematic;
+    auto* gain = schematic.VaddModule (testGainType, "G", 4, 0);
+    // Per channel 0..3 for gain, level and limit; one module-wide mute.
+    EXPECT_EQ (keysOf (*gain->VgetCurrentValueList()),
+               juce::StringArray ({ "3.0.0.1", "3.0.0.3", "3.0.0.4", "3.1.0.1", "3.1.0.3", "3.1.0.4", "3.2.0.1", "3.2.0.3",
+                                    "3.2.0.4", "3.3.0.1", "3.3.0.3", "3.3.0.4", "3.255.0.2" }));
+    EXPECT_EQ (intValue (*gain, gain3), 5);
+
+    // Two channels by three aux positions, three per-aux values, three for channel 0.
+    auto* mixer = schematic.VaddModule (testMixerType, "M", 2, 3);
+    EXPECT_EQ (keysOf (*mixer->VgetCurrentValueList()),
+               juce::StringArray ({ "4.0.0.1", "4.0.0.3", "4.0.1.1", "4.0.1.3", "4.0.2.1", "4.0.2.3", "4.1.0.1", "4.1.1.1",
+                                    "4.1.2.1", "4.255.0.2", "4.255.1.2", "4.255.2.2" }));
+    EXPECT_EQ (mixer->VgetListLayout(), (std::array<int32_t, 3> { 2, 3, 3 }));
+
+    // Without outputs the aux count is the second dimension.
+    auto* noOutputs = schematic.VaddModule (testMixerType, "N", 1, 0);
+    noOutputs->VsetAuxCount (2);
+    noOutputs->vreGenerateCurrentValueList (false, false, 0, 0);
+    EXPECT_EQ (noOutputs->VgetCurrentValueList()->VgetNumValues(), 2 + 2 + 2);
+}
+
+TEST_F (VModuleValuesTest, ChangingTheLayoutKeepsSurvivingValuesAndPrunesPresets)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    ASSERT_TRUE (m->VsetCurrentValue (gain1, 21));
+    ASSERT_TRUE (m->VsetCurrentValueToPreset (0));
+    ASSERT_TRUE (m->VsetPresetValueByAddress (1, 3, 1, 0, 1, 31));
+
+    ASSERT_TRUE (m->VupdateObjectProperty (10, 4));
+    EXPECT_EQ (m->VgetListLayout()[0], 4);
+    EXPECT_EQ (intValue (*m, gain1), 21);
+    EXPECT_EQ (intValue (*m, gain3), 5);
+    EXPECT_EQ (m->VgetPreset (0)->VgetNumValues(), 2 * 3 + 1); // nothing of the presets went
+
+    ASSERT_TRUE (m->VsetCurrentValue (gain3, 43));
+    ASSERT_TRUE (m->VsetCurrentValueToPreset (2));
+    ASSERT_TRUE (m->VupdateObjectProperty (10, 2));
+    EXPECT_EQ (intValue (*m, gain1), 21);
+    EXPECT_FALSE (m->VgetCurrentValueList()->VhasValue (gain3));
+    for (const auto index : { 0, 2 })
+    {
+        EXPECT_FALSE (m->VpresetHasValue ((uint16_t) index, gain3)) << index;
+        EXPECT_FALSE (m->VpresetHasValue ((uint16_t) index, VDSPValue::VmakeKey (3, 2, 0, 1))) << index;
+        EXPECT_TRUE (m->VpresetHasValue ((uint16_t) index, gain1)) << index;
+    }
+    EXPECT_TRUE (m->VpresetHasValue (1, gain1));
+}
+
+TEST_F (VModuleValuesTest, RegeneratingWithTheSameLayoutAddsOnlyWhatIsMissing)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    auto* list = m->VgetCurrentValueList();
+    ASSERT_TRUE (m->VsetCurrentValue (gain0, 77));
+    list->VremoveValue (gain1);
+
+    m->vreGenerateCurrentValueList (false, false, 0, 0);
+    EXPECT_EQ (m->VgetCurrentValueList(), list); // kept, not rebuilt
+    EXPECT_EQ (intValue (*m, gain0), 77);
+    EXPECT_EQ (intValue (*m, gain1), 5);
+
+    RecordingListener listener;
+    m->VaddModuleComponentListener (&listener);
+    m->VresetCurrentValues();
+    EXPECT_EQ (intValue (*m, gain0), 5);
+    EXPECT_EQ (listener.calls, juce::StringArray ("0 bulk"));
+    m->VremoveModuleComponentListener (&listener);
+}
+
+TEST_F (VModuleValuesTest, ValueAndPresetOperations)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    juce::Array<RecordingListener*> order;
+    RecordingListener first, second;
+    first.order = second.order = &order;
+    m->VaddModuleComponentListener (&first);
+    m->VaddModuleComponentListener (&second);
+    m->VaddModuleComponentListener (&second);
+    m->VaddModuleComponentListener (nullptr);
+
+    m->VsetModified (false);
+    EXPECT_TRUE (m->VsetModuleWideValue (7, 1)); // a key the definition does not list is added
+    EXPECT_TRUE (m->VgetCurrentValueList()->VhasValue (0x00FF0007));
+    EXPECT_EQ (second.calls, juce::StringArray ("ff0007"));
+    EXPECT_EQ (first.calls, second.calls);
+    EXPECT_EQ (order, juce::Array<RecordingListener*> (&second, &first)); // the last registered first, each once
+    EXPECT_TRUE (m->VisModified());
+    m->VremoveModuleComponentListener (&first);
+    m->VremoveModuleComponentListener (&second);
+
+    // Presets: invalid indexes are refused; an emptied preset goes.
+    EXPECT_FALSE (m->VcopyCurrentValueToPreset (200, gain0));
+    EXPECT_FALSE (m->VcopyCurrentValueToPreset (0, 0x12345678));
+    EXPECT_TRUE (m->VcopyCurrentValueToPreset (9, gain0));
+    EXPECT_TRUE (m->VremovePresetValue (9, gain0));
+    EXPECT_FALSE (m->VhasPreset (9));
+    m->vcreateEmptyPreset (200);
+    EXPECT_EQ (log->count ("VCompilableComponent::vcreateEmptyPreset: Invalid Preset ID:200"), 1);
+    EXPECT_TRUE (m->VdeletePreset (250));
+
+    // Applying a preset sets the keys the list holds and logs the others.
+    ASSERT_TRUE (m->VsetPresetValueByAddress (5, 3, 0, 0, 1, 66));
+    ASSERT_TRUE (m->VsetPresetValueByAddress (5, 9, 9, 9, 9, 1));
+    EXPECT_TRUE (m->VapplyPresetToCurrentValues (5));
+    EXPECT_EQ (intValue (*m, gain0), 66);
+    EXPECT_EQ (log->count ("VModulePreset::VapplyPreset: Error applying preset value key:09090909"), 1);
+
+    // Limit values count the LIMIT parameter's ones.
+    EXPECT_EQ (m->VcountLimitValues(), 0);
+    m->VsetCurrentValue (VDSPValue::VmakeKey (3, 1, 0, 4), 1);
+    EXPECT_EQ (m->VcountLimitValues(), 1);
+
+    // The one-channel reset sets only that channel's NO_PRESET values.
+    m->VsetCurrentValue (VDSPValue::VmakeKey (3, 1, 0, 3), 0);
+    m->VsetCurrentValue (gain1, 0);
+    m->VresetNonPresetChannelValuesAndNotify (1);
+    EXPECT_EQ (intValue (*m, VDSPValue::VmakeKey (3, 1, 0, 3)), 9);
+    EXPECT_EQ (intValue (*m, gain1), 0);
+}
+
+TEST_F (VModuleValuesTest, NoPresetModulesStoreNothingAsPresets)
+{
+    define (testGainType, "TestGain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>"
+            "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>", "NO_PRESET=\"TRUE\"");
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G");
+    EXPECT_FALSE (m->VisPresetSupported());
+    EXPECT_TRUE (m->VsetCurrentValueToPreset (0));
+    EXPECT_FALSE (m->VhasPreset (0));
+}
+
+//==============================================================================
+TEST_F (VModuleValuesTest, PresetXmlKeepsTypesAndTheFirstOfTwoEqualAddresses)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VModulePreset::objectTypeID, nullptr, nullptr));
+    auto& preset = dynamic_cast<VModulePreset&> (*object);
+    ASSERT_TRUE (preset.VloadXML (*element ("<PRESET DEF_ID=\"230000\" ID=\"1000\">"
+                                            "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"78\" VT=\"4\" V=\"\"></DSP_V>"
+                                            "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"80\" V=\"3\"></DSP_V>"
+                                            "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"80\" V=\"4\"></DSP_V>"
+                                            "<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"5\" VT=\"3\" V=\"a&amp;&quot;b\"></DSP_V>"
+                                            "<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"6\" VT=\"2\" V=\"-1.5\"></DSP_V>"
+                                            "<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"7\" VT=\"1\" V=\"TRUE\"></DSP_V>"
+                                            "<OTHER/></PRESET>")));
+    EXPECT_EQ (preset.VgetPresetID(), 1000);
+    EXPECT_EQ (preset.VgetNumValues(), 5);
+    EXPECT_EQ (log->count ("VModulePreset::VaddValue: Error adding DSP value to preset"), 1);
+
+    juce::var v;
+    ASSERT_TRUE (preset.VgetValueByKeyParts (1, 255, 0, 80, v));
+    EXPECT_EQ ((int) v, 3);
+    EXPECT_EQ (preset.VfindValue (VDSPValue::VmakeKey (1, 255, 0, 78))->VgetDataType(), 4);
+
+    const auto text = save (preset);
+    EXPECT_EQ (text, "\n<PRESET DEF_ID=\"230000\" ID=\"1000\">"
+                     "\n<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"5\" VT=\"3\" V=\"a&amp;&quot;b\"></DSP_V>"
+                     "\n<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"6\" VT=\"2\" V=\"-1.5\"></DSP_V>"
+                     "\n<DSP_V MT=\"1\" C=\"2\" A=\"1\" P=\"7\" VT=\"1\" V=\"TRUE\"></DSP_V>"
+                     "\n<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"78\" VT=\"4\" V=\"\"></DSP_V>"
+                     "\n<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"80\" V=\"3\"></DSP_V>"
+                     "\n</PRESET>");
+
+    std::unique_ptr<VBaseObject> again (VBaseObject::VcreateObject (VModulePreset::objectTypeID, nullptr, nullptr));
+    ASSERT_TRUE (again->VloadXML (*element (text)));
+    EXPECT_EQ (save (*again), text);
+}
+
+TEST_F (VModuleValuesTest, PresetIDsOutsideTheRangeAreRefused)
+{
+    VModulePreset preset;
+    for (const auto id : { 199, 1000, 0 })
+    {
+        preset.VsetPresetID ((uint16_t) id);
+        EXPECT_EQ (preset.VgetPresetID(), id);
+    }
+    preset.VsetPresetID (200);
+    EXPECT_EQ (preset.VgetPresetID(), 0);
+    EXPECT_EQ (log->count ("VModulePreset::VsetPresetID: Error Setting preset ID:200"), 1);
+}
+
+TEST_F (VModuleValuesTest, CopyPresetMakesTheValuesEqual)
+{
+    VModulePreset source, target;
+    source.VsetValue (1, 10);
+    source.VsetValue (2, juce::String ("x"));
+    target.VsetValue (2, 5);
+    target.VsetValue (3, 7);
+    target.VcopyPreset (source);
+    EXPECT_EQ (target.VgetKeys(), juce::Array<uint32_t> (1u, 2u));
+    EXPECT_EQ (target.VfindValue (2)->VgetDataType(), 3);
+    target.VremoveKeysMissingFrom (VModulePreset());
+    EXPECT_TRUE (target.VisEmpty());
+}
+
+//==============================================================================
+TEST_F (VModuleValuesTest, PastingNeedsTheSameDefinitionAndLayout)
+{
+    VTestSchematic schematic;
+    auto* a = schematic.VaddModule (testMixerType, "A", 2, 3);
+    auto* same = schematic.VaddModule (testMixerType, "B", 2, 3);
+    auto* otherOut = schematic.VaddModule (testMixerType, "C", 2, 2);
+    auto* otherKind = schematic.VaddModule (testGainType, "D", 2, 3);
+
+    ASSERT_TRUE (a->VsetCurrentValue (VDSPValue::VmakeKey (4, 1, 2, 1), 70));
+    ASSERT_TRUE (a->VcopyParameters());
+    EXPECT_TRUE (same->VcanPasteParameters());
+    EXPECT_FALSE (otherOut->VcanPasteParameters());
+    EXPECT_FALSE (otherKind->VcanPasteParameters());
+
+    VModuleParamCopyBuffer::VgetInstance().VapplyPreset (*same->VgetCurrentValueList());
+    EXPECT_EQ (intValue (*same, VDSPValue::VmakeKey (4, 1, 2, 1)), 70);
+
+    ASSERT_TRUE (otherOut->VcopyParameters());
+    EXPECT_FALSE (a->VcanPasteParameters());
+    EXPECT_EQ (VModuleParamCopyBuffer::VgetInstance().VgetNumValues(), otherOut->VgetCurrentValueList()->VgetNumValues());
+}
+
+TEST_F (VModuleValuesTest, PresetValuesAreListedInTableOrder)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    ASSERT_TRUE (m->VsetCurrentValueToPreset (0));
+    juce::Array<VDSPValue*> list;
+    m->VcollectPresetValues (0, list, "Preset A");
+    // Gain and limit per channel; the NO_PRESET level stays out.
+    juce::StringArray rows;
+    for (auto* v : list)
+        rows.add (v->VgetListText() + "/" + v->VgetModuleName() + "/" + juce::String (v->VgetShownChannel()) + "/"
+                  + juce::String (v->VgetShownAux()) + "/" + v->VgetParameterName());
+    EXPECT_EQ (rows, juce::StringArray ({ "Preset A/G/0/-1/Gain", "Preset A/G/0/-1/Limit", "Preset A/G/1/-1/Gain",
+                                          "Preset A/G/1/-1/Limit", "Preset A/G/255/-1/Mute" }));
+}

@@ -1,0 +1,299 @@
+#include "core/VLuaSandbox.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace
+{
+using Value = VLuaSandbox::Value;
+
+// A clock the scripts move themselves through `advance (ms)`.
+std::atomic<juce::int64> manualNow { 0 };
+
+int advanceClock (lua_State* state)
+{
+    manualNow += (juce::int64) luaL_checkinteger (state, 1);
+    return 0;
+}
+
+int timeLeft (lua_State* state)
+{
+    lua_pushinteger (state, (lua_Integer) VLuaSandbox::VgetSandbox (state)->VgetTimeLeftMs());
+    return 1;
+}
+
+VLuaSandbox::Limits manualLimits (int budgetMs)
+{
+    manualNow = 0;
+    VLuaSandbox::Limits limits;
+    limits.budgetMs = budgetMs;
+    limits.clock = [] { return manualNow.load(); };
+    return limits;
+}
+
+/** A clock that moves 1 ms each time it is read: a budget of N ms ends after N looks. */
+VLuaSandbox::Limits steppingLimits (int budgetMs)
+{
+    auto now = std::make_shared<std::atomic<juce::int64>> (0);
+    VLuaSandbox::Limits limits;
+    limits.budgetMs = budgetMs;
+    limits.clock = [now] { return now->fetch_add (1); };
+    return limits;
+}
+
+VLuaSandbox::Outcome run (VLuaSandbox& sandbox, const std::string& chunk)
+{
+    const auto loaded = sandbox.VloadText (chunk, "=test");
+    if (! loaded.ok)
+        return loaded;
+    return sandbox.VrunLoadedChunk();
+}
+
+std::string global (VLuaSandbox& sandbox, const char* name)
+{
+    lua_getglobal (sandbox.VgetState(), name);
+    std::string text;
+    if (! VLuaSandbox::VreadText (sandbox.VgetState(), -1, text))
+        text = luaL_typename (sandbox.VgetState(), -1);
+    lua_pop (sandbox.VgetState(), 1);
+    return text;
+}
+} // namespace
+
+TEST (VLuaSandboxTest, ScriptsSeeOnlyTheComputingLibraries)
+{
+    VLuaSandbox sandbox;
+    ASSERT_TRUE (sandbox.VisOpen());
+
+    struct Case { const char* expression; const char* type; };
+    const Case cases[] = {
+        { "os", "nil" }, { "io", "nil" }, { "package", "nil" }, { "require", "nil" }, { "debug", "nil" },
+        { "dofile", "nil" }, { "loadfile", "nil" }, { "collectgarbage", "function" },
+        { "string", "table" }, { "table", "table" }, { "math", "table" }, { "utf8", "table" },
+        { "coroutine", "table" }, { "load", "function" }, { "pcall", "function" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto outcome = run (sandbox, std::string ("result = type (") + c.expression + ")");
+        ASSERT_TRUE (outcome.ok) << outcome.message;
+        EXPECT_EQ (global (sandbox, "result"), c.type) << c.expression;
+    }
+}
+
+TEST (VLuaSandboxTest, ChunksAreTextOnly)
+{
+    VLuaSandbox sandbox;
+    ASSERT_TRUE (run (sandbox, R"(
+        local f = function() return 1 end
+        binary = string.dump (f)
+        local a, aMessage = load (binary)
+        local b = load (binary, "x", "b")
+        local c = load (binary, "x", "bt")
+        refused = tostring (a) .. tostring (b) .. tostring (c)
+        message = aMessage
+        text = load ("return 7")()
+        withEnvironment = load ("return x", "chunk", "t", { x = 5 })()
+    )").ok);
+
+    EXPECT_EQ (global (sandbox, "refused"), "nilnilnil");
+    EXPECT_NE (global (sandbox, "message").find ("binary"), std::string::npos);
+    EXPECT_EQ (global (sandbox, "text"), "7");
+    EXPECT_EQ (global (sandbox, "withEnvironment"), "5");
+
+    // The owner's own loading refuses the same bytes.
+    const auto loaded = sandbox.VloadText (global (sandbox, "binary"), "=binary");
+    EXPECT_FALSE (loaded.ok);
+    EXPECT_NE (loaded.message.indexOf ("binary"), -1);
+}
+
+TEST (VLuaSandboxTest, BudgetEndsLoopsThatPcallAndCoroutinesWouldKeepAlive)
+{
+    const char* scripts[] = {
+        "while true do end",
+        "while true do pcall (function() while true do end end) end",
+        "while true do pcall (pcall, function() while true do end end) end",
+        "while true do coroutine.resume (coroutine.create (function() while true do end end)) end",
+        "coroutine.wrap (function() while true do end end)()",
+        "local function f() return f() end f()",
+    };
+    for (const char* script : scripts)
+    {
+        VLuaSandbox sandbox (steppingLimits (200));
+        const auto outcome = run (sandbox, script);
+        EXPECT_FALSE (outcome.ok) << script;
+        EXPECT_TRUE (outcome.hasMessage);
+        EXPECT_NE (outcome.message.indexOf ("time budget of 200 ms"), -1) << outcome.message;
+
+        // The next entry has a budget of its own and runs normally.
+        const auto next = run (sandbox, "result = 0 for i = 1, 20000 do result = result + 1 end");
+        EXPECT_TRUE (next.ok) << script << ": " << next.message;
+        EXPECT_EQ (global (sandbox, "result"), "20000");
+    }
+}
+
+TEST (VLuaSandboxTest, TimeLeftCountsDownWithinAnEntry)
+{
+    VLuaSandbox sandbox (manualLimits (200));
+    lua_register (sandbox.VgetState(), "advance", &advanceClock);
+    lua_register (sandbox.VgetState(), "timeLeft", &timeLeft);
+    EXPECT_EQ (sandbox.VgetTimeLeftMs(), 200);
+
+    ASSERT_TRUE (run (sandbox, "advance (150) left = timeLeft()").ok);
+    EXPECT_EQ (global (sandbox, "left"), "50");
+    EXPECT_EQ (sandbox.VgetTimeLeftMs(), 200);
+
+    // Past the deadline the script stops at its next instructions, whatever it calls.
+    const auto outcome = run (sandbox, "advance (250) local n = 0 while true do n = n + 1 end");
+    EXPECT_FALSE (outcome.ok);
+    EXPECT_NE (outcome.message.indexOf ("time budget"), -1);
+
+    ASSERT_TRUE (run (sandbox, "left = timeLeft()").ok);
+    EXPECT_EQ (global (sandbox, "left"), "200");
+}
+
+TEST (VLuaSandboxTest, LibraryCallsThatWouldLoopInCAreBounded)
+{
+    VLuaSandbox sandbox (steppingLimits (200));
+    ASSERT_TRUE (run (sandbox, R"(
+        empty = string.rep ("", 2^62) .. ("").rep ("", 2^62, "")
+        repeated = string.rep ("ab", 3, "-")
+        moved = table.move ({ 1, 2, 3 }, 1, 3, 2)
+        movedText = table.concat (moved, ",")
+    )").ok);
+    EXPECT_EQ (global (sandbox, "empty"), "");
+    EXPECT_EQ (global (sandbox, "repeated"), "ab-ab-ab");
+    EXPECT_EQ (global (sandbox, "movedText"), "1,1,2,3");
+
+    // A huge range, or a length that `__len` makes up, would shift nothing for ever.
+    for (const char* script : { "table.move ({}, 1, 2^62, 1)",
+                                "table.insert (setmetatable ({}, { __len = function() return 2^50 end }), 1, 'x')",
+                                "table.remove (setmetatable ({}, { __len = function() return 2^50 end }), 1)" })
+    {
+        const auto shift = run (sandbox, script);
+        EXPECT_FALSE (shift.ok) << script;
+        EXPECT_NE (shift.message.indexOf ("too many elements"), -1) << shift.message;
+    }
+    ASSERT_TRUE (run (sandbox, "local t = { 1, 3 } table.insert (t, 2, 2) table.remove (t, 1) "
+                               "shifted = table.concat (t, ',')").ok);
+    EXPECT_EQ (global (sandbox, "shifted"), "2,3");
+
+    // Lua runs finalizers with hooks off, so a looping one would never be stopped.
+    const auto finalizer = run (sandbox, "setmetatable ({}, { __gc = function() while true do end end })");
+    EXPECT_FALSE (finalizer.ok);
+    EXPECT_NE (finalizer.message.indexOf ("__gc"), -1);
+    EXPECT_TRUE (run (sandbox, "plain = tostring (getmetatable (setmetatable ({}, { __index = {} })) ~= nil)").ok);
+    EXPECT_EQ (global (sandbox, "plain"), "true");
+}
+
+TEST (VLuaSandboxTest, MemoryLimitGivesAnErrorAndTheStateLivesOn)
+{
+    VLuaSandbox sandbox;
+    const auto huge = run (sandbox, "local s = string.rep ('x', 2^30)");
+    EXPECT_FALSE (huge.ok);
+    EXPECT_TRUE (huge.message.startsWith ("not enough memory")) << huge.message;
+    EXPECT_LT (sandbox.VgetMemoryUsed(), sandbox.VgetLimits().memoryLimit);
+
+    VLuaSandbox::Limits small;
+    small.memoryLimit = 2 * 1024 * 1024;
+    VLuaSandbox smallSandbox (small);
+    const auto growing = run (smallSandbox, "local t = {} for i = 1, 1e7 do t[i] = tostring (i) end");
+    EXPECT_FALSE (growing.ok);
+    EXPECT_NE (growing.message.indexOf ("not enough memory"), -1) << growing.message;
+    EXPECT_LE (smallSandbox.VgetMemoryUsed(), small.memoryLimit);
+
+    ASSERT_TRUE (run (smallSandbox, "result = #string.rep ('x', 1000)").ok);
+    EXPECT_EQ (global (smallSandbox, "result"), "1000");
+}
+
+TEST (VLuaSandboxTest, CallGlobalPassesValuesWithTheirBytes)
+{
+    VLuaSandbox sandbox;
+    ASSERT_TRUE (run (sandbox, R"(
+        function f (a, b, c, t)
+            result = string.format ("%s %s|%d|%s|%s|%s|%s", math.type (a), a, #b, b:byte (2), tostring (c), t.k, t[""])
+        end
+    )").ok);
+
+    auto table = Value::Table();
+    table.Vset ("k", Value::Number (1));
+    table.Vset ("", Value::Text ("e"));
+    const auto outcome = sandbox.VcallGlobal ("f", { Value::Number (2.5), Value::Text (std::string ("a\0b", 3)),
+                                                     Value::Boolean (true), table });
+    ASSERT_TRUE (outcome.ok) << outcome.message;
+    EXPECT_EQ (global (sandbox, "result"), "float 2.5|3|0|true|1.0|e");
+}
+
+TEST (VLuaSandboxTest, ErrorValuesGiveTheirTextOnlyWhenTextOrNumber)
+{
+    struct Case { const char* body; bool hasMessage; const char* message; };
+    const Case cases[] = {
+        { "error ('x', 0)", true, "x" },
+        { "error (42)", true, "42" },
+        { "error (1.5)", true, "1.5" },
+        { "error ({})", false, "" },
+        { "error (true)", false, "" },
+        { "error ()", false, "" },
+        { "error ('bad \\255 byte', 0)", true, "bad \xEF\xBF\xBD byte" },
+    };
+    for (const auto& c : cases)
+    {
+        VLuaSandbox sandbox;
+        ASSERT_TRUE (run (sandbox, std::string ("function f() ") + c.body + " end").ok);
+        const auto outcome = sandbox.VcallGlobal ("f", {});
+        EXPECT_FALSE (outcome.ok);
+        EXPECT_EQ (outcome.hasMessage, c.hasMessage) << c.body;
+        EXPECT_EQ (outcome.message, juce::String::fromUTF8 (c.message)) << c.body;
+    }
+
+    VLuaSandbox sandbox;
+    const auto missing = sandbox.VcallGlobal ("NotDefined", { Value::Number (1) });
+    EXPECT_FALSE (missing.ok);
+    EXPECT_EQ (missing.message, "attempt to call a nil value");
+}
+
+TEST (VLuaSandboxTest, ArgumentReadersFollowLuasConversions)
+{
+    VLuaSandbox sandbox;
+    auto* state = sandbox.VgetState();
+
+    struct Case { std::function<void()> push; bool isText; std::string text; };
+    const Case cases[] = {
+        { [&] { lua_pushinteger (state, 5); }, true, "5" },
+        { [&] { lua_pushnumber (state, 2.0); }, true, "2.0" },
+        { [&] { lua_pushnumber (state, -0.0); }, true, "-0.0" },
+        { [&] { lua_pushnumber (state, 1e100); }, true, "1e+100" },
+        { [&] { lua_pushnumber (state, 0.1); }, true, "0.1" },
+        { [&] { lua_pushlstring (state, "a\0b", 3); }, true, std::string ("a\0b", 3) },
+        { [&] { lua_pushboolean (state, 1); }, false, "" },
+        { [&] { lua_newtable (state); }, false, "" },
+    };
+    for (const auto& c : cases)
+    {
+        c.push();
+        std::string text;
+        EXPECT_EQ (VLuaSandbox::VreadText (state, -1, text), c.isText);
+        EXPECT_EQ (text, c.text);
+        EXPECT_EQ (lua_type (state, -1) == LUA_TNUMBER || lua_type (state, -1) == LUA_TSTRING, c.isText)
+            << "reading must not convert the value in place";
+        lua_pop (state, 1);
+    }
+
+    double number = 0;
+    lua_pushliteral (state, " 12.5 ");
+    EXPECT_TRUE (VLuaSandbox::VreadNumber (state, -1, number));
+    EXPECT_EQ (number, 12.5);
+    EXPECT_EQ (lua_type (state, -1), LUA_TSTRING);
+    lua_pushliteral (state, "12x");
+    EXPECT_FALSE (VLuaSandbox::VreadNumber (state, -1, number));
+    lua_settop (state, 0);
+
+    EXPECT_EQ (VLuaSandbox::VtruncateToInt32 (3.9), 3);
+    EXPECT_EQ (VLuaSandbox::VtruncateToInt32 (-3.9), -3);
+    EXPECT_EQ (VLuaSandbox::VtruncateToInt32 (1e20), std::numeric_limits<int>::max());
+    EXPECT_EQ (VLuaSandbox::VtruncateToInt32 (-1e20), std::numeric_limits<int>::min());
+    EXPECT_EQ (VLuaSandbox::VtruncateToInt32 (std::nan ("")), 0);
+}

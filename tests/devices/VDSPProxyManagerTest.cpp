@@ -1,0 +1,112 @@
+#include "compiler/modules/VCompilableTestSupport.h"
+
+#include "devices/VDSPProxyManager.h"
+#include "model/params/VDSPPeloraParameterID.h"
+
+namespace
+{
+constexpr uint64_t deviceID = 0x0000123400000005ull;
+
+/** The parameter a module of DSP type 0 asks the proxies for. */
+VDSPPeloraParameterID parameterOf (VCompilableComponent& module, uint8_t moduleType, uint8_t channel, uint8_t parameter)
+{
+    VDSPPeloraParameterID id;
+    id.VsetDeviceID (deviceID);
+    id.VsetModuleID (module.VgetObjectID());
+    id.VsetModuleDefinitionName ("TestGain");
+    id.VsetModuleType (moduleType);
+    id.VsetChannelID (channel);
+    id.VsetAuxID (0);
+    id.VsetParamID (parameter);
+    id.VsetDSPType (0);
+    id.VsetProcessorType (0);
+    id.VcomputeParameterKey();
+    return id;
+}
+} // namespace
+
+class VDSPProxyManagerTest : public VCompilableTest
+{
+protected:
+    void TearDown() override
+    {
+        VDSPProxyManager::VdeleteInstance();
+        VCompilableTest::TearDown();
+    }
+};
+
+TEST_F (VDSPProxyManagerTest, RefreshFromTheDeviceTakesProxyValuesAndKeepsTheRest)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    const auto gain0 = VDSPValue::VmakeKey (3, 0, 0, 1), gain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
+    ASSERT_TRUE (m->VsetCurrentValue (gain1, 21));
+
+    auto* manager = VDSPProxyManager::VgetInstance();
+    ASSERT_EQ (VCurrentValueSource::VgetInstalledSource(), manager);
+    auto parameter = parameterOf (*m, 3, 0, 1);
+    auto* proxy = manager->VgetDSPProxy (deviceID, parameter);
+    ASSERT_NE (proxy, nullptr);
+    proxy->VsetProxyValue (88);
+
+    EXPECT_TRUE (m->VrefreshCurrentValuesFromDevice (deviceID));
+    EXPECT_EQ (intValue (*m, gain0), 88);
+    EXPECT_EQ (intValue (*m, gain1), 21);
+
+    // Another device's proxies are not asked, and a reset takes the defaults.
+    proxy->VsetProxyValue (99);
+    m->VrefreshCurrentValuesFromDevice (deviceID + 1);
+    EXPECT_EQ (intValue (*m, gain0), 88);
+    m->vreGenerateCurrentValueList (true, true, (uint32_t) deviceID, (uint32_t) (deviceID >> 32));
+    EXPECT_EQ (intValue (*m, gain0), 5);
+
+    // Without an installed manager nothing is asked.
+    VDSPProxyManager::VdeleteInstance();
+    EXPECT_EQ (VCurrentValueSource::VgetInstalledSource(), nullptr);
+    m->VrefreshCurrentValuesFromDevice (deviceID);
+    EXPECT_EQ (intValue (*m, gain0), 5);
+}
+
+TEST_F (VDSPProxyManagerTest, OneProxyPerKeyFoundWithoutCreating)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    auto* manager = VDSPProxyManager::VgetInstance();
+    auto gain = parameterOf (*m, 3, 0, 1);
+    auto moduleWide = parameterOf (*m, 1, 255, 2);
+
+    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) deviceID, (uint32_t) (deviceID >> 32), gain), nullptr);
+    EXPECT_FALSE (manager->VhasDSPProxy (deviceID, gain));
+    auto* proxy = manager->VgetDSPProxy (deviceID, gain);
+    EXPECT_EQ (manager->VgetDSPProxy (deviceID, gain), proxy);
+    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) deviceID, (uint32_t) (deviceID >> 32), gain), proxy);
+    EXPECT_NE (proxy->VgetParameterID(), &gain); // the proxy keeps its own copy
+
+    // A value read from the device: by the parameter's data type, online and valid.
+    EXPECT_TRUE (manager->VupdateProxyValueFromText (moduleWide, "12"));
+    auto* second = manager->VfindDSPProxy (deviceID, moduleWide.VgetParameterKey());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ ((int) second->VgetProxyValue(), 12);
+    EXPECT_TRUE (second->VisOnline() && second->VisValueValid());
+
+    // Used parameters: proxies with users, module type 1 left out.
+    std::vector<std::unique_ptr<VDSPParameterID>> used;
+    second->VaddProxyUser();
+    manager->VgetUsedParameterIDs (deviceID, used);
+    EXPECT_TRUE (used.empty());
+    proxy->VaddProxyUser();
+    proxy->VremoveProxyUser();
+    proxy->VremoveProxyUser();
+    EXPECT_EQ (proxy->VgetProxyUsers(), 0);
+    proxy->VaddProxyUser();
+    manager->VgetUsedParameterIDs (deviceID, used);
+    ASSERT_EQ (used.size(), 1u);
+    EXPECT_EQ (used[0]->VgetParameterKey(), gain.VgetParameterKey());
+
+    // Going offline makes every value of the device invalid.
+    manager->VsetDeviceProxiesOnline (deviceID, false);
+    EXPECT_FALSE (second->VisOnline() || second->VisValueValid());
+    second->VsetTargetDevice (reinterpret_cast<VDeviceID*> (second));
+    manager->VclearProxyTargetDevice (deviceID);
+    EXPECT_EQ (second->VgetTargetDevice(), nullptr);
+}

@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/lua/VLuaDeviceDriverManagerTest.cpp
+    tests/lua/VLuaDeviceDriverProcessorTest.cpp
+)

@@ -1,0 +1,137 @@
+#include "VNetTestSupport.h"
+
+#include "net/VUDPGenericServer.h"
+#include "peers/VSimulatedProtocolDevice.h"
+#include "protocols/VGenericProtocolDescription.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <time.h>
+
+namespace
+{
+using Device = VSimulatedProtocolDevice;
+using VUDPGenericServerTest = VNetworkTest;
+
+struct Collector : VGenericProtocolListener
+{
+    void VgenericMessageReceivedHandler (int transport, const juce::String& address, int port, const uint8_t* data,
+                                         int length) override
+    {
+        const juce::ScopedLock sl (lock);
+        messages.emplace_back (reinterpret_cast<const char*> (data), (size_t) length);
+        origins.push_back (juce::String (transport) + " " + address + ":" + juce::String (port));
+    }
+    std::vector<std::string> received() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+    mutable juce::CriticalSection lock;
+    std::vector<std::string> messages;
+    std::vector<juce::String> origins;
+};
+
+/** A started server on a free loopback port with a collecting listener. */
+struct ServerRig
+{
+    ServerRig (int frameType, const std::string& start, const std::string& stop)
+    {
+        description.VsetFrameType (frameType);
+        description.VsetStartBytes (start);
+        const auto stopBytes = Device::Vhex (stop);
+        description.VsetStopBytes (juce::MemoryBlock (stopBytes.data(), stopBytes.size()));
+        bool success = false;
+        server = std::make_unique<VUDPGenericServer> ("Projector", 0, &description, success);
+        ok = success;
+        server->VaddGenericProtocolListener (&collector);
+        server->startThread();
+    }
+    ~ServerRig()
+    {
+        server->VstopServer();
+        server->stopThread (2000);
+    }
+    int port() const { return server->VgetBoundPort(); }
+
+    VGenericProtocolDescription description;
+    std::unique_ptr<VUDPGenericServer> server;
+    Collector collector;
+    bool ok = false;
+};
+} // namespace
+
+TEST_F (VUDPGenericServerTest, DatagramsAreCutByTheProtocolsFraming)
+{
+    using Description = VGenericProtocolDescription;
+    struct Case
+    {
+        const char* what;
+        int frameType;
+        const char* start;
+        const char* stop;
+        std::vector<const char*> datagrams;
+        std::vector<const char*> expected;
+    };
+    const std::vector<Case> cases = {
+        { "IP framing: each datagram whole", Description::V_USE_IP_FRAME, "", "", { "41 42 0D 43", "44" }, { "41 42 0D 43", "44" } },
+        { "stop 0D on 41 42 0D 0D", Description::V_STOP_BYTE_ONLY, "", "0D", { "41 42 0D 0D" }, { "41 42 0D", "0D" } },
+        { "stop 0D 0A on 41 0D 0A 42 0D 0A", Description::V_STOP_BYTE_ONLY, "", "0D 0A", { "41 0D 0A 42 0D 0A" }, { "41 0D", "0A 42 0D" } },
+        { "start-stop 02/03 on 03 02 41 03", Description::V_START_STOP_BYTE, "02", "03", { "03 02 41 03" }, { "02 41 03" } },
+        { "stop: a datagram without the stop leaves nothing held", Description::V_STOP_BYTE_ONLY, "", "0D", { "41 42", "43 0D" }, { "43 0D" } },
+        { "start-stop: a datagram without the stop leaves nothing held", Description::V_START_STOP_BYTE, "02", "03", { "02 41", "42 03", "02 43 03" }, { "02 43 03" } },
+        { "no reader for framing type 3", 3, "02", "03", { "02 41 03" }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        ServerRig rig (c.frameType, c.start, c.stop);
+        ASSERT_TRUE (rig.ok) << c.what;
+        for (auto* datagram : c.datagrams)
+        {
+            ASSERT_TRUE (Device::VsendDatagram (rig.port(), Device::Vhex (datagram))) << c.what;
+            juce::Thread::sleep (60);   // each datagram on its own pass
+        }
+        Device::VwaitFor ([&] { return rig.collector.received().size() >= c.expected.size(); }, 2000);
+        juce::Thread::sleep (60);
+
+        std::vector<std::string> expected;
+        for (auto* bytes : c.expected)
+            expected.push_back (Device::Vhex (bytes));
+        EXPECT_EQ (rig.collector.received(), expected) << c.what;
+        EXPECT_EQ (rig.server->VgetHeldCount(), 0) << c.what;
+        for (auto& origin : rig.collector.origins)
+            EXPECT_EQ (origin, "1 Projector:" + juce::String (rig.port())) << c.what;
+    }
+}
+
+TEST_F (VUDPGenericServerTest, MessagesAreTracedUnderTheProtocolName)
+{
+    VTraceRecorder trace;
+    ServerRig rig (VGenericProtocolDescription::V_USE_IP_FRAME, "", "");
+    ASSERT_TRUE (rig.ok);
+    ASSERT_TRUE (Device::VsendDatagram (rig.port(), "HELLO"));
+    ASSERT_TRUE (Device::VwaitFor ([&] { return trace.VcountKind (VNetworkTrace::kindReceive) == 1; }, 2000));
+    EXPECT_EQ (trace.VgetEntries()[0].address, "Projector");
+}
+
+TEST_F (VUDPGenericServerTest, FramingWithoutAReaderStillPausesBetweenPasses)
+{
+    ServerRig rig (3, "02", "03");
+    ASSERT_TRUE (rig.ok);
+    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.server->isThreadRunning(); }, 2000));
+
+    // The CPU time of the server's own thread over 300 ms: a loop without a pause
+    // would use nearly all of it.
+    clockid_t clock {};
+    ASSERT_EQ (pthread_getcpuclockid ((pthread_t) rig.server->getThreadId(), &clock), 0);
+    auto cpuMs = [&]
+    {
+        timespec now {};
+        clock_gettime (clock, &now);
+        return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+    };
+    const double before = cpuMs();
+    juce::Thread::sleep (300);
+    EXPECT_LT (cpuMs() - before, 50.0);
+}

@@ -1,0 +1,450 @@
+#include "VProtocolTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+#include "fuzz/VFuzzTarget.h"
+
+#include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VGenericMessage.h"
+#include "protocols/VGenericProtocolDescription.h"
+
+#include <climits>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+using Bytes = std::vector<uint8_t>;
+
+/** Bytes from blank-separated hex pairs. */
+Bytes hex (const char* text)
+{
+    Bytes bytes;
+    for (const auto& token : juce::StringArray::fromTokens (text, " ", ""))
+        if (token.isNotEmpty())
+            bytes.push_back ((uint8_t) token.getHexValue32());
+    return bytes;
+}
+
+Bytes ascii (const std::string& text)
+{
+    return Bytes (text.begin(), text.end());
+}
+
+Bytes operator+ (Bytes a, const Bytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
+}
+
+/** What the codec made of one message: the preparation's result, the bytes (none when
+    it refused) and the sequence counter afterwards. */
+struct Outcome
+{
+    bool loaded = false;
+    bool hasBuffer = false;
+    Bytes bytes;
+    int32_t sequence = 0;
+};
+
+/** The inputs of one encoding: the message's fields (message ID 7), any further
+    children of the protocol (tables, key and device parameters) and the values. */
+struct Input
+{
+    Input (juce::String fieldElements, juce::var parameterValue = {}, int valueDecimals = 0, juce::String extras = {})
+        : fields (std::move (fieldElements)), value (std::move (parameterValue)), decimals (valueDecimals), protocolExtras (std::move (extras))
+    {
+    }
+
+    juce::String fields;
+    juce::var value;
+    int decimals = 0;
+    juce::String protocolExtras;
+    juce::Array<juce::var> proxies;
+    int32_t sequence = 0;
+};
+
+/** A protocol loaded from XML, its message 7 and a parameter whose key and device
+    attributes come from the protocol's parameter definitions, as the system makes them. */
+class EncodedProtocol
+{
+public:
+    explicit EncodedProtocol (const Input& input)
+    {
+        if (auto element = VparseProtocolXml ("<DEFINITION><MSG ID=\"7\">" + input.fields + "</MSG>" + input.protocolExtras + "</DEFINITION>"))
+            description.VloadXML (*element);
+        description.VinitializeDSPKeyAttributes (&parameter);
+        bool changed = false;
+        parameter.VsetDSPDecimal (input.decimals, changed);
+    }
+
+    const VGenericMessageDefinition* message() const { return description.VfindMessage (7); }
+
+    VGenericProtocolDescription description;
+    VDSPGenericParameterID parameter;
+};
+
+Outcome encode (const Input& input)
+{
+    EncodedProtocol protocol (input);
+    VGenericMessage codec (protocol.message());
+
+    Outcome outcome;
+    outcome.sequence = input.sequence;
+    outcome.loaded = codec.VloadMessageParamID (&protocol.parameter, &input.proxies, input.value, juce::var(), outcome.sequence);
+
+    int length = -1;
+    const uint8_t* data = codec.VgenerateMessageBuffer (length);
+    outcome.hasBuffer = data != nullptr;
+    if (data != nullptr)
+        outcome.bytes.assign (data, data + length);
+    EXPECT_TRUE (data != nullptr || length == 0);
+
+    // The last encoding stays readable.
+    int again = -1;
+    EXPECT_EQ (codec.VgetMessageBuffer (again), data);
+    EXPECT_EQ (again, length);
+    return outcome;
+}
+
+juce::String field (const juce::String& attributes)
+{
+    return "<FIELD " + attributes + "/>";
+}
+
+const char* const stringTable = R"(<STRING_TO_INT_TABLE TABLE_ID="4"><ENTRY DSP_STR="MIC" DSP_INT="3"/></STRING_TO_INT_TABLE>)";
+} // namespace
+
+using VGenericMessageTest = VTempDataFolder;
+
+//==============================================================================
+TEST_F (VGenericMessageTest, FieldsEncodeToTheirWireForm)
+{
+    struct Case
+    {
+        const char* what;
+        Input input;
+        Bytes expected;
+    };
+
+    const juce::var none;
+    const Case cases[] = {
+        { "no fields", { "", 5 }, {} },
+
+        // Numbers: most significant byte first unless BYTE_ORDER_LE; 1-byte numbers have no order.
+        { "uint16 value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")"), 0x0102 }, hex ("01 02") },
+        { "uint16 value LE", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, hex ("02 01") },
+        { "uint8 LE", { field (R"(FIELD_D_TYPE="10" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, hex ("02") },
+        { "uint16 hard-coded", { field (R"(FIELD_D_TYPE="11" DEFINED_V="258")"), none }, hex ("01 02") },
+        { "hard-coded number before value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" DEFINED_V="1")"), 9 }, hex ("00 01") },
+        { "uint16 without values", { field (R"(FIELD_D_TYPE="11")"), none }, hex ("00 00") },
+        { "int32 negative", { field (R"(FIELD_D_TYPE="16" IS_VALUE="TRUE")"), -2 }, hex ("FF FF FF FE") },
+        { "uint64 sign-extended", { field (R"(FIELD_D_TYPE="13" IS_VALUE="TRUE")"), -2 }, hex ("FF FF FF FF FF FF FF FE") },
+        { "double scaled", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 25, 1 }, hex ("40 04 00 00 00 00 00 00") },
+        { "double scaled LE", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 25, 1 }, hex ("00 00 00 00 00 00 04 40") },
+        { "float scaled", { field (R"(FIELD_D_TYPE="19" IS_VALUE="TRUE")"), 25, 1 }, hex ("40 20 00 00") },
+        { "double from a double value", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 1.0e300 }, hex ("41 DF FF FF FF C0 00 00") },
+
+        // Booleans as words; false without a value.
+        { "yes/no without value", { field (R"(FIELD_D_TYPE="21")"), none }, ascii ("NO") },
+        { "true/false value", { field (R"(FIELD_D_TYPE="20" IS_VALUE="TRUE")"), 7 }, ascii ("TRUE") },
+        { "on/off hard-coded", { field (R"(FIELD_D_TYPE="22" DEFINED_V="on")"), none }, ascii ("ON") },
+
+        // Binary data: exactly WIDTH bytes; nothing without a positive width.
+        { "binary padded", { field (R"(FIELD_D_TYPE="0" WIDTH="4" DEFINED_V="AA BB")"), none }, hex ("AA BB 00 00") },
+        { "binary cut", { field (R"(FIELD_D_TYPE="0" WIDTH="1" DEFINED_V="AA BB")"), none }, hex ("AA") },
+        { "binary without value", { field (R"(FIELD_D_TYPE="0" WIDTH="2")"), none }, hex ("00 00") },
+        { "binary without width", { field (R"(FIELD_D_TYPE="0" DEFINED_V="AA BB")"), none }, {} },
+        { "binary zero width", { field (R"(FIELD_D_TYPE="0" WIDTH="0" DEFINED_V="AA")"), none }, {} },
+
+        // Texts: fixed width cut or padded with 0x00 inside the quotes; variable with terminator.
+        { "quoted cut", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="ABCDEFG")"), none }, ascii ("'ABCD'") },
+        { "quoted padded", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="AB")"), none }, hex ("27 41 42 00 00 27") },
+        { "quoted width 1", { field (R"(FIELD_D_TYPE="31" WIDTH="1" DEFINED_V="AB")"), none }, hex ("27 27") },
+        { "double quoted variable", { field (R"(FIELD_D_TYPE="32" DEFINED_V="AB" WRITE_TERM="TRUE" TERM_BYTE="0A")"), none }, ascii ("\"AB\"\n") },
+        { "ascii fixed", { field (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON")"), none }, hex ("4F 4E 00 00") },
+        { "ascii terminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, hex ("4F 4E 0D") },
+        { "ascii unterminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" TERM_BYTE="0D")"), none }, hex ("4F 4E") },
+        { "ascii text value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")"), "Gain" }, ascii ("Gain") },
+        { "ascii void value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, hex ("0D") },
+        { "table text", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 3, 0, stringTable }, ascii ("MIC") },
+        { "table without the value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 25, 1, stringTable }, ascii ("2.5") },
+
+        // Numbers as text; the text is neither cut nor padded to WIDTH.
+        { "hex byte", { field (R"(FIELD_D_TYPE="33" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 0xAB }, ascii ("ab\r") },
+        { "hex byte fixed", { field (R"(FIELD_D_TYPE="33" WIDTH="4" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 5 }, ascii ("05") },
+        { "int text", { field (R"(FIELD_D_TYPE="35" IS_VALUE="TRUE")"), -42 }, ascii ("-42") },
+        { "double text", { field (R"(FIELD_D_TYPE="34" IS_VALUE="TRUE")"), 25, 1 }, ascii ("2.5") },
+
+        // Printable-byte encodings.
+        { "base-96 integer", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), 1000 }, hex ("12 20 2A 48") },
+        { "base-96 negative wraps", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), -1 }, hex ("12 7F 7F 7F") },
+        { "device number 1", { field (R"(FIELD_D_TYPE="42" IS_VALUE="TRUE")"), 1 }, hex ("20") },
+        { "byte 1", { field (R"(FIELD_D_TYPE="41" IS_VALUE="TRUE")"), 1 }, hex ("21") },
+        { "printable without value", { field (R"(FIELD_D_TYPE="41")") + field (R"(FIELD_D_TYPE="42")"), none }, hex ("20 20") },
+
+        { "unknown type", { field (R"(FIELD_D_TYPE="23" IS_VALUE="TRUE" DEFINED_V="1")") + field (R"(FIELD_D_TYPE="10" DEFINED_V="9")"), 1 }, hex ("09") },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = encode (c.input);
+        EXPECT_TRUE (outcome.loaded) << c.what;
+        EXPECT_TRUE (outcome.hasBuffer) << c.what;
+        EXPECT_EQ (outcome.bytes, c.expected) << c.what;
+    }
+}
+
+TEST_F (VGenericMessageTest, UserNumberFormatsAreUsedOnlyWhenSafe)
+{
+    struct Case
+    {
+        const char* type;
+        const char* format;
+        int value;
+        int decimals;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "35", "%05d", 42, 0, "00042" },
+        { "35", "V%+d%%", 42, 0, "V+42%" },
+        { "35", "%x", -1, 0, "ffffffff" },
+        { "35", "%-4d|", 42, 0, "42  |" },
+        { "35", "%n", 42, 0, "42" },
+        { "35", "%s", 42, 0, "42" },
+        { "35", "%d%d", 42, 0, "42" },
+        { "35", "%ld", 42, 0, "42" },
+        { "35", "%*d", 42, 0, "42" },
+        { "35", "%f", 42, 0, "42" },
+        { "35", "%", 42, 0, "42" },
+        { "35", "%99999d", 42, 0, "42" },
+        { "35", "no conversion", 42, 0, "42" },
+        { "34", "%.2f", 25, 1, "2.50" },
+        { "34", "%d", 25, 1, "2.5" },
+        { "34", "%Lf", 25, 1, "2.5" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto attributes = juce::String ("FIELD_D_TYPE=\"") + c.type + "\" WIDTH=\"2\" IS_VALUE=\"TRUE\" STR_FORMAT=\""
+                              + c.format + "\"";
+        const auto outcome = encode ({ field (attributes), c.value, c.decimals });
+        EXPECT_EQ (outcome.bytes, ascii (c.expected)) << c.type << " " << c.format;
+    }
+
+    // A format applies to fixed-width fields only.
+    const auto variable = encode ({ field (R"(FIELD_D_TYPE="35" IS_VALUE="TRUE" STR_FORMAT="%05d")"), 42 });
+    EXPECT_EQ (variable.bytes, ascii ("42"));
+}
+
+TEST_F (VGenericMessageTest, ChecksumFieldHoldsTheIncludedBytesWhereverItStands)
+{
+    const auto included = field (R"(FIELD_D_TYPE="10" DEFINED_V="240" CS_REQ="TRUE")")
+                        + field (R"(FIELD_D_TYPE="10" DEFINED_V="1")")
+                        + field (R"(FIELD_D_TYPE="10" DEFINED_V="32" CS_REQ="TRUE")");
+    const auto abc = field (R"(FIELD_D_TYPE="30" DEFINED_V="abc" CS_REQ="TRUE")");
+
+    struct Case
+    {
+        const char* what;
+        juce::String fields;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        { "sum before the fields", field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="2")") + included, hex ("01 10 F0 01 20") },
+        { "sum ignores LE, zero above 32 bits", included + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="6" BYTE_ORDER_LE="TRUE")"),
+          hex ("F0 01 20 00 00 00 00 01 10") },
+        { "XOR in the first byte", field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="2")") + included, hex ("D0 00 F0 01 20") },
+        { "sum mod 96 plus 0x20", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), ascii ("abc") + hex ("46") },
+        { "CRC-16/ARC", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2")"), ascii ("abc") + hex ("97 38") },
+        { "CRC-16/ARC LE", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2" BYTE_ORDER_LE="TRUE")"), ascii ("abc") + hex ("38 97") },
+        { "CRC-16/ARC wide", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="3")"), ascii ("abc") + hex ("00 97 38") },
+        { "terminator included", field (R"(FIELD_D_TYPE="30" DEFINED_V="A" CS_REQ="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")")
+                                     + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), hex ("41 0D 4E") },
+        { "only the last is filled", field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="1")") + included + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"),
+          hex ("00 F0 01 20 10") },
+        { "unknown type stays zero", included + field (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="2")"), hex ("F0 01 20 00 00") },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (encode ({ c.fields, juce::var() }).bytes, c.expected) << c.what;
+}
+
+TEST_F (VGenericMessageTest, KeyDeviceProxyAndSequenceRolesFillTheirFields)
+{
+    const juce::String parameters = R"(<KEY_PARAM_ID ID="0" PARAM_ID_D_TYPE="3" NAME="Zone" DEFAULT="300"/>
+        <KEY_PARAM_ID ID="1" PARAM_ID_D_TYPE="2" NAME="Input" DEFAULT="7"/>
+        <KEY_PARAM_ID ID="2" PARAM_ID_D_TYPE="6" NAME="Trim" DEFAULT="-2"/>
+        <KEY_PARAM_ID ID="3" PARAM_ID_D_TYPE="2" NAME="Channel" DEFAULT="3"/>
+        <DEVICE_PARAM_ID ID="0" PARAM_ID_D_TYPE="12" NAME="Unit" DEFAULT="AMP"/>
+        <DEVICE_PARAM_ID ID="1" PARAM_ID_D_TYPE="1" NAME="Bytes" DEFAULT="01 02 03"/>)";
+
+    struct Case
+    {
+        const char* what;
+        juce::String fields;
+        Bytes expected;
+    };
+    const Case cases[] = {
+        { "key attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="0")"), hex ("01 2C") },
+        { "device attributes", field (R"(FIELD_D_TYPE="30" IS_DEVICE_KEY="TRUE" PARAM_NUM="0")")
+                                   + field (R"(FIELD_D_TYPE="0" WIDTH="4" IS_DEVICE_KEY="TRUE" PARAM_NUM="1")"), ascii ("AMP") + hex ("01 02 03 00") },
+        { "device number from a key", field (R"(FIELD_D_TYPE="42" IS_KEY="TRUE" PARAM_NUM="3")"), hex ("22") },
+        { "missing attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="9")"), hex ("00 00") },
+        { "key without number takes the value", field (R"(FIELD_D_TYPE="10" IS_KEY="TRUE" IS_VALUE="TRUE")"), hex ("05") },
+        // Shorter attributes widen by their own sign instead of reading the next one's bytes.
+        { "unsigned attribute widened", field (R"(FIELD_D_TYPE="12" IS_KEY="TRUE" PARAM_NUM="1")"), hex ("00 00 00 07") },
+        { "signed attribute widened", field (R"(FIELD_D_TYPE="15" IS_KEY="TRUE" PARAM_NUM="2")"), hex ("FF FE") },
+        { "proxies in order, roles replace them",
+          field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")") + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_VALUE="TRUE")")
+              + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_KEY="TRUE" PARAM_NUM="1")")
+              + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_SEQUENCE_NUMBER="TRUE")") + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")")
+              + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")"),
+          hex ("0B 05 07 28 0F 00") },
+    };
+
+    for (const auto& c : cases)
+    {
+        Input input { c.fields, 5, 0, parameters };
+        input.proxies = { 11, 12, 13, 14, 15 };
+        input.sequence = 40;
+        EXPECT_EQ (encode (input).bytes, c.expected) << c.what;
+    }
+}
+
+TEST_F (VGenericMessageTest, SequenceFieldsTakeConsecutiveNumbersAndTheCounterWraps)
+{
+    const auto twoFields = field (R"(FIELD_D_TYPE="16" IS_SEQUENCE_NUMBER="TRUE")") + field (R"(FIELD_D_TYPE="35" IS_SEQUENCE_NUMBER="TRUE")");
+
+    Input input { twoFields, juce::var() };
+    input.sequence = 41;
+    auto outcome = encode (input);
+    EXPECT_EQ (outcome.bytes, hex ("00 00 00 29") + ascii ("42"));
+    EXPECT_EQ (outcome.sequence, 43);
+
+    input.sequence = INT_MAX;
+    outcome = encode (input);
+    EXPECT_EQ (outcome.bytes, hex ("7F FF FF FF") + ascii ("-2147483648"));
+    EXPECT_EQ (outcome.sequence, INT_MIN + 1);
+
+    // A message without a sequence field leaves the counter alone.
+    input.fields = field (R"(FIELD_D_TYPE="10" IS_VALUE="TRUE")");
+    input.sequence = 7;
+    EXPECT_EQ (encode (input).sequence, 7);
+}
+
+TEST_F (VGenericMessageTest, WireLengthsAndValuesFollowTheLastEncoding)
+{
+    EncodedProtocol protocol (Input (field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")") + field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" WRITE_TERM="TRUE" TERM_BYTE="0D")")
+                                + field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")")));
+    VGenericMessage codec (protocol.message());
+    ASSERT_EQ (codec.VgetNumFields(), 3);
+
+    int32_t sequence = 0;
+    ASSERT_TRUE (codec.VloadMessageParamID (&protocol.parameter, nullptr, 300, juce::var(), sequence));
+    int length = 0;
+    const uint8_t* value = codec.VgetFieldValue (0, length);
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (Bytes (value, value + length), hex ("2C 01"));
+    EXPECT_EQ (codec.VgetFieldValue (1, length), nullptr);
+    EXPECT_EQ (length, 0);
+    // Field 2 holds the text of the value.
+    value = codec.VgetFieldValue (2, length);
+    EXPECT_EQ (juce::String::fromUTF8 ((const char*) value, length), juce::String (300.0));
+    EXPECT_EQ (codec.VgetValueTotal(), 2 + length);
+
+    ASSERT_NE (codec.VgenerateMessageBuffer (length), nullptr);
+    EXPECT_EQ (codec.VgetFieldWireLength (0), 2);
+    EXPECT_EQ (codec.VgetFieldWireLength (1), 3);
+    EXPECT_EQ (length, 5 + codec.VgetFieldWireLength (2));
+
+    // A second preparation replaces the first.
+    ASSERT_TRUE (codec.VloadMessageParamID (&protocol.parameter, nullptr, juce::var(), juce::var(), sequence));
+    EXPECT_EQ (codec.VgetValueTotal(), 0);
+    const uint8_t* data = codec.VgenerateMessageBuffer (length);
+    EXPECT_EQ (Bytes (data, data + length), hex ("00 00 4F 4E 0D"));
+    EXPECT_EQ (codec.VgetFieldWireLength (2), 0);
+}
+
+TEST_F (VGenericMessageTest, OversizedValuesOrMessagesAreRefusedWithALogLine)
+{
+    VLogCapture log;
+
+    // Exactly 1024 bytes fit.
+    auto outcome = encode ({ field (R"(FIELD_D_TYPE="0" WIDTH="1000")") + field (R"(FIELD_D_TYPE="0" WIDTH="24")"), juce::var() });
+    EXPECT_TRUE (outcome.hasBuffer);
+    EXPECT_EQ (outcome.bytes.size(), 1024u);
+    EXPECT_FALSE (log.hasErrorLine());
+
+    outcome = encode ({ field (R"(FIELD_D_TYPE="0" WIDTH="1000")") + field (R"(FIELD_D_TYPE="0" WIDTH="25")"), juce::var() });
+    EXPECT_TRUE (outcome.loaded);
+    EXPECT_FALSE (outcome.hasBuffer);
+    EXPECT_TRUE (outcome.bytes.empty());
+    EXPECT_EQ (log.errors(), juce::StringArray ({ "VGenericMessage::VgenerateMessageBuffer: The bytes of message 7 exceed 1024 bytes. Message refused." }));
+
+    // A width near the integer limit is refused the same way.
+    log.clear();
+    outcome = encode ({ field (R"(FIELD_D_TYPE="10")") + field (R"(FIELD_D_TYPE="30" WIDTH="2147483647")"), juce::var() });
+    EXPECT_FALSE (outcome.hasBuffer);
+    EXPECT_EQ (log.count ("message 7 exceed 1024 bytes"), 1);
+
+    // Values: 1024 bytes of text fit the value area, one more does not, and the
+    // encoding then refuses too instead of sending the message without them.
+    log.clear();
+    const auto text = juce::String::repeatedString ("x", 1020);
+    outcome = encode ({ field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")") + field (R"(FIELD_D_TYPE="12" IS_VALUE="TRUE")"), text });
+    EXPECT_TRUE (outcome.loaded);
+    EXPECT_EQ (outcome.bytes.size(), 1024u);
+    EXPECT_FALSE (log.hasErrorLine());
+
+    log.clear();
+    outcome = encode ({ field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")") + field (R"(FIELD_D_TYPE="13" IS_VALUE="TRUE")"), text });
+    EXPECT_FALSE (outcome.loaded);
+    EXPECT_FALSE (outcome.hasBuffer);
+    EXPECT_EQ (log.errors(), juce::StringArray ({ "VGenericMessage::VloadMessageParamID: Values of message 7 exceed 1024 bytes. Message refused.",
+                                                  "VGenericMessage::VgenerateMessageBuffer: Values of message 7 exceed 1024 bytes. Message refused." }));
+}
+
+TEST_F (VGenericMessageTest, MissingDefinitionOrParameterIsLoggedAndRefused)
+{
+    VLogCapture log;
+    int32_t sequence = 3;
+
+    VGenericMessage orphan (nullptr);
+    EXPECT_EQ (orphan.VgetNumFields(), 0);
+    VDSPGenericParameterID parameter;
+    EXPECT_FALSE (orphan.VloadMessageParamID (&parameter, nullptr, 1, juce::var(), sequence));
+    int length = -1;
+    EXPECT_EQ (orphan.VgenerateMessageBuffer (length), nullptr);
+    EXPECT_EQ (length, 0);
+
+    EncodedProtocol protocol (Input (field (R"(FIELD_D_TYPE="10" IS_SEQUENCE_NUMBER="TRUE")")));
+    VGenericMessage codec (protocol.message());
+    EXPECT_FALSE (codec.VloadMessageParamID (nullptr, nullptr, 1, juce::var(), sequence));
+    EXPECT_EQ (sequence, 3);
+    EXPECT_EQ (codec.VgetMessageBuffer (length), nullptr);
+    EXPECT_EQ (length, 0);
+
+    EXPECT_EQ (log.errors(), juce::StringArray ({ "VGenericMessage::VloadMessageParamID: Null messsage description",
+                                                  "VGenericMessage::VgenerateMessageBuffer: Null messsage description",
+                                                  "VGenericMessage::VloadMessageParamID: Null messsage description" }));
+}
+
+// Interim: runs the committed seeds through the fuzz target until the suite's general
+// replay of tests/fuzz/corpus/ lands; remove it then.
+TEST_F (VGenericMessageTest, EverySeedRunsThroughTheFuzzTarget)
+{
+    const auto* target = VFuzzTargets::VfindTarget ("generic_message");
+    ASSERT_NE (target, nullptr);
+
+    const auto files = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/generic_message").findChildFiles (juce::File::findFiles, false);
+    EXPECT_EQ (files.size(), 4);
+    for (const auto& file : files)
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
+        // An exact-size copy: reads beyond the input show under the sanitizers.
+        const Bytes input (static_cast<const uint8_t*> (bytes.getData()), static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
+        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
+    }
+}
