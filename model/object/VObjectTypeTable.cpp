@@ -7,6 +7,8 @@
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
+#include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VPhysicalDeviceFace.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/system/VSystemComponent.h"
 #include "model/system/VSystemIO.h"
@@ -27,7 +29,8 @@ constexpr int idAllocator = VObjectTypeRow::idAllocator;
 // its IDs take the not-implemented path. Building a class means including its header
 // and giving its line a creator: VnewObject<T> or VnewObjectWithContext<T, Context>.
 // clang-format off
-const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", nullptr };
+// Device classes take their optional physical device as a VPhysicalDeviceFace*.
+const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> };
 const VObjectClass V3rdPartyDeviceGUIComponentClass { "V3rdPartyDeviceGUIComponent", nullptr };
 const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", nullptr };
 const VObjectClass VBorConsoleDeviceClass { "VBorConsoleDevice", nullptr };

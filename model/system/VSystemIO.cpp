@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VLink.h"
+#include "model/system/VSystemLink.h"
 #include "model/object/VXmlAttribute.h"
 #include "export/dxf/VDXFDocumentWriter.h"
 #include "export/dxf/VDXFEntityWriter.h"
@@ -160,8 +161,6 @@ bool VSystemIO::vdrawSymbol (juce::OutputStream& stream, juce::Point<int> origin
 VSystemAudioIO::VSystemAudioIO() : VSystemIO (audioKind) {}
 VSystemLogicIO::VSystemLogicIO() : VSystemIO (logicKind) {}
 VSystemControlIO::VSystemControlIO() : VSystemIO (controlKind) {}
-VSystemNetworkLogicIO::VSystemNetworkLogicIO() : VSystemIO (networkLogicKind) {}
-VSystemNetworkControlIO::VSystemNetworkControlIO() : VSystemIO (networkControlKind) {}
 VSystemEthernetIO::VSystemEthernetIO() : VSystemIO (ethernetKind) {}
 VSystemRS232IO::VSystemRS232IO() : VSystemIO (rs232Kind) {}
 VSystemRS485IO::VSystemRS485IO() : VSystemIO (rs485Kind) {}
@@ -169,7 +168,38 @@ VSystemPotIO::VSystemPotIO() : VSystemIO (potKind) {}
 VSystemUSBIO::VSystemUSBIO() : VSystemIO (usbKind) {}
 
 //==============================================================================
+// The three network kinds answer for the cable that feeds them: the cable's own
+// question about its source point.
+
+VSystemNetworkLogicIO::VSystemNetworkLogicIO() : VSystemIO (networkLogicKind) {}
+
+void VSystemNetworkLogicIO::VgetConnectedSourceDevice (uint64_t& deviceID, int32_t& auxValue) const
+{
+    deviceID = 0;
+    auxValue = 0;
+    if (auto* link = dynamic_cast<const VSystemNetworkLogicLink*> (VgetInputLink()))
+        link->VgetSourceDevice (deviceID, auxValue);
+}
+
+VSystemNetworkControlIO::VSystemNetworkControlIO() : VSystemIO (networkControlKind) {}
+
+void VSystemNetworkControlIO::VgetConnectedSourceDevice (uint64_t& deviceID, int32_t& auxValue) const
+{
+    deviceID = 0;
+    auxValue = 0;
+    if (auto* link = dynamic_cast<const VSystemNetworkControlLink*> (VgetInputLink()))
+        link->VgetSourceDevice (deviceID, auxValue);
+}
+
 VSystemNetworkAudioIO::VSystemNetworkAudioIO() : VSystemIO (networkAudioKind) {}
+
+void VSystemNetworkAudioIO::VgetConnectedDanteSource (juce::String& deviceName, juce::String& channelName) const
+{
+    deviceName = {};
+    channelName = {};
+    if (auto* link = dynamic_cast<const VSystemNetworkAudioLink*> (VgetInputLink()))
+        link->VgetSourceDanteChannel (deviceName, channelName);
+}
 
 void VSystemNetworkAudioIO::VobjectInitialize()
 {

@@ -77,9 +77,26 @@ class VSystemLogicIO : public VSystemIO { public: VSystemLogicIO(); };
 /** Control voltage connector (`SC_`). */
 class VSystemControlIO : public VSystemIO { public: VSystemControlIO(); };
 /** Network logic channel (`NL_`). */
-class VSystemNetworkLogicIO : public VSystemIO { public: VSystemNetworkLogicIO(); };
+class VSystemNetworkLogicIO : public VSystemIO
+{
+public:
+    VSystemNetworkLogicIO();
+
+    /** For an input point fed by a network logic cable from a network logic point of
+        a device: that device's 64-bit ID and the source point's auxiliary value;
+        otherwise 0 and 0. */
+    void VgetConnectedSourceDevice (uint64_t& deviceID, int32_t& auxValue) const;
+};
+
 /** Network control channel (`NC_`). */
-class VSystemNetworkControlIO : public VSystemIO { public: VSystemNetworkControlIO(); };
+class VSystemNetworkControlIO : public VSystemIO
+{
+public:
+    VSystemNetworkControlIO();
+
+    /** The same question as the network logic point's, for network control cables. */
+    void VgetConnectedSourceDevice (uint64_t& deviceID, int32_t& auxValue) const;
+};
 /** Ethernet port (`SE_`). */
 class VSystemEthernetIO : public VSystemIO { public: VSystemEthernetIO(); };
 /** RS-232 port (`S232_`). */
@@ -105,6 +122,12 @@ public:
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
     /** The point attributes, then `DANTE_IDX` when not 0. */
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
+
+    /** For an input point fed by a network audio cable from a network-audio point:
+        the Dante name the source device's physical device reports and the source
+        point's display label (the transmitting device and channel); otherwise two
+        empty texts. */
+    void VgetConnectedDanteSource (juce::String& deviceName, juce::String& channelName) const;
 
     bool VhasDanteIndex() const override                    { return true; }
     void VsetDanteIndex (int32_t index) override            { danteIndex = index; }

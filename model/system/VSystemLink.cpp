@@ -2,6 +2,8 @@
 
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "model/devices/VBaseDevice.h"
+#include "model/system/VSystemIO.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "export/dxf/VDXFEntityWriter.h"
@@ -202,4 +204,47 @@ void VSystemDanteConnectionDetailLink::VobjectInitialize()
 void VSystemDanteConnectionDetailLink::VobjectClone (VBaseObject*, bool)
 {
     VUtility::VlogMessage (1, "VSystemDanteConnectionDetailLink::VobjectClone: Does NOT support object clone for Dante Connection Detail Link!");
+}
+
+//==============================================================================
+namespace
+{
+/** The source point when it is of the class and sits on a device, with that device. */
+template <class PointClass>
+PointClass* sourcePointOnDevice (const VLink& link, VBaseDevice*& device)
+{
+    device = nullptr;
+    auto* point = dynamic_cast<PointClass*> (link.VgetSourceIO());
+    if (point == nullptr)
+        return nullptr;
+    device = dynamic_cast<VBaseDevice*> (point->VgetParent());
+    return device != nullptr ? point : nullptr;
+}
+
+template <class PointClass>
+void sourceDeviceOf (const VLink& link, uint64_t& deviceID, int32_t& auxValue)
+{
+    VBaseDevice* device = nullptr;
+    auto* point = sourcePointOnDevice<PointClass> (link, device);
+    deviceID = point != nullptr ? device->VgetMappedDeviceID() : 0;
+    auxValue = point != nullptr ? point->VgetAuxValue() : 0;
+}
+} // namespace
+
+void VSystemNetworkAudioLink::VgetSourceDanteChannel (juce::String& deviceName, juce::String& channelName) const
+{
+    VBaseDevice* device = nullptr;
+    auto* point = sourcePointOnDevice<VSystemNetworkAudioIO> (*this, device);
+    deviceName = point != nullptr ? device->VgetDanteDeviceName() : juce::String();
+    channelName = point != nullptr ? point->VgetDisplayLabel() : juce::String();
+}
+
+void VSystemNetworkLogicLink::VgetSourceDevice (uint64_t& deviceID, int32_t& auxValue) const
+{
+    sourceDeviceOf<VSystemNetworkLogicIO> (*this, deviceID, auxValue);
+}
+
+void VSystemNetworkControlLink::VgetSourceDevice (uint64_t& deviceID, int32_t& auxValue) const
+{
+    sourceDeviceOf<VSystemNetworkControlIO> (*this, deviceID, auxValue);
 }

@@ -71,6 +71,11 @@ class VSystemNetworkAudioLink : public VSystemLink
 {
 public:
     juce::String VgetElementTag() const override    { return "NA_LNK"; }
+
+    /** For a source point of class `VSystemNetworkAudioIO` on a device: the Dante name
+        that the device's physical device reports (empty without one) and the source
+        point's display label. Otherwise two empty texts. */
+    void VgetSourceDanteChannel (juce::String& deviceName, juce::String& channelName) const;
 };
 
 /** A network logic channel. */
@@ -78,6 +83,11 @@ class VSystemNetworkLogicLink : public VSystemLink
 {
 public:
     juce::String VgetElementTag() const override    { return "NL_LNK"; }
+
+    /** For a source point of class `VSystemNetworkLogicIO` on a device: the device's
+        mapped 64-bit device ID and the source point's auxiliary value; otherwise 0
+        and 0. */
+    void VgetSourceDevice (uint64_t& deviceID, int32_t& auxValue) const;
 };
 
 /** An analog audio cable. */
@@ -99,6 +109,9 @@ class VSystemNetworkControlLink : public VSystemLink
 {
 public:
     juce::String VgetElementTag() const override    { return "NC_LNK"; }
+
+    /** The network logic cable's question for a `VSystemNetworkControlIO` source. */
+    void VgetSourceDevice (uint64_t& deviceID, int32_t& auxValue) const;
 };
 
 /** A control voltage cable. */

@@ -1,0 +1,158 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+class VPhysicalDeviceStatusListener;
+class VPhysicalDanteDeviceStatusListener;
+
+/**
+    What a project device asks of the physical device it is bound to: a device that
+    the network services found (or that the device list remembers), as the network
+    view shows it.
+
+    The physical devices themselves live with the device proxies, above the model;
+    they implement this face, so that the model binds to them without knowing their
+    classes. Every query answers from the device's proxy and its Dante proxy and
+    gives the neutral value documented here when there is no proxy, no Dante proxy or
+    no Dante identity. Dante commands are handed to the Dante proxy, which queues
+    them for the Dante processing thread; without a Dante proxy they do nothing.
+
+    Addresses are 32-bit values with the first octet in the high byte, MAC addresses
+    48-bit values with the first byte highest. Dante interface numbers are 0
+    (primary) and 1 (secondary); channel numbers count from 0.
+
+    The object factory hands a device class its optional physical device as its
+    context: callers pass a `VPhysicalDeviceFace*` (converted to this face before it
+    becomes a `void*`), never a pointer to the implementing class.
+
+    Message thread only. A physical device tells its status listeners with
+    `VphysicalDeviceDeleted` before anything of it is freed; a listener must not
+    keep the pointer after that call.
+*/
+class VPhysicalDeviceFace
+{
+public:
+    /** Entries of each Dante channel table. */
+    static constexpr int maxDanteChannels = 128;
+
+    virtual ~VPhysicalDeviceFace() = default;
+
+    //==============================================================================
+    // The device and its proxy
+
+    /** The 64-bit ID of the proxy's identity; 0 without a proxy. */
+    virtual uint64_t VgetDeviceID() const = 0;
+    /** `NAME` of the proxy's identity; empty without a proxy or identity. */
+    virtual juce::String VgetDeviceName() const = 0;
+    /** The model text of the proxy's identity; empty without a proxy. */
+    virtual juce::String VgetDeviceModelName() const = 0;
+    /** True when the physical device has a proxy. */
+    virtual bool VhasDeviceProxy() const = 0;
+    /** The proxy's online flag; false without a proxy. */
+    virtual bool VisProxyOnline() const = 0;
+    /** The proxy's online flag; without a proxy the physical device's own copy. */
+    virtual bool VisDeviceOnline() const = 0;
+    /** The proxy's image resource name; "device_default_png" without one. */
+    virtual juce::String VgetDeviceImageName() const = 0;
+    /** The proxy's IO count of a point type and direction; 0 without a proxy. */
+    virtual int32_t VgetDeviceIOCount (int32_t pointType, int32_t direction) const = 0;
+    /** The proxy's IP address; 0 without a proxy. */
+    virtual uint32_t VgetDeviceIP() const = 0;
+    /** The proxy's MAC address; 0 without a proxy. */
+    virtual uint64_t VgetDeviceMac() const = 0;
+
+    //==============================================================================
+    // Kinds
+
+    /** True for the stand-alone Dante physical device. */
+    virtual bool VisDantePhysicalDevice() const = 0;
+    /** True when a Dante proxy is attached (a device fitted with a Dante card). */
+    virtual bool VhasDanteProxy() const = 0;
+    /** True when the device's proxy is a first-line device proxy. */
+    virtual bool VhasFirstLineProxy() const = 0;
+    /** The run state 0, 1 or 2 of a second-line physical device (the first line's
+        included); -1 for every other kind. */
+    virtual int32_t VgetDeviceRunState() const = 0;
+    /** True for a second-line physical device whose second-line proxy's identity
+        carries a device password; false for every other device. */
+    virtual bool VhasDevicePassword() const = 0;
+    /** For such a device: true when its identity has no password or the locally
+        stored one equals it; false for every other device. */
+    virtual bool VisDevicePasswordKnown() const = 0;
+
+    /** Whether Dante operations reach this device: it is the Dante physical device,
+        or it carries a Dante proxy of its own. */
+    bool VisDanteCapable() const { return VisDantePhysicalDevice() || VhasDanteProxy(); }
+
+    //==============================================================================
+    // Listener lists. Adding a listener already in the list, or null, does nothing;
+    // removing takes out its first occurrence.
+
+    virtual void VaddDeviceStatusListener (VPhysicalDeviceStatusListener* listener) = 0;
+    virtual void VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* listener) = 0;
+    virtual void VaddDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) = 0;
+    virtual void VremoveDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) = 0;
+    virtual void VaddDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) = 0;
+    virtual void VremoveDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) = 0;
+
+    //==============================================================================
+    // Dante queries (interface numbers 2 or more: logged, neutral value)
+
+    virtual uint32_t VgetDanteDeviceIp (int32_t interfaceNumber) const = 0;
+    virtual uint32_t VgetDanteDeviceSubnetMask (int32_t interfaceNumber) const = 0;
+    virtual uint32_t VgetDanteDeviceGateway (int32_t interfaceNumber) const = 0;
+    virtual bool VgetDanteDeviceDHCP (int32_t interfaceNumber) const = 0;
+    virtual uint64_t VgetDanteDeviceMac (int32_t interfaceNumber) const = 0;
+    virtual int32_t VgetDanteInterfaceSpeed (int32_t interfaceNumber) const = 0;
+    virtual bool VgetDanteInterfaceOnline (int32_t interfaceNumber) const = 0;
+
+    virtual juce::String VgetDanteTransmitChannelName (int32_t channel) const = 0;
+    virtual juce::String VgetDanteTransmitChannelLabel (int32_t channel) const = 0;
+    /** True (muted) without a Dante proxy. */
+    virtual bool VgetDanteTransmitChannelMuteState (int32_t channel) const = 0;
+    virtual juce::String VgetDanteReceiveChannelName (int32_t channel) const = 0;
+
+    /** `DANTE_NUM_IN`: the number of receive channels. */
+    virtual int32_t VgetDanteNumberOfInputs() const = 0;
+    /** `DANTE_NUM_OUT`: the number of transmit channels. */
+    virtual int32_t VgetDanteNumberOfOutputs() const = 0;
+    /** The Dante proxy's channel tables (128 entries each); null without one. */
+    virtual const juce::StringArray* VgetDanteTransmitChannelNames() const = 0;
+    virtual const juce::StringArray* VgetDanteTransmitChannelLabels() const = 0;
+    virtual const juce::StringArray* VgetDanteReceiveChannelNames() const = 0;
+
+    virtual uint64_t VgetDanteSamplingRate() const = 0;
+    virtual uint64_t VgetDanteEncoding() const = 0;
+    /** `NAME` of the Dante proxy's identity. */
+    virtual juce::String VgetDanteDeviceName() const = 0;
+    /** 0 to 6; 6 ("NONE") when unknown. */
+    virtual int32_t VgetDanteClockSyncState() const = 0;
+    virtual uint64_t VgetDanteUnicastLatency() const = 0;
+    virtual uint64_t VgetDanteUnicastFramesPerPacket() const = 0;
+
+    //==============================================================================
+    // Dante commands
+
+    virtual void VconfigSetDeviceTransmitChannelLabel (int32_t channel, const juce::String& label) = 0;
+    virtual void VconfigSetDeviceTransmitChannelMute (int32_t channel, bool muted) = 0;
+    virtual void VconfigSetDeviceReceiveChannelName (int32_t channel, const juce::String& name) = 0;
+    /** Subscribes the receive channel to "<transmit channel>@<device>". */
+    virtual void VconfigConnectDeviceReceiveChannel (int32_t channel, const juce::String& transmitChannelName,
+                                                     const juce::String& deviceName) = 0;
+    virtual void VconfigClearDeviceReceiveChannel (int32_t channel) = 0;
+    virtual void VconfigDeviceInterfaceStatic (int32_t interfaceNumber, uint32_t address, uint32_t netmask,
+                                               uint32_t dns, uint32_t gateway) = 0;
+    virtual void VconfigDeviceInterfaceDynamic (int32_t interfaceNumber) = 0;
+    virtual void VconfigDeviceEncodingFormat (uint64_t encoding) = 0;
+    virtual void VconfigDeviceSamplingRate (uint64_t rate) = 0;
+    virtual void VconfigDeviceClockingPerferredMaster (bool preferred) = 0;
+    virtual void VconfigDeviceUnicastPerformance (uint64_t latency, uint64_t framesPerPacket) = 0;
+    virtual void VsendDeviceIfstatClearError() = 0;
+    virtual void VsendDeviceIdentify() = 0;
+    virtual void VsendDeviceSoftReset() = 0;
+    virtual void VconfigSetDeviceName (const juce::String& newName) = 0;
+    /** Stores a byte flag in the Dante proxy. */
+    virtual void VsetDanteProxyFlag (uint8_t flag) = 0;
+};

@@ -1,0 +1,7 @@
+list (APPEND PELORA_SOURCES
+    model/devices/V3rdPartyDevice.cpp
+    model/devices/VBaseDevice.cpp
+    model/devices/VDeviceMaps.cpp
+    model/devices/VMarwenBaseDevice.cpp
+    model/devices/VPhysicalDeviceLookup.cpp
+)

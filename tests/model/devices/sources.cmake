@@ -1,0 +1,5 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/devices/VBaseDeviceTest.cpp
+    tests/model/devices/VDanteChannelSyncTest.cpp
+    tests/model/devices/VMarwenBaseDeviceTest.cpp
+)
