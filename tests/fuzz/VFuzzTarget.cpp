@@ -1,5 +1,8 @@
 #include "fuzz/VFuzzTarget.h"
 
+#include <cstring>
+#include <unistd.h>
+
 namespace VFuzzTargets
 {
     static std::vector<Target>& registry()
@@ -25,5 +28,70 @@ namespace VFuzzTargets
                 return &target;
 
         return nullptr;
+    }
+
+    //==============================================================================
+    void Vfail (const char* check, const char* file, int line)
+    {
+        throw InvariantFailure (std::string (check) + " does not hold (" + file + ":" + std::to_string (line) + ")");
+    }
+
+    namespace
+    {
+        /** The process's scratch folder, created on first use and removed at exit. */
+        struct ScratchRoot
+        {
+            ScratchRoot()
+            {
+                const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
+                folder = temp.getNonexistentChildFile ("pelora_fuzz_" + juce::String ((int) getpid()), {}, false);
+                folder.createDirectory();
+            }
+
+            ~ScratchRoot() { folder.deleteRecursively(); }
+
+            juce::File folder;
+        };
+    }
+
+    juce::File VscratchFolder()
+    {
+        static ScratchRoot root;
+        root.folder.deleteRecursively();
+        root.folder.createDirectory();
+        return root.folder;
+    }
+
+    juce::String VtextOf (const uint8_t* data, size_t size)
+    {
+        if (data == nullptr)
+            return {};
+
+        const auto* text = reinterpret_cast<const char*> (data);
+        const auto* zero = static_cast<const char*> (std::memchr (text, 0, size));
+        const auto length = (int) juce::jmin ((size_t) (zero != nullptr ? zero - text : (ptrdiff_t) size),
+                                              (size_t) std::numeric_limits<int>::max());
+
+        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+            return {};
+
+        return juce::String::fromUTF8 (text, length);
+    }
+
+    juce::File VwriteScratchFile (const juce::String& name, const uint8_t* data, size_t size)
+    {
+        auto file = VscratchFolder().getChildFile (name);
+        file.replaceWithData (data, size);
+        return file;
+    }
+
+    std::unique_ptr<juce::XmlElement> VparseElement (const uint8_t* data, size_t size)
+    {
+        return VparseElement (VtextOf (data, size));
+    }
+
+    std::unique_ptr<juce::XmlElement> VparseElement (const juce::String& text)
+    {
+        return juce::parseXML (text);
     }
 }
