@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything into ./build (or $BUILD_DIR).
+# Configures and builds everything into ./build (or $BUILD_DIR); BUILD_TARGET builds
+# one target only. Extra arguments go to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -7,4 +8,4 @@ JOBS="${JOBS:-$(nproc)}"
 # Cache hits across clones in different folders.
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
-cmake --build "$BUILD_DIR" --parallel "$JOBS"
+cmake --build "$BUILD_DIR" --parallel "$JOBS" ${BUILD_TARGET:+--target "$BUILD_TARGET"}

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/support/VScriptedDialogLauncher.cpp
+    tests/support/VSanitizerOptions.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestEnvironment.cpp)
