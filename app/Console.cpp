@@ -13,6 +13,8 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/widgets/VLookAndFeel.h"
+#include "ui/widgets/VLookAndFeels.h"
 
 namespace
 {
@@ -32,9 +34,15 @@ Console::Console (Options opts)
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
 
+    VLookAndFeels::VinstallLookAndFeelHook();
     firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 
     VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
+
+    // JUCE tells every component on the desktop that its look-and-feel changed, so
+    // windows already open (and the first-run dialogs) draw with it from here on.
+    if (auto* lookAndFeel = VLookAndFeels::VgetLookAndFeel())
+        juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel);
 
     startupLabel = vmakeCoverLabel ("Startup", VUtility::VgetMessageText (20));
     startupLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
@@ -69,6 +77,7 @@ Console::~Console()
 
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();
+    VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first
 
     VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
 }

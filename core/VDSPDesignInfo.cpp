@@ -3,6 +3,7 @@
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VXmlReader.h"
 
 namespace
 {
@@ -67,7 +68,7 @@ bool VDSPDesignInfo::VloadDesignListFromFile (const juce::File& file)
         VUtility::VlogMessage (2, "VDSPDesignInfo::VloadDesignListFromFile: File not found");
         return false;
     }
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
     {
         VUtility::VlogMessage (1, "VDSPDesignInfo::VloadDesignListFromFile: Cannot parse file");

@@ -3,6 +3,8 @@
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VVarConversion.h"
+#include "core/VXmlReader.h"
 
 #include <map>
 #include <memory>
@@ -40,7 +42,7 @@ void collect (const juce::XmlElement& element, FirmwareList& target, const juce:
             entry->fileName = child->getStringAttribute ("FW_FILE");
             entry->url = child->getStringAttribute ("FW_URL");
             entry->descName = child->getStringAttribute ("FW_DESC_NAME");
-            entry->unzip = child->getStringAttribute ("UNZIP").equalsIgnoreCase ("TRUE");
+            entry->unzip = VUtility::VreadFlagAttribute (*child, "UNZIP");
             if (! VUtility::VisPlainFileName (entry->fileName))
             {
                 VUtility::VlogMessageString (1, "VDeviceFirmwareInfo::VloadFirmwareListFromFile: Refused firmware file name: " + entry->fileName);
@@ -98,7 +100,7 @@ bool VDeviceFirmwareInfo::VloadFirmwareListFromFile (const juce::File& file)
         VUtility::VlogMessage (2, "VDeviceFirmwareInfo::VloadFirmwareListFromFile: File not found");
         return false;
     }
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
     {
         VUtility::VlogMessage (1, "VDeviceFirmwareInfo::VloadFirmwareListFromFile: Cannot parse file");

@@ -13,7 +13,7 @@ struct VDeviceFirmwareEntry
     juce::File localFile;       // data folder / "FirmwareCache" / FW_FILE
     juce::String url;           // FW_URL
     juce::String descName;      // FW_DESC_NAME
-    bool unzip = false;         // UNZIP is "TRUE"
+    bool unzip = false;         // UNZIP is "TRUE" or "1"
     bool downloaded = false;    // the local file exists as a file (set at load)
     bool loading = false;       // a download was requested and has not ended
 };

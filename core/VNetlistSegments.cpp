@@ -1,6 +1,7 @@
 #include "core/VNetlistSegments.h"
 
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 
 namespace VUtility
 {
@@ -121,8 +122,8 @@ bool VgetNextSegmentFromBuffer (const void* data, size_t size, size_t& position,
     int tl = 0, vl = 0;
     if (! VgetNextSegmentFromBuffer (text, text + size, p, t, tl, v, vl))
         return false;
-    target = juce::String::fromUTF8 (reinterpret_cast<const char*> (t), tl);
-    value = juce::String::fromUTF8 (reinterpret_cast<const char*> (v), vl);
+    target = VstringFromUTF8 (t, (size_t) tl);
+    value = VstringFromUTF8 (v, (size_t) vl);
     position = (size_t) (p - text);
     return true;
 }

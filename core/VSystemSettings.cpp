@@ -6,8 +6,10 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VNetworkInterfaces.h"
+#include "core/VVarConversion.h"
 #include "core/VVersion.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "texts/VTextTables.h"
 
@@ -28,14 +30,10 @@ juce::String flagText (bool on)
     return on ? "TRUE" : "FALSE";
 }
 
-/** "TRUE" or "1" reads as true; a missing attribute keeps the value. */
+/** A missing attribute keeps the value. */
 void readFlag (const juce::XmlElement& e, const char* name, bool& value)
 {
-    if (e.hasAttribute (name))
-    {
-        const auto text = e.getStringAttribute (name).trim();
-        value = text.equalsIgnoreCase ("TRUE") || text == "1";
-    }
+    value = VUtility::VreadFlagAttribute (e, name, value);
 }
 
 void readInt (const juce::XmlElement& e, const char* name, int& value)
@@ -212,7 +210,7 @@ bool VSystemSettings::VloadSettings()
         return false;
     }
 
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
     {
         VUtility::VlogMessage (1, "VSystemSettings::VloadSettings: Cannot parse Settings.xml. Using defaults.");
@@ -436,7 +434,7 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
     const auto file = VgetApplicationDataFolder().getChildFile (systemDeviceFileName);
     if (file.existsAsFile())
     {
-        if (auto root = juce::parseXML (file))
+        if (auto root = VUtility::VparseXmlFile (file))
         {
             auto* element = root->getChildByName ("DEVICE");
             if (element == nullptr)

@@ -1,5 +1,7 @@
 #include "core/VTextUtil.h"
 
+#include "core/VUTF8.h"
+
 namespace VUtility
 {
 static bool onlyMinusFirst (const juce::String& text)
@@ -105,7 +107,33 @@ juce::String VgetStringFromBuffer (int maxLength, const uint8_t* bytes)
     int length = 0;
     while (length < maxLength && bytes[length] != 0 && bytes[length] != 0xFF)
         ++length;
-    return juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), length);
+    return VstringFromUTF8 (bytes, (size_t) length);
+}
+
+juce::String VescapeJavaScriptString (const juce::String& text)
+{
+    juce::String escaped;
+    escaped.preallocateBytes (text.getNumBytesAsUTF8() + 8);
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+            case '\\':  escaped << "\\\\"; break;
+            case '"':   escaped << "\\\""; break;
+            case '\'':  escaped << "\\'"; break;
+            case '\n':  escaped << "\\n"; break;
+            case '\r':  escaped << "\\r"; break;
+            case '\t':  escaped << "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7f || c == '<' || c == '>' || c == '&' || c == 0x2028 || c == 0x2029)
+                    escaped << "\\u" << juce::String::toHexString ((int) c).toUpperCase().paddedLeft ('0', 4);
+                else
+                    escaped << juce::String::charToString (c);
+                break;
+        }
+    }
+    return escaped;
 }
 
 juce::String VunquoteString (const juce::String& text)

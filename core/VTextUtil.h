@@ -38,6 +38,13 @@ namespace VUtility
     /** At most `maxLength` bytes, ending before the first 0x00 or 0xFF, as UTF-8. */
     juce::String VgetStringFromBuffer (int maxLength, const uint8_t* bytes);
 
+    /** The text made safe as the inside of a quoted JavaScript string, also where the
+        script stands in an HTML page's script element: backslash, both quotes,
+        line breaks and every other control character, U+2028 and U+2029 become
+        escapes, and so do '<', '>' and '&', so that neither "</script>" nor "<!--"
+        can end or change the script. The quotes around it are the caller's. */
+    juce::String VescapeJavaScriptString (const juce::String& text);
+
     /** Removes one pair of enclosing double quotes and turns each \" inside into ";
         other texts come back unchanged. */
     juce::String VunquoteString (const juce::String& text);

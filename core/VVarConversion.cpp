@@ -12,6 +12,16 @@ static juce::String shortestDouble (double value)
     return juce::String (buffer, (size_t) (result.ptr - buffer));
 }
 
+bool VparseFlag (const juce::String& text)
+{
+    return text == "TRUE" || text == "1";
+}
+
+bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent)
+{
+    return element.hasAttribute (name) ? VparseFlag (element.getStringAttribute (name)) : absent;
+}
+
 juce::String VconvertVarToString (int dataType, const juce::var& value, VBooleanForm form)
 {
     switch (dataType)
@@ -20,7 +30,7 @@ juce::String VconvertVarToString (int dataType, const juce::var& value, VBoolean
             return juce::String ((juce::int64) value);
         case 1:
         {
-            const bool on = value.isString() ? (value.toString().equalsIgnoreCase ("TRUE") || value.toString() == "1") : (bool) value;
+            const bool on = value.isString() ? VparseFlag (value.toString()) : (bool) value;
             if (form == VBooleanForm::digit)
                 return on ? "1" : "0";
             return on ? "TRUE" : "FALSE";
@@ -108,7 +118,7 @@ void VconvertStringToVar (juce::var& value, int dataType, const juce::String& te
                 value = v;
             break;
         }
-        case 1: value = text.trim().equalsIgnoreCase ("TRUE") || text.trim() == "1"; break;
+        case 1: value = VparseFlag (text); break;
         case 2: value = text.trim().getDoubleValue(); break;
         case 3: value = text; break;
         case 4: value = VgetBytesFromHexText (text.trim()); break;

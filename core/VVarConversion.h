@@ -8,6 +8,14 @@
 */
 namespace VUtility
 {
+    /** The one reading of a flag, in every file: exactly "TRUE" or "1" is true,
+        anything else (including "true", " TRUE" and "") is false. Flags are written
+        "TRUE"/"FALSE", or "1"/"0" where a format asks for digits. */
+    bool VparseFlag (const juce::String& text);
+
+    /** A flag attribute read by `VparseFlag`; `absent` when the element lacks it. */
+    bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent = false);
+
     /** How a boolean is written: "TRUE"/"FALSE" in files, "1"/"0" in the control
         netlist. */
     enum class VBooleanForm { trueFalse, digit };
@@ -19,7 +27,7 @@ namespace VUtility
     juce::String VconvertVarToString (int dataType, const juce::var& value, VBooleanForm form = VBooleanForm::trueFalse);
 
     /** Sets the value from the text by type: 0 integer (leading blanks and a sign
-        allowed, 0 when not a number), 1 true for "TRUE" or "1", 2 floating point,
+        allowed, 0 when not a number), 1 by `VparseFlag`, 2 floating point,
         3 the text, 4 bytes from pairs of hex digits; any other type leaves the value
         unchanged. */
     void VconvertStringToVar (juce::var& value, int dataType, const juce::String& text);

@@ -2,15 +2,21 @@
 
 #include "core/VLog.h"
 #include "core/VVersion.h"
+#include "core/VXmlReader.h"
+
+#include <cstring>
 
 namespace VUtility
 {
 bool VwriteToStream (juce::OutputStream& stream, const juce::String& text)
 {
-    const auto bytes = text.getNumBytesAsUTF8();
+    // The bytes the text holds, counted as stored: a count made by decoding them
+    // (getNumBytesAsUTF8) is shorter for a non-shortest form and would cut the tail.
+    const auto* raw = text.toRawUTF8();
+    const auto bytes = std::strlen (raw);
     if (bytes == 0)
         return true;
-    return stream.write (text.toRawUTF8(), bytes);
+    return stream.write (raw, bytes);
 }
 
 juce::String VescapeXMLString (const juce::String& text)
@@ -48,7 +54,7 @@ int VreadXMLFileHeader (const juce::File& file, juce::String& appName, juce::Str
     if (! file.existsAsFile())
         return 0;
 
-    auto root = juce::parseXML (file);
+    auto root = VparseXmlFile (file);
     if (root == nullptr || ! root->hasTagName ("PELORA"))
         return 0;
     auto* header = root->getChildByName ("PELORA_HEADER");
@@ -76,7 +82,7 @@ int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion)
     const int type = VreadXMLFileHeader (file);
     if (type == 0)
         return 0;
-    if (auto root = juce::parseXML (file))
+    if (auto root = VparseXmlFile (file))
         if (auto* header = root->getChildByName ("PELORA_HEADER"))
             luaVersion = header->getStringAttribute ("XML_LUA_VERSION");
     return type;

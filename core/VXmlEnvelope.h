@@ -17,7 +17,8 @@ namespace VUtility
     inline constexpr const char* xmlDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
     inline constexpr const char* xmlConsoleApp = "MarwenConsole";
 
-    /** Writes the text's UTF-8 bytes in one write; false when the stream refuses. */
+    /** Writes the bytes the text holds (up to its terminating zero) in one write;
+        false when the stream refuses. */
     bool VwriteToStream (juce::OutputStream& stream, const juce::String& text);
 
     /** & first, then " ' < > replaced by their XML entities. */

@@ -1,9 +1,12 @@
 #include "core/VZipUtil.h"
 
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 
 namespace
 {
@@ -30,6 +33,23 @@ bool writeArchive (const juce::File& archive, const juce::File& source, const ju
     return false;
 }
 
+constexpr int chunkBytes = 64 * 1024;
+
+/** True when the entry's name is well-formed UTF-8 (JUCE keeps the archive's bytes
+    as they are, and its string code must not walk ill-formed ones). */
+bool hasValidName (const juce::ZipFile::ZipEntry& entry)
+{
+    const auto* raw = entry.filename.toRawUTF8();
+    return VUtility::VisValidUTF8 (raw, std::strlen (raw));
+}
+
+/** The name as it can be shown in a log line. */
+juce::String printableName (const juce::ZipFile::ZipEntry& entry)
+{
+    const auto* raw = entry.filename.toRawUTF8();
+    return VUtility::VstringFromUTF8 (raw, std::strlen (raw));
+}
+
 std::unique_ptr<juce::ZipFile> openZip (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
@@ -37,24 +57,56 @@ std::unique_ptr<juce::ZipFile> openZip (const void* data, size_t size)
     return std::make_unique<juce::ZipFile> (new juce::MemoryInputStream (data, size, false), true);
 }
 
+/** Reads an entry whole in bounded chunks, never reserving what the archive merely
+    declares: an entry declared or found larger than the limit is refused. */
 bool readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& result)
 {
     const auto* entry = zip.getEntry (index);
     if (entry == nullptr)
         return false;
-    std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
-    if (in == nullptr)
+    const auto expected = entry->uncompressedSize;
+    if (expected < 0 || (juce::uint64) expected > VUtility::maxUnzippedEntryBytes)
+    {
+        VUtility::VlogMessageString (1, "VUtility::readEntry: Refused entry larger than " + juce::String ((juce::uint64) VUtility::maxUnzippedEntryBytes)
+                                            + " bytes: " + printableName (*entry));
         return false;
-    juce::MemoryBlock block;
-    const auto expected = (size_t) entry->uncompressedSize;
-    juce::MemoryOutputStream out (block, false);
-    const auto copied = out.writeFromInputStream (*in, -1);
-    out.flush();
-    if (copied < 0 || (size_t) copied != expected)
+    }
+
+    try
+    {
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
+        if (in == nullptr)
+            return false;
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        juce::HeapBlock<char> chunk (chunkBytes);
+        juce::int64 total = 0;
+        for (;;)
+        {
+            const auto got = in->read (chunk.get(), chunkBytes);
+            if (got <= 0)
+                break;
+            total += got;
+            if (total > expected)
+            {
+                VUtility::VlogMessageString (1, "VUtility::readEntry: Entry holds more than it declares: " + printableName (*entry));
+                return false;
+            }
+            if (! out.write (chunk.get(), (size_t) got))
+                return false;
+        }
+        out.flush();
+        if (total != expected)
+            return false;
+        block.setSize ((size_t) total);
+        result = std::move (block);
+        return true;
+    }
+    catch (const std::exception& e)
+    {
+        VUtility::VlogMessageString (1, "VUtility::readEntry: Cannot read entry " + printableName (*entry) + ": " + e.what());
         return false;
-    block.setSize (expected);
-    result = std::move (block);
-    return true;
+    }
 }
 
 /** The real path of an existing folder, symbolic links resolved; empty when unknown. */
@@ -73,14 +125,20 @@ bool liesInside (const juce::File& folder, const juce::String& realRoot)
     return path.isNotEmpty() && (path == realRoot || path.startsWith (realRoot + "/"));
 }
 
-/** Checks the deepest folder that already exists on the way to the file, so that
-    no folder is created through a link that leads out of the root. */
-bool existingAncestorInside (const juce::File& file, const juce::File& root, const juce::String& realRoot)
+/** Walks down from the root along the folders of the relative path and checks the
+    deepest one that already exists, so that no folder is created through a link that
+    leads out of the root. */
+bool existingAncestorInside (const juce::String& rootPath, const juce::StringArray& folders, const juce::String& realRoot)
 {
-    auto folder = file.getParentDirectory();
-    while (! folder.exists() && folder != root && folder.isAChildOf (root))
-        folder = folder.getParentDirectory();
-    return folder.isDirectory() && liesInside (folder, realRoot);
+    juce::File deepest (rootPath);
+    for (const auto& part : folders)
+    {
+        const auto next = deepest.getChildFile (part);
+        if (! next.exists())
+            break;
+        deepest = next;
+    }
+    return deepest.isDirectory() && liesInside (deepest, realRoot);
 }
 
 /** A relative path of plain names: no absolute path, drive, "..", "." or empty part. */
@@ -124,7 +182,12 @@ juce::StringArray VgetZipEntryNames (const juce::File& archive)
         return names;
     juce::ZipFile zip (archive);
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        names.add (zip.getEntry (i)->filename);
+    {
+        if (hasValidName (*zip.getEntry (i)))
+            names.add (zip.getEntry (i)->filename);
+        else
+            VlogMessageString (1, "VUtility::VgetZipEntryNames: Skipped entry name that is not valid UTF-8: " + printableName (*zip.getEntry (i)));
+    }
     return names;
 }
 
@@ -147,7 +210,7 @@ bool VunzipNamedEntryToMemory (const void* data, size_t size, const juce::String
         return false;
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
-        if (zip->getEntry (i)->filename == name)
+        if (hasValidName (*zip->getEntry (i)) && zip->getEntry (i)->filename == name)
         {
             juce::MemoryBlock block;
             if (! readEntry (*zip, i, block) || block.getSize() == 0)
@@ -170,9 +233,17 @@ bool VunzipToDirectory (const void* data, size_t size, const juce::File& folder)
     if (realRoot.isEmpty())
         return false;
 
+    const auto rootPath = folder.getFullPathName();
+    const auto rootPrefix = rootPath.endsWithChar ('/') ? rootPath : rootPath + "/";
+
     for (int i = 0; i < zip->getNumEntries(); ++i)
     {
         const auto* entry = zip->getEntry (i);
+        if (! hasValidName (*entry))
+        {
+            VlogMessageString (1, "VUtility::VunzipToDirectory: Refused entry name that is not valid UTF-8: " + printableName (*entry));
+            return false;
+        }
         const auto name = entry->filename;
         if (! isSafeEntryName (name) || entry->isSymbolicLink)
         {
@@ -180,14 +251,28 @@ bool VunzipToDirectory (const void* data, size_t size, const juce::File& folder)
             return false;
         }
 
-        const auto target = folder.getChildFile (name.replaceCharacter ('\\', '/'));
-        if (! target.isAChildOf (folder) || ! existingAncestorInside (target, folder, realRoot))
+        // Confinement is decided on the path text: the name holds only plain parts, so
+        // the target is the root's path, a slash and the name, and no longer than a
+        // path may be.
+        const bool isFolder = name.endsWithChar ('/') || name.endsWithChar ('\\');
+        const auto relative = name.replaceCharacter ('\\', '/').trimCharactersAtEnd ("/");
+        const auto targetPath = rootPrefix + relative;
+        if (targetPath.getNumBytesAsUTF8() >= PATH_MAX)
+        {
+            VlogMessageString (1, "VUtility::VunzipToDirectory: Refused entry whose path is too long: " + name);
+            return false;
+        }
+        const juce::File target (targetPath);
+        auto folders = juce::StringArray::fromTokens (relative, "/", {});
+        if (! isFolder)
+            folders.remove (folders.size() - 1);
+        if (! target.getFullPathName().startsWith (rootPrefix) || ! existingAncestorInside (rootPath, folders, realRoot))
         {
             VlogMessageString (1, "VUtility::VunzipToDirectory: Refused entry outside the target folder: " + name);
             return false;
         }
 
-        if (name.endsWithChar ('/') || name.endsWithChar ('\\'))
+        if (isFolder)
         {
             if ((! target.isDirectory() && ! target.createDirectory()) || ! liesInside (target, realRoot))
                 return false;

@@ -5,10 +5,16 @@
 /**
     Zip archives: packing one file, listing, reading entries into memory and
     unpacking into a folder. Unpacking refuses every entry that would land outside
-    the target folder (absolute names, "..", symbolic links). No exception escapes.
+    the target folder (absolute names, "..", symbolic links) and every entry whose
+    name is not well-formed UTF-8. An entry is read in bounded chunks, never by
+    reserving the size the archive declares, and one larger than
+    `maxUnzippedEntryBytes` is refused with a log line. No exception escapes.
 */
 namespace VUtility
 {
+    /** The largest entry read into memory or unpacked (256 MiB). */
+    inline constexpr size_t maxUnzippedEntryBytes = (size_t) 256 * 1024 * 1024;
+
     /** Creates the archive (replacing any file there) with one deflated entry named
         "zipFile.zip" holding the source's content; false when the source file does
         not exist or packing fails. */
@@ -18,7 +24,8 @@ namespace VUtility
         the file's own name; false when the source names nothing or writing fails. */
     bool VzipFileToArchive (const juce::File& archive, const juce::File& source);
 
-    /** The full entry names in archive order; empty for a missing file or a folder. */
+    /** The full entry names in archive order (names that are not well-formed UTF-8
+        are left out with a log line); empty for a missing file or a folder. */
     juce::StringArray VgetZipEntryNames (const juce::File& archive);
 
     /** True when the bytes open as a zip archive with at least one entry. */

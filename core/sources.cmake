@@ -22,6 +22,8 @@ list (APPEND PELORA_SOURCES
     core/VTextUtil.cpp
     core/VTimeUtil.cpp
     core/VTimeZoneTable.cpp
+    core/VUTF8.cpp
     core/VVarConversion.cpp
     core/VXmlEnvelope.cpp
+    core/VXmlReader.cpp
     core/VZipUtil.cpp)

@@ -1,6 +1,7 @@
 #include "devices/VMarwenMessage.h"
 
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -196,7 +197,13 @@ int VMarwenMessage::VdetermineTargetID (const uint8_t* path, int length, juce::u
         return shared.targets.size();
     }
 
-    key = VgetTargetKey (juce::String::fromUTF8 (reinterpret_cast<const char*> (path), length));
+    juce::String target;
+    if (! VUtility::VdecodeUTF8 (path, (size_t) length, target))
+    {
+        VUtility::VlogMessage (1, "VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8");
+        return shared.targets.size();
+    }
+    key = VgetTargetKey (target);
     const auto found = shared.targetIndex.find (std::string (reinterpret_cast<const char*> (path), (size_t) length));
     return found != shared.targetIndex.end() ? found->second : shared.targets.size();
 }

@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
 #include "protocols/VGenericValueTable.h"
@@ -37,7 +38,7 @@ bool VDSPGenericParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& 
     VDSPParameterID::VloadDSPParamXMLAttribute (element);
 
     ipText = element.getStringAttribute ("IP");
-    periodicRead = element.getStringAttribute ("PERIODIC_READ") != "FALSE";
+    periodicRead = VUtility::VreadFlagAttribute (element, "PERIODIC_READ", true);
     devicePermID = (uint16_t) VParamXml::VgetInt64Attribute (element, "DEVICE_PERM_ID", 0);
     protocolID = (int) VParamXml::VgetInt64Attribute (element, "PROTOCOL", 0);
     writeMsgID = (int) VParamXml::VgetInt64Attribute (element, "WRITE_MSG_ID", 0);

@@ -1,6 +1,7 @@
 #include "protocols/VGenericHardcodedValueList.h"
 
 #include "core/VXmlEnvelope.h"
+#include "core/VUTF8.h"
 #include "protocols/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
@@ -52,7 +53,7 @@ juce::String VGenericHardcodedValueList::VconvertValueToText (int dataType, cons
     if (data == nullptr || size == 0)
         return {};
     if (VisTextType (dataType))
-        return juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+        return VUtility::VstringFromUTF8 (data, size);
     return VProtocolXml::VgetHexByteListText (juce::MemoryBlock (data, size));
 }
 

@@ -1,6 +1,7 @@
 #include "protocols/VGenericProcessProxy.h"
 
 #include "core/VXmlEnvelope.h"
+#include "core/VUTF8.h"
 #include "protocols/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
@@ -88,7 +89,7 @@ bool VGenericProcessProxy::VgetKeyValueText (int n, juce::String& text, int& byt
     dataType = entry->dataType;
     byteCount = (int) entry->value.getSize();
     if (VGenericHardcodedValueList::VisTextType (dataType))
-        text = juce::String::fromUTF8 (static_cast<const char*> (entry->value.getData()), byteCount);
+        text = VUtility::VstringFromUTF8 (entry->value.getData(), entry->value.getSize());
     else
         text = VGenericHardcodedValueList::VconvertValueToText (dataType, entry->value.getData(), entry->value.getSize()).trimEnd();
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/object/VXmlAttribute.h"
 
 int VGenericProtocolDefinition::VloadXML (const juce::XmlElement* element)
 {
@@ -9,7 +10,7 @@ int VGenericProtocolDefinition::VloadXML (const juce::XmlElement* element)
     if (definitionID == 0)
         return 0;
 
-    custom = element->getStringAttribute ("CUSTOM") == "TRUE";
+    custom = VXmlAttribute::VreadFlag (*element, "CUSTOM");
     if (custom)
         VDefinitionLibraryManager::VgetInstance().VnoteCustomProtocolID (definitionID);
 

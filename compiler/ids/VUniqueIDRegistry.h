@@ -12,7 +12,10 @@
     new IDs are searched upwards.
 
     ID 0 is never handed out (it is the failure value) and neither is the all-ones
-    value of the width, which ends the upward search. The registry never owns the
+    value of the width, which ends the upward search. Once the search reaches the
+    top, the lowest ID not in use is handed out, so a single large ID (from a file)
+    does not use the range up; 0 comes back only when every ID is held. The
+    registry never owns the
     objects it maps. It has no lock of its own: an owner reached from several
     threads serialises its calls.
 */
@@ -22,7 +25,8 @@ class VUniqueIDRegistry
 public:
     static constexpr IdType allOnes = std::numeric_limits<IdType>::max();
 
-    /** A new ID for the holder, or 0 when none is left. */
+    /** A new ID for the holder: a released one, else the first free one above the
+        largest, else the lowest free one; 0 when none is left. */
     IdType VallocateID (HolderType holder)
     {
         // Released IDs first; 0 may sit in the free set but is never handed out.
@@ -39,15 +43,24 @@ public:
             return id;
         }
 
-        if (largest == allOnes)
-            return 0;
-
         for (IdType id = largest; id != allOnes; ++id)
         {
             if (used.find (id) == used.end())
             {
                 used[id] = holder;
                 largest = id;
+                return id;
+            }
+        }
+
+        // The count has reached the top (an ID near it was registered, say from a
+        // file): the lowest ID nobody holds. The walk meets at most one held ID per
+        // entry of the used map before it finds a gap.
+        for (IdType id = 1; id != allOnes; ++id)
+        {
+            if (used.find (id) == used.end())
+            {
+                used[id] = holder;
                 return id;
             }
         }

@@ -1,5 +1,6 @@
 #include "compiler/modules/VDSPModuleReference.h"
 
+#include "core/VUTF8.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
@@ -71,5 +72,5 @@ void VDSPModuleReference::VsetModuleDefinitionNameFromBuffer (const void* data, 
     if (bytes != nullptr)
         while (length < size && length < maxDeviceNameLength && bytes[length] != 0 && bytes[length] != 0xFF)
             ++length;
-    moduleDefinitionName = juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes), (int)length);
+    moduleDefinitionName = VUtility::VstringFromUTF8 (bytes, length);
 }

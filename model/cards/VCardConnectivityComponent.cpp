@@ -344,24 +344,28 @@ bool VCardConnectivityComponent::vconstructAllCards (int typeSlot, PointList& ol
 
 bool VCardConnectivityComponent::VreConstructIOPointsFromDefinition()
 {
-    // The old points stay in the component's lists during the walk, so that a point
-    // being dropped is still found at its position when its links detach; points
-    // taken over leave an empty entry behind.
-    PointList& oldInputs = vgetList (true);
-    PointList& oldOutputs = vgetList (false);
-    PointList newInputs, newOutputs;
+    // The walk runs on copies of the point lists: a point taken over leaves an
+    // empty entry in the copy, and the old points no card took are collected. The
+    // component's own lists stay whole until every dropped point is detached, so
+    // that each link of a dropped point finds both its ends at their positions. A
+    // loop-back link (an output wired to an input of the same device) would
+    // otherwise be deleted while the kept end still lists it.
+    PointList oldInputs (vgetList (true));
+    PointList oldOutputs (vgetList (false));
+    PointList newInputs, newOutputs, dropped;
     int oldInputPosition = 0, oldOutputPosition = 0;
 
-    // Drops the old points of this type that no card took over, so that the next
-    // type's walk starts past them.
-    auto dropUnusedOfType = [this] (bool inputList, int& position, int pointType) {
-        auto& list = vgetList (inputList);
+    // Collects the old points of this type that no card took over, so that the
+    // next type's walk starts past them.
+    auto dropUnusedOfType = [&dropped] (PointList& list, int& position, int pointType) {
         while (position < list.size())
         {
             auto* point = list[position];
             if (point != nullptr && point->VgetObjectTypeID() != pointObjectTypeBase + pointType)
                 break;
-            vdeletePointAt (inputList, position);
+            if (point != nullptr)
+                dropped.add (point);
+            list.set (position, nullptr);
             ++position;
         }
     };
@@ -376,22 +380,29 @@ bool VCardConnectivityComponent::VreConstructIOPointsFromDefinition()
         built = vconstructAllCards (typeSlot, oldInputs, oldOutputs, newInputs, newOutputs, oldInputPosition,
                                     oldOutputPosition);
 
-        dropUnusedOfType (true, oldInputPosition, pointType);
-        dropUnusedOfType (false, oldOutputPosition, pointType);
+        dropUnusedOfType (oldInputs, oldInputPosition, pointType);
+        dropUnusedOfType (oldOutputs, oldOutputPosition, pointType);
     }
 
     // Whatever is left (points of types no card carries, or everything after a
-    // refused hook) is disconnected and deleted, so no point is lost track of.
-    for (int i = 0; i < oldInputs.size(); ++i)
-        vdeletePointAt (true, i);
-    for (int i = 0; i < oldOutputs.size(); ++i)
-        vdeletePointAt (false, i);
+    // refused hook) goes too, so no point is lost track of.
+    for (auto* list : { &oldInputs, &oldOutputs })
+        for (auto* point : *list)
+            if (point != nullptr)
+                dropped.add (point);
 
-    oldInputs.swapWith (newInputs);
-    oldOutputs.swapWith (newOutputs);
-    vsetCounts (oldInputs.size(), oldOutputs.size());
-    vrenumberPoints (oldInputs);
-    vrenumberPoints (oldOutputs);
+    for (auto* point : dropped)
+        point->VdisconnectAll();
+    for (auto* point : dropped)
+        delete point;
+
+    vgetList (true).swapWith (newInputs);
+    vgetList (false).swapWith (newOutputs);
+    auto& inputs = vgetList (true);
+    auto& outputs = vgetList (false);
+    vsetCounts (inputs.size(), outputs.size());
+    vrenumberPoints (inputs);
+    vrenumberPoints (outputs);
     VnumberDanteIndexes();
     return built;
 }
@@ -1078,6 +1089,17 @@ bool VCardConnectivityComponent::VupdateObjectProperty (int propertyNumber, cons
         int32_t& field = propertyNumber == dantePointsRow          ? dantePointCount
                          : propertyNumber == networkLogicPointsRow ? networkLogicPointCount
                                                                    : networkControlPointCount;
+        const VDeviceIOCard* card = propertyNumber == dantePointsRow          ? danteCard.get()
+                                    : propertyNumber == networkLogicPointsRow ? networkLogicCard.get()
+                                                                              : networkControlCard.get();
+        // A count the card cannot take changes nothing (the rebuild would only clamp
+        // it back), and neither does the count already set: no hook, no mark.
+        if (card == nullptr || count < card->VgetMinNumberOfPoints() || count > card->VgetNumberOfPoints())
+        {
+            VUtility::VlogMessageString (1, "VCardConnectivityComponent::VupdateObjectProperty: Point count out of range :"
+                                                + juce::String (count) + " for row :" + juce::String (propertyNumber));
+            return false;
+        }
         if (count == field)
             return false;
         field = count;
@@ -1111,11 +1133,12 @@ bool VCardConnectivityComponent::VgenerateDXF (juce::OutputStream& stream, juce:
 {
     if (! VConnectivityComponent::VgenerateDXF (stream, origin, secondPoint, handleCounter))
         return false;
-    if (! VhasOptionCards() || handleCounter == nullptr)
+    if (! VhasOptionCards())
         return true;
 
-    return vdrawSlotMarks (stream, origin, *handleCounter, true)
-        && vdrawSlotMarks (stream, origin, *handleCounter, false);
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    return vdrawSlotMarks (stream, origin, counter, true) && vdrawSlotMarks (stream, origin, counter, false);
 }
 
 bool VCardConnectivityComponent::vdrawSlotMarks (juce::OutputStream& stream, juce::Point<int> origin,

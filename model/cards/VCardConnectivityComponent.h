@@ -58,8 +58,11 @@ public:
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
     /** Master card count rows, option-card rows and point-count rows. */
     bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    /** The point-count rows 184 to 186 refuse (false, nothing changed, no hook) a
+        count outside the card's range and answer false for the count already set. */
     bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
-    /** The component, then (with option cards) a mark beside each slot's points. */
+    /** The component, then (with option cards) a mark beside each slot's points,
+        numbered from a local counter when no handle counter is passed. */
     bool VgenerateDXF (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                        int* handleCounter) override;
     /** The name, always in opaque black. */

@@ -338,7 +338,7 @@ void VConnectivityComponent::VfillBOMList (VBOMData* entry, bool addEntry, bool&
         return;
     }
 
-    entry->deviceName = &VgetName();
+    entry->deviceName = VgetName();
     if (secondary)
         ++equipmentCounter;
     else

@@ -788,9 +788,14 @@ bool VIO::VremoveDuplicateOutputLinks()
         }
     }
 
+    // A duplicate added while its container records may have left an "added" undo
+    // entry; it must go with the link, or a later undo reaches the deleted link.
+    auto* undoable = dynamic_cast<VUndoableContainer*> (VgetParentComponent());
     for (auto* duplicate : duplicates)
     {
         outputLinks.removeAllInstancesOf (duplicate);
+        if (undoable != nullptr)
+            undoable->VforgetUndoEntriesOf (duplicate);
         delete duplicate;
         logError ("VIO::VremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
     }

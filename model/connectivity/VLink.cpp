@@ -378,10 +378,15 @@ bool VLink::VreConnectLinks()
 
 void VLink::VdisconnectAll()
 {
+    // Each end leaves the list that holds it. Which list that is was decided by the
+    // kind of the point when the link joined it, not by the `B` flag: an output
+    // wired into an in-out point, or a file whose `B` disagrees with its points,
+    // must still leave every list, or the list keeps the link after it is deleted.
     if (auto* destination = destinationComponent)
     {
         destinationComponent = nullptr;
-        if (inOut != 0)
+        auto* point = destination->VgetInputPoint (destinationIndex);
+        if (point != nullptr && point->VgetInOutDestLinks().contains (this))
             destination->VdisconnectInOutDestPoint (destinationIndex, this);
         else
             destination->VdisconnectInputPoint (destinationIndex, this);
@@ -389,7 +394,8 @@ void VLink::VdisconnectAll()
     if (auto* source = sourceComponent)
     {
         sourceComponent = nullptr;
-        if (inOut != 0)
+        auto* point = source->VgetInputPoint (sourceIndex);
+        if (point != nullptr && point->VgetInOutSourceLinks().contains (this))
             source->VdisconnectInOutSourcePoint (sourceIndex, this);
         else
             source->VdisconnectOutputPoint (sourceIndex, this);

@@ -51,7 +51,9 @@ public:
                                 const juce::String& newLabel) override;
     /** The parent point's parent component (the container). */
     VComponent* VgetParentComponent() override;
-    /** Leaves the destination point, then the source point. */
+    /** Leaves the destination point, then the source point: at each end the link
+        leaves the list that holds it (input link or in-out list), whatever its
+        `B` flag says, so a deleted link stays in no point's list. */
     void VdisconnectAll() override;
 
     /** Stores the ends, route type 0, then attaches; false (logged) when it cannot. */

@@ -6,6 +6,8 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int inputGroupRow = 10;
@@ -122,8 +124,8 @@ bool VModuleConnectivityComponent::VloadXMLAttribute (const juce::XmlElement& el
         return false;
 
     using A = VXmlAttribute;
-    inputGroupCount = A::VreadInt (element, "NUM_IN", 0);
-    outputGroupCount = A::VreadInt (element, "NUM_OUT", 0);
+    inputGroupCount = vclampGroupCount (A::VreadInt (element, "NUM_IN", 0), true, "VloadXMLAttribute");
+    outputGroupCount = vclampGroupCount (A::VreadInt (element, "NUM_OUT", 0), false, "VloadXMLAttribute");
     if (userCountMode)
         for (auto t : userCountTypes)
         {
@@ -179,13 +181,36 @@ bool VModuleConnectivityComponent::VupdateObjectProperty (int propertyNumber, co
     if (propertyNumber != inputGroupRow && propertyNumber != outputGroupRow)
         return false;
 
-    (propertyNumber == inputGroupRow ? inputGroupCount : outputGroupCount) = (int) value;
+    const bool input = propertyNumber == inputGroupRow;
+    (input ? inputGroupCount : outputGroupCount) = vclampGroupCount ((int) value, input, "VupdateObjectProperty");
     VreConstructIOPointsFromDefinition();
     VsetModified (true);
     return true;
 }
 
 //==============================================================================
+int32_t VModuleConnectivityComponent::vclampGroupCount (int32_t count, bool input, const char* operation) const
+{
+    // Every instance of a group adds at least one point to a list of at most 256,
+    // so no count beyond that (or beyond the definition's largest choice) can
+    // mean anything; a huge count from a file or a row would only make the
+    // rebuild loop for minutes.
+    int32_t limit = maxPoints;
+    if (auto* definition = vgetConnectivityDefinition())
+    {
+        const auto& choices = input ? definition->VgetInputCountChoices() : definition->VgetOutputCountChoices();
+        if (! choices.isEmpty())
+            limit = juce::jmin (limit, (int32_t) juce::jmax (0, *std::max_element (choices.begin(), choices.end())));
+    }
+
+    const auto clamped = juce::jlimit ((int32_t) 0, limit, count);
+    if (clamped != count)
+        VUtility::VlogMessageString (1, juce::String ("VModuleConnectivityComponent::") + operation + ": "
+                                            + (input ? "NUM_IN" : "NUM_OUT") + " out of range :" + juce::String (count)
+                                            + " using :" + juce::String (clamped));
+    return clamped;
+}
+
 VIO* VModuleConnectivityComponent::vcreatePoint (int32_t pointType)
 {
     std::unique_ptr<VBaseObject> object (vcreateObject (pointTypeIDBase + pointType, this));
@@ -224,7 +249,9 @@ bool VModuleConnectivityComponent::VreConstructIOPointsFromDefinition()
         using D = VConnectivityObjectDefinition;
         for (int group = 0; group < D::numPointGroups; ++group)
         {
-            const int repeat = group == 1 ? inputGroupCount : group == 2 ? outputGroupCount : 1;
+            // A count set directly past the limits still builds at most 256 instances.
+            const int repeat = juce::jmin (group == 1 ? (int) inputGroupCount : group == 2 ? (int) outputGroupCount : 1,
+                                           (int) maxPoints);
             for (int n = 0; n < repeat && definition->VhasPointGroup (group); ++n)
             {
                 for (int type = 0; type < D::numPointTypes; ++type)

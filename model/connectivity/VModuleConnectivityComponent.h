@@ -30,11 +30,13 @@ public:
     /** Group counts, user counts and mode first; then the connectivity clone, which
         rebuilds the target's points with the copied counts. */
     void VobjectClone (VBaseObject* target, bool deep) override;
+    /** `NUM_IN` and `NUM_OUT` are clamped to 0 .. the definition's largest choice
+        (at most 256) with a log line. */
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
     /** Rows 10 and 11 (group counts, with the definition's choices) in definition mode. */
     bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
-    /** Rows 10 and 11 set a group count and rebuild the points. */
+    /** Rows 10 and 11 set a group count (clamped as the load does) and rebuild the points. */
     bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
     bool VreConstructIOPointsFromDefinition() override;
 
@@ -59,6 +61,9 @@ protected:
 private:
     struct Placement;
     const VConnectivityObjectDefinition* vgetConnectivityDefinition() const;
+    /** The group count limited to 0 .. the definition's largest choice (256 without
+        choices, never above 256); a count outside is logged. */
+    int32_t vclampGroupCount (int32_t count, bool input, const char* operation) const;
     static bool visUserCountType (int32_t pointType) noexcept;
 
     int32_t inputGroupCount = 0, outputGroupCount = 0;

@@ -3,6 +3,8 @@
 #include "core/VAlertHelpers.h"
 #include "core/VColourNames.h"
 #include "core/VLog.h"
+#include "core/VTextUtil.h"
+#include "core/VXmlEnvelope.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
@@ -123,7 +125,7 @@ void VNamedComponent::VfillBOMList (VBOMData* row, bool include, bool& added, ju
         return;
     }
 
-    row->deviceName = &name;
+    row->deviceName = name;
     if (firstCounter)
         ++counterA;
     else
@@ -163,6 +165,6 @@ bool VNamedComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputS
 {
     if (! VSizableComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
         return false;
-    *script << "objLabel:\"" << name.replace ("\n", " ") << "\",\n";
-    return true;
+    const auto label = VUtility::VescapeJavaScriptString (name.replace ("\n", " "));
+    return VUtility::VwriteToStream (*script, "objLabel:\"" + label + "\",\n");
 }

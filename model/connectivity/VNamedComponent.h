@@ -29,7 +29,7 @@ public:
     /** Row 1 renames through `VreplaceName`; an empty or used name is refused with
         message 90 or 155. */
     bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
-    /** Points the row's name at this component's name, counts it and, with
+    /** Copies this component's name into the row, counts it and, with
         include, appends it. */
     void VfillBOMList (VBOMData* row, bool include, bool& added, juce::OwnedArray<VBOMData>& rows,
                        bool firstCounter, int32_t& counterA, int32_t& counterB) override;
@@ -38,7 +38,8 @@ public:
         the component colour with the name in the text colour. */
     bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                                  int* handleCounter, uint32_t colour) override;
-    /** The sizable fields, then "objLabel" with the name on one line. */
+    /** The sizable fields, then "objLabel" with the name on one line, escaped for a
+        JavaScript string; false when a write fails. */
     bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
                             void* contextA, void* contextB, void* contextC) override;
 

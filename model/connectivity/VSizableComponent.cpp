@@ -2,8 +2,8 @@
 
 #include "core/VColourNames.h"
 #include "core/VLog.h"
+#include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "model/connectivity/VConnectivityChildKinds.h"
 #include "model/containers/VUndoableContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
@@ -29,15 +29,6 @@ int snapToTen (int value)
 {
     return (value / 10) * 10;
 }
-
-/** The containers learn about named, sizable and connectivity children and links
-    from the start of the program. This file is linked into every program that has
-    sizable components, since the object factory refers to them. */
-struct ChildKindsInstaller
-{
-    ChildKindsInstaller() { VContainerChildKinds::Vinstall (&VConnectivityChildKinds::VgetInstance()); }
-};
-const ChildKindsInstaller childKindsInstaller;
 } // namespace
 
 const juce::String VSizableComponent::defaultComponentColour ("black");
@@ -338,10 +329,13 @@ bool VSizableComponent::VgenerateWebFiles (juce::OutputStream* html, juce::Outpu
         return false;
     }
 
-    *script << "x:" << x << ", " << "y:" << (y + 30) << ", " << "width:" << width << ", " << "height:" << height << ",\n";
-    *script << "fontSize:" << fontSize << ", "
-            << "objColor:\"" << componentColour << "\", "
-            << "borderColor:\"" << borderColour << "\", "
-            << "textColor:\"" << textColour << "\",\n";
-    return true;
+    // Colour names are typed freely by the user and go into JavaScript strings.
+    using VUtility::VescapeJavaScriptString;
+    juce::String fields;
+    fields << "x:" << x << ", " << "y:" << (y + 30) << ", " << "width:" << width << ", " << "height:" << height << ",\n"
+           << "fontSize:" << fontSize << ", "
+           << "objColor:\"" << VescapeJavaScriptString (componentColour) << "\", "
+           << "borderColor:\"" << VescapeJavaScriptString (borderColour) << "\", "
+           << "textColor:\"" << VescapeJavaScriptString (textColour) << "\",\n";
+    return VUtility::VwriteToStream (*script, fields);
 }

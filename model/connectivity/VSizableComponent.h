@@ -62,8 +62,9 @@ public:
     //==============================================================================
     /** Writes the common fields of the object's entry in a web panel page script:
         position (y shifted by 30 for the page title), size, font size and the three
-        colour names. The HTML stream and the further arguments belong to subclasses.
-        False (logged) when a stream is missing or the component has no definition. */
+        colour names (escaped for a JavaScript string). The HTML stream and the further
+        arguments belong to subclasses. False (logged) when a stream is missing or the
+        component has no definition; false when the script stream refuses the write. */
     virtual bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
                                     void* contextA, void* contextB, void* contextC);
     /** Writes the object's entries of the web server's parameter configuration; the

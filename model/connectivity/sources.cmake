@@ -1,6 +1,5 @@
 list (APPEND PELORA_SOURCES
     model/connectivity/VComponentEditingAttributes.cpp
-    model/connectivity/VConnectivityChildKinds.cpp
     model/connectivity/VConnectivityComponent.cpp
     model/connectivity/VExpandableComponent.cpp
     model/connectivity/VIO.cpp

@@ -1,7 +1,7 @@
 #include "model/containers/VBaseContainer.h"
 
 #include "core/VLog.h"
-#include "model/containers/VContainerChildKinds.h"
+#include "model/connectivity/VConnectivityComponent.h"
 #include "model/object/VComponent.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -17,6 +17,9 @@ constexpr int32_t legacyDanteTypeA = 70015;
 constexpr int32_t legacyDanteTypeB = 70016;
 constexpr int32_t danteTransmitterType = 70019;
 constexpr int32_t danteReceiverType = 70020;
+
+/** The all-ones ID ends the allocator's range and is never handed out. */
+constexpr uint16_t outOfRangeID = 0xFFFF;
 } // namespace
 
 VBaseContainer::VBaseContainer() = default;
@@ -58,16 +61,24 @@ void VBaseContainer::VaddChild (VComponent* child)
         return;
     }
 
-    const auto& kinds = VContainerChildKinds::get();
-    if (nameRegistry != nullptr && kinds.VisNamed (*child))
+    auto* named = dynamic_cast<VNamedComponent*> (child);
+    if (nameRegistry != nullptr && named != nullptr)
     {
-        const auto name = VgetUniqueChildName (kinds.VgetName (*child));
-        kinds.VsetName (*child, name);
+        const auto name = VgetUniqueChildName (named->VgetName());
+        named->VsetName (name);
         nameRegistry->VaddName (name);
     }
 
     auto id = child->VgetObjectID();
-    if (id != 0)
+    if (id == outOfRangeID)
+    {
+        // No allocator hands this ID out; a file that carries it gets a free one.
+        id = componentIDs.VgetNextID (child);
+        child->VsetObjectID (id);
+        logError ("VBaseContainer::VaddChild: child compID out of range :" + juce::String (outOfRangeID)
+                  + " replaced by :" + juce::String (id));
+    }
+    else if (id != 0)
     {
         if (componentIDs.VisIDUsed (id) && componentIDs.VgetObject (id) != child)
             logError ("VBaseContainer::VaddChild: duplicate child compID. Cannot add to ID list :" + juce::String (id));
@@ -103,12 +114,11 @@ void VBaseContainer::VremoveChild (VComponent* child)
         return;
     }
 
-    const auto& kinds = VContainerChildKinds::get();
-    if (kinds.VisSizable (*child))
+    if (dynamic_cast<VSizableComponent*> (child) != nullptr)
         child->VdisconnectAll();
 
-    if (nameRegistry != nullptr && kinds.VisNamed (*child))
-        nameRegistry->VremoveName (kinds.VgetName (*child));
+    if (auto* named = dynamic_cast<VNamedComponent*> (child); named != nullptr && nameRegistry != nullptr)
+        nameRegistry->VremoveName (named->VgetName());
 
     componentIDs.VremoveID (child->VgetObjectID());
 
@@ -147,10 +157,8 @@ VComponent* VBaseContainer::VgetChildByCompID (uint16_t id) const
 
 juce::String VBaseContainer::VgetChildNameByCompID (uint16_t id) const
 {
-    const auto& kinds = VContainerChildKinds::get();
-    if (auto* child = VgetChildByCompID (id))
-        if (kinds.VisNamed (*child))
-            return kinds.VgetName (*child);
+    if (auto* named = dynamic_cast<VNamedComponent*> (VgetChildByCompID (id)))
+        return named->VgetName();
     return {};
 }
 
@@ -238,12 +246,12 @@ void VBaseContainer::VgetChildrenExtent (int& right, int& bottom) const
 {
     right = 0;
     bottom = 0;
-    const auto& kinds = VContainerChildKinds::get();
     for (auto* child : children)
     {
-        if (! kinds.VisSizable (*child))
+        auto* sizable = dynamic_cast<const VSizableComponent*> (child);
+        if (sizable == nullptr)
             continue;
-        const auto bounds = kinds.VgetBounds (*child);
+        const auto bounds = sizable->VgetBounds();
         right = juce::jmax (right, bounds.getRight());
         bottom = juce::jmax (bottom, bounds.getBottom());
     }
@@ -266,23 +274,22 @@ void VBaseContainer::VupdateChildParentContainer()
         return;
     }
 
-    const auto& kinds = VContainerChildKinds::get();
     for (auto* child : children)
-        if (kinds.VisConnectivity (*child))
+        if (dynamic_cast<VConnectivityComponent*> (child) != nullptr)
             child->VsetParentComponent (component);
 }
 
 bool VBaseContainer::VreConnectChildComponentLinks()
 {
-    const auto& kinds = VContainerChildKinds::get();
     bool allConnected = true;
     for (auto* child : children)
     {
-        if (! kinds.VisConnectivity (*child) || kinds.VreConnectLinks (*child))
+        auto* connectivity = dynamic_cast<VConnectivityComponent*> (child);
+        if (connectivity == nullptr || connectivity->VreConnectComponentLinks())
             continue;
 
         logError ("VBaseContainer::VreConnectChildComponentLinks: Error connecting component ID:"
-                  + juce::String (child->VgetObjectID()) + " Component Name:" + kinds.VgetName (*child));
+                  + juce::String (child->VgetObjectID()) + " Component Name:" + connectivity->VgetName());
         allConnected = false;
     }
     return allConnected;
@@ -290,10 +297,10 @@ bool VBaseContainer::VreConnectChildComponentLinks()
 
 bool VBaseContainer::VcheckLinkTagName (const juce::String& tagName, const VBaseObject* excludedOutputPoint)
 {
-    const auto& kinds = VContainerChildKinds::get();
     for (auto* child : children)
-        if (kinds.VisConnectivity (*child) && ! kinds.VcheckLinkTagName (*child, tagName, excludedOutputPoint))
-            return false;
+        if (auto* connectivity = dynamic_cast<VConnectivityComponent*> (child))
+            if (! connectivity->VcheckLinkTagName (tagName, excludedOutputPoint))
+                return false;
     return true;
 }
 

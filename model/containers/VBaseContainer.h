@@ -71,7 +71,8 @@ public:
     /** Stores a changed size and tells the main listeners; an unchanged size tells nobody. */
     virtual void VsetContainerSize (int width, int height);
 
-    /** Adds a child: unique name, component ID, display order, listeners told. */
+    /** Adds a child: unique name, component ID, display order, listeners told. A
+        child that carries the out-of-range ID 65535 gets a free one (logged). */
     virtual void VaddChild (VComponent* child);
     virtual void VremoveChildByCompID (uint16_t id);
     /** Removes a child: links, name and ID released, display orders renumbered,

@@ -1,7 +1,9 @@
 #include "model/containers/VUndoableContainer.h"
 
 #include "core/VLog.h"
-#include "model/containers/VContainerChildKinds.h"
+#include "model/connectivity/VIO.h"
+#include "model/connectivity/VLink.h"
+#include "model/connectivity/VSizableComponent.h"
 
 #include <algorithm>
 
@@ -13,6 +15,87 @@ void logError (const juce::String& text)
 }
 
 const char* const emptyObjectText = "VUndoableContainer::VpushUndoBuffer: Trying to push in empty object. Ignored!";
+
+bool isSizable (const VComponent& object)
+{
+    return dynamic_cast<const VSizableComponent*> (&object) != nullptr;
+}
+
+const VLink* asLink (const VComponent& object)
+{
+    return dynamic_cast<const VLink*> (&object);
+}
+
+/** Reverts one recorded change of a link (added, modified or removed) through the
+    point it starts at. The link object of an "added" or "modified" entry is
+    consumed (deleted or cloned into the live link, then deleted); a removed link
+    goes back to its points, or is deleted when it cannot. */
+void undoLinkChange (VComponent* object, int kind)
+{
+    auto* link = dynamic_cast<VLink*> (object);
+    auto* point = link != nullptr ? link->VreObtainSourceDestintaionIOObject() : nullptr;
+    const int direction = point != nullptr ? point->VgetPointKind() : -1;
+
+    switch (kind)
+    {
+        case VUndoableContainer::undoAdded:
+            if (point == nullptr)
+                logError ("VUndoableContainer::VperformUndoAction: Error delete link object. Abort undo");
+            else if (direction == VIO::outputKind)
+                point->VdeleteOutputLink (link);
+            else if (direction == VIO::inOutKind)
+                point->VdeleteInputAndOutputSourceLink (link);
+            else
+                logError ("VUndoableContainer::VperformUndoAction: Error deleting link object. Inavlid IO type. Abort undo");
+            if (point == nullptr || (direction != VIO::outputKind && direction != VIO::inOutKind))
+                delete object;
+            return;
+
+        case VUndoableContainer::undoModified:
+        {
+            if (point == nullptr)
+                logError ("VUndoableContainer::VperformUndoAction: Error modify link object. Abort undo");
+            else if (direction != VIO::outputKind && direction != VIO::inOutKind)
+                logError ("VUndoableContainer::VperformUndoAction: Error modify link object. Inavlid IO type. Abort undo");
+            else
+            {
+                auto* live = direction == VIO::outputKind
+                               ? point->VfindOutputLinkTo (link->VgetDestinationID(), link->VgetDestinationIndex())
+                               : point->VfindInOutSourceLinkTo (link->VgetDestinationID(), link->VgetDestinationIndex());
+                if (live != nullptr && live != link)
+                {
+                    link->VobjectClone (live, false);
+                    live->VsendChangeMessage();
+                }
+            }
+            delete object;
+            return;
+        }
+
+        case VUndoableContainer::undoRemoved:
+            if (point == nullptr)
+                logError ("VUndoableContainer::VperformUndoAction: Error add link object. Abort undo");
+            else if (direction == VIO::outputKind)
+            {
+                if (point->VreConnectRemovedOutputLink (link) != nullptr)
+                    return;
+            }
+            else if (direction == VIO::inOutKind)
+            {
+                if (point->VreConnectRemovedInputAndOutputLink (link) != nullptr)
+                    return;
+            }
+            else
+                logError ("VUndoableContainer::VperformUndoAction: Error add link object. Inavlid IO type. Abort undo");
+            // Nobody holds a link that could not go back.
+            delete object;
+            return;
+
+        default:
+            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (kind));
+            return;
+    }
+}
 } // namespace
 
 VUndoableContainer::VUndoableContainer() = default;
@@ -44,7 +127,7 @@ void VUndoableContainer::VremoveChild (VComponent* child)
         else if (! undoInProgress && ! child->VisHeldByUndo())
             // Removed without recording, the child is deleted: no entry may
             // keep pointing at it.
-            forgetUnownedEntriesOf (child);
+            VforgetUndoEntriesOf (child);
     }
 
     VNamedContainer::VremoveChild (child);
@@ -84,7 +167,6 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
         return;
     }
 
-    const auto& kinds = VContainerChildKinds::get();
     switch (kind)
     {
         case undoModified:
@@ -92,15 +174,18 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
             if (! stack.empty() && stack.back().kind == undoModified && stack.back().object != nullptr)
             {
                 const auto& top = *stack.back().object;
-                if (kinds.VisSizable (*object))
+                if (isSizable (*object))
                 {
                     // The earlier copy already holds the state before this step.
                     if (top.VgetObjectID() == object->VgetObjectID())
                         return;
                 }
-                else if (kinds.VisLink (*object))
+                else if (auto* link = asLink (*object))
                 {
-                    if (kinds.VisLink (top) && kinds.VisSameLink (top, *object))
+                    auto* topLink = asLink (top);
+                    if (topLink != nullptr
+                        && topLink->VhasEnds (link->VgetSourceID(), link->VgetSourceIndex(), link->VgetDestinationID(),
+                                              link->VgetDestinationIndex()))
                         return;
                 }
                 else
@@ -163,7 +248,7 @@ bool VUndoableContainer::VisUndoBufferEmpty()
     return false;
 }
 
-void VUndoableContainer::forgetUnownedEntriesOf (VComponent* object)
+void VUndoableContainer::VforgetUndoEntriesOf (VComponent* object)
 {
     stack.erase (std::remove_if (stack.begin(), stack.end(),
                                  [object] (const UndoEntry& e) { return ! e.owned && e.object == object; }),
@@ -179,7 +264,6 @@ void VUndoableContainer::VperformUndoAction()
     while (! stack.empty() && stack.back().kind == undoStart)
         stack.pop_back();
 
-    const auto& kinds = VContainerChildKinds::get();
     std::vector<UndoEntry> components, links;
 
     while (! stack.empty() && stack.back().kind != undoStart)
@@ -190,9 +274,9 @@ void VUndoableContainer::VperformUndoAction()
             continue;
 
         entry.object->VsetHeldByUndo (false);
-        if (kinds.VisSizable (*entry.object))
+        if (isSizable (*entry.object))
             components.push_back (entry);
-        else if (kinds.VisLink (*entry.object))
+        else if (asLink (*entry.object) != nullptr)
             links.push_back (entry);
         else
         {
@@ -216,7 +300,7 @@ void VUndoableContainer::VperformUndoAction()
             case undoModified:
             {
                 auto* live = VgetChildByCompID (entry.object->VgetObjectID());
-                if (live != nullptr && kinds.VisSizable (*live))
+                if (live != nullptr && isSizable (*live))
                 {
                     entry.object->VobjectClone (live, false);
                     live->VsendChangeMessage();
@@ -243,7 +327,7 @@ void VUndoableContainer::VperformUndoAction()
     for (const auto& entry : links)
     {
         if (entry.kind == undoAdded || entry.kind == undoModified || entry.kind == undoRemoved)
-            kinds.VundoLinkChange (*this, entry.object, entry.kind);
+            undoLinkChange (entry.object, entry.kind);
         else
             logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
     }

@@ -66,6 +66,11 @@ public:
     /** Number of entries, markers included. */
     int VgetUndoEntryCount() const noexcept     { return (int) stack.size(); }
 
+    /** Drops the entries that refer to an object the stack does not own (its
+        "added" entries). Whoever deletes such an object outside an undo step
+        calls it first, so that no later undo reaches the deleted object. */
+    void VforgetUndoEntriesOf (VComponent* object);
+
 private:
     struct UndoEntry
     {
@@ -76,7 +81,6 @@ private:
 
     bool isRecording() const noexcept           { return ! suspended && ! undoInProgress; }
     void push (int kind, VComponent* object, bool owned);
-    void forgetUnownedEntriesOf (VComponent* object);
 
     std::vector<UndoEntry> stack;
     bool undoInProgress = false;

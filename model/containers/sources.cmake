@@ -1,6 +1,5 @@
 list (APPEND PELORA_SOURCES
     model/containers/VBaseContainer.cpp
-    model/containers/VContainerChildKinds.cpp
     model/containers/VDocumentContainer.cpp
     model/containers/VNamedContainer.cpp
     model/containers/VUndoableContainer.cpp)

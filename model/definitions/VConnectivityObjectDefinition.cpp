@@ -1,6 +1,7 @@
 #include "model/definitions/VConnectivityObjectDefinition.h"
 
 #include "core/VLog.h"
+#include "core/VVarConversion.h"
 #include "model/definitions/VDefinitionXml.h"
 
 namespace
@@ -80,7 +81,7 @@ int VConnectivityObjectDefinition::VloadXML (const juce::XmlElement* element)
 
 void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
 {
-    supportsPropagation = io.getStringAttribute ("SUPPORT_PROPAGATE") != "FALSE";
+    supportsPropagation = VUtility::VreadFlagAttribute (io, "SUPPORT_PROPAGATE", true);
     ioOffset = VDefinitionXml::VreadInt (io, "INPUTOUTPUT_OFFSET", 0);
 
     for (int d = 0; d < numDimensions; ++d)
@@ -125,12 +126,12 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
         texts.add (juce::String (n));
     };
 
-    if (io.getStringAttribute ("IN_1_TO_64") == "TRUE")
+    if (VDefinitionXml::VreadFlag (io, "IN_1_TO_64"))
     {
         for (int n = 1; n <= 64; ++n)
             addChoice (inputChoices, inputTexts, n);
     }
-    else if (io.getStringAttribute ("IN_2_TO_64") == "TRUE")
+    else if (VDefinitionXml::VreadFlag (io, "IN_2_TO_64"))
     {
         for (int n = 2; n <= 64; ++n)
             addChoice (inputChoices, inputTexts, n);
@@ -140,12 +141,12 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
         for (int n = 1; n <= 256; ++n)
         {
             const auto& channelName = VgetInputChannelName (n);
-            if (channelName.isNotEmpty() && io.getStringAttribute (channelName) == "TRUE")
+            if (channelName.isNotEmpty() && VDefinitionXml::VreadFlag (io, channelName))
                 addChoice (inputChoices, inputTexts, n);
         }
     }
 
-    if (io.getStringAttribute ("OUT_1_TO_64") == "TRUE")
+    if (VDefinitionXml::VreadFlag (io, "OUT_1_TO_64"))
     {
         for (int n = 1; n <= 64; ++n)
             addChoice (outputChoices, outputTexts, n);
@@ -155,7 +156,7 @@ void VConnectivityObjectDefinition::vloadIOElement (const juce::XmlElement& io)
         for (int n = 1; n <= 256; ++n)
         {
             const auto& channelName = VgetOutputChannelName (n);
-            if (channelName.isNotEmpty() && io.getStringAttribute (channelName) == "TRUE")
+            if (channelName.isNotEmpty() && VDefinitionXml::VreadFlag (io, channelName))
                 addChoice (outputChoices, outputTexts, n);
         }
     }

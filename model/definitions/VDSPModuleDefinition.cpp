@@ -135,7 +135,7 @@ int VDSPModuleDefinition::VloadXML (const juce::XmlElement* element)
             continue;
         for (int n = 1; n <= numFrequencyChoices; ++n)
         {
-            if (child->getStringAttribute (VgetFrequencyAttributeName (n)) == "TRUE")
+            if (VreadFlag (*child, VgetFrequencyAttributeName (n)))
             {
                 frequencyChoices.add (n);
                 frequencyTexts.add (juce::String (n));
@@ -149,7 +149,7 @@ int VDSPModuleDefinition::VloadXML (const juce::XmlElement* element)
             continue;
         for (int n = 1; n <= numDelayChoices; ++n)
         {
-            if (child->getStringAttribute (VgetDelayAttributeName (n)) == "TRUE")
+            if (VreadFlag (*child, VgetDelayAttributeName (n)))
             {
                 delayChoices.add (n);
                 delayTexts.add (juce::String (n));

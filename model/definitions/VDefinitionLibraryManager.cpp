@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "model/definitions/VDefinitionLibraries.h"
 #include "core/VSystemSettings.h"
+#include "core/VXmlReader.h"
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
@@ -345,7 +346,7 @@ bool VDefinitionLibraryManager::VloadLuaOfficalDriverListFromFile()
         return true;
     }
 
-    auto root = juce::parseXML (file);
+    auto root = VUtility::VparseXmlFile (file);
     if (root == nullptr)
         return false;
 

@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 #include "model/definitions/VDefinitionXml.h"
 
 namespace
@@ -146,11 +147,11 @@ bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String
         return false;
     }
 
-    juce::XmlDocument document (file);
-    auto root = document.getDocumentElement();
+    juce::String parseError;
+    auto root = VUtility::VparseXmlFile (file, &parseError);
     if (root == nullptr)
     {
-        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot Parse XML from file:" + fileName + " *** Error : " + document.getLastParseError());
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: Cannot Parse XML from file:" + fileName + " *** Error : " + parseError);
         return false;
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 #include "model/definitions/VDefinitionXml.h"
 
 bool VMarwenDeviceDefinitionLibrary::vloadComponentDefinition (const juce::XmlElement& element)
@@ -63,12 +64,12 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
         return false;
     }
 
-    juce::XmlDocument document (file);
-    auto root = document.getDocumentElement();
+    juce::String parseError;
+    auto root = VUtility::VparseXmlFile (file, &parseError);
     if (root == nullptr)
     {
         VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: Cannot Parse XML from file:" + fileName
-                                            + " *** Error : " + document.getLastParseError());
+                                            + " *** Error : " + parseError);
         return false;
     }
 

@@ -4,6 +4,7 @@
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 #include "model/definitions/VDefinitionXml.h"
 
 void VlogInvalidLibraryDefinition (const juce::String& libraryClassName)
@@ -203,12 +204,12 @@ bool VObjectDefinitionLibrary::VloadLibraryConfigFile (const juce::String& fileN
     if (VUtility::VreadXMLFileHeader (file) != 4)
         return false;
 
-    juce::XmlDocument document (file);
-    auto root = document.getDocumentElement();
+    juce::String parseError;
+    auto root = VUtility::VparseXmlFile (file, &parseError);
     if (root == nullptr)
     {
         VUtility::VlogMessageString (1, "VObjectDefinitionLibrary->VloadLibraryConfigFile: Cannot Parse XML from file:" + fileName
-                                            + " *** Error : " + document.getLastParseError());
+                                            + " *** Error : " + parseError);
         return false;
     }
 
@@ -241,13 +242,12 @@ bool VObjectDefinitionLibrary::VloadLibraryXML (const juce::String& resourceName
 
 bool VObjectDefinitionLibrary::VloadLibraryText (const juce::String& text, const juce::String& resourceName)
 {
-    juce::XmlDocument document (text);
-    auto root = document.getDocumentElement();
+    juce::String error;
+    auto root = text.isEmpty() ? nullptr : VUtility::VparseXml (text, &error);
     if (root == nullptr)
     {
-        auto error = document.getLastParseError();
-        if (error.isEmpty())
-            error = text.isEmpty() ? "resource not found or empty" : "no XML content";
+        if (text.isEmpty())
+            error = "resource not found or empty";
         VUtility::VlogMessageString (1, "VObjectDeifnitionLibrary->VloadLibraryXML: Cannot Parse XML from resource:" + resourceName
                                             + " *** Error : " + error);
         return false;

@@ -70,7 +70,7 @@ int VParameterDefinition::VloadXML (const juce::XmlElement* element)
     valueType = VreadInt (e, "VT", 0);
     const auto defaultText = VreadText (e, "DEFAULT");
     if (valueType == 1)
-        defaultValue = (defaultText == "1"); // only "1" is true here; "TRUE" is not
+        defaultValue = VUtility::VparseFlag (defaultText);
     else if (valueType >= 0 && valueType <= 4)
         defaultValue = VUtility::VconvertStringToVar (valueType, defaultText);
     else

@@ -132,6 +132,8 @@ void VBorelineDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes
     panelVersion = o->panelVersion;
     lastRecalledPreset = o->lastRecalledPreset;
     uninitialisedMark = o->uninitialisedMark;
+    statusBytes[0] = o->statusBytes[0];
+    statusBytes[1] = o->statusBytes[1];
     danteInterfaces[0] = o->danteInterfaces[0];
     danteInterfaces[1] = o->danteInterfaces[1];
     std::memcpy (dnsServer, o->dnsServer, sizeof (dnsServer));

@@ -47,6 +47,12 @@ public:
     uint8_t VgetUninitialisedMark() const noexcept              { return uninitialisedMark; }
     void VsetUninitialisedMark (uint8_t value) noexcept         { uninitialisedMark = value; }
 
+    /** The two status bytes the device reports in its information record (0 or 1;
+        other numbers give byte 0). They have no XML attribute and are not compared;
+        a new identity holds 255 and 1. */
+    uint8_t VgetStatusByte (int index) const noexcept           { return statusBytes[index == 1 ? 1 : 0]; }
+    void VsetStatusByte (int index, uint8_t value) noexcept     { statusBytes[index == 1 ? 1 : 0] = value; }
+
     /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
     const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
     VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
@@ -79,6 +85,7 @@ private:
     uint16_t bootID = 0;
     uint8_t analogBoardID = 0, analogBoardVersion = 0, panelID = 0, panelVersion = 0;
     uint8_t lastRecalledPreset = 0, uninitialisedMark = 0;
+    uint8_t statusBytes[2] { 255, 1 };
     VDanteInterfaceSettings danteInterfaces[2];
     uint8_t dnsServer[4] {};
     bool ntpEnabled = false;

@@ -1,6 +1,7 @@
 #include "model/object/VXmlAttribute.h"
 
 #include "core/VNumberText.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 
 bool VXmlAttribute::Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& value)
@@ -35,7 +36,7 @@ bool VXmlAttribute::VwriteOneZero (juce::OutputStream& stream, juce::StringRef n
 
 bool VXmlAttribute::VreadFlag (const juce::XmlElement& element, juce::StringRef name)
 {
-    return element.getStringAttribute (name) == "TRUE";
+    return VUtility::VreadFlagAttribute (element, name);
 }
 
 uint64_t VXmlAttribute::VparseUInt64 (const juce::String& text)

@@ -33,7 +33,8 @@ public:
     //==============================================================================
     // Reading
 
-    /** True exactly when the attribute's text is "TRUE" (case-sensitive). */
+    /** The attribute read as a flag (`VUtility::VparseFlag`: "TRUE" or "1"); false
+        when absent. */
     static bool VreadFlag (const juce::XmlElement& element, juce::StringRef name);
 
     /** Decimal text as an unsigned 64-bit value: leading white space and a sign are

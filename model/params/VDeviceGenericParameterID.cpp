@@ -1,10 +1,15 @@
 #include "model/params/VDeviceGenericParameterID.h"
 
+#include "core/VLog.h"
 #include "core/VTextUtil.h"
+#include "core/VUTF8.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -90,6 +95,19 @@ juce::MemoryBlock parseBinaryText (const juce::String& text)
     }
     flush();
     return bytes;
+}
+
+/** A double or float value text. A number beyond the type's range is refused with a
+    log line and reads as 0, so that no infinity is stored and written back. */
+double readNumber (const juce::String& text, bool asFloat)
+{
+    double value = 0.0;
+    const bool read = VParamXml::VtryParseDouble (text, value);
+    if (read && (! asFloat || ! std::isfinite (value) || std::abs (value) <= (double) std::numeric_limits<float>::max()))
+        return value;
+    if (text.trim().isNotEmpty())
+        VUtility::VlogMessageString (2, "VDeviceGenericParameterID::VloadAttributesXML: Refused unreadable or out-of-range number: " + text);
+    return 0.0;
 }
 } // namespace
 
@@ -352,7 +370,7 @@ bool VDeviceGenericParameterID::VgetKeyAttributeString (int index, juce::String&
 {
     if (! vcheck (index, typeString))
         return false;
-    value = juce::String::fromUTF8 (reinterpret_cast<const char*> (buffer.get() + positions[index]), valueSizes[index]);
+    value = VUtility::VstringFromUTF8 (buffer.get() + positions[index], (size_t) valueSizes[index]);
     return true;
 }
 
@@ -485,18 +503,22 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
                 vappend (type, bytes, fixedValueSize (type));
                 break;
             case typeDouble:
-                toLittleEndian (doubleBits (VParamXml::VparseDouble (text)), bytes, 8);
+                toLittleEndian (doubleBits (readNumber (text, false)), bytes, 8);
                 vappend (type, bytes, 8);
                 break;
             case typeBoolean:
-                bytes[0] = text == "TRUE" ? 1 : 0;
+                bytes[0] = VUtility::VparseFlag (text) ? 1 : 0;
                 vappend (type, bytes, 1);
                 break;
             case typeString:
-                vappend (type, reinterpret_cast<const uint8_t*> (text.toRawUTF8()), (int)text.getNumBytesAsUTF8());
+            {
+                // The bytes the text holds, counted as they are stored.
+                const auto* raw = text.toRawUTF8();
+                vappend (type, reinterpret_cast<const uint8_t*> (raw), (int) std::strlen (raw));
                 break;
+            }
             case typeFloat:
-                toLittleEndian (floatBits ((float)VParamXml::VparseDouble (text)), bytes, 4);
+                toLittleEndian (floatBits ((float) readNumber (text, true)), bytes, 4);
                 vappend (type, bytes, 4);
                 break;
             default:

@@ -15,7 +15,12 @@ juce::String VgetShortestDoubleText (double value);
 /** The shortest decimal text that reads back as exactly the same float (C locale). */
 juce::String VgetShortestFloatText (float value);
 
-/** Reads a floating-point number in the C locale; 0 for an empty or unreadable text. */
+/** Reads a floating-point number in the C locale ("inf" and "nan" as such). A number
+    too small for a double ("1e-400") reads as 0 and is accepted; one too large
+    ("1e400") is refused like an empty or unreadable text: false with 0. */
+bool VtryParseDouble (const juce::String& text, double& value);
+
+/** The number as `VtryParseDouble` reads it; 0 when it is refused. */
 double VparseDouble (const juce::String& text);
 
 /** Reads an optional sign and decimal digits after leading blanks, ignoring what
@@ -29,6 +34,6 @@ int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, i
 /** A flag attribute: "TRUE" or "1" is set, anything else (or absence) is not. */
 bool VgetFlagAttribute (const juce::XmlElement& element, const char* name);
 
-/** A flag attribute that is on unless it reads "FALSE" or "0" (absent: on). */
+/** A flag attribute that is on when absent; when present, read as every flag is. */
 bool VgetFlagAttributeDefaultOn (const juce::XmlElement& element, const char* name);
 } // namespace VParamXml

@@ -82,7 +82,7 @@ void VSystemComponent::VfillBOMList (VBOMData* entry, bool addEntry, bool& added
         VUtility::VlogMessage (1, "VSystemComponent::VfillBOMList: null bomData");
         return;
     }
-    entry->manufacturer = &VgetManufacturer();
-    entry->model = &VgetModel();
+    entry->manufacturer = VgetManufacturer();
+    entry->model = VgetModel();
     VModuleConnectivityComponent::VfillBOMList (entry, addEntry, added, list, secondary, equipmentCounter, cableCounter);
 }

@@ -24,7 +24,7 @@ public:
                                  int* handleCounter, uint32_t colour) override;
     /** The module rows, then manufacturer (20) and model (42). */
     bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
-    /** Points the row at the manufacturer and model, then the connectivity rows. */
+    /** Copies the manufacturer and model into the row, then the connectivity rows. */
     void VfillBOMList (VBOMData* entry, bool addEntry, bool& added, juce::OwnedArray<VBOMData>& list,
                        bool secondary, int32_t& equipmentCounter, int32_t& cableCounter) override;
 

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/app/ConsoleLookAndFeelTest.cpp
     tests/app/VModalDialogLauncherTest.cpp
     tests/app/ConsoleTest.cpp)

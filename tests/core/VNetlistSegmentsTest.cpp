@@ -21,6 +21,20 @@ TEST (VNetlistSegmentsTest, DataSegmentsJoinWithSemicolons)
     EXPECT_FALSE (VUtility::VaddNextDataSegmentToBuffer (nullptr, 10, used, (const uint8_t*) "/a", 2, (const uint8_t*) "1", 1));
 }
 
+TEST (VNetlistSegmentsTest, IllFormedTextBytesAreReplacedWhenRead)
+{
+    // A device's segment whose target ends in a cut sequence and whose value holds a
+    // non-shortest form: the texts get U+FFFD, never the raw bytes.
+    const char bytes[] = "/T\xE2\x82:v\xC0\xAF;/B:1\r";
+    size_t position = 0;
+    juce::String target, value;
+    ASSERT_TRUE (VUtility::VgetNextSegmentFromBuffer (bytes, sizeof (bytes) - 1, position, target, value));
+    EXPECT_EQ (target.toStdString(), "/T\xEF\xBF\xBD");
+    EXPECT_EQ (value.toStdString(), "v\xEF\xBF\xBD\xEF\xBF\xBD");
+    ASSERT_TRUE (VUtility::VgetNextSegmentFromBuffer (bytes, sizeof (bytes) - 1, position, target, value));
+    EXPECT_EQ (target + "=" + value, "/B=1");
+}
+
 TEST (VNetlistSegmentsTest, StringSegmentsAndReadingBack)
 {
     uint8_t section[64];

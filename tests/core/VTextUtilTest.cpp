@@ -43,6 +43,8 @@ TEST (VTextUtilTest, HexAndPrintableTexts)
     const uint8_t field[] = { 'N', 'a', 'm', 0xff, 'x' };
     EXPECT_EQ (VUtility::VgetStringFromBuffer (5, field), "Nam");
     EXPECT_EQ (VUtility::VgetStringFromBuffer (2, field), "Na");
+    const uint8_t cut[] = { 'N', 0xE2, 0x82 };
+    EXPECT_EQ (VUtility::VgetStringFromBuffer (3, cut).toStdString(), "N\xEF\xBF\xBD");
 }
 
 TEST (VTextUtilTest, QuotingSplittingAndMacText)
@@ -67,6 +69,24 @@ TEST (VTextUtilTest, QuotingSplittingAndMacText)
     EXPECT_TRUE (VUtility::VisMACAddressText ("zz-zz-zz-zz-zz-zz"));
     EXPECT_FALSE (VUtility::VisMACAddressText ("00:11:22:33:44:55"));
     EXPECT_FALSE (VUtility::VisMACAddressText ("00-11-22-33-44-5"));
+}
+
+TEST (VTextUtilTest, JavaScriptStringsCannotEndTheStringOrTheScript)
+{
+    struct Case { juce::String text; const char* escaped; };
+    const Case cases[] = {
+        { "Main Hall", "Main Hall" },
+        { "say \"hi\"; alert(1)//", "say \\\"hi\\\"; alert(1)//" },
+        { "it's \\ here", "it\\'s \\\\ here" },
+        { "</script><script>x()</script>", "\\u003C/script\\u003E\\u003Cscript\\u003Ex()\\u003C/script\\u003E" },
+        { "<!-- & -->", "\\u003C!-- \\u0026 --\\u003E" },
+        { "a\nb\rc\td", "a\\nb\\rc\\td" },
+        { juce::String ("bell") + juce::String::charToString (7) + "del" + juce::String::charToString (0x7f), "bell\\u0007del\\u007F" },
+        { juce::String::charToString (0x2028) + juce::String::charToString (0x2029), "\\u2028\\u2029" },
+        { juce::String::fromUTF8 ("Gr\xc3\xbc\xc3\x9f" "e"), nullptr },    // other text passes unchanged
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VUtility::VescapeJavaScriptString (c.text), c.escaped != nullptr ? juce::String (c.escaped) : c.text) << c.text;
 }
 
 TEST (VTextUtilTest, GridSnappingTruncatesTowardZero)

@@ -11,4 +11,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VSystemSettingsTest.cpp
     tests/core/VTextUtilTest.cpp
     tests/core/VTimeUtilTest.cpp
+    tests/core/VUTF8Test.cpp
+    tests/core/VXmlReaderTest.cpp
     tests/core/VZipUtilTest.cpp)

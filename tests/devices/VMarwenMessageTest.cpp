@@ -263,6 +263,14 @@ TEST_F (VMarwenMessageTest, TargetTable)
     EXPECT_EQ (VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (tooLong.data()), 201, key), unknown);
     EXPECT_EQ (key, 0u);
     EXPECT_EQ (VcountInLog ("VMarwenMessage::VdetermineTargetID: Invalid Target Parsing"), 1);
+
+    // A path that is not UTF-8 (a cut sequence at its end) is refused before it
+    // becomes a text.
+    const std::string cut = "/Sys/Ip\xE2\x82";
+    key = 1;
+    EXPECT_EQ (VMarwenMessage::VdetermineTargetID (reinterpret_cast<const uint8_t*> (cut.data()), (int) cut.size(), key), unknown);
+    EXPECT_EQ (key, 0u);
+    EXPECT_EQ (VcountInLog ("VMarwenMessage::VdetermineTargetID: Target is not valid UTF-8"), 1);
 }
 
 TEST_F (VMarwenMessageTest, ResetAndFailedWritesKeepTheMessageWellFormed)

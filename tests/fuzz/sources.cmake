@@ -21,3 +21,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
     ${PELORA_FUZZ_TARGET_SOURCES})
+    tests/fuzz/VFuzzTarget.cpp
+    tests/fuzz/targets/boreline_frame.cpp)

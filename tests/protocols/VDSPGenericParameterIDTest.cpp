@@ -29,8 +29,9 @@ TEST (VDSPGenericParameterIDTest, ReadsAndWritesTheElement)
     EXPECT_EQ (empty->VgetKeyAttributeCount(), 0);
     EXPECT_EQ (written (*empty), "\n<GENERIC_CONTROL IP=\"\">\n</GENERIC_CONTROL>");
 
+    // present, the flag reads as every flag: only "TRUE" or "1" keeps it on
     auto lowerCase = loadParameter (R"(<GENERIC_CONTROL PERIODIC_READ="false"/>)");
-    EXPECT_TRUE (lowerCase->VisPeriodicRead());
+    EXPECT_FALSE (lowerCase->VisPeriodicRead());
 
     auto full = loadParameter (R"(<GENERIC_CONTROL IP="10.0.0.2" PERIODIC_READ="FALSE" DEVICE_PERM_ID="70000" PROTOCOL="2000001"
         WRITE_MSG_ID="10" WRITE_REPLY_ID="12" READ_MSG_ID="11" READ_REPLY_ID="13" DSP_MAX="100" DSP_MIN="-5" DSP_DECIMAL="2"

@@ -166,6 +166,8 @@ TEST_F (VGenericProtocolRecordsTest, ProcessProxyKeyBindingsKeepFixedValuesInSte
     EXPECT_TRUE (proxy.VsetKeyValue (2, "abc", 30));
     EXPECT_TRUE (proxy.VgetKeyValueText (2, text, count, type));
     EXPECT_EQ (text, "abc");
+    // text bytes that are not UTF-8 become U+FFFD, never a text holding them
+    EXPECT_EQ (VGenericHardcodedValueList::VconvertValueToText (30, "ab\xE2", 3).toStdString(), "ab\xEF\xBF\xBD");
     EXPECT_TRUE (proxy.VsetKeyValue (0, "zz", 0));
     EXPECT_FALSE (proxy.VsetKeyValue (3, "01", 0));
 

@@ -1,6 +1,8 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VDeviceParameterDefinitionTest.cpp
     tests/protocols/VDSPGenericParameterIDTest.cpp
+    tests/protocols/VFlagReadingTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp
     tests/protocols/VGenericProtocolDescriptionTest.cpp
-    tests/protocols/VGenericProtocolRecordsTest.cpp)
+    tests/protocols/VGenericProtocolRecordsTest.cpp
+    tests/protocols/VSavedTextRoundTripTest.cpp)

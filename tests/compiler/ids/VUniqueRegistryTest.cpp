@@ -77,14 +77,24 @@ TYPED_TEST (VUniqueNumericIDTest, ReleasingAnUnusedNumberHandsItOutAndRaisesTheM
     EXPECT_EQ (reg.next(), 101u);
 }
 
-TEST (VUnique16BitIDTest, ExhaustionAnswersZero)
+TEST (VUnique16BitIDTest, AnIDAtTheTopDoesNotUseUpTheRange)
 {
     VUnique16BitID reg;
     EXPECT_TRUE (reg.VaddID (0xFFFE, &a));
-    EXPECT_EQ (reg.VgetNextID (&b), 0u);    // 0xFFFE is taken, 0xFFFF ends the search
-    reg.VremoveID (7);
-    EXPECT_EQ (reg.VgetNextID (&b), 7u);    // a released ID still serves
-    EXPECT_EQ (reg.VgetNextID (&b), 0u);
+    EXPECT_EQ (reg.VgetNextID (&b), 1u);    // nothing above 0xFFFE: the lowest free ID
+    EXPECT_EQ (reg.VgetNextID (&b), 2u);
+    reg.VremoveID (1);
+    EXPECT_EQ (reg.VgetNextID (&c), 1u);    // a released ID still comes first
+    EXPECT_EQ (reg.VgetNextID (&c), 3u);
+
+    // Only a range with every ID held answers 0.
+    VUnique16BitID full;
+    for (int id = 1; id < 0xFFFF; ++id)
+        ASSERT_EQ (full.VgetNextID (&a), (uint16_t) id);
+    EXPECT_EQ (full.VgetNextID (&b), 0u);
+    full.VremoveID (7);
+    EXPECT_EQ (full.VgetNextID (&b), 7u);
+    EXPECT_EQ (full.VgetNextID (&b), 0u);
 }
 
 class VUnique16BitIDLogTest : public VTempDataFolder {};

@@ -130,7 +130,7 @@ TEST_F (VCardConfigurationTest, SettingCardsRebuildsAndTellsTheHooks)
         { 162, "Dante 64 48k", true, "dante 65525 2" },    // the count follows the card's minimum
         { 184, 16, true, "dante 65525 16" },
         { 184, 16, false, nullptr },                        // unchanged
-        { 184, 100, true, "dante 65525 64" },               // lowered to the card's maximum
+        { 184, 64, true, "dante 65525 64" },
         { 185, 8, true, "logic 65510 8" },
         { 186, 3, true, "control 65508 3" },
         { 162, "None", true, "dante 9999999 0" },
@@ -159,6 +159,38 @@ TEST_F (VCardConfigurationTest, SettingCardsRebuildsAndTellsTheHooks)
     EXPECT_FALSE (d->VsetOptionCard (24, 600100));
     EXPECT_FALSE (d->VsetOptionCardByText (-1, "None"));
     EXPECT_EQ (d->hookCalls, juce::StringArray ({ "slot 3 65527 8", "slot 3 9999999 0" }));
+}
+
+TEST_F (VCardConfigurationTest, PointCountOutsideTheCardsRangeIsRefusedWithoutAnyChange)
+{
+    auto d = VmakeDevice (VCardDevices::dsp);
+    ASSERT_TRUE (d->VupdateObjectProperty (162, "Dante 64 48k")); // Dante 2..64, logic 4..16, control 2..8
+    const auto inputs = d->Vdescribe (true) + " | " + d->Vdescribe (false);
+
+    struct Case { int row; int value; };
+    const Case cases[] = {
+        { 184, 65 }, { 184, 1 }, { 184, -1 }, { 185, 17 }, { 185, 3 }, { 186, 9 }, { 186, 1 },
+        { 184, 2 },     // the count already set: nothing to change either
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.row) + " = " + juce::String (c.value));
+        d->hookCalls.clear();
+        d->VsetModifiedFlag (false);
+        EXPECT_FALSE (d->VupdateObjectProperty (c.row, c.value));
+        EXPECT_TRUE (d->hookCalls.isEmpty());
+        EXPECT_FALSE (d->VisModified());
+    }
+    EXPECT_EQ (d->VgetDantePointCount(), 2);
+    EXPECT_EQ (d->VgetNetworkLogicPointCount(), 4);
+    EXPECT_EQ (d->VgetNetworkControlPointCount(), 2);
+    EXPECT_EQ (d->Vdescribe (true) + " | " + d->Vdescribe (false), inputs);
+
+    // Without the card the row has no range at all.
+    ASSERT_TRUE (d->VupdateObjectProperty (162, "None"));
+    d->hookCalls.clear();
+    EXPECT_FALSE (d->VupdateObjectProperty (184, 16));
+    EXPECT_TRUE (d->hookCalls.isEmpty());
 }
 
 TEST_F (VCardConfigurationTest, AnalogLimitsCountTheOptionCards)

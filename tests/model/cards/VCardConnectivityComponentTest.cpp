@@ -170,6 +170,37 @@ TEST_F (VCardConnectivityComponentTest, ReplacingACardKeepsThePointsThatStillFit
     EXPECT_EQ (device->VgetInputCount(), 10);
 }
 
+TEST_F (VCardConnectivityComponentTest, CardChangeOnASelfWiredDeviceLeavesNoFreedLinkInAKeptPoint)
+{
+    VTestDocument document;
+    auto* device = VmakeDevice (VCardDevices::dsp).release();
+    device->VsetParent (&document);
+    device->VsetName ("D");
+    document.VaddChild (device);
+    ASSERT_TRUE (device->VsetOptionCard (0, 600100)); // slot 1: 8 Audio inputs after the master's 2
+
+    // A loop-back: the master's first Audio output (kept) into slot 1's first input
+    // (dropped with the card).
+    auto* output = device->VgetOutputPoint (0);
+    ASSERT_EQ (output->VgetPointType(), 4);
+    ASSERT_EQ (output->VgetReservedValue(), -1);
+    ASSERT_EQ (device->VgetInputPoint (2)->VgetReservedValue(), 1);
+    const auto id = device->VgetObjectID();
+    auto* loop = output->VcreateNewOutputLink (id, 0, id, 2);
+    ASSERT_NE (loop, nullptr);
+
+    ASSERT_TRUE (device->VsetOptionCard (0, 9999999));
+    EXPECT_EQ (device->VgetOutputPoint (0), output);
+    EXPECT_TRUE (output->VgetOutputLinks().isEmpty());
+    EXPECT_FALSE (output->VisConnected());
+    EXPECT_FALSE (VsaveText (document).contains ("<SA_LNK"));
+
+    // The removal was recorded: undo would bring the link back once its input is
+    // back; emptying the stack frees it.
+    document.VclearUndoBuffer();
+    document.VremoveChild (device);
+}
+
 TEST_F (VCardConnectivityComponentTest, SavesAndLoadsTheCardChoices)
 {
     auto d = VmakeDevice (VCardDevices::dsp);
@@ -354,4 +385,18 @@ TEST_F (VCardConnectivityComponentTest, DrawingMarksTheOptionSlotsBesideTheirPoi
         handles = 1;
         EXPECT_FALSE (d->VgenerateDXF (failing, { 0, 1000 }, {}, &handles)) << limit;
     }
+}
+
+TEST_F (VCardConnectivityComponentTest, SlotMarksAreDrawnWithoutAHandleCounter)
+{
+    auto d = VmakeDevice (VCardDevices::dsp);
+    d->VsetPosition (100, 50);
+    d->VsetSize (120, 300);
+    ASSERT_TRUE (d->VsetOptionCard (0, 600100));
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (d->VgenerateDXF (out, { 0, 1000 }, {}, nullptr));
+    EXPECT_TRUE (out.toString().contains ("\\U+0053\\U+0031")) << "S1";
+    EXPECT_TRUE (out.toString().contains ("\\U+0053\\U+0034")) << "S4";
+    EXPECT_TRUE (out.toString().contains ("\n893\n"));
 }

@@ -5,7 +5,6 @@
 #include "model/object/VModelLogCapture.h"
 
 #include "core/VXmlEnvelope.h"
-#include "model/connectivity/VConnectivityChildKinds.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/connectivity/VModuleConnectivityComponent.h"

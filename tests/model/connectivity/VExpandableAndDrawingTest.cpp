@@ -47,7 +47,7 @@ TEST_F (VExpandableComponentTest, SettingsReadOnlyTheirExactTextsAndWriteDirecti
         { R"(<E PER_INPUT="TRUE" CHANNEL_DIRECTION="Vertical"/>)", true, false, true, R"(CHANNEL_DIRECTION="Vertical")" },
         { R"(<E PER_INPUT="TRUE" CHANNEL_DIRECTION="vertical"/>)", true, false, false, R"(CHANNEL_DIRECTION="Horizontal")" },
         { R"(<E PER_CARD="TRUE" CHANNEL_DIRECTION="Vertical"/>)", false, true, true, nullptr },
-        { R"(<E PER_INPUT="true" PER_CARD="1"/>)", false, false, false, nullptr },
+        { R"(<E PER_INPUT="true" PER_CARD="1"/>)", false, true, false, nullptr },
     };
     for (const auto& c : cases)
     {
@@ -111,6 +111,30 @@ TEST_F (VComponentOutputTest, WebFieldsListPositionSizeColoursAndTheNameOnOneLin
     EXPECT_FALSE (module->VgenerateWebFiles (&html, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ (other.getDataSize(), 0u);
     EXPECT_EQ (errorsContaining ("VSizableComponent::VgenerateWebFiles: null file stream! Abort!"), 2);
+}
+
+TEST_F (VComponentOutputTest, WebFieldsCannotBreakOutOfTheirScriptAndReportFailedWrites)
+{
+    defineModule ("G_0_T_4_IN=\"1\"");
+    VTestDocument document;
+    auto* module = document.VaddModule ("Hall \"A\"</script><script>alert(1)</script>\r\nB");
+    module->VsetColours ("red\", x:\"", "blue", "white" + juce::String::charToString (0x2028));
+
+    juce::MemoryOutputStream html, script;
+    ASSERT_TRUE (module->VgenerateWebFiles (&html, &script, nullptr, nullptr, nullptr));
+    const auto text = script.toString();
+    EXPECT_EQ (text, "x:0, y:30, width:10, height:10,\n"
+                     "fontSize:15, objColor:\"red\\\", x:\\\"\", borderColor:\"blue\", textColor:\"white\\u2028\",\n"
+                     "objLabel:\"Hall \\\"A\\\"\\u003C/script\\u003E\\u003Cscript\\u003Ealert(1)\\u003C/script\\u003E\\r B\",\n");
+    EXPECT_FALSE (text.containsIgnoreCase ("</script"));
+    EXPECT_EQ (text.removeCharacters ("\n").length() + 3, text.length()) << "exactly the three line ends of the fields";
+
+    // A stream that refuses a write makes the call fail, whichever write it is.
+    for (int accepted = 0; accepted < 2; ++accepted)
+    {
+        VFailingOutputStream failing (accepted);
+        EXPECT_FALSE (module->VgenerateWebFiles (&html, &failing, nullptr, nullptr, nullptr)) << accepted;
+    }
 }
 
 TEST_F (VComponentOutputTest, APageDrawsItsChildrenInDisplayOrderUntilTheFirstGap)

@@ -399,7 +399,7 @@ TEST_F (VIOLinkTest, BillOfMaterialsListsEachCableAtTheInputItEnds)
 
     ASSERT_EQ (rows.size(), 2);
     EXPECT_EQ (rows[0], row);
-    EXPECT_EQ (*rows[0]->deviceName, "B");
+    EXPECT_EQ (rows[0]->deviceName, "B");
     EXPECT_EQ (rows[0]->inputConnection, "Input 1(Audio)");
     EXPECT_EQ (rows[1]->inputConnection, "Input 2(Audio)");
     EXPECT_EQ (rows[1]->cableNumber, 2);

@@ -86,6 +86,46 @@ TEST_F (VModuleConnectivityTest, ChangingTheCountKeepsThePointsThatStillFit)
     EXPECT_EQ (m->VgetInputCount(), 1);
 }
 
+TEST_F (VModuleConnectivityTest, HugeGroupCountsAreClampedInsteadOfFreezingTheRebuild)
+{
+    // Inputs offer the counts 1 to 64; outputs offer none, so 256 points bound them.
+    defineModule ("G_0_T_4_IN=\"1\" G_1_T_4_IN=\"1\" G_2_T_4_OUT=\"1\" IN_1_TO_64=\"TRUE\"");
+    VTestDocument document;
+
+    std::unique_ptr<VTestModule> loaded (document.VcreateModule());
+    ASSERT_TRUE (loaded->VloadXMLAttribute (*element ("<C NUM_IN=\"2147483647\" NUM_OUT=\"2147483647\"/>")));
+    ASSERT_EQ (loaded->VgetInputGroupCount(), 64);
+    ASSERT_EQ (loaded->VgetOutputGroupCount(), 256);
+    EXPECT_EQ (errorsContaining ("VModuleConnectivityComponent::VloadXMLAttribute: NUM_IN out of range :2147483647 using :64"), 1);
+    EXPECT_EQ (errorsContaining ("VModuleConnectivityComponent::VloadXMLAttribute: NUM_OUT out of range :2147483647 using :256"), 1);
+    ASSERT_TRUE (loaded->VreConstructIOPointsFromDefinition());
+    EXPECT_EQ (loaded->VgetInputCount(), 1 + 64);
+    EXPECT_EQ (loaded->VgetOutputCount(), 256);
+
+    // Rows 10 and 11 take the same limits; a negative count means no instance.
+    auto* m = document.VaddModule ("M");
+    log->Vclear();
+    struct Case { int row; int value; int stored; const char* line; };
+    const Case cases[] = {
+        { 11, 2147483647, 256, "VModuleConnectivityComponent::VupdateObjectProperty: NUM_OUT out of range :2147483647 using :256" },
+        { 10, 65, 64, "VModuleConnectivityComponent::VupdateObjectProperty: NUM_IN out of range :65 using :64" },
+        { 10, -5, 0, "VModuleConnectivityComponent::VupdateObjectProperty: NUM_IN out of range :-5 using :0" },
+        { 10, 64, 64, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.row) + " = " + juce::String (c.value));
+        EXPECT_TRUE (m->VupdateObjectProperty (c.row, c.value));
+        EXPECT_EQ (c.row == 10 ? m->VgetInputGroupCount() : m->VgetOutputGroupCount(), c.stored);
+        if (c.line != nullptr)
+        {
+            EXPECT_EQ (errorsContaining (c.line), 1);
+        }
+    }
+    EXPECT_EQ (log->VgetErrors().size(), 3);
+    EXPECT_EQ (m->VgetOutputCount(), 256);
+}
+
 TEST_F (VModuleConnectivityTest, UserCountModeBuildsPointsPerConfigurableType)
 {
     defineModule ("G_0_T_4_IN=\"1\"");

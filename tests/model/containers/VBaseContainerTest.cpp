@@ -19,9 +19,6 @@ protected:
         EXPECT_EQ (VTestChild::alive(), 0) << "a child leaked or was deleted twice";
         VTempDataFolder::TearDown();
     }
-
-    VTestChildKinds kinds;
-    VContainerChildKinds::ScopedInstall installKinds { kinds };
 };
 
 std::vector<int> displayOrders (const VBaseContainer& c)
@@ -138,6 +135,23 @@ TEST_F (VBaseContainerTest, DuplicateComponentIDIsLoggedTwiceAndBothChildrenStay
     EXPECT_EQ (fresh->VgetObjectID(), 5) << "5 was released with the second child";
 }
 
+TEST_F (VBaseContainerTest, ChildLoadedAtTheTopOfTheIDRangeLeavesNewChildrenUniqueIDs)
+{
+    VLogCapture log;
+    VTestNamedContainer c;
+    c.vsetAcceptedChildElementNamesForTest ({ "COMPONENT" });
+    auto xml = parse (R"(<ROOT><COMPONENT DEF_ID="70001" NAME="Top" COMP_ID="65535"/>
+                               <COMPONENT DEF_ID="70001" NAME="Below" COMP_ID="65534"/></ROOT>)");
+    ASSERT_TRUE (c.VloadContainerXML (*xml));
+    EXPECT_EQ (log.count ("VBaseContainer::VaddChild: child compID out of range :65535 replaced by :1"), 1);
+
+    for (int i = 0; i < 3; ++i)
+        c.VaddChild (makeChild());
+    EXPECT_EQ (compIDs (c), (std::vector<int> { 1, 65534, 2, 3, 4 }));
+    for (int i = 0; i < c.VgetChildCount(); ++i)
+        EXPECT_EQ (c.VgetChildByCompID (c.VgetChild (i)->VgetObjectID()), c.VgetChild (i));
+}
+
 TEST_F (VBaseContainerTest, NullChildIsLoggedAndIgnored)
 {
     VLogCapture log;
@@ -166,7 +180,7 @@ TEST_F (VBaseContainerTest, NamesStayUniqueOnlyWithANameRegistry)
         c.VaddChild (makeChild (tc.firstName));
         auto* second = makeChild (tc.secondName);
         c.VaddChild (second);
-        EXPECT_EQ (second->name, tc.expected) << tc.secondName;
+        EXPECT_EQ (second->VgetName(), tc.expected) << tc.secondName;
         EXPECT_EQ (c.VgetChildNameByCompID (second->VgetObjectID()), tc.expected);
     }
 }
@@ -190,10 +204,11 @@ TEST_F (VBaseContainerTest, RemovingReleasesTheNameAndRenamingUsesBothHalves)
     c.VremoveChild (c.VgetChild (0));
     EXPECT_TRUE (c.VreserveChildName ("Gain"));
 
-    auto* unnamed = makeChild ("Gain");
-    unnamed->named = false;         // not a named component: its name is not kept unique
+    // A component that is not a named component has no name to keep unique.
+    auto* unnamed = new VComponent();
+    unnamed->VobjectInitialize();
     c.VaddChild (unnamed);
-    EXPECT_EQ (unnamed->name, "Gain");
+    EXPECT_NE (unnamed->VgetObjectID(), 0);
     EXPECT_EQ (c.VgetChildNameByCompID (unnamed->VgetObjectID()), "");
     EXPECT_EQ (c.VgetChildNameByCompID (999), "");
 
@@ -254,7 +269,8 @@ TEST_F (VBaseContainerTest, ExtentAndRemoveAll)
                          { 1, 1, 1, 1 }, { 2, 2, 2, 2 } })
     {
         auto* child = makeChild();
-        child->bounds = bounds;
+        child->VsetPosition (bounds.getX(), bounds.getY());
+        child->VsetSize (bounds.getWidth(), bounds.getHeight());
         c.VaddChild (child);
     }
     c.VgetChildrenExtent (right, bottom);
@@ -309,7 +325,7 @@ TEST_F (VBaseContainerTest, LoadingSkipsWhatItCannotBuild)
     EXPECT_EQ (c.VgetChild (1)->VgetObjectTypeID(), 70020);
     EXPECT_EQ (c.VgetChild (2)->VgetObjectTypeID(), 70016);
     EXPECT_EQ (c.VgetChild (0)->VgetParent(), static_cast<VBaseObject*> (&c));
-    EXPECT_EQ (static_cast<VTestChild*> (c.VgetChild (3))->name, "A-1");
+    EXPECT_EQ (static_cast<VTestChild*> (c.VgetChild (3))->VgetName(), "A-1");
     EXPECT_EQ (compIDs (c), (std::vector<int> { 3, 4, 5, 6 })) << "new IDs count on above the loaded one";
 }
 
@@ -329,24 +345,6 @@ TEST_F (VBaseContainerTest, LoadingStopsAtAnUnknownTypeOrAFailedChild)
         EXPECT_FALSE (c.VloadContainerXML (*xml)) << tc.bad;
         EXPECT_EQ (c.VgetChildCount(), 1) << "children built before the failure stay";
     }
-}
-
-TEST_F (VBaseContainerTest, LoadingReportsLinksThatCannotBeReconnected)
-{
-    VLogCapture log (3);
-    struct FailingLinks : VTestChildKinds
-    {
-        bool VreConnectLinks (VComponent& c) const override { return asChild (c)->name != "broken"; }
-    } failing;
-    VContainerChildKinds::ScopedInstall install (failing);
-
-    VTestNamedContainer c;
-    c.vsetAcceptedChildElementNamesForTest ({ "COMPONENT" });
-    auto xml = parse (R"(<ROOT><COMPONENT DEF_ID="70001" NAME="broken" COMP_ID="9"/><COMPONENT DEF_ID="70001"/></ROOT>)");
-    EXPECT_FALSE (c.VloadContainerXML (*xml));
-    EXPECT_EQ (c.VgetChildCount(), 2);
-    EXPECT_EQ (log.count ("VBaseContainer::VreConnectChildComponentLinks: Error connecting component ID:9 Component Name:broken"), 1);
-    EXPECT_EQ (log.count ("VBaseContainer->VloadContainerXML: Error re-connecting all links"), 1);
 }
 
 TEST_F (VBaseContainerTest, ContainerWithoutObjectPartRefusesToLoad)
@@ -372,8 +370,9 @@ TEST_F (VBaseContainerTest, SizeAttributesAndChildrenRoundTrip)
     ASSERT_TRUE (c.VwriteChildrenXML (out, 1, nullptr, nullptr));
     EXPECT_EQ (out.toString(),
                " CONTAINER_WIDTH=\"1200\" CONTAINER_HEIGHT=\"900\""
-               " DEF_ID=\"70001\" COMP_ID=\"1\" DISPLAY_ORDER=\"0\" NAME=\"A &amp; B\">"
-               " DEF_ID=\"231001\" NAME=\"\">");
+               " DEF_ID=\"70001\" COMP_ID=\"1\" DISPLAY_ORDER=\"0\" WIDTH=\"10\" HEIGHT=\"10\" COMP_COLOR=\"black\""
+               " BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\" NAME=\"A &amp; B\">"
+               "\n<EDIT_ATTR DEF_ID=\"231001\">\n</EDIT_ATTR>");
 
     auto noSize = parse ("<X/>");
     EXPECT_TRUE (c.VloadContainerSizeAttributes (*noSize));
@@ -403,7 +402,7 @@ TEST_F (VBaseContainerTest, CloneKeepsIDsNamesOrdersAndNestedChildren)
     auto* copy = dynamic_cast<VTestChild*> (target.VgetChild (0));
     ASSERT_NE (copy, nullptr);
     EXPECT_NE (copy, a);
-    EXPECT_EQ (copy->name, "A");
+    EXPECT_EQ (copy->VgetName(), "A");
     EXPECT_EQ (copy->value, 11);
     EXPECT_EQ (copy->VgetObjectID(), 1);
     EXPECT_EQ (copy->VgetParent(), static_cast<VBaseObject*> (&target));
@@ -412,7 +411,7 @@ TEST_F (VBaseContainerTest, CloneKeepsIDsNamesOrdersAndNestedChildren)
     ASSERT_NE (nestedCopy, nullptr);
     EXPECT_EQ (target.VgetChild (1)->VgetObjectID(), 20);
     ASSERT_EQ (nestedCopy->VgetChildCount(), 1);
-    EXPECT_EQ (static_cast<VTestChild*> (nestedCopy->VgetChild (0))->name, "inner");
+    EXPECT_EQ (static_cast<VTestChild*> (nestedCopy->VgetChild (0))->VgetName(), "inner");
 }
 
 TEST_F (VBaseContainerTest, BaseOperationsThatOnlySubclassesProvide)

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "model/containers/VContainerChildKinds.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VDocumentContainer.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <gtest/gtest.h>
 
 /**
-    Small stand-ins for the container tests: a sizable, optionally named child
-    component that counts its deletions, the answers the containers get about it,
-    and containers whose factory builds these children.
+    Small stand-ins for the container tests: a named (so also sizable) child
+    component that counts its deletions and carries a value that clones copy, and
+    containers whose factory builds these children. The containers know what a
+    child is by its class, as they know every child.
 */
-class VTestChild : public VComponent
+class VTestChild : public VNamedComponent
 {
 public:
     VTestChild()                { ++alive(); }
@@ -19,57 +20,22 @@ public:
 
     static int& alive()         { static int count = 0; return count; }
 
-    bool named = true;
-    juce::String name;
-    juce::Rectangle<int> bounds;
-    bool failLoad = false;
-    bool linksFail = false;
     int value = 0;
 
     bool VloadXMLAttribute (const juce::XmlElement& e) override
     {
-        if (! VComponent::VloadXMLAttribute (e))
+        if (! VNamedComponent::VloadXMLAttribute (e))
             return false;
-        name = e.getStringAttribute ("NAME");
         value = e.getIntAttribute ("VALUE");
         return ! e.getBoolAttribute ("FAIL");
     }
 
-    bool VsaveXMLAttribute (juce::OutputStream& s, void* a, void* b) override
-    {
-        return VComponent::VsaveXMLAttribute (s, a, b) && VXmlAttribute::VwriteEscaped (s, "NAME", name);
-    }
-
     void VobjectClone (VBaseObject* target, bool deep) override
     {
-        VComponent::VobjectClone (target, deep);
+        VNamedComponent::VobjectClone (target, deep);
         if (auto* t = dynamic_cast<VTestChild*> (target))
-        {
-            t->name = name;
-            t->bounds = bounds;
             t->value = value;
-            t->named = named;
-        }
     }
-};
-
-/** The answers a container gets about `VTestChild`: sizable, named when asked. */
-class VTestChildKinds : public VContainerChildKinds
-{
-public:
-    static const VTestChild* asChild (const VComponent& c) { return dynamic_cast<const VTestChild*> (&c); }
-
-    bool VisNamed (const VComponent& c) const override              { auto* t = asChild (c); return t != nullptr && t->named; }
-    juce::String VgetName (const VComponent& c) const override      { auto* t = asChild (c); return t != nullptr ? t->name : juce::String(); }
-    void VsetName (VComponent& c, const juce::String& n) const override
-    {
-        if (auto* t = dynamic_cast<VTestChild*> (&c))
-            t->name = n;
-    }
-    bool VisSizable (const VComponent& c) const override            { return asChild (c) != nullptr; }
-    juce::Rectangle<int> VgetBounds (const VComponent& c) const override { return asChild (c)->bounds; }
-    bool VisConnectivity (const VComponent& c) const override       { return asChild (c) != nullptr; }
-    bool VreConnectLinks (VComponent& c) const override             { return ! asChild (c)->linksFail; }
 };
 
 /** Object-type IDs the test factory builds. */
@@ -104,9 +70,11 @@ using VTestDocumentContainer = VWithTestFactory<VDocumentContainer>;
 template <class ContainerClass>
 VBaseObject* VWithTestFactory<ContainerClass>::create (int32_t type, VBaseObject* parent)
 {
+    if (type == VBaseContainer::editingAttributesTypeID)
+        return VBaseObject::VcreateObject (type, parent, nullptr);
+
     VBaseObject* object = nullptr;
-    if (type == testChildType || type == testLineType || type == testReceiverType
-        || type == VBaseContainer::editingAttributesTypeID)
+    if (type == testChildType || type == testLineType || type == testReceiverType)
         object = new VTestChild();
     else if (type == testContainerType)
         object = new VTestNamedContainer();
@@ -123,7 +91,7 @@ VBaseObject* VWithTestFactory<ContainerClass>::create (int32_t type, VBaseObject
 inline VTestChild* makeChild (const juce::String& name = {}, VBaseObject* parent = nullptr)
 {
     auto* child = static_cast<VTestChild*> (VTestNamedContainer::create (testChildType, parent));
-    child->name = name;
+    child->VsetName (name);
     return child;
 }
 

@@ -8,14 +8,13 @@ namespace
 class VDocumentContainerTest : public VTempDataFolder
 {
 protected:
-    VTestChildKinds kinds;
-    VContainerChildKinds::ScopedInstall installKinds { kinds };
     VTestDocumentContainer document;
 
     VTestChild* addAt (juce::Rectangle<int> bounds)
     {
         auto* child = makeChild ({}, &document);
-        child->bounds = bounds;
+        child->VsetPosition (bounds.getX(), bounds.getY());
+        child->VsetSize (bounds.getWidth(), bounds.getHeight());
         document.VaddChild (child);
         return child;
     }

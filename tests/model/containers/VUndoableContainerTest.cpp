@@ -36,12 +36,10 @@ protected:
     {
         juce::StringArray result;
         for (int i = 0; i < container.VgetChildCount(); ++i)
-            result.add (static_cast<VTestChild*> (container.VgetChild (i))->name);
+            result.add (static_cast<VTestChild*> (container.VgetChild (i))->VgetName());
         return result;
     }
 
-    VTestChildKinds kinds;
-    VContainerChildKinds::ScopedInstall installKinds { kinds };
     VTestUndoableContainer container;
     VRecordingListener listener;
 };
@@ -92,7 +90,7 @@ TEST_F (VUndoableContainerTest, UndoingARemovalRestoresNameIDAndOrder)
     container.VperformUndoAction();
     EXPECT_EQ (names(), juce::StringArray ("A", "C", "B")) << "appended to the child list";
     EXPECT_EQ (container.VgetChildByCompID (idOfB), b);
-    EXPECT_EQ (b->name, "B");
+    EXPECT_EQ (b->VgetName(), "B");
     EXPECT_FALSE (b->VisHeldByUndo());
     std::vector<int> orders;
     for (int i = 0; i < container.VgetChildCount(); ++i)
@@ -132,6 +130,28 @@ TEST_F (VUndoableContainerTest, ModificationsInAGroupStoreOneCopyPerComponent)
     EXPECT_EQ (a->value, 1) << "the state before the first change";
     EXPECT_EQ (VTestChild::alive(), 1) << "the copy is gone";
     EXPECT_EQ (names(), juce::StringArray ("A"));
+}
+
+TEST_F (VUndoableContainerTest, UndoAfterAChildAtTheTopOfTheIDRangeRestoresTheChildThatChanged)
+{
+    auto* top = makeChild ("Top", &container);
+    top->VsetObjectID (65534);
+    container.VaddChild (top);
+    auto* a = add ("A");
+    auto* b = add ("B");
+    a->value = 1;
+    b->value = 5;
+    EXPECT_NE (a->VgetObjectID(), b->VgetObjectID());
+
+    container.VbeginUndoGroup();
+    container.VpushUndoBuffer (VUndoableContainer::undoModified, b);
+    b->value = 6;
+    container.VendUndoGroup();
+
+    container.VperformUndoAction();
+    EXPECT_EQ (b->value, 5);
+    EXPECT_EQ (a->value, 1);
+    EXPECT_EQ (a->VgetName(), "A");
 }
 
 TEST_F (VUndoableContainerTest, RemoveAllCannotBeUndone)

@@ -1,5 +1,8 @@
 #include "VDefinitionTestSupport.h"
 
+#include "support/VRegressionInput.h"
+#include "support/VTimeBound.h"
+
 #include "core/VXmlEnvelope.h"
 
 namespace
@@ -183,4 +186,28 @@ TEST_F (VObjectDefinitionLibraryTest, ResourceAndFileLoadsReportTheirProblems)
     EXPECT_EQ (library.VgetNumDefinitions(), 0);
     EXPECT_TRUE (library.VloadLibraryConfigFile (folder.getChildFile ("Type4.xml").getFullPathName()));
     EXPECT_NE (library.VgetDefinitionByID (42), nullptr);
+}
+
+TEST_F (VObjectDefinitionLibraryTest, InstructionFollowedByTextIsRefusedNotLoopedOn)
+{
+    // First byte: the library slot; the rest: the library text.
+    const auto input = VregressionBytes ("definition_library", "deflib_pi_then_text_hang.bin");
+    ASSERT_GT (input.getSize(), 1u);
+    const auto* bytes = static_cast<const char*> (input.getData());
+    auto& library = manager().VgetLibrary ((VDefinitionLibraryManager::LibrarySlot) ((uint8_t) bytes[0] % VDefinitionLibraryManager::numLibrarySlots));
+    const auto text = juce::String::fromUTF8 (bytes + 1, (int) input.getSize() - 1);
+
+    auto file = VAppDataFolder::VgetDataFolder().getChildFile ("ConfigXML").getChildFile ("Fuzzed.xml");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithData (bytes + 1, input.getSize() - 1));
+
+    VLogCapture log;
+    VrunWithinTimeBound ("the definition library loads", [&]
+    {
+        EXPECT_FALSE (library.VloadLibraryText (text, "fuzzed"));
+        EXPECT_FALSE (library.VloadLibraryConfigFile (file.getFullPathName()));
+    });
+    EXPECT_EQ (library.VgetNumDefinitions(), 0);
+    EXPECT_TRUE (log.contains ("Cannot Parse XML from resource:fuzzed *** Error : processing instruction at byte 8"));
+    EXPECT_TRUE (log.contains ("VUtility::VparseXml: Refused " + file.getFullPathName() + ": processing instruction at byte 8"));
 }

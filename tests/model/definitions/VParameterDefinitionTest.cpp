@@ -58,8 +58,9 @@ TEST_F (VParameterDefinitionTest, AbsentAttributesTakeTheirDefaultsAndNumberZero
 
 TEST_F (VParameterDefinitionTest, DefaultIsConvertedByValueType)
 {
-    EXPECT_FALSE ((bool)loadParameter ("VT=\"1\" DEFAULT=\"TRUE\"")->VgetDefaultValue());
+    EXPECT_TRUE ((bool)loadParameter ("VT=\"1\" DEFAULT=\"TRUE\"")->VgetDefaultValue());
     EXPECT_TRUE ((bool)loadParameter ("VT=\"1\" DEFAULT=\"1\"")->VgetDefaultValue());
+    EXPECT_FALSE ((bool)loadParameter ("VT=\"1\" DEFAULT=\"true\"")->VgetDefaultValue());
     EXPECT_EQ ((int)loadParameter ("VT=\"0\" DEFAULT=\" -45abc\"")->VgetDefaultValue(), -45);
     EXPECT_DOUBLE_EQ ((double)loadParameter ("VT=\"2\" DEFAULT=\"2.5\"")->VgetDefaultValue(), 2.5);
     EXPECT_EQ (loadParameter ("VT=\"3\" DEFAULT=\"Hello\"")->VgetDefaultValue().toString(), "Hello");

@@ -413,10 +413,10 @@ TEST (VDSP3rdPartyParameterIDTest, XmlDefaultsDifferFromANewIdentifier)
     EXPECT_FALSE (id->VgetTCPKeep());
     EXPECT_EQ (id->VgetValueFormat(), 1);
     EXPECT_FALSE (id->VgetWriteEnable());
-    EXPECT_TRUE (id->VgetPeriodicRead());
+    EXPECT_FALSE (id->VgetPeriodicRead()); // present, only "TRUE" or "1" keeps it on
     EXPECT_EQ (id->VgetReadRaw(), "");
     EXPECT_EQ (id->VgetReadBytes().getSize(), 0u);
-    EXPECT_EQ (written (*id), "\n<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" PORT=\"0\" TRANSPORT=\"0\" STRING_FORMAT=\"0\" "
+    EXPECT_EQ (written (*id), "\n<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" PORT=\"0\" TRANSPORT=\"0\" PERIODIC_READ=\"FALSE\" STRING_FORMAT=\"0\" "
                               "VALUE_FORMAT=\"1\">\n</THIRD_PARTY_CONTROL>");
 }
 

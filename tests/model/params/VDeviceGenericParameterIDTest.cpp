@@ -1,5 +1,7 @@
 #include "model/params/VDeviceGenericParameterID.h"
 #include "model/params/VParamTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -231,6 +233,38 @@ TEST (VDeviceGenericParameterIDTest, DoublesAreWrittenInTheirShortestExactForm)
     EXPECT_EQ (list.VgetValueText (1), "0.3333333333333333");
     EXPECT_EQ (list.VgetValueText (2), "-2.5");
     EXPECT_EQ (list.VgetValueText (3), "0.3");
+}
+
+class VDeviceGenericNumberTest : public VTempDataFolder
+{
+};
+
+TEST_F (VDeviceGenericNumberTest, UnderflowReadsAsZeroAndOverflowIsRefused)
+{
+    struct Case { const char* value; int type; const char* writtenBack; bool refused; };
+    const Case cases[] = {
+        { "1e-400", 10, "0", false },
+        { "-1e-400", 10, "0", false },
+        { "0.0000000001e-399", 10, "0", false },
+        { "2.5e3", 10, "2500", false },
+        { "inf", 10, "inf", false },
+        { "1e400", 10, "0", true },
+        { "-1e400", 10, "0", true },
+        { "100000000000000000000e290", 10, "0", true },
+        { "1e-50", 13, "0", false },
+        { "1e39", 13, "0", true },
+        { "-3.5e38", 13, "0", true },
+        { "3e38", 13, "3e+38", false },
+    };
+    for (const auto& c : cases)
+    {
+        VLogCapture log (2);
+        auto list = loaded ("<DEV_ATTR T=\"" + juce::String (c.type) + "\" V=\"" + c.value + "\"/>");
+        ASSERT_EQ (list.VgetEntryCount(), 1) << c.value;
+        EXPECT_EQ (list.VgetValueText (0), c.writtenBack) << c.value;
+        EXPECT_EQ (log.contains ("VDeviceGenericParameterID::VloadAttributesXML: Refused unreadable or out-of-range number: " + juce::String (c.value)),
+                   c.refused) << c.value;
+    }
 }
 
 TEST (VDeviceGenericParameterIDTest, FailedWriteStopsAtOnce)

@@ -165,6 +165,36 @@ TEST_F (VSystemViewTest, BillOfMaterialsRowsKeepTheirOwnCopyOfTheCableTexts)
     EXPECT_EQ (rows[0]->cableNumber, 1);
 }
 
+TEST_F (VSystemViewTest, BillOfMaterialsRowsOfAComponentOutliveIt)
+{
+    auto definition = juce::parseXML (R"(<DEFINITION ID="70000" NAME="Amp"><IO G_0_T_4_IN="1"/></DEFINITION>)");
+    auto systemDefinition = std::make_unique<VConnectivityObjectDefinition>();
+    ASSERT_EQ (systemDefinition->VloadXML (definition.get()), 70000);
+    VDefinitionLibraryManager::VgetInstance()
+        .VgetLibrary (VDefinitionLibraryManager::systemComponentLibrary)
+        .vaddDefinition (std::move (systemDefinition));
+
+    auto component = create<VSystemComponent> (70000);
+    ASSERT_TRUE (component->VreConstructIOPointsFromDefinition());
+    component->VsetName ("Amp A");
+    component->VsetManufacturer ("Acme");
+    component->VsetModel ("PA-2");
+
+    juce::OwnedArray<VBOMData> rows;
+    bool added = false;
+    int32_t equipment = 0, cables = 0;
+    component->VfillBOMList (new VBOMData(), true, added, rows, true, equipment, cables);
+    ASSERT_EQ (rows.size(), 1);
+
+    // The component is renamed and then deleted before the list is written.
+    component->VsetName ("Renamed");
+    component.reset();
+    EXPECT_EQ (rows[0]->deviceName, "Amp A");
+    EXPECT_EQ (rows[0]->manufacturer, "Acme");
+    EXPECT_EQ (rows[0]->model, "PA-2");
+    EXPECT_EQ (rows[0]->inputConnection, "None");
+}
+
 TEST_F (VSystemViewTest, CableLabelsSitOnAYellowBoxBesideTheStart)
 {
     using namespace VDXFTestSupport;

@@ -1,0 +1,259 @@
+#include "core/VXmlReader.h"
+
+#include "core/VLog.h"
+#include "core/VUTF8.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace
+{
+bool isAsciiSpace (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+/** Where `pattern` first occurs in [from, size), or size. */
+size_t findText (const char* text, size_t size, size_t from, const char* pattern)
+{
+    const auto patternLength = std::strlen (pattern);
+    for (size_t i = from; i + patternLength <= size; ++i)
+        if (std::memcmp (text + i, pattern, patternLength) == 0)
+            return i;
+    return size;
+}
+
+bool startsWith (const char* text, size_t size, size_t position, const char* pattern)
+{
+    const auto patternLength = std::strlen (pattern);
+    return position + patternLength <= size && std::memcmp (text + position, pattern, patternLength) == 0;
+}
+
+/** The length of the entity reference at `position` (on its '&') when it is one the
+    parser expands without a document type: amp, lt, gt, quot, apos (in any case) or
+    a decimal or hexadecimal character reference; 0 for anything else. */
+size_t entityLength (const char* text, size_t size, size_t position)
+{
+    for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
+    {
+        const auto length = std::strlen (name);
+        if (position + 1 + length > size)
+            continue;
+        size_t i = 0;
+        while (i < length && std::tolower ((unsigned char) text[position + 1 + i]) == name[i])
+            ++i;
+        if (i == length)
+            return length + 1;
+    }
+    if (! startsWith (text, size, position, "&#"))
+        return 0;
+    auto p = position + 2;
+    const bool hex = p < size && (text[p] == 'x' || text[p] == 'X');
+    if (hex)
+        ++p;
+    const auto digitsStart = p;
+    while (p < size && (hex ? std::isxdigit ((unsigned char) text[p]) != 0 : std::isdigit ((unsigned char) text[p]) != 0))
+        ++p;
+    return p > digitsStart && p < size && text[p] == ';' ? p + 1 - position : 0;
+}
+
+/** Walks the markup as the parser will, counting how deep elements nest: the parser
+    recurses once per level and a few hundred kilobytes of start tags overflow the
+    stack. The count never falls below the parser's depth: an element is counted as
+    soon as its start tag begins, and only end tags and "/>" outside attribute values
+    close one. What could hide markup from this count is refused: a '<' inside a tag
+    or an attribute value, and an entity the parser would look up by name (it reads a
+    name up to the next ';', across any markup). */
+juce::String checkStructure (const char* text, size_t size, size_t position)
+{
+    enum class State { content, tag, quoted };
+    auto state = State::content;
+    char quote = 0;
+    size_t depth = 0;
+
+    while (position < size)
+    {
+        const char c = text[position];
+        if (c == '&' && state != State::tag)
+        {
+            const auto length = entityLength (text, size, position);
+            if (length == 0)
+                return "unknown entity at byte " + juce::String ((juce::uint64) position);
+            position += length;
+            continue;
+        }
+
+        switch (state)
+        {
+            case State::content:
+                if (c != '<')
+                    break;
+                if (startsWith (text, size, position, "<!--"))
+                {
+                    const auto end = findText (text, size, position + 4, "-->");
+                    position = end == size ? size : end + 3;
+                    continue;
+                }
+                if (startsWith (text, size, position, "<![CDATA["))
+                {
+                    const auto end = findText (text, size, position + 9, "]]>");
+                    position = end == size ? size : end + 3;
+                    continue;
+                }
+                if (startsWith (text, size, position, "</"))
+                {
+                    depth = depth > 0 ? depth - 1 : 0;
+                    const auto end = findText (text, size, position + 2, ">");
+                    position = end == size ? size : end + 1;
+                    continue;
+                }
+                if (++depth > VUtility::maxXmlDepth)
+                    return "elements nested deeper than " + juce::String ((int) VUtility::maxXmlDepth) + " at byte " + juce::String ((juce::uint64) position);
+                state = State::tag;
+                break;
+
+            case State::tag:
+                if (c == '"' || c == '\'')
+                {
+                    quote = c;
+                    state = State::quoted;
+                }
+                else if (c == '/' && startsWith (text, size, position, "/>"))
+                {
+                    depth = depth > 0 ? depth - 1 : 0;
+                    state = State::content;
+                    ++position;
+                }
+                else if (c == '>')
+                    state = State::content;
+                else if (c == '<')
+                    return "'<' inside a tag at byte " + juce::String ((juce::uint64) position);
+                break;
+
+            case State::quoted:
+                if (c == quote)
+                    state = State::tag;
+                else if (c == '<')
+                    return "'<' in an attribute value at byte " + juce::String ((juce::uint64) position);
+                break;
+        }
+        ++position;
+    }
+    return {};
+}
+
+/** Why the bytes may not reach the parser; empty when they may. `length` ends at the
+    first zero byte. */
+juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
+{
+    start = 0;
+    if (length > VUtility::maxXmlBytes)
+        return "larger than " + juce::String ((juce::uint64) VUtility::maxXmlBytes) + " bytes";
+
+    if (length >= 3 && std::memcmp (text, "\xEF\xBB\xBF", 3) == 0)
+        start = 3;
+
+    const auto invalid = VUtility::VfindInvalidUTF8 (text, length);
+    if (invalid >= 0)
+        return "not valid UTF-8 at byte " + juce::String (invalid);
+
+    // The XML declaration may open the text; any other processing instruction is refused.
+    auto position = start;
+    while (position < length && isAsciiSpace (text[position]))
+        ++position;
+    if (length - position >= 6 && std::memcmp (text + position, "<?xml", 5) == 0
+        && (isAsciiSpace (text[position + 5]) || text[position + 5] == '?'))
+    {
+        const auto end = findText (text, length, position + 5, "?>");
+        if (end == length)
+            return "unterminated XML declaration";
+        position = end + 2;
+    }
+
+    const auto instruction = findText (text, length, position, "<?");
+    if (instruction < length)
+        return "processing instruction at byte " + juce::String ((juce::uint64) instruction);
+
+    const auto doctype = findText (text, length, position, "<!DOCTYPE");
+    if (doctype < length)
+        return "document type declaration at byte " + juce::String ((juce::uint64) doctype);
+
+    return checkStructure (text, length, position);
+}
+
+std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason)
+{
+    juce::XmlDocument document (text);
+    auto root = document.getDocumentElement();
+    if (root == nullptr && reason != nullptr)
+    {
+        *reason = document.getLastParseError();
+        if (reason->isEmpty())
+            *reason = "no XML element";
+    }
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size, const juce::String& source, juce::String* reason)
+{
+    if (reason != nullptr)
+        reason->clear();
+
+    const auto* zero = data != nullptr ? static_cast<const char*> (std::memchr (data, 0, size)) : nullptr;
+    const size_t length = data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
+
+    size_t start = 0;
+    const auto refusal = checkXmlBytes (data, length, start);
+    if (refusal.isNotEmpty())
+    {
+        VUtility::VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": " + refusal);
+        if (reason != nullptr)
+            *reason = refusal;
+        return {};
+    }
+    return parseChecked (juce::String::fromUTF8 (data + start, (int) (length - start)), reason);
+}
+} // namespace
+
+namespace VUtility
+{
+std::unique_ptr<juce::XmlElement> VparseXml (const juce::MemoryBlock& data, juce::String* reason)
+{
+    return parseBytes (static_cast<const char*> (data.getData()), data.getSize(), "XML text", reason);
+}
+
+std::unique_ptr<juce::XmlElement> VparseXml (const juce::String& text, juce::String* reason)
+{
+    // A text built from ill-formed bytes keeps them as they were; check what it holds.
+    const auto* raw = text.toRawUTF8();
+    return parseBytes (raw, std::strlen (raw), "XML text", reason);
+}
+
+std::unique_ptr<juce::XmlElement> VparseXmlFile (const juce::File& file, juce::String* reason)
+{
+    if (reason != nullptr)
+        reason->clear();
+    const auto source = file.getFullPathName();
+
+    auto fail = [&] (const juce::String& why, bool log) -> std::unique_ptr<juce::XmlElement>
+    {
+        if (log)
+            VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": " + why);
+        if (reason != nullptr)
+            *reason = why;
+        return {};
+    };
+
+    if (! file.existsAsFile())
+        return fail ("file not found", false);
+    if (file.getSize() > (juce::int64) maxXmlBytes)
+        return fail ("larger than " + juce::String ((juce::uint64) maxXmlBytes) + " bytes", true);
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return fail ("cannot open the file", false);
+    juce::MemoryBlock data;
+    in.readIntoMemoryBlock (data, (ssize_t) maxXmlBytes + 1);
+    return parseBytes (static_cast<const char*> (data.getData()), data.getSize(), source, reason);
+}
+} // namespace VUtility

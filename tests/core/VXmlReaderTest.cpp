@@ -1,0 +1,191 @@
+#include "support/VLogCapture.h"
+#include "support/VRegressionInput.h"
+#include "support/VTestEnvironment.h"
+#include "support/VTimeBound.h"
+
+#include "core/VDSPDesignInfo.h"
+#include "core/VDeviceFirmwareInfo.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace
+{
+juce::MemoryBlock blockOf (const std::string& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+} // namespace
+
+class VXmlReaderTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "t");
+        data = VSystemSettings::get().VgetApplicationDataFolder();
+    }
+    void TearDown() override
+    {
+        VDeviceFirmwareInfo::Vclear();
+        VDSPDesignInfo::Vclear();
+        VTempDataFolder::TearDown();
+    }
+    juce::File data;
+};
+
+TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
+{
+    struct Case { std::string bytes; const char* refusal; const char* rootTag; };
+    const Case cases[] = {
+        { "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA NAME=\"Zone \xC3\xA9\"/>", nullptr, "PELORA" },
+        { "\xEF\xBB\xBF<A/>", nullptr, "A" },
+        { " \r\n<?xml version=\"1.0\"?><A><!-- a note --><B/></A>", nullptr, "A" },
+        { std::string ("<A/>\0<?pi x?>", 13), nullptr, "A" },                  // the text ends at its zero byte
+        { "<A B=\"1\xC1\x84\"/>", "not valid UTF-8 at byte 7", nullptr },
+        { "<A>\xED\xA0\x80</A>", "not valid UTF-8 at byte 3", nullptr },
+        { "<A>\xE2\x82</A>", "not valid UTF-8 at byte 3", nullptr },
+        { "<PELORA><?pi x?>text</PELORA>", "processing instruction at byte 8", nullptr },
+        { "<?pi?><A/>", "processing instruction at byte 0", nullptr },
+        { "<?xml-stylesheet href=\"s\"?><A/>", "processing instruction at byte 0", nullptr },
+        { "<?xml version=\"1.0\"?><?xml version=\"1.0\"?><A/>", "processing instruction at byte 21", nullptr },
+        { "<?xml version=\"1.0\"", "unterminated XML declaration", nullptr },
+        { "<!DOCTYPE A [<!ENTITY e \"x\">]><A>&e;</A>", "document type declaration at byte 0", nullptr },
+        // what could hide how deep elements nest
+        { "<A B='x/>' C=\"&amp;&LT;&#60;&#x3C;\"><![CDATA[<<]]>&quot;&apos;&gt;</A>", nullptr, "A" },
+        { "<A><B>&</B>;</A>", "unknown entity at byte 6", nullptr },
+        { "<A>&#12</A>;</A>", "unknown entity at byte 3", nullptr },
+        { "<A B=\"<\"/>", "'<' in an attribute value at byte 6", nullptr },
+        { "<A <!-- x -->/>", "'<' inside a tag at byte 3", nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        VLogCapture log;
+        juce::String reason;
+        auto root = VUtility::VparseXml (blockOf (c.bytes), &reason);
+        if (c.rootTag != nullptr)
+        {
+            ASSERT_NE (root, nullptr) << c.bytes << ": " << reason;
+            EXPECT_EQ (root->getTagName(), c.rootTag);
+            EXPECT_TRUE (reason.isEmpty());
+            EXPECT_FALSE (log.hasErrorLine());
+        }
+        else
+        {
+            EXPECT_EQ (root, nullptr) << c.bytes;
+            EXPECT_EQ (reason, c.refusal) << c.bytes;
+            EXPECT_TRUE (log.contains (juce::String ("VUtility::VparseXml: Refused XML text: ") + c.refusal)) << log.text();
+        }
+    }
+
+    // Malformed XML is no refusal: the parser's message comes back, nothing is logged.
+    VLogCapture log;
+    juce::String reason;
+    EXPECT_EQ (VUtility::VparseXml (juce::String ("<A><B></A>"), &reason), nullptr);
+    EXPECT_TRUE (reason.isNotEmpty());
+    EXPECT_FALSE (log.hasErrorLine());
+}
+
+TEST_F (VXmlReaderTest, DeepNestingIsRefusedBeforeItOverflowsTheStack)
+{
+    const auto nested = [] (int depth, const char* open, const char* close)
+    {
+        juce::MemoryOutputStream out;
+        for (int i = 0; i < depth; ++i)
+            out << open;
+        for (int i = 0; i < depth; ++i)
+            out << close;
+        return out.getMemoryBlock();
+    };
+    juce::String reason;
+    EXPECT_NE (VUtility::VparseXml (nested ((int) VUtility::maxXmlDepth, "<a>", "</a>"), &reason), nullptr) << reason;
+    EXPECT_NE (VUtility::VparseXml (nested (1, "<r>", "</r>").toString().replace ("</r>", juce::String::repeatedString ("<b x='1'/><c></c>", 5000) + "</r>")), nullptr);
+
+    // 300 000 levels: the parser alone recursed until the stack overflowed
+    VrunWithinTimeBound ("the deep document", [&]
+    {
+        EXPECT_EQ (VUtility::VparseXml (nested (300000, "<a>", "</a>"), &reason), nullptr);
+    });
+    EXPECT_EQ (reason, "elements nested deeper than 1000 at byte 3000");
+}
+
+TEST_F (VXmlReaderTest, TextBuiltFromIllFormedBytesIsCheckedAsStored)
+{
+    const char bytes[] = "<A B=\"x\xC0\xAF\"/>";
+    const auto text = juce::String::fromUTF8 (bytes, (int) sizeof (bytes) - 1);
+    juce::String reason;
+    EXPECT_EQ (VUtility::VparseXml (text, &reason), nullptr);
+    EXPECT_EQ (reason, "not valid UTF-8 at byte 7");
+}
+
+TEST_F (VXmlReaderTest, FileAboveTheLimitIsRefusedUnread)
+{
+    VLogCapture log;
+    const auto big = configRoot().getChildFile ("big.xml");
+    {
+        juce::FileOutputStream out (big);
+        ASSERT_TRUE (out.openedOk());
+        out.writeText ("<A>", false, false, nullptr);
+        ASSERT_TRUE (out.setPosition ((juce::int64) VUtility::maxXmlBytes)); // sparse: no real bytes
+        out.writeText ("</A>", false, false, nullptr);
+    }
+    juce::String reason;
+    EXPECT_EQ (VUtility::VparseXmlFile (big, &reason), nullptr);
+    EXPECT_TRUE (reason.startsWith ("larger than 268435456 bytes"));
+    EXPECT_TRUE (log.contains ("VUtility::VparseXml: Refused " + big.getFullPathName() + ": larger than"));
+    big.deleteFile();
+
+    EXPECT_EQ (VUtility::VparseXmlFile (configRoot().getChildFile ("missing.xml"), &reason), nullptr);
+    EXPECT_EQ (reason, "file not found");
+}
+
+// The fuzzed files, fed to every reader of the core's own files: each must come back
+// with its "cannot read" answer, a log line naming the refusal, and no hang or
+// over-read.
+TEST_F (VXmlReaderTest, OverreadAndEndlessLoopFilesAreRefusedByEveryCoreReader)
+{
+    struct Input { const char* name; const char* refusal; };
+    const Input inputs[] = {
+        { "xml_pi_ff_overread.xml", "not valid UTF-8 at byte 4" },
+        { "xml_pi_then_text_hang.xml", "processing instruction at byte 8" },
+    };
+    for (const auto& input : inputs)
+    {
+        const auto hostile = VregressionBytes ("xml_parse", input.name);
+        ASSERT_GT (hostile.getSize(), 0u) << input.name;
+
+        VLogCapture log;
+        const auto place = [&] (const juce::String& name)
+        {
+            auto file = data.getChildFile (name);
+            EXPECT_TRUE (file.replaceWithData (hostile.getData(), hostile.getSize()));
+            return file;
+        };
+        const auto settings = VSystemSettings::get().VgetSettingsFile();
+        settings.getParentDirectory().createDirectory();
+        settings.replaceWithData (hostile.getData(), hostile.getSize());
+        const auto firmware = place ("FirmwareVersion.xml");
+        const auto designs = place ("DSPTemplateList.xml");
+        const auto driver = place ("LuaDriver.xml");
+
+        VrunWithinTimeBound (input.name, [&]
+        {
+            EXPECT_FALSE (VSystemSettings::get().VloadSettings());
+            EXPECT_FALSE (VDeviceFirmwareInfo::VloadFirmwareListFromFile (firmware));
+            EXPECT_FALSE (VDSPDesignInfo::VloadDesignListFromFile (designs));
+            EXPECT_EQ (VUtility::VreadXMLFileHeader (driver), 0);
+            juce::String luaVersion = "x";
+            EXPECT_EQ (VUtility::VreadLuaDriverFileHeader (driver, luaVersion), 0);
+        });
+
+        EXPECT_TRUE (log.contains ("Cannot parse Settings.xml. Using defaults."));
+        EXPECT_TRUE (log.contains ("VDeviceFirmwareInfo::VloadFirmwareListFromFile: Cannot parse file"));
+        EXPECT_TRUE (log.contains ("VDSPDesignInfo::VloadDesignListFromFile: Cannot parse file"));
+        for (const auto& file : { settings, firmware, designs, driver })
+            EXPECT_TRUE (log.contains ("VUtility::VparseXml: Refused " + file.getFullPathName() + ": " + input.refusal)) << log.text();
+    }
+}

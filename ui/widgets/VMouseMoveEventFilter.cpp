@@ -1,0 +1,88 @@
+#include "ui/widgets/VMouseMoveEventFilter.h"
+
+namespace
+{
+VMouseMoveEventFilter* filterInstance = nullptr;
+} // namespace
+
+VMouseMoveEventFilter* VMouseMoveEventFilter::VgetInstance()
+{
+    if (filterInstance == nullptr)
+        filterInstance = new VMouseMoveEventFilter();
+    return filterInstance;
+}
+
+VMouseMoveEventFilter::VMouseMoveEventFilter() = default;
+
+VMouseMoveEventFilter::~VMouseMoveEventFilter()
+{
+    stopTimer();
+    if (filterInstance == this)
+        filterInstance = nullptr;
+}
+
+void VMouseMoveEventFilter::VpostMouseEvent (int kind, int a, int b, int c, int d)
+{
+    const juce::ScopedLock sl (lock);
+    event = { kind, a, b, c, d };
+    if (! pending)
+    {
+        // Only the first post of a burst starts the wait, so a steady stream is
+        // still delivered every 40 ms.
+        pending = true;
+        firstPostMs = juce::Time::getMillisecondCounter();
+        startTimer (deliveryDelayMs);
+    }
+}
+
+void VMouseMoveEventFilter::VcancelPendingEvent()
+{
+    const juce::ScopedLock sl (lock);
+    event = {};
+    pending = false;
+    stopTimer();
+}
+
+bool VMouseMoveEventFilter::VisEventPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return pending;
+}
+
+void VMouseMoveEventFilter::timerCallback()
+{
+    // JUCE's timer thread may fire a timer started while it was idle early (it counts
+    // the time it had already waited against the new timer), which would split a burst
+    // into several deliveries; the wait is made up to its full length first.
+    int remainingMs = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        if (pending)
+            remainingMs = deliveryDelayMs - (int) (juce::Time::getMillisecondCounter() - firstPostMs);
+    }
+    if (remainingMs > 0)
+    {
+        startTimer (remainingMs);
+        return;
+    }
+
+    VdeliverPendingEvent();
+}
+
+void VMouseMoveEventFilter::VdeliverPendingEvent()
+{
+    stopTimer();
+
+    Event toDeliver;
+    bool wasPending = false;
+    {
+        const juce::ScopedLock sl (lock);
+        toDeliver = event;
+        wasPending = pending;
+        pending = false;
+    }
+
+    if (wasPending)
+        listeners.VcallNewestFirst ([&toDeliver] (VMouseFilterEventListener& l)
+                                    { l.VmouseFilterEventHandler (toDeliver.kind, toDeliver.a, toDeliver.b, toDeliver.c, toDeliver.d); });
+}
