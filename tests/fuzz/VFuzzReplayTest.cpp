@@ -1,23 +1,17 @@
 // Replays every seed of tests/fuzz/corpus/<target>/ and every past crash input of
 // tests/fuzz/regressions/<target>/ through the target's entry point, so that the
-// ordinary build checks them without clang or libFuzzer.
+// ordinary build checks them without clang or libFuzzer. Each input runs under the
+// shared time bound, so a hang ends the run with a failure naming the input.
 #include "fuzz/VFuzzTarget.h"
 #include "support/VTestEnvironment.h"
+#include "support/VTimeBound.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <set>
-#include <thread>
 
 namespace
 {
-/** Far above what any input takes, even under the sanitizers: only a hang gets there. */
-constexpr auto inputTimeLimit = std::chrono::seconds (30);
-
 juce::File fuzzFolder()
 {
     return juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz");
@@ -44,60 +38,26 @@ std::vector<std::string> targetNames()
     return names;
 }
 
-/** How one input ended. */
-struct Outcome
+/** What went wrong while one input ran; empty when the entry point returned. */
+std::string runInput (VFuzzTargets::EntryPoint entry, const juce::MemoryBlock& input)
 {
-    bool finished = false;
-    std::string failure; ///< empty when the entry point returned normally
-};
-
-/**
-    Runs the entry point on its own thread and waits at most the time limit. A thread
-    that does not finish is left behind (detached, owning what it uses), so a hang
-    is reported instead of blocking the run.
-*/
-template <typename Duration>
-Outcome runBounded (VFuzzTargets::EntryPoint entry, const juce::MemoryBlock& input, Duration timeLimit)
-{
-    struct Shared
+    try
     {
-        std::mutex lock;
-        std::condition_variable done;
-        Outcome outcome;
-        juce::MemoryBlock bytes;
-    };
-
-    auto shared = std::make_shared<Shared>();
-    shared->bytes = input;
-
-    std::thread ([shared, entry]
+        entry (static_cast<const uint8_t*> (input.getData()), input.getSize());
+    }
+    catch (const VFuzzTargets::InvariantFailure& e)
     {
-        std::string failure;
-        try
-        {
-            entry (static_cast<const uint8_t*> (shared->bytes.getData()), shared->bytes.getSize());
-        }
-        catch (const VFuzzTargets::InvariantFailure& e)
-        {
-            failure = std::string ("invariant broken: ") + e.what();
-        }
-        catch (const std::exception& e)
-        {
-            failure = std::string ("exception escaped: ") + e.what();
-        }
-        catch (...)
-        {
-            failure = "unknown exception escaped";
-        }
-
-        const std::lock_guard<std::mutex> guard (shared->lock);
-        shared->outcome = { true, failure };
-        shared->done.notify_all();
-    }).detach();
-
-    std::unique_lock<std::mutex> guard (shared->lock);
-    shared->done.wait_for (guard, timeLimit, [&] { return shared->outcome.finished; });
-    return shared->outcome;
+        return std::string ("invariant broken: ") + e.what();
+    }
+    catch (const std::exception& e)
+    {
+        return std::string ("exception escaped: ") + e.what();
+    }
+    catch (...)
+    {
+        return "unknown exception escaped";
+    }
+    return {};
 }
 
 class VFuzzReplayTest : public VTempDataFolder,
@@ -122,14 +82,10 @@ TEST_P (VFuzzReplayTest, EverySeedAndRegressionInputRunsCleanly)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFullPathName();
 
-        const auto outcome = runBounded (target->entry, bytes, inputTimeLimit);
-        const auto name = file.getParentDirectory().getParentDirectory().getFileName() + "/" + file.getFileName();
-        if (! outcome.finished)
-        {
-            // The input is still running: nothing after it can run safely beside it.
-            FAIL() << name << " did not finish within " << inputTimeLimit.count() << " s (a hang)";
-        }
-        EXPECT_EQ (outcome.failure, "") << name;
+        const auto name = file.getParentDirectory().getParentDirectory().getFileName() + "/" + target->name + "/" + file.getFileName();
+        std::string failure;
+        VrunWithinTimeBound (name.toRawUTF8(), [&] { failure = runInput (target->entry, bytes); });
+        EXPECT_EQ (failure, "") << name;
     }
 }
 
@@ -148,44 +104,3 @@ TEST (VFuzzCorpusTest, EveryInputFolderNamesOneRegisteredTarget)
                 << kind << "/" << folder.getFileName() << " belongs to no target";
 }
 
-namespace
-{
-std::atomic<bool> released { false };
-
-int waitsForRelease (const uint8_t*, size_t)
-{
-    while (! released)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    return 0;
-}
-
-int breaksItsInvariant (const uint8_t*, size_t size)
-{
-    VFUZZ_CHECK (size == 0);
-    return 0;
-}
-
-int throwsOut (const uint8_t*, size_t)
-{
-    throw std::out_of_range ("index");
-}
-} // namespace
-
-TEST (VFuzzCorpusTest, HangsBrokenInvariantsAndEscapedExceptionsAreReported)
-{
-    released = false;
-    const auto hung = runBounded (waitsForRelease, {}, std::chrono::milliseconds (20));
-    released = true;
-    EXPECT_FALSE (hung.finished);
-
-    const auto broken = runBounded (breaksItsInvariant, juce::MemoryBlock (3), std::chrono::seconds (30));
-    EXPECT_TRUE (broken.finished);
-    EXPECT_NE (broken.failure.find ("invariant broken: size == 0 does not hold"), std::string::npos) << broken.failure;
-
-    const auto thrown = runBounded (throwsOut, {}, std::chrono::seconds (30));
-    EXPECT_EQ (thrown.failure, "exception escaped: index");
-
-    const auto clean = runBounded (breaksItsInvariant, {}, std::chrono::seconds (30));
-    EXPECT_TRUE (clean.finished);
-    EXPECT_EQ (clean.failure, "");
-}

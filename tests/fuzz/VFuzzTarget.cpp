@@ -1,5 +1,8 @@
 #include "fuzz/VFuzzTarget.h"
 
+#include "core/VUTF8.h"
+#include "core/VXmlReader.h"
+
 #include <cstring>
 #include <unistd.h>
 
@@ -67,15 +70,10 @@ namespace VFuzzTargets
         if (data == nullptr)
             return {};
 
-        const auto* text = reinterpret_cast<const char*> (data);
-        const auto* zero = static_cast<const char*> (std::memchr (text, 0, size));
-        const auto length = (int) juce::jmin ((size_t) (zero != nullptr ? zero - text : (ptrdiff_t) size),
-                                              (size_t) std::numeric_limits<int>::max());
-
-        if (length == 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
-            return {};
-
-        return juce::String::fromUTF8 (text, length);
+        const auto* zero = static_cast<const uint8_t*> (std::memchr (data, 0, size));
+        juce::String text;
+        VUtility::VdecodeUTF8 (data, zero != nullptr ? (size_t) (zero - data) : size, text);
+        return text;
     }
 
     juce::File VwriteScratchFile (const juce::String& name, const uint8_t* data, size_t size)
@@ -87,11 +85,6 @@ namespace VFuzzTargets
 
     std::unique_ptr<juce::XmlElement> VparseElement (const uint8_t* data, size_t size)
     {
-        return VparseElement (VtextOf (data, size));
-    }
-
-    std::unique_ptr<juce::XmlElement> VparseElement (const juce::String& text)
-    {
-        return juce::parseXML (text);
+        return VUtility::VparseXml (juce::MemoryBlock (data, size));
     }
 }

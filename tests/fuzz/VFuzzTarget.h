@@ -64,17 +64,16 @@ namespace VFuzzTargets
         removed at exit. */
     juce::File VscratchFolder();
 
-    /** The bytes as text when they are valid UTF-8 up to the first zero byte (the rest
-        is dropped, as the readers of received text do); empty otherwise. */
+    /** The bytes up to the first zero byte (the rest is dropped, as the readers of
+        received text do) as text when they are well-formed UTF-8; empty otherwise. */
     juce::String VtextOf (const uint8_t* data, size_t size);
 
     /** The bytes written to a file of that name in a fresh scratch folder. */
     juce::File VwriteScratchFile (const juce::String& name, const uint8_t* data, size_t size);
 
-    /** Parses one element the way the application reads an element of its files;
-        null when the bytes are refused or are no XML. */
+    /** Parses one element through the application's XML reader, as every file is
+        read; null when the bytes are refused or are no XML. */
     std::unique_ptr<juce::XmlElement> VparseElement (const uint8_t* data, size_t size);
-    std::unique_ptr<juce::XmlElement> VparseElement (const juce::String& text);
 }
 
 #define VFUZZ_TARGET(name)                                                                   \

@@ -1,6 +1,7 @@
 # One file per fuzz target; each is linked into the test suite (which replays its
 # corpus and regression inputs) and, with PELORA_FUZZ, into its own libFuzzer binary.
 set (PELORA_FUZZ_TARGET_SOURCES
+    tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/downloaded_lists.cpp
@@ -21,5 +22,3 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
     ${PELORA_FUZZ_TARGET_SOURCES})
-    tests/fuzz/VFuzzTarget.cpp
-    tests/fuzz/targets/boreline_frame.cpp)
