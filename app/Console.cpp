@@ -7,6 +7,8 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VVersion.h"
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
@@ -74,6 +76,11 @@ Console::~Console()
         vstopDanteProcessing();
     }
     vdeleteWorkspaceManagers();
+
+    // The network layer's shared tick and thread clean-up end after everything that
+    // uses them has stopped: the tick first, then the threads still queued.
+    VNetworkTimerManager::VdeleteInstance();
+    VNetworkThreadCleanupManager::VdeleteInstance();
 
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();

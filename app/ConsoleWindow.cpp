@@ -3,8 +3,6 @@
 namespace
 {
 constexpr int quitTimerMs = 50;
-constexpr int minimumWidth = 400, minimumHeight = 300;
-constexpr int maximumSize = 8192;
 }
 
 ConsoleWindow::ConsoleWindow()
@@ -46,11 +44,10 @@ void ConsoleWindow::resized()
 {
     juce::DocumentWindow::resized();
 
-    // The window system may size the native window below the limits (the size hints
-    // are advisory, and absent without a window manager): grow back once the resize
-    // has been handled.
-    if (sizeRestorePending || isMinimised()
-        || (getWidth() >= minimumWidth && getHeight() >= minimumHeight))
+    // The limits are the window system's size hints, but those are advisory (and
+    // absent without a window manager), and a direct `setSize` bypasses them: bring
+    // the window back within the limits once the resize has been handled.
+    if (sizeRestorePending || isMinimised() || VgetSizeWithinLimits() == juce::Point<int> (getWidth(), getHeight()))
         return;
 
     sizeRestorePending = true;
@@ -59,9 +56,18 @@ void ConsoleWindow::resized()
         if (safeThis == nullptr)
             return;
         safeThis->sizeRestorePending = false;
-        safeThis->setSize (juce::jmax (minimumWidth, safeThis->getWidth()),
-                           juce::jmax (minimumHeight, safeThis->getHeight()));
+        const auto size = safeThis->VgetSizeWithinLimits();
+        safeThis->setSize (size.x, size.y);
     });
+}
+
+juce::Point<int> ConsoleWindow::VgetSizeWithinLimits()
+{
+    const auto* limits = getConstrainer();
+    if (limits == nullptr)
+        return { getWidth(), getHeight() };
+    return { juce::jlimit (limits->getMinimumWidth(), limits->getMaximumWidth(), getWidth()),
+             juce::jlimit (limits->getMinimumHeight(), limits->getMaximumHeight(), getHeight()) };
 }
 
 void ConsoleWindow::closeButtonPressed()

@@ -21,6 +21,13 @@ public:
     void closeButtonPressed() override;
     void resized() override;
 
+    /** The size limits, handed to the window system as its resize limits. */
+    static constexpr int minimumWidth = 400, minimumHeight = 300, maximumSize = 8192;
+
+    /** The current size brought within the limits; a size outside them is restored
+        to this shortly after any resize. */
+    juce::Point<int> VgetSizeWithinLimits();
+
     /** True once the quit timer has fired: the application may quit without asking. */
     bool VisQuitPermitted() const noexcept  { return quitPermitted; }
 

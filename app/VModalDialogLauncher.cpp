@@ -63,7 +63,18 @@ void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
     options.resizable = launch.resizable;
     options.useBottomRightCornerResizer = false;
 
+    // The window takes the content's size at every launch. JUCE sizes a new dialog
+    // for its own frame and then switches to the native title bar, which stretches the
+    // content by that frame; a reused content would grow at each launch.
+    const int contentWidth = launch.content->getWidth();
+    const int contentHeight = launch.content->getHeight();
+
     auto* window = options.launchAsync();
+    if (contentWidth > 0 && contentHeight > 0)
+    {
+        window->setContentComponentSize (contentWidth, contentHeight);
+        window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
+    }
 
     if (launch.dialogID > 0)
     {

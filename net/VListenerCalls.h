@@ -2,6 +2,18 @@
 
 #include <juce_core/juce_core.h>
 
+/*
+    The rule for locks and threads in the network layer (and every service built on it):
+
+    No thread is joined and no listener is called while a lock is held. Copy what is
+    needed under the lock (the entries to stop, the reply to hand out), release it,
+    then act. A listener may call back into the object that called it, from the same
+    thread, and another thread may be waiting for the lock that a joined thread needs;
+    either way a held lock turns the call or the join into a deadlock.
+
+    The listener arrays themselves are locked only while their size is read or an
+    entry is fetched, never across a call (below).
+*/
 namespace VUtility
 {
 /** Calls `call (listener)` for every listener in `listeners`, last registered first.

@@ -24,6 +24,12 @@ VNetworkThreadCleanupManager* VNetworkThreadCleanupManager::VgetInstance()
     return processManager;
 }
 
+VNetworkThreadCleanupManager* VNetworkThreadCleanupManager::VfindInstance()
+{
+    const juce::ScopedLock sl (creationLock());
+    return processManager;
+}
+
 void VNetworkThreadCleanupManager::VdeleteInstance()
 {
     VNetworkThreadCleanupManager* manager = nullptr;

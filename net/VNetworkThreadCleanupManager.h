@@ -18,6 +18,9 @@ public:
     /** The process-wide manager, created and started on first call (safe from any thread). */
     static VNetworkThreadCleanupManager* VgetInstance();
 
+    /** The process-wide manager when it exists, else null; never creates one. */
+    static VNetworkThreadCleanupManager* VfindInstance();
+
     /** Stops the clean-up thread, then stops and deletes every thread still queued. */
     static void VdeleteInstance();
 

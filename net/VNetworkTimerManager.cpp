@@ -34,6 +34,12 @@ VNetworkTimerManager* VNetworkTimerManager::VgetInstance()
     return processManager;
 }
 
+VNetworkTimerManager* VNetworkTimerManager::VfindInstance()
+{
+    const juce::ScopedLock sl (creationLock());
+    return processManager;
+}
+
 void VNetworkTimerManager::VdeleteInstance()
 {
     VNetworkTimerManager* manager = nullptr;

@@ -33,6 +33,10 @@ public:
     /** The process-wide manager, created and started on first call; null after shut-down. */
     static VNetworkTimerManager* VgetInstance();
 
+    /** The process-wide manager when it exists, else null; never creates one. For
+        leaving the tick (a removal must not start a manager that nothing uses). */
+    static VNetworkTimerManager* VfindInstance();
+
     /** Ends the process-wide manager: stops the watchdog (2000 ms) and deletes it. */
     static void VdeleteInstance();
 

@@ -1,15 +1,8 @@
 #include "net/VNetworkTrace.h"
 
-#include <atomic>
+#include "core/VNetworkCaptureState.h"
 
-// The capture file belongs to the core utilities; once they offer it, every entry
-// goes there as well.
-#if __has_include("core/VNetworkCaptureState.h")
- #include "core/VNetworkCaptureState.h"
- #define PELORA_NET_HAS_CAPTURE_FILE 1
-#else
- #define PELORA_NET_HAS_CAPTURE_FILE 0
-#endif
+#include <atomic>
 
 namespace
 {
@@ -28,11 +21,7 @@ namespace VNetworkTrace
 {
 bool VisOn()
 {
-   #if PELORA_NET_HAS_CAPTURE_FILE
-    if (VUtility::VisNetworkTraceOn())
-        return true;
-   #endif
-    return traceOn.load();
+    return VUtility::VisNetworkTraceOn() || traceOn.load();
 }
 
 void VsetOn (bool on)
@@ -42,9 +31,7 @@ void VsetOn (bool on)
 
 void Vrecord (const juce::String& address, int port, int kind, const void* data, int length)
 {
-   #if PELORA_NET_HAS_CAPTURE_FILE
     VUtility::VlogNetworkMessage (address, port, kind, static_cast<const uint8_t*> (data), length);
-   #endif
     const juce::ScopedLock sl (observerLock());
     if (observer != nullptr)
         observer->VmessageRecorded (address, port, kind,

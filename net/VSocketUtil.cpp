@@ -54,7 +54,7 @@ int VsendOnSocket (int handle, const void* data, int length)
     }
     for (;;)
     {
-        const auto sent = ::send (handle, data, (size_t) length, MSG_NOSIGNAL);
+        const auto sent = ::send (handle, data, (size_t) length, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0 || errno != EINTR)
             return (int) sent;
     }

@@ -5,7 +5,8 @@
 /**
     Small socket helpers beneath JUCE's sockets, for what those do not offer:
     readiness waits that two threads may run on one socket at once, sends that never
-    raise SIGPIPE, and the directed broadcast address of a local interface.
+    block and never raise SIGPIPE, and the directed broadcast address of a local
+    interface.
     Safe from any thread.
 */
 namespace VSocketUtil
@@ -14,7 +15,9 @@ namespace VSocketUtil
         or no socket. A pending socket error counts as an error. */
     int VwaitForSocket (int handle, bool forReading, int timeoutMs);
 
-    /** One `send` that never raises SIGPIPE: bytes written, or -1 with `errno` set. */
+    /** One `send` that never raises SIGPIPE and never blocks, also on a blocking socket:
+        the bytes that fit now, or -1 with `errno` set (EAGAIN when nothing fits). Wait
+        for the socket to become writable first (`VwaitForSocket`). */
     int VsendOnSocket (int handle, const void* data, int length);
 
     /** True for the errors that mean the peer has gone (reset, broken pipe, not connected). */

@@ -15,7 +15,7 @@ VTCPMarwenClient::VTCPMarwenClient (const VTCPMarwenTimings& timingsToUse)
 
 VTCPMarwenClient::~VTCPMarwenClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     // `VstopClient` normally emptied the table; whatever is left must not leak.
     for (auto& entry : connections)
@@ -49,38 +49,38 @@ void VTCPMarwenClient::VsetCloseAfterUse()
 
 void VTCPMarwenClient::VstopClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
+
+    // The table is emptied under the lock and the threads are stopped outside it: a
+    // connection's thread may be in a listener that calls back into this client.
+    std::map<juce::String, VTCPMarwenClientConnection*> stopping;
     {
         const juce::ScopedLock sl (clientLock);
         running = false;
+        stopping.swap (connections);
     }
 
     for (;;)
     {
         bool done = true;
+        for (auto& entry : stopping)
         {
-            const juce::ScopedLock sl (clientLock);
-            for (auto& entry : connections)
-            {
-                auto* connection = entry.second;
-                connection->stopThread (120000);
-                if (connection->isThreadRunning() || connection->VgetUseCount() > 0)
-                    done = false;
-            }
+            auto* connection = entry.second;
+            connection->stopThread (120000);
+            if (connection->isThreadRunning() || connection->VgetUseCount() > 0)
+                done = false;
         }
         if (done)
             break;
         juce::Thread::sleep (1000);
     }
 
-    const juce::ScopedLock sl (clientLock);
-    for (auto& entry : connections)
+    for (auto& entry : stopping)
     {
         entry.second->VremoveProtocolListener (this);
         delete entry.second;
     }
-    connections.clear();
 }
 
 VTCPMarwenClientConnection* VTCPMarwenClient::vgetConnection (juce::int64 deviceID, const juce::String& ipAddress,
@@ -136,11 +136,10 @@ void VTCPMarwenClient::vreleaseConnection (VTCPMarwenClientConnection* connectio
     connection->VreleaseUse();
 }
 
-void VTCPMarwenClient::vremoveConnection (VTCPMarwenClientConnection* connection)
+void VTCPMarwenClient::vremoveConnection (VTCPMarwenClientConnection* connection, bool inactivateFirst)
 {
-    const juce::ScopedLock sl (clientLock);
-    for (auto it = connections.begin(); it != connections.end();)
-        it = it->second == connection ? connections.erase (it) : std::next (it);
+    if (inactivateFirst)
+        connection->VinactivateConnection();
     connection->VremoveProtocolListener (this);
     VNetworkThreadCleanupManager::VgetInstance()->VaddThread (connection);
 }
@@ -282,19 +281,32 @@ void VTCPMarwenClient::VmarwenMessageHandler (juce::int64 deviceID, const juce::
 
 void VTCPMarwenClient::VnetworkTimerCallback()
 {
-    const juce::ScopedLock sl (clientLock);
-    std::vector<VTCPMarwenClientConnection*> ready;
-    for (auto& entry : connections)
-        if (entry.second->VisReadyForRemoval (idleLimit))
-            ready.push_back (entry.second);
-    for (auto* connection : ready)
-        vremoveConnection (connection);
-
-    for (auto it = refusedAddresses.begin(); it != refusedAddresses.end();)
+    // Decided and taken out of the table under the lock; inactivated (which waits for
+    // the connection's lock) and handed over after it is released.
+    std::vector<std::pair<VTCPMarwenClientConnection*, bool>> removed;
     {
-        if (--(it->second) <= 0)
-            it = refusedAddresses.erase (it);
-        else
-            ++it;
+        const juce::ScopedLock sl (clientLock);
+        for (auto it = connections.begin(); it != connections.end();)
+        {
+            const auto verdict = it->second->VcheckForRemoval (idleLimit);
+            if (verdict == VTCPMarwenClientConnection::Removal::keep)
+            {
+                ++it;
+                continue;
+            }
+            removed.emplace_back (it->second, verdict == VTCPMarwenClientConnection::Removal::inactivateAndRemove);
+            it = connections.erase (it);
+        }
+
+        for (auto it = refusedAddresses.begin(); it != refusedAddresses.end();)
+        {
+            if (--(it->second) <= 0)
+                it = refusedAddresses.erase (it);
+            else
+                ++it;
+        }
     }
+
+    for (auto& entry : removed)
+        vremoveConnection (entry.first, entry.second);
 }

@@ -21,6 +21,9 @@
     `VMarwenProtocolListener` listeners, on the connection's thread.
 
     Callers may come from any thread; exchanges with different devices run in parallel.
+    The client lock covers the tables only: connection threads are stopped and
+    connections inactivated after it is released, so a listener may call back into
+    the client (see net/VListenerCalls.h).
     Lifecycle: `VstartClient`, requests, `VstopClient` before deletion.
 */
 class VTCPMarwenClient : public VMarwenProtocolListener,
@@ -82,7 +85,9 @@ public:
     bool VisAddressRefused (juce::int64 deviceID, const juce::String& ipAddress, int port) const;
 
 private:
-    void vremoveConnection (VTCPMarwenClientConnection* connection);
+    /** Inactivates (when asked), detaches and hands a connection that the tick took
+        out of the table to the clean-up manager. Called without the client lock. */
+    void vremoveConnection (VTCPMarwenClientConnection* connection, bool inactivateFirst);
     void vreleaseConnection (VTCPMarwenClientConnection* connection);
 
     juce::CriticalSection clientLock;

@@ -99,11 +99,13 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
         --attemptsLeft;
         const bool firstAttempt = attemptsLeft == 2;
         int lastResult = 0;
+        int remaining = juce::jmax (0, length);
         bool written = true;
         bool exception = false;
         try
         {
-            int remaining = juce::jmax (0, length);
+            // Every chunk waits at most the writable wait: the send itself never blocks,
+            // so a peer that stops reading cannot hold the connection lock for longer.
             while (remaining > 0)
             {
                 if (! visSocketConnected())
@@ -112,7 +114,8 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
                     written = false;
                     break;
                 }
-                if (VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs) == 0)
+                const int ready = VSocketUtil::VwaitForSocket (vsocketHandle(), false, timings.writeWaitMs);
+                if (ready == 0)
                 {
                     written = false;
                     break;
@@ -121,7 +124,7 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
                 if (result < 0)
                 {
                     const int error = errno;
-                    if (error == EAGAIN || error == EWOULDBLOCK)
+                    if ((error == EAGAIN || error == EWOULDBLOCK) && ready == 1)
                         continue;
                     lastResult = -1;
                     if (VSocketUtil::VisConnectionLostError (error))
@@ -143,6 +146,18 @@ bool VTCPMarwenClientConnection::VsendMessage (const void* data, int length)
         {
             vtrace (firstAttempt ? VNetworkTrace::kindSend : VNetworkTrace::kindResend, data, length);
             return true;
+        }
+
+        // Part of the message is in the stream already: writing it again from its first
+        // byte would corrupt the frame, so the stream is given up.
+        const int sent = juce::jmax (0, length) - remaining;
+        if (sent > 0 && visSocketConnected())
+        {
+            VUtility::VlogMessageString (1, "VTCPMarwenClientConnection->VsendMessage: Write to " + vdescribe()
+                                                + " stopped after " + juce::String (sent) + " of " + juce::String (length)
+                                                + " bytes. Inactivating the connection.");
+            VinactivateConnection();
+            return false;
         }
 
         VUtility::VlogMessageString (1, juce::String (exception ? "VTCPMarwenClientConnection->VsendMessage: Exception writing TCP message to "
@@ -215,6 +230,12 @@ int VTCPMarwenClientConnection::VsendMessageAndGetReply (const void* request, in
 }
 
 //==============================================================================
+void VTCPMarwenClientConnection::vdropHeldBytes()
+{
+    receiveFill = 0;
+    partialSearched = 0;
+}
+
 void VTCPMarwenClientConnection::vsetReceiveCapacity (int newCapacity)
 {
     receiveBuffer.realloc ((size_t) newCapacity);
@@ -245,7 +266,7 @@ bool VTCPMarwenClientConnection::vreadStep()
 }
 
 int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength,
-                                                                  int idleLimitMs)
+                                                                  int idleLimitMs, bool keepPartialFrame)
 {
     const juce::ScopedLock sl (connectionLock);
     outputLength = 0;
@@ -259,7 +280,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         if (stopFlag.load())
         {
-            receiveFill = 0;
+            vdropHeldBytes();
             return -1;
         }
 
@@ -270,7 +291,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
             VUtility::VlogMessageString (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: No message end within "
                                                 + juce::String (limit) + " bytes from " + vdescribe()
                                                 + ". Dropping the connection.");
-            receiveFill = 0;
+            vdropHeldBytes();
             vsetReceiveCapacity (restingBufferSize);
             shrinkCountdown = -1;
             VinactivateConnection();
@@ -279,9 +300,12 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         auto shouldStop = [this]() { return threadShouldExit() || stopFlag.load(); };
 
-        // Start search.
+        // Start search. A frame kept from an earlier call starts the buffer, and the
+        // bytes already searched for its end are not searched again.
         int start = -1;
         int scan = 0;
+        const int alreadySearched = juce::jmin (partialSearched, receiveFill);
+        partialSearched = 0;
         int waited = 0;
         juce::int64 discarded = 0;
         for (;;)
@@ -299,7 +323,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
             // Nothing held can begin a message: let it go so the buffer never fills with junk.
             discarded += receiveFill;
-            receiveFill = 0;
+            vdropHeldBytes();
             scan = 0;
             if (discarded > limit)
                 return dropOversized();
@@ -314,6 +338,8 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
         int end = -1;
         if (start >= 0)
         {
+            if (start == 0)
+                scan = juce::jmax (scan, alreadySearched);
             waited = 0;
             for (;;)
             {
@@ -355,7 +381,19 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
 
         if (start < 0 || end < 0)
         {
-            receiveFill = 0;
+            if (keepPartialFrame && start >= 0 && ! shouldStop())
+            {
+                // The frame's end may come with a later segment: keep it (from its start
+                // byte on) for the next call. The size limit above still bounds it.
+                if (start > 0)
+                    std::memmove (receiveBuffer, receiveBuffer + start, (size_t) (receiveFill - start));
+                receiveFill -= start;
+                partialSearched = receiveFill;
+            }
+            else
+            {
+                vdropHeldBytes();
+            }
             return -1;
         }
 
@@ -383,7 +421,7 @@ int VTCPMarwenClientConnection::vreadNextStartStopFramingMessage (juce::MemoryBl
     }
     catch (...)
     {
-        receiveFill = 0;
+        vdropHeldBytes();
         VUtility::VlogMessage (1, "VTCPMarwenClientConnection::vreadNextStartStopFramingMessage: Exception detected! Skipping message...");
         return -1;
     }
@@ -430,7 +468,7 @@ void VTCPMarwenClientConnection::run()
                 int result = -1;
                 {
                     const juce::ScopedLock sl (connectionLock);
-                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs);
+                    result = vreadNextStartStopFramingMessage (block, length, timings.stepMs, true);
                 }
                 if (block.getSize() != sizeBefore)
                     blockCountdown = 10;
@@ -448,21 +486,21 @@ void VTCPMarwenClientConnection::run()
                 if (active.load())
                 {
                     UseGuard use (*this);
-                    const juce::ScopedLock sl (connectionLock);
-                    if (isAsync)
+                    int reply = -1;
                     {
-                        VsendMessage (periodicMessage, periodicLength);
-                    }
-                    else
-                    {
+                        const juce::ScopedLock sl (connectionLock);
                         const auto sizeBefore = block.getSize();
-                        const int result = VsendMessageAndGetReply (periodicMessage, periodicLength, block, length,
-                                                                    timings.periodicReplyIdleMs);
+                        if (isAsync)
+                            VsendMessage (periodicMessage, periodicLength);
+                        else
+                            reply = VsendMessageAndGetReply (periodicMessage, periodicLength, block, length,
+                                                             timings.periodicReplyIdleMs);
                         if (block.getSize() != sizeBefore)
                             blockCountdown = 10;
-                        if (result > 0)
-                            vcallListeners (block, result);
                     }
+                    // The reply is the thread's own copy: listeners get it without the lock.
+                    if (reply > 0)
+                        vcallListeners (block, reply);
                 }
             }
 
@@ -487,22 +525,25 @@ void VTCPMarwenClientConnection::run()
 }
 
 //==============================================================================
-bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
+VTCPMarwenClientConnection::Removal VTCPMarwenClientConnection::VcheckForRemoval (int idleLimitMs)
 {
     if (VgetUseCount() >= 1)
-        return false;
+        return Removal::keep;
     if (! active.load() || idleLimitMs == -1)
-        return true;
+        return Removal::remove;
     if (! closeWhenIdle.load())
-        return false;
+        return Removal::keep;
 
     idleCounter += 1000;
-    if (idleCounter.load() > idleLimitMs)
-    {
+    return idleCounter.load() > idleLimitMs ? Removal::inactivateAndRemove : Removal::keep;
+}
+
+bool VTCPMarwenClientConnection::VisReadyForRemoval (int idleLimitMs)
+{
+    const auto verdict = VcheckForRemoval (idleLimitMs);
+    if (verdict == Removal::inactivateAndRemove)
         VinactivateConnection();
-        return true;
-    }
-    return false;
+    return verdict != Removal::keep;
 }
 
 void VTCPMarwenClientConnection::VinactivateConnection()

@@ -12,19 +12,25 @@
     ("TCP_Marwen_" + port) that serves it. Created and owned by `VTCPMarwenClient`.
 
     - `VsendMessage` writes a whole message with up to three attempts, reconnecting
-      when the socket has dropped.
+      when the socket has dropped. Sends never block: each chunk waits at most the
+      writable wait, and a write that stops after part of the message went out
+      inactivates the connection instead of writing the message again into the same
+      stream.
     - `VsendMessageAndGetReply` writes a request and takes the next whole message
       (0x1B to the first 0x0D) as its reply; the wait ends after the idle limit passes
       without received data. Refused on an asynchronous connection.
     - On an asynchronous connection the thread reads every message the device sends
-      on its own and hands it to the protocol listeners.
+      on its own and hands it to the protocol listeners; a message that arrives in
+      several segments is put together however far apart they come.
     - Every 5000 ms the thread sends the periodic message; on a synchronous connection
       the device's reply goes to the listeners.
 
     A connection that failed is never repaired: it is inactivated for good and the
     client replaces it. A message that grows past the size limit without its end byte
     drops the connection. The connection lock serialises every use of the socket; the
-    use counter keeps the client's tick from removing a connection in use.
+    use counter keeps the client's tick from removing a connection in use. Listeners
+    are called without the connection lock, with the thread's own copy of the
+    message (see net/VListenerCalls.h).
 */
 class VTCPMarwenClientConnection : public juce::Thread
 {
@@ -42,12 +48,27 @@ public:
                                  int idleLimitMs);
 
     /** The next whole message into `output` (grown when needed): its length, or -1
-        when none came within the idle limit (everything held is then dropped). */
-    int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs);
+        when none came within the idle limit. Everything held is then dropped, except
+        with `keepPartialFrame` a frame whose start has come: it stays for the next
+        call (a background read whose step ends between two segments of an update). */
+    int vreadNextStartStopFramingMessage (juce::MemoryBlock& output, int& outputLength, int idleLimitMs,
+                                          bool keepPartialFrame = false);
 
     void run() override;
 
-    /** The tick's removal test; may inactivate an idle connection. -1: close after use. */
+    /** What the tick does with the connection (-1: close after use). */
+    enum class Removal
+    {
+        keep,
+        remove,             ///< unused and inactive, or closed after use
+        inactivateAndRemove ///< its idle time ran out
+    };
+
+    /** The tick's removal test without touching the connection lock: counts the idle
+        time up and says what to do. */
+    Removal VcheckForRemoval (int idleLimitMs);
+
+    /** The tick's removal test; inactivates a connection whose idle time ran out. */
     bool VisReadyForRemoval (int idleLimitMs);
 
     /** Marks the connection inactive for good and closes its socket. */
@@ -78,6 +99,7 @@ private:
     /** One readiness wait and read; true when bytes arrived. */
     bool vreadStep();
     void vsetReceiveCapacity (int newCapacity);
+    void vdropHeldBytes();
     void vcallListeners (const juce::MemoryBlock& block, int length);
     void vtrace (int kind, const void* data, int length);
     juce::String vdescribe() const;
@@ -92,6 +114,7 @@ private:
     juce::HeapBlock<uint8_t> receiveBuffer;
     int receiveCapacity = 0;
     int receiveFill = 0;
+    int partialSearched = 0;   ///< bytes of a kept partial frame already searched for its end
     int16_t shrinkCountdown = -1;
 
     const juce::int64 deviceID;

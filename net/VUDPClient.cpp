@@ -10,7 +10,7 @@ VUDPClient::VUDPClient (int localPort)
 
 VUDPClient::~VUDPClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
 }
 
@@ -30,7 +30,7 @@ void VUDPClient::VstartClient()
 
 void VUDPClient::VstopClient()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
     {
         const juce::ScopedLock sl (clientLock);

@@ -28,86 +28,38 @@ void VUDPMarwenServer::run()
         return;
 
     uint8_t buffer[bufferSize];
-    int held = 0;
-
-    // Reads what is waiting after the held bytes; false when nothing came within 20 ms.
-    auto readMore = [&]() -> bool
-    {
-        if (held >= bufferSize || vwaitForDatagram (20) != 1)
-            return false;
-        const int received = vreadDatagram (buffer + held, bufferSize - held);
-        if (received <= 0)
-            return false;
-        held += received;
-        return true;
-    };
 
     while (vshouldRun())
     {
         try
         {
-            int start = -1;
+            if (vwaitForDatagram (20) != 1)
+                continue;
+            const int held = vreadDatagram (buffer, bufferSize);
+
+            // Every message lies within one datagram: an unfinished tail is dropped at
+            // the datagram's end, so it can never swallow the next datagram's message.
             int scan = 0;
-            for (;;)
+            while (scan < held)
             {
-                for (; scan < held; ++scan)
-                    if (buffer[scan] == startByte)
-                        break;
-                if (scan < held)
-                {
-                    start = scan;
+                const auto* startAt = static_cast<const uint8_t*> (std::memchr (buffer + scan, startByte, (size_t) (held - scan)));
+                if (startAt == nullptr)
                     break;
-                }
-                // Nothing held can start a message: make room for what comes next.
-                held = 0;
-                scan = 0;
-                if (! readMore())
+                const int start = (int) (startAt - buffer);
+                const auto* endAt = static_cast<const uint8_t*> (std::memchr (startAt + 1, endByte, (size_t) (held - start - 1)));
+                if (endAt == nullptr)
                     break;
-            }
-            if (start < 0)
-            {
-                held = 0;
-                continue;
-            }
+                const int end = (int) (endAt - buffer);
 
-            // A message split across datagrams is not reassembled beyond one more read.
-            int end = -1;
-            for (int attempt = 0; attempt < 2 && end < 0; ++attempt)
-            {
-                for (; scan < held; ++scan)
-                    if (buffer[scan] == endByte)
-                        break;
-                if (scan < held)
-                    end = scan;
-                else if (attempt == 0 && ! readMore())
-                    break;
-            }
-            if (end < 0)
-            {
-                held = 0;
-                continue;
-            }
-
-            const int length = end - start + 1;
-            if (length > bufferSize)
-            {
-                VUtility::VlogMessage (1, "VUDPMarwenServer::run: Error Processing message. Buffer too small to hold message. Skipped!");
-            }
-            else
-            {
+                const int length = end - start + 1;
                 vtraceReceived (traceAddress, buffer + start, length);
                 if (! vdispatchMessage (buffer + start, length))
                     VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
+                scan = end + 1;
             }
-
-            const int rest = held - end - 1;
-            if (rest > 0)
-                std::memmove (buffer, buffer + end + 1, (size_t) rest);
-            held = juce::jmax (0, rest);
         }
         catch (...)
         {
-            held = 0;
             VUtility::VlogMessage (1, "VUDPMarwenServer->run: Exception detected! Skipping message...");
         }
     }

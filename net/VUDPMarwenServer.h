@@ -3,10 +3,12 @@
 #include "net/VUDPServer.h"
 
 /**
-    The receiver of the first product line's UDP port 19153: it keeps up to 2048 bytes
-    between reads and cuts them into messages that run from the start byte 0x1B to the
-    end byte 0x0D; one datagram may carry several messages, and bytes before a start
-    byte are dropped. Each message goes to the processor pool.
+    The receiver of the first product line's UDP port 19153: it reads one datagram of
+    up to 2048 bytes at a time and cuts it into messages that run from the start byte
+    0x1B to the end byte 0x0D; one datagram may carry several messages, bytes before a
+    start byte are dropped, and an unfinished message at the datagram's end is dropped
+    with it (never joined with the next datagram). Each message goes to the processor
+    pool.
 */
 class VUDPMarwenServer : public VUDPServer
 {

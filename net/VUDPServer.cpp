@@ -221,7 +221,7 @@ bool VUDPServer::vbeginRun (const char* noSocketText)
 
 void VUDPServer::vendRun()
 {
-    if (auto* timer = VNetworkTimerManager::VgetInstance())
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
 }
 

@@ -5,6 +5,7 @@
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
+#include "model/params/VParameterValueFormat.h"
 #include "protocols/VGenericValueTable.h"
 #include "protocols/VProtocolXml.h"
 
@@ -13,16 +14,6 @@
 namespace
 {
 constexpr uint64_t physicalIDMarker = (uint64_t) 0x0F000000u << 32;
-
-/** Range conversions divide by the width of a range; a range with equal ends maps
-    everything onto its start instead of dividing by zero. */
-int scaleLinear (int64_t value, int64_t fromMin, int64_t fromMax, int64_t toMin, int64_t toMax)
-{
-    const int64_t fromSpan = fromMax - fromMin;
-    if (fromSpan == 0)
-        return (int) toMin;
-    return (int) ((value - fromMin) * (toMax - toMin) / fromSpan + toMin);
-}
 
 bool setIfDifferent (int& field, int value, bool& changed)
 {
@@ -181,49 +172,53 @@ void VDSPGenericParameterID::VclearKeyAttributes()
 }
 
 //==============================================================================
-double VDSPGenericParameterID::vscale() const noexcept
-{
-    return vscales() ? std::pow (10.0, dspDecimal) : 1.0;
-}
-
 int VDSPGenericParameterID::VconvertDSPValueToControlValue (int rangeMax, int rangeMin, int dspValue) const
 {
     int uiValue = 0;
     if (valueTable != nullptr && valueTable->VgetUIValue (dspValue, uiValue))
         return uiValue;
-    return scaleLinear (dspValue, dspMin, dspMax, rangeMin, rangeMax);
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToControl (dspValue, dspMin, dspMax, rangeMin, rangeMax));
 }
 
 double VDSPGenericParameterID::VconvertDSPValueToControlDisplayValue (int rangeMax, int rangeMin, int dspValue) const
 {
-    return (double) VconvertDSPValueToControlValue (rangeMax, rangeMin, dspValue) / vscale();
+    return VParameterValueFormat::VunscaleValue (VconvertDSPValueToControlValue (rangeMax, rangeMin, dspValue), dspDecimal);
 }
 
 int VDSPGenericParameterID::VconvertControlValueToDSPValue (int rangeMax, int rangeMin, int controlValue) const
 {
+    return vconvertControlValueToDSPValue (rangeMax, rangeMin, controlValue);
+}
+
+int VDSPGenericParameterID::vconvertControlValueToDSPValue (int rangeMax, int rangeMin, int64_t controlValue) const
+{
     int raw = 0;
-    if (valueTable != nullptr && valueTable->VgetDSPValue (controlValue, raw))
+    if (valueTable != nullptr && controlValue == (int) controlValue && valueTable->VgetDSPValue ((int) controlValue, raw))
         return raw;
-    return scaleLinear (controlValue, rangeMin, rangeMax, dspMin, dspMax);
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VmapToRaw (controlValue, dspMin, dspMax, rangeMin, rangeMax));
 }
 
 int VDSPGenericParameterID::VconvertControlDisplayValueToDSPValue (int rangeMax, int rangeMin, double controlValue) const
 {
-    const auto scaled = (int) std::floor (controlValue * vscale() + 0.5);
-    return VconvertControlValueToDSPValue (rangeMax, rangeMin, scaled);
+    // A number that is not one stands for nothing the user chose: the control's low end.
+    const auto control = std::isnan (controlValue) ? (int64_t) rangeMin
+                                                   : VParameterValueFormat::VscaleAndRound (controlValue, dspDecimal);
+    return vconvertControlValueToDSPValue (rangeMax, rangeMin, control);
 }
 
 int VDSPGenericParameterID::VconvertDisplayValueToDSPValue (double displayValue) const
 {
+    if (std::isnan (displayValue))
+        return dspMin;
     int uiValue = 0;
     if (valueTable != nullptr && valueTable->VgetUIValueForDisplayValue (displayValue, uiValue))
         return uiValue;
-    return (int) std::floor (displayValue * vscale() + 0.5);
+    return VParameterValueFormat::VtoInt32 (VParameterValueFormat::VscaleAndRound (displayValue, dspDecimal));
 }
 
 double VDSPGenericParameterID::VgetDSPValueAsDouble (int dspValue) const
 {
-    return (double) dspValue / vscale();
+    return VParameterValueFormat::VunscaleValue (dspValue, dspDecimal);
 }
 
 juce::String VDSPGenericParameterID::VgetDSPValueText (int value) const
@@ -233,13 +228,17 @@ juce::String VDSPGenericParameterID::VgetDSPValueText (int value) const
         juce::String text;
         return valueTable->VgetDisplayText (value, text) ? text : juce::String();
     }
-    switch (dspDecimal)
+    return VParameterValueFormat::VgetDecimalText (value, dspDecimal);
+}
+
+juce::String VDSPGenericParameterID::VgetControlValueText (int rangeMax, int rangeMin, int dspValue) const
+{
+    if (valueTable != nullptr)
     {
-        case 1: return juce::String ((double) value / 10.0, 1);
-        case 2: return juce::String ((double) value / 100.0, 2);
-        case 3: return juce::String ((double) value / 1000.0, 3);
-        default: return juce::String (value);
+        juce::String text;
+        return valueTable->VgetDisplayTextOfRawValue (dspValue, text) ? text : juce::String();
     }
+    return juce::String ((juce::int64) VParameterValueFormat::VmapToControl (dspValue, dspMin, dspMax, rangeMin, rangeMax));
 }
 
 //==============================================================================

@@ -109,14 +109,22 @@ public:
     bool VsetKeyAttributeString (int index, const juce::String& value) { return keyAttributes.VsetKeyAttributeString (index, value); }
 
     //==============================================================================
-    // Value conversions (range maximum and minimum are the control's range)
+    // Value conversions (range maximum and minimum are the control's range). The value
+    // table is asked first; otherwise the rules of `VParameterValueFormat` apply, and
+    // results beyond the 32-bit range saturate.
     int VconvertDSPValueToControlValue (int rangeMax, int rangeMin, int dspValue) const;
     double VconvertDSPValueToControlDisplayValue (int rangeMax, int rangeMin, int dspValue) const;
     int VconvertControlValueToDSPValue (int rangeMax, int rangeMin, int controlValue) const;
+    /** A displayed number that is NaN stands for the control range's low end. */
     int VconvertControlDisplayValueToDSPValue (int rangeMax, int rangeMin, double controlValue) const;
+    /** A displayed number that is NaN gives the raw range's low end (`DSP_MIN`). */
     int VconvertDisplayValueToDSPValue (double displayValue) const;
     double VgetDSPValueAsDouble (int dspValue) const;
     juce::String VgetDSPValueText (int value) const;
+    /** The text a control shows for a raw value: with a value table the table's display
+        text of that raw value (empty when the table lacks it), otherwise the raw value
+        mapped onto the control range, as a plain integer. */
+    juce::String VgetControlValueText (int rangeMax, int rangeMin, int dspValue) const;
 
     //==============================================================================
     // Fields; setters used by editors report in `changed` whether the value changed.
@@ -172,8 +180,8 @@ private:
     int dspDecimal = 0;
     juce::String dspUnit;
 
-    bool vscales() const noexcept { return dspDecimal >= 1 && dspDecimal <= 4; }
-    double vscale() const noexcept;
+    /** The table's raw value of a control value, else the inverse linear map. */
+    int vconvertControlValueToDSPValue (int rangeMax, int rangeMin, int64_t controlValue) const;
 
     JUCE_LEAK_DETECTOR (VDSPGenericParameterID)
 };

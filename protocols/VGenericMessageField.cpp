@@ -1,5 +1,6 @@
 #include "protocols/VGenericMessageField.h"
 
+#include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "protocols/VProtocolValueText.h"
@@ -47,7 +48,7 @@ bool VGenericMessageField::VloadXML (const juce::XmlElement& element)
     readTerminator = VgetFlag (element, "READ_TERM");
     terminatorByte = (uint8_t) (element.getStringAttribute ("TERM_BYTE").getHexValue32() & 0xFF);
     stringFormat = element.getStringAttribute ("STR_FORMAT");
-    dataType = VgetInt (element, "FIELD_D_TYPE", unknownType);
+    dataType = VgetInt (element, "FIELD_D_TYPE", V_FIELD_UNKNOW_TYPE);
     valueNumDecimals = VgetInt (element, "VALUE_NUM_DEC", 0);
     inChecksum = VgetFlag (element, "CS_REQ");
     checksumType = VgetInt (element, "CS_TYPE", 0);
@@ -100,7 +101,7 @@ bool VGenericMessageField::VwriteXML (juce::OutputStream& stream) const
            && (stringFormat.isEmpty() || VwriteText (stream, "STR_FORMAT", stringFormat))
            && VwriteInt (stream, "FIELD_D_TYPE", dataType)
            && VwriteFlag (stream, "CS_REQ", inChecksum)
-           && (dataType != checksum || VwriteInt (stream, "CS_TYPE", checksumType))
+           && (dataType != V_FIELD_CHECKSUM || VwriteInt (stream, "CS_TYPE", checksumType))
            && (valueNumDecimals == 0 || VwriteInt (stream, "VALUE_NUM_DEC", valueNumDecimals))
            && VwriteFlag (stream, "VALIDATE", validate)
            && (stringLookupTableID < 0 || VwriteInt (stream, "STRING_LOOKUP_TABLE", stringLookupTableID))
@@ -143,7 +144,7 @@ void VGenericMessageField::VcopyTo (VGenericMessageField* other) const
     other->definedValue = definedValue;
     // The bytes are copied as they stand: a numeric field made from an empty text
     // holds a zero value without a stored text, which a rebuild from the text would lose.
-    other->valueBytes = valueBytes;
+    VUtility::VcopyMemoryBlock (other->valueBytes, valueBytes);
     other->hasValue = hasValue;
 
     other->fieldProxy.reset();
@@ -171,35 +172,35 @@ bool VGenericMessageField::VvalidateValue (const juce::String& text, juce::Strin
 
     switch (dataType)
     {
-        case binary:
+        case V_FIELD_BINARY:
             return accept (VUtility::VisHexByteListText (text),
                            "Value contains non hex data. Proper format should be space separated Hex value \"FF FF FF\"");
-        case uint8:
-        case asciiHexByte:  return VcheckIntegerRange (text, 0, 255, "0", "255", message);
-        case uint16:        return VcheckIntegerRange (text, 0, 65535, "0", "65536", message);
-        case uint32:        return VcheckIntegerRange (text, 0, 4294967295LL, "0", "4294967296", message);
-        case int8:          return VcheckIntegerRange (text, -128, 127, "-128", "127", message);
-        case int16:         return VcheckIntegerRange (text, -32768, 32767, "-32768", "32768", message);
-        case int32:
-        case asciiInt32:
+        case V_FIELD_UINT8:
+        case V_FIELD_ASCII_HEX_BYTE: return VcheckIntegerRange (text, 0, 255, "0", "255", message);
+        case V_FIELD_UINT16:         return VcheckIntegerRange (text, 0, 65535, "0", "65536", message);
+        case V_FIELD_UINT32:         return VcheckIntegerRange (text, 0, 4294967295LL, "0", "4294967296", message);
+        case V_FIELD_INT8:           return VcheckIntegerRange (text, -128, 127, "-128", "127", message);
+        case V_FIELD_INT16:          return VcheckIntegerRange (text, -32768, 32767, "-32768", "32768", message);
+        case V_FIELD_INT32:
+        case V_FIELD_ASCII_INT32:
             return VcheckIntegerRange (text, -2147483648LL, 2147483647LL, "-2147483648", "2147483648", message);
-        case uint64:
-        case int64:         return accept (VUtility::VisDecimalIntegerText (text), nonDecimalMessage);
-        case doubleType:
-        case asciiDouble:
-        case floatType:     return accept (VUtility::VisDecimalNumberText (text), nonDoubleMessage);
-        case boolTrueFalse:
+        case V_FIELD_UINT64:
+        case V_FIELD_INT64:          return accept (VUtility::VisDecimalIntegerText (text), nonDecimalMessage);
+        case V_FIELD_DOUBLE:
+        case V_FIELD_ASCII_DOUBLE:
+        case V_FIELD_FLOAT:          return accept (VUtility::VisDecimalNumberText (text), nonDoubleMessage);
+        case V_FIELD_BOOL_TRUE_FALSE:
             return accept (text.equalsIgnoreCase ("TRUE") || text.equalsIgnoreCase ("FALSE"),
                            "Value can only be \"True\" or \"False\".");
-        case boolYesNo:
+        case V_FIELD_BOOL_YES_NO:
             return accept (text.equalsIgnoreCase ("YES") || text.equalsIgnoreCase ("NO"),
                            "Value can only be \"Yes\" or \"No\".");
-        case boolOnOff:
+        case V_FIELD_BOOL_ON_OFF:
             return accept (text.equalsIgnoreCase ("ON") || text.equalsIgnoreCase ("OFF"),
                            "Value can only be \"On\" or \"Off\".");
-        case ascii:
-        case quotedAscii:
-        case doubleQuotedAscii:
+        case V_FIELD_ASCII:
+        case V_FIELD_QUOTED_ASCII:
+        case V_FIELD_DOUBLE_QUOTED_ASCII:
             return accept (text.isNotEmpty(), emptyStringMessage);
         default:
             message = "Unknown data type.";
@@ -214,27 +215,27 @@ void VGenericMessageField::VsetValueFromText (const juce::String& text)
     valueBytes.reset();
     switch (dataType)
     {
-        case binary:            valueBytes = VparseHexTokens (text); break;
-        case uint8:
-        case int8:
-        case asciiHexByte:      valueBytes = littleEndianBytes ((uint8_t) VparseInt32 (text)); break;
-        case uint16:
-        case int16:             valueBytes = littleEndianBytes ((uint16_t) VparseInt32 (text)); break;
+        case V_FIELD_BINARY:          valueBytes = VparseHexTokens (text); break;
+        case V_FIELD_UINT8:
+        case V_FIELD_INT8:
+        case V_FIELD_ASCII_HEX_BYTE:  valueBytes = littleEndianBytes ((uint8_t) VparseInt32 (text)); break;
+        case V_FIELD_UINT16:
+        case V_FIELD_INT16:           valueBytes = littleEndianBytes ((uint16_t) VparseInt32 (text)); break;
         // An unsigned value above the signed limit keeps its own bits.
-        case uint32:            valueBytes = littleEndianBytes (VparseUInt32 (text)); break;
-        case int32:
-        case asciiInt32:        valueBytes = littleEndianBytes (VparseInt32 (text)); break;
-        case uint64:
-        case int64:             valueBytes = littleEndianBytes (VparseInt64 (text)); break;
-        case doubleType:
-        case asciiDouble:       valueBytes = littleEndianBytes (VparseDouble (text)); break;
-        case floatType:         valueBytes = littleEndianBytes ((float) VparseDouble (text)); break;
-        case boolTrueFalse:     valueBytes = booleanBytes (text, "TRUE"); break;
-        case boolYesNo:         valueBytes = booleanBytes (text, "YES"); break;
-        case boolOnOff:         valueBytes = booleanBytes (text, "ON"); break;
-        case ascii:
-        case quotedAscii:
-        case doubleQuotedAscii:
+        case V_FIELD_UINT32:          valueBytes = littleEndianBytes (VparseUInt32 (text)); break;
+        case V_FIELD_INT32:
+        case V_FIELD_ASCII_INT32:     valueBytes = littleEndianBytes (VparseInt32 (text)); break;
+        case V_FIELD_UINT64:
+        case V_FIELD_INT64:           valueBytes = littleEndianBytes (VparseInt64 (text)); break;
+        case V_FIELD_DOUBLE:
+        case V_FIELD_ASCII_DOUBLE:    valueBytes = littleEndianBytes (VparseDouble (text)); break;
+        case V_FIELD_FLOAT:           valueBytes = littleEndianBytes ((float) VparseDouble (text)); break;
+        case V_FIELD_BOOL_TRUE_FALSE: valueBytes = booleanBytes (text, "TRUE"); break;
+        case V_FIELD_BOOL_YES_NO:     valueBytes = booleanBytes (text, "YES"); break;
+        case V_FIELD_BOOL_ON_OFF:     valueBytes = booleanBytes (text, "ON"); break;
+        case V_FIELD_ASCII:
+        case V_FIELD_QUOTED_ASCII:
+        case V_FIELD_DOUBLE_QUOTED_ASCII:
         {
             const auto utf8 = text.toUTF8();
             valueBytes.append (utf8.getAddress(), utf8.sizeInBytes() - 1);
@@ -252,16 +253,16 @@ int VGenericMessageField::VgetDataTypeWidth (int type, int csType)
 {
     switch (type)
     {
-        case binary: case uint8: case int8: return 1;
-        case uint16: case int16: return 2;
-        case uint32: case int32: case floatType: return 4;
-        case uint64: case int64: case doubleType: return 8;
-        case boolTrueFalse: case boolYesNo: case boolOnOff: return -1;
-        case ascii: case quotedAscii: case doubleQuotedAscii:
-        case asciiHexByte: case asciiDouble: case asciiInt32: return 1;
-        case vpInt: return 4;
-        case vpByte: case vpDeviceID: return 1;
-        case checksum:
+        case V_FIELD_BINARY: case V_FIELD_UINT8: case V_FIELD_INT8: return 1;
+        case V_FIELD_UINT16: case V_FIELD_INT16: return 2;
+        case V_FIELD_UINT32: case V_FIELD_INT32: case V_FIELD_FLOAT: return 4;
+        case V_FIELD_UINT64: case V_FIELD_INT64: case V_FIELD_DOUBLE: return 8;
+        case V_FIELD_BOOL_TRUE_FALSE: case V_FIELD_BOOL_YES_NO: case V_FIELD_BOOL_ON_OFF: return -1;
+        case V_FIELD_ASCII: case V_FIELD_QUOTED_ASCII: case V_FIELD_DOUBLE_QUOTED_ASCII:
+        case V_FIELD_ASCII_HEX_BYTE: case V_FIELD_ASCII_DOUBLE: case V_FIELD_ASCII_INT32: return 1;
+        case V_FIELD_VP_INT: return 4;
+        case V_FIELD_VP_BYTE: case V_FIELD_VP_DEVICE_ID: return 1;
+        case V_FIELD_CHECKSUM:
             if (csType == 0 || csType == 1 || csType == 3)
                 return 1;
             return csType == 2 ? 2 : 0;
@@ -272,7 +273,7 @@ int VGenericMessageField::VgetDataTypeWidth (int type, int csType)
 
 void VGenericMessageField::VsetFieldDataType (int newType)
 {
-    if (newType == checksum)
+    if (newType == V_FIELD_CHECKSUM)
     {
         VsetAsChecksumField();
         return;
@@ -314,8 +315,8 @@ void VGenericMessageField::vclearRoles()
 
 void VGenericMessageField::vtakeRole (Role role)
 {
-    if (dataType == checksum)
-        VsetFieldDataType (unknownType);
+    if (dataType == V_FIELD_CHECKSUM)
+        VsetFieldDataType (V_FIELD_UNKNOW_TYPE);
 
     vclearRoles();
     hasValue = false;
@@ -342,17 +343,17 @@ void VGenericMessageField::VsetAsHardcodedField()
 {
     vclearRoles();
     hasValue = true;
-    if (dataType == checksum)
-        VsetFieldDataType (binary);
+    if (dataType == V_FIELD_CHECKSUM)
+        VsetFieldDataType (V_FIELD_BINARY);
 }
 
 void VGenericMessageField::VsetAsChecksumField()
 {
     vclearRoles();
-    if (dataType != checksum)
+    if (dataType != V_FIELD_CHECKSUM)
     {
-        dataType = checksum;
-        const int newWidth = VgetDataTypeWidth (checksum, checksumType);
+        dataType = V_FIELD_CHECKSUM;
+        const int newWidth = VgetDataTypeWidth (V_FIELD_CHECKSUM, checksumType);
         if (newWidth != 0)
             VsetWidth (newWidth);
     }
@@ -364,18 +365,18 @@ int VGenericMessageField::VconvertAttributeTypeToFieldDataType (int attributeTyp
     switch (attributeType)
     {
         case 1:
-        case 11: return binary;
-        case 2:  return uint8;
-        case 3:  return uint16;
-        case 4:  return uint32;
-        case 5:  return uint64;
-        case 6:  return int8;
-        case 7:  return int16;
-        case 8:  return int32;
-        case 9:  return int64;
-        case 10: return doubleType;
-        case 12: return ascii;
-        case 13: return floatType;
-        default: return unknownType;
+        case 11: return V_FIELD_BINARY;
+        case 2:  return V_FIELD_UINT8;
+        case 3:  return V_FIELD_UINT16;
+        case 4:  return V_FIELD_UINT32;
+        case 5:  return V_FIELD_UINT64;
+        case 6:  return V_FIELD_INT8;
+        case 7:  return V_FIELD_INT16;
+        case 8:  return V_FIELD_INT32;
+        case 9:  return V_FIELD_INT64;
+        case 10: return V_FIELD_DOUBLE;
+        case 12: return V_FIELD_ASCII;
+        case 13: return V_FIELD_FLOAT;
+        default: return V_FIELD_UNKNOW_TYPE;
     }
 }

@@ -23,16 +23,16 @@ public:
     /** Field data types (`FIELD_D_TYPE`). */
     enum DataType
     {
-        binary = 0,
-        uint8 = 10, uint16 = 11, uint32 = 12, uint64 = 13,
-        int8 = 14, int16 = 15, int32 = 16, int64 = 17,
-        doubleType = 18, floatType = 19,
-        boolTrueFalse = 20, boolYesNo = 21, boolOnOff = 22,
-        ascii = 30, quotedAscii = 31, doubleQuotedAscii = 32,
-        asciiHexByte = 33, asciiDouble = 34, asciiInt32 = 35,
-        vpInt = 40, vpByte = 41, vpDeviceID = 42,
-        checksum = 100,
-        unknownType = 1000
+        V_FIELD_BINARY = 0,
+        V_FIELD_UINT8 = 10, V_FIELD_UINT16 = 11, V_FIELD_UINT32 = 12, V_FIELD_UINT64 = 13,
+        V_FIELD_INT8 = 14, V_FIELD_INT16 = 15, V_FIELD_INT32 = 16, V_FIELD_INT64 = 17,
+        V_FIELD_DOUBLE = 18, V_FIELD_FLOAT = 19,
+        V_FIELD_BOOL_TRUE_FALSE = 20, V_FIELD_BOOL_YES_NO = 21, V_FIELD_BOOL_ON_OFF = 22,
+        V_FIELD_ASCII = 30, V_FIELD_QUOTED_ASCII = 31, V_FIELD_DOUBLE_QUOTED_ASCII = 32,
+        V_FIELD_ASCII_HEX_BYTE = 33, V_FIELD_ASCII_DOUBLE = 34, V_FIELD_ASCII_INT32 = 35,
+        V_FIELD_VP_INT = 40, V_FIELD_VP_BYTE = 41, V_FIELD_VP_DEVICE_ID = 42,
+        V_FIELD_CHECKSUM = 100,
+        V_FIELD_UNKNOW_TYPE = 1000
     };
 
     VGenericMessageField();
@@ -135,7 +135,7 @@ private:
     bool readTerminator = false;
     uint8_t terminatorByte = 0;
     juce::String stringFormat;
-    int dataType = unknownType;
+    int dataType = V_FIELD_UNKNOW_TYPE;
     int valueNumDecimals = 0;
     bool inChecksum = false;
     int checksumType = 0;

@@ -181,7 +181,7 @@ bool VGenericProtocolDescription::VwriteXML (juce::OutputStream& stream) const
         if (message->VisIncoming())
             incoming.add (juce::String (messageID));
 
-    const bool udp = transport != transportTCP;
+    const bool udp = transport != V_TRANSPORT_TCP;
     if (! (VwriteInt (stream, "REMOTE_PORT", remotePort)
            && VwriteInt (stream, "TRANSPORT", transport)
            && (! udp || VwriteInt (stream, "LOCAL_UDP_PORT", localUDPPort))
@@ -189,9 +189,9 @@ bool VGenericProtocolDescription::VwriteXML (juce::OutputStream& stream) const
            && VwriteFlag (stream, "NEED_UDP_SERVER", udp && needUDPServer)
            && VwriteFlag (stream, "TCP_KEEP", ! udp && tcpKeep)
            && VwriteInt (stream, "FRAME_TYPE", frameType)
-           && (frameType != frameStartStopByte
+           && (frameType != V_START_STOP_BYTE
                || VwriteAttribute (stream, "START_BYTES", VgetHexByteListText (startBytes)))
-           && ((frameType != frameStartStopByte && frameType != frameStopByteOnly)
+           && ((frameType != V_START_STOP_BYTE && frameType != V_STOP_BYTE_ONLY)
                || VwriteAttribute (stream, "STOP_BYTES", VgetHexByteListText (stopBytes)))
            && (incoming.isEmpty() || VwriteAttribute (stream, "PROCESS_MESSAGE_ID_LIST", incoming.joinIntoString (" ")))
            && VwriteFlag (stream, "VP_SPECIAL_HANDLE", specialHandling)
@@ -245,8 +245,8 @@ void VGenericProtocolDescription::VcopyFrom (const VGenericProtocolDescription& 
     needUDPServer = other.needUDPServer;
     udpServerPort = other.udpServerPort;
     frameType = other.frameType;
-    startBytes = other.startBytes;
-    stopBytes = other.stopBytes;
+    VUtility::VcopyMemoryBlock (startBytes, other.startBytes);
+    VUtility::VcopyMemoryBlock (stopBytes, other.stopBytes);
     fixedLength = other.fixedLength;
     lengthSize = other.lengthSize;
     lengthStart = other.lengthStart;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VMemoryUtil.h"
 #include "protocols/VDeviceParameterDefinition.h"
 #include "protocols/VGenericMessageDefinition.h"
 #include "protocols/VGenericOutMessage.h"
@@ -25,17 +26,17 @@ class VDSPGenericParameterID;
 class VGenericProtocolDescription
 {
 public:
-    enum Transport { transportTCP = 0, transportUDP = 1 };
+    enum Transport { V_TRANSPORT_TCP = 0, V_TRANSPORT_UDP = 1 };
 
     enum FrameType
     {
-        frameNone = 0,
-        frameStartStopByte = 1,
-        frameStopByteOnly = 2,
-        frameFixedLength = 3,
-        frameUseIPFrame = 4,
-        frameLengthInMessage = 5,
-        frameLengthInMessageWithStartStop = 6
+        V_FRAME_TYPE_NONE = 0,
+        V_START_STOP_BYTE = 1,
+        V_STOP_BYTE_ONLY = 2,
+        V_FIXED_LENGTH = 3,
+        V_USE_IP_FRAME = 4,
+        V_LENGTH_IN_MESSAGE = 5,
+        V_LENGTH_IN_MESSAGE_WITH_START_STOP = 6
     };
 
     VGenericProtocolDescription() = default;
@@ -88,7 +89,7 @@ public:
     void VsetFrameType (int type) noexcept { frameType = type; }
     const juce::MemoryBlock& VgetStartBytes() const noexcept { return startBytes; }
     const juce::MemoryBlock& VgetStopBytes() const noexcept { return stopBytes; }
-    void VsetStopBytes (const juce::MemoryBlock& bytes) { stopBytes = bytes; }
+    void VsetStopBytes (const juce::MemoryBlock& bytes) { VUtility::VcopyMemoryBlock (stopBytes, bytes); }
     int VgetFixedLength() const noexcept { return fixedLength; }
     int VgetLengthSize() const noexcept { return lengthSize; }
     int VgetLengthStart() const noexcept { return lengthStart; }
@@ -105,13 +106,13 @@ public:
     const std::map<int, std::unique_ptr<VGenericStringToValueTable>>& VgetStringTables() const noexcept { return stringTables; }
 
 private:
-    int transport = transportTCP;
+    int transport = V_TRANSPORT_TCP;
     int remotePort = 0;
     int localUDPPort = 0;
     bool tcpKeep = true;
     bool needUDPServer = false;
     int udpServerPort = 0;
-    int frameType = frameUseIPFrame;
+    int frameType = V_USE_IP_FRAME;
     juce::MemoryBlock startBytes;
     juce::MemoryBlock stopBytes;
     int fixedLength = 0;

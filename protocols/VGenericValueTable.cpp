@@ -104,9 +104,12 @@ bool VGenericValueTable::VgetDSPValue (int uiValue, int& dspValue) const
 bool VGenericValueTable::VgetDisplayText (int uiValue, juce::String& text) const
 {
     int raw = 0;
-    if (! VgetDSPValue (uiValue, raw))
-        return false;
-    const auto found = rawToText.find (raw);
+    return VgetDSPValue (uiValue, raw) && VgetDisplayTextOfRawValue (raw, text);
+}
+
+bool VGenericValueTable::VgetDisplayTextOfRawValue (int dspValue, juce::String& text) const
+{
+    const auto found = rawToText.find (dspValue);
     if (found == rawToText.end())
         return false;
     text = found->second;

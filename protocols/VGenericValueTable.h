@@ -33,6 +33,8 @@ public:
     bool VgetDSPValue (int uiValue, int& dspValue) const;
     /** The display text of an internal value, through its raw value. */
     bool VgetDisplayText (int uiValue, juce::String& text) const;
+    /** The display text stored for a raw value. */
+    bool VgetDisplayTextOfRawValue (int dspValue, juce::String& text) const;
     /** The internal value of a display number: the maps from the table's decimals down
         to 0; none for negative decimals. */
     bool VgetUIValueForDisplayValue (double displayValue, int& uiValue) const;

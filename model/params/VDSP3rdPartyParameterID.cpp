@@ -3,11 +3,14 @@
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VNumberText.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParameterValueFormat.h"
 #include "model/params/VParamXml.h"
+
+#include <cstring>
 
 namespace
 {
@@ -107,13 +110,18 @@ int64_t readLeadingInteger (const uint8_t* data, int length)
     return readScaledDecimal (data, length, 0);
 }
 
-/** Copies a block without handing null pointers to memcpy for empty blocks. */
-void copyBlock (juce::MemoryBlock& destination, const juce::MemoryBlock& source)
+/** A field of `length` bytes from the 1-based position `start` lies within the first
+    `size` bytes. Positions and lengths come from project files, so the sum is formed
+    in 64 bits, where two 32-bit values cannot wrap past the check. */
+bool fieldFits (int64_t start, int64_t length, int64_t size)
 {
-    if (source.isEmpty())
-        destination.reset();
-    else
-        destination = source;
+    return start >= 1 && length >= 1 && start - 1 + length <= size;
+}
+
+/** The 1-based position lies in the field of `length` bytes from `start`. */
+bool inField (int64_t position, int64_t start, int64_t length)
+{
+    return position >= start && position - start < length;
 }
 
 const char* stringFormatSeparator (int format)
@@ -159,9 +167,59 @@ bool VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement&
     replyValueStart = readEnable ? readInt ("READ_RESULT_VALUE_START", -1) : -1;
     replyValueLength = readEnable ? readInt ("READ_RESULT_VALUE_LENGTH", -1) : -1;
 
+    vdisableFieldsThatCannotFit();
     if (! VregenerateDataBuffer())
         VUtility::VlogMessage (1, "VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute: Error re-generating data buffer");
     return true;
+}
+
+void VDSP3rdPartyParameterID::vdisableFieldsThatCannotFit()
+{
+    // The checksum is written over bytes of the framed text and never changes a block's
+    // size, so each text is framed without it to learn the size its fields must fit.
+    // A text that does not convert tells nothing about its fields: they stay.
+    vupdateFraming();
+    const auto kind = checkSum;
+    checkSum = 0;
+    juce::MemoryBlock write, read, reply;
+    const bool writeConverts = VconvertRawStringToBuffer (writeRaw, write, nullptr, false);
+    const bool readConverts = VconvertRawStringToBuffer (readRaw, read, nullptr, false);
+    const bool replyConverts = VconvertRawStringToBuffer (replyRaw, reply, nullptr, false);
+    checkSum = kind;
+
+    auto log = [this] (const char* field, int32_t start, int32_t length, const char* block)
+    {
+        VUtility::VlogMessageString (1, "VDSP3rdPartyParameterID::VloadDSPParamXMLAttribute: " + juce::String (field) + " at "
+                                            + juce::String (start) + " length " + juce::String (length) + " does not fit the "
+                                            + block + " of \"" + VgetDescription() + "\"; the field is disabled");
+    };
+    if (writeConverts && writeValueStart != -1 && ! fieldFits (writeValueStart, writeValueLength, (int64_t)write.getSize()))
+    {
+        log ("WRITE_VALUE_START", writeValueStart, writeValueLength, "write command");
+        writeValueStart = writeValueLength = -1;
+    }
+    if (replyConverts && replyValueStart != -1 && ! fieldFits (replyValueStart, replyValueLength, (int64_t)reply.getSize()))
+    {
+        log ("READ_RESULT_VALUE_START", replyValueStart, replyValueLength, "reply");
+        replyValueStart = replyValueLength = -1;
+    }
+    if (checkSum == 1 || checkSum == 2)
+    {
+        // A checksum that fits the longest command may still miss a shorter one; that
+        // command then fails to convert, as it does when edited.
+        size_t longest = 0;
+        if (writeConverts)
+            longest = juce::jmax (longest, write.getSize());
+        if (readConverts)
+            longest = juce::jmax (longest, read.getSize());
+        if (replyConverts)
+            longest = juce::jmax (longest, reply.getSize());
+        if (longest > 0 && ! vchecksumFieldFits ((int64_t)longest))
+        {
+            log ("CHECK_SUM_START", checkSumStart, checkSumLength, "commands");
+            checkSumStart = checkSumLength = -1;
+        }
+    }
 }
 
 bool VDSP3rdPartyParameterID::VwriteXML (juce::OutputStream& stream)
@@ -244,9 +302,9 @@ void VDSP3rdPartyParameterID::VcopyFrom (const VDSPParameterID* other)
     writeRaw = o->writeRaw;
     readRaw = o->readRaw;
     replyRaw = o->replyRaw;
-    copyBlock (writeBytes, o->writeBytes);
-    copyBlock (readBytes, o->readBytes);
-    copyBlock (replyBytes, o->replyBytes);
+    VUtility::VcopyMemoryBlock (writeBytes, o->writeBytes);
+    VUtility::VcopyMemoryBlock (readBytes, o->readBytes);
+    VUtility::VcopyMemoryBlock (replyBytes, o->replyBytes);
 }
 
 //==============================================================================
@@ -343,13 +401,17 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
         block.reset();
         return true;
     }
-    if ((int)text.getNumBytesAsUTF8() > maxRawTextBytes)
+    // The bytes the string holds, counted by themselves: a count re-derived from the
+    // decoded characters can differ from what is stored when the text was not clean UTF-8.
+    const auto* rawText = text.toRawUTF8();
+    const auto rawLength = std::strlen (rawText);
+    if (rawLength > (size_t)maxRawTextBytes)
         return false;
 
     juce::MemoryBlock body;
     if (stringFormat == 0)
     {
-        body.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        body.append (rawText, rawLength);
         if (recordTokens && tokens != nullptr)
             for (auto p = text.getCharPointer(); ! p.isEmpty();)
                 tokens->add (juce::String::charToString (p.getAndAdvance()));
@@ -402,28 +464,29 @@ bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& tex
     }
     if (checkSum != 0 && ! VinsertChecksum (framed))
         return false;
-    copyBlock (block, framed);
+    VUtility::VcopyMemoryBlock (block, framed);
     return true;
 }
 
 //==============================================================================
-bool VDSP3rdPartyParameterID::vchecksumFieldFits (int size) const
+bool VDSP3rdPartyParameterID::vchecksumFieldFits (int64_t size) const
 {
     if (size < 1)
         return false;
     if (checkSum == 3)
         return size >= 3;
     if (checkSum == 1 || checkSum == 2)
-        return checkSumStart > startByteCount && checkSumLength >= 1 && checkSumLength <= 4 && checkSumStart + checkSumLength - 1 + terminatorLength <= size;
+        return checkSumStart > startByteCount && checkSumLength <= 4 && fieldFits (checkSumStart, checkSumLength, size - terminatorLength);
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VinsertChecksum (juce::MemoryBlock& command) const
 {
+    if (! vchecksumFieldFits ((int64_t)command.getSize()))
+        return false;
+    // From here on every position lies inside the block, which the fit check bounds.
     const auto n = (int)command.getSize();
     auto* bytes = static_cast<uint8_t*> (command.getData());
-    if (n < 1 || ! vchecksumFieldFits (n))
-        return false;
 
     if (checkSum == 1 || checkSum == 2)
     {
@@ -452,10 +515,10 @@ bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) c
 {
     if (checkSum < 1 || checkSum > 3)
         return true;
+    if (! vchecksumFieldFits ((int64_t)reply.getSize()))
+        return false;
     const auto n = (int)reply.getSize();
     const auto* bytes = static_cast<const uint8_t*> (reply.getData());
-    if (! vchecksumFieldFits (n))
-        return false;
 
     if (checkSum == 3)
     {
@@ -480,18 +543,18 @@ bool VDSP3rdPartyParameterID::VverifyChecksum (const juce::MemoryBlock& reply) c
 
 bool VDSP3rdPartyParameterID::VmatchReadResult (const juce::MemoryBlock& reply) const
 {
-    const auto n = (int)reply.getSize();
-    if (n == 0 || n > (int)replyBytes.getSize())
+    if (reply.isEmpty() || reply.getSize() > replyBytes.getSize())
         return false;
+    const auto n = (int)reply.getSize();
     const auto* got = static_cast<const uint8_t*> (reply.getData());
     const auto* expected = static_cast<const uint8_t*> (replyBytes.getData());
     for (int position = 1; position <= n; ++position)
     {
-        if ((checkSum == 1 || checkSum == 2) && position >= checkSumStart && position <= checkSumStart + checkSumLength - 1)
+        if ((checkSum == 1 || checkSum == 2) && inField (position, checkSumStart, checkSumLength))
             continue;
         if (checkSum == 3 && position == n - terminatorLength)
             continue;
-        if (valueFormat != valueNone && position >= replyValueStart && position <= replyValueStart + replyValueLength - 1)
+        if (valueFormat != valueNone && inField (position, replyValueStart, replyValueLength))
             continue;
         if (got[position - 1] != expected[position - 1])
             return false;
@@ -501,26 +564,24 @@ bool VDSP3rdPartyParameterID::VmatchReadResult (const juce::MemoryBlock& reply) 
 
 bool VDSP3rdPartyParameterID::VinterpretReadResult (const juce::MemoryBlock& reply, int32_t& rawValue) const
 {
-    const auto n = (int)reply.getSize();
-    if (n == 0 || ! VverifyChecksum (reply) || ! VmatchReadResult (reply))
+    if (reply.isEmpty() || ! VverifyChecksum (reply) || ! VmatchReadResult (reply))
         return false;
 
-    const auto v = replyValueStart;
-    const auto w = replyValueLength;
-    const auto t = terminatorLength;
-    int length;
+    const auto n = (int64_t)reply.getSize();
+    const int64_t v = replyValueStart;
+    const int64_t w = replyValueLength;
+    const int64_t t = terminatorLength;
+    int64_t length;
     if (valueFormat == valueDecimalText)
     {
         if (v < 1 || v >= n)
             return false;
         length = (v + w - 1 + t > n) ? n - t - v + 1 : w;
-        if (length < 1)
-            return false; // no digits where the value should be
     }
     else if (valueFormat >= valueFourBytes && valueFormat <= valuePrintableBase96)
     {
-        if (v < 1 || v + w - 1 + t > n)
-            return false;
+        if (v + w - 1 + t > n)
+            return false; // the reply is too short to hold the value
         length = w;
     }
     else
@@ -528,7 +589,10 @@ bool VDSP3rdPartyParameterID::VinterpretReadResult (const juce::MemoryBlock& rep
         rawValue = 0;
         return false;
     }
-    return VdecodeValue (valueFormat, static_cast<const uint8_t*> (reply.getData()) + v - 1, length, rawValue);
+    // No digits where the value should be, or a field outside the reply, fails the read.
+    if (! fieldFits (v, length, n))
+        return false;
+    return VdecodeValue (valueFormat, static_cast<const uint8_t*> (reply.getData()) + (v - 1), (int)length, rawValue);
 }
 
 //==============================================================================
@@ -627,9 +691,16 @@ bool VDSP3rdPartyParameterID::VdecodeValue (int format, const uint8_t* source, i
 bool VDSP3rdPartyParameterID::vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue)
 {
     // Exactly the command: bytes left in a reused block must never reach the wire.
-    copyBlock (command, source);
-    if (withValue && valueFormat != valueNone && writeValueStart >= 1 && (int)command.getSize() >= writeValueStart + writeValueLength - 1 + terminatorLength && ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + writeValueStart - 1, writeValueLength, rawValue))
-        return false;
+    VUtility::VcopyMemoryBlock (command, source);
+    const auto size = (int64_t)command.getSize();
+    if (withValue && valueFormat != valueNone && writeValueStart >= 1
+        && (int64_t)writeValueStart - 1 + writeValueLength + terminatorLength <= size)
+    {
+        // A field of no bytes holds no value: the encoding fails, as for a value too wide.
+        if (! fieldFits (writeValueStart, writeValueLength, size - terminatorLength)
+            || ! VencodeValue (valueFormat, static_cast<uint8_t*> (command.getData()) + (writeValueStart - 1), writeValueLength, rawValue))
+            return false;
+    }
     return checkSum == 0 || VinsertChecksum (command);
 }
 
@@ -686,13 +757,14 @@ bool VDSP3rdPartyParameterID::vvalueRange (const juce::MemoryBlock& block, int32
 {
     if (block.getSize() == 0 || valueFormat < valueDecimalText || valueFormat > valuePrintableBase96)
         return false;
-    const auto size = (int)block.getSize();
+    using VParameterValueFormat::VtoInt32;
+    const auto size = (int64_t)block.getSize();
     minStart = startByteCount + 1;
-    maxStart = size - terminatorLength - (length > 1 ? length - 1 : 0);
+    maxStart = VtoInt32 (size - terminatorLength - (length > 1 ? (int64_t)length - 1 : 0));
     if (valueFormat == valueDecimalText)
     {
         minLength = 1;
-        maxLength = size - terminatorLength - start + 1;
+        maxLength = VtoInt32 (size - terminatorLength - start + 1);
     }
     else
     {
@@ -722,18 +794,23 @@ bool VDSP3rdPartyParameterID::VgetCheckSumRange (int& minStart, int& maxStart, i
     if (shortest == 0)
         return false;
     minStart = startByteCount + 1;
-    maxStart = shortest - terminatorLength - (checkSumLength > 1 ? checkSumLength - 1 : 0);
+    maxStart = VParameterValueFormat::VtoInt32 ((int64_t)shortest - terminatorLength - (checkSumLength > 1 ? (int64_t)checkSumLength - 1 : 0));
     minLength = 1;
     maxLength = 2;
     return true;
 }
 
 //==============================================================================
+bool VDSP3rdPartyParameterID::vvalueFieldOverruns (int64_t start, int64_t length, const juce::MemoryBlock& block)
+{
+    return start + length - 1 > (int64_t)block.getSize();
+}
+
 void VDSP3rdPartyParameterID::vclearValueFieldsThatDoNotFit()
 {
-    if (writeValueStart + writeValueLength - 1 > (int)writeBytes.getSize())
+    if (vvalueFieldOverruns (writeValueStart, writeValueLength, writeBytes))
         writeValueStart = writeValueLength = -1;
-    if (replyValueStart + replyValueLength - 1 > (int)replyBytes.getSize())
+    if (vvalueFieldOverruns (replyValueStart, replyValueLength, replyBytes))
         replyValueStart = replyValueLength = -1;
 }
 
@@ -744,7 +821,7 @@ bool VDSP3rdPartyParameterID::VsetWriteRaw (const juce::String& text, bool& chan
     {
         writeRaw = text;
         VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
-        if (writeValueStart + writeValueLength - 1 > (int)writeBytes.getSize())
+        if (vvalueFieldOverruns (writeValueStart, writeValueLength, writeBytes))
             writeValueStart = writeValueLength = -1;
     }
     return true;
@@ -770,7 +847,7 @@ bool VDSP3rdPartyParameterID::VsetReadResultRaw (const juce::String& text, bool&
     {
         replyRaw = text;
         VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
-        if (replyValueStart + replyValueLength - 1 > (int)replyBytes.getSize())
+        if (vvalueFieldOverruns (replyValueStart, replyValueLength, replyBytes))
             replyValueStart = replyValueLength = -1;
     }
     return true;
@@ -863,10 +940,10 @@ V_REGENERATING_SETTER (ReadEnable, bool, readEnable)
         return true;                                                        \
     }
 
-V_FIELD_SETTER (WriteValueStart, writeValueStart, value + writeValueLength - 1 > (int)writeBytes.getSize())
-V_FIELD_SETTER (WriteValueLength, writeValueLength, writeValueStart + value - 1 > (int)writeBytes.getSize())
-V_FIELD_SETTER (ReadResultValueStart, replyValueStart, value + replyValueLength - 1 > (int)replyBytes.getSize())
-V_FIELD_SETTER (ReadResultValueLength, replyValueLength, replyValueStart + value - 1 > (int)replyBytes.getSize())
+V_FIELD_SETTER (WriteValueStart, writeValueStart, vvalueFieldOverruns (value, writeValueLength, writeBytes))
+V_FIELD_SETTER (WriteValueLength, writeValueLength, vvalueFieldOverruns (writeValueStart, value, writeBytes))
+V_FIELD_SETTER (ReadResultValueStart, replyValueStart, vvalueFieldOverruns (value, replyValueLength, replyBytes))
+V_FIELD_SETTER (ReadResultValueLength, replyValueLength, vvalueFieldOverruns (replyValueStart, value, replyBytes))
 V_FIELD_SETTER (DSPDecimal, dspDecimal, value > 4)
 V_FIELD_SETTER (DSPMin, dspMin, value > dspMax)
 V_FIELD_SETTER (DSPMax, dspMax, value < dspMin)

@@ -40,7 +40,8 @@ public:
 
     //==============================================================================
     /** Reads the element, then converts the texts; a failed conversion is logged and
-        the element is still accepted (true). */
+        the element is still accepted (true). A value or checksum field that cannot fit
+        its commands is disabled (start and length -1) with a log line. */
     bool VloadDSPParamXMLAttribute (const juce::XmlElement& element) override;
     bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteDSPParamXMLAttribute (juce::OutputStream& stream) override;
@@ -257,7 +258,11 @@ private:
     juce::MemoryBlock testCommand, testReply;
 
     void vupdateFraming();
-    bool vchecksumFieldFits (int size) const;
+    bool vchecksumFieldFits (int64_t size) const;
+    /** At load: a value or checksum field that fits no command is disabled, with a log line. */
+    void vdisableFieldsThatCannotFit();
+    /** The editing screen's rule: the field's last position lies beyond the block. */
+    static bool vvalueFieldOverruns (int64_t start, int64_t length, const juce::MemoryBlock& block);
     void vclearValueFieldsThatDoNotFit();
     bool vvalueRange (const juce::MemoryBlock& block, int32_t start, int32_t length,
                       int& minStart, int& maxStart, int& minLength, int& maxLength) const;

@@ -68,8 +68,9 @@ bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const
 
     VDSPGrenmoorParameterID identifier;
     identifier.VsetDeviceID (deviceID);
+    int derived = 0;
 
-    for (size_t m = 0; m < json_array_size (root.get()); ++m)
+    for (size_t m = 0; m < json_array_size (root.get()) && derived < maxValuesPerReply; ++m)
     {
         auto* moduleObject = json_array_get (root.get(), m);
         if (! json_is_object (moduleObject))
@@ -79,13 +80,20 @@ bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const
         auto* controls = json_object_get (moduleObject, "ctrlList");
         if (! json_is_array (controls))
             continue;
-        for (size_t c = 0; c < json_array_size (controls); ++c)
+        for (size_t c = 0; c < json_array_size (controls) && derived < maxValuesPerReply; ++c)
         {
             auto* control = json_array_get (controls, c);
             if (! json_is_object (control))
                 continue;
             identifier.VsetHandle (propertyText (control, "ctrl_name"));
-            const auto count = VparseControlSize (propertyText (control, "size"));
+            auto count = VparseControlSize (propertyText (control, "size"));
+            if (count > maxValuesPerReply - derived)
+            {
+                VUtility::VlogMessageString (2, "VGrenmoorControlList::VderiveParameterIDs: the control list holds more than "
+                                                    + juce::String (maxValuesPerReply) + " values; the rest are skipped");
+                count = maxValuesPerReply - derived;
+            }
+            derived += count;
             for (int offset = 0; offset < count; ++offset)
             {
                 identifier.VsetOffset (offset);

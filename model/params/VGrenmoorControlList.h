@@ -22,14 +22,18 @@ inline constexpr const char* requestPath = "/dspmodctrllist/0";
     is cut to this (with a warning) so that a bad reply cannot exhaust memory. */
 inline constexpr int maxValuesPerControl = 65536;
 
+/** The most values one reply may stand for in all; the values beyond are skipped
+    (with a warning), so that many capped controls cannot exhaust memory or time. */
+inline constexpr int maxValuesPerReply = 262144;
+
 /** Called once per value with the working identifier, its path rebuilt and its
     key computed. The callee copies what it keeps (`VcopyFrom`). */
 using Visitor = std::function<void (VDSPGrenmoorParameterID& identifier)>;
 
-/** Derives the identifiers from a fetched reply. False (nothing derived) for a
-    status other than 200, an empty body or a body that is not JSON; the caller
-    logs the failure. A JSON value that is not an array derives nothing and is
-    not a failure. */
+/** Derives the identifiers from a fetched reply, at most `maxValuesPerReply`.
+    False (nothing derived) for a status other than 200, an empty body or a body
+    that is not JSON; the caller logs the failure. A JSON value that is not an
+    array derives nothing and is not a failure. */
 bool VprocessControlListReply (int httpStatus, const juce::String& body, uint64_t deviceID, const Visitor& visitor);
 
 /** The same from JSON text alone. */

@@ -6,6 +6,8 @@
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "net/VNetworkThreadCleanupManager.h"
+#include "net/VNetworkTimerManager.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
@@ -32,6 +34,9 @@ protected:
     {
         console.reset();
         VdeleteAllDialogs();
+        // The Console's shut-down ends the network managers for the process; later
+        // tests get fresh ones.
+        VNetworkTimerManager::VresetForTests();
         VTempDataFolder::TearDown();
     }
 
@@ -359,4 +364,31 @@ TEST_F (ConsoleStartup, RealTimerRunsStep1AfterTheConstructor)
 
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return ! dialogs.launcher.launches.empty(); }, 2000));
     EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 3);
+}
+
+TEST_F (ConsoleStartup, ShutDownEndsTheNetworkTickAndThreadCleanup)
+{
+    makeNotFirstRun();
+    makeConsole();
+    ASSERT_NE (VNetworkTimerManager::VgetInstance(), nullptr);
+    ASSERT_NE (VNetworkThreadCleanupManager::VgetInstance(), nullptr);
+
+    // A thread still queued at exit is stopped and deleted with the manager.
+    struct Worker : juce::Thread
+    {
+        explicit Worker (bool& deletedFlag) : juce::Thread ("queued"), deleted (deletedFlag) {}
+        ~Worker() override { stopThread (1000); deleted = true; }
+        void run() override { while (! threadShouldExit()) wait (10); }
+        bool& deleted;
+    };
+    bool workerDeleted = false;
+    auto* worker = new Worker (workerDeleted);
+    worker->startThread();
+    VNetworkThreadCleanupManager::VgetInstance()->VaddThread (worker);
+
+    console.reset();
+    EXPECT_EQ (VNetworkTimerManager::VfindInstance(), nullptr);
+    EXPECT_EQ (VNetworkTimerManager::VgetInstance(), nullptr);   // no object can register again
+    EXPECT_EQ (VNetworkThreadCleanupManager::VfindInstance(), nullptr);
+    EXPECT_TRUE (workerDeleted);
 }

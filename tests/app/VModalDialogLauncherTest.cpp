@@ -141,6 +141,41 @@ TEST (ModalDialogLauncher, ScriptedLaunchDeliversOnlyPositiveIds)
     EXPECT_EQ (log, (std::vector<juce::String> { "a:5/0" }));
 }
 
+TEST (ModalDialogWindow, ReusedDialogKeepsItsSizeAtEveryLaunch)
+{
+    if (! VTestEnvironment::VopenTestDisplay())
+        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+
+    VJuceModalDialogLauncher launcher;
+    std::vector<juce::String> log;
+    RecordingListener listener (log, "l");
+    VaddModalDialogResultListener (&listener);
+    juce::Component content;
+    content.setSize (650, 430);
+
+    for (int launch = 1; launch <= 3; ++launch)
+    {
+        VModalDialogLauncher::Launch options;
+        options.content = &content;
+        options.title = "Reused";
+        options.resizable = true;
+        options.dialogID = 7;
+        launcher.VlaunchDialog (options);
+        VTestEnvironment::VrunMessageLoop (100);
+
+        auto* window = content.findParentComponentOfClass<juce::DialogWindow>();
+        ASSERT_NE (window, nullptr) << launch;
+        EXPECT_EQ (content.getWidth(), 650) << launch;
+        EXPECT_EQ (content.getHeight(), 430) << launch;
+        EXPECT_EQ (window->getWidth(), 650) << launch;   // native title bar: no frame of our own
+        EXPECT_EQ (window->getHeight(), 430) << launch;
+
+        ASSERT_TRUE (launcher.VendDialog (content, launch));
+        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return content.getParentComponent() == nullptr; }, 2000));
+    }
+    EXPECT_EQ (log, (std::vector<juce::String> { "l:7/1", "l:7/2", "l:7/3" }));
+}
+
 //==============================================================================
 class AlertBoxes : public VTempDataFolder
 {

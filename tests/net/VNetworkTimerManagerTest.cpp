@@ -2,6 +2,8 @@
 
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VTCPMarwenClient.h"
+#include "net/VUDPClient.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +136,30 @@ TEST_F (VNetworkTimerManagerTest, NoManagerAfterShutDown)
 
     VNetworkTimerManager::VresetForTests();
     EXPECT_NE (VNetworkTimerManager::VgetInstance(), nullptr);
+    VNetworkTimerManager::VresetForTests();
+}
+
+TEST_F (VNetworkTimerManagerTest, ClientsLeavingTheTickStartNoManager)
+{
+    VNetworkTimerManager::VresetForTests();   // no manager exists
+    {
+        VTCPMarwenClient tcp;
+        VUDPClient udp;
+        tcp.VstopClient();
+        udp.VstopClient();
+    }   // ...and both destructors leave the tick
+    EXPECT_EQ (VNetworkTimerManager::VfindInstance(), nullptr);
+
+    // Starting a client is what brings the tick to life.
+    {
+        VUDPClient udp;
+        udp.VstartClient();
+        auto* manager = VNetworkTimerManager::VfindInstance();
+        ASSERT_NE (manager, nullptr);
+        EXPECT_EQ (manager->VgetListenerCount(), 1);
+        udp.VstopClient();
+        EXPECT_EQ (manager->VgetListenerCount(), 0);
+    }
     VNetworkTimerManager::VresetForTests();
 }
 

@@ -5,8 +5,11 @@
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <csignal>
+#include <mutex>
 #include <random>
+#include <thread>
 #include <unordered_map>
 
 namespace
@@ -384,6 +387,51 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
     EXPECT_EQ (rig.device.VcountReceived ("Get"), 0);
 }
 
+TEST_F (VTCPMarwenClientTest, PushedUpdateSplitAcrossSegmentsArrivesWhole)
+{
+    // The pieces come 100 ms apart: several of the background read's 20 ms steps.
+    const auto update = Device::Vframe ("Update", "/Dev/Mute:1");
+    const auto other = Device::Vframe ("Update", "/Dev/Gain:-3");
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::vector<std::string> delivered;
+    };
+    const Case cases[] = {
+        { "two halves", { update.substr (0, 9), update.substr (9) }, { update } },
+        { "start byte alone", { update.substr (0, 1), update.substr (1) }, { update } },
+        { "three pieces", { update.substr (0, 4), update.substr (4, 6), update.substr (10) }, { update } },
+        { "junk before, a whole message after", { "xx" + update.substr (0, 5), update.substr (5) + other }, { update, other } },
+        { "a whole message, then half of the next", { other + update.substr (0, 3), update.substr (3) }, { other, update } },
+    };
+    for (auto& c : cases)
+    {
+        Rig rig (true);
+        const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+        ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
+        // The device's answers to the subscription and the first KeepAlive are in
+        // before the update begins; the next KeepAlive waits for the clock.
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Ok") == 2; })) << c.name;
+
+        for (auto& piece : c.pieces)
+        {
+            rig.device.VpushToAll (piece);
+            juce::Thread::sleep (100);
+        }
+        ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Update") >= (int) c.delivered.size(); })) << c.name;
+        juce::Thread::sleep (50);
+        std::vector<std::string> updates;
+        {
+            const juce::ScopedLock sl (rig.listener.lock);
+            for (auto& message : rig.listener.messages)
+                if (Device::VgetWord (message) == "Update")
+                    updates.push_back (message);
+        }
+        EXPECT_EQ (updates, c.delivered) << c.name;
+    }
+}
+
 TEST_F (VTCPMarwenClientTest, DevicesWhoseKeyTextsShareA32BitHashKeepTheirOwnConnections)
 {
     Rig rig;
@@ -442,4 +490,217 @@ TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
     EXPECT_EQ (rig.client->VsendMessageAndGetReply (42, "127.0.0.1", rig.device.VgetPort(), get.data(), (int) get.size(), block, length),
                (int) large.size());
     EXPECT_EQ (std::string (static_cast<const char*> (block.getData()), (size_t) length), large);
+}
+
+namespace
+{
+/** A loopback peer that accepts one connection and reads nothing until told to. */
+struct DeafPeer
+{
+    DeafPeer()  { listener.createListener (0, "127.0.0.1"); }
+
+    int port() const { return listener.getBoundPort(); }
+
+    bool accept()
+    {
+        if (listener.waitUntilReady (true, 3000) != 1)
+            return false;
+        accepted.reset (listener.waitForNextConnection());
+        return accepted != nullptr;
+    }
+
+    /** Everything the client wrote, up to the end of the stream (or 3 s of silence). */
+    std::string drain()
+    {
+        std::string bytes;
+        char chunk[65536];
+        while (accepted != nullptr && accepted->waitUntilReady (true, 3000) == 1)
+        {
+            const int got = accepted->read (chunk, (int) sizeof (chunk), false);
+            if (got <= 0)
+                break;
+            bytes.append (chunk, (size_t) got);
+        }
+        return bytes;
+    }
+
+    /** Stops accepting, then drops the connection: a write blocked on it ends. */
+    void close()
+    {
+        listener.close();
+        if (accepted != nullptr)
+            accepted->close();
+    }
+
+    juce::StreamingSocket listener;
+    std::unique_ptr<juce::StreamingSocket> accepted;
+};
+} // namespace
+
+TEST_F (VTCPMarwenClientTest, WriteToAPeerThatNeverReadsFailsWithinTheWriteWaitAndIsNotResent)
+{
+    VTCPMarwenTimings timings;
+    timings.writeWaitMs = 200;
+    timings.connectTimeoutMs = 1000;
+    VTCPMarwenClient client (timings);
+    client.VstartClient (false, nullptr, 0);
+
+    DeafPeer peer;
+    ASSERT_GT (peer.port(), 0);
+    const int port = peer.port();
+
+    // 16 MiB in one frame: far more than the socket buffers of both ends hold.
+    std::string message (16 * 1024 * 1024, 'x');
+    for (size_t i = 1; i + 1 < message.size(); ++i)
+        message[i] = (char) ('a' + (char) (i % 23));
+    message.front() = '\x1b';
+    message.back() = '\r';
+
+    std::atomic<bool> finished { false };
+    std::atomic<bool> result { true };
+    std::thread writer ([&]
+    {
+        result = client.VsendMessage (42, "127.0.0.1", port, false, message.data(), (int) message.size());
+        finished = true;
+    });
+    ASSERT_TRUE (peer.accept());
+
+    const bool endedByItself = VwaitUntil ([&] { return finished.load(); }, 5000);
+    if (! endedByItself)
+        peer.close();   // lets a blocked write end so the test can finish
+    writer.join();
+
+    EXPECT_TRUE (endedByItself);
+    EXPECT_FALSE (result.load());
+    EXPECT_EQ (VcountInLog ("VTCPMarwenClientConnection->VsendMessage: Write to 42@127.0.0.1:" + juce::String (port) + " stopped after "), 1);
+    EXPECT_EQ (VcountInLog ("Error writing TCP message to"), 0);
+
+    // The stream holds one prefix of the frame, never the frame begun again, and ends.
+    const auto received = peer.drain();
+    EXPECT_GT (received.size(), 0u);
+    EXPECT_LT (received.size(), message.size());
+    EXPECT_EQ (received, message.substr (0, received.size()));
+    EXPECT_EQ (std::count (received.begin(), received.end(), '\x1b'), 1);
+
+    // The failed connection goes at the next tick.
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    client.VstopClient();
+}
+
+//==============================================================================
+// Locks and listeners: no thread is joined and no listener called while a lock is
+// held. A deadlock here hangs the test until the harness ends it.
+
+TEST_F (VTCPMarwenClientTest, ListenerTakingItsOwnersLockDoesNotHoldUpTheOwnersExchange)
+{
+    // The owner (a service) holds its own lock while it makes a request; its listener
+    // takes that lock when the periodic reply comes in on the connection's thread.
+    Rig rig;
+    std::mutex ownerLock;
+    std::atomic<int> entered { 0 };
+    struct OwnerListener : VMarwenProtocolListener
+    {
+        OwnerListener (std::mutex& l, std::atomic<int>& e) : lock (l), entered (e) {}
+        void VmarwenMessageHandler (juce::int64, const juce::String&, int, const juce::MemoryBlock&, int) override
+        {
+            ++entered;
+            const std::lock_guard<std::mutex> owner (lock);
+        }
+        std::mutex& lock;
+        std::atomic<int>& entered;
+    } owner (ownerLock, entered);
+    rig.client->VaddListener (&owner);
+
+    std::string reply;
+    {
+        const std::lock_guard<std::mutex> held (ownerLock);
+        ASSERT_GT (rig.request (42, rig.get(), reply), 0);   // starts the thread: KeepAlive goes out
+        ASSERT_TRUE (VwaitUntil ([&] { return entered.load() == 1; }, 5000));
+
+        // The listener now waits for the owner's lock; the owner's next request must
+        // still get through the connection.
+        EXPECT_GT (rig.request (42, rig.get(), reply), 0);
+        EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+    }
+    rig.client->VremoveListener (&owner);
+}
+
+TEST_F (VTCPMarwenClientTest, ListenerCallingBackIntoTheClientWhileItStopsDoesNotDeadlock)
+{
+    /** Holds the connection's thread in its first call until the thread is asked to
+        stop, then calls back into the client. */
+    struct CallingBack : VMarwenProtocolListener
+    {
+        CallingBack (Rig& r, std::string w) : rig (r), word (std::move (w)) {}
+        void VmarwenMessageHandler (juce::int64, const juce::String&, int, const juce::MemoryBlock& block, int length) override
+        {
+            if (Device::VgetWord (std::string (static_cast<const char*> (block.getData()), (size_t) length)) != word
+                || entered++ > 0)
+                return;
+            for (int i = 0; i < 4000 && ! juce::Thread::currentThreadShouldExit(); ++i)
+                juce::Thread::sleep (5);
+            std::string reply;
+            callbackResult = rig.request (42, rig.get(), reply);
+            returned = true;
+        }
+        Rig& rig;
+        const std::string word;
+        std::atomic<int> entered { 0 };
+        std::atomic<int> callbackResult { 0 };
+        std::atomic<bool> returned { false };
+    };
+
+    for (const bool async : { false, true })
+    {
+        Rig rig (async);
+        CallingBack listener (rig, async ? "Update" : "Ok");
+        rig.client->VaddListener (&listener);
+        if (async)
+        {
+            const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+            ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
+            ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Subscribe") == 1; }));
+            rig.device.VpushToAll (Device::Vframe ("Update", "/Dev/Mute:1"));
+        }
+        else
+        {
+            std::string reply;
+            ASSERT_GT (rig.request (42, rig.get(), reply), 0);   // the KeepAlive's answer comes next
+        }
+        ASSERT_TRUE (VwaitUntil ([&] { return listener.entered.load() == 1; }, 5000)) << async;
+
+        rig.client->VstopClient();
+        EXPECT_TRUE (listener.returned.load()) << async;
+        EXPECT_EQ (listener.callbackResult.load(), -1) << async;   // refused: the client is stopping
+        EXPECT_EQ (rig.client->VgetConnectionCount(), 0) << async;
+        rig.client->VremoveListener (&listener);
+    }
+}
+
+TEST_F (VTCPMarwenClientTest, StopDuringAnExchangeReturnsAfterTheExchangeEnds)
+{
+    Rig rig (false, true, false);
+    rig.device.VqueueResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:7"), 250, 0 });
+
+    std::atomic<int> result { 0 };
+    std::atomic<bool> exchangeEnded { false };
+    std::string reply;
+    std::thread caller ([&]
+    {
+        result = rig.request (42, rig.get(), reply);
+        exchangeEnded = true;
+    });
+    ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Get") == 1; }));
+
+    rig.client->VstopClient();
+    const bool endedBeforeStopReturned = exchangeEnded.load();
+    caller.join();
+
+    // The stop may cut the exchange short (its read ends with the connection's thread),
+    // but it neither deletes the connection under the caller nor returns before it.
+    EXPECT_TRUE (endedBeforeStopReturned);
+    EXPECT_TRUE (result.load() == -1 || reply == Device::Vframe ("Ok", "/Sys/Ip:7"));
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+    EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
 }

@@ -1,5 +1,6 @@
 #include "VNetTestSupport.h"
 
+#include "core/VNetworkCaptureState.h"
 #include "net/VSocketUtil.h"
 #include "net/VUDPClient.h"
 
@@ -118,4 +119,24 @@ TEST_F (VUDPClientTest, RefusalsAndFailures)
     EXPECT_FALSE (client.VsendMessage ("127.0.0.1", receiver.port(), 70000, "x", 1));
     EXPECT_EQ (VcountInLog ("VUDPClientConnection::VUDPClientConnection: Error binding to local port : 70000"), 1);
     client.VstopClient();
+}
+
+TEST_F (VUDPClientTest, SentDatagramsReachTheCaptureFile)
+{
+    Receiver receiver;
+    ASSERT_TRUE (receiver.bound);
+    VUDPClient client;
+    client.VstartClient();
+
+    auto& capture = VNetworkCaptureState::get();
+    const auto file = configRoot().getChildFile ("capture.txt");
+    ASSERT_TRUE (capture.VstartCapture (file));
+    EXPECT_TRUE (client.VsendMessage ("127.0.0.1", receiver.port(), "\x01\x02", 2));
+    capture.VstopCapture();
+    client.VstopClient();
+
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.startsWith ("->[       1]Send       127.0.0.1:" + juce::String (receiver.port()).paddedLeft (' ', 6) + " [         2] "))
+        << text;
+    EXPECT_TRUE (text.contains ("01 02 ")) << text;
 }

@@ -169,6 +169,41 @@ TEST_F (VUDPServerTest, FirstLineServerCutsDatagramsIntoMessagesInOrder)
     EXPECT_EQ (running.listener.count(), 3u);
 }
 
+TEST_F (VUDPServerTest, PartialMessageAtADatagramsEndIsNotJoinedWithTheNextDatagram)
+{
+    // The datagrams wait in the socket before the thread starts, so the server finds
+    // the next one at once where it might join them.
+    struct Case
+    {
+        std::vector<std::string> datagrams;
+        std::vector<std::string> messages;
+    };
+    const std::string keepAlive = "\x1bKeepAlive \r";
+    const Case cases[] = {
+        { { "\x1bGet /Sys/Ip", keepAlive }, { keepAlive } },
+        { { "\x1bOk \r\x1bGet /Sy", "s/Ip:\r" + keepAlive }, { "\x1bOk \r", keepAlive } },
+        { { "\x1b", "\r", keepAlive }, { keepAlive } },
+        { { "junk\x1bSet /Sys/Dhcp:", "1\r", "xx\x1bOk", keepAlive + "\x1bGet" }, { keepAlive } },
+    };
+    for (auto& c : cases)
+    {
+        VTraceRecorder trace;
+        RunningServer<TestMarwenServer> running;
+        ASSERT_TRUE (running.ok);
+        for (auto& datagram : c.datagrams)
+            running.send (datagram);
+        running.start();
+
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() >= c.messages.size(); })) << c.datagrams[0];
+        juce::Thread::sleep (50);
+        std::vector<std::string> inOrder;
+        for (auto& entry : trace.VgetEntries())
+            inOrder.emplace_back (static_cast<const char*> (entry.bytes.getData()), entry.bytes.getSize());
+        EXPECT_EQ (inOrder, c.messages) << c.datagrams[0];
+        EXPECT_EQ (running.listener.count(), c.messages.size()) << c.datagrams[0];
+    }
+}
+
 TEST_F (VUDPServerTest, PoolGrowsWhileBusyAndRetiresOnTheEleventhIdleTick)
 {
     RunningServer<TestMarwenServer> running;

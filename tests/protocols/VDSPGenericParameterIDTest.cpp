@@ -3,6 +3,9 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericValueTable.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 std::unique_ptr<VDSPGenericParameterID> loadParameter (const juce::String& xml)
@@ -141,4 +144,90 @@ TEST (VDSPGenericParameterIDTest, ConvertsThroughRangesAndValueTables)
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (-3.5), 4);
     EXPECT_EQ (parameter.VgetDSPValueText (4), "-3.5");
     EXPECT_TRUE (parameter.VgetDSPValueText (9).isEmpty());
+}
+
+TEST (VDSPGenericParameterIDTest, HugeOrNaNDisplayNumbersSaturateOrGiveTheLowEnd)
+{
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMin (-100, changed));
+    ASSERT_TRUE (parameter.VsetDSPMax (100, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (1, changed));
+
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    struct Case { double displayed; int fromControl; int fromDisplay; };
+    const Case cases[] = {
+        { std::nan (""), -100, -100 },  // the low ends of the control range and of the raw range
+        { 1e12, top, top },
+        { -1e12, bottom, bottom },
+        { std::numeric_limits<double>::infinity(), top, top },
+        { 2.26, -96, 23 },              // 23 on 0..1000 is -100 + 23 x 200 / 1000, truncated
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, c.displayed), c.fromControl) << c.displayed;
+        EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (c.displayed), c.fromDisplay) << c.displayed;
+    }
+
+    // A table whose display number 0 exists must not catch NaN either.
+    VGenericValueTable table;
+    table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1"><ENTRY DSP="50" UI="5" DS="0"/></VALUE_TABLE>)"));
+    parameter.VsetValueTable (&table);
+    EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (std::nan ("")), -100);
+    EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (0.0), 5);
+    EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, 1e12), top);
+}
+
+TEST (VDSPGenericParameterIDTest, LinearMapsOfWideRangesSaturateInsteadOfWrapping)
+{
+    constexpr int top = std::numeric_limits<int>::max();
+    constexpr int bottom = std::numeric_limits<int>::min();
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMax (top, changed));
+    ASSERT_TRUE (parameter.VsetDSPMin (bottom, changed));
+
+    // The full 32-bit ranges on both sides: the product needs 64 bits and one more.
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, top), top);
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, bottom), bottom);
+    EXPECT_EQ (parameter.VconvertControlValueToDSPValue (top, bottom, 0), 0);
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (top, bottom, top), top);
+
+    // A raw value far outside a narrow raw range maps beyond the 32-bit range.
+    ASSERT_TRUE (parameter.VsetDSPMin (0, changed));
+    ASSERT_TRUE (parameter.VsetDSPMax (1, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (2, changed));
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (1000000, 0, top), top);
+    EXPECT_EQ (parameter.VconvertDSPValueToControlValue (1000000, 0, bottom), bottom);
+    EXPECT_DOUBLE_EQ (parameter.VconvertDSPValueToControlDisplayValue (1000000, 0, top), top / 100.0);
+    EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1, 0, 1e9), top);
+}
+
+TEST (VDSPGenericParameterIDTest, ControlValueTextComesFromTheTableOrTheLinearMap)
+{
+    VDSPGenericParameterID parameter;
+    bool changed = false;
+    ASSERT_TRUE (parameter.VsetDSPMax (100, changed));
+    ASSERT_TRUE (parameter.VsetDSPDecimal (2, changed));
+
+    // Without a table: the control value as a plain integer, decimals or not.
+    struct Case { int high, low, raw; const char* text; };
+    const Case linear[] = {
+        { 1000, 0, 33, "330" }, { 1000, 0, -5, "-50" }, { 10, 0, 55, "5" }, { 10, 2, 100, "10" }, { 7, 7, 50, "7" },
+    };
+    for (const auto& c : linear)
+        EXPECT_EQ (parameter.VgetControlValueText (c.high, c.low, c.raw), juce::String (c.text)) << c.raw;
+
+    // With one: the text stored for that raw value, also where two raw values share
+    // one internal value; empty for a raw value the table lacks.
+    VGenericValueTable table;
+    table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1" NUM_DECIMAL="1">
+        <ENTRY DSP="40" UI="4" DS="-3.5"/><ENTRY DSP="41" UI="4" DS="-3.4"/><ENTRY DSP="50" UI="5" DS="0.0"/></VALUE_TABLE>)"));
+    parameter.VsetValueTable (&table);
+    const Case tabled[] = {
+        { 10, 0, 40, "-3.5" }, { 10, 0, 41, "-3.4" }, { 1000, 0, 50, "0.0" }, { 10, 0, 33, "" },
+    };
+    for (const auto& c : tabled)
+        EXPECT_EQ (parameter.VgetControlValueText (c.high, c.low, c.raw), juce::String (c.text)) << c.raw;
 }

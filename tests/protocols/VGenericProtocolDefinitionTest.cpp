@@ -19,6 +19,38 @@ std::unique_ptr<VObjectDefinition> makeProtocol (int id, const juce::String& nam
     return protocol;
 }
 
+/** The first message that the transport's reader of the description's framing cuts
+    from one datagram: IP framing takes the datagram, stop framing the bytes up to the
+    first byte of the stop sequence, start-stop framing from the start sequence to there. */
+juce::MemoryBlock firstFramedMessage (const VGenericProtocolDescription& description, const juce::MemoryBlock& datagram)
+{
+    auto find = [&datagram] (const juce::MemoryBlock& sequence) -> int
+    {
+        const auto* bytes = static_cast<const uint8_t*> (datagram.getData());
+        for (size_t i = 0; sequence.getSize() > 0 && i + sequence.getSize() <= datagram.getSize(); ++i)
+            if (memcmp (bytes + i, sequence.getData(), sequence.getSize()) == 0)
+                return (int) i;
+        return -1;
+    };
+    const int stop = find (description.VgetStopBytes());
+    switch (description.VgetFrameType())
+    {
+        case VGenericProtocolDescription::V_USE_IP_FRAME:
+            return datagram;
+        case VGenericProtocolDescription::V_STOP_BYTE_ONLY:
+            return stop < 0 ? juce::MemoryBlock() : juce::MemoryBlock (datagram.getData(), (size_t) stop + 1);
+        case VGenericProtocolDescription::V_START_STOP_BYTE:
+        {
+            const int start = find (description.VgetStartBytes());
+            if (start < 0 || stop < start)
+                return {};
+            return juce::MemoryBlock (static_cast<const char*> (datagram.getData()) + start, (size_t) (stop - start + 1));
+        }
+        default:
+            return {};
+    }
+}
+
 juce::String saved (const VObjectDefinition& definition)
 {
     juce::MemoryOutputStream out;
@@ -48,14 +80,14 @@ TEST_F (VGenericProtocolDefinitionTest, BuiltInProtocolsLoadWithTheirRecords)
     EXPECT_FALSE (textProtocol->VisCustom());
 
     const auto& tcp = textProtocol->VgetProtocolDescription();
-    EXPECT_EQ (tcp.VgetTransport(), VGenericProtocolDescription::transportTCP);
+    EXPECT_EQ (tcp.VgetTransport(), VGenericProtocolDescription::V_TRANSPORT_TCP);
     EXPECT_EQ (tcp.VgetProcessMessages().size(), 2);
     EXPECT_NE (tcp.VfindMessage (6)->VgetFields()[2]->VgetStringTable(), nullptr);
     EXPECT_EQ (textProtocol->VgetValueTableForMessages (1, 0, 2, 3), tcp.VfindValueTable (1));
 
     const auto& udp = binary->VgetProtocolDescription();
-    EXPECT_EQ (udp.VgetTransport(), VGenericProtocolDescription::transportUDP);
-    EXPECT_EQ (udp.VgetStartBytes().getSize(), 1u);
+    EXPECT_EQ (udp.VgetTransport(), VGenericProtocolDescription::V_TRANSPORT_UDP);
+    EXPECT_EQ (udp.VgetFrameType(), VGenericProtocolDescription::V_USE_IP_FRAME);
     EXPECT_EQ (udp.VfindMessage (13)->VgetProcessProxies().size(), 2);
     EXPECT_EQ (udp.VfindMessage (14)->VgetProxyFields().size(), 1);
     EXPECT_EQ (udp.VgetUDPPeriodicMessages()[0]->VgetMessage(), udp.VfindMessage (11));
@@ -72,6 +104,30 @@ TEST_F (VGenericProtocolDefinitionTest, BuiltInProtocolsLoadWithTheirRecords)
         VGenericProtocolDefinition reloaded;
         reloaded.VloadXML (VparseProtocolXml (text).get());
         EXPECT_EQ (saved (reloaded), text);
+    }
+}
+
+TEST_F (VGenericProtocolDefinitionTest, BinaryRepliesHoldingTheEndByteAreFramedWhole)
+{
+    ASSERT_TRUE (library().VloadLibraryXML ("PeloraGenericProtocolConf_xml"));
+    auto* binary = dynamic_cast<VGenericProtocolDefinition*> (library().VgetDefinitionByID (2000001));
+    ASSERT_NE (binary, nullptr);
+    const auto& description = binary->VgetProtocolDescription();
+    ASSERT_EQ (description.VgetTransport(), VGenericProtocolDescription::V_TRANSPORT_UDP);
+
+    // STX, unit, command, zone, value, checksum, ETX: 0x03 as a value byte or as the
+    // checksum (the sum of 01 12 01 EF 00 is 0x103) must not end the reply early.
+    const std::vector<std::vector<uint8_t>> replies = {
+        { 0x02, 0x01, 0x12, 0x01, 0x03, 0x00, 0x17, 0x03 }, // level reply, value 3
+        { 0x02, 0x01, 0x12, 0x01, 0xEF, 0x00, 0x03, 0x03 }, // level reply, checksum 0x03
+        { 0x02, 0x01, 0x13, 0x01, 0x03, 0x03 },             // status reply, value 3
+    };
+    for (const auto& reply : replies)
+    {
+        const juce::MemoryBlock datagram (reply.data(), reply.size());
+        const auto framed = firstFramedMessage (description, datagram);
+        EXPECT_EQ (juce::String::toHexString (framed.getData(), (int) framed.getSize()),
+                   juce::String::toHexString (reply.data(), (int) reply.size()));
     }
 }
 

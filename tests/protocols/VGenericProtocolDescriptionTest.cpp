@@ -1,5 +1,7 @@
 #include "VProtocolTestSupport.h"
 #include "support/VLogCapture.h"
+#include "support/VRegressionInputs.h"
+#include "support/VSanitizerReports.h"
 #include "support/VTestEnvironment.h"
 
 #include "protocols/VDSPGenericParameterID.h"
@@ -209,4 +211,27 @@ TEST_F (VGenericProtocolDescriptionTest, ParameterDefinitionsFillKeyAndDeviceAtt
     juce::String unit;
     EXPECT_TRUE (device.VgetKeyAttributeString (0, unit));
     EXPECT_EQ (unit, "A<1");
+}
+
+TEST_F (VGenericProtocolDescriptionTest, DescriptionWithoutByteListsCopiesWithoutMemcpyOfNull)
+{
+    const auto input = VRegressionInputs::Vread ("generic_description", "protocol_copy_null_memcpy.bin");
+    ASSERT_GT (input.getSize(), 0u);
+    auto description = loadDescription (input.toString());
+    ASSERT_EQ (description->VgetRemotePort(), 1);
+    ASSERT_TRUE (description->VgetStartBytes().isEmpty());
+
+    const auto reportsBefore = VSanitizerReports::VgetUndefinedBehaviourCount();
+    auto holdingBytes = loadDescription (fullProtocol);
+    ASSERT_FALSE (holdingBytes->VgetStopBytes().isEmpty());
+    VGenericProtocolDescription fresh;
+    for (auto* copy : { &fresh, holdingBytes.get() })
+    {
+        copy->VcopyFrom (*description);
+        EXPECT_TRUE (copy->VgetStartBytes().isEmpty());
+        EXPECT_TRUE (copy->VgetStopBytes().isEmpty());
+        EXPECT_EQ (VwrittenText (*copy), VwrittenText (*description));
+    }
+    fresh.VsetStopBytes ({});
+    EXPECT_EQ (VSanitizerReports::VgetUndefinedBehaviourCount(), reportsBefore);
 }

@@ -1,5 +1,7 @@
 #include "VProtocolTestSupport.h"
 #include "support/VLogCapture.h"
+#include "support/VRegressionInputs.h"
+#include "support/VSanitizerReports.h"
 #include "support/VTestEnvironment.h"
 
 #include "protocols/VGenericMessageDefinition.h"
@@ -282,42 +284,42 @@ TEST_F (VGenericProtocolRecordsTest, FieldValuesAreCheckedAndConvertedByDataType
 TEST_F (VGenericProtocolRecordsTest, DataTypeChangesAndRolesRederiveTheValue)
 {
     Field field;
-    field.VsetFieldDataType (Field::uint16);
+    field.VsetFieldDataType (Field::V_FIELD_UINT16);
     field.VsetValueFromText ("300");
-    field.VsetFieldDataType (Field::uint8);
+    field.VsetFieldDataType (Field::V_FIELD_UINT8);
     EXPECT_EQ (bytesOf (field.VgetValueBytes()), std::vector<uint8_t> { 0 });
     EXPECT_EQ (field.VgetDefinedValue(), "0");
     EXPECT_EQ (field.VgetWidth(), 1);
 
     Field empty;
-    empty.VsetFieldDataType (Field::uint8);
+    empty.VsetFieldDataType (Field::V_FIELD_UINT8);
     EXPECT_TRUE (empty.VhasValue());
     EXPECT_EQ (bytesOf (empty.VgetValueBytes()), std::vector<uint8_t> { 0 });
 
     Field text;
-    text.VsetFieldDataType (Field::ascii);
+    text.VsetFieldDataType (Field::V_FIELD_ASCII);
     text.VsetValueFromText ("");
     EXPECT_FALSE (text.VhasValue());
     EXPECT_TRUE (text.VgetDefinedValue().isEmpty());
-    text.VsetFieldDataType (Field::boolYesNo);
+    text.VsetFieldDataType (Field::V_FIELD_BOOL_YES_NO);
     EXPECT_FALSE (text.VisFixedWidth());
     EXPECT_EQ (text.VgetWidth(), -1);
 
     Field checksum;
     checksum.VsetChecksumType (2);
     checksum.VsetValidate (true);
-    checksum.VsetFieldDataType (Field::checksum);
+    checksum.VsetFieldDataType (Field::V_FIELD_CHECKSUM);
     EXPECT_EQ (checksum.VgetWidth(), 2);
     EXPECT_FALSE (checksum.VisValidate());
     checksum.VsetAsKeyField();
     EXPECT_TRUE (checksum.VisKey());
-    EXPECT_EQ (checksum.VgetFieldDataType(), Field::unknownType);
+    EXPECT_EQ (checksum.VgetFieldDataType(), Field::V_FIELD_UNKNOW_TYPE);
     EXPECT_FALSE (checksum.VhasValue());
 
     Field hardcoded;
-    hardcoded.VsetFieldDataType (Field::checksum);
+    hardcoded.VsetFieldDataType (Field::V_FIELD_CHECKSUM);
     hardcoded.VsetAsHardcodedField();
-    EXPECT_EQ (hardcoded.VgetFieldDataType(), Field::binary);
+    EXPECT_EQ (hardcoded.VgetFieldDataType(), Field::V_FIELD_BINARY);
 
     Field terminated;
     terminated.VsetTerminator (0x0D, false, true);
@@ -362,4 +364,30 @@ TEST_F (VGenericProtocolRecordsTest, MessagesNumberTheirProxiesByElementPosition
         VFailingStream failing (allowed);
         EXPECT_FALSE (message.VwriteXML (failing)) << allowed;
     }
+}
+
+TEST_F (VGenericProtocolRecordsTest, FieldWithoutValueBytesCopiesWithoutMemcpyOfNull)
+{
+    // A selector byte, then the FIELD element.
+    const auto input = VRegressionInputs::Vread ("generic_field", "field_copy_null_memcpy.bin");
+    ASSERT_GT (input.getSize(), 1u);
+    auto element = VparseProtocolXml (juce::String::fromUTF8 (static_cast<const char*> (input.getData()) + 1, (int) input.getSize() - 1));
+    ASSERT_NE (element, nullptr);
+
+    const auto reportsBefore = VSanitizerReports::VgetUndefinedBehaviourCount();
+    Field field;
+    field.VloadXML (*element);
+    ASSERT_TRUE (field.VgetValueBytes().isEmpty());
+
+    Field fresh, holdingBytes;
+    holdingBytes.VsetFieldDataType (Field::V_FIELD_UINT16);
+    holdingBytes.VsetValueFromText ("7");
+    ASSERT_FALSE (holdingBytes.VgetValueBytes().isEmpty());
+    for (auto* copy : { &fresh, &holdingBytes })
+    {
+        field.VcopyTo (copy);
+        EXPECT_TRUE (copy->VgetValueBytes().isEmpty());
+        EXPECT_EQ (VwrittenText (*copy), VwrittenText (field));
+    }
+    EXPECT_EQ (VSanitizerReports::VgetUndefinedBehaviourCount(), reportsBefore);
 }

@@ -24,6 +24,12 @@ namespace VTestEnvironment
 
     /** Runs the message loop until the condition holds or `timeoutMs` passes. */
     bool VrunMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs);
+
+    /** True when a display is there for whole-window tests (the suite runs them under
+        xvfb-run). It makes the X server's protocol errors non-fatal, as the
+        application's own start does: without a window manager some of the window
+        hints JUCE sets are refused, which would otherwise end the test process. */
+    bool VopenTestDisplay();
 }
 
 /** A test fixture with a fresh, empty data folder root and default settings. */

@@ -2,9 +2,15 @@
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
 #include "model/params/VParamTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VRegressionInputs.h"
+#include "support/VSanitizerReports.h"
 #include "support/VTestEnvironment.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <limits>
 #include <memory>
 
 namespace
@@ -518,4 +524,117 @@ TEST_F (VDSP3rdPartyParameterIDLoadTest, BadCommandTextIsAcceptedWithoutBytes)
     juce::MemoryBlock command;
     EXPECT_TRUE (id->VbuildWriteCommandWithoutValue (command));
     EXPECT_EQ (command.getSize(), 0u);
+}
+
+TEST (VRawCommandCodecTest, ChecksumAndValuePositionsAtTheTopOfTheRangeNeverWrap)
+{
+    constexpr int32_t top = std::numeric_limits<int32_t>::max();
+    auto id = identifier ({1, 0, 0, 0, 0, 1, 2, 2});
+    bool changed;
+    id->VsetWriteRaw ("41 42 43 44", changed);
+    ASSERT_EQ (VhexOf (id->VgetWriteBytes()), "41850044"); // 0x41 + 0x44 at positions 2 and 3
+
+    // top + 2 - 1 wraps below the block size in 32 bits.
+    id->VsetCheckSumStart (top, changed);
+    juce::MemoryBlock command = VbytesOf ({1, 2, 3, 4});
+    EXPECT_FALSE (id->VinsertChecksum (command));
+    EXPECT_EQ (VhexOf (command), "01020304");
+    EXPECT_FALSE (id->VverifyChecksum (command));
+    EXPECT_FALSE (id->VbuildWriteCommandWithoutValue (command));
+    int minStart, maxStart, minLength, maxLength;
+    ASSERT_TRUE (id->VgetCheckSumRange (minStart, maxStart, minLength, maxLength));
+    EXPECT_LT (maxStart, 4);
+
+    id->VsetCheckSum (0, changed);
+    id->VsetValueFormat (VDSP3rdPartyParameterID::valueTwoBytes, changed);
+    EXPECT_FALSE (id->VsetWriteValueStart (top, changed));
+    ASSERT_TRUE (id->VsetWriteValueStart (3, changed));
+    EXPECT_FALSE (id->VsetWriteValueLength (top, changed));
+    ASSERT_TRUE (id->VgetWriteValueRange (minStart, maxStart, minLength, maxLength));
+    EXPECT_EQ (maxStart, 3);
+}
+
+TEST_F (VDSP3rdPartyParameterIDLoadTest, FieldsOutsideTheirCommandsAreDisabledAndNeverReachTheBuffers)
+{
+    // Each file: a THIRD_PARTY_CONTROL element, a 0 byte, then a device reply (maybe empty).
+    // No field of these files fits its command: each loads disabled, with its log line.
+    struct Expected
+    {
+        const char* file;
+        const char* logged;
+    };
+    const Expected expected[] = {
+        {"3p_checksum_start_overflow.bin", "CHECK_SUM_START at 2147483647 length 2"},
+        {"3p_match_length_overflow.bin", "READ_RESULT_VALUE_START at 1 length 2147483647"},
+        {"3p_null_offset.bin", "WRITE_VALUE_START at 1466 length -2000"},
+        {"3p_overlong_utf8_truncated_write.bin", nullptr},
+        {"3p_reply_value_overflow.bin", "READ_RESULT_VALUE_START at 2147483647 length 4"},
+        {"3p_write_value_overflow.bin", "WRITE_VALUE_START at 2147483647 length 4"},
+    };
+    const auto files = VRegressionInputs::VgetFiles ("third_party_element", "3p_*.bin");
+    ASSERT_EQ (files.size(), (int)std::size (expected));
+
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto& e = expected[i];
+        ASSERT_EQ (files[i].getFileName(), e.file);
+        SCOPED_TRACE (e.file);
+        VLogCapture log;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (files[i].loadFileAsData (bytes));
+        const auto* data = static_cast<const char*> (bytes.getData());
+        const auto elementLength = strnlen (data, bytes.getSize());
+        const juce::MemoryBlock deviceReply (data + juce::jmin (elementLength + 1, bytes.getSize()),
+                                             bytes.getSize() - juce::jmin (elementLength + 1, bytes.getSize()));
+        auto xml = VparseElement (juce::String::fromUTF8 (data, (int)elementLength));
+        ASSERT_NE (xml, nullptr);
+
+        const auto reportsBefore = VSanitizerReports::VgetUndefinedBehaviourCount();
+        VDSP3rdPartyParameterID id;
+        EXPECT_TRUE (id.VloadXML (*xml));
+        EXPECT_EQ (id.VgetWriteValueStart(), -1);
+        EXPECT_EQ (id.VgetReadResultValueStart(), -1);
+        EXPECT_EQ (id.VgetCheckSumStart(), -1);
+        if (e.logged != nullptr)
+        {
+            EXPECT_TRUE (log.contains (e.logged)) << log.text();
+        }
+
+        // Commands, replies and ranges: none may touch memory outside its block, and a
+        // command that builds is exactly its bytes.
+        juce::MemoryBlock command;
+        const auto buildsExactly = [&command] (bool built, const juce::MemoryBlock& bytes)
+        { return ! built || VhexOf (command) == VhexOf (bytes); };
+        EXPECT_TRUE (buildsExactly (id.VbuildWriteCommand (command, 1234), id.VgetWriteBytes()));
+        EXPECT_TRUE (buildsExactly (id.VbuildWriteCommandWithoutValue (command), id.VgetWriteBytes()));
+        EXPECT_TRUE (buildsExactly (id.VbuildReadCommand (command), id.VgetReadBytes()));
+
+        juce::Array<juce::MemoryBlock> replies { deviceReply, id.VgetReplyBytes(), VbytesOf ({'A'}) };
+        auto longer = id.VgetReplyBytes();
+        longer.append ("XY", 2);
+        replies.add (longer);
+        for (const auto& reply : replies)
+        {
+            int32_t value = 0;
+            id.VmatchReadResult (reply);
+            id.VverifyChecksum (reply);
+            EXPECT_FALSE (id.VinterpretReadResult (reply, value)) << VhexOf (reply);
+        }
+
+        int minStart, maxStart, minLength, maxLength;
+        id.VgetWriteValueRange (minStart, maxStart, minLength, maxLength);
+        id.VgetReadResultValueRange (minStart, maxStart, minLength, maxLength);
+        id.VgetCheckSumRange (minStart, maxStart, minLength, maxLength);
+        EXPECT_EQ (VSanitizerReports::VgetUndefinedBehaviourCount(), reportsBefore);
+
+        // A disabled field is saved disabled. (Saving a text that was not clean UTF-8
+        // belongs to the stream writer, so that file stops here.)
+        if (e.logged != nullptr)
+        {
+            const auto text = written (id);
+            auto again = loaded (text);
+            EXPECT_EQ (written (*again), text);
+        }
+    }
 }

@@ -1,6 +1,9 @@
 #include "core/VChecksum.h"
 #include "model/params/VGrenmoorControlList.h"
 #include "model/params/VParamTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VRegressionInputs.h"
+#include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -151,4 +154,30 @@ TEST (VGrenmoorControlListTest, ControlSizeIsHexAndCapped)
     };
     for (const auto& c : cases)
         EXPECT_EQ (VGrenmoorControlList::VparseControlSize (c.text), c.count) << c.text;
+}
+
+class VGrenmoorControlListReplyTest : public VTempDataFolder
+{
+};
+
+TEST_F (VGrenmoorControlListReplyTest, ManyCappedControlsStopAtTheTotalCapWithAWarning)
+{
+    // Forty controls of size ffff: 2.6 million values from 1.4 KB of JSON.
+    const auto reply = VRegressionInputs::Vread ("control_list_json", "control_list_2_6M_values.json");
+    ASSERT_GT (reply.getSize(), 0u);
+
+    VLogCapture log (2);
+    int visits = 0;
+    juce::String lastPath;
+    ASSERT_TRUE (VGrenmoorControlList::VprocessControlListReply (200, reply.toString(), 1, [&] (VDSPGrenmoorParameterID& id)
+                                                                 {
+        ++visits;
+        lastPath = id.VgetControlPath(); }));
+    EXPECT_EQ (visits, VGrenmoorControlList::maxValuesPerReply);
+    // Controls are taken whole and in order until the cap cuts one.
+    const int perControl = 0xffff;
+    const int lastControl = VGrenmoorControlList::maxValuesPerReply / perControl;
+    const int lastOffset = VGrenmoorControlList::maxValuesPerReply % perControl - 1;
+    EXPECT_EQ (lastPath, "/dspcName/0/M/c" + juce::String (lastControl) + "/" + juce::String (lastOffset) + "/1");
+    EXPECT_EQ (log.count ("the rest are skipped"), 1);
 }
