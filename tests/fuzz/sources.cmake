@@ -15,6 +15,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/third_party_element.cpp
     tests/fuzz/targets/third_party_value.cpp
+    tests/fuzz/targets/udp_datagrams.cpp
     tests/fuzz/targets/xml_parse.cpp
     tests/fuzz/targets/zip.cpp)
 
