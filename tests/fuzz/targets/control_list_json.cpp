@@ -1,5 +1,6 @@
 // A processor-platform device's control-list reply (JSON body of a 200 answer): every
-// identifier derived from it, and the collected list holds each key once.
+// identifier derived from it, no more than a reply may stand for, and the collected
+// list holds each key once.
 #include "fuzz/VFuzzTarget.h"
 
 #include "model/params/VGrenmoorControlList.h"
@@ -11,7 +12,9 @@ VFUZZ_TARGET (control_list_json) (const uint8_t* data, size_t size)
     const auto body = VFuzzTargets::VtextOf (data, size);
     constexpr uint64_t deviceID = 0x0A000002;
 
-    VGrenmoorControlList::VprocessControlListReply (200, body, deviceID, [] (VDSPGrenmoorParameterID&) {});
+    int derived = 0;
+    VGrenmoorControlList::VprocessControlListReply (200, body, deviceID, [&derived] (VDSPGrenmoorParameterID&) { ++derived; });
+    VFUZZ_CHECK (derived <= VGrenmoorControlList::maxValuesPerReply);
 
     juce::OwnedArray<VDSPGrenmoorParameterID> collected;
     VGrenmoorControlList::VcollectParameterIDs (body, deviceID, collected);
