@@ -2,11 +2,20 @@
 
 #include <juce_core/juce_core.h>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 /**
-    The PC's network adapters, read with getifaddrs and /sys/class/net. Loopback
-    interfaces and interfaces that are down are skipped. Safe from any thread.
+    The PC's network adapters, read with getifaddrs and /sys/class/net.
+
+    `VlistAdapters` gives the adapters the application talks through: loopback
+    interfaces and interfaces that are down are skipped (the settings and the
+    broadcasts rely on that). `VlistAllAdapters` gives every adapter, loopback and down
+    ones included, with the facts the Dante library classifies them by.
+
+    Where the facts come from (the /sys, /proc and /etc folders and the reader of IPv4
+    addresses) can be replaced as a whole, so tests run the readers on fixture folders.
+    Safe from any thread.
 */
 class VNetworkInterfaces
 {
@@ -31,4 +40,79 @@ public:
     /** The MAC of an interface read from /sys/class/net/<name>/address; false when
         missing or all zero. */
     static bool VreadInterfaceMAC (const juce::String& name, uint8_t* mac);
+
+    //==============================================================================
+    /** One IPv4 address as the address reader reports it. */
+    struct IPv4Address
+    {
+        juce::String name;
+        uint8_t address[4] {};
+        uint8_t netmask[4] {};
+        unsigned flags = 0;         // IFF_* of the adapter, used where /sys has none
+    };
+
+    /** Every fact about one adapter, whatever its state. */
+    struct AdapterInfo
+    {
+        juce::String name;
+        int index = 0;                  // /sys/class/net/<name>/ifindex
+        int linkType = 0;               // /sys/class/net/<name>/type (ARPHRD_*)
+        juce::String deviceType;        // DEVTYPE of /sys/class/net/<name>/uevent ("wlan", "bluetooth", ...)
+        bool isVirtual = false;         // listed under /sys/devices/virtual/net
+        bool isUp = false;              // administratively up and operationally up (or unknown)
+        bool isLoopback = false;
+        bool isMulticast = false;
+        int speedMbps = 0;              // /sys/class/net/<name>/speed of an up adapter; 0 when unknown
+        bool hasAddress = false;        // the first IPv4 address
+        uint8_t address[4] {};
+        int prefixLength = 0;
+        uint8_t mac[8] {};
+        int macLength = 0;
+        bool hasGateway = false;        // the default route's gateway through this adapter
+        uint8_t gateway[4] {};
+    };
+
+    /** Every adapter of /sys/class/net (and any adapter that only the address reader
+        names), loopback and down ones included, in folder order. */
+    static std::vector<AdapterInfo> VlistAllAdapters();
+
+    /** The first IPv4 "nameserver" of resolv.conf; false when there is none. */
+    static bool VreadNameServer (uint8_t* address);
+
+    /** The first domain of the "search" or "domain" line of resolv.conf; empty when
+        there is none. */
+    static juce::String VreadDNSSuffix();
+
+    //==============================================================================
+    /** Where the readers look. */
+    struct SystemSources
+    {
+        juce::File sysRoot { "/sys" };
+        juce::File procRoot { "/proc" };
+        juce::File etcRoot { "/etc" };
+        /** The IPv4 addresses of every adapter; getifaddrs when empty. */
+        std::function<std::vector<IPv4Address>()> readAddresses;
+    };
+
+    /** Replaces the sources of every later reading (tests). */
+    static void VsetSystemSources (const SystemSources& sources);
+    /** Back to the system's own folders and getifaddrs. */
+    static void VresetSystemSources();
+
+    //==============================================================================
+    /** Parsers of the text files, exposed for tests and fuzzing. */
+
+    /** adapter name -> gateway (first octet first) of each default route of a
+        /proc/net/route text; malformed lines are skipped. */
+    static std::vector<std::pair<juce::String, uint32_t>> VparseDefaultGateways (const juce::String& routeText);
+
+    /** The first IPv4 name server and the first search domain of a resolv.conf text. */
+    static void VparseResolvConf (const juce::String& text, bool& hasNameServer, uint8_t* nameServer, juce::String& suffix);
+
+    /** The text of a system file's bytes: UTF-8 when valid, else every byte above 127
+        replaced by '?'. */
+    static juce::String VtextOfSystemFile (const void* data, size_t size);
+
+    /** The value of a KEY=value line of a uevent text; empty when absent. */
+    static juce::String VparseUeventValue (const juce::String& text, const juce::String& key);
 };

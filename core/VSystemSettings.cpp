@@ -6,12 +6,16 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VNetworkInterfaces.h"
+#include "core/VNumberText.h"
 #include "core/VVarConversion.h"
 #include "core/VVersion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "texts/VTextTables.h"
+
+#include <cstdio>
+#include <limits>
 
 namespace
 {
@@ -36,10 +40,31 @@ void readFlag (const juce::XmlElement& e, const char* name, bool& value)
     value = VUtility::VreadFlagAttribute (e, name, value);
 }
 
-void readInt (const juce::XmlElement& e, const char* name, int& value)
+// Counts of seconds or ticks are kept within an hour; a larger value from a hand-edited
+// file would only overflow the countdowns that add to it.
+constexpr int maxSeconds = 3600;
+constexpr int maxSimplifyCount = 10000;
+
+/** A whole decimal number (blanks around it allowed), clamped into [low, high]. A value
+    that is not a number keeps the current one (with a log line); a missing attribute
+    keeps it silently. */
+void readInt (const juce::XmlElement& e, const juce::String& name, int& value,
+              int low = std::numeric_limits<int>::min(), int high = std::numeric_limits<int>::max())
 {
-    if (e.hasAttribute (name))
-        value = e.getStringAttribute (name).trim().getIntValue();
+    if (! e.hasAttribute (name))
+        return;
+
+    const auto text = e.getStringAttribute (name).trim();
+    const auto digits = text.startsWithChar ('-') || text.startsWithChar ('+') ? text.substring (1) : text;
+    if (digits.isEmpty() || ! digits.containsOnly ("0123456789"))
+    {
+        VUtility::VlogMessageString (2, "VSystemSettings::VloadSettings: " + name + " is not a number: \"" + text
+                                            + "\". Keeping " + juce::String (value) + ".");
+        return;
+    }
+
+    const auto number = VUtility::VparseDecimalInteger (text, VUtility::VDecimalOverflow::saturate);
+    value = (int) juce::jlimit ((int64_t) low, (int64_t) high, number);
 }
 
 void readText (const juce::XmlElement& e, const juce::String& name, juce::String& value)
@@ -247,26 +272,24 @@ void VSystemSettings::readSettingsElement (const juce::XmlElement& e)
     readFlag (e, "LOG_DSP_DEBUG", logDspDebug);
     readText (e, "LAST_USED_IP", lastUsedIP);
     readText (e, "LAST_USED_MAC", lastUsedMAC);
-    readInt (e, "OFFLINE_TORANCE", offlineTolerance);
+    readInt (e, "OFFLINE_TORANCE", offlineTolerance, 0, maxSeconds);
     readFlag (e, "FULL_PARAM_READ", fullParamRead);
-    readInt (e, "DSP_PERIODIC_READ", dspPeriodicRead);
+    // 0 or less turns the periodic reads off, so a negative value is read as 0.
+    readInt (e, "DSP_PERIODIC_READ", dspPeriodicRead, 0, maxSeconds);
     dsp3rdPartyPeriodicRead = 5;
-    readInt (e, "DSP_3RD_PARTY_PERIODIC_READ", dsp3rdPartyPeriodicRead);
+    readInt (e, "DSP_3RD_PARTY_PERIODIC_READ", dsp3rdPartyPeriodicRead, 0, maxSeconds);
     readFlag (e, "DISPLAY_NEW_VERSION_MSG", displayNewVersionMsg);
     readText (e, "LAST_DETECTED_SW_VERSION", lastDetectedSWVersion);
     readText (e, "INSTALLED_DRIVERS", installedDrivers);
-    readInt (e, "CONSOLE_EDITING_SIMPLIFY_COUNT", consoleEditingSimplifyCount);
+    readInt (e, "CONSOLE_EDITING_SIMPLIFY_COUNT", consoleEditingSimplifyCount, 0, maxSimplifyCount);
 
     for (int i = 0; i < numLanguages; ++i)
     {
         readText (e, "LAST_DETECTED_HELP_VERSION_" + juce::String (i), lastDetectedHelpVersion[i]);
         readText (e, "SELECTED_FONT_" + juce::String (i), selectedFont[i]);
-        const auto sizeName = "FONT_SIZE_" + juce::String (i);
-        if (e.hasAttribute (sizeName))
-        {
-            const int level = e.getStringAttribute (sizeName).getIntValue();
-            fontSizeLevel[i] = level >= 0 && level <= 5 ? level : 1;
-        }
+        int level = fontSizeLevel[i];
+        readInt (e, "FONT_SIZE_" + juce::String (i), level);
+        fontSizeLevel[i] = level >= 0 && level <= 5 ? level : 1;
     }
 
     juce::StringArray recent;
@@ -445,7 +468,10 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
                 fromFile = device.VloadXML (*element);
         }
         if (! fromFile)
+        {
             VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot read SystemDevice.xml. Using defaults.");
+            vkeepUnreadableSystemDevice (file);
+        }
     }
 
     // The PC's own record has no use for device passwords; they are never kept.
@@ -483,6 +509,17 @@ bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> reco
     return false;
 }
 
+void VSystemSettings::vkeepUnreadableSystemDevice (const juce::File& file)
+{
+    // The defaults about to be written would otherwise destroy the only copy of a
+    // file that a newer version or a damaged disk left unreadable.
+    const auto kept = file.getSiblingFile (juce::String (systemDeviceFileName) + ".bad");
+    if (std::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad.");
+    else
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot keep unreadable SystemDevice.xml as SystemDevice.xml.bad.");
+}
+
 bool VSystemSettings::VsaveSystemDevice()
 {
     if (systemDevice == nullptr)
@@ -502,7 +539,8 @@ bool VSystemSettings::VsaveSystemDevice()
                                                          && VUtility::VwriteToStream (out, "\n<DEVICE")
                                                          && device.VwriteXMLAttributes (out)
                                                          && VUtility::VwriteToStream (out, ">\n</DEVICE>")
-                                                         && VUtility::VwriteXMLFooter (out); });
+                                                         && VUtility::VwriteXMLFooter (out); },
+                                                VUtility::VFileAccess::ownerOnly);
     device.VsetLocalPassword (localPassword);
     device.VsetDevicePassword (devicePassword);
     if (! ok)

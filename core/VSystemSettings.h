@@ -44,11 +44,14 @@ public:
     bool VprepareApplicationFolders (const juce::String& productFolder, const juce::String& appTitle);
 
     /** Reads "Settings.xml" from the data folder. Attributes that are missing keep
-        their current value (`DSP_3RD_PARTY_PERIODIC_READ` becomes 5). False, with a
-        log line and the values untouched, when the file is missing or unreadable. */
+        their current value (`DSP_3RD_PARTY_PERIODIC_READ` becomes 5), so do numbers
+        that do not parse (with a log line); the second and tick counts are clamped to
+        0..3600, the simplify count to 0..10000, and a language, region or font size
+        outside its choices takes the default. False, with a log line and the values
+        untouched, when the file is missing or unreadable. */
     bool VloadSettings();
 
-    /** Writes every saved setting to "Settings.xml" through a "temp_" file. */
+    /** Writes every saved setting to "Settings.xml" through a temporary file. */
     bool VsaveSettings();
 
     /** The file the settings are read from and written to. */
@@ -79,7 +82,8 @@ public:
     /** Takes the record and fills it from "SystemDevice.xml" (element `DEVICE`, or
         `DEVICE_BORELINE` of older files). Without a readable file the record gets the
         first MAC (else the default address text) as MAC and ID, the computer's name,
-        the version text and the first local address, and the file is written. A
+        the version text and the first local address, and the file is written; a file
+        that exists but cannot be read is first kept as "SystemDevice.xml.bad". A
         stored MAC that is no longer among `macAddresses` is replaced by the first.
         Password attributes are never kept for the PC's own record. Returns true when
         the file was read. */
@@ -87,7 +91,8 @@ public:
                             const juce::String& firstMAC, const juce::StringArray& macAddresses);
 
     /** Writes the record to "SystemDevice.xml" as a `DEVICE` element (no password
-        attributes) through a "temp_" file; false without a record or on failure. */
+        attributes) through a temporary file, owner-only since the record is a device
+        identity; false without a record or on failure. */
     bool VsaveSystemDevice();
 
     /** The PC's own identity, null before `VloadSystemDevice`. Owned by the settings. */
@@ -180,6 +185,8 @@ public:
 private:
 
     void applyDefaults();
+    /** Renames an unreadable "SystemDevice.xml" to "SystemDevice.xml.bad" (log line). */
+    void vkeepUnreadableSystemDevice (const juce::File& file);
     juce::String buildSettingsElement() const;
     void readSettingsElement (const juce::XmlElement& element);
 

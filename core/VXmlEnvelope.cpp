@@ -6,6 +6,15 @@
 
 #include <cstring>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace VUtility
 {
 bool VwriteToStream (juce::OutputStream& stream, const juce::String& text)
@@ -88,31 +97,160 @@ int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion)
     return type;
 }
 
-bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer)
+namespace
 {
-    const auto temp = target.getSiblingFile ("temp_" + target.getFileName());
-    temp.deleteFile();
-    bool ok = false;
-    {
-        juce::FileOutputStream out (temp);
-        if (out.openedOk())
-        {
-            ok = writer (out);
-            out.flush();
-            ok = ok && out.getStatus().wasOk();
-        }
-    }
-    if (ok && temp.moveFileTo (target))
-        return true;
+/** An output stream over a file descriptor it does not own. It gathers the many small
+    writes of an XML writer into one buffer, and remembers any failed write. */
+class DescriptorOutputStream final : public juce::OutputStream
+{
+public:
+    explicit DescriptorOutputStream (int descriptor) : fd (descriptor) { buffer.reserve (bufferSize); }
 
-    temp.deleteFile();
-    VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName());
-    return false;
+    void flush() override
+    {
+        if (! buffer.empty() && ! failed)
+            failed = ! writeAll (buffer.data(), buffer.size());
+        buffer.clear();
+    }
+
+    bool write (const void* data, size_t size) override
+    {
+        if (failed)
+            return false;
+        if (buffer.size() + size > bufferSize)
+        {
+            flush();
+            if (size >= bufferSize)
+                failed = failed || ! writeAll (data, size);
+            else
+                appendToBuffer (data, size);
+        }
+        else
+        {
+            appendToBuffer (data, size);
+        }
+        if (! failed)
+            position += (juce::int64) size;
+        return ! failed;
+    }
+
+    juce::int64 getPosition() override { return position; }
+    bool setPosition (juce::int64) override { return false; }
+
+    bool wasOk() const noexcept { return ! failed; }
+
+private:
+    static constexpr size_t bufferSize = 64 * 1024;
+    const int fd;
+    std::vector<char> buffer;
+    juce::int64 position = 0;
+    bool failed = false;
+
+    void appendToBuffer (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        buffer.insert (buffer.end(), bytes, bytes + size);
+    }
+
+    bool writeAll (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        while (size > 0)
+        {
+            const auto written = ::write (fd, bytes, size);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                return false;
+            bytes += written;
+            size -= (size_t) written;
+        }
+        return true;
+    }
+};
+
+/** "temp_" + the target's name + the process ID and a per-call number: two instances
+    (or two saves of one instance) never write the same temporary file. */
+juce::String tempFileName (const juce::File& target)
+{
+    static std::atomic<juce::uint32> sequence { 0 };
+    return "temp_" + target.getFileName() + "." + juce::String ((int) ::getpid()) + "-" + juce::String (++sequence);
 }
 
-bool VwriteDataToFile (const juce::File& target, const void* data, size_t size)
+/** Makes a rename in the folder durable; a folder that cannot be synced is no failure
+    of the save, which is complete once the rename succeeded. */
+void syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+} // namespace
+
+bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                            VFileAccess access)
+{
+    const auto temp = target.getSiblingFile (tempFileName (target));
+    const auto tempPath = temp.getFullPathName();
+
+    // Created new (never through a file or link already there), with its final
+    // permissions before the first byte, so a secret is never readable by others.
+    const mode_t mode = access == VFileAccess::ownerOnly ? 0600 : 0644;
+    const int fd = ::open (tempPath.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+    if (fd < 0)
+    {
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot create temp file " + tempPath + ": " + juce::String (std::strerror (errno)));
+        return false;
+    }
+
+    bool ok = access != VFileAccess::ownerOnly || ::fchmod (fd, 0600) == 0;
+    if (ok)
+    {
+        DescriptorOutputStream out (fd);
+        try
+        {
+            ok = writer (out);
+        }
+        catch (...)
+        {
+            ok = false;
+        }
+        out.flush();
+        ok = ok && out.wasOk();
+    }
+
+    // The bytes reach the disk before the name does, so a crash after the rename
+    // cannot leave an empty or partial file under the target's name.
+    ok = ok && ::fsync (fd) == 0;
+    ok = (::close (fd) == 0) && ok;
+    if (! ok)
+    {
+        ::unlink (tempPath.toRawUTF8());
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName());
+        return false;
+    }
+
+    // rename(2) alone replaces the target: at every moment the name holds either the
+    // old file or the new one.
+    if (::rename (tempPath.toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        const juce::String error (std::strerror (errno));
+        ::unlink (tempPath.toRawUTF8());
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot replace file " + target.getFullPathName() + ": " + error);
+        return false;
+    }
+
+    syncFolder (target.getParentDirectory());
+    return true;
+}
+
+bool VwriteDataToFile (const juce::File& target, const void* data, size_t size, VFileAccess access)
 {
     return VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
-                                  { return size == 0 || out.write (data, size); });
+                                  { return size == 0 || out.write (data, size); },
+                                  access);
 }
 } // namespace VUtility

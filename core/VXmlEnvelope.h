@@ -9,8 +9,8 @@
 
     A file starts with the declaration, the root `PELORA` and the header element
     `PELORA_HEADER` (`XML_TYPE`, `XML_CONSOLE_APP`, `XML_APP_VERSION`, `XML_OEM_ID`)
-    and ends with the root's end tag. Files are written to "temp_" + name beside the
-    target, flushed and renamed onto it, so a failed write leaves the old file.
+    and ends with the root's end tag. Files are written to a temporary file beside the
+    target, synced and renamed onto it, so a failed write leaves the old file.
 */
 namespace VUtility
 {
@@ -40,12 +40,24 @@ namespace VUtility
         `XML_LUA_VERSION` (empty when absent). */
     int VreadLuaDriverFileHeader (const juce::File& file, juce::String& luaVersion);
 
-    /** Writes a file through "temp_" + its name beside it, then renames the
-        temporary file onto the target. The writer gets the temporary stream and
-        returns false on failure; then the target is left as it was and the
-        temporary file is removed. */
-    bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer);
+    /** Who may read a file written through a temporary file. */
+    enum class VFileAccess
+    {
+        shared,   ///< read and write for the owner, read for others (0644 less the umask)
+        ownerOnly ///< 0600 from the file's creation on: every file that may hold a password or key
+    };
+
+    /** Writes a file through a temporary file beside it ("temp_" + its name + a suffix
+        unique to this process and call, so two instances never share one), created new
+        with the access given before any byte is written. The writer gets the temporary
+        stream and returns false on failure. The bytes are synced to disk, then
+        rename(2) alone puts the file in place, so the target holds at every moment
+        either the old file or the whole new one. Any failure leaves the old target as
+        it was, removes the temporary file, logs a line and returns false. */
+    bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
+                                VFileAccess access = VFileAccess::shared);
 
     /** Writes the bytes to the file through a temporary file. */
-    bool VwriteDataToFile (const juce::File& target, const void* data, size_t size);
+    bool VwriteDataToFile (const juce::File& target, const void* data, size_t size,
+                           VFileAccess access = VFileAccess::shared);
 }

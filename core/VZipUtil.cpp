@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VUTF8.h"
+#include "core/VXmlEnvelope.h"
 
 #include <climits>
 #include <cstdlib>
@@ -14,23 +15,8 @@ bool writeArchive (const juce::File& archive, const juce::File& source, const ju
 {
     juce::ZipFile::Builder builder;
     builder.addFile (source, level, entryName);
-
-    const auto temp = archive.getSiblingFile ("temp_" + archive.getFileName());
-    temp.deleteFile();
-    bool ok = false;
-    {
-        juce::FileOutputStream out (temp);
-        if (out.openedOk())
-        {
-            ok = builder.writeToStream (out, nullptr);
-            out.flush();
-            ok = ok && out.getStatus().wasOk();
-        }
-    }
-    if (ok && temp.moveFileTo (archive))
-        return true;
-    temp.deleteFile();
-    return false;
+    return VUtility::VwriteFileThroughTemp (archive, [&builder] (juce::OutputStream& out)
+                                            { return builder.writeToStream (out, nullptr); });
 }
 
 constexpr int chunkBytes = 64 * 1024;

@@ -33,6 +33,7 @@ bool VGenericProtocolDefinitionLibrary::vloadComponentDefinition (const juce::Xm
 
 bool VGenericProtocolDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition> definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     const auto name = definition != nullptr ? definition->VgetName() : juce::String();
     if (! VObjectDefinitionLibrary::vaddDefinition (std::move (definition)))
         return false;
@@ -42,6 +43,7 @@ bool VGenericProtocolDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectD
 
 void VGenericProtocolDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     if (definition != nullptr)
         names.VremoveName (definition->VgetName());
     VObjectDefinitionLibrary::vremoveDefinition (definition);
@@ -49,6 +51,7 @@ void VGenericProtocolDefinitionLibrary::vremoveDefinition (VObjectDefinition* de
 
 void VGenericProtocolDefinitionLibrary::VclearLibrary()
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     VObjectDefinitionLibrary::VclearLibrary();
     names.Vclear();
 }

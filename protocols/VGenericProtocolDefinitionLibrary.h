@@ -25,8 +25,16 @@ public:
 
     //==============================================================================
     /** The registry's next variant of a name (the name itself when free). */
-    juce::String VgetNextName (const juce::String& name) const { return names.VgetNextName (name); }
-    bool VisNameRegistered (const juce::String& name) const { return names.VhasName (name); }
+    juce::String VgetNextName (const juce::String& name) const
+    {
+        const juce::ScopedReadLock sl (VgetLock());
+        return names.VgetNextName (name);
+    }
+    bool VisNameRegistered (const juce::String& name) const
+    {
+        const juce::ScopedReadLock sl (VgetLock());
+        return names.VhasName (name);
+    }
 
     //==============================================================================
     /** Writes every custom protocol, in ID order, to the user file through a

@@ -66,7 +66,10 @@ VDefinitionLibraryManager::VDefinitionLibraryManager()
     : largestUserDriverID (VLuaDeviceDriverDefinition::firstUserDriverID)
 {
     for (int slot = 0; slot < numLibrarySlots; ++slot)
+    {
         libraries[(size_t) slot] = VcreateLibrary ((LibrarySlot) slot);
+        libraries[(size_t) slot]->VshareLock (libraryLock);
+    }
 }
 
 VDefinitionLibraryManager::~VDefinitionLibraryManager()
@@ -181,6 +184,37 @@ VDeviceModelDefinition* VDefinitionLibraryManager::VgetDeviceModelDefinitionByBo
 {
     const juce::ScopedReadLock sl (libraryLock);
     return VgetDeviceModelLibrary().VgetDefinitionByBootID (bootID);
+}
+
+VSharedDefinition VDefinitionLibraryManager::VgetSharedDefinition (int definitionID) const
+{
+    {
+        const juce::ScopedReadLock sl (libraryLock);
+        for (auto slot : idSearchOrder)
+            if (auto definition = libraries[(size_t) slot]->VfindDefinitionByID (definitionID))
+                return definition;
+    }
+
+    VUtility::VlogMessageString (2, "VDefinitionLibraryManager->VgetDefinition: Definition ID not found: " + juce::String (definitionID));
+    return {};
+}
+
+VSharedDefinition VDefinitionLibraryManager::VgetSharedDefinition (const juce::String& name) const
+{
+    {
+        const juce::ScopedReadLock sl (libraryLock);
+        for (auto slot : nameSearchOrder)
+            if (auto definition = libraries[(size_t) slot]->VfindDefinitionByName (name))
+                return definition;
+    }
+
+    VUtility::VlogMessageString (2, "VDefinitionLibraryManager->VgetDefinition: Definition Name not found: " + name);
+    return {};
+}
+
+std::shared_ptr<const VDeviceModelDefinition> VDefinitionLibraryManager::VgetSharedDeviceModelDefinitionByBootID (juce::uint16 bootID) const
+{
+    return VgetDeviceModelLibrary().VfindDefinitionByBootID (bootID);
 }
 
 VDeviceModelDefinitionLibrary& VDefinitionLibraryManager::VgetDeviceModelLibrary() const

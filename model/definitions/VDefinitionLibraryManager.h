@@ -18,10 +18,14 @@ class VMarwenDeviceDefinitionLibrary;
     at start-up, answers look-ups by definition ID and by NAME for the whole system
     and hands out the ID list of one kind.
 
-    Thread safety: the libraries are filled, reloaded and cleared on the message
-    thread under the manager's write lock; every look-up takes the read lock, so
-    device proxies and other worker threads may look definitions up while a library
-    is being reloaded. A definition pointer stays valid until its library is cleared.
+    Thread safety: every library guards itself with the manager's one lock (look-ups
+    read, changes write; the lock may be taken again by the thread that holds it), so
+    look-ups are safe from any thread, also through `VgetLibrary`. A definition in a
+    library is never changed (a reload exchanges it for a new object, which only its
+    deleted mark may follow), so what a reader got keeps its values: a plain pointer
+    stays valid until the libraries are cleared (enough on the message thread, which
+    clears them); a thread that may outlive a clear holds a shared one from the
+    `VgetShared...` look-ups.
 */
 class VDefinitionLibraryManager
 {
@@ -69,6 +73,13 @@ public:
     /** The device-model definition registered under the boot ID, or null; no log. */
     VDeviceModelDefinition* VgetDeviceModelDefinitionByBootID (juce::uint16 bootID) const;
 
+    /** The same three look-ups with shared ownership: what they return stays valid,
+        with the values it had, for as long as the caller holds it, even across a
+        reload or the clearing of every library. For other threads. */
+    VSharedDefinition VgetSharedDefinition (int definitionID) const;
+    VSharedDefinition VgetSharedDefinition (const juce::String& name) const;
+    std::shared_ptr<const VDeviceModelDefinition> VgetSharedDeviceModelDefinitionByBootID (juce::uint16 bootID) const;
+
     /** The ID list of the library with that kind number; empty for other numbers. */
     juce::Array<int> VgetDefinitionIDListForType (int kind) const;
 
@@ -85,15 +96,17 @@ public:
     void VclearAllLibraries();
 
     //==============================================================================
-    /** The library in a slot. Changing it from outside the message thread, or while
-        other threads may read, must happen under `VgetLibraryLock()`'s write lock. */
+    /** The library in a slot. It takes the manager's lock in each of its operations;
+        a caller that needs several of them to see one state holds
+        `VgetLibraryLock()` (read, or write to change) around them. */
     VObjectDefinitionLibrary& VgetLibrary (LibrarySlot slot) const;
 
     /** The libraries with operations of their own (boot IDs, driver reloads). */
     VDeviceModelDefinitionLibrary& VgetDeviceModelLibrary() const;
     VMarwenDeviceDefinitionLibrary& VgetMarwenDeviceLibrary() const;
 
-    /** Guards the libraries: look-ups read, loading and reloading write. */
+    /** Guards the libraries: look-ups read, loading and reloading write. Re-entrant
+        for the thread that holds it. */
     juce::ReadWriteLock& VgetLibraryLock() const noexcept { return libraryLock; }
 
     /** The built-in resource names a slot loads, in order (empty for the Lua drivers). */
@@ -175,9 +188,10 @@ public:
     static bool VisUserLuaDriverID (int driverID) noexcept;
 
 private:
+    // The lock comes first: the libraries use it until they are destroyed.
+    mutable juce::ReadWriteLock libraryLock;
     std::array<std::unique_ptr<VObjectDefinitionLibrary>, numLibrarySlots> libraries;
     int largestUserDriverID;
-    mutable juce::ReadWriteLock libraryLock;
     std::atomic<int> largestCustomProtocolID { firstLargestCustomProtocolID };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDefinitionLibraryManager)

@@ -9,12 +9,14 @@ VDeviceModelDefinitionLibrary::~VDeviceModelDefinitionLibrary()
 
 void VDeviceModelDefinitionLibrary::VclearLibrary()
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     bootIDMap.clear();
     VObjectDefinitionLibrary::VclearLibrary();
 }
 
 void VDeviceModelDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     for (auto it = bootIDMap.begin(); it != bootIDMap.end(); ++it)
     {
         if (it->second == definition)
@@ -37,6 +39,7 @@ bool VDeviceModelDefinitionLibrary::vloadComponentDefinition (const juce::XmlEle
 
     auto* loaded = definition.get();
     const auto bootID = loaded->VgetBootID();
+    const juce::ScopedWriteLock sl (VgetLock());
     if (! vaddDefinition (std::move (definition)))
         return true; // refused as a duplicate ID and freed; the walk goes on
 
@@ -52,6 +55,15 @@ bool VDeviceModelDefinitionLibrary::vloadComponentDefinition (const juce::XmlEle
 
 VDeviceModelDefinition* VDeviceModelDefinitionLibrary::VgetDefinitionByBootID (juce::uint16 bootID) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     const auto it = bootIDMap.find (bootID);
     return it != bootIDMap.end() ? it->second : nullptr;
+}
+
+std::shared_ptr<const VDeviceModelDefinition> VDeviceModelDefinitionLibrary::VfindDefinitionByBootID (juce::uint16 bootID) const
+{
+    const juce::ScopedReadLock sl (VgetLock());
+    if (auto* definition = VgetDefinitionByBootID (bootID))
+        return std::dynamic_pointer_cast<const VDeviceModelDefinition> (VfindDefinitionByID (definition->VgetDefinitionID()));
+    return {};
 }

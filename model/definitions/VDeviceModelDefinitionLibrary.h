@@ -21,6 +21,8 @@ public:
 
     /** The first definition loaded with that boot ID, or null. */
     VDeviceModelDefinition* VgetDefinitionByBootID (juce::uint16 bootID) const;
+    /** The same, shared: stays valid for as long as the caller holds it. */
+    std::shared_ptr<const VDeviceModelDefinition> VfindDefinitionByBootID (juce::uint16 bootID) const;
 
 private:
     std::map<juce::uint16, VDeviceModelDefinition*> bootIDMap;

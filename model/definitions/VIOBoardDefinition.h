@@ -13,7 +13,11 @@ class VIOBoardDefinition : public VConnectivityObjectDefinition
 public:
     /** Rate value of a card that fits every sampling-rate setting. */
     static constexpr int anyRate = 4;
+    /** A card has at most as many points as a device has in one direction. */
+    static constexpr int maxNumberOfPoints = 256;
 
+    /** The connectivity load, then the card's attributes. A `NUM_OF_POINTS` below 0 or
+        above 256 refuses the definition (0, logged). */
     int VloadXML (const juce::XmlElement* element) override;
 
     bool VisFixedArchitecture() const noexcept           { return fixedPoints; }

@@ -180,6 +180,17 @@ void VLuaDeviceDriverDefinition::VmarkCustomDefined()
     parameters.clear();
 }
 
+void VLuaDeviceDriverDefinition::VtakeOverReloadState (const VObjectDefinition& replaced)
+{
+    VCardBasedDeviceDefinition::VtakeOverReloadState (replaced);
+    if (auto* driver = dynamic_cast<const VLuaDeviceDriverDefinition*> (&replaced))
+    {
+        if (downloadURL.isEmpty())
+            downloadURL = driver->downloadURL;
+        downloadQueued = driver->downloadQueued;
+    }
+}
+
 //==============================================================================
 void VLuaDeviceDriverDefinition::VupdateInstalledState()
 {

@@ -13,13 +13,22 @@ class VUniqueName;
 
     A new definition starts as a user-made driver ("NewDriver", the template script,
     the current user and time). Official drivers have IDs below 4500000, user drivers
-    4500000 and above. The definition is changed on the message thread only: by its
-    library when a driver file is (re)loaded and by the driver editor.
+    4500000 and above. Once in its library it is not changed (a reload exchanges it for
+    a new one): editing works on a definition that is not in the library yet, or on a
+    copy that `VreplaceDefinition` then exchanges for the held one.
 */
 class VLuaDeviceDriverDefinition : public VCardBasedDeviceDefinition
 {
 public:
     static constexpr int firstUserDriverID = 4500000;
+    /** Lua-driven devices have the type IDs 4000000 to 5999999; every other ID belongs
+        to a built-in kind, which a driver file must never replace. */
+    static constexpr int firstDriverID = 4000000;
+    static constexpr int lastDriverID = 5999999;
+    static constexpr bool VisDriverID (int definitionID) noexcept
+    {
+        return definitionID >= firstDriverID && definitionID <= lastDriverID;
+    }
 
     VLuaDeviceDriverDefinition();
     ~VLuaDeviceDriverDefinition() override;
@@ -34,6 +43,9 @@ public:
     void VcopyTo (VObjectDefinition* target) const override;
     /** Makes this a new user driver with unique name and description. */
     void VmarkCustomDefined() override;
+    /** The base's, then the download URL (when the new element had none) and the
+        download-queued mark: a driver file from the cache does not carry them. */
+    void VtakeOverReloadState (const VObjectDefinition& replaced) override;
 
     /** Installed when the cache file exists with `XML_TYPE` 15; an update is available
         when that file's `XML_LUA_VERSION` differs from the version. */

@@ -61,6 +61,7 @@ bool VLuaDeviceDriverDefinitionLibrary::vloadComponentDefinition (const juce::Xm
 
 bool VLuaDeviceDriverDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition> definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     auto* held = definition.get();
     if (! VObjectDefinitionLibrary::vaddDefinition (std::move (definition)))
         return false;
@@ -76,6 +77,7 @@ bool VLuaDeviceDriverDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectD
 
 void VLuaDeviceDriverDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     if (definition != nullptr)
     {
         if (isUserDriverID (definition->VgetDefinitionID()))
@@ -88,6 +90,7 @@ void VLuaDeviceDriverDefinitionLibrary::vremoveDefinition (VObjectDefinition* de
 
 void VLuaDeviceDriverDefinitionLibrary::VclearLibrary()
 {
+    const juce::ScopedWriteLock sl (VgetLock());
     VObjectDefinitionLibrary::VclearLibrary();
     signMap.clear();
     nameRegistry.Vclear();
@@ -108,6 +111,7 @@ bool VLuaDeviceDriverDefinitionLibrary::VsetSignForID (int driverID, const juce:
 {
     if (! isUserDriverID (driverID))
         return false;
+    const juce::ScopedWriteLock sl (VgetLock());
     vforgetSignsOf (driverID);
     signMap.set (VgetNameKey (sign), driverID);
     return true;
@@ -115,6 +119,7 @@ bool VLuaDeviceDriverDefinitionLibrary::VsetSignForID (int driverID, const juce:
 
 int VLuaDeviceDriverDefinitionLibrary::VgetDriverIDBySign (const juce::String& sign) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     const auto key = VgetNameKey (sign);
     if (! signMap.contains (key))
         return 0;
@@ -182,16 +187,28 @@ bool VLuaDeviceDriverDefinitionLibrary::VinstallLuaDriverXML (const juce::String
                     failed = true;
                     continue;
                 }
-
-                if (auto* existing = VgetDriver (driverID))
+                if (! VLuaDeviceDriverDefinition::VisDriverID (driverID))
                 {
-                    const auto oldName = existing->VgetName();
-                    const bool loaded = existing->VloadXML (element) != 0;
-                    vnoteNameChanged (existing, oldName);
-                    if (! loaded)
+                    VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: ID " + juce::String (driverID)
+                                                        + " is not a Lua driver ID, definition skipped in file : " + fileName);
+                    failed = true;
+                    continue;
+                }
+
+                const juce::ScopedWriteLock sl (VgetLock());
+                if (VgetDriver (driverID) != nullptr)
+                {
+                    // Readers may hold the driver now held: a new one takes its place.
+                    auto reloaded = std::make_unique<VLuaDeviceDriverDefinition>();
+                    if (reloaded->VloadXML (element) == 0)
+                    {
                         failed = true;
-                    else if (isUserDriverID (driverID))
-                        VsetSignForID (driverID, existing->VgetSign());
+                        continue;
+                    }
+                    const auto sign = reloaded->VgetSign();
+                    vexchangeDefinition (std::move (reloaded));
+                    if (isUserDriverID (driverID))
+                        VsetSignForID (driverID, sign);
                     continue;
                 }
 
@@ -216,25 +233,11 @@ bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::
     const int driverID = VDefinitionXml::VreadInt (element, "ID", 0);
     if (driverID == 0)
         return false;
-
-    if (auto* existing = VgetDriver (driverID))
+    if (! VLuaDeviceDriverDefinition::VisDriverID (driverID))
     {
-        const auto oldName = existing->VgetName();
-        const bool loaded = existing->VloadXML (&element) != 0;
-        vnoteNameChanged (existing, oldName);
-        if (! loaded)
-        {
-            VUtility::VlogMessage (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
-            return false;
-        }
-        existing->VupdateInstalledState();
-        auto& names = nameRegistry;
-        if (! names.VhasName (existing->VgetName()))
-            names.VaddName (existing->VgetName());
-        auto& descriptions = descriptionRegistry;
-        if (! descriptions.VhasName (existing->VgetDescription()))
-            descriptions.VaddName (existing->VgetDescription());
-        return true;
+        VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: ID " + juce::String (driverID)
+                                            + " is not a Lua driver ID. Skipping definition!");
+        return false;
     }
 
     auto definition = std::make_unique<VLuaDeviceDriverDefinition>();
@@ -244,26 +247,42 @@ bool VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition (const juce::
         return false;
     }
     definition->VupdateInstalledState();
-    return vaddDefinition (std::move (definition));
+
+    const juce::ScopedWriteLock sl (VgetLock());
+    if (VgetDriver (driverID) == nullptr)
+        return vaddDefinition (std::move (definition));
+
+    // Readers may hold the driver now held: a new one takes its place, and its NAME
+    // and DESC are registered when the registries do not hold them yet.
+    auto* reloaded = vexchangeDefinition (std::move (definition));
+    if (! nameRegistry.VhasName (reloaded->VgetName()))
+        nameRegistry.VaddName (reloaded->VgetName());
+    if (! descriptionRegistry.VhasName (reloaded->VgetDescription()))
+        descriptionRegistry.VaddName (reloaded->VgetDescription());
+    return true;
 }
 
 //==============================================================================
 bool VLuaDeviceDriverDefinitionLibrary::VisNameUsed (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return nameRegistry.VhasName (name);
 }
 
 bool VLuaDeviceDriverDefinitionLibrary::VisDescriptionUsed (const juce::String& description) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return descriptionRegistry.VhasName (description);
 }
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueName (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return nameRegistry.VgetFreeName (name);
 }
 
 juce::String VLuaDeviceDriverDefinitionLibrary::VmakeUniqueDescription (const juce::String& description) const
 {
+    const juce::ScopedReadLock sl (VgetLock());
     return descriptionRegistry.VgetFreeName (description);
 }

@@ -13,7 +13,9 @@
     registries of the driver definitions. Driver files are read from the cache
     folder "LuaDriverCache" of the data folder, one "Lua_<id>.xml" per driver.
 
-    Changed on the message thread; callers change it under the manager's write lock.
+    The sign map and the registries are guarded by the library's lock like its maps;
+    the registries handed out by reference are for the message thread. A reload
+    exchanges a held driver for a new one, so a reader's driver keeps its values.
 */
 class VLuaDeviceDriverDefinitionLibrary : public VObjectDefinitionLibrary
 {
@@ -32,9 +34,12 @@ public:
     /** The user driver with that `SIGN` that is held and not deleted; 0 when none. */
     int VgetDriverIDBySign (const juce::String& sign) const;
 
-    /** Loads (or reloads in place) every driver definition of a driver file. */
+    /** Loads (or reloads into new objects) every driver definition of a driver file. An
+        element whose ID is not a Lua driver ID (4000000 to 5999999) is skipped
+        (logged) and makes the result false. */
     bool VinstallLuaDriverXML (const juce::String& path);
-    /** Reloads the driver of the element's ID in place, or adds a new one. */
+    /** Reloads the driver of the element's ID into a new object, or adds a new one; an ID that
+        is not a Lua driver ID is refused (logged). */
     bool VreloadComponentDefinition (const juce::XmlElement& element);
 
     bool VisNameUsed (const juce::String& name) const;

@@ -4,6 +4,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/definitions/VDefinitionXml.h"
+#include "model/definitions/VLuaDeviceDriverDefinition.h"
 
 bool VMarwenDeviceDefinitionLibrary::vloadComponentDefinition (const juce::XmlElement& element)
 {
@@ -22,25 +23,22 @@ bool VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition (const juce::Xml
     const int definitionID = VDefinitionXml::VreadInt (element, "ID", 0);
     if (definitionID == 0)
         return false;
-
-    if (auto* existing = dynamic_cast<VMarwenDeviceDefinition*> (VgetDefinitionByID (definitionID)))
+    if (! VLuaDeviceDriverDefinition::VisDriverID (definitionID))
     {
-        const auto oldName = existing->VgetName();
-        const bool loaded = existing->VloadXML (&element) != 0;
-        vnoteNameChanged (existing, oldName);
-        if (loaded)
-            return true;
-        VUtility::VlogMessage (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
+        VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: ID " + juce::String (definitionID)
+                                            + " is not a Lua driver ID. Skipping definition!");
         return false;
     }
 
+    // Readers may hold the definition now held: the reload builds a new one and
+    // exchanges the two.
     auto definition = std::make_unique<VMarwenDeviceDefinition>();
     if (definition->VloadXML (&element) == 0)
     {
         VUtility::VlogMessage (1, "VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: Invalid definition detected!! Skipping definition!");
         return false;
     }
-    vaddDefinition (std::move (definition));
+    vexchangeDefinition (std::move (definition));
     return true;
 }
 
@@ -99,13 +97,11 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
                     VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: Cannot obtain proper protocol ID for file : " + fileName);
                     return false;
                 }
-
-                if (auto* existing = VgetDefinitionByID (definitionID))
+                if (! VLuaDeviceDriverDefinition::VisDriverID (definitionID))
                 {
-                    const auto oldName = existing->VgetName();
-                    if (existing->VloadXML (element) == 0)
-                        allLoaded = false;
-                    vnoteNameChanged (existing, oldName);
+                    VUtility::VlogMessageString (1, "VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: ID " + juce::String (definitionID)
+                                                        + " is not a Lua driver ID, definition skipped in file : " + fileName);
+                    allLoaded = false;
                     continue;
                 }
 
@@ -116,7 +112,7 @@ bool VMarwenDeviceDefinitionLibrary::VreInstallLuaDriverDeviceXML (const juce::S
                     allLoaded = false;
                     continue;
                 }
-                vaddDefinition (std::move (definition));
+                vexchangeDefinition (std::move (definition));
             }
         }
     }

@@ -51,6 +51,12 @@ void VObjectDefinition::VcopyTo (VObjectDefinition* target) const
     target->category2 = category2;
 }
 
+void VObjectDefinition::VtakeOverReloadState (const VObjectDefinition& replaced)
+{
+    if (replaced.VisDeleted())
+        VmarkDeleted();
+}
+
 void VObjectDefinition::VmarkCustomDefined()
 {
     category1 = "Custom Defined";

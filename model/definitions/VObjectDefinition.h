@@ -2,6 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <memory>
+
+class VObjectDefinition;
+
+/** Shared ownership of a definition, as readers on other threads hold one: it stays
+    valid, and unchanged but for its deleted mark, for as long as it is held. */
+using VSharedDefinition = std::shared_ptr<const VObjectDefinition>;
+
 /**
     The base of every definition: a record read from a `DEFINITION` element that
     describes one kind of model object (device, module, IO point, link, container,
@@ -10,8 +19,9 @@
     The definition ID doubles as the object-type ID of the objects it describes; the
     name is the second key of its library. A definition is owned by exactly one
     library once added; everyone else holds plain pointers that stay valid until that
-    library is cleared. Read on any thread through the manager's look-ups; changed
-    only on the message thread.
+    library is cleared, or shared ones (`VSharedDefinition`). Once added it is never
+    changed: a reload builds a new definition and the library exchanges the two. Only
+    the deleted mark may still be set later, and it is safe to read from any thread.
 */
 class VObjectDefinition
 {
@@ -40,6 +50,11 @@ public:
     /** Recomputes flags derived from other fields; nothing in the base. */
     virtual void VrefreshDerivedFlags() {}
 
+    /** Called on a freshly loaded definition that is about to take the place of
+        `replaced` (same ID) in its library: takes over what a reload keeps because the
+        element does not carry it. The base keeps the deleted mark. */
+    virtual void VtakeOverReloadState (const VObjectDefinition& replaced);
+
     //==============================================================================
     int VgetDefinitionID() const noexcept                 { return definitionID; }
     void VsetDefinitionID (int newID) noexcept            { definitionID = newID; }
@@ -50,7 +65,7 @@ public:
     const juce::String& VgetCategory1() const noexcept    { return category1; }
     const juce::String& VgetCategory2() const noexcept    { return category2; }
     bool VisHidden() const noexcept                       { return hidden; }
-    bool VisDeleted() const noexcept                      { return deleted; }
+    bool VisDeleted() const noexcept                      { return deleted.load(); }
     void VmarkDeleted() noexcept                          { deleted = true; }
     bool VisZeroIDAllowed() const noexcept                { return zeroIDAllowed; }
 
@@ -69,7 +84,7 @@ private:
     juce::String name;
     juce::String description;
     bool zeroIDAllowed = false;
-    bool deleted = false;
+    std::atomic<bool> deleted { false };
     bool hidden = false;
     juce::String category1;
     juce::String category2;

@@ -14,22 +14,13 @@ void VlogInvalidLibraryDefinition (const juce::String& libraryClassName)
 
 VObjectDefinitionLibrary::VObjectDefinitionLibrary() = default;
 
-VObjectDefinitionLibrary::~VObjectDefinitionLibrary()
-{
-    vdeleteHeldDefinitions();
-}
-
-void VObjectDefinitionLibrary::vdeleteHeldDefinitions()
-{
-    for (juce::HashMap<int, VObjectDefinition*>::Iterator it (idMap); it.next();)
-        delete it.getValue();
-    idMap.clear();
-    nameMap.clear();
-}
+VObjectDefinitionLibrary::~VObjectDefinitionLibrary() = default;
 
 void VObjectDefinitionLibrary::VclearLibrary()
 {
-    vdeleteHeldDefinitions();
+    const juce::ScopedWriteLock sl (*lock);
+    idMap.clear();
+    nameMap.clear();
     retired.clear();
 }
 
@@ -41,6 +32,7 @@ bool VObjectDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition
         return false;
     }
 
+    const juce::ScopedWriteLock sl (*lock);
     const int definitionID = definition->VgetDefinitionID();
     if (idMap.contains (definitionID))
     {
@@ -49,7 +41,7 @@ bool VObjectDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition
         return false;
     }
 
-    auto* held = definition.release();
+    Held held (std::move (definition));
     idMap.set (definitionID, held);
 
     const auto nameKey = VgetNameKey (held->VgetName());
@@ -69,49 +61,84 @@ void VObjectDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
     }
 
     // Only a definition this library holds is retired; anything else is not ours to delete.
+    const juce::ScopedWriteLock sl (*lock);
     const int definitionID = definition->VgetDefinitionID();
-    if (idMap[definitionID] != definition)
+    const auto held = idMap[definitionID];
+    if (held.get() != definition)
         return;
 
     idMap.remove (definitionID);
     const auto nameKey = VgetNameKey (definition->VgetName());
-    if (nameMap[nameKey] == definition)
+    if (nameMap[nameKey] == held)
         nameMap.remove (nameKey);
-    retired.add (definition);
+    retired.push_back (held);
 }
 
-void VObjectDefinitionLibrary::vnoteNameChanged (VObjectDefinition* definition, const juce::String& oldName)
+VObjectDefinition* VObjectDefinitionLibrary::vexchangeDefinition (std::unique_ptr<VObjectDefinition> replacement)
 {
-    if (definition == nullptr || oldName == definition->VgetName())
-        return;
+    if (replacement == nullptr)
+        return nullptr;
 
-    const auto oldKey = VgetNameKey (oldName);
-    if (nameMap[oldKey] == definition)
+    const juce::ScopedWriteLock sl (*lock);
+    const int definitionID = replacement->VgetDefinitionID();
+    const auto old = idMap[definitionID];
+    if (old == nullptr)
+    {
+        auto* added = replacement.get();
+        return vaddDefinition (std::move (replacement)) ? added : nullptr;
+    }
+
+    replacement->VtakeOverReloadState (*old);
+    Held held (std::move (replacement));
+
+    // HashMap::set on a present key keeps the entry's place, so the ID list keeps its order.
+    idMap.set (definitionID, held);
+
+    const auto oldKey = VgetNameKey (old->VgetName());
+    if (nameMap[oldKey] == old)
         nameMap.remove (oldKey);
-
-    const auto newKey = VgetNameKey (definition->VgetName());
+    const auto newKey = VgetNameKey (held->VgetName());
     if (! nameMap.contains (newKey))
-        nameMap.set (newKey, definition);
+        nameMap.set (newKey, held);
+
+    retired.push_back (old);
+    return held.get();
 }
 
 VObjectDefinition* VObjectDefinitionLibrary::VgetDefinitionByID (int definitionID) const
 {
-    return idMap[definitionID];
+    const juce::ScopedReadLock sl (*lock);
+    return idMap[definitionID].get();
 }
 
 VObjectDefinition* VObjectDefinitionLibrary::VgetDefinitionByName (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (*lock);
+    return nameMap[VgetNameKey (name)].get();
+}
+
+VSharedDefinition VObjectDefinitionLibrary::VfindDefinitionByID (int definitionID) const
+{
+    const juce::ScopedReadLock sl (*lock);
+    return idMap[definitionID];
+}
+
+VSharedDefinition VObjectDefinitionLibrary::VfindDefinitionByName (const juce::String& name) const
+{
+    const juce::ScopedReadLock sl (*lock);
     return nameMap[VgetNameKey (name)];
 }
 
 bool VObjectDefinitionLibrary::VhasDefinitionName (const juce::String& name) const
 {
+    const juce::ScopedReadLock sl (*lock);
     return nameMap.contains (VgetNameKey (name));
 }
 
 bool VObjectDefinitionLibrary::VremoveDefinitionByID (int definitionID)
 {
-    auto* definition = idMap[definitionID];
+    const juce::ScopedWriteLock sl (*lock);
+    auto* definition = idMap[definitionID].get();
     if (definition == nullptr)
         return false;
     vremoveDefinition (definition);
@@ -123,11 +150,12 @@ bool VObjectDefinitionLibrary::VreplaceDefinition (int definitionID, std::unique
     if (newDefinition == nullptr)
         return false;
 
+    const juce::ScopedWriteLock sl (*lock);
     auto* nameOwner = VgetDefinitionByName (newDefinition->VgetName());
     if (nameOwner != nullptr && nameOwner->VgetDefinitionID() != definitionID)
         return false;
 
-    if (auto* old = idMap[definitionID])
+    if (auto* old = idMap[definitionID].get())
         vremoveDefinition (old);
     vaddDefinition (std::move (newDefinition));
     return true;
@@ -135,10 +163,11 @@ bool VObjectDefinitionLibrary::VreplaceDefinition (int definitionID, std::unique
 
 juce::Array<int> VObjectDefinitionLibrary::VgetDefinitionIDList() const
 {
+    const juce::ScopedReadLock sl (*lock);
     juce::Array<int> list;
-    for (juce::HashMap<int, VObjectDefinition*>::Iterator it (idMap); it.next();)
+    for (juce::HashMap<int, Held>::Iterator it (idMap); it.next();)
     {
-        if (auto* definition = it.getValue())
+        if (auto definition = it.getValue())
         {
             list.add (definition->VgetDefinitionID());
         }
@@ -153,10 +182,11 @@ juce::Array<int> VObjectDefinitionLibrary::VgetDefinitionIDList() const
 
 juce::StringArray VObjectDefinitionLibrary::VgetDefinitionDescriptionList() const
 {
+    const juce::ScopedReadLock sl (*lock);
     juce::StringArray list;
-    for (juce::HashMap<int, VObjectDefinition*>::Iterator it (idMap); it.next();)
+    for (juce::HashMap<int, Held>::Iterator it (idMap); it.next();)
     {
-        if (auto* definition = it.getValue())
+        if (auto definition = it.getValue())
         {
             list.add (definition->VgetDescription());
         }
@@ -167,6 +197,18 @@ juce::StringArray VObjectDefinitionLibrary::VgetDefinitionDescriptionList() cons
         }
     }
     return list;
+}
+
+int VObjectDefinitionLibrary::VgetNumDefinitions() const
+{
+    const juce::ScopedReadLock sl (*lock);
+    return idMap.size();
+}
+
+int VObjectDefinitionLibrary::VgetNumRetiredDefinitions() const
+{
+    const juce::ScopedReadLock sl (*lock);
+    return (int) retired.size();
 }
 
 bool VObjectDefinitionLibrary::VloadLibraryDocument (const juce::XmlElement& root)

@@ -3,17 +3,24 @@
 #include "model/definitions/VObjectDefinition.h"
 
 #include <memory>
+#include <vector>
 
 /**
     Holds the definitions of one kind: owns them, finds them by ID and by the 64-bit
-    hash code of their NAME, and keeps removed ones in a retired list until cleared so
-    that pointers handed out before stay valid.
+    hash code of their NAME, and keeps removed or exchanged ones in a retired list
+    until cleared, so that pointers handed out before stay valid.
 
     Libraries are filled from a built-in resource or a file whose root `PELORA` holds
     `LIBRARY` elements of `DEFINITION` elements; each subclass turns one element into
-    its own definition class in `vloadComponentDefinition`. A library takes no lock:
-    it is changed on the message thread and read through the manager, which guards
-    readers on other threads.
+    its own definition class in `vloadComponentDefinition`.
+
+    Thread safety: every operation takes the library's lock (the manager's one lock
+    for the libraries it holds, else the library's own): reads share it, changes
+    take it alone, so look-ups are safe from any thread. A definition is never
+    changed once it is in the library (a reload exchanges it for a new object; only
+    its deleted mark may still be set), so what a reader got stays as it was: a plain
+    pointer until the library is cleared, a shared one (`VfindDefinition...`) for as
+    long as the reader holds it.
 */
 class VObjectDefinitionLibrary
 {
@@ -22,8 +29,15 @@ public:
     /** Deletes every definition still held. */
     virtual ~VObjectDefinitionLibrary();
 
+    /** Makes the library guard itself with the given lock (the manager's) from now on;
+        the lock must outlive the library. Called once, before the library is used. */
+    void VshareLock (juce::ReadWriteLock& sharedLock) noexcept { lock = &sharedLock; }
+    /** The lock every operation takes. */
+    juce::ReadWriteLock& VgetLock() const noexcept { return *lock; }
+
     //==============================================================================
-    /** Deletes every definition (also the retired ones) and empties both maps. */
+    /** Lets go of every definition (also the retired ones) and empties both maps.
+        A definition still held through a shared pointer lives on with its holder. */
     virtual void VclearLibrary();
 
     /** Takes the definition. A null one or one whose ID is already present is refused
@@ -39,8 +53,12 @@ public:
     virtual bool vloadComponentDefinition (const juce::XmlElement& element) = 0;
 
     //==============================================================================
+    /** The held definition; valid and unchanged until the library is cleared. */
     VObjectDefinition* VgetDefinitionByID (int definitionID) const;
     VObjectDefinition* VgetDefinitionByName (const juce::String& name) const;
+    /** The same, shared: stays valid for as long as the caller holds it. */
+    VSharedDefinition VfindDefinitionByID (int definitionID) const;
+    VSharedDefinition VfindDefinitionByName (const juce::String& name) const;
     bool VhasDefinitionName (const juce::String& name) const;
 
     /** False when no definition has the ID; else retires it and returns true. */
@@ -55,8 +73,8 @@ public:
     juce::Array<int> VgetDefinitionIDList() const;
     juce::StringArray VgetDefinitionDescriptionList() const;
 
-    int VgetNumDefinitions() const noexcept { return idMap.size(); }
-    int VgetNumRetiredDefinitions() const noexcept { return retired.size(); }
+    int VgetNumDefinitions() const;
+    int VgetNumRetiredDefinitions() const;
 
     //==============================================================================
     /** Loads a library file: a name starting with '/' is a path, else the file of
@@ -76,16 +94,21 @@ public:
     static juce::int64 VgetNameKey (const juce::String& name) { return name.hashCode64(); }
 
 protected:
-    /** Re-files a held definition under its current NAME after it was reloaded in
-        place with a different one (a name owned by another definition is not taken). */
-    void vnoteNameChanged (VObjectDefinition* definition, const juce::String& oldName);
+    /** Puts a freshly loaded definition in the place of the held one with the same ID
+        (which it first takes over the reload state from, `VtakeOverReloadState`);
+        the old one is retired. By NAME the new definition is found when the old one
+        was, or when no other definition holds its NAME. Without a held definition of
+        that ID it is added. Returns the definition now held. */
+    VObjectDefinition* vexchangeDefinition (std::unique_ptr<VObjectDefinition> replacement);
 
 private:
-    juce::HashMap<int, VObjectDefinition*> idMap;
-    juce::HashMap<juce::int64, VObjectDefinition*> nameMap;
-    juce::OwnedArray<VObjectDefinition> retired;
+    using Held = std::shared_ptr<VObjectDefinition>;
 
-    void vdeleteHeldDefinitions();
+    juce::ReadWriteLock ownLock;
+    juce::ReadWriteLock* lock = &ownLock;
+    juce::HashMap<int, Held> idMap;
+    juce::HashMap<juce::int64, Held> nameMap;
+    std::vector<Held> retired;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VObjectDefinitionLibrary)
 };

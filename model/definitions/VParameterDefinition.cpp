@@ -199,7 +199,9 @@ int VParameterDefinition::VgetPrecisionScale() const
 {
     if (precision == 0)
         return 1;
-    return (int)std::ceil (std::pow (10.0, (double)precision));
+    // 10^10 and above do not fit an int (converting them is undefined); such a
+    // precision is meaningless anyway, so the scale stops at 10^9.
+    return (int)std::ceil (std::pow (10.0, (double)juce::jmin ((int)precision, maxScalePrecision)));
 }
 
 bool VParameterDefinition::VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const

@@ -47,8 +47,10 @@ public:
     double VgetRoundedRealValue (int stored) const;
     /** The string-map text of the value, else the real value in the display format. */
     juce::String VgetMappedString (int stored) const;
-    /** 10^precision as an integer (1 for precision 0). */
+    /** 10^precision as an integer (1 for precision 0); a precision above 9 gives 10^9,
+        the largest power of ten an int holds. */
     int VgetPrecisionScale() const;
+    static constexpr int maxScalePrecision = 9;
 
     /** Writes "max:.., min:.., step:..,\n" and, with a string map, the texts of the
         values (or the first `labelCount` labels) for a web control panel script.

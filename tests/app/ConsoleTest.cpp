@@ -8,6 +8,7 @@
 #include "core/VSystemSettings.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "support/VTempFileCheck.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
@@ -135,7 +136,7 @@ TEST_F (ConsoleStartup, FirstRunSettingsAreSavedWithTheChosenRegionAndAgainAtExi
     ASSERT_NE (element, nullptr);
     EXPECT_EQ (element->getStringAttribute ("REGION"), "6");
     EXPECT_EQ (element->getStringAttribute ("LANGUAGE"), "0");
-    EXPECT_FALSE (settingsFile.getSiblingFile ("temp_Settings.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (settingsFile).isEmpty());
 }
 
 TEST_F (ConsoleStartup, BadSettingsFileGivesDefaultsAndIsRewrittenAtExit)

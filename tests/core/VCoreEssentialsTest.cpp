@@ -1,3 +1,4 @@
+#include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAddressUtil.h"
@@ -65,7 +66,7 @@ TEST_F (VXmlEnvelopeFileTest, HeaderRoundTripAndForeignApplication)
     auto file = configRoot().getChildFile ("x.xml");
     ASSERT_TRUE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out)
                                                   { return VUtility::VwriteXMLHeader (out, 5) && VUtility::VwriteXMLFooter (out); }));
-    EXPECT_FALSE (file.getSiblingFile ("temp_x.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (file).isEmpty());
     EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>"));
     EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 5);
 
@@ -83,7 +84,7 @@ TEST_F (VXmlEnvelopeFileTest, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out)
                                                    { VUtility::VwriteToStream (out, "partial"); return false; }));
     EXPECT_EQ (file.loadFileAsString(), "old");
-    EXPECT_FALSE (file.getSiblingFile ("temp_keep.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (file).isEmpty());
 }
 
 class VLogTest : public VTempDataFolder {};

@@ -1,3 +1,5 @@
+#include "support/VLogCapture.h"
+#include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAddressUtil.h"
@@ -7,6 +9,8 @@
 #include "texts/VTextTables.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 class VSystemSettingsTest : public VTempDataFolder
 {
@@ -53,7 +57,7 @@ TEST_F (VSystemSettingsTest, FirstRunCreatesFoldersAndSavesDefaults)
     // run-only values never reach the file
     EXPECT_FALSE (text.contains ("ADVANCE"));
     EXPECT_FALSE (text.contains ("Pelora Divizuve (Razoz)"));
-    EXPECT_FALSE (dataFolder().getChildFile ("temp_Settings.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (dataFolder().getChildFile ("Settings.xml")).isEmpty());
 
     restart();
     EXPECT_FALSE (VSystemSettings::get().VprepareApplicationFolders ("Marwen (Razoz)", "Pelora Divizuve (Razoz)"));
@@ -106,6 +110,43 @@ TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
     EXPECT_TRUE (s.VloadSettings());
     EXPECT_EQ (s.language, 0);
     EXPECT_EQ (s.fontSizeLevel[0], 1);
+}
+
+TEST_F (VSystemSettingsTest, UnparsableNumbersKeepTheDefaultAndCountsAreClamped)
+{
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+
+    struct Case { const char* attributes; int offline, periodic, thirdParty, simplify, fontSize, language; };
+    const Case cases[] = {
+        { "OFFLINE_TORANCE=\"x\" DSP_PERIODIC_READ=\"\" DSP_3RD_PARTY_PERIODIC_READ=\"7s\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"five\" FONT_SIZE_0=\"big\" LANGUAGE=\"--1\"", 3, 0, 5, 0, 1, 0 },
+        { "OFFLINE_TORANCE=\"-4\" DSP_PERIODIC_READ=\"-1\" DSP_3RD_PARTY_PERIODIC_READ=\"-9\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"-5\"", 0, 0, 0, 0, 1, 0 },
+        { "OFFLINE_TORANCE=\"99999999999999999999\" DSP_PERIODIC_READ=\"2147483648\" "
+          "DSP_3RD_PARTY_PERIODIC_READ=\"86400\" CONSOLE_EDITING_SIMPLIFY_COUNT=\"2147483647\"", 3600, 3600, 3600, 10000, 1, 0 },
+        { "OFFLINE_TORANCE=\" 12 \" DSP_PERIODIC_READ=\"+5\" DSP_3RD_PARTY_PERIODIC_READ=\"0\" "
+          "CONSOLE_EDITING_SIMPLIFY_COUNT=\"10\" FONT_SIZE_0=\"4\" LANGUAGE=\"2\"", 12, 5, 0, 10, 4, 2 },
+    };
+    for (auto& c : cases)
+    {
+        restart();
+        seedSettings (c.attributes);
+        auto& t = VSystemSettings::get();
+        ASSERT_TRUE (t.VloadSettings()) << c.attributes;
+        EXPECT_EQ (t.offlineTolerance, c.offline) << c.attributes;
+        EXPECT_EQ (t.dspPeriodicRead, c.periodic) << c.attributes;
+        EXPECT_EQ (t.dsp3rdPartyPeriodicRead, c.thirdParty) << c.attributes;
+        EXPECT_EQ (t.consoleEditingSimplifyCount, c.simplify) << c.attributes;
+        EXPECT_EQ (t.fontSizeLevel[0], c.fontSize) << c.attributes;
+        EXPECT_EQ (t.language, c.language) << c.attributes;
+    }
+
+    restart();
+    seedSettings ("OFFLINE_TORANCE=\"x\"");
+    VLogCapture log (4);
+    ASSERT_TRUE (VSystemSettings::get().VloadSettings());
+    EXPECT_TRUE (log.contains ("VSystemSettings::VloadSettings: OFFLINE_TORANCE is not a number: \"x\". Keeping 3."));
 }
 
 TEST_F (VSystemSettingsTest, RecentFilesMoveToFrontAndKeepTen)
@@ -211,4 +252,30 @@ TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
     EXPECT_EQ (pc->VgetID(), 0x020000000022u);
     EXPECT_TRUE (pc->VgetDevicePassword().isEmpty());
     EXPECT_FALSE (dataFolder().getChildFile ("SystemDevice.xml").loadFileAsString().contains ("pw"));
+}
+
+TEST_F (VSystemSettingsTest, UnreadableSystemDeviceIsKeptAsBadAndTheNewOneIsOwnerOnly)
+{
+    dataFolder().createDirectory();
+    const auto file = dataFolder().getChildFile ("SystemDevice.xml");
+    const auto kept = dataFolder().getChildFile ("SystemDevice.xml.bad");
+    const juce::String damaged ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE NAME=\"Desk\" MAC=");
+    ASSERT_TRUE (file.replaceWithText (damaged));
+
+    auto& s = VSystemSettings::get();
+    s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
+    VLogCapture log;
+    EXPECT_FALSE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
+    EXPECT_TRUE (log.contains ("VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad."));
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 4);
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, (mode_t) 0600);
+
+    // A readable file is read, and the kept copy stays as it was.
+    restart();
+    EXPECT_TRUE (VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    EXPECT_EQ (kept.loadFileAsString(), damaged);
 }

@@ -4,9 +4,11 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VColourNamesTest.cpp
     tests/core/VCoreEssentialsTest.cpp
     tests/core/VDownloadedListsTest.cpp
+    tests/core/VFileSaveTest.cpp
     tests/core/VFileUtilTest.cpp
     tests/core/VFirmwareImageTest.cpp
     tests/core/VNetlistSegmentsTest.cpp
+    tests/core/VNetworkInterfacesTest.cpp
     tests/core/VNumberTextTest.cpp
     tests/core/VSystemSettingsTest.cpp
     tests/core/VTextUtilTest.cpp

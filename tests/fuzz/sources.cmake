@@ -1,8 +1,10 @@
 # One file per fuzz target; each is linked into the test suite (which replays its
 # corpus and regression inputs) and, with PELORA_FUZZ, into its own libFuzzer binary.
 set (PELORA_FUZZ_TARGET_SOURCES
+    tests/fuzz/targets/adapter_files.cpp
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/control_list_json.cpp
+    tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/downloaded_lists.cpp
     tests/fuzz/targets/firmware_image.cpp

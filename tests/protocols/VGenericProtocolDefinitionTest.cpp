@@ -1,6 +1,7 @@
 #include "VProtocolTestSupport.h"
 #include "model/definitions/VDefinitionTestSupport.h"
 #include "support/VLogCapture.h"
+#include "support/VTempFileCheck.h"
 
 #include "core/VAppDataFolder.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -214,7 +215,7 @@ TEST_F (VGenericProtocolDefinitionTest, UserFileHoldsCustomProtocolsOnlyAndIsRep
     library().vaddDefinition (makeProtocol (2500002, "Second", true));
     library().vaddDefinition (makeProtocol (2500001, "First", true));
     ASSERT_TRUE (manager().VupdateCustomGenericProtocolXML());
-    EXPECT_FALSE (file.getSiblingFile ("temp_CustomGenericProtocolConf.xml").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (file).isEmpty());
 
     root = juce::parseXML (file);
     ASSERT_NE (root, nullptr);
@@ -231,14 +232,14 @@ TEST_F (VGenericProtocolDefinitionTest, UserFileHoldsCustomProtocolsOnlyAndIsRep
     EXPECT_TRUE (first->VisCustom());
     EXPECT_EQ (manager().VgetLargestCustomProtocolID(), 2500002);
 
-    // A temporary file that cannot be created leaves the old file as it was.
+    // A temporary file that cannot be created leaves the old file as it was (here its
+    // name would be longer than the folder allows).
     VLogCapture log;
-    const auto before = file.loadFileAsString();
-    const auto blocker = file.getSiblingFile ("temp_CustomGenericProtocolConf.xml");
-    ASSERT_TRUE (blocker.getChildFile ("keep").create());
+    const auto longTarget = file.getSiblingFile (juce::String::repeatedString ("p", 248) + ".xml");
+    ASSERT_TRUE (longTarget.appendText ("old protocols"));
     library().vaddDefinition (makeProtocol (2500009, "Third", true));
-    EXPECT_FALSE (manager().VupdateCustomGenericProtocolXML());
-    EXPECT_EQ (file.loadFileAsString(), before);
+    EXPECT_FALSE (library().VupdateCustomGenericProtocolXML (longTarget));
+    EXPECT_EQ (longTarget.loadFileAsString(), "old protocols");
     EXPECT_EQ (log.count ("VGenericProtocolDefinitionLibrary::VupdateCustomGenericProtocolXML: Error creating temp file"), 1);
 }
 

@@ -8,4 +8,9 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VTabSelectionTitleBar.cpp
     ui/widgets/VScrollWindow.cpp
     ui/widgets/VWorkAreaWindow.cpp
-    ui/widgets/VMouseMoveEventFilter.cpp)
+    ui/widgets/VMouseMoveEventFilter.cpp
+    ui/widgets/VDragAndDropData.cpp
+    ui/widgets/VTreeLeafItem.cpp
+    ui/widgets/VTreeBranchItem.cpp
+    ui/widgets/VRotatableLabel.cpp
+    ui/widgets/VClickableLabel.cpp)

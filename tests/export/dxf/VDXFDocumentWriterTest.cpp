@@ -1,4 +1,5 @@
 #include "VDXFTestSupport.h"
+#include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
 #include "export/dxf/VDXFDocumentWriter.h"
@@ -80,7 +81,7 @@ TEST_F (VDXFDocumentWriterTest, FileFramesTheDrawingsAndLaysThemOutLeftToRight)
     EXPECT_FALSE (text.containsChar ('\r'));
     EXPECT_TRUE (text.contains ("\n2\nENTITIES\n0\nLINE\n5\n1000\n"));
     EXPECT_TRUE (text.contains ("\n5\n1001\n100\nAcDbEntity\n100\nAcDbLine\n10\n900\n20\n50\n11\n1500\n21\n-150\n0\nENDSEC\n0\nSECTION\n2\nOBJECTS"));
-    EXPECT_FALSE (folder.getChildFile ("temp_plan.dxf").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (folder.getChildFile ("plan.dxf")).isEmpty());
 
     // The next export numbers its entities from 1000 again.
     recorder.firstHandles.clear();
@@ -193,7 +194,7 @@ TEST_F (VDXFDocumentWriterTest, FailedWriteIsReportedAndLeavesTheTargetAlone)
     ASSERT_TRUE (blocked.getChildFile ("keep.txt").create());
     EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({recorder.make (10, 10)}, blocked.getFullPathName()));
     EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile());
-    EXPECT_FALSE (folder.getChildFile ("temp_blocked.dxf").exists());
+    EXPECT_TRUE (VfindLeftoverTempFiles (blocked).isEmpty());
 
     EXPECT_FALSE (VDXFDocumentWriter::VsaveDXF ({recorder.make (10, 10)}, "relative/plan.dxf"));
 }

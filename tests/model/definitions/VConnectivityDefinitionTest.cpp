@@ -1,6 +1,7 @@
 #include "VDefinitionTestSupport.h"
 
 #include "model/definitions/VConnectivityObjectDefinition.h"
+#include "model/definitions/VDefinitionLibraries.h"
 #include "model/definitions/VDragableDefinition.h"
 #include "model/definitions/VIOBoardDefinition.h"
 
@@ -156,4 +157,29 @@ TEST_F (VConnectivityDefinitionTest, IOBoardPointChoicesDefaultsAndAffiliates)
     EXPECT_EQ (affiliated->VgetAffiliatedCards(), (juce::Array<int> { 600120, 600122 }));
     EXPECT_TRUE (affiliated->VisAffiliatedCard (600122));
     EXPECT_EQ (affiliated->VgetSKU(), "X-1");
+}
+
+TEST_F (VConnectivityDefinitionTest, NegativeOrHugePointCountIsRefusedInsteadOfLooping)
+{
+    VLogCapture log (4);
+    struct Case { const char* attributes; bool loads; };
+    const Case cases[] = {
+        { "MIN_NUM_OF_POINTS=\"1\" NUM_OF_POINTS=\"-1\"", false },
+        { "MIN_NUM_OF_POINTS=\"-2\" NUM_OF_POINTS=\"-1\"", false },
+        { "MIN_NUM_OF_POINTS=\"1\" NUM_OF_POINTS=\"2147483647\"", false },
+        { "MIN_NUM_OF_POINTS=\"1\" NUM_OF_POINTS=\"257\"", false },
+        { "MIN_NUM_OF_POINTS=\"1\" NUM_OF_POINTS=\"256\"", true },
+    };
+    for (auto& c : cases)
+    {
+        auto card = load<VIOBoardDefinition> ("<DEFINITION ID=\"7\" " + juce::String (c.attributes) + "/>", c.loads ? 7 : 0);
+        EXPECT_EQ (card->VgetPointCountChoices().size(), c.loads ? 256 : 0) << c.attributes;
+    }
+    EXPECT_EQ (log.count ("VIOBoardDefinition->VloadXML: Invalid NUM_OF_POINTS"), 4);
+    EXPECT_TRUE (log.contains ("VIOBoardDefinition->VloadXML: Invalid NUM_OF_POINTS -1 for definition ID 7. Definition Skipped!"));
+
+    // In a library file the card is refused like any invalid definition.
+    VIOBoardDefinitionLibrary library;
+    EXPECT_FALSE (library.VloadLibraryText (VlibraryDocument ("<DEFINITION ID=\"600001\" NAME=\"BAD\" MIN_NUM_OF_POINTS=\"1\" NUM_OF_POINTS=\"-1\"/>"), "test"));
+    EXPECT_EQ (library.VgetNumDefinitions(), 0);
 }

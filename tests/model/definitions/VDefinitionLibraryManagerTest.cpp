@@ -1,5 +1,9 @@
 #include "VDefinitionTestSupport.h"
 
+#include "model/definitions/VDeviceModelDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
+
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -105,11 +109,79 @@ TEST_F (VDefinitionLibraryManagerTest, UserProtocolFileLoadsAfterTheBuiltInOnes)
     EXPECT_EQ (slotOf (manager().VgetDefinition (2000000)), Manager::genericProtocolLibrary);
 }
 
-TEST_F (VDefinitionLibraryManagerTest, LookUpsFromOtherThreadsWhileLibrariesReload)
+TEST_F (VDefinitionLibraryManagerTest, ReadersKeepTheValuesTheyReadWhileADefinitionIsReloaded)
 {
     ASSERT_TRUE (manager().VloadAllDefinitions());
+    auto& devices = manager().VgetMarwenDeviceLibrary();
+    auto element = [] (int round)
+    {
+        return VparseTestXml ("<DEFINITION ID=\"4100009\" NAME=\"Dev" + juce::String (round) + "\" DESC=\"Desc" + juce::String (round)
+                              + "\" PROCESSOR=\"\" NUM_IN=\"" + juce::String (round % 64) + "\"/>");
+    };
+    ASSERT_TRUE (devices.VreloadComponentDefinition (*element (0)));
+
+    // Each reader looks the definition up (through the manager and through its
+    // library), keeps the plain pointer across at least one reload, then reads it
+    // again: the values must be those it read first, and belong together.
+    std::atomic<int> reloads { 0 }, checks { 0 }, mismatches { 0 };
     std::atomic<bool> stop { false };
-    std::atomic<int> found { 0 }, lookUps { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back ([&, t]
+        {
+            for (int i = 0; ! stop; ++i)
+            {
+                auto* found = (i + t) % 2 == 0 ? manager().VgetDefinition (4100009)
+                                               : manager().VgetLibrary (Manager::marwenDeviceLibrary).VgetDefinitionByID (4100009);
+                auto* device = dynamic_cast<const VMarwenDeviceDefinition*> (found);
+                if (device == nullptr)
+                {
+                    ++mismatches;
+                    return;
+                }
+                const auto name = device->VgetName();
+                const auto description = device->VgetDescription();
+                const int numIn = device->VgetNumIn();
+
+                const int seen = reloads.load();
+                for (int spin = 0; reloads.load() == seen && ! stop && spin < 1000000; ++spin)
+                    std::this_thread::yield();
+
+                const int round = name.substring (3).getIntValue();
+                const bool unchanged = device->VgetName() == name && device->VgetDescription() == description && device->VgetNumIn() == numIn;
+                const bool together = description == "Desc" + juce::String (round) && numIn == round % 64;
+                if (! unchanged || ! together)
+                    ++mismatches;
+                ++checks;
+            }
+        });
+
+    for (int round = 1; round <= 300; ++round)
+    {
+        const bool reloaded = devices.VreloadComponentDefinition (*element (round));
+        ++reloads;
+        if (! reloaded)
+        {
+            ADD_FAILURE() << "reload " << round;
+            break;
+        }
+    }
+    stop = true;
+    for (auto& r : readers)
+        r.join();
+
+    EXPECT_EQ (mismatches.load(), 0);
+    EXPECT_GT (checks.load(), 3);
+    EXPECT_EQ (manager().VgetDefinition (4100009)->VgetName(), "Dev300");
+    EXPECT_EQ (manager().VgetDefinition (juce::String ("Dev300")), manager().VgetDefinition (4100009));
+    EXPECT_EQ (manager().VgetDefinition (juce::String ("Dev299")), nullptr);
+}
+
+TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIsClearedAndLoaded)
+{
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    std::atomic<int> clears { 0 }, found { 0 }, mismatches { 0 };
+    std::atomic<bool> stop { false };
 
     std::vector<std::thread> readers;
     for (int t = 0; t < 3; ++t)
@@ -117,23 +189,46 @@ TEST_F (VDefinitionLibraryManagerTest, LookUpsFromOtherThreadsWhileLibrariesRelo
         {
             while (! stop)
             {
-                // A pointer is only used while the libraries cannot be cleared under it.
-                const juce::ScopedReadLock sl (manager().VgetLibraryLock());
-                if (auto* d = manager().VgetLibrary (Manager::ioLibrary).VgetDefinitionByID (280000))
-                    found += d->VgetName() == "LOCAL_AUDIO_IO" ? 1 : 0;
-                if (manager().VgetDeviceModelDefinitionByBootID (0x3010) != nullptr)
+                auto point = manager().VgetSharedDefinition (280000);
+                auto byName = manager().VgetSharedDefinition (juce::String ("LOCAL_AUDIO_IO"));
+                auto model = manager().VgetSharedDeviceModelDefinitionByBootID (0x3010);
+
+                // Hold them while the libraries are cleared (or the writer ends).
+                const int seen = clears.load();
+                for (int spin = 0; clears.load() == seen && ! stop && spin < 1000000; ++spin)
+                    std::this_thread::yield();
+
+                if (point != nullptr)
+                {
                     ++found;
-                ++lookUps;
+                    if (point->VgetDefinitionID() != 280000 || point->VgetName() != "LOCAL_AUDIO_IO")
+                        ++mismatches;
+                }
+                if (byName != nullptr && byName->VgetDefinitionID() != 280000)
+                    ++mismatches;
+                if (model != nullptr)
+                {
+                    ++found;
+                    if (model->VgetBootID() != 0x3010)
+                        ++mismatches;
+                }
             }
         });
 
     for (int round = 0; round < 20; ++round)
     {
         manager().VclearAllLibraries();
-        ASSERT_TRUE (manager().VloadAllDefinitions());
+        ++clears;
+        if (! manager().VloadAllDefinitions())
+        {
+            ADD_FAILURE() << "load " << round;
+            break;
+        }
     }
     stop = true;
     for (auto& r : readers)
         r.join();
-    EXPECT_GT (lookUps.load(), 0);
+
+    EXPECT_EQ (mismatches.load(), 0);
+    EXPECT_GT (found.load(), 0);
 }

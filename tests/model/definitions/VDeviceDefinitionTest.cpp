@@ -249,7 +249,7 @@ TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)
     }
 }
 
-TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadInPlace)
+TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadIntoANewObject)
 {
     VLogCapture log (4);
     auto& library = manager().VgetMarwenDeviceLibrary();
@@ -269,11 +269,16 @@ TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadInPlace)
 
     const auto good = writeDriver ("Lua_4000001.xml", 15, "<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000001\" NAME=\"New\" PROCESSOR=\"\" CTL_PCOL=\"4000001\"/>"
                                                           "<DEFINITION ID=\"4000002\" NAME=\"Second\" PROCESSOR=\"\"/></DRIVER_DEF></LIBRARY>");
+    const auto idsBefore = library.VgetDefinitionIDList();
     EXPECT_TRUE (library.VreInstallLuaDriverDeviceXML (good));
-    EXPECT_EQ (library.VgetDefinitionByID (4000001), existing);
-    EXPECT_EQ (existing->VgetName(), "New");
-    EXPECT_EQ (library.VgetDefinitionByName ("New"), existing);
+    auto* reloaded = library.VgetDefinitionByID (4000001);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_NE (reloaded, existing);
+    EXPECT_EQ (reloaded->VgetName(), "New");
+    EXPECT_EQ (existing->VgetName(), "Old"); // what a holder had keeps its values
+    EXPECT_EQ (library.VgetDefinitionByName ("New"), reloaded);
     EXPECT_EQ (library.VgetDefinitionByName ("Old"), nullptr);
+    EXPECT_EQ (library.VgetDefinitionIDList().getFirst(), idsBefore.getFirst()); // it keeps its place
     EXPECT_NE (library.VgetDefinitionByID (4000002), nullptr);
 
     const auto partial = writeDriver ("Lua_4000003.xml", 15, "<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000003\" NAME=\"Third\" PROCESSOR=\"\"/>"
@@ -291,8 +296,9 @@ TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadInPlace)
     auto element = VparseTestXml ("<DEFINITION ID=\"4000002\" NAME=\"Second again\" PROCESSOR=\"\"/>");
     auto* second = library.VgetDefinitionByID (4000002);
     EXPECT_TRUE (library.VreloadComponentDefinition (*element));
-    EXPECT_EQ (library.VgetDefinitionByID (4000002), second);
-    EXPECT_EQ (second->VgetName(), "Second again");
+    ASSERT_NE (library.VgetDefinitionByID (4000002), nullptr);
+    EXPECT_EQ (library.VgetDefinitionByID (4000002)->VgetName(), "Second again");
+    EXPECT_EQ (second->VgetName(), "Second");
     auto noID = VparseTestXml ("<DEFINITION NAME=\"x\"/>");
     EXPECT_FALSE (library.VreloadComponentDefinition (*noID));
 }

@@ -293,9 +293,16 @@ TEST_F (VLuaDriverDefinitionTest, CachedUserDriverLoadsIntoBothLibrariesAndIsFou
     EXPECT_EQ (manager().VgetInstalledLuaDriverIDList(), juce::Array<int>{4500005});
     EXPECT_TRUE (drivers().VisNameUsed ("useramp"));
 
-    // Loading the same file again reloads in place and keeps the pointer.
+    // Loading the same file again exchanges the definition for a new one; the one held
+    // before stays usable with its values.
     EXPECT_TRUE (manager().VloadLuaDriverFromCache (4500005, errors));
-    EXPECT_EQ (manager().VgetLuaDeviceDriverDefinition (4500005), driver);
+    auto* reloaded = manager().VgetLuaDeviceDriverDefinition (4500005);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_NE (reloaded, driver);
+    EXPECT_EQ (driver->VgetName(), "UserAmp");
+    EXPECT_EQ (reloaded->VgetSign(), "0123abcd");
+    EXPECT_EQ (manager().VgetLuaDriverIDBySign ("0123abcd"), 4500005);
+    EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
 
     EXPECT_TRUE (manager().VmarkLuaDriverDeleted (4500005));
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("0123abcd"), 0);
@@ -339,10 +346,22 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     writeList ("8", "2.0.0");
     writeCacheFile (4100002, driverFile (15, "1.0.0", driverElement (4100002, "Projector")));
     ASSERT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
-    EXPECT_EQ (manager().VgetLuaDeviceDriverDefinition (4100002), driver);
-    EXPECT_EQ (driver->VgetVersion(), "2.0.0");
-    EXPECT_TRUE (driver->VisInstalled());
-    EXPECT_TRUE (driver->VisUpdateAvailable());
+    auto* reloaded = manager().VgetLuaDeviceDriverDefinition (4100002);
+    ASSERT_NE (reloaded, nullptr);
+    EXPECT_EQ (driver->VgetVersion(), "1.0.0");
+    EXPECT_EQ (reloaded->VgetVersion(), "2.0.0");
+    EXPECT_TRUE (reloaded->VisInstalled());
+    EXPECT_TRUE (reloaded->VisUpdateAvailable());
+
+    // The cached file carries no download URL and no queued mark: the reload keeps them.
+    reloaded->VsetDownloadQueued (true);
+    juce::String errors;
+    EXPECT_TRUE (manager().VloadOfficialDriversFromCache (errors));
+    auto* fromCache = manager().VgetLuaDeviceDriverDefinition (4100002);
+    ASSERT_NE (fromCache, nullptr);
+    EXPECT_EQ (fromCache->VgetVersion(), "1.0.0");
+    EXPECT_EQ (fromCache->VgetDownloadURL(), "https://example.invalid/Lua_4100002.xml");
+    EXPECT_TRUE (fromCache->VisDownloadQueued());
     EXPECT_EQ (VSystemSettings::get().luaOfficialDriverVersion, "8");
     EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("anything"), 0);
@@ -351,4 +370,46 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     EXPECT_FALSE (manager().VloadLuaOfficalDriverListFromFile());
     listFile.deleteFile();
     EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
+}
+
+TEST_F (VLuaDriverDefinitionTest, DriverFilesCannotReplaceBuiltInDefinitions)
+{
+    VLogCapture log (4);
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    auto* builtIn = dynamic_cast<VMarwenDeviceDefinition*> (manager().VgetDefinition (701008));
+    ASSERT_NE (builtIn, nullptr);
+    ASSERT_EQ (builtIn->VgetName(), "MDSP-816");
+
+    // A cached driver file that carries a built-in device's ID next to its own driver.
+    writeCacheFile (4500010, driverFile (15, "1.0.0", driverElement (701008, "Hijack") + driverElement (4500010, "Mine")));
+    juce::String errors;
+    EXPECT_FALSE (manager().VloadLuaDriverFromCache (4500010, errors));
+    EXPECT_TRUE (errors.contains ("Lua Driver ID : 4500010"));
+    EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary->VinstallLuaDriverXML: ID 701008 is not a Lua driver ID, definition skipped in file : Lua_4500010.xml"));
+
+    // The same file installed straight into the device library.
+    EXPECT_FALSE (manager().VgetMarwenDeviceLibrary().VreInstallLuaDriverDeviceXML (VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (4500010)));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary->VreInstallLuaDriverDeviceXML: ID 701008 is not a Lua driver ID, definition skipped in file : Lua_4500010.xml"));
+    EXPECT_NE (manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (4500010), nullptr);
+
+    // An official list entry with the built-in ID; the real driver beside it still loads.
+    auto listFile = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("LuaOfficalDriver.xml");
+    listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + driverElement (701008, "Hijack")
+                              + driverElement (4100003, "Screen") + driverElement (3999999, "Below") + driverElement (6000000, "Above")
+                              + "</LUA_DRIVER_LIST></LIST>");
+    EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
+    EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinitionLibrary::VreloadComponentDefinition: ID 701008 is not a Lua driver ID. Skipping definition!"));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceDefinitionLibrary::VreloadComponentDefinition: ID 701008 is not a Lua driver ID. Skipping definition!"));
+    EXPECT_NE (manager().VgetLuaDeviceDriverDefinition (4100003), nullptr);
+    for (int id : { 701008, 3999999, 6000000 })
+        EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetDefinitionByID (id), nullptr) << id;
+    for (int id : { 3999999, 6000000 })
+        EXPECT_EQ (manager().VgetMarwenDeviceLibrary().VgetDefinitionByID (id), nullptr) << id;
+
+    // The built-in device is the one it was, with its own data.
+    auto* device = dynamic_cast<VMarwenDeviceDefinition*> (manager().VgetDefinition (701008));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->VgetName(), "MDSP-816");
+    EXPECT_EQ (device->VgetBootID(), 0x3010);
+    EXPECT_EQ (manager().VgetDefinition (juce::String ("Hijack")), nullptr);
 }

@@ -159,6 +159,26 @@ TEST_F (VParameterDefinitionTest, ScopeFlagsAndKindsAreRead)
     EXPECT_EQ (dsp->VgetThirdPartyType(), 3);
 }
 
+TEST_F (VParameterDefinitionTest, HugePrecisionGivesABoundedScaleAndTableFormattedTexts)
+{
+    struct Case { const char* precision; int scale; };
+    const Case cases[] = { { "9", 1000000000 }, { "10", 1000000000 }, { "400", 1000000000 }, { "-1", 1000000000 } };
+    for (auto& c : cases)
+    {
+        auto p = loadParameter ("PRECISION=\"" + juce::String (c.precision) + "\" MAP_STR=\"TRUE\" D_MIN=\"-1\" D_MAX=\"1\" STR_0=\"Zero\"");
+        EXPECT_EQ (p->VgetPrecisionScale(), c.scale) << c.precision;
+
+        // The range writer formats every value through the four-entry "%.Nf" table.
+        EXPECT_TRUE (p->VgetDisplayFormat() == "%.0f" || p->VgetDisplayFormat() == "%.1f" || p->VgetDisplayFormat() == "%.2f"
+                     || p->VgetDisplayFormat() == "%.3f") << c.precision;
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (p->VwriteWebPanelRange (out, 0, {}));
+        EXPECT_TRUE (out.toString().startsWith ("max:1, min:-1, step:1,\nmapStr:true, str:[\"")) << out.toString();
+        EXPECT_TRUE (out.toString().contains ("\"Zero\"")) << out.toString();
+        EXPECT_LT (out.toString().length(), 80) << c.precision;
+    }
+}
+
 TEST_F (VParameterDefinitionTest, WebPanelRangeWritesTheRangeAndTheTexts)
 {
     auto gain = loadParameter ("D_MAX=\"0\" D_MIN=\"-60000\" D_STEP=\"10\" PRECISION=\"3\"");

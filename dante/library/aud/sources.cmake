@@ -1,0 +1,20 @@
+list (APPEND PELORA_SOURCES
+    dante/library/aud/aud_address.cpp
+    dante/library/aud/aud_diag_log.cpp
+    dante/library/aud/aud_env.cpp
+    dante/library/aud/aud_error.cpp
+    dante/library/aud/aud_event_loop.cpp
+    dante/library/aud/aud_format.cpp
+    dante/library/aud/aud_id.cpp
+    dante/library/aud/aud_interface.cpp
+    dante/library/aud/aud_list.cpp
+    dante/library/aud/aud_log.cpp
+    dante/library/aud/aud_platform.cpp
+    dante/library/aud/aud_seen_cache.cpp
+    dante/library/aud/aud_slot_table.cpp
+    dante/library/aud/aud_socket.cpp
+    dante/library/aud/aud_socket_set.cpp
+    dante/library/aud/aud_string.cpp
+    dante/library/aud/aud_time.cpp
+    dante/library/aud/aud_timer.cpp
+)

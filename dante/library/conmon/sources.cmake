@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    dante/library/conmon/conmon_status.cpp
+)

@@ -1,0 +1,155 @@
+#include "support/VLogCapture.h"
+#include "support/VTempFileCheck.h"
+#include "support/VTestEnvironment.h"
+
+#include "core/VXmlEnvelope.h"
+#include "core/VZipUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace
+{
+mode_t permissionsOf (const juce::File& file)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 07777;
+    return info.st_mode & 0777;
+}
+
+bool writeText (const juce::File& target, const juce::String& text,
+                VUtility::VFileAccess access = VUtility::VFileAccess::shared)
+{
+    return VUtility::VwriteFileThroughTemp (target, [&text] (juce::OutputStream& out)
+                                            { return VUtility::VwriteToStream (out, text); },
+                                            access);
+}
+} // namespace
+
+class VFileSaveTest : public VTempDataFolder
+{
+protected:
+    juce::File folder() const
+    {
+        auto f = configRoot().getChildFile ("saves");
+        f.createDirectory();
+        return f;
+    }
+};
+
+TEST_F (VFileSaveTest, SaveNeverTouchesAnotherInstancesTempFile)
+{
+    // A second instance of the program is half-way through its own save of the file.
+    const auto target = folder().getChildFile ("Settings.xml");
+    const auto othersTemp = folder().getChildFile ("temp_Settings.xml");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_TRUE (othersTemp.replaceWithText ("the other instance's bytes"));
+
+    juce::File ourTemp;
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+    {
+        for (auto& file : VfindLeftoverTempFiles (target))
+            if (file != othersTemp)
+                ourTemp = file;
+        // The target is untouched while the new bytes are written.
+        return target.loadFileAsString() == "old" && VUtility::VwriteToStream (out, "new");
+    }));
+
+    EXPECT_EQ (target.loadFileAsString(), "new");
+    EXPECT_EQ (othersTemp.loadFileAsString(), "the other instance's bytes");
+    EXPECT_TRUE (ourTemp.getFileName().startsWith ("temp_Settings.xml")) << ourTemp.getFullPathName();
+    EXPECT_FALSE (ourTemp.exists());
+    EXPECT_EQ (VfindLeftoverTempFiles (target), juce::Array<juce::File> { othersTemp });
+}
+
+TEST_F (VFileSaveTest, FailedRenameOrTempFileKeepsTheOldTargetAndLeavesNoTempFile)
+{
+    VLogCapture log;
+
+    // The rename cannot replace what stands at the target: an empty or a full folder.
+    // Deleting the target first and then renaming would destroy the empty one.
+    for (bool withContent : { false, true })
+    {
+        const auto blocked = folder().getChildFile (withContent ? "full.xml" : "empty.xml");
+        ASSERT_TRUE (blocked.createDirectory());
+        if (withContent)
+        {
+            ASSERT_TRUE (blocked.getChildFile ("inside.txt").replaceWithText ("kept"));
+        }
+
+        EXPECT_FALSE (writeText (blocked, "new")) << withContent;
+        EXPECT_TRUE (blocked.isDirectory()) << withContent;
+        EXPECT_EQ (blocked.getChildFile ("inside.txt").existsAsFile(), withContent);
+        EXPECT_TRUE (VfindLeftoverTempFiles (blocked).isEmpty()) << withContent;
+    }
+    EXPECT_TRUE (log.contains ("VUtility::VwriteFileThroughTemp: Cannot replace file " + folder().getChildFile ("empty.xml").getFullPathName()));
+
+    // The temporary file cannot be created (its name would be too long for the folder).
+    const auto longName = folder().getChildFile (juce::String::repeatedString ("n", 248) + ".xml");
+    ASSERT_TRUE (longName.appendText ("old")); // no temporary file of JUCE's fits beside it either
+    EXPECT_FALSE (writeText (longName, "new"));
+    EXPECT_EQ (longName.loadFileAsString(), "old");
+    EXPECT_TRUE (log.contains ("VUtility::VwriteFileThroughTemp: Cannot create temp file"));
+}
+
+TEST_F (VFileSaveTest, OwnerOnlyFileIsPrivateBeforeItsFirstByte)
+{
+    const auto target = folder().getChildFile ("Devices.xml");
+    ASSERT_TRUE (target.replaceWithText ("readable by all"));
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
+
+    mode_t tempMode = 0;
+    juce::int64 tempSize = -1;
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
+    {
+        const auto temps = VfindLeftoverTempFiles (target);
+        if (temps.size() == 1)
+        {
+            tempMode = permissionsOf (temps[0]);
+            tempSize = temps[0].getSize();
+        }
+        return VUtility::VwriteToStream (out, "PASSWORD0=\"secret\"");
+    }, VUtility::VFileAccess::ownerOnly));
+
+    EXPECT_EQ (tempMode, (mode_t) 0600);
+    EXPECT_EQ (tempSize, 0);
+    EXPECT_EQ (permissionsOf (target), (mode_t) 0600);
+    EXPECT_EQ (target.loadFileAsString(), "PASSWORD0=\"secret\"");
+
+    // The ordinary mode stays readable by others, as before.
+    const auto plain = folder().getChildFile ("plain.xml");
+    const auto oldMask = ::umask (022);
+    EXPECT_TRUE (writeText (plain, "x"));
+    ::umask (oldMask);
+    EXPECT_EQ (permissionsOf (plain), (mode_t) 0644);
+
+    const juce::uint8 bytes[] = { 1, 2, 3 };
+    const auto key = folder().getChildFile ("key.bin");
+    ASSERT_TRUE (VUtility::VwriteDataToFile (key, bytes, sizeof (bytes), VUtility::VFileAccess::ownerOnly));
+    EXPECT_EQ (permissionsOf (key), (mode_t) 0600);
+    EXPECT_EQ (key.getSize(), 3);
+}
+
+TEST_F (VFileSaveTest, ArchiveWriteReplacesByRenameAndLeavesNoTempFile)
+{
+    const auto source = folder().getChildFile ("design.pjxml");
+    ASSERT_TRUE (source.replaceWithText ("<design/>"));
+    const auto archive = folder().getChildFile ("design.zip");
+    const auto othersTemp = folder().getChildFile ("temp_design.zip");
+    ASSERT_TRUE (archive.replaceWithText ("old archive"));
+    ASSERT_TRUE (othersTemp.replaceWithText ("the other instance's bytes"));
+
+    ASSERT_TRUE (VUtility::VzipFileToArchive (archive, source));
+    EXPECT_EQ (VUtility::VgetZipEntryNames (archive), juce::StringArray ("design.pjxml"));
+    EXPECT_EQ (othersTemp.loadFileAsString(), "the other instance's bytes");
+    EXPECT_EQ (VfindLeftoverTempFiles (archive), juce::Array<juce::File> { othersTemp });
+
+    // An archive that cannot be put in place leaves what stood there.
+    const auto blocked = folder().getChildFile ("blocked.zip");
+    ASSERT_TRUE (blocked.createDirectory());
+    EXPECT_FALSE (VUtility::VzipFile (blocked, source));
+    EXPECT_TRUE (blocked.isDirectory());
+    EXPECT_TRUE (VfindLeftoverTempFiles (blocked).isEmpty());
+}

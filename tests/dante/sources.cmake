@@ -1,0 +1,12 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/dante/AudAddressTest.cpp
+    tests/dante/AudEnvTest.cpp
+    tests/dante/AudErrorTest.cpp
+    tests/dante/AudEventLoopTest.cpp
+    tests/dante/AudFormatTest.cpp
+    tests/dante/AudInterfaceTest.cpp
+    tests/dante/AudLogTest.cpp
+    tests/dante/AudSocketTest.cpp
+    tests/dante/AudStringTest.cpp
+    tests/dante/AudTimeTest.cpp
+)
