@@ -15,16 +15,14 @@ juce::MemoryBlock savedBytes (const VGenericMessageField& field)
     return out.getMemoryBlock();
 }
 
+using Field = VGenericMessageField;
 constexpr int dataTypes[] = {
-    VGenericMessageField::binary, VGenericMessageField::uint8, VGenericMessageField::uint16,
-    VGenericMessageField::uint32, VGenericMessageField::uint64, VGenericMessageField::int8,
-    VGenericMessageField::int16, VGenericMessageField::int32, VGenericMessageField::int64,
-    VGenericMessageField::doubleType, VGenericMessageField::floatType, VGenericMessageField::boolTrueFalse,
-    VGenericMessageField::boolYesNo, VGenericMessageField::boolOnOff, VGenericMessageField::ascii,
-    VGenericMessageField::quotedAscii, VGenericMessageField::doubleQuotedAscii, VGenericMessageField::asciiHexByte,
-    VGenericMessageField::asciiDouble, VGenericMessageField::asciiInt32, VGenericMessageField::vpInt,
-    VGenericMessageField::vpByte, VGenericMessageField::vpDeviceID, VGenericMessageField::checksum,
-    VGenericMessageField::unknownType
+    Field::V_FIELD_BINARY, Field::V_FIELD_UINT8, Field::V_FIELD_UINT16, Field::V_FIELD_UINT32, Field::V_FIELD_UINT64,
+    Field::V_FIELD_INT8, Field::V_FIELD_INT16, Field::V_FIELD_INT32, Field::V_FIELD_INT64, Field::V_FIELD_DOUBLE,
+    Field::V_FIELD_FLOAT, Field::V_FIELD_BOOL_TRUE_FALSE, Field::V_FIELD_BOOL_YES_NO, Field::V_FIELD_BOOL_ON_OFF,
+    Field::V_FIELD_ASCII, Field::V_FIELD_QUOTED_ASCII, Field::V_FIELD_DOUBLE_QUOTED_ASCII, Field::V_FIELD_ASCII_HEX_BYTE,
+    Field::V_FIELD_ASCII_DOUBLE, Field::V_FIELD_ASCII_INT32, Field::V_FIELD_VP_INT, Field::V_FIELD_VP_BYTE,
+    Field::V_FIELD_VP_DEVICE_ID, Field::V_FIELD_CHECKSUM, Field::V_FIELD_UNKNOW_TYPE
 };
 
 /** Applies the change the selector names. */
