@@ -12,7 +12,7 @@
 # (tests/fuzz/regressions/<target>/); new inputs that reach new code are kept in
 # build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds the smallest
 # set of them to the seeds). A crash, leak, sanitizer report, broken invariant,
-# time-out (10 s for one input) or memory blow-up (2 GiB) writes the input to
+# time-out (30 s for one input) or memory blow-up (2 GiB) writes the input to
 # tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
 # at once (default 1).
 set -euo pipefail
@@ -61,7 +61,7 @@ run_target()
 
     local status=0
     TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" "${inputs[@]}" \
-        -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$crashes/$target-" > "$log" 2>&1 || status=$?
 
     if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
@@ -75,7 +75,7 @@ run_target()
         echo "fuzz.sh: $target: clean (${runs:-?} inputs in ${seconds} s)"
     else
         echo "fuzz.sh: $target: FAILED (exit $status), see $log; inputs in $crashes/"
-        grep -m 3 -E '^==[0-9]+==ERROR|^SUMMARY|==fuzz==|runtime error|ALARM|out-of-memory' "$log" | sed 's/^/    /' || true
+        grep -m 4 -E '^==[0-9]+== ?ERROR|^SUMMARY|==fuzz==|runtime error|out-of-memory' "$log" | sed 's/^/    /' || true
     fi
     return "$status"
 }

@@ -1,7 +1,7 @@
 // Firmware files: the first byte picks the reader, the rest is the file.
 //   0: a USB image: its trailer read, its layout checked, its model names replaced
-//      in a copy (unchanged on refusal; the trailer kept and a second replacement
-//      with the same names changing nothing on success);
+//      in a copy of its lines (unchanged on refusal; nothing written past the lines,
+//      and a second replacement with the same names changing nothing, on success);
 //   1: a firmware file on disk: its check value and boot ID;
 //   2: a recovery image: its boot ID replaced (only those two bytes change).
 #include "fuzz/VFuzzTarget.h"
@@ -25,22 +25,20 @@ void usbImage (const uint8_t* image, size_t size)
     VFUZZ_CHECK (VUtility::VgetFirmwareFileVersion (juce::MemoryBlock (image, size), values));
     VFUZZ_CHECK (values[0] == blockCount && values[1] == blockSize && values[2] == first && values[3] == second);
 
-    VUtility::VisFirmwareLayoutValid (size, blockCount, blockSize);
+    // The lines lie before the 14 trailer characters; they are all that may change.
+    const size_t linesSize = size - 14;
+    VUtility::VisFirmwareLayoutValid (linesSize, blockCount, blockSize);
 
     juce::MemoryBlock copy (image, size);
-    if (! VUtility::VreplaceFirmwareModelName (copy.getData(), copy.getSize(), blockCount, blockSize, "AB-1000", "CD-2000"))
+    if (! VUtility::VreplaceFirmwareModelName (copy.getData(), linesSize, blockCount, blockSize, "AB-1000", "CD-2000"))
     {
         VFUZZ_CHECK (std::memcmp (copy.getData(), image, size) == 0);
         return;
     }
-
-    uint16_t newCount = 0, newSize = 0;
-    uint8_t newFirst = 0, newSecond = 0;
-    VFUZZ_CHECK (VUtility::VgetFirmwareFileVersion (copy.getData(), copy.getSize(), newCount, newSize, newFirst, newSecond));
-    VFUZZ_CHECK (newCount == blockCount && newSize == blockSize && newFirst == first && newSecond == second);
+    VFUZZ_CHECK (std::memcmp (static_cast<const uint8_t*> (copy.getData()) + linesSize, image + linesSize, 14) == 0);
 
     const juce::MemoryBlock once (copy);
-    VFUZZ_CHECK (VUtility::VreplaceFirmwareModelName (copy.getData(), copy.getSize(), blockCount, blockSize, "AB-1000", "CD-2000"));
+    VFUZZ_CHECK (VUtility::VreplaceFirmwareModelName (copy.getData(), linesSize, blockCount, blockSize, "AB-1000", "CD-2000"));
     VFUZZ_CHECK (copy == once);
 }
 
