@@ -4,4 +4,5 @@ list (APPEND PELORA_SOURCES
     app/VAlertBoxes.cpp
     app/Console.cpp
     app/ConsoleWindow.cpp
-    app/MarwenRazozApplication.cpp)
+    app/MarwenRazozApplication.cpp
+)

@@ -26,4 +26,5 @@ list (APPEND PELORA_SOURCES
     core/VVarConversion.cpp
     core/VXmlEnvelope.cpp
     core/VXmlReader.cpp
-    core/VZipUtil.cpp)
+    core/VZipUtil.cpp
+)

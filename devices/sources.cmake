@@ -9,4 +9,5 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
     devices/VMarwenStringMessage.cpp
-    devices/VMarwenTextMessage.cpp)
+    devices/VMarwenTextMessage.cpp
+)

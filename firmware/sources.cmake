@@ -1,3 +1,4 @@
 list (APPEND PELORA_SOURCES
     firmware/VFirmwareFileVersion.cpp
-    firmware/VMarwenRecoveryFirmware.cpp)
+    firmware/VMarwenRecoveryFirmware.cpp
+)

@@ -15,4 +15,5 @@ list (APPEND PELORA_SOURCES
     net/VUDPLuaServer.cpp
     net/VUDPMarwenServer.cpp
     net/VUDPProcessor.cpp
-    net/VUDPServer.cpp)
+    net/VUDPServer.cpp
+)

@@ -13,4 +13,5 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
     protocols/VProtocolValueText.cpp
-    protocols/VProtocolXml.cpp)
+    protocols/VProtocolXml.cpp
+)

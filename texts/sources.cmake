@@ -1,3 +1,4 @@
 list (APPEND PELORA_SOURCES
     texts/VEditionTable.cpp
-    texts/VTextTables.cpp)
+    texts/VTextTables.cpp
+)

@@ -1,2 +1,3 @@
 list (APPEND PELORA_SOURCES
-    compiler/data/VBorelinePanelConfig.cpp)
+    compiler/data/VBorelinePanelConfig.cpp
+)

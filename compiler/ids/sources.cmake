@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     compiler/ids/VUnique32BitID.cpp
     compiler/ids/VUniqueAudioIOBufferID.cpp
     compiler/ids/VUniqueLogicIOBufferID.cpp
-    compiler/ids/VUniqueName.cpp)
+    compiler/ids/VUniqueName.cpp
+)

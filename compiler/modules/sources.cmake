@@ -1,2 +1,3 @@
 list (APPEND PELORA_SOURCES
-    compiler/modules/VDSPModuleReference.cpp)
+    compiler/modules/VDSPModuleReference.cpp
+)

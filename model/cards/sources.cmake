@@ -1,3 +1,4 @@
 list (APPEND PELORA_SOURCES
     model/cards/VCardConnectivityComponent.cpp
-    model/cards/VDeviceIOCard.cpp)
+    model/cards/VDeviceIOCard.cpp
+)

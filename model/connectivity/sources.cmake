@@ -7,4 +7,5 @@ list (APPEND PELORA_SOURCES
     model/connectivity/VLink.cpp
     model/connectivity/VModuleConnectivityComponent.cpp
     model/connectivity/VNamedComponent.cpp
-    model/connectivity/VSizableComponent.cpp)
+    model/connectivity/VSizableComponent.cpp
+)

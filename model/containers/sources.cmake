@@ -2,4 +2,5 @@ list (APPEND PELORA_SOURCES
     model/containers/VBaseContainer.cpp
     model/containers/VDocumentContainer.cpp
     model/containers/VNamedContainer.cpp
-    model/containers/VUndoableContainer.cpp)
+    model/containers/VUndoableContainer.cpp
+)

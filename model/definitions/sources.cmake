@@ -20,4 +20,5 @@ list (APPEND PELORA_SOURCES
     model/definitions/VMiniPanelDefinition.cpp
     model/definitions/VObjectDefinition.cpp
     model/definitions/VObjectDefinitionLibrary.cpp
-    model/definitions/VParameterDefinition.cpp)
+    model/definitions/VParameterDefinition.cpp
+)

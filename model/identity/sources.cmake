@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     model/identity/VDeviceID.cpp
     model/identity/VGrenmoorDeviceID.cpp
     model/identity/VIP232DeviceID.cpp
-    model/identity/VMarwenDeviceID.cpp)
+    model/identity/VMarwenDeviceID.cpp
+)

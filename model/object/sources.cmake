@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     model/object/VObjectPropertyEntry.cpp
     model/object/VObjectPropertyTable.cpp
     model/object/VObjectTypeTable.cpp
-    model/object/VXmlAttribute.cpp)
+    model/object/VXmlAttribute.cpp
+)

@@ -8,4 +8,5 @@ list (APPEND PELORA_SOURCES
     model/params/VGraphControlParameter.cpp
     model/params/VGrenmoorControlList.cpp
     model/params/VParameterValueFormat.cpp
-    model/params/VParamXml.cpp)
+    model/params/VParamXml.cpp
+)

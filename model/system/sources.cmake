@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
     model/system/VSystemComponent.cpp
     model/system/VSystemIO.cpp
-    model/system/VSystemLink.cpp)
+    model/system/VSystemLink.cpp
+)

@@ -15,4 +15,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/core/VTimeUtilTest.cpp
     tests/core/VUTF8Test.cpp
     tests/core/VXmlReaderTest.cpp
-    tests/core/VZipUtilTest.cpp)
+    tests/core/VZipUtilTest.cpp
+)

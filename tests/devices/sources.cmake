@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineFrameFuzzSeedTest.cpp
     tests/devices/VBorelineMessageTest.cpp
-    tests/devices/VMarwenMessageTest.cpp)
+    tests/devices/VMarwenMessageTest.cpp
+)

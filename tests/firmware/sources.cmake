@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/firmware/VFirmwareTest.cpp)
+    tests/firmware/VFirmwareTest.cpp
+)

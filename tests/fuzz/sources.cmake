@@ -25,3 +25,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
     ${PELORA_FUZZ_TARGET_SOURCES})
+list (APPEND PELORA_TEST_SOURCES
+    tests/fuzz/VFuzzTarget.cpp
+    tests/fuzz/targets/adapter_files.cpp
+    tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/dante_text.cpp
+)

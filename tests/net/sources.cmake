@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VNetworkTimerManagerTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
     tests/net/VUDPClientTest.cpp
-    tests/net/VUDPServerTest.cpp)
+    tests/net/VUDPServerTest.cpp
+)

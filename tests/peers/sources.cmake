@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/peers/VSimulatedMarwenDevice.cpp)
+    tests/peers/VSimulatedMarwenDevice.cpp
+)

@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VGenericProtocolDefinitionTest.cpp
     tests/protocols/VGenericProtocolDescriptionTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
-    tests/protocols/VSavedTextRoundTripTest.cpp)
+    tests/protocols/VSavedTextRoundTripTest.cpp
+)

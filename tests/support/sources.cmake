@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestDisplay.cpp
-    tests/support/VTestEnvironment.cpp)
+    tests/support/VTestEnvironment.cpp
+)

@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/texts/VEditionTableTest.cpp)
+    tests/texts/VEditionTableTest.cpp
+)

@@ -4,4 +4,5 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleSetupChoiceDialog.cpp
     ui/dialogs/VConsoleRegionSetupDialog.cpp
     ui/dialogs/VConsoleLanguageSetupDialog.cpp
-    ui/dialogs/VConsoleStartUpDialog.cpp)
+    ui/dialogs/VConsoleStartUpDialog.cpp
+)

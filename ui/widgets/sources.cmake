@@ -13,4 +13,18 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VTreeLeafItem.cpp
     ui/widgets/VTreeBranchItem.cpp
     ui/widgets/VRotatableLabel.cpp
-    ui/widgets/VClickableLabel.cpp)
+    ui/widgets/VClickableLabel.cpp
+)
+    ui/widgets/VPropertyInputBox.cpp
+    ui/widgets/VTextEditor.cpp
+    ui/widgets/VBaseInputTextBox.cpp
+    ui/widgets/VNumberInputTextBox.cpp
+    ui/widgets/VBaseComboBox.cpp
+    ui/widgets/VColorComboBox.cpp
+    ui/widgets/VBooleanCheckBox.cpp
+    ui/widgets/VBaseActionButton.cpp
+    ui/widgets/VBaseActionList.cpp
+    ui/widgets/VBasePercentageBar.cpp
+    ui/widgets/VFileSelectionBox.cpp
+    ui/widgets/VBaseTableScreen.cpp
+    ui/widgets/VBaseTableComponent.cpp)

@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/compiler/data/VCompiledDataTest.cpp)
+    tests/compiler/data/VCompiledDataTest.cpp
+)

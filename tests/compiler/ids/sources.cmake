@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/compiler/ids/VIOBufferAllocatorTest.cpp
-    tests/compiler/ids/VUniqueRegistryTest.cpp)
+    tests/compiler/ids/VUniqueRegistryTest.cpp
+)

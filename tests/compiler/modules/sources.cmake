@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/compiler/modules/VDSPModuleReferenceTest.cpp)
+    tests/compiler/modules/VDSPModuleReferenceTest.cpp
+)

@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/connectivity/VIOLinkTest.cpp
     tests/model/connectivity/VLinkLifetimeTest.cpp
     tests/model/connectivity/VModuleConnectivityTest.cpp
-    tests/model/connectivity/VSizableComponentTest.cpp)
+    tests/model/connectivity/VSizableComponentTest.cpp
+)

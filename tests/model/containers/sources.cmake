@@ -2,4 +2,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/containers/VBaseContainerTest.cpp
     tests/model/containers/VContainerChildrenTest.cpp
     tests/model/containers/VDocumentContainerTest.cpp
-    tests/model/containers/VUndoableContainerTest.cpp)
+    tests/model/containers/VUndoableContainerTest.cpp
+)

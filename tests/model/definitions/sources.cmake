@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/definitions/VLuaDriverDefinitionTest.cpp
     tests/model/definitions/VModuleDefinitionTest.cpp
     tests/model/definitions/VObjectDefinitionLibraryTest.cpp
-    tests/model/definitions/VParameterDefinitionTest.cpp)
+    tests/model/definitions/VParameterDefinitionTest.cpp
+)

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/model/identity/VDeviceIDTest.cpp
-    tests/model/identity/VFamilyDeviceIDTest.cpp)
+    tests/model/identity/VFamilyDeviceIDTest.cpp
+)

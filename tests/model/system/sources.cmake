@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/model/system/VSystemViewTest.cpp)
+    tests/model/system/VSystemViewTest.cpp
+)

@@ -1,2 +1,3 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/ui/dialogs/VConsoleDialogsTest.cpp)
+    tests/ui/dialogs/VConsoleDialogsTest.cpp
+)
