@@ -19,15 +19,11 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/third_party_value.cpp
     tests/fuzz/targets/udp_datagrams.cpp
     tests/fuzz/targets/xml_parse.cpp
-    tests/fuzz/targets/zip.cpp)
+    tests/fuzz/targets/zip.cpp
+)
 
 list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
-    ${PELORA_FUZZ_TARGET_SOURCES})
-list (APPEND PELORA_TEST_SOURCES
-    tests/fuzz/VFuzzTarget.cpp
-    tests/fuzz/targets/adapter_files.cpp
-    tests/fuzz/targets/boreline_frame.cpp
-    tests/fuzz/targets/dante_text.cpp
+    ${PELORA_FUZZ_TARGET_SOURCES}
 )
