@@ -14,7 +14,6 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VTreeBranchItem.cpp
     ui/widgets/VRotatableLabel.cpp
     ui/widgets/VClickableLabel.cpp
-)
     ui/widgets/VPropertyInputBox.cpp
     ui/widgets/VTextEditor.cpp
     ui/widgets/VBaseInputTextBox.cpp
@@ -27,4 +26,5 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VBasePercentageBar.cpp
     ui/widgets/VFileSelectionBox.cpp
     ui/widgets/VBaseTableScreen.cpp
-    ui/widgets/VBaseTableComponent.cpp)
+    ui/widgets/VBaseTableComponent.cpp
+)

@@ -5,9 +5,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/widgets/VMouseMoveEventFilterTest.cpp
     tests/ui/widgets/VTreeItemTest.cpp
     tests/ui/widgets/VLabelTest.cpp
-)
     tests/ui/widgets/VInputTextBoxTest.cpp
     tests/ui/widgets/VComboBoxInputTest.cpp
     tests/ui/widgets/VPropertyButtonBoxTest.cpp
     tests/ui/widgets/VFileSelectionBoxTest.cpp
-    tests/ui/widgets/VTableCellTest.cpp)
+    tests/ui/widgets/VTableCellTest.cpp
+)
