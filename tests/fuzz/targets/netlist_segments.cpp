@@ -10,15 +10,15 @@
 
 namespace
 {
-struct Segment
+struct NetlistSegment
 {
     std::string target, value;
-    bool operator== (const Segment& other) const { return target == other.target && value == other.value; }
+    bool operator== (const NetlistSegment& other) const { return target == other.target && value == other.value; }
 };
 
-std::vector<Segment> readSegments (const uint8_t* data, size_t size)
+std::vector<NetlistSegment> readSegments (const uint8_t* data, size_t size)
 {
-    std::vector<Segment> segments;
+    std::vector<NetlistSegment> segments;
     const uint8_t* position = data;
     const uint8_t *target = nullptr, *value = nullptr;
     int targetLength = 0, valueLength = 0;
