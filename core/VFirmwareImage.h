@@ -32,8 +32,9 @@ namespace VUtility
 
     /** Writes the two model names into the image (first at data offset 0x4000, the
         second at 0x4030, no terminating zero) and recomputes every line's check
-        characters. False, with the image unchanged, when the layout does not fit the
-        image or the work buffer or a line holds a character that is not hex. */
+        characters. `imageSize` is the size of the lines, without the trailer, which is
+        never written. False, with the image unchanged, when the layout does not fit
+        that size or the work buffer or a line holds a character that is not hex. */
     bool VreplaceFirmwareModelName (void* image, size_t imageSize, int blockCount, int blockSize,
                                     const juce::String& firstName, const juce::String& secondName);
 }

@@ -12,7 +12,12 @@ VUDPIP232Server::~VUDPIP232Server()
     stopThread (2000);
 }
 
-int VUDPIP232Server::vgetMessageLength (const uint8_t*, int length)
+int VUDPIP232Server::VgetAnnouncementLength (const uint8_t* datagram, int length)
 {
-    return length == announcementSize ? length : 0;
+    return datagram != nullptr && length == announcementSize ? length : 0;
+}
+
+int VUDPIP232Server::vgetMessageLength (const uint8_t* datagram, int length)
+{
+    return VgetAnnouncementLength (datagram, length);
 }

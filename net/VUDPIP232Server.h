@@ -20,6 +20,9 @@ public:
     /** The address text under which received messages are captured. */
     static const char* const traceAddress;
 
+    /** How much of a datagram is passed on: all of an announcement, nothing else. */
+    static int VgetAnnouncementLength (const uint8_t* datagram, int length);
+
 protected:
     int vgetMessageLength (const uint8_t* datagram, int length) override;
 

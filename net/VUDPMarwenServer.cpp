@@ -22,6 +22,27 @@ VUDPMarwenServer::~VUDPMarwenServer()
     stopThread (2000);
 }
 
+void VUDPMarwenServer::VsplitDatagram (const uint8_t* buffer, int held,
+                                       const std::function<void (const uint8_t* message, int messageLength)>& message)
+{
+    // Every message lies within one datagram: an unfinished tail is dropped at the
+    // datagram's end, so it can never swallow the next datagram's message.
+    int scan = 0;
+    while (buffer != nullptr && scan < held)
+    {
+        const auto* startAt = static_cast<const uint8_t*> (std::memchr (buffer + scan, startByte, (size_t) (held - scan)));
+        if (startAt == nullptr)
+            break;
+        const int start = (int) (startAt - buffer);
+        const auto* endAt = static_cast<const uint8_t*> (std::memchr (startAt + 1, endByte, (size_t) (held - start - 1)));
+        if (endAt == nullptr)
+            break;
+        const int end = (int) (endAt - buffer);
+        message (buffer + start, end - start + 1);
+        scan = end + 1;
+    }
+}
+
 void VUDPMarwenServer::run()
 {
     if (! vbeginRun ("VUDPMarwenServer->run: Not able to run UDP Server Thread on port "))
@@ -36,27 +57,12 @@ void VUDPMarwenServer::run()
             if (vwaitForDatagram (20) != 1)
                 continue;
             const int held = vreadDatagram (buffer, bufferSize);
-
-            // Every message lies within one datagram: an unfinished tail is dropped at
-            // the datagram's end, so it can never swallow the next datagram's message.
-            int scan = 0;
-            while (scan < held)
+            VsplitDatagram (buffer, held, [this] (const uint8_t* message, int length)
             {
-                const auto* startAt = static_cast<const uint8_t*> (std::memchr (buffer + scan, startByte, (size_t) (held - scan)));
-                if (startAt == nullptr)
-                    break;
-                const int start = (int) (startAt - buffer);
-                const auto* endAt = static_cast<const uint8_t*> (std::memchr (startAt + 1, endByte, (size_t) (held - start - 1)));
-                if (endAt == nullptr)
-                    break;
-                const int end = (int) (endAt - buffer);
-
-                const int length = end - start + 1;
-                vtraceReceived (traceAddress, buffer + start, length);
-                if (! vdispatchMessage (buffer + start, length))
+                vtraceReceived (traceAddress, message, length);
+                if (! vdispatchMessage (message, length))
                     VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
-                scan = end + 1;
-            }
+            });
         }
         catch (...)
         {

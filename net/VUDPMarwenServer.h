@@ -2,6 +2,8 @@
 
 #include "net/VUDPServer.h"
 
+#include <functional>
+
 /**
     The receiver of the first product line's UDP port 19153: it reads one datagram of
     up to 2048 bytes at a time and cuts it into messages that run from the start byte
@@ -21,6 +23,12 @@ public:
     ~VUDPMarwenServer() override;
 
     void run() override;
+
+    /** Cuts one datagram into its messages and hands each to `message`, in order:
+        each runs from a start byte 0x1B to the next end byte 0x0D; bytes before a
+        start byte and an unfinished message at the end are dropped. */
+    static void VsplitDatagram (const uint8_t* datagram, int length,
+                                const std::function<void (const uint8_t* message, int messageLength)>& message);
 
     /** The address text under which received messages are captured. */
     static const char* const traceAddress;

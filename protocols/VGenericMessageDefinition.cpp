@@ -17,9 +17,13 @@ int VGenericMessageDefinition::VloadXML (const juce::XmlElement& element)
         if (VhasTag (*child, "FIELD"))
             VaddField()->VloadXML (*child);
 
+    // A proxy's ID is its position among the child elements; text between them is
+    // no element and is not counted.
     int position = 0;
     for (auto* child : element.getChildIterator())
     {
+        if (child->isTextElement())
+            continue;
         if (VhasTag (*child, "PROCESS_PROXY"))
         {
             auto* proxy = VaddProcessProxy();

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package that the build, the application and the tests need.
 # Safe to run twice.
+#
+#     bash scripts/install-deps.sh          the build, the application and the tests
+#     bash scripts/install-deps.sh --fuzz   also clang and libFuzzer (scripts/fuzz.sh)
 set -euo pipefail
 
 SUDO=""
@@ -18,6 +21,13 @@ PACKAGES=(
     xvfb xauth fonts-dejavu-core
     python3 python3-ezdxf
 )
+
+# Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and
+# the symbolizer that turns crash stacks into file and line).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
+if [ "${1:-}" = "--fuzz" ]; then
+    PACKAGES+=("${FUZZ_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

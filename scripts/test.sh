@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds, and runs the whole test suite.
+# Installs the dependencies, builds the test suite with AddressSanitizer and
+# UndefinedBehaviorSanitizer (a debug build in ./build-asan, or $BUILD_DIR) and runs
+# the whole suite. The first sanitizer report ends the test that made it, and leaks
+# are reported; the options and the few suppressions (third-party code only) are
+# compiled into the test binary (tests/support/VSanitizerOptions.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
-BUILD_DIR="${BUILD_DIR:-build}"
+export BUILD_DIR="${BUILD_DIR:-build-asan}"
+BUILD_TYPE=Debug BUILD_TARGET=pelora_tests bash scripts/build.sh -DPELORA_SANITIZE=ON
 JOBS="${JOBS:-$(nproc)}"
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then

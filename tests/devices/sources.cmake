@@ -1,5 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/devices/VBorelineFrameFuzzSeedTest.cpp
     tests/devices/VBorelineMessageTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp

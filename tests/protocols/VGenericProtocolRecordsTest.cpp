@@ -343,6 +343,14 @@ TEST_F (VGenericProtocolRecordsTest, MessagesNumberTheirProxiesByElementPosition
     EXPECT_EQ (message.VgetProcessProxies()[1]->VgetID(), 4);
     EXPECT_EQ (message.VgetProcessProxies()[2]->VgetID(), 5);
     ASSERT_EQ (message.VgetProxyFields().size(), 1);
+
+    // Stray text between the children is no element: the proxies keep the numbers
+    // the saved message reads back with.
+    VGenericMessageDefinition withText;
+    withText.VloadXML (*VparseProtocolXml (R"(<MSG ID="8">x<FIELD ID="0"/> " <PROCESS_PROXY/>y<PROCESS_PROXY/></MSG>)"));
+    ASSERT_EQ (withText.VgetProcessProxies().size(), 2);
+    EXPECT_EQ (withText.VgetProcessProxies()[0]->VgetID(), 1);
+    EXPECT_EQ (withText.VgetProcessProxies()[1]->VgetID(), 2);
     EXPECT_EQ (message.VgetProxyFields()[0], message.VgetFields()[1]);
 
     const auto written = VwrittenText (message);

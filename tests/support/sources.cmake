@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/support/VScriptedDialogLauncher.cpp
+    tests/support/VSanitizerOptions.cpp
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestDisplay.cpp

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and libFuzzer (with AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each for a while.
+#
+#     bash scripts/fuzz.sh [seconds] [target...]
+#
+# seconds   how long each target runs (default 60)
+# target    names of files in tests/fuzz/targets/ (default: every target)
+#
+# The build lands in ./build-fuzz (or $FUZZ_BUILD_DIR). Each target starts from its
+# seeds (tests/fuzz/corpus/<target>/) and past crash inputs
+# (tests/fuzz/regressions/<target>/); new inputs that reach new code are kept in
+# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds the smallest
+# set of them to the seeds). A crash, leak, sanitizer report, broken invariant,
+# time-out (30 s for one input) or memory blow-up (2 GiB) writes the input to
+# tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
+# at once (default 1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds="${1:-60}"
+shift || true
+BUILD_DIR="${FUZZ_BUILD_DIR:-build-fuzz}"
+JOBS="${JOBS:-$(nproc)}"
+FUZZ_JOBS="${FUZZ_JOBS:-1}"
+
+targets=("$@")
+if [ "${#targets[@]}" -eq 0 ]; then
+    for source in tests/fuzz/targets/*.cpp; do
+        targets+=("$(basename "$source" .cpp)")
+    done
+fi
+for target in "${targets[@]}"; do
+    if [ ! -f "tests/fuzz/targets/$target.cpp" ]; then
+        echo "fuzz.sh: no target named $target (see tests/fuzz/targets/)" >&2
+        exit 2
+    fi
+done
+
+bash scripts/install-deps.sh --fuzz
+
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELORA_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ > /dev/null
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target "${targets[@]/#/fuzz_}"
+
+crashes="tests/fuzz/crashes"
+mkdir -p "$crashes"
+# The sanitizer options and suppressions are compiled in (tests/support/VSanitizerOptions.cpp).
+
+# Runs one target; its output goes to build-fuzz/logs/<target>.log.
+run_target()
+{
+    local target="$1"
+    local work="$BUILD_DIR/corpus/$target"
+    local scratch="$BUILD_DIR/tmp/$target"
+    local log="$BUILD_DIR/logs/$target.log"
+    local inputs=("$work" "tests/fuzz/corpus/$target")
+    [ -d "tests/fuzz/regressions/$target" ] && inputs+=("tests/fuzz/regressions/$target")
+    mkdir -p "$work" "$scratch" "$(dirname "$log")"
+
+    local status=0
+    TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" "${inputs[@]}" \
+        -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$crashes/$target-" > "$log" 2>&1 || status=$?
+
+    if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
+        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
+    fi
+    rm -rf "$scratch"
+
+    local runs
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
+    if [ "$status" -eq 0 ]; then
+        echo "fuzz.sh: $target: clean (${runs:-?} inputs in ${seconds} s)"
+    else
+        echo "fuzz.sh: $target: FAILED (exit $status), see $log; inputs in $crashes/"
+        grep -m 4 -E '^==[0-9]+== ?ERROR|^SUMMARY|==fuzz==|runtime error|out-of-memory' "$log" | sed 's/^/    /' || true
+    fi
+    return "$status"
+}
+
+running=0
+for target in "${targets[@]}"; do
+    if [ "$running" -ge "$FUZZ_JOBS" ]; then
+        wait -n || true
+        running=$((running - 1))
+    fi
+    rm -f "$BUILD_DIR/logs/$target.failed"
+    ( run_target "$target" || touch "$BUILD_DIR/logs/$target.failed" ) &
+    running=$((running + 1))
+done
+wait
+
+failed=()
+for target in "${targets[@]}"; do
+    [ -e "$BUILD_DIR/logs/$target.failed" ] && failed+=("$target")
+done
+if [ "${#failed[@]}" -gt 0 ]; then
+    echo "fuzz.sh: findings in: ${failed[*]}" >&2
+    exit 1
+fi
+echo "fuzz.sh: every target ran ${seconds} s without a finding"
