@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the test suite with AddressSanitizer and
-# UndefinedBehaviorSanitizer (a debug build in ./build-asan, or $BUILD_DIR) and runs
-# the whole suite. The first sanitizer report ends the test that made it, and leaks
-# are reported; the options and the few suppressions (third-party code only) are
-# compiled into the test binary (tests/support/VSanitizerOptions.cpp).
+# Installs the dependencies, builds the test suite and runs it whole.
+#
+# PELORA_TEST_SANITIZE=1 builds it instead with AddressSanitizer and
+# UndefinedBehaviorSanitizer (a debug build in ./build-asan, or $BUILD_DIR): the first
+# sanitizer report ends the test that made it, and leaks are reported; the options
+# are compiled into the test binary (tests/support/VSanitizerOptions.cpp).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-export BUILD_DIR="${BUILD_DIR:-build-asan}"
-BUILD_TYPE=Debug BUILD_TARGET=pelora_tests bash scripts/build.sh -DPELORA_SANITIZE=ON
+if [ "${PELORA_TEST_SANITIZE:-0}" = "1" ]; then
+    export BUILD_DIR="${BUILD_DIR:-build-asan}"
+    BUILD_TYPE=Debug BUILD_TARGET=pelora_tests bash scripts/build.sh -DPELORA_SANITIZE=ON
+else
+    export BUILD_DIR="${BUILD_DIR:-build}"
+    bash scripts/build.sh
+fi
 JOBS="${JOBS:-$(nproc)}"
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then

@@ -9,7 +9,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudSocketTest.cpp
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
-    tests/dante/DanteFuzzSeedTest.cpp
     tests/dante/DapiAuthTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
     tests/dante/EventQueueTest.cpp

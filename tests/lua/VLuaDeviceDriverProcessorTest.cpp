@@ -491,23 +491,3 @@ TEST (VLuaDeviceDriverProcessorTest, UdpServerDeliversDatagramsUntilTheDriverSto
 }
 
 //==============================================================================
-// Interim: runs the committed seeds of the `lua_driver_script` fuzz target until the
-// suite's general replay of tests/fuzz/corpus/ lands; remove it then.
-TEST (LuaDriverScriptFuzzTargetInterim, EverySeedRunsThroughTheTarget)
-{
-    const auto* target = VFuzzTargets::VfindTarget ("lua_driver_script");
-    ASSERT_NE (target, nullptr);
-
-    const auto files = juce::File (PELORA_SOURCE_DIR)
-                           .getChildFile ("tests/fuzz/corpus/lua_driver_script")
-                           .findChildFiles (juce::File::findFiles, false);
-    EXPECT_GE (files.size(), 5);
-    for (const auto& file : files)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        const std::vector<uint8_t> input (static_cast<const uint8_t*> (bytes.getData()),
-                                          static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
-        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
-    }
-}

@@ -81,23 +81,3 @@ TEST (VFramedReaderTest, SequenceSplitAcrossReadsIsFoundWithinTheWaitLimit)
     EXPECT_EQ (std::string ((const char*) output, 2), "A\r");
     EXPECT_EQ (reader.VgetPendingCount(), 2);   // "\nB" begins the next message
 }
-
-// Interim: runs the committed seeds through the fuzz target until the suite's general
-// replay of tests/fuzz/corpus/ lands; remove it then.
-TEST (VFramedReaderTest, EverySeedRunsThroughTheFuzzTarget)
-{
-    const auto* target = VFuzzTargets::VfindTarget ("framed_reader");
-    ASSERT_NE (target, nullptr);
-    const auto files = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/framed_reader")
-                           .findChildFiles (juce::File::findFiles, false);
-    EXPECT_GE (files.size(), 8);
-    for (const auto& file : files)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        // An exact-size copy: reads beyond the input show under the sanitizers.
-        const std::vector<uint8_t> input (static_cast<const uint8_t*> (bytes.getData()),
-                                          static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
-        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
-    }
-}

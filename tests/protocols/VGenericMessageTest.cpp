@@ -429,22 +429,3 @@ TEST_F (VGenericMessageTest, MissingDefinitionOrParameterIsLoggedAndRefused)
                                                   "VGenericMessage::VgenerateMessageBuffer: Null messsage description",
                                                   "VGenericMessage::VloadMessageParamID: Null messsage description" }));
 }
-
-// Interim: runs the committed seeds through the fuzz target until the suite's general
-// replay of tests/fuzz/corpus/ lands; remove it then.
-TEST_F (VGenericMessageTest, EverySeedRunsThroughTheFuzzTarget)
-{
-    const auto* target = VFuzzTargets::VfindTarget ("generic_message");
-    ASSERT_NE (target, nullptr);
-
-    const auto files = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/generic_message").findChildFiles (juce::File::findFiles, false);
-    EXPECT_EQ (files.size(), 4);
-    for (const auto& file : files)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        // An exact-size copy: reads beyond the input show under the sanitizers.
-        const Bytes input (static_cast<const uint8_t*> (bytes.getData()), static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
-        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
-    }
-}

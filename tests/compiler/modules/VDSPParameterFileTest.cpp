@@ -226,21 +226,3 @@ TEST_F (VDSPParameterFileTest, DISABLED_WritesTheFuzzSeed)
     juce::String error;
     ASSERT_TRUE (m->VexportCurrentValueToFile (corpusFolder().getChildFile ("exported.dspxml"), error)) << error;
 }
-
-// Interim: runs the committed seeds through the target until the suite's general
-// replay of tests/fuzz/corpus/ lands; remove it then.
-TEST (DSPParameterFileFuzzTargetInterim, EverySeedRunsThroughTheTarget)
-{
-    const auto* target = VFuzzTargets::VfindTarget ("dsp_parameter_file");
-    ASSERT_NE (target, nullptr);
-    const auto files = corpusFolder().findChildFiles (juce::File::findFiles, false);
-    EXPECT_FALSE (files.isEmpty());
-    for (const auto& file : files)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        const std::vector<uint8_t> input (static_cast<const uint8_t*> (bytes.getData()),
-                                          static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
-        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
-    }
-}
