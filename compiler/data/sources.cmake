@@ -1,3 +1,6 @@
 list (APPEND PELORA_SOURCES
     compiler/data/VBorelinePanelConfig.cpp
+    compiler/data/VDSPBorelineNetlist.cpp
+    compiler/data/VDSPMarwenNetlist.cpp
+    compiler/data/VDSPPeloraNetlist.cpp
 )

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/compiler/data/VCompiledDataTest.cpp
+    tests/compiler/data/VDSPNetlistTest.cpp
 )
