@@ -1,6 +1,9 @@
 list (APPEND PELORA_SOURCES
     compiler/data/VBorelinePanelConfig.cpp
     compiler/data/VDSPBorelineNetlist.cpp
+    compiler/data/VDSPBorelinePreset.cpp
+    compiler/data/VDSPMarwenPreset.cpp
+    compiler/data/VDSPPeloraPreset.cpp
     compiler/data/VDSPMarwenNetlist.cpp
     compiler/data/VDSPPeloraNetlist.cpp
 )

@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
     tests/fuzz/targets/netlist_cache.cpp
+    tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
 )

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/compiler/data/VCompiledDataTest.cpp
     tests/compiler/data/VDSPNetlistTest.cpp
+    tests/compiler/data/VDSPPresetTest.cpp
 )
