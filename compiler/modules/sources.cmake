@@ -1,6 +1,7 @@
 list (APPEND PELORA_SOURCES
     compiler/modules/VCompilableComponent.cpp
     compiler/modules/VCurrentValueSource.cpp
+    compiler/modules/VDSP3rdPartyControlList.cpp
     compiler/modules/VDSPModuleReference.cpp
     compiler/modules/VDSPParameterFile.cpp
     compiler/modules/VDSPValue.cpp
