@@ -143,6 +143,12 @@ TEST_F (VDSPModuleComponentTest, InvalidMarkIsReadWithTheSharedFlagReader)
         auto loaded = reload (*module, c.attribute);
         EXPECT_EQ (loaded->VisValid(), c.valid) << c.attribute;
         EXPECT_EQ (save (*loaded).contains ("INVALID=\"TRUE\""), ! c.valid) << c.attribute;
+
+        // The drawing fills an invalid module dark red (0x5A0A0A), a valid one grey (0x555555).
+        juce::MemoryOutputStream dxf;
+        ASSERT_TRUE (loaded->VgenerateDXFWithColour (dxf, {}, {}, nullptr, 0));
+        EXPECT_TRUE (dxf.toString().contains (juce::String (c.valid ? 0x555555 : 0x5A0A0A))) << c.attribute;
+        EXPECT_FALSE (dxf.toString().contains (juce::String (c.valid ? 0x5A0A0A : 0x555555))) << c.attribute;
     }
 }
 
