@@ -1,25 +1,148 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstdint>
+#include <map>
 
 /**
-    A compiled DSP netlist of one core. So far it carries only the hash text by
-    which the application tells whether a device already holds the same design;
-    the compiler fills the rest. Reference counted; message thread.
+    The compiled program of one DSP device: per core a block with a 24-byte header,
+    the module records and an end word, followed by fixed sections with the module
+    IDs and parameter addresses the device maps controls onto. Numbers in the buffer
+    are big-endian; bytes nothing wrote keep 0xFF.
+
+    The two product lines supply the layout (`VDSPMarwenNetlist`,
+    `VDSPBorelineNetlist`). The hash covers the core blocks only, so two designs that
+    differ only in their sections hash alike. The buffer's used part is cached as
+    "<device ID>_Netlist.dat" in the data folder.
+
+    Reference counted; built on the message thread, read by a proxy thread after
+    the compile has handed it over. No lock.
 */
 class VDSPPeloraNetlist : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VDSPPeloraNetlist>;
 
-    VDSPPeloraNetlist() = default;
+    ~VDSPPeloraNetlist() override;
 
-    /** The netlist's digest as lower-case hex text; empty until computed. */
+    /** Checks the core count for the product line, allocates the buffer, sets device
+        ID and core count, clears every core header and places the sections; false
+        (nothing changed) for a core count the line does not have. */
+    virtual bool VinitializeNetlistHeader (uint64_t deviceID, uint32_t coreCount) = 0;
+    /** (Re)allocates the buffer for the core count, filled with 0xFF; a buffer of
+        the same size and core area is kept as it is. */
+    virtual void VallocateNetlistBuffer (uint32_t coreCount) = 0;
+    /** Writes each core's end word: its write position, then 0. */
+    virtual void VfinalizeNetlistHeader();
+    /** Records the used size, reads the module counts back and rebuilds the maps. */
+    virtual void VbuildParameterIndex (uint32_t usedSize);
+
+    /** Appends a 16-bit value to the core's block; false for a bad core or a full block
+        (the position then stays at the block size). */
+    bool VwriteBinaryDataArray (uint32_t core, uint16_t value);
+    /** The core's write position; 0 for an invalid core. */
+    uint16_t VgetNetlistPos (uint32_t core) const;
+
+    void VsetHeaderNumOfModule (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfAudioIOBuffer (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfIOPin (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfIIR (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfEQ (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfBand (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfInterCoreAudioBuffer (uint32_t core, uint16_t value);
+    void VsetHeaderNumOfFIR (uint32_t core, uint32_t value);
+    void VsetHeaderNumOfLogicIOBuffer (uint32_t core, uint16_t value);
+    void VsetHeaderSamplingRate (uint32_t core, uint8_t value);
+
+    /** Appends one entry to the Perm ID or the Dynamic ID section; false when full. */
+    bool VappendPermID (uint16_t value);
+    bool VappendDynamicID (uint16_t value);
+
+    /** MD5 of the core blocks as 32 lower-case hex digits; kept and returned. */
+    juce::String VgenerateHash();
     const juce::String& VgetHash() const noexcept { return hashText; }
-    void VsetHash (const juce::String& hash) { hashText = hash; }
+
+    /** Sum of the per-core module counts read back, capped at cores × maximum. */
+    uint16_t VgetModuleCount() const;
+    uint32_t VgetCoreCount() const noexcept { return coreCount; }
+    uint64_t VgetDeviceID() const noexcept { return deviceID; }
+
+    const uint8_t* VgetNetlistBuffer (uint32_t& size) const noexcept { size = allocatedSize; return buffer.get(); }
+    const uint8_t* VgetUsedNetlistBuffer (uint32_t& size) const noexcept { size = usedSize; return buffer.get(); }
+    uint32_t VgetUsedSize() const noexcept { return usedSize; }
+
+    /** Replaces the buffer content with the bytes; false for device ID 0 or a length
+        below the core area or above the buffer. */
+    bool VloadFromMemoryBuffer (const void* data, uint32_t length);
+
+    /** The cache file: "<device ID>_Netlist.dat" in the application data folder. */
+    juce::File VgetCacheFile() const;
+    /** Writes the used part of the buffer to the cache file; false when the device ID
+        is 0 or the file cannot be written (the old file is then kept). */
+    bool VwriteToCacheFile();
+    /** Loads the cache file into the buffer; false when the device ID is 0, the file
+        is missing or unreadable, or its length does not fit the layout. */
+    bool VloadFromCacheFile();
+    /** The same from another file of that form. */
+    bool VloadFromCacheFile (const juce::File& file);
+
+    /** Dynamic ID of a module perm ID from the rebuilt index; false when unknown. */
+    bool VgetDynamicID (uint16_t permID, uint16_t& dynamicID) const;
+
+    uint8_t VgetWebOption() const noexcept { return webOption; }
+    uint8_t VgetScheduleOption() const noexcept { return scheduleOption; }
+    uint8_t VgetControllerOption() const noexcept { return controllerOption; }
+    void VsetOptions (uint8_t web, uint8_t schedule, uint8_t controller) noexcept
+    {
+        webOption = web; scheduleOption = schedule; controllerOption = controller;
+    }
+
+protected:
+    static constexpr int maxCores = 2;
+    static constexpr uint32_t headerSize = 24;
+
+    VDSPPeloraNetlist (const char* className, uint32_t blockSize, uint32_t maxModulesPerCore);
+
+    /** Unless a buffer of this size and core area exists, replaces it by a new one
+        filled with 0xFF and places each core's header and end word; true when new. */
+    bool vreallocate (uint32_t coreCount, uint32_t size);
+    /** Shared part of the initialisation once the line checked the core count. */
+    void vinitialize (uint64_t id, uint32_t cores);
+    bool vcheckCore (uint32_t core, const char* operation) const;
+    void vput16 (uint32_t offset, uint16_t value);
+    void vput32 (uint32_t offset, uint32_t value);
+    uint16_t vget16 (uint32_t offset) const;
+    uint32_t vget32 (uint32_t offset) const;
+    uint32_t vmaxEntries() const noexcept { return coreCount * maxModulesPerCore; }
+
+    const char* className;
+    const uint32_t blockSize;
+    uint32_t maxModulesPerCore;
+
+    uint64_t deviceID = 0;
+    juce::String hashText;
+    juce::HeapBlock<uint8_t> buffer;
+    uint32_t allocatedSize = 0;
+    uint32_t usedSize = 0;
+    uint32_t coreAreaSize = 0;
+    uint32_t coreCount = 1;
+    uint8_t webOption = 0, scheduleOption = 0, controllerOption = 0;
+
+    uint32_t headerPos[maxCores] {};
+    uint32_t endWordPos[maxCores] {};
+    uint16_t writePos[maxCores] { headerSize, headerSize };
+    uint16_t moduleCount[maxCores] {};
+
+    uint32_t permIDPos = 0;
+    uint32_t dynamicIDPos = 0;
+    uint16_t permIDCount = 0;
+    uint16_t dynamicIDCount = 0;
+
+    std::map<uint16_t, uint16_t> dynamicIDs;
 
 private:
-    juce::String hashText;
+    void vsetHeader16 (uint32_t core, uint32_t offset, uint16_t value, const char* setter);
+    void vloadBytes (const void* data, uint32_t length);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPPeloraNetlist)
 };

@@ -1,3 +1,10 @@
 list (APPEND PELORA_SOURCES
     compiler/data/VBorelinePanelConfig.cpp
+    compiler/data/VDSPBorelineNetlist.cpp
+    compiler/data/VDSPPelora3rdPartyControlConfig.cpp
+    compiler/data/VDSPBorelinePreset.cpp
+    compiler/data/VDSPMarwenPreset.cpp
+    compiler/data/VDSPPeloraPreset.cpp
+    compiler/data/VDSPMarwenNetlist.cpp
+    compiler/data/VDSPPeloraNetlist.cpp
 )

@@ -459,6 +459,11 @@ void VCompilableComponent::VnotifyCurrentValueUpdated (uint32_t key, bool bulk)
     listeners.call ([key, bulk] (VModuleComponentListener& l) { l.VcurrentValueUpdatedHandler (key, bulk); });
 }
 
+void VCompilableComponent::VnotifyBandCountChanged (int32_t bandCount)
+{
+    listeners.call ([bandCount] (VModuleComponentListener& l) { l.VbandCountChangedHandler (bandCount); });
+}
+
 //==============================================================================
 void VCompilableComponent::vcreateEmptyPreset (uint16_t index)
 {

@@ -185,6 +185,8 @@ public:
     void VremoveModuleComponentListener (VModuleComponentListener* listener);
     /** Tells every value listener, the last registered first. */
     void VnotifyCurrentValueUpdated (uint32_t key, bool bulk);
+    /** Tells every value listener the new band count, the last registered first. */
+    void VnotifyBandCountChanged (int32_t bandCount);
 
     //==============================================================================
     // Presets (valid indexes 0 to 199)

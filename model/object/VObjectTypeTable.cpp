@@ -1,5 +1,6 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VModulePreset.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
@@ -152,7 +153,7 @@ const VObjectClass VCtlLogicIOClass { "VCtlLogicIO", VnewObject<VCtlLogicIO> };
 const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", VnewObject<VCtlLogicLink> };
 const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", VnewObject<VCtlNumericIO> };
 const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", VnewObject<VCtlNumericLink> };
-const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", nullptr };
+const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", VnewObject<VDSP3rdPartyControlList> };
 const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", nullptr };
 const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", nullptr };
 const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", nullptr };

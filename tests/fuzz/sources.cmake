@@ -6,6 +6,12 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_text.cpp
+    tests/fuzz/targets/framed_reader.cpp
+    tests/fuzz/targets/lua_driver_script.cpp
+    tests/fuzz/targets/dsp_parameter_file.cpp
+    tests/fuzz/targets/netlist_cache.cpp
+    tests/fuzz/targets/preset_cache.cpp
+    tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/downloaded_lists.cpp

@@ -1,0 +1,133 @@
+#include "compiler/data/VDSPBorelineNetlist.h"
+
+#include "core/VLog.h"
+#include "model/params/VDSPParameterID.h"
+
+#include <cstring>
+
+VDSPBorelineNetlist::VDSPBorelineNetlist()
+    : VDSPPeloraNetlist ("VDSPBorelineNetlist", coreBlockSize, 512)
+{
+}
+
+void VDSPBorelineNetlist::VallocateNetlistBuffer (uint32_t cores)
+{
+    if (vreallocate (cores, cores * coreBlockSize + 0xF000))
+        usedSize = allocatedSize;
+}
+
+bool VDSPBorelineNetlist::VinitializeNetlistHeader (uint64_t id, uint32_t cores)
+{
+    if (cores != 1)
+    {
+        VUtility::VlogMessage (1, "VDSPBorelineNetlist::VinitializeNetlistHeader: number of core must be 1");
+        return false;
+    }
+    maxModulesPerCore = 512;
+    vinitialize (id, cores);
+
+    moduleNumberCount = channelNumberCount = auxNumberCount = parameterNumberCount = 0;
+    modTypeCount = defaultValueCount = moduleNameBytes = 0;
+    permIDPos = permIDSectionPos;
+    dynamicIDPos = dynamicIDSectionPos;
+    usedSize = bufferSize;
+    return true;
+}
+
+bool VDSPBorelineNetlist::vappend16 (uint32_t section, uint16_t& counter, uint16_t value)
+{
+    if (buffer == nullptr || counter >= maxParameterEntries)
+        return false;
+    vput16 (section + 2u * counter, value);
+    ++counter;
+    return true;
+}
+
+bool VDSPBorelineNetlist::VwriteModuleNumber (uint16_t v)    { return vappend16 (moduleNumberPos, moduleNumberCount, v); }
+bool VDSPBorelineNetlist::VwriteChannelNumber (uint16_t v)   { return vappend16 (channelNumberPos, channelNumberCount, v); }
+bool VDSPBorelineNetlist::VwriteAuxNumber (uint16_t v)       { return vappend16 (auxNumberPos, auxNumberCount, v); }
+bool VDSPBorelineNetlist::VwriteParameterNumber (uint16_t v) { return vappend16 (parameterNumberPos, parameterNumberCount, v); }
+
+bool VDSPBorelineNetlist::VwriteModType (uint8_t value)
+{
+    if (buffer == nullptr || modTypeCount >= maxParameterEntries)
+        return false;
+    buffer[modTypePos + modTypeCount++] = value;
+    return true;
+}
+
+bool VDSPBorelineNetlist::VwriteDefaultValue (int32_t value)
+{
+    if (buffer == nullptr || defaultValueCount >= maxParameterEntries)
+        return false;
+    vput32 (defaultValuePos + 4u * defaultValueCount, (uint32_t) value);
+    ++defaultValueCount;
+    return true;
+}
+
+bool VDSPBorelineNetlist::VwriteModuleName (const juce::String& name)
+{
+    if (buffer == nullptr || moduleNameBytes >= 4096)
+        return false;
+    const char* text = name.toRawUTF8();
+    const size_t length = juce::jmin ((size_t) 8, std::strlen (text));
+    uint8_t* slot = buffer.get() + moduleNamePos + moduleNameBytes;
+    std::memset (slot, 0, 8);
+    std::memcpy (slot, text, length);
+    moduleNameBytes = (uint16_t) (moduleNameBytes + 8);
+    return true;
+}
+
+void VDSPBorelineNetlist::VbuildParameterIndex (uint32_t used)
+{
+    VDSPPeloraNetlist::VbuildParameterIndex (used);
+
+    moduleNames.clear();
+    if (buffer == nullptr)
+        return;
+    const uint32_t n = VgetModuleCount();
+    for (uint32_t k = 0; k < n + 3; ++k)
+    {
+        const uint16_t permID = vget16 (permIDPos + 2 * k);
+        if (moduleNames.count (permID) != 0)
+            continue;
+        const char* name = (const char*) buffer.get() + moduleNamePos + 8 * k;
+        size_t length = 0;
+        while (length < 8 && name[length] != 0)
+            ++length;
+        moduleNames.emplace (permID, juce::String::fromUTF8 (name, (int) length));
+    }
+}
+
+juce::String VDSPBorelineNetlist::VgetModuleName (uint16_t permID) const
+{
+    const auto found = moduleNames.find (permID);
+    return found != moduleNames.end() ? found->second : juce::String();
+}
+
+bool VDSPBorelineNetlist::VobtainParamIDFromIndex (int index, VDSPParameterID& parameterID) const
+{
+    if (index < 0 || index >= maxParameterEntries)
+    {
+        VUtility::VlogMessageString (1, "VDSPBorelineNetlist->VobtainParamIDFromIndex: Index out of range. Max number of module:"
+                                            + juce::String (VgetModuleCount()) + " index:" + juce::String (index));
+        return false;
+    }
+    if (buffer == nullptr)
+        return false;
+    const uint16_t moduleID = vget16 (moduleNumberPos + 2u * (uint32_t) index);
+    if (moduleID == 0xFFFF)
+        return false;
+
+    parameterID.VsetDeviceID (deviceID);
+    parameterID.VsetModuleID (moduleID);
+    parameterID.VsetModuleType (buffer[modTypePos + (uint32_t) index]);
+    parameterID.VsetChannelID ((uint8_t) vget16 (channelNumberPos + 2u * (uint32_t) index));
+    parameterID.VsetAuxID ((uint8_t) vget16 (auxNumberPos + 2u * (uint32_t) index));
+    parameterID.VsetParamID ((uint8_t) vget16 (parameterNumberPos + 2u * (uint32_t) index));
+    const auto found = moduleNames.find (moduleID);
+    if (found != moduleNames.end())
+        parameterID.VsetModuleDefinitionName (found->second);
+    parameterID.VcomputeParameterKey();
+    return true;
+}
