@@ -8,5 +8,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
     tests/fuzz/targets/generic_message.cpp
+    tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
 )
