@@ -7,11 +7,14 @@
 
 class VDSPGenericParameterID;
 class VDeviceGenericParameterID;
+class VGenericProcessProxy;
 
 /**
     The table-driven codec of one generic protocol message: it turns a parameter
     identifier and a value into the bytes the message definition describes, field by
-    field, with the message's checksum.
+    field, with the message's checksum; and it decodes received bytes with the same
+    definition, tells whether they are this message and turns them, through the
+    definition's process proxies, into parameter keys and values.
 
     Every field's value is held in one value area in its value representation
     (numbers least significant byte first, doubles and floats as IEEE 754, booleans
@@ -22,7 +25,8 @@ class VDeviceGenericParameterID;
 
     Values or a message that would not fit 1024 bytes are refused as a whole: the
     preparation reports false, the encoding gives no buffer and length 0, and an
-    error line in the log names the message ID. Nothing is ever cut.
+    error line in the log names the message ID. Nothing is ever cut. Received bytes
+    whose decoded values would not fit are not the message.
 
     The definition is not owned and must outlive the codec; the field records are
     only read. A codec is used by one thread at a time (its owner serialises), and
@@ -65,12 +69,33 @@ public:
     const uint8_t* VgetMessageBuffer (int& length) const;
 
     //==============================================================================
+    /** Decodes received bytes field by field into the value area and reports whether
+        they are this message: every validated hard-coded field must equal what the
+        encoder would write, and a reached checksum field must agree. Bytes that end
+        early leave the later fields without values and still match; a field that
+        would run past the bytes, or values that would pass the value area, do not.
+        Nothing is read outside `length` bytes. */
+    bool VinterpretMessageBuffer (const uint8_t* bytes, int length);
+
+    /** After a match: sets the parameter's key attributes from the proxy's key fields
+        and fixed keys, and the value from its value field (with its bit mask). The
+        value stays as it was when the value field has no decoded value. False only
+        without a definition, proxy or parameter. */
+    bool VreadMessageProxyParam (const VGenericProcessProxy* proxy, VDSPGenericParameterID* parameter, juce::var& value) const;
+
+    /** Stores bytes in the value representation of a field data type into key
+        attribute `keyNumber`, when that attribute exists and has the type the data
+        type maps to; otherwise nothing changes. Missing bytes of a number read as 0. */
+    static bool VsetParameterKeyFromBytes (VDSPGenericParameterID* parameter, int dataType, int keyNumber,
+                                           const uint8_t* bytes, int length);
+
+    //==============================================================================
     const VGenericMessageDefinition* VgetDefinition() const noexcept { return definition; }
     int VgetNumFields() const noexcept { return valueLengths.size(); }
     /** The value of field i in its value representation, or null (length 0) when it
         has none or there is no such field. */
     const uint8_t* VgetFieldValue (int index, int& length) const;
-    /** The bytes field i took in the last encoding (0 for no such field). */
+    /** The bytes field i took in the last encoding or decoding (0 for no such field). */
     int VgetFieldWireLength (int index) const { return wireLengths[index]; }
     /** The bytes of the value area in use. */
     int VgetValueTotal() const noexcept { return valueTotal; }
@@ -92,6 +117,23 @@ private:
     bool valuesRefused = false;
 
     class Writer;
+
+    /** The running checksums over the bytes of the fields that join the checksum. */
+    struct ChecksumState
+    {
+        uint32_t sum = 0;
+        uint16_t crc = 0;
+        uint8_t exclusiveOr = 0;
+        void add (const uint8_t* bytes, int count) noexcept;
+    };
+
+    /** Writes the checksum of the type into `length` bytes; returns how many of them
+        carry it (0 for an unknown type). */
+    static int vplaceChecksum (const VGenericMessageField& checksumField, const ChecksumState& state,
+                               uint8_t* place, int length) noexcept;
+    bool vreadField (int index, const VGenericMessageField& field, const uint8_t* bytes, int available,
+                     int& taken, Writer& out);
+    juce::var vvalueOf (int index, const VGenericMessageField& field, const juce::var& unchanged) const;
 
     void vclearValues();
     void vlogRefused (const char* operation, const char* what) const;

@@ -11,6 +11,7 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericProtocolDefinition.cpp
     protocols/VGenericProtocolDefinitionLibrary.cpp
     protocols/VGenericProtocolDescription.cpp
+    protocols/VGenericProtocolProcessing.cpp
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
     protocols/VProtocolValueText.cpp

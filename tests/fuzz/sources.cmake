@@ -12,6 +12,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/generic_message.cpp
+    tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/downloaded_lists.cpp

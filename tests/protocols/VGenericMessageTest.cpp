@@ -14,28 +14,7 @@
 
 namespace
 {
-using Bytes = std::vector<uint8_t>;
-
-/** Bytes from blank-separated hex pairs. */
-Bytes hex (const char* text)
-{
-    Bytes bytes;
-    for (const auto& token : juce::StringArray::fromTokens (text, " ", ""))
-        if (token.isNotEmpty())
-            bytes.push_back ((uint8_t) token.getHexValue32());
-    return bytes;
-}
-
-Bytes ascii (const std::string& text)
-{
-    return Bytes (text.begin(), text.end());
-}
-
-Bytes operator+ (Bytes a, const Bytes& b)
-{
-    a.insert (a.end(), b.begin(), b.end());
-    return a;
-}
+using Bytes = VBytes;
 
 /** What the codec made of one message: the preparation's result, the bytes (none when
     it refused) and the sequence counter afterwards. */
@@ -132,58 +111,58 @@ TEST_F (VGenericMessageTest, FieldsEncodeToTheirWireForm)
         { "no fields", { "", 5 }, {} },
 
         // Numbers: most significant byte first unless BYTE_ORDER_LE; 1-byte numbers have no order.
-        { "uint16 value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")"), 0x0102 }, hex ("01 02") },
-        { "uint16 value LE", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, hex ("02 01") },
-        { "uint8 LE", { field (R"(FIELD_D_TYPE="10" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, hex ("02") },
-        { "uint16 hard-coded", { field (R"(FIELD_D_TYPE="11" DEFINED_V="258")"), none }, hex ("01 02") },
-        { "hard-coded number before value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" DEFINED_V="1")"), 9 }, hex ("00 01") },
-        { "uint16 without values", { field (R"(FIELD_D_TYPE="11")"), none }, hex ("00 00") },
-        { "int32 negative", { field (R"(FIELD_D_TYPE="16" IS_VALUE="TRUE")"), -2 }, hex ("FF FF FF FE") },
-        { "uint64 sign-extended", { field (R"(FIELD_D_TYPE="13" IS_VALUE="TRUE")"), -2 }, hex ("FF FF FF FF FF FF FF FE") },
-        { "double scaled", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 25, 1 }, hex ("40 04 00 00 00 00 00 00") },
-        { "double scaled LE", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 25, 1 }, hex ("00 00 00 00 00 00 04 40") },
-        { "float scaled", { field (R"(FIELD_D_TYPE="19" IS_VALUE="TRUE")"), 25, 1 }, hex ("40 20 00 00") },
-        { "double from a double value", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 1.0e300 }, hex ("41 DF FF FF FF C0 00 00") },
+        { "uint16 value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")"), 0x0102 }, VhexBytes ("01 02") },
+        { "uint16 value LE", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, VhexBytes ("02 01") },
+        { "uint8 LE", { field (R"(FIELD_D_TYPE="10" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 0x0102 }, VhexBytes ("02") },
+        { "uint16 hard-coded", { field (R"(FIELD_D_TYPE="11" DEFINED_V="258")"), none }, VhexBytes ("01 02") },
+        { "hard-coded number before value", { field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE" DEFINED_V="1")"), 9 }, VhexBytes ("00 01") },
+        { "uint16 without values", { field (R"(FIELD_D_TYPE="11")"), none }, VhexBytes ("00 00") },
+        { "int32 negative", { field (R"(FIELD_D_TYPE="16" IS_VALUE="TRUE")"), -2 }, VhexBytes ("FF FF FF FE") },
+        { "uint64 sign-extended", { field (R"(FIELD_D_TYPE="13" IS_VALUE="TRUE")"), -2 }, VhexBytes ("FF FF FF FF FF FF FF FE") },
+        { "double scaled", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 25, 1 }, VhexBytes ("40 04 00 00 00 00 00 00") },
+        { "double scaled LE", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE" BYTE_ORDER_LE="TRUE")"), 25, 1 }, VhexBytes ("00 00 00 00 00 00 04 40") },
+        { "float scaled", { field (R"(FIELD_D_TYPE="19" IS_VALUE="TRUE")"), 25, 1 }, VhexBytes ("40 20 00 00") },
+        { "double from a double value", { field (R"(FIELD_D_TYPE="18" IS_VALUE="TRUE")"), 1.0e300 }, VhexBytes ("41 DF FF FF FF C0 00 00") },
 
         // Booleans as words; false without a value.
-        { "yes/no without value", { field (R"(FIELD_D_TYPE="21")"), none }, ascii ("NO") },
-        { "true/false value", { field (R"(FIELD_D_TYPE="20" IS_VALUE="TRUE")"), 7 }, ascii ("TRUE") },
-        { "on/off hard-coded", { field (R"(FIELD_D_TYPE="22" DEFINED_V="on")"), none }, ascii ("ON") },
+        { "yes/no without value", { field (R"(FIELD_D_TYPE="21")"), none }, VasciiBytes ("NO") },
+        { "true/false value", { field (R"(FIELD_D_TYPE="20" IS_VALUE="TRUE")"), 7 }, VasciiBytes ("TRUE") },
+        { "on/off hard-coded", { field (R"(FIELD_D_TYPE="22" DEFINED_V="on")"), none }, VasciiBytes ("ON") },
 
         // Binary data: exactly WIDTH bytes; nothing without a positive width.
-        { "binary padded", { field (R"(FIELD_D_TYPE="0" WIDTH="4" DEFINED_V="AA BB")"), none }, hex ("AA BB 00 00") },
-        { "binary cut", { field (R"(FIELD_D_TYPE="0" WIDTH="1" DEFINED_V="AA BB")"), none }, hex ("AA") },
-        { "binary without value", { field (R"(FIELD_D_TYPE="0" WIDTH="2")"), none }, hex ("00 00") },
+        { "binary padded", { field (R"(FIELD_D_TYPE="0" WIDTH="4" DEFINED_V="AA BB")"), none }, VhexBytes ("AA BB 00 00") },
+        { "binary cut", { field (R"(FIELD_D_TYPE="0" WIDTH="1" DEFINED_V="AA BB")"), none }, VhexBytes ("AA") },
+        { "binary without value", { field (R"(FIELD_D_TYPE="0" WIDTH="2")"), none }, VhexBytes ("00 00") },
         { "binary without width", { field (R"(FIELD_D_TYPE="0" DEFINED_V="AA BB")"), none }, {} },
         { "binary zero width", { field (R"(FIELD_D_TYPE="0" WIDTH="0" DEFINED_V="AA")"), none }, {} },
 
         // Texts: fixed width cut or padded with 0x00 inside the quotes; variable with terminator.
-        { "quoted cut", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="ABCDEFG")"), none }, ascii ("'ABCD'") },
-        { "quoted padded", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="AB")"), none }, hex ("27 41 42 00 00 27") },
-        { "quoted width 1", { field (R"(FIELD_D_TYPE="31" WIDTH="1" DEFINED_V="AB")"), none }, hex ("27 27") },
-        { "double quoted variable", { field (R"(FIELD_D_TYPE="32" DEFINED_V="AB" WRITE_TERM="TRUE" TERM_BYTE="0A")"), none }, ascii ("\"AB\"\n") },
-        { "ascii fixed", { field (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON")"), none }, hex ("4F 4E 00 00") },
-        { "ascii terminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, hex ("4F 4E 0D") },
-        { "ascii unterminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" TERM_BYTE="0D")"), none }, hex ("4F 4E") },
-        { "ascii text value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")"), "Gain" }, ascii ("Gain") },
-        { "ascii void value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, hex ("0D") },
-        { "table text", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 3, 0, stringTable }, ascii ("MIC") },
-        { "table without the value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 25, 1, stringTable }, ascii ("2.5") },
+        { "quoted cut", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="ABCDEFG")"), none }, VasciiBytes ("'ABCD'") },
+        { "quoted padded", { field (R"(FIELD_D_TYPE="31" WIDTH="6" DEFINED_V="AB")"), none }, VhexBytes ("27 41 42 00 00 27") },
+        { "quoted width 1", { field (R"(FIELD_D_TYPE="31" WIDTH="1" DEFINED_V="AB")"), none }, VhexBytes ("27 27") },
+        { "double quoted variable", { field (R"(FIELD_D_TYPE="32" DEFINED_V="AB" WRITE_TERM="TRUE" TERM_BYTE="0A")"), none }, VasciiBytes ("\"AB\"\n") },
+        { "ascii fixed", { field (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON")"), none }, VhexBytes ("4F 4E 00 00") },
+        { "ascii terminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, VhexBytes ("4F 4E 0D") },
+        { "ascii unterminated", { field (R"(FIELD_D_TYPE="30" DEFINED_V="ON" TERM_BYTE="0D")"), none }, VhexBytes ("4F 4E") },
+        { "ascii text value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE")"), "Gain" }, VasciiBytes ("Gain") },
+        { "ascii void value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), none }, VhexBytes ("0D") },
+        { "table text", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 3, 0, stringTable }, VasciiBytes ("MIC") },
+        { "table without the value", { field (R"(FIELD_D_TYPE="30" IS_VALUE="TRUE" STRING_LOOKUP_TABLE="4")"), 25, 1, stringTable }, VasciiBytes ("2.5") },
 
         // Numbers as text; the text is neither cut nor padded to WIDTH.
-        { "hex byte", { field (R"(FIELD_D_TYPE="33" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 0xAB }, ascii ("ab\r") },
-        { "hex byte fixed", { field (R"(FIELD_D_TYPE="33" WIDTH="4" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 5 }, ascii ("05") },
-        { "int text", { field (R"(FIELD_D_TYPE="35" IS_VALUE="TRUE")"), -42 }, ascii ("-42") },
-        { "double text", { field (R"(FIELD_D_TYPE="34" IS_VALUE="TRUE")"), 25, 1 }, ascii ("2.5") },
+        { "hex byte", { field (R"(FIELD_D_TYPE="33" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 0xAB }, VasciiBytes ("ab\r") },
+        { "hex byte fixed", { field (R"(FIELD_D_TYPE="33" WIDTH="4" IS_VALUE="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")"), 5 }, VasciiBytes ("05") },
+        { "int text", { field (R"(FIELD_D_TYPE="35" IS_VALUE="TRUE")"), -42 }, VasciiBytes ("-42") },
+        { "double text", { field (R"(FIELD_D_TYPE="34" IS_VALUE="TRUE")"), 25, 1 }, VasciiBytes ("2.5") },
 
         // Printable-byte encodings.
-        { "base-96 integer", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), 1000 }, hex ("12 20 2A 48") },
-        { "base-96 negative wraps", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), -1 }, hex ("12 7F 7F 7F") },
-        { "device number 1", { field (R"(FIELD_D_TYPE="42" IS_VALUE="TRUE")"), 1 }, hex ("20") },
-        { "byte 1", { field (R"(FIELD_D_TYPE="41" IS_VALUE="TRUE")"), 1 }, hex ("21") },
-        { "printable without value", { field (R"(FIELD_D_TYPE="41")") + field (R"(FIELD_D_TYPE="42")"), none }, hex ("20 20") },
+        { "base-96 integer", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), 1000 }, VhexBytes ("12 20 2A 48") },
+        { "base-96 negative wraps", { field (R"(FIELD_D_TYPE="40" IS_VALUE="TRUE")"), -1 }, VhexBytes ("12 7F 7F 7F") },
+        { "device number 1", { field (R"(FIELD_D_TYPE="42" IS_VALUE="TRUE")"), 1 }, VhexBytes ("20") },
+        { "byte 1", { field (R"(FIELD_D_TYPE="41" IS_VALUE="TRUE")"), 1 }, VhexBytes ("21") },
+        { "printable without value", { field (R"(FIELD_D_TYPE="41")") + field (R"(FIELD_D_TYPE="42")"), none }, VhexBytes ("20 20") },
 
-        { "unknown type", { field (R"(FIELD_D_TYPE="23" IS_VALUE="TRUE" DEFINED_V="1")") + field (R"(FIELD_D_TYPE="10" DEFINED_V="9")"), 1 }, hex ("09") },
+        { "unknown type", { field (R"(FIELD_D_TYPE="23" IS_VALUE="TRUE" DEFINED_V="1")") + field (R"(FIELD_D_TYPE="10" DEFINED_V="9")"), 1 }, VhexBytes ("09") },
     };
 
     for (const auto& c : cases)
@@ -229,12 +208,12 @@ TEST_F (VGenericMessageTest, UserNumberFormatsAreUsedOnlyWhenSafe)
         const auto attributes = juce::String ("FIELD_D_TYPE=\"") + c.type + "\" WIDTH=\"2\" IS_VALUE=\"TRUE\" STR_FORMAT=\""
                               + c.format + "\"";
         const auto outcome = encode ({ field (attributes), c.value, c.decimals });
-        EXPECT_EQ (outcome.bytes, ascii (c.expected)) << c.type << " " << c.format;
+        EXPECT_EQ (outcome.bytes, VasciiBytes (c.expected)) << c.type << " " << c.format;
     }
 
     // A format applies to fixed-width fields only.
     const auto variable = encode ({ field (R"(FIELD_D_TYPE="35" IS_VALUE="TRUE" STR_FORMAT="%05d")"), 42 });
-    EXPECT_EQ (variable.bytes, ascii ("42"));
+    EXPECT_EQ (variable.bytes, VasciiBytes ("42"));
 }
 
 TEST_F (VGenericMessageTest, ChecksumFieldHoldsTheIncludedBytesWhereverItStands)
@@ -251,19 +230,19 @@ TEST_F (VGenericMessageTest, ChecksumFieldHoldsTheIncludedBytesWhereverItStands)
         Bytes expected;
     };
     const Case cases[] = {
-        { "sum before the fields", field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="2")") + included, hex ("01 10 F0 01 20") },
+        { "sum before the fields", field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="2")") + included, VhexBytes ("01 10 F0 01 20") },
         { "sum ignores LE, zero above 32 bits", included + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="6" BYTE_ORDER_LE="TRUE")"),
-          hex ("F0 01 20 00 00 00 00 01 10") },
-        { "XOR in the first byte", field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="2")") + included, hex ("D0 00 F0 01 20") },
-        { "sum mod 96 plus 0x20", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), ascii ("abc") + hex ("46") },
-        { "CRC-16/ARC", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2")"), ascii ("abc") + hex ("97 38") },
-        { "CRC-16/ARC LE", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2" BYTE_ORDER_LE="TRUE")"), ascii ("abc") + hex ("38 97") },
-        { "CRC-16/ARC wide", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="3")"), ascii ("abc") + hex ("00 97 38") },
+          VhexBytes ("F0 01 20 00 00 00 00 01 10") },
+        { "XOR in the first byte", field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="2")") + included, VhexBytes ("D0 00 F0 01 20") },
+        { "sum mod 96 plus 0x20", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("46") },
+        { "CRC-16/ARC", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2")"), VasciiBytes ("abc") + VhexBytes ("97 38") },
+        { "CRC-16/ARC LE", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2" BYTE_ORDER_LE="TRUE")"), VasciiBytes ("abc") + VhexBytes ("38 97") },
+        { "CRC-16/ARC wide", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="3")"), VasciiBytes ("abc") + VhexBytes ("00 97 38") },
         { "terminator included", field (R"(FIELD_D_TYPE="30" DEFINED_V="A" CS_REQ="TRUE" WRITE_TERM="TRUE" TERM_BYTE="0D")")
-                                     + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), hex ("41 0D 4E") },
+                                     + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VhexBytes ("41 0D 4E") },
         { "only the last is filled", field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="1")") + included + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"),
-          hex ("00 F0 01 20 10") },
-        { "unknown type stays zero", included + field (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="2")"), hex ("F0 01 20 00 00") },
+          VhexBytes ("00 F0 01 20 10") },
+        { "unknown type stays zero", included + field (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="2")"), VhexBytes ("F0 01 20 00 00") },
     };
 
     for (const auto& c : cases)
@@ -286,21 +265,21 @@ TEST_F (VGenericMessageTest, KeyDeviceProxyAndSequenceRolesFillTheirFields)
         Bytes expected;
     };
     const Case cases[] = {
-        { "key attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="0")"), hex ("01 2C") },
+        { "key attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="0")"), VhexBytes ("01 2C") },
         { "device attributes", field (R"(FIELD_D_TYPE="30" IS_DEVICE_KEY="TRUE" PARAM_NUM="0")")
-                                   + field (R"(FIELD_D_TYPE="0" WIDTH="4" IS_DEVICE_KEY="TRUE" PARAM_NUM="1")"), ascii ("AMP") + hex ("01 02 03 00") },
-        { "device number from a key", field (R"(FIELD_D_TYPE="42" IS_KEY="TRUE" PARAM_NUM="3")"), hex ("22") },
-        { "missing attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="9")"), hex ("00 00") },
-        { "key without number takes the value", field (R"(FIELD_D_TYPE="10" IS_KEY="TRUE" IS_VALUE="TRUE")"), hex ("05") },
+                                   + field (R"(FIELD_D_TYPE="0" WIDTH="4" IS_DEVICE_KEY="TRUE" PARAM_NUM="1")"), VasciiBytes ("AMP") + VhexBytes ("01 02 03 00") },
+        { "device number from a key", field (R"(FIELD_D_TYPE="42" IS_KEY="TRUE" PARAM_NUM="3")"), VhexBytes ("22") },
+        { "missing attribute", field (R"(FIELD_D_TYPE="11" IS_KEY="TRUE" PARAM_NUM="9")"), VhexBytes ("00 00") },
+        { "key without number takes the value", field (R"(FIELD_D_TYPE="10" IS_KEY="TRUE" IS_VALUE="TRUE")"), VhexBytes ("05") },
         // Shorter attributes widen by their own sign instead of reading the next one's bytes.
-        { "unsigned attribute widened", field (R"(FIELD_D_TYPE="12" IS_KEY="TRUE" PARAM_NUM="1")"), hex ("00 00 00 07") },
-        { "signed attribute widened", field (R"(FIELD_D_TYPE="15" IS_KEY="TRUE" PARAM_NUM="2")"), hex ("FF FE") },
+        { "unsigned attribute widened", field (R"(FIELD_D_TYPE="12" IS_KEY="TRUE" PARAM_NUM="1")"), VhexBytes ("00 00 00 07") },
+        { "signed attribute widened", field (R"(FIELD_D_TYPE="15" IS_KEY="TRUE" PARAM_NUM="2")"), VhexBytes ("FF FE") },
         { "proxies in order, roles replace them",
           field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")") + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_VALUE="TRUE")")
               + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_KEY="TRUE" PARAM_NUM="1")")
               + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE" IS_SEQUENCE_NUMBER="TRUE")") + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")")
               + field (R"(FIELD_D_TYPE="10" IS_PROXY="TRUE")"),
-          hex ("0B 05 07 28 0F 00") },
+          VhexBytes ("0B 05 07 28 0F 00") },
     };
 
     for (const auto& c : cases)
@@ -319,12 +298,12 @@ TEST_F (VGenericMessageTest, SequenceFieldsTakeConsecutiveNumbersAndTheCounterWr
     Input input { twoFields, juce::var() };
     input.sequence = 41;
     auto outcome = encode (input);
-    EXPECT_EQ (outcome.bytes, hex ("00 00 00 29") + ascii ("42"));
+    EXPECT_EQ (outcome.bytes, VhexBytes ("00 00 00 29") + VasciiBytes ("42"));
     EXPECT_EQ (outcome.sequence, 43);
 
     input.sequence = INT_MAX;
     outcome = encode (input);
-    EXPECT_EQ (outcome.bytes, hex ("7F FF FF FF") + ascii ("-2147483648"));
+    EXPECT_EQ (outcome.bytes, VhexBytes ("7F FF FF FF") + VasciiBytes ("-2147483648"));
     EXPECT_EQ (outcome.sequence, INT_MIN + 1);
 
     // A message without a sequence field leaves the counter alone.
@@ -345,7 +324,7 @@ TEST_F (VGenericMessageTest, WireLengthsAndValuesFollowTheLastEncoding)
     int length = 0;
     const uint8_t* value = codec.VgetFieldValue (0, length);
     ASSERT_NE (value, nullptr);
-    EXPECT_EQ (Bytes (value, value + length), hex ("2C 01"));
+    EXPECT_EQ (Bytes (value, value + length), VhexBytes ("2C 01"));
     EXPECT_EQ (codec.VgetFieldValue (1, length), nullptr);
     EXPECT_EQ (length, 0);
     // Field 2 holds the text of the value.
@@ -362,7 +341,7 @@ TEST_F (VGenericMessageTest, WireLengthsAndValuesFollowTheLastEncoding)
     ASSERT_TRUE (codec.VloadMessageParamID (&protocol.parameter, nullptr, juce::var(), juce::var(), sequence));
     EXPECT_EQ (codec.VgetValueTotal(), 0);
     const uint8_t* data = codec.VgenerateMessageBuffer (length);
-    EXPECT_EQ (Bytes (data, data + length), hex ("00 00 4F 4E 0D"));
+    EXPECT_EQ (Bytes (data, data + length), VhexBytes ("00 00 4F 4E 0D"));
     EXPECT_EQ (codec.VgetFieldWireLength (2), 0);
 }
 

@@ -3,7 +3,10 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 /** Parses a fragment for a test; fails the test when it does not parse. */
 inline std::unique_ptr<juce::XmlElement> VparseProtocolXml (const juce::String& text)
@@ -11,6 +14,29 @@ inline std::unique_ptr<juce::XmlElement> VparseProtocolXml (const juce::String& 
     auto element = juce::parseXML (text);
     EXPECT_NE (element, nullptr) << text;
     return element;
+}
+
+using VBytes = std::vector<uint8_t>;
+
+/** Bytes from blank-separated hex pairs. */
+inline VBytes VhexBytes (const char* text)
+{
+    VBytes bytes;
+    for (const auto& token : juce::StringArray::fromTokens (text, " ", ""))
+        if (token.isNotEmpty())
+            bytes.push_back ((uint8_t) token.getHexValue32());
+    return bytes;
+}
+
+inline VBytes VasciiBytes (const std::string& text)
+{
+    return VBytes (text.begin(), text.end());
+}
+
+inline VBytes operator+ (VBytes a, const VBytes& b)
+{
+    a.insert (a.end(), b.begin(), b.end());
+    return a;
 }
 
 /** What a writer puts out, as text. */

@@ -4,7 +4,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VFlagReadingTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp
     tests/protocols/VGenericMessageTest.cpp
+    tests/protocols/VGenericMessageDecodingTest.cpp
     tests/protocols/VGenericProtocolDescriptionTest.cpp
+    tests/protocols/VGenericProtocolProcessingTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
     tests/protocols/VSavedTextRoundTripTest.cpp
 )
