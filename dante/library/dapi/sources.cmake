@@ -1,4 +1,6 @@
 list (APPEND PELORA_SOURCES
     dante/library/dapi/dapi_auth.cpp
+    dante/library/dapi/dapi_msg.cpp
+    dante/library/dapi/dapi_msg_dispatcher.cpp
     dante/library/dapi/dapi_trust.cpp
 )
