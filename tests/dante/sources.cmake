@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudTimeTest.cpp
     tests/dante/DanteFuzzSeedTest.cpp
     tests/dante/DapiAuthTest.cpp
+    tests/dante/DapiEnvTest.cpp
     tests/dante/DapiMsgTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
     tests/dante/EventQueueTest.cpp
