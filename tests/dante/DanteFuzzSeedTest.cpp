@@ -7,12 +7,12 @@
 #include <iterator>
 #include <vector>
 
-// Interim: runs the committed seeds of the domain login, TLS frame and packet targets through
-// their entry points until the suite's general replay of tests/fuzz/corpus/ lands;
-// remove it then.
+// Interim: runs the committed seeds of the domain login, TLS frame, domain packet and
+// domain list targets through their entry points until the suite's general replay of
+// tests/fuzz/corpus/ lands; remove it then.
 TEST (DanteDomainFuzzTargetInterim, EverySeedRunsThroughItsTarget)
 {
-    for (const char* name : { "dante_login_answer", "dante_tls_frame_header", "dante_domain_packet" })
+    for (const char* name : { "dante_login_answer", "dante_tls_frame_header", "dante_domain_packet", "dante_domain_list" })
     {
         SCOPED_TRACE (name);
         const auto* target = VFuzzTargets::VfindTarget (name);

@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzTarget.cpp
     tests/fuzz/targets/adapter_files.cpp
     tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/dante_domain_list.cpp
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_text.cpp
