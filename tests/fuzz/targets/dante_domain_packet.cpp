@@ -1,11 +1,13 @@
 // The domain message container as a domain manager sends it: the header and addressing
 // area, every record of the packet with its heap strings, and the routing transport
-// record, read the way the dispatcher and the routing endpoint read them.
+// record and the device and look-up records, read the way the dispatcher and the
+// clients read them.
 //
 // Input: the packet itself.
 #include "fuzz/VFuzzTarget.h"
 
 #include "dante/library/dapi/dapi_msg.h"
+#include "dante/library/dapi/dapi_msg_records.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -39,6 +41,20 @@ VFUZZ_TARGET (dante_domain_packet) (const uint8_t* data, size_t size)
         if (dapi_msg_read_transport (&message, &status, &id, &payload, &length) == AUD_SUCCESS && payload != nullptr
             && (payload < data || payload + length > data + size))
             std::abort();
+        dapi_device_body body {};
+        if (dapi_device_body_read (&message, message.type, &body) == AUD_SUCCESS)
+        {
+            dapi_device_info device {};
+            if (dapi_device_record_read (&message, body.record_offset, &device) == AUD_SUCCESS
+                && (std::memchr (device.name, 0, sizeof (device.name)) == nullptr))
+                std::abort();
+            dapi_device_light light {};
+            dapi_device_light_read (&message, body.record_offset, &light);
+        }
+        dapi_record_2003 r2003 {};
+        dapi_record_2003_read (&message, &r2003);
+        dapi_record_2011 r2011 {};
+        dapi_record_2011_read (&message, &r2011);
         size_t next = 0;
         if (dapi_msg_next (&reader, offset, &next) != AUD_SUCCESS)
             break;
