@@ -324,6 +324,10 @@ TEST (DapiDomainHandler, SessionStateReachesClientsAndEndsInTheNoDomainEntry)
     EXPECT_EQ (dapi_env_get_connection_status (e.env), DAPI_DOMAIN_MODE_MANAGED);
     EXPECT_EQ (heard.changes, (std::vector<std::pair<int, int>> { { DAPI_CHANGE_DOMAIN_MODE, 2 } }));
     EXPECT_TRUE (aud_timer_is_scheduled (e.handler()->keepalive));
+    const uint8_t message[8] = {};
+    EXPECT_EQ (dapi_domain_handler_send (e.handler(), message, sizeof (message)), AUD_SUCCESS);
+    EXPECT_EQ (e.handler()->sent_messages, 1u);
+    EXPECT_EQ (e.handler()->sent_bytes, 8u);
 
     // Enter a listed domain, then leave the session.
     process (e.handler(), domainList ({ { "Studio", 1, 0x11 } }));

@@ -13,6 +13,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DapiAuthTest.cpp
     tests/dante/DapiEnvTest.cpp
     tests/dante/DapiMsgTest.cpp
+    tests/dante/DapiTextBufferTest.cpp
     tests/dante/DapiMsgRecordsTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
     tests/dante/EventQueueTest.cpp
