@@ -12,7 +12,8 @@ namespace
     std::vector<uint8_t> packetOf (std::vector<uint8_t> records, uint16_t headerType = 1)
     {
         std::vector<uint8_t> packet = { 0, 8, (uint8_t) (headerType >> 8), (uint8_t) headerType, 0x10, 0, 0, 0 };
-        packet.insert (packet.end(), records.begin(), records.end());
+        for (const uint8_t byte : records)
+            packet.push_back (byte);
         return packet;
     }
 
