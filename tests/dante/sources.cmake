@@ -10,6 +10,10 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
     tests/dante/DapiAuthTest.cpp
+    tests/dante/DapiEnvTest.cpp
+    tests/dante/DapiMsgTest.cpp
+    tests/dante/DapiTextBufferTest.cpp
+    tests/dante/DapiMsgRecordsTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp

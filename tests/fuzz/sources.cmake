@@ -4,15 +4,10 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/adapter_files.cpp
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/control_list_json.cpp
+    tests/fuzz/targets/dante_domain_list.cpp
+    tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_text.cpp
-    tests/fuzz/targets/framed_reader.cpp
-    tests/fuzz/targets/lua_driver_script.cpp
-    tests/fuzz/targets/dsp_parameter_file.cpp
-    tests/fuzz/targets/netlist_cache.cpp
-    tests/fuzz/targets/preset_cache.cpp
-    tests/fuzz/targets/generic_message.cpp
-    tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/downloaded_lists.cpp
@@ -23,13 +18,16 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/generic_description.cpp
     tests/fuzz/targets/generic_field.cpp
     tests/fuzz/targets/generic_message.cpp
+    tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
+    tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
+    tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/third_party_element.cpp
     tests/fuzz/targets/third_party_value.cpp

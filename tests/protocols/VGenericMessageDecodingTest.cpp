@@ -337,25 +337,6 @@ TEST_F (VGenericMessageDecodingTest, TypedBytesReachOnlyAKeyAttributeOfTheirType
     }
 }
 
-//==============================================================================
-// Interim: runs the committed seeds through the fuzz target until the suite's general
-// replay of tests/fuzz/corpus/ lands; remove it then.
-TEST_F (VGenericMessageDecodingTest, EverySeedRunsThroughTheFuzzTarget)
-{
-    const auto* target = VFuzzTargets::VfindTarget ("generic_message_decoding");
-    ASSERT_NE (target, nullptr);
-
-    const auto files = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus/generic_message_decoding").findChildFiles (juce::File::findFiles, false);
-    EXPECT_GE (files.size(), 3);
-    for (const auto& file : files)
-    {
-        juce::MemoryBlock bytes;
-        ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-        const VBytes input (static_cast<const uint8_t*> (bytes.getData()), static_cast<const uint8_t*> (bytes.getData()) + bytes.getSize());
-        EXPECT_EQ (target->entry (input.data(), input.size()), 0) << file.getFileName();
-    }
-}
-
 TEST_F (VGenericMessageDecodingTest, BuiltInBinaryRepliesDecodeToParameters)
 {
     const auto root = VUtility::VparseXml (VUtility::VgetEmbeddedResourceText ("PeloraGenericProtocolConf_xml"));

@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     dante/library/aud/aud_list.cpp
     dante/library/aud/aud_log.cpp
     dante/library/aud/aud_platform.cpp
+    dante/library/aud/aud_runtime.cpp
     dante/library/aud/aud_seen_cache.cpp
     dante/library/aud/aud_slot_table.cpp
     dante/library/aud/aud_socket.cpp

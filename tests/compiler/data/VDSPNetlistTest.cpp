@@ -227,22 +227,3 @@ TEST_F (VDSPNetlistTest, CacheFailuresAreReported)
     EXPECT_EQ (dynamicID, 40);
     EXPECT_FALSE (repeated->VloadFromMemoryBuffer (copy.getData(), 100));
 }
-
-// Until the shared replay runs every corpus, the cache-file targets replay theirs here.
-TEST (CompiledDataFuzzTargetInterim, EverySeedRunsThroughItsTarget)
-{
-    for (const char* name : { "netlist_cache", "preset_cache" })
-    {
-        const auto* target = VFuzzTargets::VfindTarget (name);
-        ASSERT_NE (target, nullptr) << name;
-        const auto files = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/fuzz/corpus").getChildFile (name)
-                               .findChildFiles (juce::File::findFiles, false);
-        EXPECT_FALSE (files.isEmpty()) << name;
-        for (const auto& file : files)
-        {
-            juce::MemoryBlock bytes;
-            ASSERT_TRUE (file.loadFileAsData (bytes)) << file.getFileName();
-            EXPECT_EQ (target->entry (static_cast<const uint8_t*> (bytes.getData()), bytes.getSize()), 0) << file.getFileName();
-        }
-    }
-}

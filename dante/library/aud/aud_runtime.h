@@ -1,0 +1,53 @@
+#pragma once
+// The event runtime of a library environment: hands the caller the sockets to wait on
+// and the longest wait, and runs the ready socket handlers, the due timers and the
+// deferred calls after the caller's `select`.
+//
+// The caller owns the `select` and its thread; every library callback runs inside
+// `aud_runtime_process_fdsets`, which refuses to be entered again from one of them.
+#include "dante/library/aud/aud_env.h"
+#include "dante/library/aud/aud_error.h"
+#include "dante/library/aud/aud_time.h"
+
+#include <cstdint>
+#include <sys/select.h>
+
+/** The socket sets of one wait. `count` is what `select` takes as its first argument:
+    one more than the highest descriptor in either set. */
+struct aud_fdsets
+{
+    uint32_t count;
+    fd_set read;
+    fd_set write;
+};
+
+/** Sets that `aud_fdsets_add` fills: at most this many sockets. */
+constexpr uint32_t AUD_FDSETS_CAPACITY = 1024;
+/** The longest wait the runtime asks for, in seconds. */
+constexpr int32_t AUD_RUNTIME_MAX_WAIT = 60;
+
+struct aud_runtime
+{
+    aud_env* env;
+    aud_event_loop* loop;
+    bool busy;
+};
+
+/** Uses the environment's event loop, or makes one and hands it to the environment.
+    INVALIDPARAMETER for null arguments, NOMEMORY. */
+aud_error aud_runtime_new (aud_env* env, aud_runtime** runtime);
+/** Frees the runtime; the event loop stays with its environment. */
+void aud_runtime_delete (aud_runtime* runtime);
+/** Adds the loop's read and write sockets to `sets` (when given, which must be cleared
+    by the caller first) and gives the time until the next timer, at most 60 s and 0
+    when one is due or a deferred call waits. */
+aud_error aud_runtime_get_fdsets (aud_runtime* runtime, aud_fdsets* sets, aud_time* timeout);
+/** Runs the handlers of the sockets `select` reported ready (none when `sets` is null),
+    then the due timers, then the deferred calls; answers the first timer error.
+    INVALIDSTATE when entered from a callback or without an event loop. */
+aud_error aud_runtime_process_fdsets (aud_runtime* runtime, aud_fdsets* sets);
+/** Adds a socket to the read set unless it is there already; a descriptor the set
+    cannot hold (FD_SETSIZE or more) is not added (RANGE). */
+aud_error aud_fdsets_add (aud_fdsets* sets, int socket);
+/** Empties both sets. */
+void aud_fdsets_clear (aud_fdsets* sets);
