@@ -1,3 +1,4 @@
 list (APPEND PELORA_SOURCES
     updates/VDownloadResource.cpp
+    updates/VURLFileLoader.cpp
 )
