@@ -9,4 +9,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/targets/dsp_parameter_file.cpp
     tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
+    tests/fuzz/targets/version_file.cpp
+    tests/fuzz/targets/firmware_list.cpp
+    tests/fuzz/targets/design_list.cpp
 )
