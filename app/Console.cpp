@@ -11,6 +11,7 @@
 #include "net/VNetworkTimerManager.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
+#include "updates/VVersionChecker.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
@@ -66,6 +67,9 @@ Console::Console (Options opts)
 
 Console::~Console()
 {
+    // A version check still running must not report to a deleted Console; this
+    // waits for a report in flight.
+    vgetVersionChecker().VremoveListener (this);
     stopTimer();
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
@@ -309,7 +313,24 @@ void Console::vstartDeviceServices()                 {} // device services and p
 void Console::vstartDanteProcessing()                {} // Dante processing
 void Console::vsendFirstDeviceInfoRequest()          {} // second-line device-info broadcast
 void Console::vcarryOutStartupChoice()               {} // network view, Dante view, new or opened project
-void Console::vstartVersionChecker()                 {} // version checker thread
+
+VVersionChecker& Console::vgetVersionChecker() const
+{
+    return options.versionChecker ? options.versionChecker() : VVersionChecker::VgetInstance();
+}
+
+void Console::vstartVersionChecker()
+{
+    auto& checker = vgetVersionChecker();
+    checker.VaddListener (this);
+    checker.startThread();
+}
+
+// The new-software and Lua driver list reactions join here with the workspace
+// notifications; until then a report changes nothing.
+void Console::VnewVersionDetectedHandler (bool, bool, const juce::String&, const juce::String&,
+                                          const juce::String&, const juce::String&) {}
+void Console::VluaDriverListUpdatedHandler (const juce::String&) {}
 
 //==============================================================================
 // Shut-down

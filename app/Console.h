@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/VModalDialogResultListener.h"
+#include "updates/VVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -24,7 +25,8 @@ class Console : public VModalDialogResultListener,
                 public juce::Timer,
                 public juce::Component,
                 public juce::MenuBarModel,
-                public juce::ApplicationCommandTarget
+                public juce::ApplicationCommandTarget,
+                public VVersionCheckerListener
 {
 public:
     /** The pending start-up steps. */
@@ -63,11 +65,14 @@ public:
         std::function<void()> requestQuit;
         /** The MAC addresses of the computer's network adapters. */
         std::function<juce::Array<juce::MACAddress>()> findAdapterAddresses;
+        /** The version checker started at the end of step 2 (not owned). */
+        std::function<VVersionChecker&()> versionChecker;
 
         Options withStartTimer (std::function<void (int)> f) const            { auto o = *this; o.startTimer = std::move (f); return o; }
         Options withRequestQuit (std::function<void()> f) const              { auto o = *this; o.requestQuit = std::move (f); return o; }
         Options withAdapterAddresses (std::function<juce::Array<juce::MACAddress>()> f) const
                                                                              { auto o = *this; o.findAdapterAddresses = std::move (f); return o; }
+        Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
     };
 
     explicit Console (Options options = {});
@@ -107,7 +112,15 @@ public:
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
 
+    // Reports of the version checker, on its thread.
+    void VnewVersionDetectedHandler (bool newSoftware, bool newFirmwareList, const juce::String& softwareVersion,
+                                     const juce::String& helpFileVersion, const juce::String& softwareUrl,
+                                     const juce::String& releaseNote) override;
+    void VluaDriverListUpdatedHandler (const juce::String& luaDriverNote) override;
+
 private:
+    VVersionChecker& vgetVersionChecker() const;
+
     void vstartTimer (int delayMs);
     void vrequestQuit();
 

@@ -8,6 +8,7 @@
 #include "core/VSystemSettings.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "peers/VFakeHttpServer.h"
 #include "support/VTempFileCheck.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
@@ -17,6 +18,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "updates/VVersionChecker.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +51,8 @@ protected:
         auto options = Console::Options()
                            .withStartTimer ([this] (int ms) { timerDelays.push_back (ms); })
                            .withRequestQuit ([this] { ++quitRequests; })
-                           .withAdapterAddresses ([this] { return adapters; });
+                           .withAdapterAddresses ([this] { return adapters; })
+                           .withVersionChecker (&versionChecker);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -61,6 +64,9 @@ protected:
 
     VScriptedDialogLauncher::Guard dialogs;
     VScriptedPromptService::Guard prompts;
+    // Step 2 starts the version checker; it asks this server, never the real one.
+    VFakeHttpServer updateServer;
+    VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;
@@ -361,7 +367,8 @@ TEST_F (ConsoleStartup, RealTimerRunsStep1AfterTheConstructor)
     makeNotFirstRun();
     console = std::make_unique<Console> (Console::Options()
                                              .withRequestQuit ([this] { ++quitRequests; })
-                                             .withAdapterAddresses ([this] { return adapters; }));
+                                             .withAdapterAddresses ([this] { return adapters; })
+                                             .withVersionChecker (&versionChecker));
 
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return ! dialogs.launcher.launches.empty(); }, 2000));
     EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 3);
@@ -392,4 +399,20 @@ TEST_F (ConsoleStartup, ShutDownEndsTheNetworkTickAndThreadCleanup)
     EXPECT_EQ (VNetworkTimerManager::VgetInstance(), nullptr);   // no object can register again
     EXPECT_EQ (VNetworkThreadCleanupManager::VfindInstance(), nullptr);
     EXPECT_TRUE (workerDeleted);
+}
+
+TEST_F (ConsoleStartup, Step2StartsTheVersionCheckerWhichTheConsoleLeavesWhenDestroyed)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+
+    ASSERT_TRUE (updateServer.VwaitForRequests (1));
+    EXPECT_EQ (updateServer.VgetRequestLines()[0], "GET /divizuve/Software/PeloraDivizuveRazozVersion.xml");
+    VVersionCheckerListener* const asListener = &c;
+    EXPECT_TRUE (versionChecker.VhasListener (asListener));
+    console.reset();
+    EXPECT_FALSE (versionChecker.VhasListener (asListener));
+    EXPECT_TRUE (versionChecker.waitForThreadToExit (10000));
 }

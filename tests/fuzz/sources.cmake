@@ -40,4 +40,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
     ${PELORA_FUZZ_TARGET_SOURCES}
+    tests/fuzz/targets/version_file.cpp
+    tests/fuzz/targets/firmware_list.cpp
+    tests/fuzz/targets/design_list.cpp
 )

@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedProtocolDevice.cpp
     tests/peers/VSimulatedTlsServer.cpp
     tests/peers/VTestCertificates.cpp
+    tests/peers/VFakeHttpServer.cpp
 )

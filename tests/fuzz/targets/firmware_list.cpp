@@ -1,0 +1,19 @@
+// The firmware list "FirmwareVersion.xml" as the version checker stores it: the
+// input is the file's bytes, loaded into the process-wide list and cleared again.
+#include "fuzz/VFuzzTarget.h"
+
+#include "core/VDeviceFirmwareInfo.h"
+
+#include <juce_core/juce_core.h>
+
+VFUZZ_TARGET (firmware_list) (const uint8_t* data, size_t size)
+{
+    juce::TemporaryFile file (".xml");
+    if (! file.getFile().replaceWithData (data, size))
+        return 0;
+    if (VDeviceFirmwareInfo::VloadFirmwareListFromFile (file.getFile()))
+        for (auto bootID : VDeviceFirmwareInfo::VgetBootIDs())
+            (void) VDeviceFirmwareInfo::VgetFirmwareByBootID (bootID);
+    VDeviceFirmwareInfo::Vclear();
+    return 0;
+}

@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/updates/VURLFileLoaderTest.cpp
+    tests/updates/VVersionCheckerTest.cpp
+)

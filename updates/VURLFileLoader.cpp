@@ -1,0 +1,145 @@
+#include "updates/VURLFileLoader.h"
+
+#include "core/VAppDataFolder.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VZipUtil.h"
+#include "texts/VEditionTable.h"
+
+namespace
+{
+std::shared_ptr<VNetworkClock> systemClock()
+{
+    return std::shared_ptr<VNetworkClock> (&VNetworkClock::VgetSystemClock(), [] (VNetworkClock*) {});
+}
+} // namespace
+
+VURLFileLoader::VURLFileLoader (juce::String base, std::shared_ptr<VNetworkClock> c, int timeout)
+    : juce::Thread ("URL Loader Thread"),
+      baseUrl (base.isNotEmpty() ? base : VUtility::VgetDownloadServer()),
+      clock (c != nullptr ? std::move (c) : systemClock()),
+      timeoutMs (timeout)
+{
+}
+
+VURLFileLoader::~VURLFileLoader()
+{
+    // The thread finishes every queued job; each download ends within the time-out.
+    waitForThreadToExit (-1);
+}
+
+bool VURLFileLoader::VaddDownloadRequest (const juce::String& localFilePath, const juce::String& unzipFolder,
+                                          const juce::String& url, bool unzip)
+{
+    const auto dataFolder = VAppDataFolder::VgetDataFolder();
+    if (! VUtility::VisPathInsideFolder (localFilePath, dataFolder, false))
+    {
+        VUtility::VlogMessageString (1, "VURLFileLoader::VaddDownloadRequest: Refused local path outside the data folder: " + localFilePath);
+        return false;
+    }
+    if ((unzip || unzipFolder.isNotEmpty()) && ! VUtility::VisPathInsideFolder (unzipFolder, dataFolder, true))
+    {
+        VUtility::VlogMessageString (1, "VURLFileLoader::VaddDownloadRequest: Refused unzip folder outside the data folder: " + unzipFolder);
+        return false;
+    }
+    const auto resolved = VUtility::VresolveDownloadUrl (baseUrl, url);
+    if (resolved.isEmpty())
+    {
+        VUtility::VlogMessageString (1, "VURLFileLoader::VaddDownloadRequest: Refused URL that is not http(s): " + url);
+        return false;
+    }
+
+    const juce::ScopedLock sl (lock);
+    const auto key = localFilePath.hashCode64();
+    if (jobs.find (key) != jobs.end())
+        return false;
+    jobs[key] = Job { localFilePath, unzipFolder, resolved, unzip };
+    return true;
+}
+
+void VURLFileLoader::Vstart()
+{
+    bool wasEnding;
+    {
+        const juce::ScopedLock sl (lock);
+        wasEnding = ending;
+    }
+    if (wasEnding)
+        waitForThreadToExit (-1);   // it holds no lock and calls nobody any more
+
+    {
+        const juce::ScopedLock sl (lock);
+        ending = false;
+    }
+    startThread();
+}
+
+int VURLFileLoader::VgetQueuedCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) jobs.size();
+}
+
+bool VURLFileLoader::takeJob (Job& job)
+{
+    const juce::ScopedLock sl (lock);
+    if (jobs.empty())
+    {
+        ending = true;
+        return false;
+    }
+    auto first = jobs.begin();
+    job = first->second;
+    jobs.erase (first);
+    return true;
+}
+
+bool VURLFileLoader::runJob (const Job& job)
+{
+    juce::MemoryBlock data;
+    if (! VUtility::VdownloadResource (job.url, data, timeoutMs))
+        return false;
+
+    if (job.unzip)
+    {
+        if (! VUtility::VisValidZipData (data.getData(), data.getSize()))
+            return false;
+        return VUtility::VunzipToDirectory (data.getData(), data.getSize(), juce::File (job.unzipFolder));
+    }
+
+    if (job.localFilePath.endsWithIgnoreCase (".zip") && ! VUtility::VisValidZipData (data.getData(), data.getSize()))
+        return false;
+
+    const juce::File target (job.localFilePath);
+    if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
+        return false;
+    return VUtility::VwriteDataToFile (target, data.getData(), data.getSize());
+}
+
+void VURLFileLoader::run()
+{
+    Job job;
+    while (takeJob (job))
+    {
+        bool success = false;
+        try
+        {
+            success = runJob (job);
+        }
+        catch (...)
+        {
+            VUtility::VlogMessageString (1, "VURLFileLoader::run: Error while loading " + job.url);
+        }
+
+        try
+        {
+            listeners.VcallNewestFirst ([&] (VURLFileLoaderListener& l) { l.VurlFileLoadedHandler (job.localFilePath, success); });
+        }
+        catch (...)
+        {
+            VUtility::VlogMessageString (1, "VURLFileLoader::run: A listener failed for " + job.localFilePath);
+        }
+
+        clock->Vsleep (pauseAfterJobMs);
+    }
+}

@@ -1,0 +1,5 @@
+list (APPEND PELORA_SOURCES
+    updates/VDownloadResource.cpp
+    updates/VURLFileLoader.cpp
+    updates/VVersionChecker.cpp
+)
