@@ -10,10 +10,12 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/definition_library.cpp
+    tests/fuzz/targets/design_list.cpp
     tests/fuzz/targets/downloaded_lists.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
     tests/fuzz/targets/firmware_files.cpp
     tests/fuzz/targets/firmware_image.cpp
+    tests/fuzz/targets/firmware_list.cpp
     tests/fuzz/targets/framed_reader.cpp
     tests/fuzz/targets/generic_description.cpp
     tests/fuzz/targets/generic_field.cpp
@@ -32,6 +34,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/third_party_element.cpp
     tests/fuzz/targets/third_party_value.cpp
     tests/fuzz/targets/udp_datagrams.cpp
+    tests/fuzz/targets/version_file.cpp
     tests/fuzz/targets/xml_parse.cpp
     tests/fuzz/targets/zip.cpp
 )
@@ -40,7 +43,4 @@ list (APPEND PELORA_TEST_SOURCES
     tests/fuzz/VFuzzReplayTest.cpp
     tests/fuzz/VFuzzTarget.cpp
     ${PELORA_FUZZ_TARGET_SOURCES}
-    tests/fuzz/targets/version_file.cpp
-    tests/fuzz/targets/firmware_list.cpp
-    tests/fuzz/targets/design_list.cpp
 )
