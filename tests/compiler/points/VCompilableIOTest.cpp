@@ -190,6 +190,8 @@ TEST_F (VCompilableIOTest, DXFMarkersFollowKindDirectionAndConnection)
         const auto text = out.toString();
         EXPECT_EQ (count (text, "HATCH"), c.hatches);
         if (c.hatches > 0)
+        {
             EXPECT_TRUE (text.contains (juce::String ((int) c.colour)));
+        }
     }
 }
