@@ -99,18 +99,11 @@ bool VMarwenFirmware::VtakeCPUImage (const juce::MemoryBlock& zip, juce::String&
 bool VMarwenFirmware::VloadFirmwareFile (int type, const juce::String& file, juce::String& errorText)
 {
     juce::MemoryBlock data;
-    switch (VreadWholeFile (file, data))
-    {
-        case VFileReadResult::read:
-            break;
-        case VFileReadResult::notFound:
-            errorText = VfileNotFoundText (file);
-            return false;
-        case VFileReadResult::empty:
-        case VFileReadResult::tooLarge:
-        case VFileReadResult::unreadable:
-            return false;
-    }
+    const auto read = VreadWholeFile (file, data);
+    if (read == VFileReadResult::notFound)
+        errorText = VfileNotFoundText (file);
+    if (read != VFileReadResult::read)
+        return false;
 
     image = std::move (data);
     if (! VtakeCPUImage (image, errorText))
@@ -250,18 +243,11 @@ bool VMarwenFirmware::VloadFirmwarePackage (uint16_t bootID, int type, int selec
 bool VMarwenFirmware::VreadRawFirmwareFile (int, const juce::String& file, int selection, juce::String& errorText)
 {
     juce::MemoryBlock data;
-    switch (VreadWholeFile (file, data))
+    const auto read = VreadWholeFile (file, data);
+    if (read != VFileReadResult::read)
     {
-        case VFileReadResult::read:
-            break;
-        case VFileReadResult::notFound:
-            errorText = VfileNotFoundText (file);
-            return false;
-        case VFileReadResult::empty:
-        case VFileReadResult::tooLarge:
-        case VFileReadResult::unreadable:
-            errorText = "Cannot read fimware file!";
-            return false;
+        errorText = read == VFileReadResult::notFound ? VfileNotFoundText (file) : juce::String ("Cannot read fimware file!");
+        return false;
     }
 
     image = std::move (data);

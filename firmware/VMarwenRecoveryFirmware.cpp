@@ -52,6 +52,17 @@ VMarwenRecoveryFirmware::VMarwenRecoveryFirmware (int kind)
 
 bool VMarwenRecoveryFirmware::VloadRecoveryFile (int loadType, const juce::String& path)
 {
+    // Every load replaces all blocks, and nothing half-read may be sent: a failed
+    // load leaves every block empty.
+    for (auto& block : imageBlocks)
+        block.reset();
+    const auto fail = [this]
+    {
+        for (auto& block : imageBlocks)
+            block.reset();
+        return false;
+    };
+
     if (! VisExistingFile (path))
         return false;
 
@@ -62,17 +73,6 @@ bool VMarwenRecoveryFirmware::VloadRecoveryFile (int loadType, const juce::Strin
     const auto fileSize = in.getTotalLength();
     if (fileSize < 6)
         return false;
-
-    for (auto& block : imageBlocks)
-        block.reset();
-
-    // Nothing half-read may be sent: a failed load leaves every block empty.
-    const auto fail = [this]
-    {
-        for (auto& block : imageBlocks)
-            block.reset();
-        return false;
-    };
 
     uint8_t header[6];
     if (in.read (header, 6) != 6)

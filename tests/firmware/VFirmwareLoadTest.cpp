@@ -462,6 +462,12 @@ TEST_F (VFirmwareLoadTest, RecoveryFileLengthsAreCheckedAgainstTheFile)
         }
     }
 
+    // A failed load leaves nothing of the one before it to send.
+    VMarwenRecoveryFirmware reused (3);
+    ASSERT_TRUE (reused.VloadRecoveryFile (5, save (block (recoveryFile ({1, 2, 3})), "first.vfw")));
+    EXPECT_FALSE (reused.VloadRecoveryFile (5, save (block (Bytes (5, 1)), "short.vfw")));
+    EXPECT_EQ (reused.VgetImageSize (0), 0u);
+
     // The multi-block form is only read for the network recovery kind.
     VMarwenRecoveryFirmware usb (9);
     ASSERT_TRUE (usb.VloadRecoveryFile (4, save (block (recoveryFile (multiBlockBody (4, afterL2, 3))), "usb.bin")));
