@@ -19,7 +19,7 @@ PACKAGES=(
     libavahi-compat-libdnssd-dev
     libgtest-dev libgmock-dev
     xvfb xauth fonts-dejavu-core
-    python3 python3-ezdxf
+    python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
 )
 
 # Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and
