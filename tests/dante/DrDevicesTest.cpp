@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/select.h>
 
 #include <cstring>
@@ -119,6 +120,44 @@ namespace
             return r;
         }
     };
+}
+
+// ----------------------------------------------------------------------------------
+// Context
+
+TEST (DrDevices, CreationNeedsADomainRegistryOfASupportedLevel)
+{
+    dr_devices* devices = nullptr;
+    EXPECT_EQ (dr_devices_new (nullptr, &devices), AUD_ERR_INVALIDPARAMETER);
+    EXPECT_EQ (dr_devices_delete (nullptr), AUD_ERR_INVALIDPARAMETER);
+
+    dapi_env* env = nullptr;
+    ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+    dapi_registry* registry = aud_env_get_registry (dapi_env_get_aud_env (env));
+    const auto level = registry->ops.support_level;
+    registry->ops.support_level = [] (void*) { return 3; };
+    EXPECT_EQ (dr_devices_new (env, &devices), AUD_ERR_INVALIDDATA);
+    registry->ops.support_level = nullptr;
+    EXPECT_EQ (dr_devices_new (env, &devices), AUD_ERR_INVALIDDATA);
+    EXPECT_EQ (registry->count, 0u) << "a refused context leaves no registration";
+    registry->ops.support_level = level;
+
+    ASSERT_EQ (dr_devices_new (env, &devices), AUD_SUCCESS);
+    EXPECT_EQ (registry->count, 1u);
+    const aud_socket socket = dr_devices_get_socket (devices);
+    ASSERT_TRUE (aud_socket_is_valid (socket));
+    EXPECT_NE (fcntl (socket, F_GETFL) & O_NONBLOCK, 0) << "the routing socket never blocks";
+    EXPECT_EQ (devices->capacity, DR_DEVICES_INITIAL_SLOTS);
+    EXPECT_FALSE (dr_devices_domain_is_managed (devices));
+    uint8_t none[DAPI_DOMAIN_ID_SIZE];
+    std::memset (none, 0xFF, sizeof (none));
+    EXPECT_EQ (std::memcmp (dr_devices_get_domain_id (devices), none, sizeof (none)), 0);
+    EXPECT_EQ (dr_devices_enable_socket_inet (devices), AUD_SUCCESS);
+    EXPECT_EQ (dr_devices_get_socket (devices), socket) << "an open socket is kept";
+    EXPECT_EQ (dr_devices_delete (devices), AUD_SUCCESS);
+    EXPECT_EQ (registry->count, 0u);
+    EXPECT_EQ (fcntl (socket, F_GETFD), -1) << "closed with the context";
+    EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
 }
 
 // ----------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "dante/library/dr/dr_channel_format.h"
 
 #include <cstring>
+#include <initializer_list>
 
 VFUZZ_TARGET (dante_routing_message) (const uint8_t* data, size_t size)
 {
