@@ -12,6 +12,8 @@
 
 #include <fcntl.h>
 #include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <functional>
@@ -158,6 +160,27 @@ TEST (DrDevices, CreationNeedsADomainRegistryOfASupportedLevel)
     EXPECT_EQ (registry->count, 0u);
     EXPECT_EQ (fcntl (socket, F_GETFD), -1) << "closed with the context";
     EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
+}
+
+TEST (DrDevices, AddressResolutionSocketsAreWatchedOnTheEventLoop)
+{
+    Routing r;
+    int pair[2];
+    ASSERT_EQ (socketpair (AF_UNIX, SOCK_DGRAM, 0, pair), 0);
+    int calls = 0;
+    const auto handler = [] (int, aud_socket socket, unsigned, void* context) {
+        char byte;
+        EXPECT_EQ (read (socket, &byte, 1), 1);
+        ++*static_cast<int*> (context);
+    };
+    ASSERT_EQ (dr_devices_set_socket_handler (r.devices, pair[0], handler, &calls), AUD_SUCCESS);
+    EXPECT_EQ (dr_devices_set_socket_handler (r.devices, pair[0], handler, &calls), AUD_ERR_ALREADY) << "add-only";
+    ASSERT_EQ (write (pair[1], "x", 1), 1);
+    EXPECT_TRUE (r.pumpUntil ([&] { return calls == 1; }));
+    EXPECT_EQ (dr_devices_set_socket_handler (r.devices, pair[0], nullptr, nullptr), AUD_SUCCESS);
+    EXPECT_EQ (dr_devices_set_socket_handler (r.devices, pair[0], nullptr, nullptr), AUD_ERR_NOTFOUND) << "must exist";
+    close (pair[0]);
+    close (pair[1]);
 }
 
 // ----------------------------------------------------------------------------------
