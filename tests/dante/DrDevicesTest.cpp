@@ -461,6 +461,28 @@ TEST (DrDevices, DomainRequestsAndTheirAnswers)
     EXPECT_TRUE (r.logged ("0x200a dropped"));
 }
 
+TEST (DrDevices, AReusedSlotForgetsItsOldDomainRequestId)
+{
+    Routing r;
+    Relayed relayed;
+    dapi_msg_dispatcher_set_send (dapi_env_get_relay (r.env), Relayed::capture, &relayed);
+    ASSERT_EQ (dr_devices_set_batch_capacity (r.devices, 1), AUD_SUCCESS);
+    dr_device* device = r.device ("Domain-Box");
+    device->through_domain = 1;
+    device->domain_address = { 0x0A000009, 77 };
+    dr_request* first = r.request (device);
+    ASSERT_EQ (dr_device_send (device, first), AUD_SUCCESS);
+    ASSERT_EQ (first->domain_request_id, 1);
+    dr_devices_cancel_request (r.devices, first);
+
+    dr_request* second = r.request (device);
+    ASSERT_EQ (second, first) << "the one slot again";
+    EXPECT_EQ (dr_devices_process_domain_error (r.devices, 1, AUD_ERR_SYSTEM), AUD_ERR_INVALIDPARAMETER)
+        << "an error for the old id is not the new request's";
+    EXPECT_TRUE (completions.empty());
+    EXPECT_EQ (second->in_use, 1u);
+}
+
 TEST (DrDevices, DomainRequestIdsSkipZeroAndMessagesHaveALimit)
 {
     Routing r;
