@@ -336,6 +336,16 @@ TEST (DgcpBuffer, SubscriptionEntriesShareStringsAndRefuseHalfNames)
     EXPECT_EQ (dgcp_read16 (e2 + 4), dgcp_read16 (e1 + 4)) << "the device name is shared without regard to case";
     EXPECT_EQ (dgcp_header_length (&buffer), afterFirst + 6) << "only \"Right\" was added";
 
+    // A pair of names that does not fit leaves the message as it was.
+    dgcp_buffer small {};
+    small.capacity = 40;
+    dgcp_header_init (&small, 0x2801, 0, 0x3010);
+    ASSERT_TRUE (dgcp_list_reserve (&small, 1, DGCP_ENTRY_ID_TWO_STRINGS));
+    EXPECT_FALSE (dgcp_list_add_id_two_strings (&small, 1, "LongChannelName", "LongDeviceName"));
+    EXPECT_EQ (dgcp_header_length (&small), 18);
+    EXPECT_EQ (small.bytes[11], 0);
+    EXPECT_TRUE (dgcp_list_add_id_two_strings (&small, 1, "Ch", "Dev"));
+
     // The message reads back through the checked readers.
     const std::vector<uint8_t> sent (buffer.bytes, buffer.bytes + dgcp_header_length (&buffer));
     auto answer = sent;

@@ -8,7 +8,7 @@
 
 namespace
 {
-    const char* const resolveName = "dgcp_offset_resolve_sized";
+    const char* const dgcpResolveName = "dgcp_offset_resolve_sized";
 
     constexpr int dgcpResolveLevel = AUD_DIAG_NOTICE;
 
@@ -20,12 +20,7 @@ namespace
     uint8_t& dgcpReservedCount (dgcp_buffer* buffer) { return buffer->bytes[10]; }
     uint8_t& dgcpPresentCount (dgcp_buffer* buffer) { return buffer->bytes[11]; }
 
-    /** A slot of the reserved array, or null; `undo` gives it back after a failure. */
-    uint8_t* dgcpTakeReserved (dgcp_buffer* buffer, size_t entry_size)
-    {
-        return dgcp_list_next_reserved (buffer, entry_size);
-    }
-
+    /** Gives back the reserved slot just taken, when its text did not fit. */
     void dgcpGiveBackReserved (dgcp_buffer* buffer, uint8_t* entry, size_t entry_size)
     {
         std::memset (entry, 0, entry_size);
@@ -220,7 +215,7 @@ bool dgcp_list_add_range_id (dgcp_buffer* buffer, uint16_t id)
 
 bool dgcp_list_add_id_string (dgcp_buffer* buffer, uint16_t id, const char* text)
 {
-    uint8_t* entry = dgcpTakeReserved (buffer, DGCP_ENTRY_ID_STRING);
+    uint8_t* entry = dgcp_list_next_reserved (buffer, DGCP_ENTRY_ID_STRING);
     if (entry == nullptr)
         return false;
     const size_t entryOffset = (size_t) (entry - buffer->bytes);
@@ -238,7 +233,7 @@ bool dgcp_list_add_id_string (dgcp_buffer* buffer, uint16_t id, const char* text
 
 bool dgcp_list_add_id_value (dgcp_buffer* buffer, uint16_t id, uint16_t value)
 {
-    uint8_t* entry = dgcpTakeReserved (buffer, DGCP_ENTRY_ID_VALUE);
+    uint8_t* entry = dgcp_list_next_reserved (buffer, DGCP_ENTRY_ID_VALUE);
     if (entry == nullptr)
         return false;
     dgcp_write16 (entry, id);
@@ -252,10 +247,11 @@ bool dgcp_list_add_id_two_strings (dgcp_buffer* buffer, uint16_t id, const char*
     const bool hasSecond = second != nullptr && second[0] != 0;
     if (hasFirst != hasSecond)
         return false;
-    uint8_t* entry = dgcpTakeReserved (buffer, DGCP_ENTRY_ID_TWO_STRINGS);
+    uint8_t* entry = dgcp_list_next_reserved (buffer, DGCP_ENTRY_ID_TWO_STRINGS);
     if (entry == nullptr)
         return false;
     const size_t entryOffset = (size_t) (entry - buffer->bytes);
+    const uint16_t lengthBefore = dgcp_header_length (buffer);
     uint16_t offsets[2] = { 0, 0 };
     const char* texts[2] = { first, second };
     for (int i = 0; i < 2 && hasFirst; ++i)
@@ -265,6 +261,8 @@ bool dgcp_list_add_id_two_strings (dgcp_buffer* buffer, uint16_t id, const char*
             offsets[i] = dgcp_heap_add_string (buffer, texts[i]);
         if (offsets[i] == 0)
         {
+            // The first text must not stay behind when the second does not fit.
+            dgcpSetLength (buffer, lengthBefore);
             dgcpGiveBackReserved (buffer, buffer->bytes + entryOffset, DGCP_ENTRY_ID_TWO_STRINGS);
             return false;
         }
@@ -278,7 +276,7 @@ bool dgcp_list_add_id_two_strings (dgcp_buffer* buffer, uint16_t id, const char*
 
 bool dgcp_list_add_id_value_string (dgcp_buffer* buffer, uint16_t id, uint16_t value, const char* text)
 {
-    uint8_t* entry = dgcpTakeReserved (buffer, DGCP_ENTRY_ID_VALUE_STRING);
+    uint8_t* entry = dgcp_list_next_reserved (buffer, DGCP_ENTRY_ID_VALUE_STRING);
     if (entry == nullptr)
         return false;
     const size_t entryOffset = (size_t) (entry - buffer->bytes);
@@ -385,26 +383,26 @@ const uint8_t* dgcp_offset_resolve_sized (const dgcp_message* message, uint16_t 
     {
         if (lower >= upper)
         {
-            aud_diag_log (dgcpResolveLevel, "%s: upper bound %u < lower bound %u", resolveName, upper, lower);
+            aud_diag_log (dgcpResolveLevel, "%s: upper bound %u < lower bound %u", dgcpResolveName, upper, lower);
             return nullptr;
         }
         end = std::min (upper, end);
     }
     if (offset < lower || offset >= end)
     {
-        aud_diag_log (dgcpResolveLevel, "%s: offset %u not in range %u .. %u", resolveName, (unsigned) offset, lower, end);
+        aud_diag_log (dgcpResolveLevel, "%s: offset %u not in range %u .. %u", dgcpResolveName, (unsigned) offset, lower, end);
         return nullptr;
     }
     const size_t room = end - offset;
     if (room < min_size)
     {
-        aud_diag_log (dgcpResolveLevel, "%s: max size %u < min size %u", resolveName, (unsigned) room, (unsigned) min_size);
+        aud_diag_log (dgcpResolveLevel, "%s: max size %u < min size %u", dgcpResolveName, (unsigned) room, (unsigned) min_size);
         return nullptr;
     }
     const uint32_t mask = power < 16 ? (1u << power) - 1 : 0xFFFFu;
     if ((offset & mask) != 0)
     {
-        aud_diag_log (dgcpResolveLevel, "%s: offset %u mismatched alignment %u (%x)", resolveName, (unsigned) offset, power, mask);
+        aud_diag_log (dgcpResolveLevel, "%s: offset %u mismatched alignment %u (%x)", dgcpResolveName, (unsigned) offset, power, mask);
         return nullptr;
     }
     if (available != nullptr)
