@@ -15,6 +15,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DapiTextBufferTest.cpp
     tests/dante/DapiMsgRecordsTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
+    tests/dante/DgcpMessageTest.cpp
+    tests/dante/DrDevicesTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp
 )

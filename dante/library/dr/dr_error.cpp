@@ -1,6 +1,7 @@
 #include "dante/library/dr/dr_error.h"
 
 #include "dante/library/aud/aud_format.h"
+#include "dante/library/conmon/conmon_status.h"
 
 namespace
 {
@@ -51,6 +52,11 @@ aud_error dr_response_status_to_error (uint16_t status)
         case 0x0600: return AUD_ERR_POLICY;
         default:     return AUD_ERR_FAULT;
     }
+}
+
+aud_error dr_domain_status_to_error (uint16_t status)
+{
+    return conmon_domain_result_to_error (status);
 }
 
 const char* dr_device_state_to_string (int state)

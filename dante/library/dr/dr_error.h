@@ -23,6 +23,10 @@ const char* dr_error_to_string (aud_error code, char* buffer);
 /** The library code of a 16-bit routing response status (masked with 0x7FF0). */
 aud_error dr_response_status_to_error (uint16_t status);
 
+/** The library code of a domain answer's non-zero status: 2 and 3 INVALIDPARAMETER,
+    5 INVALIDDATA, 6 POLICY, any other SYSTEM (the mapping every domain answer shares). */
+aud_error dr_domain_status_to_error (uint16_t status);
+
 /** "ERROR", "RESOLVING", "RESOLVED", "QUERYING", "ACTIVE" for 1 to 5, else "UNKNOWN". */
 const char* dr_device_state_to_string (int state);
 
