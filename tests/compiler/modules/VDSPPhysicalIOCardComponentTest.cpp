@@ -1,6 +1,7 @@
 // Option-card modules, physical points and IO modules: hardware buffers, placing,
 // Dante labels and their drawings.
 #include "compiler/modules/VDSPIOModuleComponent.h"
+#include "compiler/modules/VDSPValue.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/points/VDSPPhysicalIO.h"
 #include "export/dxf/VDXFEntityWriter.h"
@@ -223,4 +224,76 @@ TEST_F (VDSPPhysicalIOCardComponentTest, SecondLineIOModulesHideTheirChannelCoun
     auto copy = makeObject<VDSPIOModuleComponent> (audioIOModule);
     module->VobjectClone (copy.get(), true);
     EXPECT_EQ (copy->VgetActivePhysicalOutputCount(), 3);
+}
+
+namespace
+{
+/** The device as far as a card sees it: records the label copies passed up. */
+class LabelRecorder : public VComponent
+{
+public:
+    bool VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel, int32_t) override
+    {
+        if (auto* point = dynamic_cast<VIO*> (origin))
+            received.push_back ({ point->VgetPointNumber(), point->VisOutput(), point->VgetPointType(), newLabel });
+        return true;
+    }
+
+    struct Copy { int32_t number; bool output; int32_t type; juce::String label; };
+    std::vector<Copy> received;
+};
+} // namespace
+
+TEST_F (VDSPPhysicalIOCardComponentTest, LabelChangesGoUpNumberedAcrossTheCardsOfTheirType)
+{
+    LabelRecorder device;
+    auto card = makeObject<VDSPPhysicalIOCardComponent> (logicOutCard);
+    card->VsetParent (&device);
+    card->VsetCardSlot (3, 4);
+    card->VsetTypeOrder (1);
+    auto* point = card->VgetInputPoint (2);
+    EXPECT_TRUE (card->VpublishIOLabelChange (false, point, point, "Door"));
+    ASSERT_EQ (device.received.size(), 1u);
+    EXPECT_EQ (device.received[0].number, 4 * 1 + 2);
+    EXPECT_TRUE (device.received[0].output);
+    EXPECT_EQ (device.received[0].type, 5);
+    EXPECT_EQ (device.received[0].label, "Door");
+
+    // An IO module passes its own points only while it has no physical points.
+    auto network = makeObject<VDSPIOModuleComponent> (networkIOModule);
+    network->VsetParent (&device);
+    network->VsetInputGroupCount (3);
+    network->VreConstructIOPointsFromDefinition();
+    EXPECT_TRUE (network->VpublishIOLabelChange (false, network->VgetInputPoint (2), nullptr, "Lobby"));
+    ASSERT_EQ (device.received.size(), 2u);
+    EXPECT_EQ (device.received[1].number, 2);
+    EXPECT_EQ (device.received[1].type, 2);
+
+    auto physical = makeObject<VDSPIOModuleComponent> (logicIOModule);
+    physical->VsetParent (&device);
+    physical->VsetInputGroupCount (1);
+    physical->VreConstructIOPointsFromDefinition();
+    ASSERT_NE (physical->VgetInputPoint (0), nullptr);
+    EXPECT_TRUE (physical->VpublishIOLabelChange (false, physical->VgetInputPoint (0), nullptr, "Bell"));
+    EXPECT_EQ (device.received.size(), 2u);
+}
+
+TEST_F (VDSPPhysicalIOCardComponentTest, InputCardsResetTheNonPresetValuesOfTheirChannels)
+{
+    VTestSchematic schematic;
+    auto* hardware = schematic.VaddModule (testGainType, "Hardware", 32, 32);
+    hardware->vreGenerateCurrentValueList (false, false, 0, 0);
+    const auto level = [] (uint8_t channel) { return VDSPValue::VmakeKey (3, channel, 0, 3); };
+    ASSERT_TRUE (hardware->VsetCurrentValue (level (8), 1));
+    ASSERT_TRUE (hardware->VsetCurrentValue (level (16), 1));
+
+    auto card = makeObject<VDSPPhysicalIOCardComponent> (analogInCard);
+    card->VsetCardSlot (2, 8);
+    card->VsetRelatedModules (hardware, nullptr, nullptr);
+    card->VresetCardChannelValues();
+    juce::var value;
+    ASSERT_TRUE (hardware->VgetCurrentValue (level (8), value));
+    EXPECT_EQ ((int) value, 9);  // channel 8 is the card's: back to its default
+    ASSERT_TRUE (hardware->VgetCurrentValue (level (16), value));
+    EXPECT_EQ ((int) value, 1);  // channel 16 is the next card's
 }
