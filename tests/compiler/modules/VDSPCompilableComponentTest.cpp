@@ -409,3 +409,65 @@ TEST_F (VDSPCompilableComponentTest, ModulesMakeTheirGraphAttributesOnFirstReque
     EXPECT_EQ (magnitude, 1);
     EXPECT_EQ (phase, 0);
 }
+
+TEST_F (VDSPCompilableComponentTest, OnlyBuffersLeavingTheCoreAreReMappedAndKeepTheirFirstID)
+{
+    VTestSchematic schematic;
+    auto add = [&schematic] (int core)
+    {
+        auto* module = new VDSPCompilableComponent();
+        module->VsetObjectTypeID (testMixerType);
+        module->VsetParent (&schematic);
+        module->VobjectInitialize();
+        module->VsetInputGroupCount (1);
+        module->VsetOutputGroupCount (2);
+        module->VreConstructIOPointsFromDefinition();
+        module->VsetCoreNumber (core);
+        schematic.VaddChild (module);
+        return module;
+    };
+    auto* source = add (0);
+    auto* sameCore = add (0);
+    auto* otherCore = add (1);
+    ASSERT_TRUE (VTestSchematic::link (source, 0, sameCore, 0));
+    ASSERT_TRUE (VTestSchematic::link (source, 1, otherCore, 0));
+    source->VgetCompilableOutput (0)->VsetIOBuffer (0x1001);
+    source->VgetCompilableOutput (1)->VsetIOBuffer (0x1002);
+
+    VDSPCompilableComponent::RemapTable audio, logic;
+    uint16_t audioCursor = 0x0400, logicCursor = 0x0800;
+    source->VreMapInterCoreIOBuffers (audio, audioCursor, logic, logicCursor);
+    EXPECT_EQ (audio, (VDSPCompilableComponent::RemapTable { { 0x1002, 0x0400 } }));
+    source->VreMapAllOutputIOBuffers (audio, audioCursor, logic, logicCursor);
+    EXPECT_EQ (audio, (VDSPCompilableComponent::RemapTable { { 0x1001, 0x0401 }, { 0x1002, 0x0400 } }));
+    EXPECT_EQ (audioCursor, 0x0402);
+    EXPECT_TRUE (logic.empty());
+}
+
+TEST_F (VDSPCompilableComponentTest, PhysicalWordsOfTheSecondLineAndOfKestioModules)
+{
+    define (60124, "PhysOut", "<IO G_1_T_0_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\" IS_PHYSICAL_IO=\"TRUE\"");
+    define (60125, "KestOut", "<IO G_1_T_0_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\" IS_PHYSICAL_IO=\"TRUE\" IS_KESTIO_NETWORK_IO=\"TRUE\"");
+    VUniqueBorelineAudioIOBufferID audio (8, 8, 0);
+    VUniqueBorelineLogicIOBufferID logic (8, 8, 8);
+    VScopedIOBufferAllocators scope (audio, logic);
+    const auto firstAnalogOutput = VUniqueBorelineAudioIOBufferID (8, 8, 0).VgetNextAnalogOutputID();
+
+    auto second = makeModule (60124, 0, 2, 0);
+    second->VgetCompilableInput (0)->VsetIOBuffer (0x20);
+    second->VgetCompilableInput (1)->VsetIOBuffer (0x21);
+    VDSPBorelineNetlist::Ptr netlist (new VDSPBorelineNetlist());
+    ASSERT_TRUE (netlist->VinitializeNetlistHeader (1, 1));
+    second->VwriteNetlistData (netlist.get(), false, {}, {});
+    const std::vector<uint16_t> words { (uint16_t) 60124, 2, 2, 0, 0x20, firstAnalogOutput, 0x21, (uint16_t) (firstAnalogOutput + 1) };
+    EXPECT_EQ (recordWords (*netlist, 0, 4096), words);
+
+    auto kestio = makeModule (60125, 1, 2, 0);
+    VDSPMarwenNetlist::Ptr first (new VDSPMarwenNetlist());
+    ASSERT_TRUE (first->VinitializeNetlistHeader (1, 1));
+    kestio->VwriteNetlistData (first.get(), false, {}, {});
+    const auto kestioWords = recordWords (*first, 0, 8192);
+    ASSERT_EQ (kestioWords.size(), 8u);
+    EXPECT_EQ (kestioWords[5], 64);
+    EXPECT_EQ (kestioWords[7], 65);
+}
