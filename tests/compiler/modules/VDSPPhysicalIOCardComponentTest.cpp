@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 constexpr int32_t analogInCard = 65527, relayCard = 65505, logicOutCard = 65522, danteInCard = 65525;
@@ -296,4 +298,47 @@ TEST_F (VDSPPhysicalIOCardComponentTest, InputCardsResetTheNonPresetValuesOfThei
     EXPECT_EQ ((int) value, 9);  // channel 8 is the card's: back to its default
     ASSERT_TRUE (hardware->VgetCurrentValue (level (16), value));
     EXPECT_EQ ((int) value, 1);  // channel 16 is the next card's
+}
+
+namespace
+{
+/** Whether the drawing holds what `write` draws, whatever handle it starts from. */
+bool hasEntity (const juce::String& drawing, const std::function<void (juce::OutputStream&, int32_t&)>& write)
+{
+    for (int32_t handle = 100; handle < 140; ++handle)
+    {
+        juce::MemoryOutputStream expected;
+        auto counter = handle;
+        write (expected, counter);
+        if (drawing.contains (expected.toString()))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F (VDSPPhysicalIOCardComponentTest, PhysicalPointsAndActiveChannelsInTheDrawing)
+{
+    auto module = makeObject<VDSPIOModuleComponent> (logicIOModule);
+    module->VsetInputGroupCount (2);
+    module->VreConstructIOPointsFromDefinition();
+    auto* point = dynamic_cast<VDSPPhysicalIO*> (module->VgetOutputPoint (0));
+    ASSERT_NE (point, nullptr);
+    EXPECT_EQ (point->VgetElementTag(), "PL_OUT");
+    EXPECT_EQ (point->VgetLinkTypeID(), 290001);
+
+    juce::MemoryOutputStream out;
+    int counter = 100;
+    ASSERT_TRUE (point->VgenerateDXFWithColour (out, { 10, 20 }, { 50, 0 }, &counter, 0xFF000000u));
+    EXPECT_TRUE (hasEntity (out.toString(), [] (juce::OutputStream& s, int32_t& c)
+                            { VUtility::VwriteDXFTriangleHatch (s, c, 13, 6, true, VDSPPhysicalIO::unconnectedColour, 10, 20); }));
+
+    module->VsetSize (120, 80);
+    module->VsetActivePhysicalInputCount (1);
+    const auto drawing = drawn (*module);
+    EXPECT_TRUE (hasText (drawing, "Active Physical IO", 120, 6, 5.0f, 0xEE33, 0, -25)) << drawing;
+    EXPECT_TRUE (hasEntity (drawing, [] (juce::OutputStream& s, int32_t& c)
+                            { VUtility::VwriteDXFRoundedRectangle (s, c, 16, -35, 88, 9, 3, 0x6F6F6F); }));
+    EXPECT_EQ (module->VgetInputPoint (0)->VgetDXFColour(), VDSPIOModuleComponent::activePointColour);
+    EXPECT_NE (module->VgetInputPoint (1)->VgetDXFColour(), VDSPIOModuleComponent::activePointColour);
 }
