@@ -202,13 +202,17 @@ bool VDSPCompilableComponent::VcompileInitialization (uint16_t& moduleCount, uin
     return VinitializeCompileState();
 }
 
-bool VDSPCompilableComponent::VcountCoreResources (uint16_t* moduleCounts, uint16_t* pinCounts)
+bool VDSPCompilableComponent::VcountCoreResources (CoreCounts& moduleCounts, CoreCounts& pinCounts)
 {
-    if (moduleCounts == nullptr || pinCounts == nullptr || coreNumber < 0)
-        return true;
+    if (coreNumber < 0 || coreNumber >= maxCores)
+    {
+        logCompilable ("VDSPCompilableComponent::VcountCoreResources: Invalid core number:" + juce::String (coreNumber));
+        return false;
+    }
+    const auto core = (size_t) coreNumber;
     const int32_t inputs = VgetInputCount(), outputs = VgetOutputCount();
-    moduleCounts[coreNumber] = (uint16_t) (moduleCounts[coreNumber] + 1);
-    pinCounts[coreNumber] = (uint16_t) (pinCounts[coreNumber] + (inputs != 0 ? inputs : outputs) + (outputs != 0 ? outputs : inputs) + 1);
+    moduleCounts[core] = (uint16_t) (moduleCounts[core] + 1);
+    pinCounts[core] = (uint16_t) (pinCounts[core] + (inputs != 0 ? inputs : outputs) + (outputs != 0 ? outputs : inputs) + 1);
     return true;
 }
 

@@ -36,6 +36,9 @@ public:
     using RemapTable = std::map<uint16_t, uint16_t>;
     static constexpr int numMemoryKinds = 7;
     using MemoryFigures = std::array<uint32_t, numMemoryKinds>;
+    /** Per-core counters of one compile; a processor has at most two DSP cores. */
+    static constexpr int maxCores = 2;
+    using CoreCounts = std::array<uint16_t, maxCores>;
 
     /** Read-only property rows: the core (shown from 1), the MIPS share, the seven memory shares. */
     static constexpr int coreProperty = 60;
@@ -63,8 +66,9 @@ public:
     /** Counts the module and its points, resets its compile state and prepares its
         points; false without a definition or when a point cannot be prepared. */
     virtual bool VcompileInitialization (uint16_t& moduleCount, uint16_t& pinCount);
-    /** Counts the module and its points against its core (arrays indexed by core). */
-    virtual bool VcountCoreResources (uint16_t* moduleCounts, uint16_t* pinCounts);
+    /** Counts the module and its points against its core; false (logged, nothing
+        counted) for a core number outside the counters, as a file may hold. */
+    virtual bool VcountCoreResources (CoreCounts& moduleCounts, CoreCounts& pinCounts);
     /** In the pass of the module's hop count: counts it, marks it ready, appends it to
         the order and assigns its buffers. */
     virtual void VassignIOBufferForHopCount (int32_t pass, juce::Array<VDSPCompilableComponent*>& order,

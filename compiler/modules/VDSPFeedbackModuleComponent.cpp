@@ -24,11 +24,9 @@ bool VDSPFeedbackModuleComponent::VcompileInitialization (uint16_t& moduleCount,
     return first && second;
 }
 
-bool VDSPFeedbackModuleComponent::VcountCoreResources (uint16_t* moduleCounts, uint16_t* pinCounts)
+bool VDSPFeedbackModuleComponent::VcountCoreResources (CoreCounts& moduleCounts, CoreCounts& pinCounts)
 {
-    if (moduleCounts == nullptr || pinCounts == nullptr)
-        return true;
-    const int index = countFirstHalf ? 0 : 1;
+    const size_t index = countFirstHalf ? 0 : 1;
     countFirstHalf = ! countFirstHalf;
     moduleCounts[index] = (uint16_t) (moduleCounts[index] + 1);
     pinCounts[index] = (uint16_t) (pinCounts[index] + VgetInputCount() + VgetOutputCount() + 1);

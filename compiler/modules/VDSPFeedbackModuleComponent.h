@@ -30,7 +30,7 @@ public:
     /** The base initialisation twice (two modules with their points); both halves reset. */
     bool VcompileInitialization (uint16_t& moduleCount, uint16_t& pinCount) override;
     /** The first call counts the first half against core 0, the second against core 1. */
-    bool VcountCoreResources (uint16_t* moduleCounts, uint16_t* pinCounts) override;
+    bool VcountCoreResources (CoreCounts& moduleCounts, CoreCounts& pinCounts) override;
     void VassignIOBufferForHopCount (int32_t pass, juce::Array<VDSPCompilableComponent*>& order, int32_t& assignedCount,
                                      uint16_t& highestAudioID, uint16_t& highestLogicID) override;
     /** The source half into core segment 0, then on the next call the sink half into core segment 1. */

@@ -370,11 +370,17 @@ TEST_F (VDSPCompilableComponentTest, CompileInitializationCountsModulesAndPoints
     EXPECT_EQ (pins, 10 + 3 + 2 + 1);
     EXPECT_EQ (module->VgetHopCount(), -1);
 
-    uint16_t perCoreModules[2] {}, perCorePins[2] {};
+    VDSPCompilableComponent::CoreCounts perCoreModules {}, perCorePins {};
     module->VsetCoreNumber (1);
     module->VcountCoreResources (perCoreModules, perCorePins);
     EXPECT_EQ (perCoreModules[1], 1);
     EXPECT_EQ (perCorePins[1], 6);
+
+    // A core number read from a file never counts outside the counters.
+    module->VsetCoreNumber (5);
+    EXPECT_FALSE (module->VcountCoreResources (perCoreModules, perCorePins));
+    EXPECT_EQ (perCoreModules[1], 1);
+    EXPECT_TRUE (log->contains ("VDSPCompilableComponent::VcountCoreResources: Invalid core number:5"));
 
     VDSPCompilableComponent orphan; // no definition
     orphan.VobjectInitialize();

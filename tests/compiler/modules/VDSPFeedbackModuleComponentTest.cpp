@@ -78,6 +78,13 @@ TEST_F (VDSPFeedbackModuleComponentTest, SourceHalfIntoCoreZeroThenSinkHalfIntoC
     EXPECT_EQ (coreWords (*remapped, 0), (std::vector<uint16_t> { 150, 2, 2, 0, 128, 0x0300, 129, 0 }));
     EXPECT_EQ (remapped->VgetNetlistPos (1), 24);
 
+    // On a single-core netlist the sink half has nowhere to go: the write reports failure.
+    VDSPMarwenNetlist::Ptr single (new VDSPMarwenNetlist());
+    ASSERT_TRUE (single->VinitializeNetlistHeader (1, 1));
+    ASSERT_TRUE (feedback->VcompileInitialization (modules, pins));
+    EXPECT_GT (feedback->VwriteNetlistData (single.get(), false, {}, {}), 0u);
+    EXPECT_EQ (feedback->VwriteNetlistData (single.get(), false, {}, {}), 0u);
+
     EXPECT_EQ (feedback->VwriteNetlistData (nullptr, false, {}, {}), 0u);
     EXPECT_TRUE (log->contains ("VDSPFeedbackModuleComponent::VwriteNetlistData: null netlist parameter"));
 }
@@ -105,7 +112,7 @@ TEST_F (VDSPFeedbackModuleComponentTest, WaitsForItsInputsButStaysAtHopCountOne)
     EXPECT_EQ (after->VgetHopCount(), 2);
 
     // Counting: the first half against core 0, the second against core 1.
-    uint16_t perCoreModules[2] {}, perCorePins[2] {};
+    VDSPCompilableComponent::CoreCounts perCoreModules {}, perCorePins {};
     feedback->VcountCoreResources (perCoreModules, perCorePins);
     feedback->VcountCoreResources (perCoreModules, perCorePins);
     EXPECT_EQ (perCoreModules[0], 1);

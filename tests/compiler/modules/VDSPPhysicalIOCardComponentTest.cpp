@@ -4,6 +4,7 @@
 #include "compiler/modules/VDSPValue.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/points/VDSPPhysicalIO.h"
+#include "core/VXmlReader.h"
 #include "export/dxf/VDXFEntityWriter.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "texts/VTextTables.h"
@@ -164,6 +165,18 @@ TEST_F (VDSPPhysicalIOCardComponentTest, PhysicalPointsAnswerTheBufferOfTheLinke
     ASSERT_NE (physical->VcreateNewOutputLink (module->VgetObjectID(), 1, card->VgetObjectID(), 3), nullptr);
     EXPECT_EQ (physical->VgetOutputCardIOBuffer(), 0x100 + 4 + 3);
     EXPECT_TRUE (module->VhasPhysicalPoints());
+
+    // The link is kept as a child of the point and read back with it.
+    const auto text = save (*module);
+    EXPECT_TRUE (text.contains ("<PL_OUT")) << text;
+    auto element = VUtility::VparseXml (text);
+    ASSERT_NE (element, nullptr);
+    std::unique_ptr<VBaseObject> reloaded (VBaseObject::VcreateObject (logicIOModule, &schematic, nullptr));
+    auto* again = dynamic_cast<VDSPIOModuleComponent*> (reloaded.get());
+    ASSERT_NE (again, nullptr);
+    ASSERT_TRUE (again->VloadXML (*element)) << text;
+    ASSERT_NE (again->VgetOutputPoint (1), nullptr);
+    EXPECT_EQ (again->VgetOutputPoint (1)->VgetOutputLinks().size(), 1);
 
     // The netlist word of the physical output after each input point (first line).
     module->VsetDSPType (1);
