@@ -741,10 +741,13 @@ void VDSPCompilableComponent::VcalculateModuleResource (uint32_t mipsBudget, con
         }
         return bands - 1;
     };
-    auto linear = [&] (int64_t add, int64_t first, int64_t base) { return (uint32_t) ((n - 1) * add + first + base); };
+    // Unsigned arithmetic: a layout read from a file may be large enough to overflow;
+    // the figure then wraps like every 32-bit figure instead of being undefined.
+    auto linear = [&] (int64_t add, int64_t first, int64_t base)
+    { return (uint32_t) ((uint64_t) (n - 1) * (uint64_t) add + (uint64_t) first + (uint64_t) base); };
 
     if (single)
-        mipsFigure = (uint32_t) (cost.mipsFirstChannel + cost.mipsBase) * scale;
+        mipsFigure = ((uint32_t) cost.mipsFirstChannel + (uint32_t) cost.mipsBase) * scale;
     else if (! cost.mipsHardCoded)
         mipsFigure = linear (cost.mipsAddChannel, cost.mipsFirstChannel, cost.mipsBase) * scale;
     else if (type == roomCombinerType)
@@ -767,7 +770,7 @@ void VDSPCompilableComponent::VcalculateModuleResource (uint32_t mipsBudget, con
         bool scalable = false;
         if (single)
         {
-            figure = (uint32_t) (cost.memoryFirstChannel[(size_t) i] + cost.memoryBase[(size_t) i]);
+            figure = (uint32_t) cost.memoryFirstChannel[(size_t) i] + (uint32_t) cost.memoryBase[(size_t) i];
             scalable = true;
         }
         else if (i == 0 && cost.dataMemoryHardCoded && type == roomCombinerType)
