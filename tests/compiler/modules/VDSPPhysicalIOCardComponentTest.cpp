@@ -355,3 +355,46 @@ TEST_F (VDSPPhysicalIOCardComponentTest, PhysicalPointsAndActiveChannelsInTheDra
     EXPECT_EQ (module->VgetInputPoint (0)->VgetDXFColour(), VDSPIOModuleComponent::activePointColour);
     EXPECT_NE (module->VgetInputPoint (1)->VgetDXFColour(), VDSPIOModuleComponent::activePointColour);
 }
+
+TEST_F (VDSPPhysicalIOCardComponentTest, CardFillsFollowKindDirectionAndSlot)
+{
+    const struct { int32_t type, slot; uint32_t fill; } cases[] = {
+        { 65527, 1, 0x60A060 }, { 65526, 1, 0x8273FF }, { 65515, 1, 0x808080 }, { 65512, 1, 0xC0C0C0 },
+        { 65523, 2, 0xE0A050 }, { 65522, 2, 0xD06A3E }, { 65521, 2, 0xE0A050 }, { 65505, 3, 0xD06A3E },
+        { 65507, 4, 0xE4CD05 }, { 65524, 31, 0xC0C0FF }, { 65511, 33, 0xC0C0FF }, { 65520, 32, 0xC0C0FF },
+        { 65520, 5, 0x6060FF },
+    };
+    for (const auto& c : cases)
+    {
+        auto card = makeObject<VDSPPhysicalIOCardComponent> (c.type);
+        ASSERT_NE (card, nullptr) << c.type;
+        card->VsetCardSlot (c.slot, 1);
+        card->VsetSize (100, 60);
+        EXPECT_TRUE (hasEntity (drawn (*card), [&c] (juce::OutputStream& s, int32_t& h)
+                                { VUtility::VwriteDXFRoundedRectangleHatch (s, h, 0, 0, 100, 60, 5, c.fill); }))
+            << c.type << " in slot " << c.slot;
+    }
+}
+
+TEST_F (VDSPPhysicalIOCardComponentTest, ATriggerCardThatShrinksResetsTheTriggersItNoLongerCovers)
+{
+    define (65520, "TrigCard", "<IO G_1_T_1_IN=\"1\"/>");
+    define (65517, "CPU", "<IO G_1_T_1_IN=\"1\"/>"
+            "<DSP_PARAMETER ID=\"7\" NAME=\"Mode\" MODTYPE=\"7\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\" NO_PRESET=\"TRUE\"/>");
+    auto cpu = makeObject<VDSPCompilableComponent> (65517);
+    cpu->VsetInputGroupCount (64);
+    cpu->VreConstructIOPointsFromDefinition();
+    const auto mode = [] (uint8_t trigger) { return VDSPValue::VmakeKey (7, trigger, 0, 7); };
+    ASSERT_TRUE (cpu->VsetCurrentValue (mode (3), 1));
+    ASSERT_TRUE (cpu->VsetCurrentValue (mode (10), 1));
+
+    auto card = makeObject<VDSPPhysicalIOCardComponent> (65520);
+    card->VsetRelatedModules (nullptr, nullptr, cpu.get());
+    card->VsetCardSlot (32, 8);
+    juce::var value;
+    ASSERT_TRUE (cpu->VgetCurrentValue (mode (3), value));
+    EXPECT_EQ ((int) value, 1);  // still covered
+    ASSERT_TRUE (cpu->VgetCurrentValue (mode (10), value));
+    EXPECT_EQ ((int) value, 0);  // beyond the card's 8 triggers
+    EXPECT_EQ (card->VgetName(), "Action Trigger Module");
+}
