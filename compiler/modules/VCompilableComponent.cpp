@@ -252,6 +252,20 @@ juce::String VCompilableComponent::VgetDefinitionName()         { return {}; }
 int32_t VCompilableComponent::VgetCoreNumber()                  { return 0; }
 int32_t VCompilableComponent::VgetDSPType()                     { return dspType; }
 VComponentEditingAttributes* VCompilableComponent::VobtainEditingAttributes() { return nullptr; }
+
+VComponentEditingAttributes* VCompilableComponent::vobtainEditingAttributes (int32_t objectTypeID)
+{
+    if (editingAttributes == nullptr)
+    {
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (objectTypeID, this, nullptr));
+        if (auto* attributes = dynamic_cast<VComponentEditingAttributes*> (object.get()))
+        {
+            object.release();
+            editingAttributes.reset (attributes);
+        }
+    }
+    return editingAttributes.get();
+}
 uint16_t VCompilableComponent::VgetIOBufferForPhysicalPoint (int32_t) { return noBufferID; }
 
 const VDSPModuleDefinition* VCompilableComponent::VgetDSPModuleDefinition() const

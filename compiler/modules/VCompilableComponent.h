@@ -294,6 +294,18 @@ protected:
     /** The bytes of a built-in resource (empty when there is none). */
     virtual juce::MemoryBlock vgetResourceData (const juce::String& resourceName);
 
+    /** The hop-count walk state, for modules that place themselves in the processing
+        order their own way (the feedback module). */
+    bool visInputsReady() const noexcept                    { return inputsReady; }
+    void vsetInputsReady (bool ready) noexcept              { inputsReady = ready; }
+    int32_t vgetHighestInputHopCount() const noexcept       { return highestInputHopCount; }
+    void vsetHighestInputHopCount (int32_t count) noexcept  { highestInputHopCount = count; }
+    void vsetHopCountComplete (bool complete) noexcept      { hopCountComplete = complete; }
+    void vsetReleaseGuard (bool guard) noexcept             { releaseGuard = guard; }
+    /** The editing attributes, made through the object factory with that type the
+        first time they are asked for; none when the factory gives no such object. */
+    VComponentEditingAttributes* vobtainEditingAttributes (int32_t objectTypeID);
+
 private:
     enum class ImportResult { imported, wrongShape, nothingFound };
 

@@ -47,6 +47,7 @@ void VDSPModuleComponent::VobjectInitialize()
     bandCount = 0;
     thirdPartyList.reset();
     VCompilableComponent::VobjectInitialize();
+    VsetFlags (VgetFlags() | dspModuleFlag);
     VsetElementNames (VIOElementNames::VgetDSPModuleNames());
 
     if (const auto* definition = VgetDSPModuleDefinition())
@@ -258,6 +259,11 @@ int32_t VDSPModuleComponent::VgetParameterProcessorType (int32_t valueType)
     return valueType == 4 ? 2 : 0;
 }
 
+VComponentEditingAttributes* VDSPModuleComponent::VobtainEditingAttributes()
+{
+    return vobtainEditingAttributes (editingAttributesType);
+}
+
 uint32_t VDSPModuleComponent::vgetDXFFillColour() const
 {
     return valid ? 0x555555u : 0x5A0A0Au;
@@ -432,6 +438,14 @@ void VDSPModuleComponent::VcollectThirdPartyConfigNames (VUniqueName& names) con
 {
     if (thirdPartyList != nullptr)
         thirdPartyList->VcollectConfigNames (names);
+}
+
+void VDSPModuleComponent::VcollectThirdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter,
+                                                     uint16_t deviceValue, const juce::String& deviceName)
+{
+    if (thirdPartyList != nullptr)
+        thirdPartyList->VcollectConfigs (rows, counter, deviceValue, deviceName, VgetObjectID(), VgetName(),
+                                         VgetDSPModuleDefinition());
 }
 
 bool VDSPModuleComponent::VupdateParameter3rdPartyName (VDSP3rdPartyControlConfigEntry* configuration, juce::String& message)

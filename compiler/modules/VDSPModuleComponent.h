@@ -25,6 +25,10 @@ public:
     static constexpr int roomCombinerBandsProperty = 168;
     static constexpr int filterTapsProperty = 180;
     static constexpr uint32_t removeAllConfigsKey = 0xFFFFFFFF;
+    /** The bit every DSP module sets in the sizable component's flag word. */
+    static constexpr uint32_t dspModuleFlag = 2;
+    /** The object-type ID of the DSP modules' editing attributes. */
+    static constexpr int32_t editingAttributesType = 231002;
 
     VDSPModuleComponent();
     ~VDSPModuleComponent() override;
@@ -46,6 +50,8 @@ public:
     uint16_t VgetEmptyOutputIOBuffer (int32_t pointKind, uint16_t& highestAudioID, uint16_t& highestLogicID) override;
     /** 2 for value type 4, else 0. */
     int32_t VgetParameterProcessorType (int32_t valueType) override;
+    /** The module's `VDSPComponentEditingAttributes`, made the first time. */
+    VComponentEditingAttributes* VobtainEditingAttributes() override;
 
     virtual int32_t VgetActivePhysicalInputCount()  { return -1; }
     virtual int32_t VgetActivePhysicalOutputCount() { return -1; }
@@ -105,6 +111,11 @@ public:
     bool VhasThirdPartyConfigs() const;
     void VaddThirdPartyConfigCount (int32_t& count) const;
     void VcollectThirdPartyConfigNames (VUniqueName& names) const;
+    /** Adds the list's configurations to the rows with this module's component ID,
+        name and definition (see `VDSP3rdPartyControlList::VcollectConfigs`); nothing
+        without a list. */
+    void VcollectThirdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter,
+                                    uint16_t deviceValue, const juce::String& deviceName);
 
     /** Hands the configuration to the owning device through the component pass-up. */
     bool VupdateParameter3rdPartyName (VDSP3rdPartyControlConfigEntry* configuration, juce::String& message);

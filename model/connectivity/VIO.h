@@ -153,6 +153,9 @@ public:
     /** The object ID of the point's component; 0 without one. */
     uint16_t VgetParentObjectID() const;
 
+    /** The colour of the point's label in DXF drawings (-1: the drawing's own). */
+    void VsetDXFColour (uint32_t colour) noexcept           { dxfColour = (int32_t) colour; }
+    uint32_t VgetDXFColour() const noexcept                 { return (uint32_t) dxfColour; }
     int32_t VgetPointType() const noexcept                  { return pointType; }
     void VsetPointType (int32_t type) noexcept              { pointType = type; }
     int32_t VgetPointKind() const noexcept                  { return pointKind; }

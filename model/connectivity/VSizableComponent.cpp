@@ -318,7 +318,13 @@ bool VSizableComponent::VgenerateDXFWithColour (juce::OutputStream& stream, juce
     const int32_t y0 = origin.y - y;
     const auto border = (uint32_t) VUtility::VfindColourByName (borderColour) & 0xFFFFFFu;
     return VUtility::VwriteDXFRoundedRectangleHatch (stream, counter, x0, y0, width, height, 5, vgetDXFFillColour())
-        && VUtility::VwriteDXFRoundedRectangle (stream, counter, x0, y0, width, height, 5, border);
+        && VUtility::VwriteDXFRoundedRectangle (stream, counter, x0, y0, width, height, 5, border)
+        && vwriteDXFCaption (stream, counter, x0, y0);
+}
+
+bool VSizableComponent::vwriteDXFCaption (juce::OutputStream&, int32_t&, int32_t, int32_t) const
+{
+    return true;
 }
 
 bool VSizableComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void*, void*, void*)

@@ -101,6 +101,9 @@ protected:
     /** The fill of the block in a DXF drawing (RGB); containers 0xC0C0C0, every
         other component 0x808080. Module and card classes choose their own. */
     virtual uint32_t vgetDXFFillColour() const;
+    /** Writes a caption over the filled block, with the block's corner at (x0, y0);
+        none by default (option-card modules caption their slot). */
+    virtual bool vwriteDXFCaption (juce::OutputStream& stream, int32_t& handleCounter, int32_t x0, int32_t y0) const;
     /** Whether the component draws no block of its own (page containers; drawing
         elements draw their own shapes). */
     virtual bool vdrawsNoDXFBlock() const;

@@ -79,6 +79,12 @@ public:
     void VsetFirmwareUpgradeMode (bool on) noexcept             { firmwareUpgradeMode = on; }
     bool VisUpgrading() const noexcept                          { return upgrading; }
     void VsetUpgrading (bool on) noexcept                       { upgrading = on; }
+    /** True when the other identity is of this line and its `UPGRADING` mark is the same. */
+    bool VhasSameUpgrading (const VDeviceID& other) const noexcept
+    {
+        const auto* o = dynamic_cast<const VBorelineDeviceID*> (&other);
+        return o != nullptr && o->upgrading == upgrading;
+    }
 
 private:
     juce::String localPassword, devicePassword;

@@ -1,9 +1,16 @@
 #include "model/object/VObjectTypeTable.h"
 
 #include "compiler/modules/VDSP3rdPartyControlList.h"
+#include "compiler/modules/VAWDSPModuleComponent.h"
+#include "compiler/modules/VDSPCompilableComponent.h"
+#include "compiler/modules/VDSPComponentEditingAttributes.h"
+#include "compiler/modules/VDSPFeedbackModuleComponent.h"
+#include "compiler/modules/VDSPIOModuleComponent.h"
+#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/modules/VModulePreset.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
+#include "compiler/points/VDSPPhysicalIO.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIO.h"
@@ -33,7 +40,7 @@ constexpr int idAllocator = VObjectTypeRow::idAllocator;
 // Device classes take their optional physical device as a VPhysicalDeviceFace*.
 const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> };
 const VObjectClass V3rdPartyDeviceGUIComponentClass { "V3rdPartyDeviceGUIComponent", nullptr };
-const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", nullptr };
+const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", VnewObject<VAWDSPModuleComponent> };
 const VObjectClass VBorConsoleDeviceClass { "VBorConsoleDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceClass { "VBorelineDSPDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceGUIComponentClass { "VBorelineDSPDeviceGUIComponent", nullptr };
@@ -155,29 +162,29 @@ const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", VnewObject<VCtlNumericI
 const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", VnewObject<VCtlNumericLink> };
 const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", VnewObject<VDSP3rdPartyControlList> };
 const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", nullptr };
-const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", nullptr };
-const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", nullptr };
-const VObjectClass VDSPAudioPhysicalIOCardComponentClass { "VDSPAudioPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPCompilableComponentClass { "VDSPCompilableComponent", nullptr };
-const VObjectClass VDSPComponentEditingAttributesClass { "VDSPComponentEditingAttributes", nullptr };
-const VObjectClass VDSPControlIOModuleComponentClass { "VDSPControlIOModuleComponent", nullptr };
-const VObjectClass VDSPControlPhysicalIOCardComponentClass { "VDSPControlPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPFeedbackModuleComponentClass { "VDSPFeedbackModuleComponent", nullptr };
+const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", VnewObject<VDSPActionTriggerCompilableComponent> };
+const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", VnewObject<VDSPAudioIOModuleComponent> };
+const VObjectClass VDSPAudioPhysicalIOCardComponentClass { "VDSPAudioPhysicalIOCardComponent", VnewObject<VDSPAudioPhysicalIOCardComponent> };
+const VObjectClass VDSPCompilableComponentClass { "VDSPCompilableComponent", VnewObject<VDSPCompilableComponent> };
+const VObjectClass VDSPComponentEditingAttributesClass { "VDSPComponentEditingAttributes", VnewObject<VDSPComponentEditingAttributes> };
+const VObjectClass VDSPControlIOModuleComponentClass { "VDSPControlIOModuleComponent", VnewObject<VDSPControlIOModuleComponent> };
+const VObjectClass VDSPControlPhysicalIOCardComponentClass { "VDSPControlPhysicalIOCardComponent", VnewObject<VDSPControlPhysicalIOCardComponent> };
+const VObjectClass VDSPFeedbackModuleComponentClass { "VDSPFeedbackModuleComponent", VnewObject<VDSPFeedbackModuleComponent> };
 const VObjectClass VDSPGenericProxyClass { "VDSPGenericProxy", nullptr };
 const VObjectClass VDSPGrenmoorProxyClass { "VDSPGrenmoorProxy", nullptr };
-const VObjectClass VDSPLogicIOModuleComponentClass { "VDSPLogicIOModuleComponent", nullptr };
-const VObjectClass VDSPLogicPhysicalIOCardComponentClass { "VDSPLogicPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPNetworkControlPhysicalIOCardComponentClass { "VDSPNetworkControlPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPNetworkIOModuleComponentClass { "VDSPNetworkIOModuleComponent", nullptr };
-const VObjectClass VDSPNetworkLogicPhysicalIOCardComponentClass { "VDSPNetworkLogicPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPNetworkPhysicalIOCardComponentClass { "VDSPNetworkPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPLogicIOModuleComponentClass { "VDSPLogicIOModuleComponent", VnewObject<VDSPLogicIOModuleComponent> };
+const VObjectClass VDSPLogicPhysicalIOCardComponentClass { "VDSPLogicPhysicalIOCardComponent", VnewObject<VDSPLogicPhysicalIOCardComponent> };
+const VObjectClass VDSPNetworkControlPhysicalIOCardComponentClass { "VDSPNetworkControlPhysicalIOCardComponent", VnewObject<VDSPNetworkControlPhysicalIOCardComponent> };
+const VObjectClass VDSPNetworkIOModuleComponentClass { "VDSPNetworkIOModuleComponent", VnewObject<VDSPNetworkIOModuleComponent> };
+const VObjectClass VDSPNetworkLogicPhysicalIOCardComponentClass { "VDSPNetworkLogicPhysicalIOCardComponent", VnewObject<VDSPNetworkLogicPhysicalIOCardComponent> };
+const VObjectClass VDSPNetworkPhysicalIOCardComponentClass { "VDSPNetworkPhysicalIOCardComponent", VnewObject<VDSPNetworkPhysicalIOCardComponent> };
 const VObjectClass VDSPPeloraProxyClass { "VDSPPeloraProxy", nullptr };
-const VObjectClass VDSPPhysicalAudioIOClass { "VDSPPhysicalAudioIO", nullptr };
-const VObjectClass VDSPPhysicalControlIOClass { "VDSPPhysicalControlIO", nullptr };
-const VObjectClass VDSPPhysicalLogicIOClass { "VDSPPhysicalLogicIO", nullptr };
-const VObjectClass VDSPRelayPhysicalOutputCardComponentClass { "VDSPRelayPhysicalOutputCardComponent", nullptr };
-const VObjectClass VDSPSerialPhysicalIOCardComponentClass { "VDSPSerialPhysicalIOCardComponent", nullptr };
-const VObjectClass VDSPTriggerActionIOCardComponentClass { "VDSPTriggerActionIOCardComponent", nullptr };
+const VObjectClass VDSPPhysicalAudioIOClass { "VDSPPhysicalAudioIO", VnewObject<VDSPPhysicalAudioIO> };
+const VObjectClass VDSPPhysicalControlIOClass { "VDSPPhysicalControlIO", VnewObject<VDSPPhysicalControlIO> };
+const VObjectClass VDSPPhysicalLogicIOClass { "VDSPPhysicalLogicIO", VnewObject<VDSPPhysicalLogicIO> };
+const VObjectClass VDSPRelayPhysicalOutputCardComponentClass { "VDSPRelayPhysicalOutputCardComponent", VnewObject<VDSPRelayPhysicalOutputCardComponent> };
+const VObjectClass VDSPSerialPhysicalIOCardComponentClass { "VDSPSerialPhysicalIOCardComponent", VnewObject<VDSPSerialPhysicalIOCardComponent> };
+const VObjectClass VDSPTriggerActionIOCardComponentClass { "VDSPTriggerActionIOCardComponent", VnewObject<VDSPTriggerActionIOCardComponent> };
 const VObjectClass VDVDanteDetailGUIComponentClass { "VDVDanteDetailGUIComponent", nullptr };
 const VObjectClass VDVDanteHorTransmitterGUIComponentClass { "VDVDanteHorTransmitterGUIComponent", nullptr };
 const VObjectClass VDVDanteOverviewGUIComponentClass { "VDVDanteOverviewGUIComponent", nullptr };

@@ -3,6 +3,7 @@
 #include "compiler/ids/VUniqueLogicIOBufferID.h"
 #include "compiler/ids/VUniqueName.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
+#include "compiler/modules/VDSPGraphicEQBands.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VXmlReader.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -245,4 +246,52 @@ TEST_F (VDSPModuleComponentTest, RemoveAllThroughThePassUpClearsTheList)
     EXPECT_FALSE (second->VaddThirdPartyConfig (0x03000003, "C", device.names, device.count));
     ASSERT_NE (second->VgetThirdPartyList(), nullptr);
     EXPECT_EQ (second->VgetThirdPartyList()->VgetMaxConfig(), 100);
+}
+
+TEST_F (VDSPModuleComponentTest, CollectedConfigurationsCarryTheModulesIdentity)
+{
+    auto module = makeModule (testGainType);
+    module->VsetName ("Zone Gain");
+    module->VsetObjectID (42);
+    juce::Array<VDSP3rdPartyControlConfigEntry*> rows;
+    int32_t counter = 5;
+    module->VcollectThirdPartyConfigs (rows, counter, 3, "Dev"); // no list: nothing
+    EXPECT_TRUE (rows.isEmpty());
+
+    VUniqueName names;
+    int32_t count = 0;
+    ASSERT_TRUE (module->VaddThirdPartyConfig (0x03000001, "G", names, count));
+    module->VcollectThirdPartyConfigs (rows, counter, 3, "Dev");
+    ASSERT_EQ (rows.size(), 1);
+    EXPECT_EQ (counter, 6);
+    EXPECT_EQ (rows[0]->VgetDetails().moduleComponentID, 42);
+    EXPECT_EQ (rows[0]->VgetDetails().moduleName, "Zone Gain");
+    EXPECT_EQ (rows[0]->VgetDetails().deviceName, "Dev");
+}
+
+TEST_F (VDSPModuleComponentTest, ModulesMarkTheirFlagWordWithoutClearingOtherBits)
+{
+    auto module = makeModule (testGainType);
+    EXPECT_EQ (module->VgetFlags(), VDSPModuleComponent::dspModuleFlag);
+    module->VsetFlags (0x100);
+    module->VobjectInitialize(); // the sizable initialisation clears the word first
+    EXPECT_EQ (module->VgetFlags(), 2u);
+}
+
+TEST (VDSPGraphicEQBandsTest, LabelsAndTheirIndexPerBandCount)
+{
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (0), "20");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (2), "31.5");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (17), "1K");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (18), "1.25K");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (30), "20K");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (31), "");
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (-1), "");
+
+    const struct { int count, band, label; } cases[] = {
+        { 10, 0, 2 }, { 10, 9, 29 }, { 15, 0, 1 }, { 15, 14, 29 }, { 31, 30, 30 }, { 12, 5, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabelIndex (c.count, c.band), c.label) << c.count << "/" << c.band;
+    EXPECT_EQ (VDSPGraphicEQBands::VgetBandLabel (VDSPGraphicEQBands::VgetBandLabelIndex (10, 9)), "16K");
 }

@@ -206,6 +206,28 @@ TEST (VFamilyDeviceIDTest, BorelineLoadingTruncatesAndReadsFlagsExactly)
     EXPECT_TRUE (writeElement (id).contains ("FW_UPGRADE=\"TRUE\">"));
 }
 
+TEST (VFamilyDeviceIDTest, BorelineStoredDesignFiguresRoundTripAndUpgradingCompares)
+{
+    VBorelineDeviceID id;
+    id.VsetNetlistSize (0xFFFFFFFFu);
+    id.VsetNetlistHash ("0123456789abcdef0123456789abcdef");
+    id.VsetSchematicSize (65536);
+    id.VsetSchematicHash ("a&b");
+    VBorelineDeviceID loaded;
+    loaded.VloadXML (*xml (writeElement (id)));
+    EXPECT_EQ (loaded.VgetNetlistSize(), 0xFFFFFFFFu);
+    EXPECT_EQ (loaded.VgetNetlistHash(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (loaded.VgetSchematicSize(), 65536u);
+    EXPECT_EQ (loaded.VgetSchematicHash(), "a&b");
+
+    VBorelineDeviceID upgrading;
+    upgrading.VsetUpgrading (true);
+    VMarwenDeviceID otherLine;
+    EXPECT_TRUE (loaded.VhasSameUpgrading (id));
+    EXPECT_FALSE (loaded.VhasSameUpgrading (upgrading));
+    EXPECT_FALSE (loaded.VhasSameUpgrading (otherLine));
+}
+
 TEST (VFamilyDeviceIDTest, BorelineEqualityAndCopy)
 {
     const std::pair<const char*, std::function<void (VBorelineDeviceID&)>> ignored[] = {
