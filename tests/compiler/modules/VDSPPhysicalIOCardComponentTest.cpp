@@ -1,5 +1,6 @@
 // Option-card modules, physical points and IO modules: hardware buffers, placing,
 // Dante labels and their drawings.
+#include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/modules/VDSPIOModuleComponent.h"
 #include "compiler/modules/VDSPValue.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
