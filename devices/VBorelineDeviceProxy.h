@@ -1,0 +1,141 @@
+#pragma once
+
+#include "devices/VDeviceProxy.h"
+#include "model/definitions/VObjectDefinition.h"
+
+#include <memory>
+
+class VMarwenDeviceDefinition;
+
+/**
+    The proxy of a device of the second product line and the base of the first-line
+    proxies. It caches the device's model definition (whose capability flags, texts
+    and IO counts it answers), checks the reported firmware version against the
+    model's, handles passwords, maps the second line's remote commands onto its
+    device operations and starts the go-online and go-offline commands (6 and 7) on
+    a worker when the online state changes.
+
+    The device operations that talk to a second-line device (reset, name, flash,
+    mute, password, network settings, tests, clock, DNS, time zone, erase, firmware)
+    are virtual; until the second-line service exists they send nothing and answer
+    false here, and the first-line proxies override the ones they carry out.
+
+    The definition is held in shared ownership, so a reload of the libraries never
+    frees it under a worker.
+*/
+class VBorelineDeviceProxy : public VDeviceProxy
+{
+public:
+    explicit VBorelineDeviceProxy (VDeviceID* identity);
+    ~VBorelineDeviceProxy() override;
+
+    void VobjectInitialize() override;
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    /** Sends "c" when the flag changed. */
+    bool VsetProxyOnlineFlag (bool online) override;
+    /** The base update, then the firmware check; "j" when `UPGRADING` changed. */
+    bool VupdateDeviceID (const VDeviceID& newIdentity) override;
+    juce::String VgetDeviceModelName() const override;
+    int32_t VgetDeviceObjectTypeID() const override;
+    juce::String VgetDeviceImageName() const override;
+    juce::String VgetDeviceVersionText() const override;
+    int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const override;
+    /** The base, then remote command 6 (online) or 7 (offline) on a worker when the
+        state changed. */
+    void VsetDeviceOnlineStatus (bool online) override;
+
+    //==============================================================================
+    // Definition
+
+    /** Keeps the definition (null clears it), then checks the firmware version. */
+    void VsetDeviceDefinitionCache (VSharedDefinition definition);
+    /** The cached device definition, or null. */
+    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const;
+
+    bool VcanFlash() const;
+    bool VcanMute() const;
+    bool VcanClearData() const;
+    bool VcanCheckClock() const;
+    bool VcanSetNetwork() const;
+    bool VcanTestNetwork() const;
+    bool VcanSetPassword() const;
+    bool VcanRemoteReset() const;
+    bool VcanUpgradeFirmware() const;
+    bool VcanUpgradeFrontPanelFirmware() const;
+    bool VcanUpgradeIOFirmware() const;
+    bool VcanRecoverDevice() const;
+    bool VhasDanteCard() const;
+    int32_t VgetFirmwareType() const;
+    uint16_t VgetBootID() const;
+    /** The definition's device-model key (its boot ID); 0 without one. */
+    int32_t VgetDeviceModelID() const                   { return VgetBootID(); }
+
+    /** Status flags 0x4 and 0x8 from the reported version against the model's `CPU_FW`. */
+    void VcheckDeviceFirmwareVersion();
+
+    //==============================================================================
+    // Identity values (second- or first-line identity)
+
+    juce::String VgetDevicePassword() const;
+    juce::String VgetLocalPassword() const;
+    bool VhasDevicePassword() const;
+    bool VisLocalPasswordAccepted() const;
+    /** Stores the password as `LOCAL_PASS`; true with `skipCheck`, else whether it is accepted. */
+    bool VsetLocalPassword (const juce::String& password, bool skipCheck);
+    bool VisDeviceUpgrading() const;
+    /** The first-line proxies report their identity's Dante MAC; 0 here. */
+    virtual uint64_t VgetDanteMac1() const              { return 0; }
+    virtual uint64_t VgetDanteMac2() const              { return 0; }
+    /** Dante interface values of the identity (interface 0 or 1). */
+    uint32_t VgetDanteIP (int interfaceNumber) const;
+    uint32_t VgetDanteSubnet (int interfaceNumber) const;
+    uint32_t VgetDanteGateway (int interfaceNumber) const;
+    bool VgetDanteDHCP (int interfaceNumber) const;
+    uint32_t VgetDeviceDNSIP() const;
+    bool VgetDeviceNTP() const;
+    juce::String VgetDeviceTimeZone() const;
+
+    //==============================================================================
+    // Device operations (see the class comment)
+
+    virtual bool VresetDevice()                                         { return false; }
+    virtual bool VsetDeviceName (const juce::String&)                   { return false; }
+    virtual bool VsetDeviceFlash (bool)                                 { return false; }
+    virtual bool VsetDeviceMute (bool)                                  { return false; }
+    virtual bool VsetDevicePassword (const juce::String&)               { return false; }
+    virtual bool VsetDeviceNetworkConfig (const juce::var& configuration) { juce::ignoreUnused (configuration); return false; }
+    virtual bool VperformTCPTest()                                      { return false; }
+    virtual bool VperformUDPTest()                                      { return false; }
+    virtual bool VperformUDPTestOnInterface (const juce::String&)       { return false; }
+    virtual bool VclearDeviceData()                                     { return false; }
+    virtual bool VsyncDeviceRTClock()                                   { return false; }
+    virtual bool VsetDeviceDNSIP (uint32_t)                             { return false; }
+    virtual bool VsetDeviceTimeZone (bool, const juce::String&)         { return false; }
+    virtual bool vloadDeviceFirmware (const juce::var&)                 { return false; }
+    virtual bool vloadDeviceUSBFirmware (const juce::var&)              { return false; }
+
+    /** Network-test state 0 none, 1 running, 2 passed, 3 failed. */
+    int32_t VgetTCPTestState() const noexcept           { return tcpTestState.load(); }
+    int32_t VgetUDPTestState() const noexcept           { return udpTestState.load(); }
+    /** A device answered the UDP test: without the continuous test state 2, "h". */
+    void VhandleUDPTestResponse();
+    bool VisUSBLoading() const noexcept                 { return usbLoading.load(); }
+    void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
+    bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
+
+protected:
+    mutable juce::CriticalSection definitionLock;
+    VSharedDefinition definition;
+    std::atomic<int32_t> tcpTestState { 0 };
+    std::atomic<int32_t> udpTestState { 0 };
+    std::atomic<int32_t> udpTestTicks { -1 };
+    std::atomic<bool> continuousTest { false };
+    std::atomic<bool> usbLoading { false };
+    std::atomic<bool> usbAbortRequest { false };
+
+private:
+    template <typename Value, typename Reader>
+    Value vreadDefinition (Value fallback, Reader&& reader) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxy)
+};
