@@ -6,6 +6,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "texts/VTextTables.h"
 
 namespace
 {
@@ -368,4 +369,134 @@ void VBorelineDeviceProxy::VhandleUDPTestResponse()
         udpTestTicks = -1;
     }
     VsendProxyActionMessage (VProxyAction::udpTestChanged);
+}
+
+//==============================================================================
+namespace
+{
+template <typename Value, typename Reader>
+Value borelineProxyReadFirstLine (const VDeviceID* identity, Value fallback, Reader&& reader)
+{
+    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity);
+    return first != nullptr ? reader (*first) : fallback;
+}
+} // namespace
+
+int32_t VBorelineDeviceProxy::VgetMainBoardTypeID() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetDanteCardType(); });
+}
+
+int32_t VBorelineDeviceProxy::VgetCardTypeID (int slot) const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), 0, [slot] (auto& id) { return id.VgetCardType (slot); });
+}
+
+int32_t VBorelineDeviceProxy::VgetSamplingRate() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetSamplingRate(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetNetlistHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetNetlistHash(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetSchematicHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetSchematicHash(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetSchedulerHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetSchedulerHash(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetControllerHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetControllerHash(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetTouchConfigHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetTouchControllerHash(); });
+}
+
+bool VBorelineDeviceProxy::VhasScheduler() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), false, [] (auto& id) { return id.VhasScheduler(); });
+}
+
+bool VBorelineDeviceProxy::VhasController() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), false, [] (auto& id) { return id.VhasController(); });
+}
+
+void VBorelineDeviceProxy::VgetResourceValues (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
+                                               int32_t& external1, int32_t& external2) const
+{
+    const juce::ScopedLock sl (identityLock);
+    int32_t* out[] = { &data1, &data2, &program1, &program2, &external1, &external2 };
+    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    for (int i = 0; i < 6; ++i)
+        *out[i] = first != nullptr ? first->VgetResourceUsage (i) : 0;
+}
+
+int32_t VBorelineDeviceProxy::VgetResourceValue7() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetTemperature(); });
+}
+
+int32_t VBorelineDeviceProxy::VgetResourceValue8() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetDSPErrorCount(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetPresetHash (int presetNumber) const
+{
+    const juce::ScopedLock sl (identityLock);
+    return identity != nullptr ? identity->VgetPresetHash (presetNumber) : juce::String();
+}
+
+bool VBorelineDeviceProxy::VstartNetworkFirmwareUpgrade (const juce::var& firmware, juce::String& error)
+{
+    if (firmware.getObject() == nullptr)
+        return false;
+    if (VprocessRemoteCommand (0, 23, firmware))
+        return true;
+    error = VUtility::VgetMessageText (214);
+    return false;
+}
+
+bool VBorelineDeviceProxy::VstartUSBFirmwareUpgrade (const juce::var& firmware, juce::String& error)
+{
+    if (firmware.getObject() == nullptr)
+        return false;
+    if (VprocessRemoteCommand (0, 24, firmware))
+        return true;
+    error = VUtility::VgetMessageText (214);
+    return false;
+}
+
+int VBorelineDeviceProxy::VgetTestStateMessage (int32_t state)
+{
+    switch (state)
+    {
+        case 1:  return 60;
+        case 2:  return 57;
+        case 3:  return 58;
+        default: return 56;
+    }
 }

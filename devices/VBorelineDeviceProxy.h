@@ -74,6 +74,42 @@ public:
     void VcheckDeviceFirmwareVersion();
 
     //==============================================================================
+    // First-line identity values (their defaults for another identity)
+
+    int32_t VgetMainBoardTypeID() const;
+    bool VhasMainBoardType() const                      { return VgetMainBoardTypeID() != 0; }
+    /** The type ID of card slot 0 to 23; 0 for another slot. */
+    int32_t VgetCardTypeID (int slot) const;
+    int32_t VgetSamplingRate() const;
+    juce::String VgetNetlistHash() const;
+    juce::String VgetSchematicHash() const;
+    juce::String VgetSchedulerHash() const;
+    juce::String VgetControllerHash() const;
+    juce::String VgetTouchConfigHash() const;
+    bool VhasScheduler() const;
+    bool VhasController() const;
+    /** Data memory, program memory and external memory used on cores 1 and 2. */
+    void VgetResourceValues (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
+                             int32_t& external1, int32_t& external2) const;
+    /** Temperature and DSP error count. */
+    int32_t VgetResourceValue7() const;
+    int32_t VgetResourceValue8() const;
+    /** The identity's stored hash of a preset (any identity). */
+    juce::String VgetPresetHash (int presetNumber) const;
+
+    //==============================================================================
+    // Firmware starters and test readouts
+
+    /** Remote command 23 (network) or 24 (USB) on a worker with the firmware object;
+        false without firmware, and false with message 214 in `error` without a worker. */
+    bool VstartNetworkFirmwareUpgrade (const juce::var& firmware, juce::String& error);
+    bool VstartUSBFirmwareUpgrade (const juce::var& firmware, juce::String& error);
+    /** The user message naming a test state: 56 ready, 60 running, 57 OK, 58 failed. */
+    static int VgetTestStateMessage (int32_t state);
+    int VgetTCPTestStateText() const                    { return VgetTestStateMessage (VgetTCPTestState()); }
+    int VgetUDPTestStateText() const                    { return VgetTestStateMessage (VgetUDPTestState()); }
+
+    //==============================================================================
     // Identity values (second- or first-line identity)
 
     juce::String VgetDevicePassword() const;

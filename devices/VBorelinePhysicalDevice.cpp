@@ -251,6 +251,12 @@ bool VMarwenPhysicalDevice::VreadDeviceLogArchive (const juce::String& localFile
     return dynamic_cast<VMarwenDeviceProxy*> (proxy) != nullptr && vstartCommand (45, { localFile });
 }
 
+bool VMarwenPhysicalDevice::VsendFirmwareRunRequest()
+{
+    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    return first != nullptr && first->VstartFirmwareRun();
+}
+
 bool VMarwenDSPPhysicalDevice::VloadDeviceDesign (const juce::var& netlist, const juce::var& schematic,
                                                   const juce::var& presets, const juce::var& thirdParty,
                                                   bool touchController, const juce::String& name,

@@ -165,6 +165,9 @@ public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     /** Command 45: the device's log archive into a local file. */
     bool VreadDeviceLogArchive (const juce::String& localFile);
+    /** Asks the device to run its loaded firmware, on the caller's thread without
+        waiting for a reply; false without a first-line proxy. */
+    bool VsendFirmwareRunRequest();
 };
 
 /** First-line DSP processors. */

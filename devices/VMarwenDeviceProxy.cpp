@@ -1,6 +1,7 @@
 #include "devices/VMarwenDeviceProxy.h"
 
 #include "core/VAddressUtil.h"
+#include "devices/VMarwenService.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 VMarwenDeviceProxy::VMarwenDeviceProxy (VDeviceID* newIdentity)
@@ -70,6 +71,27 @@ void VMarwenDeviceProxy::VupdateNetworkSettings (const juce::String& ipText, con
         identity->VsetDHCP (dhcp);
     }
     VsendProxyActionMessage (VProxyAction::identityChanged);
+}
+
+bool VMarwenDeviceProxy::VprepareDeviceLog()
+{
+    return identity != nullptr && VMarwenService::VgetInstance().VsendTCPCommand (identity.get(), "/CPU/Log/Prepare", "1");
+}
+
+bool VMarwenDeviceProxy::VhasDeviceLogArchive()
+{
+    int32_t size = 0;
+    juce::String hash;
+    return identity != nullptr
+           && VMarwenService::VgetInstance().VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
+           && size != 0;
+}
+
+bool VMarwenDeviceProxy::VstartFirmwareRun()
+{
+    return identity != nullptr
+           && VMarwenService::VgetInstance().VsendTCPStringCommandNoReply (identity.get(), VMarwenMessage::commandSetStr,
+                                                                           "/Dev/FirmwareRun", "8");
 }
 
 //==============================================================================

@@ -31,6 +31,13 @@ public:
     void VupdateNetworkSettings (const juce::String& ipText, const juce::String& gatewayText,
                                  const juce::String& maskText, bool dhcp);
 
+    /** "Set" of "/CPU/Log/Prepare" to "1", waiting for the reply. */
+    bool VprepareDeviceLog();
+    /** True when the device holds a log archive of a size other than 0. */
+    bool VhasDeviceLogArchive();
+    /** "SetStr" of "/Dev/FirmwareRun" to "8", without waiting for a reply. */
+    bool VstartFirmwareRun();
+
     /** Milliseconds of the last device-information request the manager asked for. */
     int64_t VgetInformationRequestTime() const noexcept     { return informationRequestTime.load(); }
     void VsetInformationRequestTime (int64_t ms) noexcept   { informationRequestTime = ms; }
