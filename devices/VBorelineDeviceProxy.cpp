@@ -246,25 +246,26 @@ void VBorelineDeviceProxy::VcheckDeviceFirmwareVersion()
             return;
         deviceVersion = identity->VgetVersion();
     }
-    const auto modelVersion = def->VgetCPUFirmware();
-
-    bool behind = false, majorBehind = false;
-    if (! VUtility::VisNewerOrSameVersion (modelVersion, deviceVersion))
-    {
-        if (modelVersion.isEmpty())
-            behind = true;
-        else if (deviceVersion.isEmpty())
-            majorBehind = true;
-        else if (borelineProxyMajorVersion (modelVersion) > borelineProxyMajorVersion (deviceVersion))
-            majorBehind = true;
-        else
-            behind = true;
-    }
+    const auto bits = VgetFirmwareStateBits (def->VgetCPUFirmware(), deviceVersion);
+    const bool behind = (bits & 0x4) != 0, majorBehind = (bits & 0x8) != 0;
     VsetStatusFlags (0x4, behind);
     VsetStatusFlags (0x8, majorBehind);
 }
 
 //==============================================================================
+uint32_t VBorelineDeviceProxy::VgetFirmwareStateBits (const juce::String& modelText, const juce::String& deviceText)
+{
+    const auto modelVersion = modelText.replaceCharacter ('_', '.');
+    const auto deviceVersion = deviceText.replaceCharacter ('_', '.');
+    if (VUtility::VisNewerOrSameVersion (modelVersion, deviceVersion))
+        return 0;
+    if (modelVersion.isEmpty())
+        return 0x4;
+    if (deviceVersion.isEmpty())
+        return 0x8;
+    return borelineProxyMajorVersion (modelVersion) > borelineProxyMajorVersion (deviceVersion) ? 0x8u : 0x4u;
+}
+
 juce::String VBorelineDeviceProxy::VgetDevicePassword() const
 {
     const juce::ScopedLock sl (identityLock);

@@ -72,6 +72,11 @@ public:
 
     /** Status flags 0x4 and 0x8 from the reported version against the model's `CPU_FW`. */
     void VcheckDeviceFirmwareVersion();
+    /** The firmware state bits of a device version against the model's version: 0 when
+        the same or newer, 0x8 a major version behind (or no device version), 0x4
+        behind within the major version (or no model version). Versions are dotted
+        numbers; "_" separates like "." (the model texts use it). */
+    static uint32_t VgetFirmwareStateBits (const juce::String& modelVersion, const juce::String& deviceVersion);
 
     //==============================================================================
     // First-line identity values (their defaults for another identity)

@@ -48,6 +48,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxy)
 };
 
+/** The proxy of a first-line device reached across networks (a plain first-line proxy). */
+class VMarwenWanDeviceProxy : public VMarwenDeviceProxy
+{
+public:
+    using VMarwenDeviceProxy::VMarwenDeviceProxy;
+};
+
 /**
     The proxy of a first-line DSP device; every built-in first-line model names it.
     Its design operations (load, online check, value reads) hold the design-operation

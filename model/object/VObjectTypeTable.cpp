@@ -309,7 +309,7 @@ const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", V
 const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", nullptr };
 const VObjectClass VMarwenQDPIODeviceProxyClass { "VMarwenQDPIODeviceProxy", nullptr };
 const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", nullptr };
+const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
 const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
 const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", nullptr };

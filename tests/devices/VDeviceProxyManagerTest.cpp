@@ -1,11 +1,15 @@
 #include "VProxyTestSupport.h"
 
+#include "core/VHeartbeatMonitorLog.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VUDPClient.h"
 #include "support/VLogCapture.h"
+
+#include <atomic>
+#include <thread>
 
 using VDeviceProxyManagerTest = VProxyTest;
 
@@ -189,4 +193,53 @@ TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
     VIP232DeviceProxy::VsetServiceAccess ({});
     EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (settings.get())));
     client.VstopClient();
+}
+
+TEST_F (VDeviceProxyManagerTest, AServiceThreadReplacingAProxyNeverWaitsForTheMessageThreadUnderItsLock)
+{
+    // The message thread keeps asking the manager for the device while a service
+    // thread replaces its stale proxy and tells the listeners under the message lock.
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    VRecordingProxyListener listener;
+    manager->VaddProxyRemovalListener (&listener);
+    const uint64_t id = 0x00EE00000001ull;
+    auto first = firstLineIdentity (id, "Hall");
+    manager->VDeviceInfoReceived ((juce::int64) id, *first, false, false);
+
+    std::atomic<bool> done { false };
+    std::thread service ([&]
+    {
+        auto other = firstLineIdentity (id, "Hall", proxyTestOtherModel);
+        manager->VDeviceInfoReceived ((juce::int64) id, *other, false, false);
+        done = true;
+    });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        manager->VfindDeviceProxy (id);
+        VTestEnvironment::VrunMessageLoop (1);
+    }
+    service.join();
+    EXPECT_TRUE (done.load());
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "removed" }));
+    EXPECT_EQ (manager->VfindDeviceProxy (id)->VgetIdentity()->VgetModelName(), proxyTestOtherModel);
+}
+
+TEST_F (VDeviceProxyManagerTest, HeartbeatReportListsTheOnlineProxies)
+{
+    const auto monitor = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("report.log");
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    auto online = firstLineIdentity (0x00FF00000001ull, "Online Hall");
+    auto offline = firstLineIdentity (0x00FF00000002ull, "Offline Hall");
+    manager->VDeviceInfoReceived (0x00FF00000001ll, *online, true, false);
+    manager->VDeviceInfoReceived (0x00FF00000002ll, *offline, false, false);
+
+    manager->VreportHeartbeatStatus(); // monitor off: nothing
+    ASSERT_TRUE (VUtility::VstartHeartbeatMonitorLog (monitor));
+    manager->VreportHeartbeatStatus();
+    VUtility::VstopHeartbeatMonitorLog();
+
+    const auto text = monitor.loadFileAsString();
+    EXPECT_TRUE (text.contains (" ONLINE  Online Hall  00-FF-00-00-00-01  127.0.0.2"));
+    EXPECT_FALSE (text.contains ("Offline Hall"));
 }

@@ -129,3 +129,15 @@ TEST_F (VDeviceProxyTest, FamilyAccessorsWithoutDefinitionOrOfAnotherSlot)
     EXPECT_FALSE (line.VstartNetworkFirmwareUpgrade ({}, error));
     EXPECT_TRUE (error.isEmpty());
 }
+
+TEST (VFirmwareStateBitsTest, DeviceVersionsAgainstTheModels)
+{
+    struct Case { const char* model; const char* device; uint32_t bits; };
+    const Case cases[] = {
+        { "3.0.0", "3.0.0", 0 },   { "3_2_1", "3.2.1", 0 },   { "3.0.0", "3.1.0", 0 },
+        { "3.0.0", "2.1.0", 0x8 }, { "3.0.2", "3.0.1", 0x4 }, { "3.0.0", "", 0x8 },
+        { "", "1.0.0", 0x4 },      { "4_1_0", "4.0.5", 0x4 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VBorelineDeviceProxy::VgetFirmwareStateBits (c.model, c.device), c.bits) << c.model << " / " << c.device;
+}
