@@ -4,6 +4,7 @@
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
+#include "model/identity/VIP232DeviceID.h"
 #include "support/VLogCapture.h"
 
 #include <sys/stat.h>
@@ -180,4 +181,33 @@ TEST_F (VPhysicalDeviceManagerTest, DanteDevicesByNameShapeAndAWaitingProxyRemov
     EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (0x00DD02));
     EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD02), nullptr);
     EXPECT_TRUE (listener.calls.contains ("removed dd02"));
+}
+
+TEST_F (VPhysicalDeviceManagerTest, ADeviceRemovedBeforeItsNoticeIsNeverToldOfAndDuplicatesAreRefused)
+{
+    VLogCapture log;
+    auto* manager = registerManager();
+    announceHall (false);
+    ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+
+    // Removed before the message thread handles "P": nobody hears of a freed device.
+    EXPECT_TRUE (manager->VremoveOfflineProxy (hallID));
+    VTestEnvironment::VrunMessageLoop (50);
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "removed 1122334455" }));
+
+    // A bridge under the ID of a first-line device gets no second physical device.
+    announceHall (false);
+    VIP232DeviceID bridge;
+    bridge.VsetID (hallID);
+    VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallID, bridge, false);
+    EXPECT_EQ (manager->VgetDeviceCount(), 1);
+    EXPECT_NE (dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallID)), nullptr);
+    EXPECT_EQ (log.count ("VPhysicalDeviceManager::VaddDevice: try to add in duplicate device"), 1);
+
+    // The bridge proxy has no device of its own: its removal logs and still rewrites the list.
+    manager->VgetDeviceListFile().deleteFile();
+    EXPECT_TRUE (VIP232DeviceProxyManager::VgetInstance()->VremoveOfflineProxy (hallID));
+    EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::vremoveDevice: cannot find device to remove"));
+    EXPECT_TRUE (manager->VgetDeviceListFile().existsAsFile());
+    EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
 }

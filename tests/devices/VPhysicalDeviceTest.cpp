@@ -169,3 +169,69 @@ TEST_F (VPhysicalDeviceTest, AStandAloneDanteDeviceAnswersFromItsOwnProxy)
     }
     VBaseProxy::VreleaseProxy (own);
 }
+
+namespace
+{
+/** A first-line DSP proxy that records the commands its workers run. */
+class VRecordingDSPProxy : public VMarwenDSPDeviceProxy
+{
+public:
+    using VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy;
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override
+    {
+        juce::StringArray texts;
+        for (auto& a : arguments)
+            texts.add (a.toString());
+        const juce::ScopedLock sl (lock);
+        commands.add (juce::String (command) + ":" + texts.joinIntoString (","));
+        return true;
+    }
+    juce::StringArray taken()
+    {
+        const juce::ScopedLock sl (lock);
+        return commands;
+    }
+    juce::CriticalSection lock;
+    juce::StringArray commands;
+};
+} // namespace
+
+TEST_F (VPhysicalDeviceTest, EachOperationStartsItsCommandWithItsArguments)
+{
+    auto* recording = new VRecordingDSPProxy (firstLineIdentity (0x001122334499ull, "Hall").release());
+    {
+        VMarwenDSPPhysicalDevice target (recording);
+        const uint8_t dns[4] = { 10, 0, 0, 1 };
+        struct Case { std::function<bool()> operation; const char* command; };
+        const Case cases[] = {
+            { [&] { return target.VresetDevice(); }, "0:" },
+            { [&] { return target.VsetDeviceMute (true); }, "3:1" },
+            { [&] { return target.VsetDeviceDNS (nullptr); }, "26:0" },
+            { [&] { return target.VsetDeviceDNS (dns); }, "26:167772161" },
+            { [&] { return target.VsetDeviceTimeZone (true, "UTC"); }, "27:1,UTC" },
+            { [&] { return target.VrecallPreset (65536 + 3); }, "21:3" },
+            { [&] { return target.VsetDeviceSamplingRate (96000); }, "36:96000" },
+            { [&] { return target.VreadDeviceLogArchive ("/tmp/x.tar.gz"); }, "45:/tmp/x.tar.gz" },
+            { [&] { return target.VloadDeviceDesign ({}, {}, {}, {}, true, "Hall", "B", true); }, "14:,,,,1,Hall,B" },
+        };
+        for (const auto& c : cases)
+        {
+            const int before = recording->taken().size();
+            ASSERT_TRUE (c.operation()) << c.command;
+            for (int i = 0; i < 500 && recording->taken().size() == before; ++i)
+                juce::Thread::sleep (5);
+            ASSERT_EQ (recording->taken().size(), before + 1) << c.command;
+            EXPECT_EQ (recording->taken().strings.getLast(), c.command);
+        }
+
+        // The Dante interface settings go beside the device's own current ones.
+        ASSERT_TRUE (target.VsetDanteNetworkConfig (0x0A000002, 0xFFFFFF00, 0x0A000001, false, 0, 0, 0, true));
+        auto config = target.VgetLastNetworkConfig();
+        ASSERT_NE (config, nullptr);
+        EXPECT_EQ (config->ipAddress[0], 127);
+        EXPECT_EQ (config->interfaceIP[0][3], 2);
+        EXPECT_EQ (config->interfaceDHCP[1], 1);
+    }
+    VProxyProcessorPool::VdeleteInstance();
+    VBaseProxy::VreleaseProxy (recording);
+}
