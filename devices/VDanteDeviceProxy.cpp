@@ -17,6 +17,14 @@ VDanteDeviceID* VDanteDeviceProxy::VgetDanteIdentity() const
     return dynamic_cast<VDanteDeviceID*> (identity.get());
 }
 
+bool VDanteDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
+{
+    if (! VDeviceProxy::VsetProxyOnlineFlag (newOnline))
+        return false;
+    VsendProxyActionMessage (16); // "q"
+    return true;
+}
+
 uint64_t VDanteDeviceProxy::VgetDeviceMac() const
 {
     const juce::ScopedLock sl (identityLock);

@@ -28,6 +28,8 @@ public:
     /** The identity when it is a Dante identity, else null. */
     VDanteDeviceID* VgetDanteIdentity() const;
 
+    /** Stores the flag; "q" when it changed (the Dante side's online state). */
+    bool VsetProxyOnlineFlag (bool online) override;
     uint64_t VgetDeviceMac() const override;
     uint32_t VgetDeviceIP() const override;
     bool VgetDeviceDHCP() const override;

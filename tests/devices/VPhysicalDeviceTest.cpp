@@ -29,6 +29,7 @@ struct VRecordingDanteListener : VPhysicalDanteDeviceStatusListener
             removeSelfFrom->VremoveDanteDeviceStatusListener (this);
     }
     void VdanteDeviceRefresh() override { calls.add ("refresh"); }
+    void VdanteOnlineChanged (VPhysicalDeviceFace*, bool on) override { calls.add ("dante online " + juce::String ((int) on)); }
     void VdanteDeviceInfoChanged (const juce::String& name, const juce::String&, const juce::String&) override
     {
         calls.add ("info " + name);
@@ -166,6 +167,13 @@ TEST_F (VPhysicalDeviceTest, AStandAloneDanteDeviceAnswersFromItsOwnProxy)
         EXPECT_EQ (standAlone.VgetDanteDeviceName(), "Stage Box");
         EXPECT_FALSE (standAlone.VgetDanteInterfaceOnline (5));
         EXPECT_TRUE (log.contains ("VDanteDevice->VgetDanteInterfaceOnline: Invalid interface Number 5"));
+
+        // The Dante proxy's online change reaches the Dante listeners of its own device.
+        VRecordingDanteListener status;
+        standAlone.VaddDanteDeviceStatusListener (&status);
+        own->VsetProxyOnlineFlag (true);
+        EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! status.calls.isEmpty(); }, 2000));
+        EXPECT_EQ (status.calls, juce::StringArray ({ "dante online 1" }));
     }
     VBaseProxy::VreleaseProxy (own);
 }
