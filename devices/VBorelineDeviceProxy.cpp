@@ -41,6 +41,11 @@ void VBorelineDeviceProxy::VobjectInitialize()
     udpTestState = 0;
     udpTestTicks = -1;
     continuousTest = false;
+    udpSent = 0;
+    udpReceived = 0;
+    udpLost = 0;
+    for (auto& counter : histogram)
+        counter = 0;
     usbLoading = false;
     usbAbortRequest = false;
     VDeviceProxy::VobjectInitialize();
@@ -78,7 +83,7 @@ bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
                 case 4:  return VsetDevicePassword (a.toString());
                 case 5:  return a.getObject() != nullptr && VsetDeviceNetworkConfig (a);
                 case 6:  VsetSyncState (1); return true;
-                case 11: return VperformUDPTestOnInterface (a.toString());
+                case 11: return VstartContinuousUDPTest (a.toString());
                 case 23: return a.getObject() != nullptr && vloadDeviceFirmware (a);
                 case 24: return a.getObject() != nullptr && vloadDeviceUSBFirmware (a);
                 case 26: return VsetDeviceDNSIP ((uint32_t) (juce::int64) a);
@@ -357,12 +362,72 @@ juce::String VBorelineDeviceProxy::VgetDeviceTimeZone() const
     return borelineProxyReadIdentity (identity.get(), juce::String(), [] (auto& id) { return id.VgetTimeZone(); });
 }
 
+const int VBorelineDeviceProxy::histogramLimits[numHistogramSlots] = { 1, 2, 3, 5, 10, 20, 30, 50, 100, 500, 1000, 2000, 3000 };
+
+bool VBorelineDeviceProxy::vsendUDPTestMessage (const juce::String&)
+{
+    VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: UDP Client not available. Send Aborted!");
+    return false;
+}
+
+bool VBorelineDeviceProxy::vstartUDPTest (const juce::String& interfaceAddress)
+{
+    udpTestState = 1;
+    if (! vsendUDPTestMessage (interfaceAddress))
+    {
+        udpTestTicks = -1;
+        udpTestState = 3;
+        return false;
+    }
+    udpSendTime = vnowMs();
+    udpTestTicks = 0;
+    ++udpSent;
+    return true;
+}
+
+bool VBorelineDeviceProxy::VperformUDPTest()
+{
+    return vstartUDPTest ({});
+}
+
+bool VBorelineDeviceProxy::VperformUDPTestOnInterface (const juce::String& interfaceAddress)
+{
+    return vstartUDPTest (interfaceAddress);
+}
+
+bool VBorelineDeviceProxy::VstartContinuousUDPTest (const juce::String& interfaceAddress)
+{
+    continuousTest = true;
+    udpSent = 0;
+    udpReceived = 0;
+    udpLost = 0;
+    for (auto& counter : histogram)
+        counter = 0;
+    {
+        const juce::ScopedLock sl (testLock);
+        testInterface = interfaceAddress;
+    }
+    const bool sent = VperformUDPTestOnInterface (interfaceAddress);
+    VsendProxyActionMessage (VProxyAction::udpTestChanged);
+    return sent;
+}
+
 void VBorelineDeviceProxy::VhandleUDPTestResponse()
 {
     if (continuousTest.load())
     {
         if (udpTestTicks.exchange (-1) == -1)
             return;
+        ++udpReceived;
+        const auto roundTrip = vnowMs() - udpSendTime.load();
+        int slot = numHistogramSlots - 1;
+        for (int i = 0; i < numHistogramSlots; ++i)
+            if (histogramLimits[i] >= roundTrip)
+            {
+                slot = i;
+                break;
+            }
+        ++histogram[slot];
     }
     else
     {
@@ -370,6 +435,54 @@ void VBorelineDeviceProxy::VhandleUDPTestResponse()
         udpTestTicks = -1;
     }
     VsendProxyActionMessage (VProxyAction::udpTestChanged);
+}
+
+void VBorelineDeviceProxy::VnetworkTimerCallback()
+{
+    VDeviceProxy::VnetworkTimerCallback();
+    if (udpTestState.load() != 1)
+        return;
+
+    const int before = udpTestTicks.load();
+    if (before >= 0)
+    {
+        udpTestTicks = before + 1;
+        if (continuousTest.load())
+        {
+            if (before > 3)
+            {
+                ++udpLost;
+                ++histogram[numHistogramSlots - 1];
+                udpTestTicks = -1;
+                VsendProxyActionMessage (VProxyAction::udpTestChanged);
+            }
+        }
+        else if (before > 60)
+        {
+            udpTestTicks = -1;
+            udpTestState = 3;
+            VsendProxyActionMessage (VProxyAction::udpTestChanged);
+        }
+    }
+
+    if (continuousTest.load() && udpTestTicks.load() == -1)
+    {
+        juce::String address;
+        {
+            const juce::ScopedLock sl (testLock);
+            address = testInterface;
+        }
+        VperformUDPTestOnInterface (address);
+    }
+}
+
+void VBorelineDeviceProxy::VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* counters) const
+{
+    sent = udpSent.load();
+    lost = udpLost.load();
+    if (counters != nullptr)
+        for (int i = 0; i < numHistogramSlots; ++i)
+            counters[i] = histogram[i].load();
 }
 
 //==============================================================================

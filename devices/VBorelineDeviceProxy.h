@@ -146,8 +146,9 @@ public:
     virtual bool VsetDevicePassword (const juce::String&)               { return false; }
     virtual bool VsetDeviceNetworkConfig (const juce::var& configuration) { juce::ignoreUnused (configuration); return false; }
     virtual bool VperformTCPTest()                                      { return false; }
-    virtual bool VperformUDPTest()                                      { return false; }
-    virtual bool VperformUDPTestOnInterface (const juce::String&)       { return false; }
+    /** One UDP test on every local interface / on one; state 1, then 3 when it could not be sent. */
+    virtual bool VperformUDPTest();
+    virtual bool VperformUDPTestOnInterface (const juce::String& interfaceAddress);
     virtual bool VclearDeviceData()                                     { return false; }
     virtual bool VsyncDeviceRTClock()                                   { return false; }
     virtual bool VsetDeviceDNSIP (uint32_t)                             { return false; }
@@ -158,19 +159,43 @@ public:
     /** Network-test state 0 none, 1 running, 2 passed, 3 failed. */
     int32_t VgetTCPTestState() const noexcept           { return tcpTestState.load(); }
     int32_t VgetUDPTestState() const noexcept           { return udpTestState.load(); }
-    /** A device answered the UDP test: without the continuous test state 2, "h". */
+    /** A device answered the UDP test: without the continuous test state 2; with it
+        the answer's round trip counts in the histogram. "h" either way. */
     void VhandleUDPTestResponse();
+    /** The network tick: the online countdown, then the UDP test's wait (an answer
+        of the continuous test is lost after 4 ticks and the next test goes out; a
+        single test fails after 61). */
+    void VnetworkTimerCallback() override;
+    /** Command 11: the continuous test on one interface, counters cleared. */
+    bool VstartContinuousUDPTest (const juce::String& interfaceAddress);
+    static constexpr int numHistogramSlots = 13;
+    /** Round-trip limits of the histogram counters, in milliseconds. */
+    static const int histogramLimits[numHistogramSlots];
+    /** Tests sent and answers lost; the answers' histogram by round trip. */
+    void VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* histogram) const;
     bool VisUSBLoading() const noexcept                 { return usbLoading.load(); }
     void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
     bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
 
 protected:
+    /** Sends one UDP test message (all interfaces for an empty address); false when
+        it could not go out. The second-line service carries it; without it nothing goes. */
+    virtual bool vsendUDPTestMessage (const juce::String& interfaceAddress);
+    /** Milliseconds of the test clock. */
+    virtual int64_t vnowMs() const                      { return (int64_t) juce::Time::getMillisecondCounterHiRes(); }
+    bool vstartUDPTest (const juce::String& interfaceAddress);
+
     mutable juce::CriticalSection definitionLock;
     VSharedDefinition definition;
     std::atomic<int32_t> tcpTestState { 0 };
     std::atomic<int32_t> udpTestState { 0 };
     std::atomic<int32_t> udpTestTicks { -1 };
     std::atomic<bool> continuousTest { false };
+    juce::CriticalSection testLock;
+    juce::String testInterface;
+    std::atomic<int64_t> udpSendTime { 0 };
+    std::atomic<int32_t> udpSent { 0 }, udpReceived { 0 }, udpLost { 0 };
+    std::atomic<int32_t> histogram[numHistogramSlots] {};
     std::atomic<bool> usbLoading { false };
     std::atomic<bool> usbAbortRequest { false };
 

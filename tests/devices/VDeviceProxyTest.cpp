@@ -1,6 +1,7 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VHeartbeatMonitorLog.h"
+#include "model/identity/VBorelineDeviceID.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "support/VLogCapture.h"
 
@@ -140,4 +141,57 @@ TEST (VFirmwareStateBitsTest, DeviceVersionsAgainstTheModels)
     };
     for (const auto& c : cases)
         EXPECT_EQ (VBorelineDeviceProxy::VgetFirmwareStateBits (c.model, c.device), c.bits) << c.model << " / " << c.device;
+}
+
+namespace
+{
+/** A second-line proxy whose UDP tests always go out, on a clock the test moves. */
+class VUDPTestProxy : public VBorelineDeviceProxy
+{
+public:
+    VUDPTestProxy() : VBorelineDeviceProxy (new VBorelineDeviceID()) {}
+    int64_t now = 1000;
+    int sends = 0;
+
+protected:
+    bool vsendUDPTestMessage (const juce::String&) override { ++sends; return true; }
+    int64_t vnowMs() const override                         { return now; }
+};
+} // namespace
+
+TEST_F (VDeviceProxyTest, UDPTestsCountAnswersByRoundTripAndLosses)
+{
+    VUDPTestProxy line;
+    line.VobjectInitialize();
+
+    // A single test without an answer fails on the 62nd tick after it was sent.
+    ASSERT_TRUE (line.VprocessRemoteCommand (1, 10));
+    for (int tick = 1; tick < 62; ++tick)
+        line.VnetworkTimerCallback();
+    EXPECT_EQ (line.VgetUDPTestState(), 1);
+    line.VnetworkTimerCallback();
+    EXPECT_EQ (line.VgetUDPTestState(), 3);
+
+    // The continuous test: an answer after 7 ms counts in the 10 ms counter.
+    ASSERT_TRUE (line.VprocessRemoteCommand (1, 11, "127.0.0.1"));
+    line.now += 7;
+    line.VhandleUDPTestResponse();
+    int32_t sent = 0, lost = 0, counts[VBorelineDeviceProxy::numHistogramSlots] {};
+    line.VgetUDPTestCounters (sent, lost, counts);
+    EXPECT_EQ (counts[4], 1);
+
+    // The next test goes out on the next tick; unanswered, it is lost on the fifth
+    // tick after it was sent, when the one after it goes out.
+    line.VnetworkTimerCallback();
+    const int sendsAfterNext = line.sends;
+    for (int tick = 1; tick < 5; ++tick)
+        line.VnetworkTimerCallback();
+    line.VgetUDPTestCounters (sent, lost, counts);
+    EXPECT_EQ (lost, 0);
+    line.VnetworkTimerCallback();
+    line.VgetUDPTestCounters (sent, lost, counts);
+    EXPECT_EQ (lost, 1);
+    EXPECT_EQ (counts[VBorelineDeviceProxy::numHistogramSlots - 1], 1);
+    EXPECT_EQ (line.sends, sendsAfterNext + 1);
+    EXPECT_EQ (sent, 3);
 }
