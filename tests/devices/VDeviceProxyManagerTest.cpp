@@ -243,3 +243,27 @@ TEST_F (VDeviceProxyManagerTest, HeartbeatReportListsTheOnlineProxies)
     EXPECT_TRUE (text.contains (" ONLINE  Online Hall  00-FF-00-00-00-01  127.0.0.2"));
     EXPECT_FALSE (text.contains ("Offline Hall"));
 }
+
+namespace
+{
+struct VProbeProxyManager : VDeviceProxyManager
+{
+    VProbeProxyManager() : VDeviceProxyManager ("VProbeProxyManager", false) {}
+    VDeviceProxy* vcreateProxy (const VDeviceID&) override { return nullptr; }
+    using VDeviceProxyManager::vcreateProxyObject;
+};
+} // namespace
+
+TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext)
+{
+    VLogCapture log;
+    // A model whose proxy type names a physical device would hand it an identity
+    // where it expects a proxy.
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (320000, new VMarwenDeviceID()), nullptr);
+    EXPECT_TRUE (log.contains ("object type 320000 is no device proxy type"));
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300002, new VMarwenDeviceID()), nullptr); // no class yet
+
+    auto* proxy = VProbeProxyManager::vcreateProxyObject (300007, new VMarwenDeviceID());
+    EXPECT_NE (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy), nullptr);
+    VBaseProxy::VreleaseProxy (proxy);
+}
