@@ -211,3 +211,21 @@ TEST_F (VPhysicalDeviceManagerTest, ADeviceRemovedBeforeItsNoticeIsNeverToldOfAn
     EXPECT_TRUE (manager->VgetDeviceListFile().existsAsFile());
     EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
 }
+
+TEST_F (VPhysicalDeviceManagerTest, AModuleWithoutMacBindsToNoDeviceAndAnEnteredPasswordIsRemembered)
+{
+    auto* manager = registerManager();
+    auto identity = firstLineIdentity (hallID, "Hall"); // reports no Dante MAC
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallID, *identity, false, false);
+
+    // Both MAC texts would read 00-00-00-00-00-00: that is no match.
+    announceDante (0x00DD05, "Module", 0, "QDP2 Module");
+    auto* hall = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallID));
+    ASSERT_NE (hall, nullptr);
+    EXPECT_FALSE (hall->VhasDanteProxy());
+    EXPECT_EQ (manager->VgetPendingDanteCount(), 1);
+    EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD05), nullptr);
+
+    EXPECT_TRUE (hall->VsetLocalPassword ("entered-secret", true));
+    EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"entered-secret\""));
+}
