@@ -1,17 +1,33 @@
 list (APPEND PELORA_SOURCES
+    devices/VBaseProxy.cpp
     devices/VBorelineCPUDataLoadMessage.cpp
     devices/VBorelineCPUDeviceInfoMessage.cpp
     devices/VBorelineCPUMessage.cpp
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
+    devices/VBorelineDeviceProxy.cpp
+    devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
+    devices/VBorelinePhysicalDevice.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
+    devices/VDanteDeviceProxy.cpp
+    devices/VDanteDeviceProxyManager.cpp
+    devices/VDantePhysicalDevice.cpp
+    devices/VDeviceProxy.cpp
+    devices/VDeviceProxyManager.cpp
+    devices/VIP232DeviceProxy.cpp
+    devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
+    devices/VMarwenDeviceProxy.cpp
+    devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
     devices/VMarwenReplyReader.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
     devices/VMarwenTextMessage.cpp
+    devices/VPhysicalDevice.cpp
+    devices/VPhysicalDeviceManager.cpp
+    devices/VProxyProcessorPool.cpp
 )

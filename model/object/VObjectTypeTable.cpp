@@ -11,6 +11,10 @@
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
 #include "compiler/points/VDSPPhysicalIO.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "devices/VIP232DeviceProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIO.h"
@@ -38,6 +42,8 @@ constexpr int idAllocator = VObjectTypeRow::idAllocator;
 // and giving its line a creator: VnewObject<T> or VnewObjectWithContext<T, Context>.
 // clang-format off
 // Device classes take their optional physical device as a VPhysicalDeviceFace*.
+// Device proxies take their identity (a VDeviceID*, which they then own); physical
+// devices take their device proxy (a VDeviceProxy*).
 const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> };
 const VObjectClass V3rdPartyDeviceGUIComponentClass { "V3rdPartyDeviceGUIComponent", nullptr };
 const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", VnewObject<VAWDSPModuleComponent> };
@@ -45,26 +51,26 @@ const VObjectClass VBorConsoleDeviceClass { "VBorConsoleDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceClass { "VBorelineDSPDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceGUIComponentClass { "VBorelineDSPDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineDSPDeviceProxyClass { "VBorelineDSPDeviceProxy", nullptr };
-const VObjectClass VBorelineDSPPhysicalDeviceClass { "VBorelineDSPPhysicalDevice", nullptr };
+const VObjectClass VBorelineDSPPhysicalDeviceClass { "VBorelineDSPPhysicalDevice", VnewObjectWithContext<VBorelineDSPPhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelineDeviceGUIComponentClass { "VBorelineDeviceGUIComponent", nullptr };
-const VObjectClass VBorelineDeviceProxyClass { "VBorelineDeviceProxy", nullptr };
+const VObjectClass VBorelineDeviceProxyClass { "VBorelineDeviceProxy", VnewObjectWithContext<VBorelineDeviceProxy, VDeviceID> };
 const VObjectClass VBorelineMiniDeviceClass { "VBorelineMiniDevice", nullptr };
 const VObjectClass VBorelineMiniDeviceGUIComponentClass { "VBorelineMiniDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineMiniDeviceProxyClass { "VBorelineMiniDeviceProxy", nullptr };
-const VObjectClass VBorelineMiniPhysicalDeviceClass { "VBorelineMiniPhysicalDevice", nullptr };
+const VObjectClass VBorelineMiniPhysicalDeviceClass { "VBorelineMiniPhysicalDevice", VnewObjectWithContext<VBorelineMiniPhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelinePCDeviceClass { "VBorelinePCDevice", nullptr };
 const VObjectClass VBorelinePCDeviceGUIComponentClass { "VBorelinePCDeviceGUIComponent", nullptr };
 const VObjectClass VBorelinePCDeviceProxyClass { "VBorelinePCDeviceProxy", nullptr };
-const VObjectClass VBorelinePCPhysicalDeviceClass { "VBorelinePCPhysicalDevice", nullptr };
-const VObjectClass VBorelinePhysicalDeviceClass { "VBorelinePhysicalDevice", nullptr };
+const VObjectClass VBorelinePCPhysicalDeviceClass { "VBorelinePCPhysicalDevice", VnewObjectWithContext<VBorelinePCPhysicalDevice, VDeviceProxy> };
+const VObjectClass VBorelinePhysicalDeviceClass { "VBorelinePhysicalDevice", VnewObjectWithContext<VBorelinePhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelineSMDeviceClass { "VBorelineSMDevice", nullptr };
 const VObjectClass VBorelineSMDeviceGUIComponentClass { "VBorelineSMDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineSMDeviceProxyClass { "VBorelineSMDeviceProxy", nullptr };
-const VObjectClass VBorelineSMPhysicalDeviceClass { "VBorelineSMPhysicalDevice", nullptr };
+const VObjectClass VBorelineSMPhysicalDeviceClass { "VBorelineSMPhysicalDevice", VnewObjectWithContext<VBorelineSMPhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelineTouchDeviceClass { "VBorelineTouchDevice", nullptr };
 const VObjectClass VBorelineTouchDeviceGUIComponentClass { "VBorelineTouchDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineTouchDeviceProxyClass { "VBorelineTouchDeviceProxy", nullptr };
-const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", nullptr };
+const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> };
 const VObjectClass VCANControllerContainerClass { "VCANControllerContainer", nullptr };
 const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", nullptr };
 const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", nullptr };
@@ -194,10 +200,10 @@ const VObjectClass VDanteDeviceClass { "VDanteDevice", nullptr };
 const VObjectClass VDanteDeviceGUIComponentClass { "VDanteDeviceGUIComponent", nullptr };
 const VObjectClass VDanteDeviceProxyClass { "VDanteDeviceProxy", nullptr };
 const VObjectClass VDanteLuaDeviceClass { "VDanteLuaDevice", nullptr };
-const VObjectClass VDantePhysicalDeviceClass { "VDantePhysicalDevice", nullptr };
+const VObjectClass VDantePhysicalDeviceClass { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> };
 const VObjectClass VDeviceGUIComponentClass { "VDeviceGUIComponent", nullptr };
 const VObjectClass VDeviceIOCardClass { "VDeviceIOCard", VnewObjectWithContext<VDeviceIOCard, VIOBoardDefinition> };
-const VObjectClass VDeviceProxyClass { "VDeviceProxy", nullptr };
+const VObjectClass VDeviceProxyClass { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> };
 const VObjectClass VDrawingEllipseComponentClass { "VDrawingEllipseComponent", nullptr };
 const VObjectClass VDrawingImageComponentClass { "VDrawingImageComponent", nullptr };
 const VObjectClass VDrawingLabelComponentClass { "VDrawingLabelComponent", nullptr };
@@ -283,11 +289,11 @@ const VObjectClass VGenericDeviceGUIComponentClass { "VGenericDeviceGUIComponent
 const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", nullptr };
 const VObjectClass VGrenmoorDSPDeviceGUIComponentClass { "VGrenmoorDSPDeviceGUIComponent", nullptr };
 const VObjectClass VGrenmoorDSPDeviceProxyClass { "VGrenmoorDSPDeviceProxy", nullptr };
-const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", nullptr };
+const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> };
 const VObjectClass VIOClass { "VIO", VnewObject<VIO> };
 const VObjectClass VIP232DeviceGUIComponentClass { "VIP232DeviceGUIComponent", nullptr };
-const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", nullptr };
-const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", nullptr };
+const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", VnewObjectWithContext<VIP232DeviceProxy, VDeviceID> };
+const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", VnewObjectWithContext<VIP232PhysicalDevice, VDeviceProxy> };
 const VObjectClass VLinkClass { "VLink", VnewObject<VLink> };
 const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", VnewObject<VLocalAudioIO> };
 const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", VnewObject<VLocalAudioLink> };
@@ -302,15 +308,15 @@ const VObjectClass VMarwenControlDeviceClass { "VMarwenControlDevice", nullptr }
 const VObjectClass VMarwenControlDeviceGUIComponentClass { "VMarwenControlDeviceGUIComponent", nullptr };
 const VObjectClass VMarwenControlDeviceProxyClass { "VMarwenControlDeviceProxy", nullptr };
 const VObjectClass VMarwenControlPanelContainerClass { "VMarwenControlPanelContainer", nullptr };
-const VObjectClass VMarwenControlPhysicalDeviceClass { "VMarwenControlPhysicalDevice", nullptr };
+const VObjectClass VMarwenControlPhysicalDeviceClass { "VMarwenControlPhysicalDevice", VnewObjectWithContext<VMarwenControlPhysicalDevice, VDeviceProxy> };
 const VObjectClass VMarwenDSPDeviceClass { "VMarwenDSPDevice", nullptr };
 const VObjectClass VMarwenDSPDeviceGUIComponentClass { "VMarwenDSPDeviceGUIComponent", nullptr };
-const VObjectClass VMarwenDSPDeviceProxyClass { "VMarwenDSPDeviceProxy", nullptr };
-const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", nullptr };
+const VObjectClass VMarwenDSPDeviceProxyClass { "VMarwenDSPDeviceProxy", VnewObjectWithContext<VMarwenDSPDeviceProxy, VDeviceID> };
+const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", VnewObjectWithContext<VMarwenDSPPhysicalDevice, VDeviceProxy> };
 const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", nullptr };
 const VObjectClass VMarwenQDPIODeviceProxyClass { "VMarwenQDPIODeviceProxy", nullptr };
-const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", nullptr };
-const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", nullptr };
+const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> };
+const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
 const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
 const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", nullptr };
@@ -330,8 +336,8 @@ const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUICompo
 const VObjectClass VPendrelDeviceClass { "VPendrelDevice", nullptr };
 const VObjectClass VPendrelDeviceGUIComponentClass { "VPendrelDeviceGUIComponent", nullptr };
 const VObjectClass VPendrelDeviceProxyClass { "VPendrelDeviceProxy", nullptr };
-const VObjectClass VPendrelPhysicalDeviceClass { "VPendrelPhysicalDevice", nullptr };
-const VObjectClass VPhysicalDeviceClass { "VPhysicalDevice", nullptr };
+const VObjectClass VPendrelPhysicalDeviceClass { "VPendrelPhysicalDevice", VnewObjectWithContext<VPendrelPhysicalDevice, VDeviceProxy> };
+const VObjectClass VPhysicalDeviceClass { "VPhysicalDevice", VnewObjectWithContext<VPhysicalDevice, VDeviceProxy> };
 const VObjectClass VProjectContainerClass { "VProjectContainer", nullptr };
 const VObjectClass VProjectEditorClass { "VProjectEditor", nullptr };
 const VObjectClass VProjectPresetClass { "VProjectPreset", nullptr };
@@ -343,9 +349,9 @@ const VObjectClass VProjectThirdPartyControlContainerClass { "VProjectThirdParty
 const VObjectClass VProjectWebServerContainerClass { "VProjectWebServerContainer", nullptr };
 const VObjectClass VQDPDorinDeviceClass { "VQDPDorinDevice", nullptr };
 const VObjectClass VQDPDorinDeviceProxyClass { "VQDPDorinDeviceProxy", nullptr };
-const VObjectClass VQDPDorinPhysicalDeviceClass { "VQDPDorinPhysicalDevice", nullptr };
+const VObjectClass VQDPDorinPhysicalDeviceClass { "VQDPDorinPhysicalDevice", VnewObjectWithContext<VQDPDorinPhysicalDevice, VDeviceProxy> };
 const VObjectClass VQuenbyDeviceProxyClass { "VQuenbyDeviceProxy", nullptr };
-const VObjectClass VQuenbyPhysicalDeviceClass { "VQuenbyPhysicalDevice", nullptr };
+const VObjectClass VQuenbyPhysicalDeviceClass { "VQuenbyPhysicalDevice", VnewObjectWithContext<VQuenbyPhysicalDevice, VDeviceProxy> };
 const VObjectClass VSM3rdPartyControlEditorClass { "VSM3rdPartyControlEditor", nullptr };
 const VObjectClass VSchedulerEditorClass { "VSchedulerEditor", nullptr };
 const VObjectClass VSchematicContainerClass { "VSchematicContainer", nullptr };

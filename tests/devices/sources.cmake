@@ -5,4 +5,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenMessageTest.cpp
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
+    tests/devices/VDeviceProxyManagerTest.cpp
+    tests/devices/VDeviceProxyTest.cpp
+    tests/devices/VPhysicalDeviceManagerTest.cpp
+    tests/devices/VPhysicalDeviceTest.cpp
+    tests/devices/VProxyProcessorPoolTest.cpp
 )

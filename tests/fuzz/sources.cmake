@@ -12,6 +12,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/design_list.cpp
+    tests/fuzz/targets/device_list.cpp
     tests/fuzz/targets/downloaded_lists.cpp
     tests/fuzz/targets/excel_sheet.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp

@@ -1,0 +1,207 @@
+#pragma once
+
+#include "devices/VDeviceProxy.h"
+#include "model/definitions/VObjectDefinition.h"
+
+#include <memory>
+
+class VMarwenDeviceDefinition;
+
+/**
+    The proxy of a device of the second product line and the base of the first-line
+    proxies. It caches the device's model definition (whose capability flags, texts
+    and IO counts it answers), checks the reported firmware version against the
+    model's, handles passwords, maps the second line's remote commands onto its
+    device operations and starts the go-online and go-offline commands (6 and 7) on
+    a worker when the online state changes.
+
+    The device operations that talk to a second-line device (reset, name, flash,
+    mute, password, network settings, tests, clock, DNS, time zone, erase, firmware)
+    are virtual; until the second-line service exists they send nothing and answer
+    false here, and the first-line proxies override the ones they carry out.
+
+    The definition is held in shared ownership, so a reload of the libraries never
+    frees it under a worker.
+*/
+class VBorelineDeviceProxy : public VDeviceProxy
+{
+public:
+    explicit VBorelineDeviceProxy (VDeviceID* identity);
+    ~VBorelineDeviceProxy() override;
+
+    void VobjectInitialize() override;
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    /** Sends "c" when the flag changed. */
+    bool VsetProxyOnlineFlag (bool online) override;
+    /** The base update, then the firmware check; "j" when `UPGRADING` changed. */
+    bool VupdateDeviceID (const VDeviceID& newIdentity) override;
+    juce::String VgetDeviceModelName() const override;
+    int32_t VgetDeviceObjectTypeID() const override;
+    juce::String VgetDeviceImageName() const override;
+    juce::String VgetDeviceVersionText() const override;
+    int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const override;
+    /** The base, then remote command 6 (online) or 7 (offline) on a worker when the
+        state changed. */
+    void VsetDeviceOnlineStatus (bool online) override;
+
+    //==============================================================================
+    // Definition
+
+    /** Keeps the definition (null clears it), then checks the firmware version. */
+    void VsetDeviceDefinitionCache (VSharedDefinition definition);
+    /** The cached device definition, or null. */
+    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const;
+
+    bool VcanFlash() const;
+    bool VcanMute() const;
+    bool VcanClearData() const;
+    bool VcanCheckClock() const;
+    bool VcanSetNetwork() const;
+    bool VcanTestNetwork() const;
+    bool VcanSetPassword() const;
+    bool VcanRemoteReset() const;
+    bool VcanUpgradeFirmware() const;
+    bool VcanUpgradeFrontPanelFirmware() const;
+    bool VcanUpgradeIOFirmware() const;
+    bool VcanRecoverDevice() const;
+    bool VhasDanteCard() const;
+    int32_t VgetFirmwareType() const;
+    uint16_t VgetBootID() const;
+    /** The definition's device-model key (its boot ID); 0 without one. */
+    int32_t VgetDeviceModelID() const                   { return VgetBootID(); }
+
+    /** Status flags 0x4 and 0x8 from the reported version against the model's `CPU_FW`. */
+    void VcheckDeviceFirmwareVersion();
+    /** The firmware state bits of a device version against the model's version: 0 when
+        the same or newer, 0x8 a major version behind (or no device version), 0x4
+        behind within the major version (or no model version). Versions are dotted
+        numbers; "_" separates like "." (the model texts use it). */
+    static uint32_t VgetFirmwareStateBits (const juce::String& modelVersion, const juce::String& deviceVersion);
+
+    //==============================================================================
+    // First-line identity values (their defaults for another identity)
+
+    int32_t VgetMainBoardTypeID() const;
+    bool VhasMainBoardType() const                      { return VgetMainBoardTypeID() != 0; }
+    /** The type ID of card slot 0 to 23; 0 for another slot. */
+    int32_t VgetCardTypeID (int slot) const;
+    int32_t VgetSamplingRate() const;
+    juce::String VgetNetlistHash() const;
+    juce::String VgetSchematicHash() const;
+    juce::String VgetSchedulerHash() const;
+    juce::String VgetControllerHash() const;
+    juce::String VgetTouchConfigHash() const;
+    bool VhasScheduler() const;
+    bool VhasController() const;
+    /** Data memory, program memory and external memory used on cores 1 and 2. */
+    void VgetResourceValues (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
+                             int32_t& external1, int32_t& external2) const;
+    /** Temperature and DSP error count. */
+    int32_t VgetResourceValue7() const;
+    int32_t VgetResourceValue8() const;
+    /** The identity's stored hash of a preset (any identity). */
+    juce::String VgetPresetHash (int presetNumber) const;
+
+    //==============================================================================
+    // Firmware starters and test readouts
+
+    /** Remote command 23 (network) or 24 (USB) on a worker with the firmware object;
+        false without firmware, and false with message 214 in `error` without a worker. */
+    bool VstartNetworkFirmwareUpgrade (const juce::var& firmware, juce::String& error);
+    bool VstartUSBFirmwareUpgrade (const juce::var& firmware, juce::String& error);
+    /** The user message naming a test state: 56 ready, 60 running, 57 OK, 58 failed. */
+    static int VgetTestStateMessage (int32_t state);
+    int VgetTCPTestStateText() const                    { return VgetTestStateMessage (VgetTCPTestState()); }
+    int VgetUDPTestStateText() const                    { return VgetTestStateMessage (VgetUDPTestState()); }
+
+    //==============================================================================
+    // Identity values (second- or first-line identity)
+
+    juce::String VgetDevicePassword() const;
+    juce::String VgetLocalPassword() const;
+    bool VhasDevicePassword() const;
+    bool VisLocalPasswordAccepted() const;
+    /** Stores the password as `LOCAL_PASS`; true with `skipCheck`, else whether it is accepted. */
+    bool VsetLocalPassword (const juce::String& password, bool skipCheck);
+    bool VisDeviceUpgrading() const;
+    /** The first-line proxies report their identity's Dante MAC; 0 here. */
+    virtual uint64_t VgetDanteMac1() const              { return 0; }
+    virtual uint64_t VgetDanteMac2() const              { return 0; }
+    /** Dante interface values of the identity (interface 0 or 1). */
+    uint32_t VgetDanteIP (int interfaceNumber) const;
+    uint32_t VgetDanteSubnet (int interfaceNumber) const;
+    uint32_t VgetDanteGateway (int interfaceNumber) const;
+    bool VgetDanteDHCP (int interfaceNumber) const;
+    uint32_t VgetDeviceDNSIP() const;
+    bool VgetDeviceNTP() const;
+    juce::String VgetDeviceTimeZone() const;
+
+    //==============================================================================
+    // Device operations (see the class comment)
+
+    virtual bool VresetDevice()                                         { return false; }
+    virtual bool VsetDeviceName (const juce::String&)                   { return false; }
+    virtual bool VsetDeviceFlash (bool)                                 { return false; }
+    virtual bool VsetDeviceMute (bool)                                  { return false; }
+    virtual bool VsetDevicePassword (const juce::String&)               { return false; }
+    virtual bool VsetDeviceNetworkConfig (const juce::var& configuration) { juce::ignoreUnused (configuration); return false; }
+    virtual bool VperformTCPTest()                                      { return false; }
+    /** One UDP test on every local interface / on one; state 1, then 3 when it could not be sent. */
+    virtual bool VperformUDPTest();
+    virtual bool VperformUDPTestOnInterface (const juce::String& interfaceAddress);
+    virtual bool VclearDeviceData()                                     { return false; }
+    virtual bool VsyncDeviceRTClock()                                   { return false; }
+    virtual bool VsetDeviceDNSIP (uint32_t)                             { return false; }
+    virtual bool VsetDeviceTimeZone (bool, const juce::String&)         { return false; }
+    virtual bool vloadDeviceFirmware (const juce::var&)                 { return false; }
+    virtual bool vloadDeviceUSBFirmware (const juce::var&)              { return false; }
+
+    /** Network-test state 0 none, 1 running, 2 passed, 3 failed. */
+    int32_t VgetTCPTestState() const noexcept           { return tcpTestState.load(); }
+    int32_t VgetUDPTestState() const noexcept           { return udpTestState.load(); }
+    /** A device answered the UDP test: without the continuous test state 2; with it
+        the answer's round trip counts in the histogram. "h" either way. */
+    void VhandleUDPTestResponse();
+    /** The network tick: the online countdown, then the UDP test's wait (an answer
+        of the continuous test is lost after 4 ticks and the next test goes out; a
+        single test fails after 61). */
+    void VnetworkTimerCallback() override;
+    /** Command 11: the continuous test on one interface, counters cleared. */
+    bool VstartContinuousUDPTest (const juce::String& interfaceAddress);
+    static constexpr int numHistogramSlots = 13;
+    /** Round-trip limits of the histogram counters, in milliseconds. */
+    static const int histogramLimits[numHistogramSlots];
+    /** Tests sent and answers lost; the answers' histogram by round trip. */
+    void VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* histogram) const;
+    bool VisUSBLoading() const noexcept                 { return usbLoading.load(); }
+    void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
+    bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
+
+protected:
+    /** Sends one UDP test message (all interfaces for an empty address); false when
+        it could not go out. The second-line service carries it; without it nothing goes. */
+    virtual bool vsendUDPTestMessage (const juce::String& interfaceAddress);
+    /** Milliseconds of the test clock. */
+    virtual int64_t vnowMs() const                      { return (int64_t) juce::Time::getMillisecondCounterHiRes(); }
+    bool vstartUDPTest (const juce::String& interfaceAddress);
+
+    mutable juce::CriticalSection definitionLock;
+    VSharedDefinition definition;
+    std::atomic<int32_t> tcpTestState { 0 };
+    std::atomic<int32_t> udpTestState { 0 };
+    std::atomic<int32_t> udpTestTicks { -1 };
+    std::atomic<bool> continuousTest { false };
+    juce::CriticalSection testLock;
+    juce::String testInterface;
+    std::atomic<int64_t> udpSendTime { 0 };
+    std::atomic<int32_t> udpSent { 0 }, udpReceived { 0 }, udpLost { 0 };
+    std::atomic<int32_t> histogram[numHistogramSlots] {};
+    std::atomic<bool> usbLoading { false };
+    std::atomic<bool> usbAbortRequest { false };
+
+private:
+    template <typename Value, typename Reader>
+    Value vreadDefinition (Value fallback, Reader&& reader) const;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxy)
+};

@@ -1,0 +1,155 @@
+#include "devices/VBorelineDeviceProxyManager.h"
+
+#include "core/VLog.h"
+#include "devices/VBorelineDeviceProxy.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VBorelineDeviceID.h"
+
+namespace
+{
+juce::CriticalSection& borelineManagerInstanceLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+VBorelineDeviceProxyManager* borelineManagerInstance = nullptr;
+} // namespace
+
+VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
+    : VDeviceProxyManager ("VBorelineDeviceProxyManager", true)
+{
+}
+
+VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
+
+VBorelineDeviceProxyManager* VBorelineDeviceProxyManager::VgetInstance()
+{
+    const juce::ScopedLock sl (borelineManagerInstanceLock());
+    if (borelineManagerInstance == nullptr)
+        borelineManagerInstance = new VBorelineDeviceProxyManager();
+    return borelineManagerInstance;
+}
+
+VBorelineDeviceProxyManager* VBorelineDeviceProxyManager::VfindInstance()
+{
+    const juce::ScopedLock sl (borelineManagerInstanceLock());
+    return borelineManagerInstance;
+}
+
+void VBorelineDeviceProxyManager::VdeleteInstance()
+{
+    VBorelineDeviceProxyManager* manager = nullptr;
+    {
+        const juce::ScopedLock sl (borelineManagerInstanceLock());
+        std::swap (manager, borelineManagerInstance);
+    }
+    delete manager;
+}
+
+void VBorelineDeviceProxyManager::VsetDeviceInfoRequester (std::function<void()> requester)
+{
+    const juce::ScopedLock sl (lock);
+    deviceInfoRequester = std::move (requester);
+}
+
+const char* VBorelineDeviceProxyManager::vmissingProxyText() const
+{
+    return "vremoveDeviceProxy: Cannot find Boreline Device Proxy to delete";
+}
+
+VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
+{
+    auto shared = vfindDeviceDefinition (identity.VgetModelName());
+    auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
+    if (definition == nullptr)
+    {
+        vlogUnknownModel (identity);
+        return nullptr;
+    }
+    auto* newIdentity = new VBorelineDeviceID();
+    newIdentity->VcopyFrom (identity, false);
+    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
+    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        lineProxy->VsetDeviceDefinitionCache (shared);
+    return proxy;
+}
+
+void VBorelineDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online)
+{
+    auto found = vfindOrCreateProxy ((uint64_t) deviceID, identity, false);
+    auto* proxy = found.proxy;
+    if (proxy == nullptr)
+        return;
+    if (! found.added)
+        proxy->VupdateDeviceID (identity);
+    if (found.added)
+        vcallAdded (proxy);
+    proxy->VsetDeviceOnlineStatus (online);
+    VBaseProxy::VreleaseProxyUse (proxy);
+}
+
+void VBorelineDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity)
+{
+    VDeviceInfoReceived ((juce::int64) deviceID, identity, false);
+}
+
+void VBorelineDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord)
+{
+    const auto id = (uint64_t) deviceID;
+    VDeviceProxy* proxy = nullptr;
+    int64_t count = 0;
+    std::function<void()> requester;
+    {
+        const juce::ScopedLock sl (lock);
+        auto it = proxyTable.find (id);
+        if (it != proxyTable.end() && ((stateWord & 0x1) == 0 || it->second->VisProxyOnline()))
+        {
+            deviceTimes.erase (id);
+            proxy = it->second;
+            proxy->VacquireProxyUse();
+        }
+        else
+        {
+            count = ++deviceTimes[id];
+            requester = deviceInfoRequester;
+        }
+    }
+
+    if (proxy != nullptr)
+    {
+        proxy->VsetDeviceStateWord (stateWord);
+        proxy->VsetDeviceOnlineStatus (true);
+        VBaseProxy::VreleaseProxyUse (proxy);
+        return;
+    }
+
+    const bool powerOfTwo = count <= 128 && (count & (count - 1)) == 0;
+    if (powerOfTwo)
+        VUtility::VlogMessage (1, "VBorelineDeviceProxyManager::VDeviceHeartBeatReceived: *** Sending missed device info request!");
+    if ((powerOfTwo || count % 128 == 0) && requester)
+        requester();
+}
+
+void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,
+                                                              const juce::String& caption, double fraction)
+{
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate: Error locating device proxy object");
+        return;
+    }
+    proxy->VupdateProgress (finished, caption, fraction);
+    VBaseProxy::VreleaseProxyUse (proxy);
+}
+
+void VBorelineDeviceProxyManager::VDeviceUDPTestResponse (juce::int64 deviceID)
+{
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+        return;
+    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        lineProxy->VhandleUDPTestResponse();
+    VBaseProxy::VreleaseProxyUse (proxy);
+}

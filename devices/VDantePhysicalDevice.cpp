@@ -1,0 +1,85 @@
+#include "devices/VDantePhysicalDevice.h"
+
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VIP232DeviceProxy.h"
+#include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VIP232DeviceID.h"
+
+namespace
+{
+juce::CriticalSection& danteImagesLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+VDantePhysicalDevice::ManufacturerImages& danteImages()
+{
+    static VDantePhysicalDevice::ManufacturerImages lookup;
+    return lookup;
+}
+} // namespace
+
+VDantePhysicalDevice::VDantePhysicalDevice (VDeviceProxy* deviceProxy)
+    : VPhysicalDevice (deviceProxy)
+{
+    VsetSize (250, 120);
+}
+
+VDantePhysicalDevice::~VDantePhysicalDevice() = default;
+
+void VDantePhysicalDevice::VsetManufacturerImages (ManufacturerImages lookup)
+{
+    const juce::ScopedLock sl (danteImagesLock());
+    danteImages() = std::move (lookup);
+}
+
+VDanteDeviceProxy* VDantePhysicalDevice::vgetDanteSource() const
+{
+    return dynamic_cast<VDanteDeviceProxy*> (proxy);
+}
+
+juce::String VDantePhysicalDevice::VgetManufacturer() const
+{
+    if (vgetDanteSource() == nullptr)
+        return "Unknown";
+    return VgetDanteVendorName();
+}
+
+juce::String VDantePhysicalDevice::VgetDeviceImageName() const
+{
+    auto* dante = vgetDanteSource();
+    if (dante == nullptr)
+        return "device_default_png";
+    if (auto* identity = dante->VgetDanteIdentity())
+    {
+        const auto manufacturer = identity->VgetDanteDeviceManufacturerID();
+        ManufacturerImages lookup;
+        {
+            const juce::ScopedLock sl (danteImagesLock());
+            lookup = danteImages();
+        }
+        if (manufacturer != 0 && lookup)
+        {
+            const auto image = lookup (manufacturer);
+            if (image.isNotEmpty())
+                return image;
+        }
+    }
+    return dante->VgetDeviceImageName();
+}
+
+//==============================================================================
+VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
+    : VPhysicalDevice (deviceProxy)
+{
+    VsetSize (250, 120);
+}
+
+bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
+{
+    auto* bridge = dynamic_cast<VIP232DeviceProxy*> (proxy);
+    if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
+        return false;
+    return bridge->VprocessRemoteCommand (0, 22, settings);
+}

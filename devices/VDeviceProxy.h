@@ -1,0 +1,140 @@
+#pragma once
+
+#include "devices/VBaseProxy.h"
+#include "model/identity/VDeviceID.h"
+#include "net/VNetworkTimerListener.h"
+
+#include <atomic>
+#include <memory>
+
+/**
+    The proxy of one device that a device service discovered (or that the device list
+    remembers). It owns the device's identity, decides on the once-a-second network
+    tick whether the device is still online, keeps the synchronisation state (0 new,
+    1 in step, 2 check again, 3 device content differs), the progress of long
+    transfers, and guards the online check against running twice. Every change the
+    views must see leaves it as a one-letter action message.
+
+    Going online registers the proxy with the network timer; the countdown restarts
+    at its base (10 for first-line devices reported remote and for serial bridges, 0
+    otherwise) plus `OFFLINE_TORANCE` on every online report, and the tick that finds
+    it at 0 takes the device offline.
+
+    Threads: the tick runs on the message thread, the online status and the identity
+    are set from service and worker threads. Counters and flags are atomic; the
+    identity's texts are replaced and read under the identity lock (`VgetIdentity`
+    gives the record itself, for readers on the thread that owns the change).
+*/
+class VDeviceProxy : public VBaseProxy,
+                     public VNetworkTimerListener
+{
+public:
+    /** Takes ownership of the identity (null allowed). */
+    explicit VDeviceProxy (VDeviceID* identity);
+    ~VDeviceProxy() override;
+
+    void VobjectInitialize() override;
+    /** Stores the flag; true when it changed. */
+    bool VsetProxyOnlineFlag (bool online) override;
+
+    //==============================================================================
+    // Identity
+
+    /** Copies a changed identity in (own preset hashes kept); "a" when the ID
+        changed, "d" when the name changed. False when equal. */
+    virtual bool VupdateDeviceID (const VDeviceID& newIdentity);
+    virtual juce::String VgetDeviceModelName() const;
+    virtual bool VisRemoteDevice() const                { return false; }
+    /** The 48-bit MAC, first byte highest; 0 without identity. */
+    virtual uint64_t VgetDeviceMac() const;
+    virtual juce::String VgetDeviceIPText() const;
+    /** Addresses with the first octet in the high byte; 0 without identity. */
+    virtual uint32_t VgetDeviceIP() const;
+    virtual uint32_t VgetDeviceSubnetMask() const;
+    virtual uint32_t VgetDeviceGateway() const;
+    virtual bool VgetDeviceDHCP() const;
+    virtual int32_t VgetDeviceObjectTypeID() const      { return 410000; }
+    virtual juce::String VgetDeviceImageName() const    { return "device_default_png"; }
+    virtual juce::String VgetDeviceSerialNumber() const;
+    virtual juce::String VgetDeviceVersion() const;
+    virtual juce::String VgetDeviceVersionText() const  { return VgetDeviceVersion(); }
+    virtual int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const;
+    /** Online flag, timer registration and countdown (see the class comment). */
+    virtual void VsetDeviceOnlineStatus (bool online);
+    virtual void VsetRemoteDevice (bool) {}
+    /** Stores the state word and sends "e"; false without identity or when unchanged. */
+    virtual bool VsetDeviceStateWord (uint32_t word);
+
+    VDeviceID* VgetIdentity() const noexcept            { return identity.get(); }
+    uint64_t VgetDeviceID() const;
+    juce::String VgetDeviceName() const;
+    /** Replaces the 64-bit ID (logged when a non-zero ID is overridden). */
+    void VsetDeviceID (uint64_t newID);
+    /** Stores the name and sends "d". */
+    void VstoreDeviceName (const juce::String& name);
+    /** Copies the other identity in, preset hashes kept. */
+    void VcopyDeviceID (const VDeviceID& other);
+    /** Writes the identity's element under the identity lock; false without identity. */
+    bool VwriteIdentityXML (juce::OutputStream& stream) const;
+    /** True when both model names are equal. */
+    bool VisSameModel (const VDeviceID& other) const;
+
+    //==============================================================================
+    // Online countdown
+
+    /** The network tick: counts down, takes the device offline at 0, notes missed
+        heartbeats in the heartbeat monitor. */
+    void VnetworkTimerCallback() override;
+    /** Base 10 and the countdown at 10 + `OFFLINE_TORANCE`. */
+    void VresetOnlineCountdown();
+    int32_t VgetOnlineCountdown() const noexcept        { return onlineCountdown.load(); }
+    int32_t VgetCountdownBase() const noexcept          { return countdownBase.load(); }
+    void VsetCountdownBase (int32_t base) noexcept      { countdownBase = base; }
+
+    //==============================================================================
+    // State
+
+    /** Stores a new state and sends "b". */
+    void VsetSyncState (int32_t state);
+    int32_t VgetSyncState() const noexcept              { return syncState.load(); }
+    bool VisLoading() const noexcept                    { return loading.load(); }
+    void VsetLoading (bool flag) noexcept               { loading = flag; }
+    void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
+    /** One step further (`step`) or a fraction within the current step; sends "f". */
+    void VupdateProgress (bool step, const juce::String& text, double fraction);
+    /** Sets all mask bits (when none is set) or clears them (when any is set); "f". */
+    bool VsetStatusFlags (uint32_t mask, bool on);
+    uint32_t VgetStatusFlags() const;
+    uint32_t VgetDeviceStateWord() const;
+    bool VisStateBit1() const                           { return stateBit (1); }
+    bool VisStateBit2() const                           { return stateBit (2); }
+    bool VisStateBit11() const                          { return stateBit (11); }
+    bool VisStateBit21() const                          { return stateBit (21); }
+    /** 0 with status flag 0x8, 1 with 0x4, else 2. */
+    int32_t VgetFirmwareUpgradeState() const;
+    /** Status flag 0x2; flag 0x10 into `second`. */
+    bool VgetClockCheckResults (bool& second) const;
+
+    /** Enters the online check; false (warning logged) when one runs already. */
+    bool vstartOnlineCheckProcess();
+    void vendOnlineCheckProcess();
+
+protected:
+    /** The settings' `OFFLINE_TORANCE`. */
+    static int32_t vgetOfflineTolerance();
+    bool stateBit (int bit) const;
+    void vlogHeartbeat (int kind) const;
+
+    mutable juce::CriticalSection identityLock;
+    std::unique_ptr<VDeviceID> identity;
+    std::atomic<int32_t> onlineCountdown { -1 };
+    std::atomic<int32_t> countdownBase { 0 };
+    std::atomic<int32_t> syncState { 0 };
+    std::atomic<bool> loading { false };
+    std::atomic<int32_t> progressTotal { 0 };
+    std::atomic<int32_t> progressStep { 0 };
+    juce::CriticalSection onlineCheckLock;
+    bool onlineCheckRunning = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxy)
+};

@@ -1,0 +1,376 @@
+#include "devices/VDeviceProxyManager.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VHeartbeatMonitorLog.h"
+#include "core/VLog.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "net/VListenerCalls.h"
+
+#include <atomic>
+#include <vector>
+
+namespace
+{
+/** Object types of the device proxy classes. */
+constexpr int32_t firstDeviceProxyType = 300000;
+constexpr int32_t lastDeviceProxyType = 300016;
+
+std::atomic<bool> proxyManagerLocksMessageThread { true };
+
+/** Runs the call under the message-manager lock; false when the lock was not gained. */
+template <typename Call>
+bool proxyManagerUnderMessageLock (Call&& call)
+{
+    if (! proxyManagerLocksMessageThread.load())
+    {
+        call();
+        return true;
+    }
+    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+    if (! mml.lockWasGained())
+        return false;
+    call();
+    return true;
+}
+} // namespace
+
+VDeviceProxyManager::VDeviceProxyManager (const char* name, bool withNameTable)
+    : className (name), keepsNameTable (withNameTable)
+{
+}
+
+VDeviceProxyManager::~VDeviceProxyManager()
+{
+    std::vector<VDeviceProxy*> proxies;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& entry : nameTable)
+            if (std::find_if (proxyTable.begin(), proxyTable.end(), [&] (auto& p) { return p.second == entry.second; })
+                == proxyTable.end())
+                proxies.push_back (entry.second);
+        for (auto& entry : proxyTable)
+            proxies.push_back (entry.second);
+        proxyTable.clear();
+        nameTable.clear();
+        deviceTimes.clear();
+    }
+    for (auto* proxy : proxies)
+        VBaseProxy::VreleaseProxy (proxy);
+}
+
+VDeviceProxy* VDeviceProxyManager::VfindDeviceProxy (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    auto it = proxyTable.find (deviceID);
+    return it != proxyTable.end() ? it->second : nullptr;
+}
+
+VDeviceID* VDeviceProxyManager::VgetDeviceIdentity (uint64_t deviceID) const
+{
+    auto* proxy = VfindDeviceProxy (deviceID);
+    return proxy != nullptr ? proxy->VgetIdentity() : nullptr;
+}
+
+int VDeviceProxyManager::VgetProxyCount() const
+{
+    const juce::ScopedLock sl (lock);
+    return (int) proxyTable.size();
+}
+
+VDeviceProxy* VDeviceProxyManager::vholdProxy (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (lock);
+    auto it = proxyTable.find (deviceID);
+    if (it == proxyTable.end())
+        return nullptr;
+    it->second->VacquireProxyUse();
+    return it->second;
+}
+
+//==============================================================================
+void VDeviceProxyManager::VaddProxyListener (VProxyListener* listener)
+{
+    if (listener != nullptr)
+        proxyListeners.addIfNotAlreadyThere (listener);
+}
+
+void VDeviceProxyManager::VremoveProxyListener (VProxyListener* listener)
+{
+    proxyListeners.removeFirstMatchingValue (listener);
+}
+
+void VDeviceProxyManager::VaddProxyRemovalListener (VProxyListener* listener)
+{
+    if (listener != nullptr)
+        proxyRemovalListeners.addIfNotAlreadyThere (listener);
+}
+
+void VDeviceProxyManager::VremoveProxyRemovalListener (VProxyListener* listener)
+{
+    proxyRemovalListeners.removeFirstMatchingValue (listener);
+}
+
+bool VDeviceProxyManager::VhasProxyListener (VProxyListener* listener) const
+{
+    return proxyListeners.contains (listener);
+}
+
+bool VDeviceProxyManager::VhasProxyRemovalListener (VProxyListener* listener) const
+{
+    return proxyRemovalListeners.contains (listener);
+}
+
+void VDeviceProxyManager::vcallAdded (VDeviceProxy* proxy)
+{
+    proxyManagerUnderMessageLock ([&]
+    {
+        VUtility::VcallListenersNewestFirst (proxyListeners, [proxy] (VProxyListener& l) { l.VproxyAddedHandler (proxy); });
+    });
+}
+
+void VDeviceProxyManager::vcallUpdated (VDeviceProxy* proxy)
+{
+    proxyManagerUnderMessageLock ([&]
+    {
+        VUtility::VcallListenersNewestFirst (proxyListeners, [proxy] (VProxyListener& l) { l.VproxyUpdatedHandler (proxy); });
+    });
+}
+
+void VDeviceProxyManager::vcallRemoved (VDeviceProxy* proxy)
+{
+    proxyManagerUnderMessageLock ([&]
+    {
+        VUtility::VcallListenersNewestFirst (proxyRemovalListeners,
+                                             [proxy] (VProxyListener& l) { l.VproxyRemovedHandler (proxy); });
+    });
+}
+
+void VDeviceProxyManager::VsetListenerCallsLockMessageThread (bool lockMessageThread) noexcept
+{
+    proxyManagerLocksMessageThread = lockMessageThread;
+}
+
+void VDeviceProxyManager::VsetClock (Clock newClock)
+{
+    const juce::ScopedLock sl (lock);
+    clock = std::move (newClock);
+}
+
+int64_t VDeviceProxyManager::vnow() const
+{
+    const juce::ScopedLock sl (lock);
+    return clock ? clock() : (int64_t) juce::Time::currentTimeMillis();
+}
+
+//==============================================================================
+void VDeviceProxyManager::vaddDeviceProxy (uint64_t deviceID, const juce::String& name, VDeviceProxy* proxy, bool& added)
+{
+    const juce::ScopedLock sl (lock);
+    added = false;
+    if ((int64_t) deviceID >= 0)
+    {
+        auto it = proxyTable.find (deviceID);
+        if (it == proxyTable.end())
+        {
+            proxyTable[deviceID] = proxy;
+            added = true;
+        }
+        else if (it->second != proxy)
+        {
+            if (keepsNameTable)
+                VUtility::VlogMessageString (1, className + "::vaddDeviceProxy: try to add in duplicate device ID \""
+                                                    + juce::String (deviceID) + "\" device Name \"" + name + "\"");
+            else
+                VUtility::VlogMessageString (2, className + "::vaddDeviceProxy: try to add in duplicate device ID \""
+                                                    + juce::String (deviceID));
+            it->second = proxy;
+            added = true;
+        }
+    }
+
+    if (! keepsNameTable || name.isEmpty())
+        return;
+    const int32_t hash = name.hashCode();
+    auto it = nameTable.find (hash);
+    if (it == nameTable.end())
+    {
+        nameTable[hash] = proxy;
+    }
+    else if (it->second != proxy)
+    {
+        const juce::String prefix = className == "VMarwenDeviceProxyManager" ? "try to add in duplicate device Name for ID "
+                                                                             : "try to add in duplicate device Name ";
+        VUtility::VlogMessageString (1, className + "::vaddDeviceProxy: " + prefix + "\"" + juce::String (deviceID)
+                                            + "\" device Name \"" + name + "\"");
+        it->second = proxy;
+    }
+}
+
+VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (lock);
+    auto it = proxyTable.find (deviceID);
+    if (it == proxyTable.end())
+        return nullptr;
+    auto* proxy = it->second;
+    proxyTable.erase (it);
+    for (auto n = nameTable.begin(); n != nameTable.end();)
+        n = n->second == proxy ? nameTable.erase (n) : std::next (n);
+    deviceTimes.erase (deviceID);
+    return proxy;
+}
+
+const char* VDeviceProxyManager::vmissingProxyText() const
+{
+    return "vremoveDeviceProxy: Cannot find Device Proxy to delete";
+}
+
+void VDeviceProxyManager::vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID)
+{
+    vcallRemoved (proxy);
+    if (vclearsDSPProxies())
+        VDSPProxyManager::VgetInstance()->VclearProxyTargetDevice (deviceID);
+    VBaseProxy::VreleaseProxy (proxy);
+}
+
+void VDeviceProxyManager::vremoveDeviceProxy (uint64_t deviceID)
+{
+    auto* proxy = vdetachDeviceProxy (deviceID);
+    if (proxy == nullptr)
+    {
+        VUtility::VlogMessageString (1, className + "::" + vmissingProxyText());
+        return;
+    }
+    vfinishRemoval (proxy, deviceID);
+}
+
+bool VDeviceProxyManager::VremoveOfflineProxy (uint64_t deviceID)
+{
+    bool found = false, isOnline = false;
+    {
+        const juce::ScopedLock sl (lock);
+        auto it = proxyTable.find (deviceID);
+        found = it != proxyTable.end();
+        isOnline = found && it->second->VisProxyOnline();
+    }
+    if (! found)
+    {
+        VUtility::VlogMessageString (2, className + "::VremoveOfflineProxy: Device Not found! Device ID:" + juce::String (deviceID));
+        return false;
+    }
+    if (isOnline)
+    {
+        VUtility::VlogMessageString (2, className + "::VremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String (deviceID));
+        return false;
+    }
+    vremoveDeviceProxy (deviceID);
+    return true;
+}
+
+void VDeviceProxyManager::VreportHeartbeatStatus()
+{
+    if (! VUtility::VisHeartbeatMonitorRunning())
+        return;
+    struct Line { juce::String name, mac, ip; };
+    std::vector<Line> lines;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& entry : proxyTable)
+            if (entry.second->VisProxyOnline())
+                lines.push_back ({ entry.second->VgetDeviceName(), VUtility::VgetMACAddressString (entry.second->VgetDeviceMac()),
+                                   entry.second->VgetDeviceIPText() });
+    }
+    for (auto& line : lines)
+        VUtility::VlogDeviceHeartbeatStatus (0, line.name, line.mac, line.ip);
+}
+
+//==============================================================================
+VSharedDefinition VDeviceProxyManager::vfindDeviceDefinition (const juce::String& modelName)
+{
+    if (modelName.isEmpty())
+        return {};
+    auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (modelName);
+    if (dynamic_cast<const VMarwenDeviceDefinition*> (definition.get()) == nullptr)
+        return {};
+    return definition;
+}
+
+VDeviceProxy* VDeviceProxyManager::vcreateProxyObject (int32_t objectType, VDeviceID* identity)
+{
+    // Only proxy classes take an identity as their context: any other type would read
+    // the identity as something else.
+    if (objectType < firstDeviceProxyType || objectType > lastDeviceProxyType)
+    {
+        VUtility::VlogMessageString (1, "VDeviceProxyManager: object type " + juce::String (objectType)
+                                            + " is no device proxy type. Proxy object NOT created!");
+        delete identity;
+        return nullptr;
+    }
+    auto* object = VBaseObject::VcreateObject (objectType, nullptr, identity);
+    if (object == nullptr)
+    {
+        delete identity;
+        return nullptr;
+    }
+    auto* proxy = dynamic_cast<VDeviceProxy*> (object);
+    jassert (proxy != nullptr);
+    return proxy;
+}
+
+void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
+{
+    VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
+                                        + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
+}
+
+VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t deviceID, const VDeviceID& identity,
+                                                                    bool alwaysKeep)
+{
+    Found found;
+    VDeviceProxy* stale = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        auto it = proxyTable.find (deviceID);
+        if (it != proxyTable.end())
+        {
+            auto* existing = it->second;
+            if (alwaysKeep || existing->VisProxyOnline() || existing->VisSameModel (identity))
+            {
+                existing->VacquireProxyUse();
+                found.proxy = existing;
+                return found;
+            }
+            stale = vdetachDeviceProxy (deviceID);
+        }
+    }
+
+    // An offline proxy of another model goes first; its listeners run without our lock.
+    if (stale != nullptr)
+        vfinishRemoval (stale, deviceID);
+
+    const juce::ScopedLock sl (lock);
+    auto it = proxyTable.find (deviceID);
+    if (it != proxyTable.end())
+    {
+        // Another thread created the proxy meanwhile.
+        it->second->VacquireProxyUse();
+        found.proxy = it->second;
+        return found;
+    }
+
+    if ((int64_t) deviceID < 0)
+    {
+        // Device IDs are 48-bit MAC values: a proxy under such an ID would have no owner.
+        VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Invalid device ID " + juce::String (deviceID));
+        return found;
+    }
+    auto* proxy = vcreateProxy (identity);
+    if (proxy == nullptr)
+        return found;
+    vaddDeviceProxy (deviceID, identity.VgetDeviceName(), proxy, found.added);
+    proxy->VacquireProxyUse();
+    found.proxy = proxy;
+    return found;
+}

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "model/connectivity/VNamedComponent.h"
+#include "model/devices/VPhysicalDanteDeviceStatusListener.h"
+#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/VPhysicalDeviceStatusListener.h"
+
+class VDeviceProxy;
+class VDanteDeviceProxy;
+class VDanteDeviceID;
+
+/**
+    The network view's model object of one discovered or remembered device. It owns
+    nothing of the device: every value comes from its device proxy and, for a device
+    with a Dante interface, from the attached Dante proxy. It turns the proxies'
+    one-letter action messages into calls on its three listener lists (status, Dante
+    status, Dante refresh) and into change messages, and keeps copies of the online
+    flag and the synchronisation state so that listeners hear only of real changes.
+
+    Created by `VPhysicalDeviceManager` through the object factory with the proxy as
+    context, and deleted by it before the proxy goes. Message thread only.
+*/
+class VPhysicalDevice : public VNamedComponent,
+                        public VPhysicalDeviceFace
+{
+public:
+    explicit VPhysicalDevice (VDeviceProxy* proxy);
+    ~VPhysicalDevice() override;
+
+    /** The named component's defaults, then the proxy identity's name. */
+    void VobjectInitialize() override;
+    /** Physical devices are never cloned: logs and copies nothing. */
+    void VobjectClone (VBaseObject* target, bool deep) override;
+    /** The proxies' letters (see the class comment); other texts go to the component. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    //==============================================================================
+    // Queries of the device
+
+    virtual int32_t VgetNetworkViewGUIObjectID() const;
+    virtual juce::String VgetManufacturer() const                { return "Unknown"; }
+    juce::String VgetDeviceImageName() const override;
+    virtual juce::String VgetDeviceSerialNumber() const;
+    virtual juce::String VgetDeviceVersion() const;
+    virtual juce::String VgetDeviceVersionText() const;
+    int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const override;
+
+    uint64_t VgetDeviceID() const override;
+    juce::String VgetDeviceName() const override;
+    juce::String VgetDeviceModelName() const override;
+    juce::String VgetDeviceModelNameText() const;
+    bool VhasDeviceProxy() const override                        { return proxy != nullptr; }
+    bool VisProxyOnline() const override;
+    bool VisDeviceOnline() const override;
+    int32_t VgetDeviceSyncState() const;
+    uint32_t VgetDeviceIP() const override;
+    uint64_t VgetDeviceMac() const override;
+    uint32_t VgetDeviceSubnetMask() const;
+    uint32_t VgetDeviceGateway() const;
+    bool VgetDeviceDHCP() const;
+    VDeviceProxy* VgetDeviceProxy() const noexcept               { return proxy; }
+
+    bool VisDantePhysicalDevice() const override                 { return false; }
+    bool VhasDanteProxy() const override                         { return danteProxy != nullptr; }
+    bool VhasFirstLineProxy() const override;
+    int32_t VgetDeviceRunState() const override                  { return -1; }
+    bool VhasDevicePassword() const override                     { return false; }
+    bool VisDevicePasswordKnown() const override                 { return false; }
+
+    /** Attaches a Dante proxy (null detaches) and tells the status listeners. */
+    void VsetDanteDeviceProxy (VDanteDeviceProxy* proxy);
+    VDanteDeviceProxy* VgetDanteDeviceProxy() const noexcept      { return danteProxy; }
+    /** The device's content now differs from the project's: state 3 here and in the proxy. */
+    void VmarkDeviceDataChanged();
+
+    //==============================================================================
+    // Listener lists
+
+    void VaddDeviceStatusListener (VPhysicalDeviceStatusListener* listener) override;
+    void VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* listener) override;
+    void VaddDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
+    void VremoveDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
+    void VaddDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) override;
+    void VremoveDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) override;
+
+    //==============================================================================
+    // Dante values (from the Dante proxy; interface numbers 0 and 1)
+
+    virtual juce::String VgetDanteDeviceName() const override;
+    juce::String VgetDanteVendorName() const;
+    juce::String VgetDanteProductType() const;
+    juce::String VgetDanteProductVersion() const;
+    juce::String VgetDanteModelName() const;
+    int32_t VgetDanteNumberOfInterfaces() const;
+    uint64_t VgetDanteSamplingRate() const override;
+    uint64_t VgetDanteEncoding() const override;
+    int32_t VgetDanteClockSyncState() const override;
+    juce::String VgetDanteClockSyncStateName() const;
+    uint64_t VgetDanteUnicastLatency() const override;
+    uint64_t VgetDanteUnicastFramesPerPacket() const override;
+    uint64_t VgetDanteNetworkLatency() const;
+
+    uint32_t VgetDanteDeviceIp (int32_t interfaceNumber) const override;
+    uint32_t VgetDanteDeviceSubnetMask (int32_t interfaceNumber) const override;
+    uint32_t VgetDanteDeviceGateway (int32_t interfaceNumber) const override;
+    bool VgetDanteDeviceDHCP (int32_t interfaceNumber) const override;
+    uint64_t VgetDanteDeviceMac (int32_t interfaceNumber) const override;
+    int32_t VgetDanteInterfaceSpeed (int32_t interfaceNumber) const override;
+    bool VgetDanteInterfaceOnline (int32_t interfaceNumber) const override;
+
+    int32_t VgetDanteNumberOfInputs() const override;
+    int32_t VgetDanteNumberOfOutputs() const override;
+    const juce::StringArray* VgetDanteTransmitChannelNames() const override;
+    const juce::StringArray* VgetDanteTransmitChannelLabels() const override;
+    const juce::StringArray* VgetDanteReceiveChannelNames() const override;
+    juce::String VgetDanteTransmitChannelName (int32_t channel) const override;
+    juce::String VgetDanteTransmitChannelLabel (int32_t channel) const override;
+    bool VgetDanteTransmitChannelMuteState (int32_t channel) const override;
+    bool VgetDanteTransmitChannelEnableState (int32_t channel) const;
+    uint32_t VgetDanteTransmitChannelSamplingRate (int32_t channel) const;
+    juce::String VgetDanteReceiveChannelName (int32_t channel) const override;
+    juce::String VgetDanteReceiveConnectionName (int32_t channel) const;
+    bool VgetDanteReceiveChannelMuteState (int32_t channel) const;
+    uint32_t VgetDanteReceiveChannelSamplingRate (int32_t channel) const;
+
+    //==============================================================================
+    // Dante configuration (forwarded to the Dante proxy; nothing without one)
+
+    void VconfigSetDeviceTransmitChannelLabel (int32_t channel, const juce::String& label) override;
+    void VconfigSetDeviceTransmitChannelMute (int32_t channel, bool muted) override;
+    void VconfigSetDeviceReceiveChannelName (int32_t channel, const juce::String& name) override;
+    void VconfigConnectDeviceReceiveChannel (int32_t channel, const juce::String& transmitChannelName,
+                                             const juce::String& deviceName) override;
+    void VconfigClearDeviceReceiveChannel (int32_t channel) override;
+    void VconfigDeviceInterfaceStatic (int32_t interfaceNumber, uint32_t address, uint32_t netmask, uint32_t dns,
+                                       uint32_t gateway) override;
+    void VconfigDeviceInterfaceDynamic (int32_t interfaceNumber) override;
+    void VconfigDeviceEncodingFormat (uint64_t encoding) override;
+    void VconfigDeviceSamplingRate (uint64_t rate) override;
+    void VconfigDeviceClockingPerferredMaster (bool preferred) override;
+    void VconfigDeviceUnicastPerformance (uint64_t latency, uint64_t framesPerPacket) override;
+    void VsendDeviceIfstatClearError() override;
+    void VsendDeviceIdentify() override;
+    void VsendDeviceSoftReset() override;
+    void VconfigSetDeviceName (const juce::String& newName) override;
+    void VsetDanteProxyFlag (uint8_t flag) override;
+
+protected:
+    /** The proxy Dante values are read from: the attached one here, the own one in the
+        stand-alone Dante physical device. */
+    virtual VDanteDeviceProxy* vgetDanteSource() const           { return danteProxy; }
+    /** The start of the interface-number log lines. */
+    virtual const char* vgetDanteLogPrefix() const               { return "VPhysicalDevice->"; }
+    VDanteDeviceID* vgetDanteIdentity() const;
+    /** False (logged) for an interface number outside 0 and 1. */
+    bool vcheckInterface (int32_t interfaceNumber, const char* operation) const;
+
+    template <typename Call>
+    void vcallStatusListeners (Call&& call);
+    template <typename Call>
+    void vcallDanteStatusListeners (Call&& call);
+    template <typename Call>
+    void vcallDanteRefreshListeners (Call&& call);
+
+    VDeviceProxy* const proxy;
+    VDanteDeviceProxy* danteProxy = nullptr;
+    bool online = false;
+    int32_t syncState = 0;
+    juce::Array<VPhysicalDeviceStatusListener*> statusListeners;
+    juce::Array<VPhysicalDanteDeviceStatusListener*> danteStatusListeners;
+    juce::Array<VPhysicalDanteDeviceStatusListener*> danteRefreshListeners;
+
+private:
+    bool vhandleDanteMessage (const juce::String& message);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDevice)
+};
+
+//==============================================================================
+// Each list is called newest first on a copy taken before the pass: a listener
+// removed during the pass is not called after its removal, none is called twice.
+
+template <typename Call>
+void VPhysicalDevice::vcallStatusListeners (Call&& call)
+{
+    const auto snapshot = statusListeners;
+    for (int i = snapshot.size(); --i >= 0;)
+        if (statusListeners.contains (snapshot.getUnchecked (i)))
+            call (*snapshot.getUnchecked (i));
+}
+
+template <typename Call>
+void VPhysicalDevice::vcallDanteStatusListeners (Call&& call)
+{
+    const auto snapshot = danteStatusListeners;
+    for (int i = snapshot.size(); --i >= 0;)
+        if (danteStatusListeners.contains (snapshot.getUnchecked (i)))
+            call (*snapshot.getUnchecked (i));
+}
+
+template <typename Call>
+void VPhysicalDevice::vcallDanteRefreshListeners (Call&& call)
+{
+    const auto snapshot = danteRefreshListeners;
+    for (int i = snapshot.size(); --i >= 0;)
+        if (danteRefreshListeners.contains (snapshot.getUnchecked (i)))
+            call (*snapshot.getUnchecked (i));
+}

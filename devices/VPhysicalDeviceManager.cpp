@@ -1,0 +1,641 @@
+#include "devices/VPhysicalDeviceManager.h"
+
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VTextUtil.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "devices/VIP232DeviceProxy.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VIP232DeviceID.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+#include <vector>
+
+namespace
+{
+juce::CriticalSection& physicalManagerInstanceLock()
+{
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+VPhysicalDeviceManager* physicalManagerInstance = nullptr;
+
+/** Dante product types of the Dante modules inside the maker's own devices. */
+bool physicalManagerIsOwnModule (const juce::String& productType)
+{
+    return productType == "Marwen Module" || productType == "QDP2 Module" || productType == "Zuv Device"
+           || productType == "Tovil Device";
+}
+
+/** Calls every listener of a list newest first on a copy; a listener removed meanwhile is skipped. */
+template <typename Call>
+void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& call)
+{
+    const auto snapshot = list;
+    for (int i = snapshot.size(); --i >= 0;)
+        if (list.contains (snapshot.getUnchecked (i)))
+            call (*snapshot.getUnchecked (i));
+}
+
+/** Creates a physical device of the object type with the proxy as context. */
+template <class Device>
+Device* physicalManagerCreate (int32_t objectType, VDeviceProxy* proxy)
+{
+    auto* object = VBaseObject::VcreateObject (objectType, nullptr, proxy);
+    auto* device = dynamic_cast<Device*> (object);
+    if (device == nullptr)
+        delete object;
+    return device;
+}
+} // namespace
+
+VPhysicalDeviceManager* VPhysicalDeviceManager::VgetInstance()
+{
+    const juce::ScopedLock sl (physicalManagerInstanceLock());
+    if (physicalManagerInstance == nullptr)
+        physicalManagerInstance = new VPhysicalDeviceManager();
+    return physicalManagerInstance;
+}
+
+VPhysicalDeviceManager* VPhysicalDeviceManager::VfindInstance()
+{
+    const juce::ScopedLock sl (physicalManagerInstanceLock());
+    return physicalManagerInstance;
+}
+
+void VPhysicalDeviceManager::VdeleteInstance()
+{
+    VPhysicalDeviceManager* manager = nullptr;
+    {
+        const juce::ScopedLock sl (physicalManagerInstanceLock());
+        std::swap (manager, physicalManagerInstance);
+    }
+    delete manager;
+}
+
+VPhysicalDeviceManager::VPhysicalDeviceManager()
+{
+    addActionListener (this);
+    VPhysicalDeviceLookup::VinstallLookup (this);
+}
+
+VPhysicalDeviceManager::~VPhysicalDeviceManager()
+{
+    VPhysicalDeviceLookup::VuninstallLookup (this);
+    removeActionListener (this);
+
+    std::vector<VPhysicalDevice*> owned;
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& entry : devices)
+            owned.push_back (entry.second);
+        devices.clear();
+        newDevices.clear();
+    }
+    for (auto* device : owned)
+    {
+        // The proxies outlive the manager: leave their broadcasters before going.
+        if (auto* proxy = device->VgetDeviceProxy())
+            proxy->removeActionListener (this);
+        if (auto* dante = device->VgetDanteDeviceProxy())
+            dante->removeActionListener (this);
+        delete device;
+    }
+
+    const juce::ScopedLock sl (pendingLock);
+    for (auto* table : { &pendingDanteByName, &pendingDanteByMac })
+        for (auto& entry : *table)
+            entry.second->removeActionListener (this);
+}
+
+//==============================================================================
+void VPhysicalDeviceManager::VregisterWithProxyManagers()
+{
+    for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VgetInstance(),
+                                          (VDeviceProxyManager*) VBorelineDeviceProxyManager::VgetInstance(),
+                                          (VDeviceProxyManager*) VMarwenDeviceProxyManager::VgetInstance(),
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance() })
+    {
+        manager->VaddProxyListener (this);
+        manager->VaddProxyRemovalListener (this);
+    }
+    vloadDeviceListXML();
+}
+
+void VPhysicalDeviceManager::VunregisterFromProxyManagers()
+{
+    {
+        const juce::ScopedLock sl (mapLock);
+        newDevices.clear();
+    }
+    for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VfindInstance(),
+                                          (VDeviceProxyManager*) VBorelineDeviceProxyManager::VfindInstance(),
+                                          (VDeviceProxyManager*) VMarwenDeviceProxyManager::VfindInstance(),
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance() })
+        if (manager != nullptr)
+        {
+            manager->VremoveProxyListener (this);
+            manager->VremoveProxyRemovalListener (this);
+        }
+}
+
+//==============================================================================
+int64_t VPhysicalDeviceManager::vtextKey (const juce::String& text)
+{
+    return text.toUpperCase().hashCode64();
+}
+
+juce::String VPhysicalDeviceManager::vmacText (uint64_t mac)
+{
+    return VUtility::VgetMACAddressString (mac).toUpperCase();
+}
+
+void VPhysicalDeviceManager::vcallUpdated (VPhysicalDevice* device)
+{
+    physicalManagerCall (deviceListeners, [device] (VPhysicalDeviceListener& l) { l.VphysicalDeviceUpdated (device); });
+}
+
+void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
+{
+    if (proxy == nullptr)
+    {
+        VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Null Device Proxy object to add. Abort Adding Device!");
+        return;
+    }
+    const auto key = proxy->VgetDeviceID();
+
+    if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy))
+    {
+        vaddDanteProxy (dante);
+        return;
+    }
+
+    if (dynamic_cast<VIP232DeviceProxy*> (proxy) != nullptr)
+    {
+        if (auto* device = physicalManagerCreate<VPhysicalDevice> (320010, proxy))
+            vaddDevice (device, proxy, key, false);
+        return;
+    }
+
+    // The proxy classes of the families, a subclass before its base.
+    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+    {
+        if (dsp->VgetDeviceDefinitionCache() == nullptr)
+        {
+            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Marwen DSP Device Definition is null. Abort Adding Device!");
+            return;
+        }
+        auto* device = physicalManagerCreate<VPhysicalDevice> (320008, proxy);
+        if (device == nullptr)
+            return;
+        const bool bound = vattachPendingDanteProxy (proxy, device);
+        vaddDevice (device, proxy, key, bound);
+        return;
+    }
+
+    VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \""
+                                        + juce::String (proxy->VgetObjectTypeID()) + "\". Abort Adding Device!");
+}
+
+void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* proxy, uint64_t key, bool boundDante)
+{
+    proxy->addActionListener (this);
+
+    bool added = false;
+    {
+        const juce::ScopedLock sl (mapLock);
+        auto it = devices.find (key);
+        if (it != devices.end())
+        {
+            if (it->second != device)
+                VUtility::VlogMessage (1, "VPhysicalDeviceManager::VaddDevice: try to add in duplicate device");
+        }
+        else
+        {
+            devices[key] = device;
+            newDevices.add (device);
+            added = true;
+        }
+    }
+
+    if (! added)
+    {
+        // The pending Dante proxy bound to the refused copy waits again.
+        if (auto* dante = device->VgetDanteDeviceProxy())
+        {
+            device->VsetDanteDeviceProxy (nullptr);
+            vpendDante (dante);
+        }
+        delete device;
+    }
+    else
+    {
+        sendActionMessage (VProxyAction::VgetLetter (VProxyAction::devicesAdded));
+        if (boundDante)
+            vcallUpdated (device);
+    }
+    vupdateDeviceListXML();
+}
+
+void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDeviceProxy* dante)
+{
+    device->VsetDanteDeviceProxy (dante);
+    dante->addActionListener (this);
+}
+
+void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
+{
+    auto* identity = dante->VgetDanteIdentity();
+    const auto nameText = dante->VgetDeviceName().toUpperCase();
+    const auto danteMac = dante->VgetDeviceMac();
+    const auto macText = vmacText (danteMac);
+    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+
+    VPhysicalDevice* found = nullptr;
+    if (module)
+    {
+        const juce::ScopedLock sl (mapLock);
+        if (danteMac != 0)
+            for (auto& entry : devices)
+                if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (entry.second->VgetDeviceProxy()))
+                    if (line->VgetDanteMac1() != 0 && vmacText (line->VgetDanteMac1()) == macText)
+                        found = entry.second;
+    }
+    else if (! VUtility::VisMACAddressText (nameText))
+    {
+        if (auto* device = physicalManagerCreate<VPhysicalDevice> (320007, dante))
+            vaddDevice (device, dante, dante->VgetDeviceID(), false);
+        return;
+    }
+    else
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& entry : devices)
+            if (auto* own = entry.second->VgetDeviceProxy())
+                if (dynamic_cast<VDanteDeviceProxy*> (own) == nullptr && vmacText (own->VgetDeviceMac()) == nameText)
+                    found = entry.second;
+    }
+
+    if (found != nullptr)
+    {
+        vbindDante (found, dante);
+        vcallUpdated (found);
+    }
+    else
+    {
+        vpendDante (dante);
+    }
+    vupdateDeviceListXML();
+}
+
+void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
+{
+    auto* identity = dante->VgetDanteIdentity();
+    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+    const juce::ScopedLock sl (pendingLock);
+    if (module)
+        pendingDanteByMac.emplace (vtextKey (vmacText (dante->VgetDeviceMac())), dante);
+    else
+        pendingDanteByName.emplace (vtextKey (dante->VgetDeviceName()), dante);
+}
+
+bool VPhysicalDeviceManager::vattachPendingDanteProxy (VDeviceProxy* proxy, VPhysicalDevice* device)
+{
+    VDanteDeviceProxy* dante = nullptr;
+    {
+        const juce::ScopedLock sl (pendingLock);
+        auto take = [&] (std::map<int64_t, VDanteDeviceProxy*>& table, int64_t key)
+        {
+            auto it = table.find (key);
+            if (it == table.end())
+                return;
+            dante = it->second;
+            table.erase (it);
+        };
+        if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+        {
+            if (dsp->VgetDanteMac1() != 0)
+                take (pendingDanteByMac, vtextKey (vmacText (dsp->VgetDanteMac1())));
+        }
+        else if (dynamic_cast<VBorelineDeviceProxy*> (proxy) != nullptr)
+        {
+            take (pendingDanteByName, vtextKey (vmacText (proxy->VgetDeviceMac())));
+        }
+    }
+    if (dante == nullptr)
+        return false;
+    vbindDante (device, dante);
+    return true;
+}
+
+void VPhysicalDeviceManager::VproxyUpdatedHandler (VDeviceProxy* proxy)
+{
+    VPhysicalDevice* device = nullptr;
+    if (proxy != nullptr)
+    {
+        const juce::ScopedLock sl (mapLock);
+        auto it = devices.find (proxy->VgetDeviceID());
+        if (it != devices.end())
+            device = it->second;
+    }
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyUpdatedHandler: Null Device Proxy object to update. Abort operation!");
+        return;
+    }
+    if (device->VgetDanteDeviceProxy() == nullptr && vattachPendingDanteProxy (proxy, device))
+        vcallUpdated (device);
+    vupdateDeviceListXML();
+}
+
+void VPhysicalDeviceManager::vforgetDanteProxy (VDanteDeviceProxy* dante)
+{
+    {
+        const juce::ScopedLock sl (pendingLock);
+        for (auto* table : { &pendingDanteByName, &pendingDanteByMac })
+            for (auto it = table->begin(); it != table->end();)
+                it = it->second == dante ? table->erase (it) : std::next (it);
+    }
+    std::vector<VPhysicalDevice*> attached;
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto& entry : devices)
+            if (entry.second->VgetDanteDeviceProxy() == dante)
+                attached.push_back (entry.second);
+    }
+    for (auto* device : attached)
+        device->VsetDanteDeviceProxy (nullptr);
+}
+
+void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
+{
+    if (proxy == nullptr)
+        return;
+
+    // A Dante proxy about to be deleted leaves nothing behind that points at it.
+    if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy))
+        vforgetDanteProxy (dante);
+
+    VPhysicalDevice* device = nullptr;
+    {
+        const juce::ScopedLock sl (mapLock);
+        auto it = devices.find (proxy->VgetDeviceID());
+        if (it != devices.end() && it->second->VgetDeviceProxy() == proxy)
+        {
+            device = it->second;
+            devices.erase (it);
+            newDevices.removeFirstMatchingValue (device);
+        }
+    }
+
+    if (device != nullptr)
+    {
+        physicalManagerCall (removalListeners, [device] (VPhysicalDeviceListener& l) { l.VphysicalDeviceRemoved (device); });
+        if (auto* dante = device->VgetDanteDeviceProxy())
+        {
+            // The Dante interface of a removed device waits for its device again.
+            device->VsetDanteDeviceProxy (nullptr);
+            vpendDante (dante);
+        }
+        delete device;
+    }
+    else
+    {
+        VUtility::VlogMessage (1, "VPhysicalDeviceManager::vremoveDevice: cannot find device to remove");
+    }
+    proxy->removeActionListener (this);
+    vupdateDeviceListXML();
+}
+
+//==============================================================================
+void VPhysicalDeviceManager::actionListenerCallback (const juce::String& message)
+{
+    if (message == "P")
+    {
+        juce::Array<VPhysicalDevice*> added;
+        {
+            const juce::ScopedLock sl (mapLock);
+            added.swapWith (newDevices);
+        }
+        for (auto* device : added)
+        {
+            {
+                // A device removed since it was added is no longer told of.
+                const juce::ScopedLock sl (mapLock);
+                auto it = devices.find (device->VgetDeviceID());
+                if (it == devices.end() || it->second != device)
+                    continue;
+            }
+            physicalManagerCall (deviceListeners, [device] (VPhysicalDeviceListener& l) { l.VphysicalDeviceAdded (device); });
+        }
+    }
+    else if (message == "a" || message == "d" || message == "i" || message == "j" || message == "k")
+    {
+        vupdateDeviceListXML();
+    }
+}
+
+//==============================================================================
+VPhysicalDevice* VPhysicalDeviceManager::VgetPhysicalDevice (uint64_t deviceID) const
+{
+    const juce::ScopedLock sl (mapLock);
+    auto it = devices.find (deviceID);
+    return it != devices.end() ? it->second : nullptr;
+}
+
+VPhysicalDeviceFace* VPhysicalDeviceManager::VfindPhysicalDevice (uint64_t deviceID)
+{
+    return VgetPhysicalDevice (deviceID);
+}
+
+bool VPhysicalDeviceManager::VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const
+{
+    const juce::ScopedLock sl (mapLock);
+    bool any = false;
+    for (auto& entry : devices)
+        if (auto* proxy = entry.second->VgetDeviceProxy())
+            if (proxy->VDeviceProxy::VgetDeviceModelName() == modelName)
+            {
+                ids.add (entry.first);
+                any = true;
+            }
+    return any;
+}
+
+bool VPhysicalDeviceManager::VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const
+{
+    const juce::ScopedLock sl (mapLock);
+    bool any = false;
+    for (auto& entry : devices)
+        if (auto* dante = dynamic_cast<VDantePhysicalDevice*> (entry.second))
+            if (dante->VgetDanteNumberOfInputs() == inputs && dante->VgetDanteNumberOfOutputs() == outputs)
+            {
+                ids.add (entry.first);
+                any = true;
+            }
+    return any;
+}
+
+bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) const
+{
+    const juce::ScopedLock sl (mapLock);
+    for (auto& entry : devices)
+        if (auto* proxy = entry.second->VgetDeviceProxy())
+            if (proxy->VgetIdentity() != nullptr && proxy->VgetDeviceName() == name)
+                return false;
+    return true;
+}
+
+bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
+{
+    if (auto* manager = VBorelineDeviceProxyManager::VfindInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
+    if (auto* manager = VMarwenDeviceProxyManager::VfindInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
+    if (auto* manager = VDanteDeviceProxyManager::VgetInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
+    if (auto* manager = VIP232DeviceProxyManager::VfindInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
+    return false;
+}
+
+int VPhysicalDeviceManager::VgetDeviceCount() const
+{
+    const juce::ScopedLock sl (mapLock);
+    return (int) devices.size();
+}
+
+int VPhysicalDeviceManager::VgetPendingDanteCount() const
+{
+    const juce::ScopedLock sl (pendingLock);
+    return (int) (pendingDanteByName.size() + pendingDanteByMac.size());
+}
+
+void VPhysicalDeviceManager::VaddPhysicalDeviceListener (VPhysicalDeviceListener* l)
+{
+    if (l != nullptr)
+        deviceListeners.addIfNotAlreadyThere (l);
+}
+
+void VPhysicalDeviceManager::VremovePhysicalDeviceListener (VPhysicalDeviceListener* l)
+{
+    deviceListeners.removeFirstMatchingValue (l);
+}
+
+void VPhysicalDeviceManager::VaddPhysicalDeviceRemovalListener (VPhysicalDeviceListener* l)
+{
+    if (l != nullptr)
+        removalListeners.addIfNotAlreadyThere (l);
+}
+
+void VPhysicalDeviceManager::VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* l)
+{
+    removalListeners.removeFirstMatchingValue (l);
+}
+
+//==============================================================================
+juce::File VPhysicalDeviceManager::VgetDeviceListFile() const
+{
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (deviceListName);
+}
+
+bool VPhysicalDeviceManager::vupdateDeviceListXML()
+{
+    const auto target = VgetDeviceListFile();
+    target.getParentDirectory().createDirectory();
+
+    bool headerFailed = false, footerFailed = false;
+    const bool written = VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& stream)
+    {
+        if (! VUtility::VwriteXMLHeader (stream, deviceListXMLType) || ! VUtility::VwriteToStream (stream, "\n<DEVICES>"))
+        {
+            headerFailed = true;
+            return false;
+        }
+        {
+            const juce::ScopedLock sl (mapLock);
+            for (auto& entry : devices)
+                if (auto* proxy = entry.second->VgetDeviceProxy())
+                    if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
+                        return false;
+        }
+        if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
+        {
+            footerFailed = true;
+            return false;
+        }
+        return true;
+    }, VUtility::VFileAccess::ownerOnly);
+
+    if (written)
+        return true;
+    if (headerFailed)
+        VUtility::VlogMessage (3, "VPhysicalDeviceManager::vupdateDeviceListXML: Error writing header");
+    else if (footerFailed)
+        VUtility::VlogMessage (3, "VPhysicalDeviceManager::vupdateDeviceListXML: Error writing footer");
+    else
+        VUtility::VlogMessage (1, "VPhysicalDeviceManager->vupdateDeviceListXML: Cannot open device list file");
+    return false;
+}
+
+bool VPhysicalDeviceManager::vloadDeviceListXML()
+{
+    const auto file = VgetDeviceListFile();
+    if (! file.existsAsFile() || file.getSize() == 0)
+        return true;
+
+    // The whole file is read before any remembered device is handed on: each
+    // addition rewrites the file.
+    auto root = VUtility::VparseXmlFile (file);
+    if (root == nullptr)
+    {
+        VUtility::VlogMessage (2, "VPhysicalDeviceManager::vloadDeviceListXML: Cannot read device list file");
+        return true;
+    }
+
+    for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
+    {
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_BORELINE"))
+        {
+            VBorelineDeviceID identity;
+            if (identity.VloadXMLAttributes (*element) && identity.VgetModelName() != "MARWEN_CONTROL")
+                VBorelineDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+        }
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_MARWEN"))
+        {
+            VMarwenDeviceID identity;
+            if (identity.VloadXMLAttributes (*element))
+                VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity,
+                                                                                false, identity.VisRemote());
+        }
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_DANTE"))
+        {
+            VDanteDeviceID identity;
+            if (identity.VloadXMLAttributes (*element))
+                VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (identity.VgetID(), identity);
+        }
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_IP232"))
+        {
+            VIP232DeviceID identity;
+            if (identity.VloadXMLAttributes (*element))
+                VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+        }
+    }
+    return true;
+}

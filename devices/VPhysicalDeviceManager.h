@@ -1,0 +1,109 @@
+#pragma once
+
+#include "devices/VBaseProxy.h"
+#include "devices/VPhysicalDeviceListener.h"
+#include "model/devices/VPhysicalDeviceLookup.h"
+
+#include <juce_events/juce_events.h>
+#include <map>
+
+class VPhysicalDevice;
+class VDanteDeviceProxy;
+class VDeviceProxy;
+
+/**
+    The one owner of every physical device, keyed by the device's 64-bit ID. It
+    listens to the first-line, second-line, serial-bridge and Dante proxy managers:
+    for every new proxy it creates the matching physical device, binds Dante proxies
+    to the device whose Dante interface they are (also when the Dante proxy shows up
+    first: it waits in a pending table), tells its own listeners, and keeps
+    "Devices.xml" in the data folder, which remembers every device seen and is read
+    once at registration to recreate the remembered devices offline.
+
+    "Devices.xml" holds device passwords: it is written owner-only through a
+    temporary file that is renamed into place.
+
+    Threads: the proxy managers call the three proxy-listener operations under the
+    JUCE message-manager lock from their own thread; look-ups from the message thread
+    take `mapLock`. `mapLock` is taken before `pendingLock`; no listener is called
+    under either. Also the model's physical-device look-up while it exists.
+*/
+class VPhysicalDeviceManager : public VProxyListener,
+                               public juce::ActionListener,
+                               public juce::ActionBroadcaster,
+                               public VPhysicalDeviceLookup
+{
+public:
+    static constexpr const char* deviceListName = "Devices.xml";
+    static constexpr int deviceListXMLType = 4;
+
+    static VPhysicalDeviceManager* VgetInstance();
+    static VPhysicalDeviceManager* VfindInstance();
+    static void VdeleteInstance();
+
+    VPhysicalDeviceManager();
+    ~VPhysicalDeviceManager() override;
+
+    /** Joins the proxy managers' listener lists (creating the Dante manager), then
+        reads the device list. */
+    void VregisterWithProxyManagers();
+    void VunregisterFromProxyManagers();
+
+    void VproxyAddedHandler (VDeviceProxy* proxy) override;
+    void VproxyRemovedHandler (VDeviceProxy* proxy) override;
+    void VproxyUpdatedHandler (VDeviceProxy* proxy) override;
+    /** "P" tells the listeners of the devices added since; letters of stored changes
+        rewrite the device list. */
+    void actionListenerCallback (const juce::String& message) override;
+
+    VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) const;
+    VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t deviceID) override;
+    bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) const;
+    bool VgetDanteDeviceIDsByChannelCount (int32_t inputs, int32_t outputs, juce::Array<uint64_t>& ids) const;
+    bool VisDeviceNameUnique (const juce::String& name) const;
+    /** Removes an offline device's proxy through whichever manager holds it. */
+    bool VremoveOfflineProxy (uint64_t deviceID);
+    int VgetDeviceCount() const;
+    /** Dante proxies waiting for their device (tests). */
+    int VgetPendingDanteCount() const;
+
+    void VaddPhysicalDeviceListener (VPhysicalDeviceListener* listener);
+    void VremovePhysicalDeviceListener (VPhysicalDeviceListener* listener);
+    void VaddPhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
+    void VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
+
+    /** Writes "Devices.xml"; true on success. */
+    bool vupdateDeviceListXML();
+    /** Reads "Devices.xml" and hands each remembered device to its proxy manager. */
+    bool vloadDeviceListXML();
+    juce::File VgetDeviceListFile() const;
+
+private:
+    /** Step 3 of an added proxy: binds the Dante proxy, gives it its own device or
+        lets it wait. */
+    void vaddDanteProxy (VDanteDeviceProxy* dante);
+    /** Adds a created device (steps 7 to 10); `boundDante` calls the updated listeners. */
+    void vaddDevice (VPhysicalDevice* device, VDeviceProxy* proxy, uint64_t key, bool boundDante);
+    /** Binds a waiting Dante proxy to the device of an own proxy; true when one was bound. */
+    bool vattachPendingDanteProxy (VDeviceProxy* proxy, VPhysicalDevice* device);
+    void vbindDante (VPhysicalDevice* device, VDanteDeviceProxy* dante);
+    /** Lets a Dante proxy wait for its device (by MAC for an own module, else by name). */
+    void vpendDante (VDanteDeviceProxy* dante);
+    /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
+    void vforgetDanteProxy (VDanteDeviceProxy* dante);
+    void vcallUpdated (VPhysicalDevice* device);
+
+    static int64_t vtextKey (const juce::String& text);
+    static juce::String vmacText (uint64_t mac);
+
+    mutable juce::CriticalSection mapLock;
+    mutable juce::CriticalSection pendingLock;
+    juce::Array<VPhysicalDeviceListener*> deviceListeners;
+    juce::Array<VPhysicalDeviceListener*> removalListeners;
+    std::map<uint64_t, VPhysicalDevice*> devices;
+    std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
+    std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
+    juce::Array<VPhysicalDevice*> newDevices;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
+};

@@ -1,0 +1,269 @@
+#include "VProxyTestSupport.h"
+
+#include "core/VHeartbeatMonitorLog.h"
+#include "devices/VIP232DeviceProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VIP232DeviceID.h"
+#include "net/VUDPClient.h"
+#include "support/VLogCapture.h"
+
+#include <atomic>
+#include <thread>
+
+using VDeviceProxyManagerTest = VProxyTest;
+
+TEST_F (VDeviceProxyManagerTest, OfflineAtTheFourteenthTickWhenRemoteAndTheFourthOtherwise)
+{
+    VSystemSettings::get().offlineTolerance = 3;
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+
+    struct Case { uint64_t id; bool remote; int offlineTick; };
+    for (const auto& c : { Case { 0x001122334401ull, true, 14 }, Case { 0x001122334402ull, false, 4 } })
+    {
+        auto identity = firstLineIdentity (c.id, "Hall " + juce::String (c.offlineTick));
+        manager->VDeviceInfoReceived ((juce::int64) c.id, *identity, true, c.remote);
+        auto* proxy = manager->VfindDeviceProxy (c.id);
+        ASSERT_NE (proxy, nullptr);
+        EXPECT_EQ (proxy->VisRemoteDevice(), c.remote);
+        ASSERT_TRUE (proxy->VisProxyOnline());
+
+        int tick = 0;
+        while (proxy->VisProxyOnline() && tick < 30)
+        {
+            ++tick;
+            proxy->VnetworkTimerCallback();
+        }
+        EXPECT_EQ (tick, c.offlineTick) << (c.remote ? "remote" : "local");
+        EXPECT_EQ (proxy->VgetOnlineCountdown(), -1);
+    }
+}
+
+TEST_F (VDeviceProxyManagerTest, HeartbeatsWithinAHundredMillisecondsAreDuplicates)
+{
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    int64_t now = 1000000;
+    manager->VsetClock ([&] { return now; });
+    const juce::int64 id = 0x001122334455;
+
+    struct Answer { bool skip = false, network = false, device = false; };
+    auto heartbeat = [&] { Answer a; manager->VDeviceHeartBeatReceived (id, a.skip, a.network, a.device); return a; };
+
+    auto a = heartbeat(); // unknown device: wants everything
+    EXPECT_FALSE (a.skip);
+    EXPECT_TRUE (a.network);
+    EXPECT_TRUE (a.device);
+
+    now += 50;
+    EXPECT_TRUE (heartbeat().skip);
+    now += 100; // 150 ms after the last accepted one
+    EXPECT_FALSE (heartbeat().skip);
+
+    // A known device wants its information once every 10 s.
+    auto identity = firstLineIdentity ((uint64_t) id, "Stage");
+    manager->VDeviceInfoReceived (id, *identity, true, false);
+    now += 1000;
+    a = heartbeat();
+    EXPECT_FALSE (a.network);
+    EXPECT_TRUE (a.device);
+    now += 1000;
+    EXPECT_FALSE (heartbeat().device);
+    now += 10001;
+    EXPECT_TRUE (heartbeat().device);
+}
+
+TEST_F (VDeviceProxyManagerTest, UnknownModelCreatesNothingAndTellsNobody)
+{
+    VLogCapture log;
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    VRecordingProxyListener listener;
+    manager->VaddProxyListener (&listener);
+
+    auto identity = firstLineIdentity (0x00AA00000001ull, "Lobby", "NO_SUCH_MODEL");
+    for (int i = 0; i < 2; ++i)
+        manager->VDeviceInfoReceived (0x00AA00000001ll, *identity, true, false);
+
+    EXPECT_EQ (manager->VgetProxyCount(), 0);
+    EXPECT_TRUE (listener.calls.isEmpty());
+    EXPECT_EQ (log.count ("VMarwenDeviceProxyManager::VDeviceInfoReceived: Unknown device model proxy object NOT created! "
+                          "Device Name=\"Lobby\" device Model \"NO_SUCH_MODEL\""), 2);
+}
+
+TEST_F (VDeviceProxyManagerTest, AnOfflineProxyOfAnotherModelIsReplacedAndAnOnlineOneUpdated)
+{
+    VLogCapture log (2);
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    VRecordingProxyListener listener;
+    manager->VaddProxyListener (&listener);
+    manager->VaddProxyRemovalListener (&listener);
+    const uint64_t id = 0x00BB00000001ull;
+
+    auto first = firstLineIdentity (id, "Hall");
+    manager->VDeviceInfoReceived ((juce::int64) id, *first, false, false); // remembered, offline
+    auto* old = manager->VfindDeviceProxy (id);
+    ASSERT_NE (old, nullptr);
+
+    auto other = firstLineIdentity (id, "Hall", proxyTestOtherModel);
+    manager->VDeviceInfoReceived ((juce::int64) id, *other, true, false);
+    auto* replaced = manager->VfindDeviceProxy (id);
+    ASSERT_NE (replaced, nullptr);
+    EXPECT_EQ (replaced->VgetIdentity()->VgetModelName(), proxyTestOtherModel);
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "added", "removed", "added" }));
+    EXPECT_EQ (listener.proxies[0], old);
+    EXPECT_EQ (listener.proxies[1], old);
+    EXPECT_EQ (listener.proxies[2], replaced);
+
+    // Online now: the same model's information only updates it.
+    manager->VDeviceInfoReceived ((juce::int64) id, *other, true, false);
+    EXPECT_EQ (manager->VfindDeviceProxy (id), replaced);
+    EXPECT_EQ (listener.calls[3], "updated");
+
+    // The network view cannot remove an online device.
+    EXPECT_FALSE (manager->VremoveOfflineProxy (id));
+    EXPECT_TRUE (log.contains ("VMarwenDeviceProxyManager::VremoveOfflineProxy: Device is ONLINE! Device ID:" + juce::String (id)));
+    EXPECT_EQ (manager->VfindDeviceProxy (id), replaced);
+}
+
+TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAnUnknownDeviceAskForInformationAtPowersOfTwo)
+{
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    juce::Array<int> requestedAt;
+    int count = 0;
+    manager->VsetDeviceInfoRequester ([&] { requestedAt.add (count); });
+    for (count = 1; count <= 400; ++count)
+        manager->VDeviceHeartBeatReceived (0x00CC00000001, 0);
+    EXPECT_EQ (requestedAt, juce::Array<int> ({ 1, 2, 4, 8, 16, 32, 64, 128, 256, 384 }));
+}
+
+TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
+{
+    juce::DatagramSocket receiver;
+    ASSERT_TRUE (receiver.bindToPort (0, "127.0.0.1"));
+    VUDPClient client;
+    client.VstartClient();
+    int discoveries = 0;
+    VIP232DeviceProxy::ServiceAccess access;
+    access.udpClient = &client;
+    access.sendDiscovery = [&] { ++discoveries; };
+    access.destination = "127.0.0.1";
+    access.port = receiver.getBoundPort();
+    access.discoveryDelayMs = 0;
+    VIP232DeviceProxy::VsetServiceAccess (access);
+
+    VIP232DeviceID::Ptr settings (new VIP232DeviceID());
+    const uint8_t mac[6] = { 0x00, 0x20, 0x4A, 0x01, 0x02, 0x03 };
+    const uint8_t target[4] = { 192, 168, 1, 20 }, own[4] = { 192, 168, 1, 50 }, gateway[4] = { 192, 168, 1, 1 },
+                  mask[4] = { 255, 255, 255, 0 };
+    settings->VsetID (0x00204A010203ull);
+    settings->VsetMAC (mac);
+    settings->VsetTargetIP (target);
+    settings->VsetTargetPort (4001);
+    settings->VsetIPAddress (own);
+    settings->VsetGateway (gateway);
+    settings->VsetSubnetMask (mask);
+    settings->VsetDevicePort (5000);
+    settings->VsetMode (2);
+    settings->VsetBaudRate (115200);
+    settings->VsetSerialParameters (3);
+    settings->VsetAdapterID (0x1234);
+    settings->VsetIDType (1);
+
+    auto* manager = VIP232DeviceProxyManager::VgetInstance();
+    manager->VDeviceInfoReceived ((juce::int64) settings->VgetID(), *settings, true);
+    auto* proxy = manager->VfindDeviceProxy (settings->VgetID());
+    ASSERT_NE (proxy, nullptr);
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+    EXPECT_EQ (proxy->VgetCountdownBase(), 10);
+
+    EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (7))); // not a bridge identity
+    ASSERT_TRUE (proxy->VprocessRemoteCommand (1, 22, juce::var (settings.get())));
+    EXPECT_EQ (discoveries, 1);
+
+    uint8_t d[64] {};
+    ASSERT_EQ (receiver.waitUntilReady (true, 2000), 1);
+    ASSERT_EQ (receiver.read (d, sizeof (d), false), VIP232DeviceProxy::configurationSize);
+    const uint8_t expected[40] = { 0x00, 0x20, 0x4A, 0x01, 0x02, 0x03, '8', '8', '8', '8', '8', '8',
+                                   192, 168, 1, 20, 0xA1, 0x0F, 192, 168, 1, 50, 0x88, 0x13,
+                                   192, 168, 1, 1, 2, 0x00, 0xC2, 0x01, 0x03, 0x34, 0x12, 1,
+                                   255, 255, 255, 0 };
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ (d[i], expected[i]) << "offset " << i;
+
+    // Without the service's client nothing is sent.
+    VIP232DeviceProxy::VsetServiceAccess ({});
+    EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (settings.get())));
+    client.VstopClient();
+}
+
+TEST_F (VDeviceProxyManagerTest, AServiceThreadReplacingAProxyNeverWaitsForTheMessageThreadUnderItsLock)
+{
+    // The message thread keeps asking the manager for the device while a service
+    // thread replaces its stale proxy and tells the listeners under the message lock.
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    VRecordingProxyListener listener;
+    manager->VaddProxyRemovalListener (&listener);
+    const uint64_t id = 0x00EE00000001ull;
+    auto first = firstLineIdentity (id, "Hall");
+    manager->VDeviceInfoReceived ((juce::int64) id, *first, false, false);
+
+    std::atomic<bool> done { false };
+    std::thread service ([&]
+    {
+        auto other = firstLineIdentity (id, "Hall", proxyTestOtherModel);
+        manager->VDeviceInfoReceived ((juce::int64) id, *other, false, false);
+        done = true;
+    });
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (! done.load() && juce::Time::getMillisecondCounter() < deadline)
+    {
+        manager->VfindDeviceProxy (id);
+        VTestEnvironment::VrunMessageLoop (1);
+    }
+    service.join();
+    EXPECT_TRUE (done.load());
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "removed" }));
+    EXPECT_EQ (manager->VfindDeviceProxy (id)->VgetIdentity()->VgetModelName(), proxyTestOtherModel);
+}
+
+TEST_F (VDeviceProxyManagerTest, HeartbeatReportListsTheOnlineProxies)
+{
+    const auto monitor = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("report.log");
+    auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+    auto online = firstLineIdentity (0x00FF00000001ull, "Online Hall");
+    auto offline = firstLineIdentity (0x00FF00000002ull, "Offline Hall");
+    manager->VDeviceInfoReceived (0x00FF00000001ll, *online, true, false);
+    manager->VDeviceInfoReceived (0x00FF00000002ll, *offline, false, false);
+
+    manager->VreportHeartbeatStatus(); // monitor off: nothing
+    ASSERT_TRUE (VUtility::VstartHeartbeatMonitorLog (monitor));
+    manager->VreportHeartbeatStatus();
+    VUtility::VstopHeartbeatMonitorLog();
+
+    const auto text = monitor.loadFileAsString();
+    EXPECT_TRUE (text.contains (" ONLINE  Online Hall  00-FF-00-00-00-01  127.0.0.2"));
+    EXPECT_FALSE (text.contains ("Offline Hall"));
+}
+
+namespace
+{
+struct VProbeProxyManager : VDeviceProxyManager
+{
+    VProbeProxyManager() : VDeviceProxyManager ("VProbeProxyManager", false) {}
+    VDeviceProxy* vcreateProxy (const VDeviceID&) override { return nullptr; }
+    using VDeviceProxyManager::vcreateProxyObject;
+};
+} // namespace
+
+TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext)
+{
+    VLogCapture log;
+    // A model whose proxy type names a physical device would hand it an identity
+    // where it expects a proxy.
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (320000, new VMarwenDeviceID()), nullptr);
+    EXPECT_TRUE (log.contains ("object type 320000 is no device proxy type"));
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300002, new VMarwenDeviceID()), nullptr); // no class yet
+
+    auto* proxy = VProbeProxyManager::vcreateProxyObject (300007, new VMarwenDeviceID());
+    EXPECT_NE (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy), nullptr);
+    VBaseProxy::VreleaseProxy (proxy);
+}

@@ -1,0 +1,231 @@
+#include "VProxyTestSupport.h"
+
+#include "core/VXmlEnvelope.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "model/identity/VIP232DeviceID.h"
+#include "support/VLogCapture.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+struct VRecordingDeviceListener : VPhysicalDeviceListener
+{
+    void VphysicalDeviceAdded (VPhysicalDevice* d) override   { calls.add ("added " + juce::String::toHexString ((juce::int64) d->VgetDeviceID())); }
+    void VphysicalDeviceRemoved (VPhysicalDevice* d) override { calls.add ("removed " + juce::String::toHexString ((juce::int64) d->VgetDeviceID())); }
+    void VphysicalDeviceUpdated (VPhysicalDevice* d) override { calls.add ("updated " + juce::String::toHexString ((juce::int64) d->VgetDeviceID())); }
+    juce::StringArray calls;
+};
+
+constexpr uint64_t hallID = 0x001122334455ull;
+constexpr uint64_t danteCardMac = 0x00AABB000001ull;
+} // namespace
+
+class VPhysicalDeviceManagerTest : public VProxyTest
+{
+protected:
+    VPhysicalDeviceManager* registerManager()
+    {
+        auto* manager = VPhysicalDeviceManager::VgetInstance();
+        manager->VaddPhysicalDeviceListener (&listener);
+        manager->VaddPhysicalDeviceRemovalListener (&listener);
+        manager->VregisterWithProxyManagers();
+        return manager;
+    }
+
+    /** The first-line DSP "Hall" whose Dante card reports `danteCardMac`. */
+    void announceHall (bool online)
+    {
+        auto identity = firstLineIdentity (hallID, "Hall");
+        uint8_t mac[6];
+        VUtility::VsetMACAddressBytes (danteCardMac, mac);
+        std::memcpy (identity->VgetDanteInterface (0).mac, mac, 6);
+        VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallID, *identity, online, false);
+    }
+
+    void announceDante (uint64_t id, const juce::String& name, uint64_t mac, const juce::String& productType)
+    {
+        auto identity = danteIdentity (id, name, mac, productType);
+        VDanteDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *identity, false);
+    }
+
+    juce::String deviceList() const { return VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString(); }
+
+    VRecordingDeviceListener listener;
+};
+
+TEST_F (VPhysicalDeviceManagerTest, ANewProxyMakesADeviceToldOfOnTheMessageThreadAndRemembered)
+{
+    auto* manager = registerManager();
+    announceHall (true);
+
+    auto* device = manager->VgetPhysicalDevice (hallID);
+    ASSERT_NE (device, nullptr);
+    EXPECT_NE (dynamic_cast<VMarwenDSPPhysicalDevice*> (device), nullptr);
+    EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), 410008);
+    EXPECT_EQ (VPhysicalDeviceLookup::VgetPhysicalDevice (hallID), device);
+
+    // Added devices are told of when "P" is delivered on the message thread.
+    EXPECT_TRUE (listener.calls.isEmpty());
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! listener.calls.isEmpty(); }, 2000));
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "added 1122334455" }));
+
+    const auto file = manager->VgetDeviceListFile();
+    EXPECT_TRUE (deviceList().contains ("<DEVICE_MARWEN"));
+    EXPECT_TRUE (deviceList().contains ("NAME=\"Hall\""));
+    struct stat info {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_FALSE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_*").size() > 0);
+}
+
+TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheRestWhenRewritten)
+{
+    VLogCapture log (4);
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>"
+        << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) hallID) << "\" NAME=\"Hall\" MODEL_NAME=\"" << proxyTestModel
+        << "\" PASSWORD0=\"s3cr3t-pass\" LOCAL_PASS=\"s3cr3t-pass\"></DEVICE_MARWEN>"
+        << "\n<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\"></DEVICE_MARWEN>"
+        << "\n<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\"></DEVICE_GRENMOOR>"
+        << "\n<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_IP232 ID=\"101\" NAME=\"Bridge\" MODEL_NAME=\"ETH-232\"></DEVICE_IP232>"
+        << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+
+    auto* manager = registerManager();
+    auto* hall = manager->VgetPhysicalDevice (hallID);
+    ASSERT_NE (hall, nullptr);
+    EXPECT_FALSE (hall->VisDeviceOnline());
+    EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+
+    const auto text = deviceList();
+    EXPECT_TRUE (text.contains ("NAME=\"Hall\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"s3cr3t-pass\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_IP232"));
+    EXPECT_FALSE (text.contains ("DEVICE_GRENMOOR"));
+    EXPECT_FALSE (text.contains ("MARWEN_CONTROL"));
+    EXPECT_FALSE (text.contains ("NO_SUCH_MODEL"));
+    EXPECT_FALSE (log.contains ("s3cr3t-pass"));
+
+    // An empty file is ignored.
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    ASSERT_TRUE (file.replaceWithText (""));
+    EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
+}
+
+TEST_F (VPhysicalDeviceManagerTest, AWaitingDanteModuleIsBoundWhenItsDeviceArrivesInEitherOrder)
+{
+    for (const bool danteFirst : { true, false })
+    {
+        auto* manager = registerManager();
+        if (danteFirst)
+        {
+            announceDante (0x00DD01, "Hall-Dante", danteCardMac, "Marwen Module");
+            EXPECT_EQ (manager->VgetPendingDanteCount(), 1);
+            EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD01), nullptr);
+            announceHall (false);
+        }
+        else
+        {
+            announceHall (false);
+            announceDante (0x00DD01, "Hall-Dante", danteCardMac, "Marwen Module");
+        }
+
+        auto* hall = manager->VgetPhysicalDevice (hallID);
+        ASSERT_NE (hall, nullptr);
+        ASSERT_TRUE (hall->VhasDanteProxy()) << (danteFirst ? "dante first" : "device first");
+        EXPECT_EQ (manager->VgetPendingDanteCount(), 0);
+        EXPECT_TRUE (listener.calls.contains ("updated 1122334455"));
+        EXPECT_EQ (manager->VgetDeviceCount(), 1);
+
+        // A removed Dante proxy leaves no pointer in the device or the pending tables.
+        auto* dante = hall->VgetDanteDeviceProxy();
+        EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (0x00DD01));
+        EXPECT_FALSE (hall->VhasDanteProxy());
+        EXPECT_EQ (manager->VgetPendingDanteCount(), 0);
+        juce::ignoreUnused (dante);
+
+        listener.calls.clear();
+        VPhysicalDeviceManager::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        VDanteDeviceProxyManager::VdeleteInstance();
+        VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml").deleteFile();
+    }
+}
+
+TEST_F (VPhysicalDeviceManagerTest, DanteDevicesByNameShapeAndAWaitingProxyRemovedMeanwhile)
+{
+    auto* manager = registerManager();
+
+    // Not MAC-shaped: a device of its own.
+    announceDante (0x00DD02, "Stage Box", 0x00DD02, "");
+    auto* standAlone = dynamic_cast<VDantePhysicalDevice*> (manager->VgetPhysicalDevice (0x00DD02));
+    ASSERT_NE (standAlone, nullptr);
+
+    // MAC-shaped (lower case) but its device is not there yet: it waits by name.
+    announceDante (0x00DD03, "00-aa-bb-00-00-09", 0x00DD03, "");
+    EXPECT_EQ (manager->VgetPendingDanteCount(), 1);
+    EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD03), nullptr);
+
+    EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (0x00DD03));
+    EXPECT_EQ (manager->VgetPendingDanteCount(), 0);
+
+    EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (0x00DD02));
+    EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD02), nullptr);
+    EXPECT_TRUE (listener.calls.contains ("removed dd02"));
+}
+
+TEST_F (VPhysicalDeviceManagerTest, ADeviceRemovedBeforeItsNoticeIsNeverToldOfAndDuplicatesAreRefused)
+{
+    VLogCapture log;
+    auto* manager = registerManager();
+    announceHall (false);
+    ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+
+    // Removed before the message thread handles "P": nobody hears of a freed device.
+    EXPECT_TRUE (manager->VremoveOfflineProxy (hallID));
+    VTestEnvironment::VrunMessageLoop (50);
+    EXPECT_EQ (listener.calls, juce::StringArray ({ "removed 1122334455" }));
+
+    // A bridge under the ID of a first-line device gets no second physical device.
+    announceHall (false);
+    VIP232DeviceID bridge;
+    bridge.VsetID (hallID);
+    VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallID, bridge, false);
+    EXPECT_EQ (manager->VgetDeviceCount(), 1);
+    EXPECT_NE (dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallID)), nullptr);
+    EXPECT_EQ (log.count ("VPhysicalDeviceManager::VaddDevice: try to add in duplicate device"), 1);
+
+    // The bridge proxy has no device of its own: its removal logs and still rewrites the list.
+    manager->VgetDeviceListFile().deleteFile();
+    EXPECT_TRUE (VIP232DeviceProxyManager::VgetInstance()->VremoveOfflineProxy (hallID));
+    EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::vremoveDevice: cannot find device to remove"));
+    EXPECT_TRUE (manager->VgetDeviceListFile().existsAsFile());
+    EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+}
+
+TEST_F (VPhysicalDeviceManagerTest, AModuleWithoutMacBindsToNoDeviceAndAnEnteredPasswordIsRemembered)
+{
+    auto* manager = registerManager();
+    auto identity = firstLineIdentity (hallID, "Hall"); // reports no Dante MAC
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallID, *identity, false, false);
+
+    // Both MAC texts would read 00-00-00-00-00-00: that is no match.
+    announceDante (0x00DD05, "Module", 0, "QDP2 Module");
+    auto* hall = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallID));
+    ASSERT_NE (hall, nullptr);
+    EXPECT_FALSE (hall->VhasDanteProxy());
+    EXPECT_EQ (manager->VgetPendingDanteCount(), 1);
+    EXPECT_EQ (manager->VgetPhysicalDevice (0x00DD05), nullptr);
+
+    EXPECT_TRUE (hall->VsetLocalPassword ("entered-secret", true));
+    EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"entered-secret\""));
+}

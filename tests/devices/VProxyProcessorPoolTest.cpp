@@ -1,0 +1,179 @@
+#include "devices/VDeviceProxy.h"
+#include "devices/VProxyProcessorPool.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include <atomic>
+
+namespace
+{
+/** A proxy whose command 5 waits until released, counting the commands it ran. */
+class VGatedProxy : public VDeviceProxy
+{
+public:
+    VGatedProxy() : VDeviceProxy (nullptr) {}
+    ~VGatedProxy() override { if (deleted != nullptr) *deleted = true; }
+
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override
+    {
+        if (command == 5)
+        {
+            started = true;
+            gate.wait (-1);
+            ++ran;
+            lastCount = arguments.size();
+            return true;
+        }
+        return VDeviceProxy::VperformRemoteCommand (command, arguments);
+    }
+
+    juce::WaitableEvent gate { true };
+    std::atomic<bool> started { false };
+    std::atomic<int> ran { 0 };
+    std::atomic<int> lastCount { -1 };
+    std::atomic<bool>* deleted = nullptr;
+};
+
+bool proxyPoolWaitFor (const std::function<bool()>& condition)
+{
+    for (int i = 0; i < 500; ++i)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (10);
+    }
+    return condition();
+}
+} // namespace
+
+class VProxyProcessorPoolTest : public VTempDataFolder
+{
+protected:
+    void TearDown() override
+    {
+        VProxyProcessorPool::VdeleteInstance();
+        VTempDataFolder::TearDown();
+    }
+};
+
+TEST_F (VProxyProcessorPoolTest, RemoteCommandModesAndTheUnknownCommandLine)
+{
+    VLogCapture log;
+    VGatedProxy proxy;
+    const juce::String unknown = "VBaseProxy->VperformRemoteCommand: unknown command with 1 argument :999";
+
+    // Mode 0 hands the command to a worker and answers at once; the worker logs.
+    EXPECT_TRUE (proxy.VprocessRemoteCommand (0, 999, juce::var (1)));
+    EXPECT_TRUE (proxyPoolWaitFor ([&] { return log.contains (unknown); }));
+
+    // Mode 1 runs on the caller's thread and returns the command's own result.
+    log.clear();
+    EXPECT_FALSE (proxy.VprocessRemoteCommand (1, 999, juce::var (1)));
+    EXPECT_EQ (log.count (unknown), 1);
+
+    log.clear();
+    EXPECT_FALSE (proxy.VprocessRemoteCommand (2, 999, juce::var (1)));
+    EXPECT_TRUE (log.contains ("VBaseProxy->VprocessRemoteCommand: Invalid proxy command mode! command operation aborted!"));
+    EXPECT_EQ (VProxyProcessorPool::VgetInstance()->VgetActiveCount() + VProxyProcessorPool::VgetInstance()->VgetIdleCount(), 1);
+
+    // The eight-argument form reaches the command with all eight.
+    proxy.gate.signal();
+    EXPECT_TRUE (proxy.VprocessRemoteCommand (1, 5, 1, 2, 3, 4, 5, 6, 7, 8));
+    EXPECT_EQ (proxy.lastCount.load(), 8);
+}
+
+TEST_F (VProxyProcessorPoolTest, IdleWorkersAreReusedAndRetiredOnTheThirtiethTick)
+{
+    VProxyProcessorPool pool (false);
+    VGatedProxy proxy;
+    proxy.gate.signal();
+
+    auto* first = pool.VgetProcessor();
+    auto* second = pool.VgetProcessor();
+    EXPECT_NE (first, second);
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+
+    first->VsetRemoteCommand (&proxy, 5, { 1, 2, 3 });
+    first->VstartProcessor();
+    second->VsetRemoteCommand (&proxy, 5, {});
+    second->VstartProcessor();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.ran.load() == 2 && ! first->isThreadRunning() && ! second->isThreadRunning(); }));
+    EXPECT_EQ (pool.VgetActiveCount(), 2); // still active until a tick
+
+    pool.VnetworkTimerCallback(); // tick T: both returned
+    EXPECT_EQ (pool.VgetIdleCount(), 2);
+
+    // A hand-out takes the worker idle longest, busy, with a fresh countdown; no new thread.
+    auto* reused = pool.VgetProcessor();
+    EXPECT_EQ (reused, first);
+    EXPECT_TRUE (reused->VisBusy());
+    EXPECT_EQ (reused->VgetIdleCountdown(), 30000);
+    EXPECT_EQ (pool.VgetCreatedCount(), 2);
+
+    // Set up with 2 arguments after 3: only two are passed, the third slot keeps its value.
+    reused->VsetRemoteCommand (&proxy, 5, { 7, 8 });
+    EXPECT_EQ (reused->VgetArgumentCount(), 2);
+    EXPECT_EQ ((int) reused->VgetArgument (2), 3);
+    reused->VstartProcessor();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.ran.load() == 3 && ! reused->isThreadRunning(); }));
+    EXPECT_EQ (proxy.lastCount.load(), 2);
+
+    // `second` went idle at tick T: ticks T+1..T+29 keep it, T+30 deletes it.
+    for (int tick = 1; tick < 30; ++tick)
+        pool.VnetworkTimerCallback();
+    EXPECT_TRUE (pool.VisIdle (second));
+    pool.VnetworkTimerCallback();
+    EXPECT_FALSE (pool.VisIdle (second));
+    EXPECT_EQ (pool.VgetIdleCount(), 1); // `first`, returned one tick later, is still there
+}
+
+TEST_F (VProxyProcessorPoolTest, AReleasedProxyLivesUntilItsRunningCommandReturns)
+{
+    std::atomic<bool> deleted { false };
+    auto* proxy = new VGatedProxy();
+    proxy->deleted = &deleted;
+
+    ASSERT_TRUE (proxy->VprocessRemoteCommand (0, 5));
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy->started.load(); }));
+
+    VBaseProxy::VreleaseProxy (proxy); // its manager gives it up while the command runs
+    juce::Thread::sleep (20);
+    EXPECT_FALSE (deleted.load());
+
+    proxy->gate.signal();
+    EXPECT_TRUE (proxyPoolWaitFor ([&] { return deleted.load(); }));
+}
+
+TEST_F (VProxyProcessorPoolTest, DeletingThePoolWaitsForARunningCommand)
+{
+    VGatedProxy proxy;
+    auto* pool = new VProxyProcessorPool (false);
+    auto* worker = pool->VgetProcessor();
+    worker->VsetRemoteCommand (&proxy, 5, {});
+    worker->VstartProcessor();
+    ASSERT_TRUE (proxyPoolWaitFor ([&] { return proxy.started.load(); }));
+
+    std::thread releaser ([&] { juce::Thread::sleep (100); proxy.gate.signal(); });
+    delete pool;
+    EXPECT_EQ (proxy.ran.load(), 1);
+    releaser.join();
+}
+
+TEST_F (VProxyProcessorPoolTest, ActionLettersWithAndWithoutAValue)
+{
+    struct Recorder : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& m) override { messages.add (m); }
+        juce::StringArray messages;
+    } recorder;
+
+    VGatedProxy proxy;
+    proxy.addActionListener (&recorder);
+    proxy.VsendProxyActionMessage (21, 7);
+    proxy.VsendProxyActionMessage (41);
+    proxy.VsendProxyActionMessage (42); // outside the table: nothing
+    VTestEnvironment::VrunMessageLoopUntil ([&] { return recorder.messages.size() >= 2; }, 2000);
+    VTestEnvironment::VrunMessageLoop (20);
+    EXPECT_EQ (recorder.messages, juce::StringArray ({ "v@7", "P" }));
+    proxy.removeActionListener (&recorder);
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "core/VAddressUtil.h"
+#include "core/VSystemSettings.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "devices/VProxyProcessorPool.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VMarwenDeviceID.h"
+#include "support/VTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+/** A built-in first-line DSP model (its definition names `VMarwenDSPDeviceProxy`). */
+constexpr const char* proxyTestModel = "MDSP-816";
+constexpr const char* proxyTestOtherModel = "MDSP-1616";
+
+/** The proxy managers, the physical-device manager and the pool, fresh for each
+    test, with the built-in definitions loaded. */
+class VProxyTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        auto& definitions = VDefinitionLibraryManager::VgetInstance();
+        definitions.VclearAllLibraries();
+        ASSERT_TRUE (definitions.VloadAllDefinitions());
+        VSystemSettings::get().VgetApplicationDataFolder().createDirectory();
+    }
+
+    void TearDown() override
+    {
+        VPhysicalDeviceManager::VdeleteInstance();
+        VProxyProcessorPool::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        VBorelineDeviceProxyManager::VdeleteInstance();
+        VIP232DeviceProxyManager::VdeleteInstance();
+        VDanteDeviceProxyManager::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+        VTempDataFolder::TearDown();
+    }
+
+    /** A first-line identity of the model with the ID as its MAC. */
+    static std::unique_ptr<VMarwenDeviceID> firstLineIdentity (uint64_t id, const juce::String& name,
+                                                              const juce::String& model = proxyTestModel)
+    {
+        auto identity = std::make_unique<VMarwenDeviceID>();
+        identity->VsetID (id);
+        identity->VsetDeviceName (name);
+        identity->VsetModelName (model);
+        uint8_t mac[6];
+        VUtility::VsetMACAddressBytes (id, mac);
+        identity->VsetMAC (mac);
+        uint8_t ip[4] = { 127, 0, 0, 2 };
+        identity->VsetIPAddress (ip);
+        return identity;
+    }
+
+    /** A Dante identity with its first interface's MAC. */
+    static std::unique_ptr<VDanteDeviceID> danteIdentity (uint64_t id, const juce::String& name, uint64_t mac,
+                                                         const juce::String& productType)
+    {
+        auto identity = std::make_unique<VDanteDeviceID>();
+        identity->VsetID (id);
+        identity->VsetDeviceName (name);
+        identity->VsetDanteDeviceProductType (productType);
+        identity->VsetDanteDeviceNumInterfaces (1);
+        uint8_t bytes[6];
+        VUtility::VsetMACAddressBytes (mac, bytes);
+        identity->VsetDanteDeviceMac (0, bytes);
+        return identity;
+    }
+};
+
+/** Records the proxy-listener calls in order. */
+struct VRecordingProxyListener : VProxyListener
+{
+    void VproxyAddedHandler (VDeviceProxy* p) override   { calls.add ("added"); proxies.add (p); }
+    void VproxyRemovedHandler (VDeviceProxy* p) override { calls.add ("removed"); proxies.add (p); }
+    void VproxyUpdatedHandler (VDeviceProxy* p) override { calls.add ("updated"); proxies.add (p); }
+    juce::StringArray calls;
+    juce::Array<VDeviceProxy*> proxies;
+};
