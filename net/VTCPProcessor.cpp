@@ -250,20 +250,20 @@ void VTCPProcessor::run()
         try
         {
             const auto cut = vcut (static_cast<const uint8_t*> (received.getData()), held);
-            if (cut.kind == Cut::needMore)
+            if (cut.kind == VTCPProcessor::Cut::needMore)
             {
                 needBytes = true;
                 wanted = cut.wanted;
                 continue;
             }
-            if (cut.kind == Cut::close)
+            if (cut.kind == VTCPProcessor::Cut::close)
             {
                 vlog (1, "->run: " + cut.reason + " Closing the connection.");
                 break;
             }
 
-            const int removed = cut.kind == Cut::discard ? juce::jmin (held, cut.drop) : cut.frameLength;
-            if (cut.kind == Cut::discard)
+            const int removed = cut.kind == VTCPProcessor::Cut::discard ? juce::jmin (held, cut.drop) : cut.frameLength;
+            if (cut.kind == VTCPProcessor::Cut::discard)
                 vtrace (VNetworkTrace::kindIgnore, received.getData(), removed);
             else
                 vhandleMessage (cut);
@@ -271,7 +271,7 @@ void VTCPProcessor::run()
             vdropFront (removed);
             needBytes = held == 0;
             wanted = 0;
-            if (cut.kind == Cut::message && held > 0 && std::strcmp (className, "VTCPBorelineProcessor") == 0)
+            if (cut.kind == VTCPProcessor::Cut::message && held > 0 && std::strcmp (className, "VTCPBorelineProcessor") == 0)
                 vlog (4, "->run: Still has data in buffer size " + juce::String (held));
         }
         catch (...)
@@ -367,28 +367,28 @@ VTCPMarwenProcessor::VTCPMarwenProcessor (std::unique_ptr<juce::StreamingSocket>
 {
 }
 
-VTCPProcessor::Cut VTCPMarwenProcessor::vcut (const uint8_t* bytes, int count)
+static VTCPProcessor::Cut tcpCutFirstLine (const uint8_t* bytes, int count, int& scannedCount, int maximumMessageSize)
 {
-    Cut cut;
+    VTCPProcessor::Cut cut;
     const int start = tcpProcessorFind (bytes, count, 0, tcpProcessorEscape);
     if (start != 0)
     {
-        cut.kind = Cut::discard;
+        cut.kind = VTCPProcessor::Cut::discard;
         cut.drop = start < 0 ? count : start;
         return cut;
     }
     const int end = tcpProcessorFind (bytes, count, juce::jmax (1, scannedCount), tcpProcessorCarriageReturn);
     if (end > 0)
     {
-        cut.kind = Cut::message;
+        cut.kind = VTCPProcessor::Cut::message;
         cut.frameLength = cut.handedLength = end + 1;
         return cut;
     }
     scannedCount = count;
-    if (count > timings.maximumMessageSize)
+    if (count > maximumMessageSize)
     {
-        cut.kind = Cut::close;
-        cut.reason = "Message of more than " + juce::String (timings.maximumMessageSize) + " bytes without its end.";
+        cut.kind = VTCPProcessor::Cut::close;
+        cut.reason = "Message of more than " + juce::String (maximumMessageSize) + " bytes without its end.";
     }
     return cut;
 }
@@ -400,10 +400,10 @@ VTCPControllerProcessor::VTCPControllerProcessor (std::unique_ptr<juce::Streamin
 {
 }
 
-VTCPProcessor::Cut VTCPControllerProcessor::vcut (const uint8_t*, int count)
+static VTCPProcessor::Cut tcpCutControl (int count)
 {
-    Cut cut;
-    cut.kind = Cut::message;
+    VTCPProcessor::Cut cut;
+    cut.kind = VTCPProcessor::Cut::message;
     cut.frameLength = cut.handedLength = count;
     return cut;
 }
@@ -415,30 +415,30 @@ VTCPMarwen3rdPartyControlProcessor::VTCPMarwen3rdPartyControlProcessor (std::uni
 {
 }
 
-VTCPProcessor::Cut VTCPMarwen3rdPartyControlProcessor::vcut (const uint8_t* bytes, int count)
+static VTCPProcessor::Cut tcpCutTextLine (const uint8_t* bytes, int count, int& scannedCount, int maximumMessageSize)
 {
-    Cut cut;
+    VTCPProcessor::Cut cut;
     int skipped = 0;
     while (skipped < count && bytes[skipped] == tcpProcessorCarriageReturn)
         ++skipped;
     if (skipped > 0)
     {
-        cut.kind = Cut::discard;
+        cut.kind = VTCPProcessor::Cut::discard;
         cut.drop = skipped;
         return cut;
     }
     const int end = tcpProcessorFind (bytes, count, scannedCount, tcpProcessorCarriageReturn);
     if (end >= 0)
     {
-        cut.kind = Cut::message;
+        cut.kind = VTCPProcessor::Cut::message;
         cut.frameLength = cut.handedLength = end + 1;
         return cut;
     }
     scannedCount = count;
-    if (count > timings.maximumMessageSize)
+    if (count > maximumMessageSize)
     {
-        cut.kind = Cut::close;
-        cut.reason = "Line of more than " + juce::String (timings.maximumMessageSize) + " bytes without its end.";
+        cut.kind = VTCPProcessor::Cut::close;
+        cut.reason = "Line of more than " + juce::String (maximumMessageSize) + " bytes without its end.";
     }
     return cut;
 }
@@ -449,14 +449,14 @@ VTCPBorelineProcessor::VTCPBorelineProcessor (std::unique_ptr<juce::StreamingSoc
 {
 }
 
-VTCPProcessor::Cut VTCPBorelineProcessor::vcut (const uint8_t* bytes, int count)
+static VTCPProcessor::Cut tcpCutSecondLine (const uint8_t* bytes, int count, int maximumMessageSize)
 {
-    Cut cut;
+    VTCPProcessor::Cut cut;
     if (bytes[0] != tcpProcessorFrameStart)
     {
         // Not the start of a frame: drop up to the next possible start.
         const int next = tcpProcessorFind (bytes, count, 1, tcpProcessorFrameStart);
-        cut.kind = Cut::discard;
+        cut.kind = VTCPProcessor::Cut::discard;
         cut.drop = next < 0 ? count : next;
         return cut;
     }
@@ -483,11 +483,11 @@ VTCPProcessor::Cut VTCPBorelineProcessor::vcut (const uint8_t* bytes, int count)
                    | (juce::int64) bytes[24];
     }
 
-    if (declared > timings.maximumMessageSize)
+    if (declared > maximumMessageSize)
     {
-        cut.kind = Cut::close;
+        cut.kind = VTCPProcessor::Cut::close;
         cut.reason = "Frame declares " + juce::String (declared) + " bytes, more than "
-                     + juce::String (timings.maximumMessageSize) + ".";
+                     + juce::String (maximumMessageSize) + ".";
         return cut;
     }
 
@@ -495,7 +495,7 @@ VTCPProcessor::Cut VTCPBorelineProcessor::vcut (const uint8_t* bytes, int count)
     if (frameSize < header)
     {
         // Shorter than its own header: it cannot end where it says.
-        cut.kind = Cut::discard;
+        cut.kind = VTCPProcessor::Cut::discard;
         cut.drop = count;
         return cut;
     }
@@ -507,13 +507,48 @@ VTCPProcessor::Cut VTCPBorelineProcessor::vcut (const uint8_t* bytes, int count)
     if (bytes[frameSize - 1] != tcpProcessorFrameEnd)
     {
         // A frame that does not end where its length says goes with the rest of the buffer.
-        cut.kind = Cut::discard;
+        cut.kind = VTCPProcessor::Cut::discard;
         cut.drop = count;
         return cut;
     }
 
-    cut.kind = Cut::message;
+    cut.kind = VTCPProcessor::Cut::message;
     cut.frameLength = frameSize;
     cut.handedLength = (int) declared;
     return cut;
+}
+
+//==============================================================================
+VTCPProcessor::Cut VTCPProcessor::VcutHeldBytes (int kind, const uint8_t* held, int count, int& scannedCount,
+                                                 int maximumMessageSize)
+{
+    if (held == nullptr || count <= 0)
+        return {};
+    switch (kind)
+    {
+        case 1:  return tcpCutFirstLine (held, count, scannedCount, maximumMessageSize);
+        case 4:  return tcpCutControl (count);
+        case 5:  return tcpCutTextLine (held, count, scannedCount, maximumMessageSize);
+        default: return tcpCutSecondLine (held, count, maximumMessageSize);
+    }
+}
+
+VTCPProcessor::Cut VTCPMarwenProcessor::vcut (const uint8_t* held, int count)
+{
+    return VcutHeldBytes (1, held, count, scannedCount, timings.maximumMessageSize);
+}
+
+VTCPProcessor::Cut VTCPControllerProcessor::vcut (const uint8_t* held, int count)
+{
+    return VcutHeldBytes (4, held, count, scannedCount, timings.maximumMessageSize);
+}
+
+VTCPProcessor::Cut VTCPMarwen3rdPartyControlProcessor::vcut (const uint8_t* held, int count)
+{
+    return VcutHeldBytes (5, held, count, scannedCount, timings.maximumMessageSize);
+}
+
+VTCPProcessor::Cut VTCPBorelineProcessor::vcut (const uint8_t* held, int count)
+{
+    return VcutHeldBytes (0, held, count, scannedCount, timings.maximumMessageSize);
 }

@@ -78,7 +78,6 @@ public:
 
     void run() override;
 
-protected:
     /** What a cut of the held bytes found. */
     struct Cut
     {
@@ -91,6 +90,13 @@ protected:
         juce::String reason;    ///< `close`: the log text's end
     };
 
+    /** Cuts held bytes by the rules of a protocol kind (1, 4, 5, any other: see the
+        class comment). `scannedCount` carries how many held bytes were searched for an
+        end byte already (0 after bytes were removed); `maximumMessageSize` bounds a
+        message. Pure: the processors' cutting without a socket. */
+    static Cut VcutHeldBytes (int kind, const uint8_t* held, int count, int& scannedCount, int maximumMessageSize);
+
+protected:
     /** Cuts the held bytes (at least one). */
     virtual Cut vcut (const uint8_t* held, int count) = 0;
 
