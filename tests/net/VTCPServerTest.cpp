@@ -454,9 +454,11 @@ TEST_F (VTCPServerTest, FirstLineMessagesAreCutFromEscapeToCarriageReturnAndAnsw
     EXPECT_GE (trace.VcountKind (VNetworkTrace::kindIgnore), 2);
 }
 
-TEST_F (VTCPServerTest, ThirdPartyControlLinesSkipLeadingCarriageReturns)
+TEST_F (VTCPServerTest, ThirdPartyControlLinesSkipLeadingCarriageReturnsAndAnUntouchedReplyLengthSendsTheWholeBlock)
 {
     RunningTcpServer running (5);
+    // The handler fills the reply block but leaves the length at its preset.
+    running.owner.onMessage = [] (const std::string&, juce::MemoryBlock& reply, int&) { reply.fillWith ('r'); };
     auto peer = running.connect();
     ASSERT_TRUE (peer->send ("\r\rhello\rwor"));
     juce::Thread::sleep (60);
@@ -464,6 +466,7 @@ TEST_F (VTCPServerTest, ThirdPartyControlLinesSkipLeadingCarriageReturns)
     ASSERT_TRUE (VwaitUntil ([&] { return running.owner.received().size() == 2; }));
     EXPECT_EQ (running.owner.received(), (std::vector<std::string> { "hello\r", "world\r" }));
     EXPECT_EQ (running.owner.receivedLengths(), (std::vector<int> { 6, 6 }));
+    EXPECT_EQ (peer->read (2048), std::string (2048, 'r'));
 }
 
 TEST_F (VTCPServerTest, SecondLineFramesReachTheOwnerWithTheirLengthFieldAndTheReplyGoesBack)
