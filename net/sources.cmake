@@ -13,8 +13,12 @@ list (APPEND PELORA_SOURCES
     net/VTCPGenericClient.cpp
     net/VTCPGenericClientConnection.cpp
     net/VTCPLuaClient.cpp
+    net/VTCPLuaServer.cpp
     net/VTCPMarwenClient.cpp
     net/VTCPMarwenClientConnection.cpp
+    net/VTCPMarwenGroupMessageProcessor.cpp
+    net/VTCPProcessor.cpp
+    net/VTCPServer.cpp
     net/VUDPBorelineServer.cpp
     net/VUDPClient.cpp
     net/VUDPClientConnection.cpp
@@ -26,4 +30,6 @@ list (APPEND PELORA_SOURCES
     net/VUDPMarwenServer.cpp
     net/VUDPProcessor.cpp
     net/VUDPServer.cpp
+    net/VURLClientConnection.cpp
+    net/VURLCurlClientConnection.cpp
 )

@@ -5,7 +5,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VNetworkTimerManagerTest.cpp
     tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
+    tests/net/VTCPServerTest.cpp
     tests/net/VUDPClientTest.cpp
     tests/net/VUDPGenericServerTest.cpp
     tests/net/VUDPServerTest.cpp
+    tests/net/VURLConnectionTest.cpp
 )

@@ -1,11 +1,17 @@
 #include "VFakeHttpServer.h"
 
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <cstring>
 #include <netinet/in.h>
 #include <poll.h>
+#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +53,27 @@ VFakeHttpServer::VFakeHttpServer (Options o) : options (std::move (o))
 {
     deadline = std::chrono::steady_clock::now() + options.lifetime;
 
+    if (options.tls)
+    {
+        context = SSL_CTX_new (TLS_server_method());
+        BIO* certificateBio = BIO_new_mem_buf (options.tls->certificatePem.data(), (int) options.tls->certificatePem.size());
+        X509* certificate = PEM_read_bio_X509 (certificateBio, nullptr, nullptr, nullptr);
+        BIO_free (certificateBio);
+        BIO* keyBio = BIO_new_mem_buf (options.tls->keyPem.data(), (int) options.tls->keyPem.size());
+        EVP_PKEY* key = PEM_read_bio_PrivateKey (keyBio, nullptr, nullptr, nullptr);
+        BIO_free (keyBio);
+        const bool loaded = certificate != nullptr && key != nullptr
+                            && SSL_CTX_use_certificate (context, certificate) == 1
+                            && SSL_CTX_use_PrivateKey (context, key) == 1;
+        X509_free (certificate);
+        EVP_PKEY_free (key);
+        if (! loaded)
+        {
+            SSL_CTX_free (context);
+            throw std::runtime_error ("fake HTTP server: TLS credential not usable");
+        }
+    }
+
     listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt (listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof (yes));
@@ -73,6 +100,8 @@ VFakeHttpServer::VFakeHttpServer (Options o) : options (std::move (o))
 VFakeHttpServer::~VFakeHttpServer()
 {
     Vstop();
+    if (context != nullptr)
+        SSL_CTX_free (context);
 }
 
 void VFakeHttpServer::Vserve (const std::string& method, const std::string& path, Response response)
@@ -89,7 +118,7 @@ void VFakeHttpServer::Vforget (const std::string& method, const std::string& pat
 
 std::string VFakeHttpServer::VbaseUrl() const
 {
-    return "http://" + options.address + ":" + std::to_string (port);
+    return (options.tls ? "https://" : "http://") + options.address + ":" + std::to_string (port);
 }
 
 std::vector<VFakeHttpServer::Request> VFakeHttpServer::VgetRequests() const
@@ -174,7 +203,41 @@ void VFakeHttpServer::acceptLoop()
             continue;
 
         const std::lock_guard<std::mutex> guard (lock);
-        connections.emplace_back ([this, client] { serve (client); ::close (client); });
+        connections.emplace_back ([this, client]
+                                  {
+                                      if (context == nullptr)
+                                      {
+                                          serve (client);
+                                          ::close (client);
+                                          return;
+                                      }
+
+                                      const timeval bound { (time_t) (options.ioTimeout.count() / 1000),
+                                                            (suseconds_t) ((options.ioTimeout.count() % 1000) * 1000) };
+                                      ::setsockopt (client, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof (bound));
+                                      ::setsockopt (client, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof (bound));
+                                      SSL* ssl = SSL_new (context);
+                                      SSL_set_fd (ssl, client);
+                                      if (SSL_accept (ssl) == 1)
+                                      {
+                                          {
+                                              const std::lock_guard<std::mutex> guard (lock);
+                                              sessions[client] = ssl;
+                                          }
+                                          serve (client);
+                                          {
+                                              const std::lock_guard<std::mutex> guard (lock);
+                                              sessions.erase (client);
+                                          }
+                                      }
+                                      else
+                                      {
+                                          ++failedHandshakes;
+                                      }
+                                      ERR_clear_error();
+                                      SSL_free (ssl);
+                                      ::close (client);
+                                  });
     }
 }
 
@@ -184,8 +247,22 @@ bool VFakeHttpServer::waitReadable (int client, std::chrono::milliseconds bound)
     return ::poll (&p, 1, (int) bound.count()) > 0;
 }
 
+SSL* VFakeHttpServer::sessionOf (int client) const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    const auto found = sessions.find (client);
+    return found != sessions.end() ? found->second : nullptr;
+}
+
 long VFakeHttpServer::receive (int client, char* buffer, size_t size)
 {
+    if (SSL* ssl = sessionOf (client))
+    {
+        if (SSL_pending (ssl) == 0 && ! waitReadable (client, options.ioTimeout))
+            return -1;
+        const int n = SSL_read (ssl, buffer, (int) size);
+        return n > 0 ? n : -1;
+    }
     if (! waitReadable (client, options.ioTimeout))
         return -1;
     return (long) ::recv (client, buffer, size, 0);
@@ -193,6 +270,19 @@ long VFakeHttpServer::receive (int client, char* buffer, size_t size)
 
 bool VFakeHttpServer::send (int client, const std::string& bytes)
 {
+    if (SSL* ssl = sessionOf (client))
+    {
+        size_t written = 0;
+        while (written < bytes.size())
+        {
+            const int n = SSL_write (ssl, bytes.data() + written, (int) (bytes.size() - written));
+            if (n <= 0)
+                return false;
+            written += (size_t) n;
+        }
+        return true;
+    }
+
     size_t done = 0;
     while (done < bytes.size())
     {
@@ -333,7 +423,22 @@ void VFakeHttpServer::serve (int client)
         }
     }
 
-    send (client, out);
+    if (response.pieceSize == 0)
+    {
+        send (client, out);
+    }
+    else
+    {
+        for (size_t at = 0; at < out.size(); at += response.pieceSize)
+        {
+            if (at > 0 && ! pause (response.pieceDelay))
+                return;
+            if (! send (client, out.substr (at, response.pieceSize)))
+                return;
+        }
+    }
+    if (SSL* ssl = sessionOf (client))
+        SSL_shutdown (ssl);
     ::shutdown (client, SHUT_WR);
 
     // Let the client read everything before the socket closes (a close with unread

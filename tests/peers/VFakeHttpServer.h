@@ -1,10 +1,14 @@
 #pragma once
 
+#include "VTestCertificates.h"
+
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -23,9 +27,16 @@
     Each connection carries one request and is served on its own thread, so a silent
     connection does not hold up the next. Every wait is bounded: reads give up after
     the I/O time-out, held connections end at `Vstop`, and the server stops by itself
-    when its lifetime ends (or when it is destroyed). Reading and writing go through
-    `receive` and `send` alone, the place where a TLS mode would wrap the socket.
+    when its lifetime ends (or when it is destroyed).
+
+    TLS mode (`Options::tls` holds a credential, for example a self-signed one from
+    `VTestCertificates::VmakeAuthority`): every connection is handshaken first and the
+    base URL is "https://"; a client that refuses the certificate ends the handshake
+    and is counted by `VgetFailedHandshakes`.
 */
+typedef struct ssl_st SSL;
+typedef struct ssl_ctx_st SSL_CTX;
+
 class VFakeHttpServer
 {
 public:
@@ -48,6 +59,10 @@ public:
         /** When set, the head announces this length but only `body` is sent before
             the close (a cut transfer). */
         long long announcedLength = -1;
+        /** When above 0, the answer goes out in pieces of this size with `pieceDelay`
+            between them (a slow transfer). */
+        size_t pieceSize = 0;
+        std::chrono::milliseconds pieceDelay { 0 };
 
         static Response ok (std::string body) { Response r; r.body = std::move (body); return r; }
         static Response withStatus (int status, std::string body = {}) { Response r; r.status = status; r.body = std::move (body); return r; }
@@ -67,6 +82,8 @@ public:
         std::string address = "127.0.0.1";
         std::chrono::milliseconds ioTimeout { 3000 };
         std::chrono::milliseconds lifetime { 20000 };
+        /** Serve HTTPS with this certificate and key. */
+        std::optional<VTestCertificates::Credential> tls;
     };
 
     VFakeHttpServer();
@@ -80,7 +97,7 @@ public:
     void Vforget (const std::string& method, const std::string& path);
 
     uint16_t Vport() const { return port; }
-    /** "http://<address>:<port>", no trailing slash. */
+    /** "http://<address>:<port>" ("https://" in TLS mode), no trailing slash. */
     std::string VbaseUrl() const;
 
     std::vector<Request> VgetRequests() const;
@@ -89,6 +106,9 @@ public:
     int VcountRequests (const std::string& method, const std::string& path) const;
     /** Waits (bounded) until this many requests have arrived. */
     bool VwaitForRequests (size_t count, std::chrono::milliseconds bound = std::chrono::milliseconds (5000)) const;
+
+    /** Connections whose TLS handshake failed (the client refused the certificate). */
+    int VgetFailedHandshakes() const { return failedHandshakes.load(); }
 
     /** Stops accepting, ends held connections and joins every thread. */
     void Vstop();
@@ -102,6 +122,11 @@ private:
     bool send (int client, const std::string& bytes);
     bool pause (std::chrono::milliseconds time);   // false when the server stops meanwhile
     Response answerFor (const Request& request) const;
+    SSL* sessionOf (int client) const;
+
+    SSL_CTX* context = nullptr;
+    std::map<int, SSL*> sessions;
+    std::atomic<int> failedHandshakes { 0 };
 
     Options options;
     int listener = -1;
