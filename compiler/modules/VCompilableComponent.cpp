@@ -264,6 +264,11 @@ juce::MemoryBlock VCompilableComponent::vgetResourceData (const juce::String& re
     return VUtility::VgetEmbeddedResourceData (resourceName);
 }
 
+void VCompilableComponent::vinstallEditingAttributes (std::unique_ptr<VComponentEditingAttributes> attributes)
+{
+    editingAttributes = std::move (attributes);
+}
+
 //==============================================================================
 VCompilableIO* VCompilableComponent::VgetCompilableInput (int32_t index) const
 {

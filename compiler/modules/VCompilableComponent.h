@@ -294,6 +294,10 @@ protected:
     /** The bytes of a built-in resource (empty when there is none). */
     virtual juce::MemoryBlock vgetResourceData (const juce::String& resourceName);
 
+    /** Installs (or, with null, deletes) the module's editing attributes; for the
+        subclasses' `VobtainEditingAttributes`. */
+    void vinstallEditingAttributes (std::unique_ptr<VComponentEditingAttributes> attributes);
+
 private:
     enum class ImportResult { imported, wrongShape, nothingFound };
 

@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
+#include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIOElementNameTables.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VXmlAttribute.h"
@@ -158,6 +159,20 @@ juce::String VCTLModuleComponent::VgetDefinitionName()
 int32_t VCTLModuleComponent::VgetParameterProcessorType (int32_t)
 {
     return controlPathKind;
+}
+
+VComponentEditingAttributes* VCTLModuleComponent::VobtainEditingAttributes()
+{
+    if (VgetEditingAttributes() == nullptr)
+    {
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (editingAttributesTypeID, this, nullptr));
+        if (auto* attributes = dynamic_cast<VComponentEditingAttributes*> (object.get()))
+        {
+            object.release();
+            vinstallEditingAttributes (std::unique_ptr<VComponentEditingAttributes> (attributes));
+        }
+    }
+    return VgetEditingAttributes();
 }
 
 int32_t VCTLModuleComponent::VmapPointKind (int32_t) noexcept

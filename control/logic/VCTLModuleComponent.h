@@ -62,6 +62,8 @@ public:
     static constexpr uint8_t keptStateModuleType = 5;
     /** The channel byte of module-wide values. */
     static constexpr uint8_t moduleWideChannel = 255;
+    /** Object type of a module's editing attributes. */
+    static constexpr int32_t editingAttributesTypeID = 231000;
 
     VCTLModuleComponent();
     /** Deletes the parameter reference; listeners are forgotten, not deleted. */
@@ -93,6 +95,9 @@ public:
     juce::String VgetDefinitionName() override;
     /** 1: control paths. */
     int32_t VgetParameterProcessorType (int32_t valueType) override;
+    /** The module's editing attributes, made by the object factory (231000, parent
+        this module) on first use; null when the factory makes none. */
+    VComponentEditingAttributes* VobtainEditingAttributes() override;
     /** Every control point kind maps to 1. */
     static int32_t VmapPointKind (int32_t pointKind) noexcept;
 

@@ -47,8 +47,9 @@ void VCTLProcessRunner::Vstart (const juce::Array<VCTLModuleComponent*>& modules
     std::stable_sort (order.begin(), order.end(), [] (const VCTLModuleComponent* a, const VCTLModuleComponent* b)
                       { return a->VgetModuleID() < b->VgetModuleID(); });
 
-    // Buffer 0 (the empty input) and 1 (the empty output) exist even for an empty run.
-    buffers.Vresize (std::min (maxBufferCells, std::max (2, largest + 1)));
+    // Buffer 0 (the empty input) and 1 (the empty output) exist even for an empty run;
+    // a recorded ID beyond the 16-bit range (a damaged file) sizes nothing.
+    buffers.Vresize (std::max (2, std::min (maxBufferCells - 1, largest) + 1));
     dataPending = false;
     lastProcessed = 0;
     running = true;

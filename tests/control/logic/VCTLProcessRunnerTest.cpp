@@ -1,5 +1,7 @@
 #include "VCTLTestSupport.h"
 
+#include <limits>
+
 using VCTLProcessRunnerTest = VCTLTest;
 
 namespace
@@ -115,4 +117,10 @@ TEST_F (VCTLProcessRunnerTest, BufferIDsFromAFileNeverReachOutsideTheCells)
     r.VrunCycle();
     EXPECT_FALSE (r.VgetBuffers().VisValid (9));
     EXPECT_TRUE (r.VgetBuffers().VgetValue (-1).isVoid());
+
+    // An ID past the 16-bit range sizes the cells to that range, no further.
+    module->VsetOutputBufferID (0, std::numeric_limits<int32_t>::max());
+    r.Vstart ({ module }, 0);
+    EXPECT_EQ (r.VgetBuffers().VgetSize(), 0x10000);
+    r.VrunCycle();
 }

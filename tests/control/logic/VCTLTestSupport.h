@@ -104,11 +104,11 @@ protected:
         return point != nullptr && point->VcreateNewOutputLink (from->VgetObjectID(), o, to->VgetObjectID(), i) != nullptr;
     }
 
-    /** Compiles the schematic into a file of the data folder; the digest is kept. */
+    /** Compiles the schematic into a file of the data folder; the digest is kept and
+        messages are appended to `messageText`. */
     bool compile (const juce::String& fileName = "ProjectControlSchematic.xml")
     {
         compiledFile = configRoot().getChildFile (fileName);
-        messageText.clear();
         messageLevel = 0;
         return schematic->VcompileControlSchematic (compiledFile, {}, {}, digest, messageLevel, messageText);
     }

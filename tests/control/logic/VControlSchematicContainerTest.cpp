@@ -85,10 +85,9 @@ TEST_F (VControlSchematicContainerTest, UnreachableModulesFailWithCTL0002)
     ASSERT_TRUE (link (a, 0, b, 0));
     ASSERT_TRUE (link (b, 0, a, 0)); // a loop without a source: never reached
 
-    messageText = "before\n";
-    const auto old = compiledFile;
+    messageText = "before\n"; // the compile appends
     EXPECT_FALSE (compile());
-    EXPECT_EQ (messageText, VUtility::VgetMessageText (71) + "CTL0002\n");
+    EXPECT_EQ (messageText, "before\n" + VUtility::VgetMessageText (71) + "CTL0002\n");
     EXPECT_EQ (messageLevel, 2);
     EXPECT_TRUE (log->contains ("VControlSchematicContainer::vpreCompileSchematic: Invalid Sequence!"));
     EXPECT_FALSE (compiledFile.exists());
@@ -191,9 +190,13 @@ TEST_F (VControlSchematicContainerTest, SchematicWithModulesAndALinkLoadsAndSave
     bindGeneric (*io, 2000003, 4);
     io->VsetDSPRange (0, 1);
     ASSERT_TRUE (link (gate, 0, io, 0));
+    auto* attributes = gate->VobtainEditingAttributes();
+    ASSERT_NE (attributes, nullptr);
+    EXPECT_EQ (gate->VobtainEditingAttributes(), attributes); // made once
     ASSERT_TRUE (compile()) << messageText;
 
     const auto first = save (*schematic);
+    EXPECT_TRUE (first.contains ("<EDIT_ATTR")) << first;
     auto element = juce::parseXML (first);
     ASSERT_NE (element, nullptr) << first;
     std::unique_ptr<VControlSchematicContainer> loaded (dynamic_cast<VControlSchematicContainer*> (
@@ -205,6 +208,7 @@ TEST_F (VControlSchematicContainerTest, SchematicWithModulesAndALinkLoadsAndSave
     ASSERT_EQ (modules.size(), 2);
     EXPECT_NE (dynamic_cast<VCTLIOModuleComponent*> (modules[1]), nullptr);
     EXPECT_TRUE (modules[1]->VhasParameterReference());
+    EXPECT_NE (modules[0]->VgetEditingAttributes(), nullptr);
 }
 
 TEST_F (VControlSchematicContainerTest, AddingAChildGrowsTheDrawingAreaAndNeverShrinksIt)
