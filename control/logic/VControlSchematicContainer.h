@@ -89,9 +89,11 @@ public:
         leaves the target as it was, logs and answers false with an empty digest. */
     bool VsaveControlSchematicXML (const juce::File& target, juce::String& digest, bool withValues);
 
-    /** Every module's netlist segments; at the first failure the text explains it
-        (see the failure table in the class comment of `VwriteNetlistParam`) and the
-        level becomes 2. */
+    /** Every module's netlist segments, in child order, stopping at the first
+        failure. Then the level becomes 2 and the text gets, when more than 100
+        parameters were counted, message 65, the count, a line feed, message 164,
+        "100" and a line feed; else, when more than 100 meter values were, the same
+        with message 66; else message 71 + "SCH0006" and a line feed. */
     bool VgenerateNetlistParam (uint32_t& parameterCount, uint32_t& meterCount, VDSPMarwenNetlist* netlist,
                                 int& messageLevel, juce::String& messageText);
 

@@ -385,3 +385,23 @@ TEST_F (VCTLModuleComponentTest, ValueTextsOfTheThreeKinds)
     for (const auto& c : cases)
         EXPECT_EQ (VCTLModuleComponent::VgetValueText (c.kind, c.value), juce::String (c.text)) << c.text;
 }
+
+TEST_F (VCTLModuleComponentTest, GenericReferencesTakeTheProtocolMappedToTheirDevice)
+{
+    auto* io = addModule<VCTLIOModuleComponent> (VCTLTypes::logicIO, "Io");
+    VDSPGenericParameterID generic;
+    bool changed = false;
+    generic.VsetProtocolID (2000001, changed);
+    generic.VsetDevicePermID (5);
+    ASSERT_TRUE (io->VassignParameterReference (&generic));
+    auto* reference = dynamic_cast<VDSPGenericParameterID*> (io->VgetParameterReference());
+
+    io->VupdateGenericProtocolID ({ { 6, 2000002 } }); // another device
+    EXPECT_EQ (reference->VgetProtocolID(), 2000001);
+    io->VupdateGenericProtocolID ({ { 5, 2000009 } });
+    EXPECT_EQ (reference->VgetProtocolID(), 2000009);
+
+    juce::Array<int32_t> ids { 2000009 };
+    io->VcollectGenericProtocolID (ids);
+    EXPECT_EQ (ids, (juce::Array<int32_t> { 2000009 }));
+}
