@@ -405,3 +405,22 @@ TEST_F (VCTLModuleComponentTest, GenericReferencesTakeTheProtocolMappedToTheirDe
     io->VcollectGenericProtocolID (ids);
     EXPECT_EQ (ids, (juce::Array<int32_t> { 2000009 }));
 }
+
+TEST_F (VCTLModuleComponentTest, StandInModulesKeepWhatAProjectHolds)
+{
+    // A script module with its own point counts, as its own class will write it.
+    const juce::String xml = "\n<COMPONENT DEF_ID=\"800800\" COMP_ID=\"4\" DISPLAY_ORDER=\"0\" NAME=\"Script\" NUM_IN_IO=\"2\""
+                             " NUM_OUT_IO=\"1\" U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_19=\"1\" DSP_TYPE=\"1\" COMPILED_ID=\"0\""
+                             " DYNAMIC_ID=\"0\">\n<CL_IN DEF_ID=\"280017\" PT=\"17\"></CL_IN>\n<CN_IN DEF_ID=\"280018\" PT=\"18\"></CN_IN>"
+                             "\n<CB_OUT DEF_ID=\"280019\" PT=\"19\"></CB_OUT>\n</COMPONENT>";
+    auto element = juce::parseXML (xml);
+    ASSERT_NE (element, nullptr);
+    std::unique_ptr<VCTLCompilableComponent> module (dynamic_cast<VCTLCompilableComponent*> (
+        VBaseObject::VcreateObject (800800, schematic.get(), nullptr)));
+    ASSERT_NE (module, nullptr);
+    ASSERT_TRUE (module->VloadXML (*element));
+    EXPECT_EQ (module->VgetInputCount(), 2);
+    const auto saved = save (*module, 0);
+    EXPECT_TRUE (saved.contains (" U_IN_17=\"1\" U_IN_18=\"1\" U_OUT_19=\"1\"")) << saved;
+    EXPECT_TRUE (saved.contains ("<CN_IN")) << saved;
+}
