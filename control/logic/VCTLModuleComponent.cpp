@@ -101,7 +101,6 @@ bool VCTLModuleComponent::VloadXMLAttribute (const juce::XmlElement& element)
 {
     if (! VCompilableComponent::VloadXMLAttribute (element))
         return false;
-    VsetDSPType (VXmlAttribute::VreadInt (element, "DSP_TYPE", 0));
     compiledID = (uint16_t) VXmlAttribute::VreadInt (element, "COMPILED_ID", 0);
     return true;
 }

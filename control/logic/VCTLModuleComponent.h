@@ -84,7 +84,7 @@ public:
         document order; the last read wins. A child that fails to load is logged and
         fails the load (the children read before stay). */
     bool VloadXML (const juce::XmlElement& element) override;
-    /** The compilable attributes, then `DSP_TYPE` and `COMPILED_ID`. */
+    /** The compilable attributes (`DSP_TYPE` among them), then `COMPILED_ID`. */
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
     /** "\n<COMPONENT", the compilable content, the reference's element, "\n</COMPONENT>". */
     bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
