@@ -15,6 +15,8 @@
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "control/logic/VCTLIOModuleComponent.h"
+#include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VIO.h"
@@ -40,6 +42,8 @@ constexpr int idAllocator = VObjectTypeRow::idAllocator;
 // Every class the factory can create. A class that is not built yet has no creator:
 // its IDs take the not-implemented path. Building a class means including its header
 // and giving its line a creator: VnewObject<T> or VnewObjectWithContext<T, Context>.
+// A control-logic module kind whose own class is not built yet creates the common
+// VCTLCompilableComponent, so a project keeps (loads and saves) every module it holds.
 // clang-format off
 // Device classes take their optional physical device as a VPhysicalDeviceFace*.
 // Device proxies take their identity (a VDeviceID*, which they then own); physical
@@ -72,65 +76,65 @@ const VObjectClass VBorelineTouchDeviceGUIComponentClass { "VBorelineTouchDevice
 const VObjectClass VBorelineTouchDeviceProxyClass { "VBorelineTouchDeviceProxy", nullptr };
 const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> };
 const VObjectClass VCANControllerContainerClass { "VCANControllerContainer", nullptr };
-const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", nullptr };
-const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", nullptr };
-const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", nullptr };
-const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", nullptr };
-const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", nullptr };
-const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", nullptr };
-const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", nullptr };
-const VObjectClass VCTLBFB____CComponentClass { "VCTLBFB____CComponent", nullptr };
-const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", nullptr };
-const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", nullptr };
-const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", nullptr };
-const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", nullptr };
-const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", nullptr };
-const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", nullptr };
-const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", nullptr };
-const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", nullptr };
-const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", nullptr };
-const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", nullptr };
-const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", nullptr };
-const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", nullptr };
-const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", nullptr };
-const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", nullptr };
-const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", nullptr };
-const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", nullptr };
-const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", nullptr };
-const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", nullptr };
-const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", nullptr };
-const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", nullptr };
-const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", nullptr };
-const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", nullptr };
-const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", nullptr };
-const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", nullptr };
-const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", nullptr };
-const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", nullptr };
-const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", nullptr };
-const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", nullptr };
-const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", nullptr };
-const VObjectClass VCTLNFB____CComponentClass { "VCTLNFB____CComponent", nullptr };
-const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", nullptr };
-const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", nullptr };
-const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", nullptr };
-const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", nullptr };
-const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", nullptr };
-const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", nullptr };
-const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", nullptr };
-const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", nullptr };
-const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", nullptr };
-const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", nullptr };
-const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", nullptr };
-const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", nullptr };
-const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", nullptr };
-const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", nullptr };
-const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", nullptr };
-const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", nullptr };
-const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", nullptr };
-const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", nullptr };
-const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", nullptr };
-const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", nullptr };
-const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", nullptr };
+const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBFB____CComponentClass { "VCTLBFB____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", VnewObject<VCTLBinaryIOModuleComponent> };
+const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", VnewObject<VCTLLogicIOModuleComponent> };
+const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNFB____CComponentClass { "VCTLNFB____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", VnewObject<VCTLNumericIOModuleComponent> };
+const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCompilableIOClass { "VCompilableIO", VnewObject<VCompilableIO> };
 const VObjectClass VCompilableLinkClass { "VCompilableLink", VnewObject<VCompilableLink> };
 const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", VnewObject<VComponentEditingAttributes> };
@@ -157,7 +161,7 @@ const VObjectClass VControlPanelWebContainerClass { "VControlPanelWebContainer",
 const VObjectClass VControlPendrelControlComponentClass { "VControlPendrelControlComponent", nullptr };
 const VObjectClass VControlPresetButtonComponentClass { "VControlPresetButtonComponent", nullptr };
 const VObjectClass VControlPresetUpdateComponentClass { "VControlPresetUpdateComponent", nullptr };
-const VObjectClass VControlSchematicContainerClass { "VControlSchematicContainer", nullptr };
+const VObjectClass VControlSchematicContainerClass { "VControlSchematicContainer", VnewObject<VControlSchematicContainer> };
 const VObjectClass VControlSchematicEditorClass { "VControlSchematicEditor", nullptr };
 const VObjectClass VControlTextBoxComponentClass { "VControlTextBoxComponent", nullptr };
 const VObjectClass VCtlByteStreamIOClass { "VCtlByteStreamIO", VnewObject<VCtlByteStreamIO> };

@@ -1,0 +1,75 @@
+#include "control/logic/VCTLIOModuleComponent.h"
+
+#include "core/VLog.h"
+#include "core/VVarConversion.h"
+#include "model/object/VXmlAttribute.h"
+#include "model/params/VParamXml.h"
+
+namespace
+{
+double readRangeDouble (const juce::XmlElement& element, const char* name, double fallback)
+{
+    if (! element.hasAttribute (name))
+        return fallback;
+    return VParamXml::VparseDouble (element.getStringAttribute (name));
+}
+
+/** Six significant digits, as every control-logic number is written. */
+juce::String rangeDoubleText (double value)
+{
+    return VUtility::VconvertVarToString (2, value, VUtility::VBooleanForm::digit);
+}
+} // namespace
+
+VCTLIOModuleComponent::VCTLIOModuleComponent() = default;
+VCTLIOModuleComponent::~VCTLIOModuleComponent() = default;
+
+void VCTLIOModuleComponent::VobjectInitialize()
+{
+    boundProxy = nullptr;
+    dspMax = defaultMaximum;
+    dspMin = defaultMinimum;
+    uiMax = defaultMaximum;
+    uiMin = defaultMinimum;
+    uiStep = defaultMaximum;
+    VCTLCompilableComponent::VobjectInitialize();
+}
+
+void VCTLIOModuleComponent::VobjectClone (VBaseObject* target, bool deep)
+{
+    VCTLCompilableComponent::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VCTLIOModuleComponent*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VCTLIOModuleComponent::VobjectClone: Invalid object type!");
+        return;
+    }
+    other->uiMax = uiMax;
+    other->uiMin = uiMin;
+    other->uiStep = uiStep;
+    other->dspMax = dspMax;
+    other->dspMin = dspMin;
+}
+
+bool VCTLIOModuleComponent::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VCTLCompilableComponent::VloadXMLAttribute (element))
+        return false;
+    uiMax = readRangeDouble (element, "UI_MAX", defaultMaximum);
+    uiMin = readRangeDouble (element, "UI_MIN", defaultMinimum);
+    uiStep = readRangeDouble (element, "UI_STEP", defaultMaximum);
+    dspMax = VXmlAttribute::VreadInt (element, "DSP_MAX", defaultMaximum);
+    dspMin = VXmlAttribute::VreadInt (element, "DSP_MIN", defaultMinimum);
+    return true;
+}
+
+bool VCTLIOModuleComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    using A = VXmlAttribute;
+    return VCTLCompilableComponent::VsaveXMLAttribute (stream, contextA, contextB)
+        && A::Vwrite (stream, "UI_MAX", rangeDoubleText (uiMax))
+        && A::Vwrite (stream, "UI_MIN", rangeDoubleText (uiMin))
+        && A::Vwrite (stream, "UI_STEP", rangeDoubleText (uiStep))
+        && A::VwriteInt (stream, "DSP_MAX", dspMax)
+        && A::VwriteInt (stream, "DSP_MIN", dspMin);
+}

@@ -1,0 +1,9 @@
+list (APPEND PELORA_SOURCES
+    control/logic/VCTLClock.cpp
+    control/logic/VCTLCompilableComponent.cpp
+    control/logic/VCTLIOBuffers.cpp
+    control/logic/VCTLIOModuleComponent.cpp
+    control/logic/VCTLModuleComponent.cpp
+    control/logic/VCTLProcessRunner.cpp
+    control/logic/VControlSchematicContainer.cpp
+)

@@ -1,0 +1,5 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/control/logic/VCTLModuleComponentTest.cpp
+    tests/control/logic/VCTLProcessRunnerTest.cpp
+    tests/control/logic/VControlSchematicContainerTest.cpp
+)
