@@ -230,6 +230,7 @@ TEST (ConMonClient, AutoReconnectKeepsAliveAndReconnectsAfterSilence)
     ASSERT_TRUE (f.pump ([&] { return server.Vreceived().size() >= 2; }));
     EXPECT_EQ (cmcLe16 (server.Vreceived().at (1), 6), 0x000) << "a keepalive";
 
+    ASSERT_TRUE (f.pump ([&] { return ! f.client->local->pending.in_use; })) << "the keepalive's answer";
     server.VsetAnswer (VSimulatedConMonServer::Answer::silent);
     clock.now.seconds += 11;
     ASSERT_TRUE (f.pump ([&] { return f.state() == CONMON_LOCAL_RECONNECT_PENDING; }));
@@ -281,6 +282,7 @@ TEST (ConMonClient, ControlMessagesAndRequests)
                                                            CONMON_RX_OWN, cmcOnMessage), AUD_ERR_NOTINITIALISED);
     EXPECT_NE (f.log.find ("conmon_client_register_monitoring_messages: not initialised"), std::string::npos);
 
+    ASSERT_TRUE (server.VwaitForReceived (3)) << "connect, the reset and the 9-byte body";
     size_t before = server.Vreceived().size();
     conmon_client_request* handle = nullptr;
     ASSERT_EQ (conmon_client_subscribe_global (f.client, cmcOnComplete, &handle, CONMON_CHANNEL_TYPE_STATUS), AUD_SUCCESS);
