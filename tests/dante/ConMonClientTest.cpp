@@ -12,6 +12,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -343,6 +344,13 @@ TEST (ConMonClient, AResponseWithAnotherOpcodeCompletesWithInvalidData)
     ASSERT_EQ (conmon_client_subscribe (f.client, cmcOnComplete, nullptr, CONMON_CHANNEL_TYPE_STATUS, "StageA"), AUD_SUCCESS);
     ASSERT_TRUE (f.pump ([&] { return f.heard.completions.size() == 3; }));
     EXPECT_EQ (f.heard.completions[2], AUD_ERR_INVALIDDATA);
+
+    // The library keeps no deadline of its own: a late answer still completes its request.
+    server.VsetAnswer (VSimulatedConMonServer::Answer::normal);
+    server.VsetDelayMs (300);
+    ASSERT_EQ (conmon_client_subscribe (f.client, cmcOnComplete, nullptr, CONMON_CHANNEL_TYPE_STATUS, "StageA"), AUD_SUCCESS);
+    ASSERT_TRUE (f.pump ([&] { return f.heard.completions.size() == 4; }));
+    EXPECT_EQ (f.heard.completions[3], AUD_SUCCESS);
 }
 
 TEST (ConMonClient, InvalidLocalMessagesAreDropped)
@@ -467,4 +475,32 @@ TEST (ConMonClient, DeletingAConnectedClientSendsDisconnect)
     }
     ASSERT_TRUE (server.VwaitForReceived (2));
     EXPECT_EQ (cmcLe16 (server.Vreceived().at (1), 6), 0x101);
+}
+
+TEST (ConMonClient, ADomainAboutToChangeClearsTheRemoteState)
+{
+    VSimulatedConMonServer server;
+    CmcFixture f (server.Vport());
+    EXPECT_EQ (conmon_client_get_domain_mode (f.client), CONMON_DOMAIN_ADHOC);
+    EXPECT_EQ (conmon_client_get_max_body (f.client), 1448u);
+    const uint8_t* id = conmon_client_get_domain_id (f.client);
+    EXPECT_EQ (std::count (id, id + CONMON_DOMAIN_ID_SIZE, 0xFF), (long) CONMON_DOMAIN_ID_SIZE);
+    ASSERT_TRUE (f.connect());
+    conmon_client_set_event_callback (f.client, [] (conmon_client* c, uint32_t flags) { cmcHeardOf (c).events.push_back (flags); });
+    ASSERT_EQ (conmon_client_register_monitoring_messages (f.client, nullptr, nullptr, CONMON_CHANNEL_TYPE_STATUS,
+                                                           CONMON_RX_REMOTE, cmcOnMessage), AUD_SUCCESS);
+    ASSERT_EQ (conmon_client_subscribe_global (f.client, nullptr, nullptr, CONMON_CHANNEL_TYPE_STATUS), AUD_SUCCESS);
+    ASSERT_TRUE (server.VwaitForReceived (3));
+
+    dapi_change change {};
+    change.kind = DAPI_CHANGE_DOMAIN_ABOUT_TO_CHANGE;
+    f.client->domain->callback (f.client->domain, &change);
+    ASSERT_TRUE (server.VwaitForReceived (4));
+    CmcBytes clear = server.Vreceived().at (3);
+    EXPECT_EQ (clear.size(), 10u);
+    EXPECT_EQ (cmcLe16 (clear, 6), 0x330);
+    EXPECT_EQ (f.client->handlers[CONMON_CHANNEL_TYPE_STATUS][CONMON_RX_REMOTE], nullptr);
+    EXPECT_FALSE (conmon_client_is_global_subscription (f.client, CONMON_CHANNEL_TYPE_STATUS));
+    ASSERT_FALSE (f.heard.events.empty());
+    EXPECT_EQ (f.heard.events[0] & CONMON_EVENT_DOMAIN_CHANGING, CONMON_EVENT_DOMAIN_CHANGING);
 }
