@@ -504,3 +504,36 @@ TEST (ConMonClient, ADomainAboutToChangeClearsTheRemoteState)
     ASSERT_FALSE (f.heard.events.empty());
     EXPECT_EQ (f.heard.events[0] & CONMON_EVENT_DOMAIN_CHANGING, CONMON_EVENT_DOMAIN_CHANGING);
 }
+
+TEST (ConMonClient, ControlChannelMessagesFollowTheirDeliveryBits)
+{
+    VSimulatedConMonServer server;
+    CmcFixture f (server.Vport());
+    ASSERT_TRUE (f.connect());
+    ASSERT_EQ (conmon_client_register_monitoring_messages (f.client, nullptr, nullptr, CONMON_CHANNEL_TYPE_CONTROL,
+                                                           CONMON_RX_OWN, cmcOnMessage), AUD_SUCCESS);
+    auto channelMessage = [&] (uint8_t delivery) {
+        CmcBytes m = server.VencodeHeader (0x510, 0, 2, 40 + 4);
+        m[10] = CONMON_CHANNEL_TYPE_CONTROL;
+        m[12] = CONMON_RX_OWN;
+        m[15] = delivery;
+        m[18] = 0;
+        m[19] = 28;
+        m[40] = 0xAB;
+        return m;
+    };
+    for (uint8_t delivery : { 3, 2, 1, 0 })
+    {
+        CmcBytes m = channelMessage (delivery);
+        EXPECT_EQ (process_local_message (f.client, m.data(), m.size()), AUD_SUCCESS);
+    }
+    ASSERT_EQ (f.heard.messages.size(), 3u) << "bits 3 deliver only inside a managed domain";
+    EXPECT_EQ (f.heard.messages[0].body, (CmcBytes { 0xAB, 0, 0, 0 }));
+
+    conmon_client_set_dns_domain_name_changed_callback (f.client, [] (conmon_client* c) { cmcHeardOf (c).nameChanges++; });
+    CmcBytes dns = server.VencodeHeader (0x502, 0, 2, 266);
+    std::memset (dns.data() + 10, 'd', 256);   // no terminator inside the field
+    EXPECT_EQ (process_local_message (f.client, dns.data(), dns.size()), AUD_SUCCESS);
+    EXPECT_EQ (f.heard.nameChanges, 1);
+    EXPECT_EQ (std::strlen (conmon_client_get_dns_domain_name (f.client)), 255u) << "copied within its field and terminated";
+}
