@@ -9,6 +9,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudSocketTest.cpp
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
+    tests/dante/ConMonClientTest.cpp
+    tests/dante/ConMonLocalMessageTest.cpp
+    tests/dante/ConMonMessageTest.cpp
     tests/dante/DapiAuthTest.cpp
     tests/dante/DapiEnvTest.cpp
     tests/dante/DapiMsgTest.cpp

@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedTlsServer.cpp
     tests/peers/VTestCertificates.cpp
     tests/peers/VFakeHttpServer.cpp
+    tests/peers/VSimulatedConMonServer.cpp
 )
