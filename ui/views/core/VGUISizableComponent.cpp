@@ -613,12 +613,7 @@ void VGUISizableComponent::mouseDown (const juce::MouseEvent& event)
         if (! VaddPopupMenuItems (menu) || menu.getNumItems() == 0)
             return;
 
-        // The view may be gone when the menu closes: then the choice is dropped.
-        juce::Component::SafePointer<VGUISizableComponent> safeThis (this);
-        menu.showMenuAsync (juce::PopupMenu::Options(), [safeThis] (int result) {
-            if (auto* view = safeThis.getComponent())
-                view->VperformPopupAction (result);
-        });
+        menu.showMenuAsync (juce::PopupMenu::Options(), vmakePopupResultHandler());
         return;
     }
 
@@ -630,6 +625,16 @@ void VGUISizableComponent::mouseDown (const juce::MouseEvent& event)
     else
         VrequestSelect();
     vcallListeners ([] (VGUIComponentListener& l) { l.VbeginMoveSelection(); });
+}
+
+std::function<void (int)> VGUISizableComponent::vmakePopupResultHandler()
+{
+    // The view may be gone when the menu closes: then the choice is dropped.
+    juce::Component::SafePointer<VGUISizableComponent> safeThis (this);
+    return [safeThis] (int result) {
+        if (auto* view = safeThis.getComponent())
+            view->VperformPopupAction (result);
+    };
 }
 
 void VGUISizableComponent::mouseDrag (const juce::MouseEvent& event)

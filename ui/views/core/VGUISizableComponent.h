@@ -4,6 +4,7 @@
 #include "ui/views/core/VGUIThumb.h"
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class VSizableComponent;
@@ -185,6 +186,10 @@ public:
     static constexpr int defaultMaximumSize = 3000;
 
 protected:
+    /** What the popup menu calls when it closes: the chosen ID goes to
+        `VperformPopupAction`, but only while the view still exists. */
+    std::function<void (int)> vmakePopupResultHandler();
+
     /** The model when it is a `VSizableComponent`, else none. */
     VSizableComponent* vgetSizableModel() const;
     /** The width and height to paint with: the model's (not below the minimum) when the

@@ -231,6 +231,39 @@ TEST_F (SizableView, ThumbDragsArriveRoundedHalfToEvenAndOtherButtonsSendNothing
     EXPECT_EQ (odd.getBounds(), juce::Rectangle<int> (0, 0, 8, 8));
 }
 
+/** A view with one popup item that records the actions it is given. */
+class PopupRecorder : public VGUISizableComponent
+{
+public:
+    using VGUISizableComponent::VGUISizableComponent;
+    using VGUISizableComponent::vmakePopupResultHandler;
+
+    bool VaddPopupMenuItems (juce::PopupMenu& menu) override
+    {
+        menu.addItem (41, "Copy");
+        return true;
+    }
+    void VperformPopupAction (int actionID) override { actions->push_back (actionID); }
+
+    std::vector<int>* actions = nullptr;
+};
+
+TEST_F (SizableView, APopupChoiceReachesTheViewOnlyWhileItExists)
+{
+    std::vector<int> actions;
+    auto view = std::make_unique<PopupRecorder> (nullptr);
+    view->actions = &actions;
+    auto handler = view->vmakePopupResultHandler();
+
+    handler (41);
+    EXPECT_EQ (actions, std::vector<int> { 41 });
+
+    // The menu outlives the view: its late answer is dropped.
+    view.reset();
+    handler (41);
+    EXPECT_EQ (actions, std::vector<int> { 41 });
+}
+
 //==============================================================================
 TEST_F (SizableView, AMoveReleasedAtItsStartLeavesTheModelUnmodifiedAndARealMoveMarksIt)
 {
