@@ -210,6 +210,14 @@ TEST_F (ViewBase, ADisplayContainerHoldsItsViewsUnderTheirModelsIDs)
     EXPECT_EQ (view->VgetDisplayOrder(), 0);
     EXPECT_EQ (view->VgetParentComponent(), &display);
 
+    // The steps for model children pass views by: no name, link, extent or flag work.
+    int right = -1, bottom = -1;
+    display.VgetChildrenExtent (right, bottom);
+    EXPECT_EQ (right, 0);
+    EXPECT_EQ (bottom, 0);
+    EXPECT_FALSE (display.VforwardToChildren (true));
+    EXPECT_TRUE (display.VreConnectChildComponentLinks());
+
     display.VremoveChild (view); // deletes it: the sanitizer reports a leak or a second delete
     EXPECT_EQ (display.VgetChildByCompID (7), nullptr);
     EXPECT_EQ (display.VgetChildCount(), 1);
