@@ -16,6 +16,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
 
@@ -80,6 +81,8 @@ Console::~Console()
         vstopDanteProcessing();
     }
     vdeleteWorkspaceManagers();
+    // After the panels and displays: no view draws with them any more.
+    VreleaseSharedDrawingResources();
 
     // The network layer's shared tick and thread clean-up end after everything that
     // uses them has stopped: the tick first, then the threads still queued.
@@ -304,7 +307,6 @@ void Console::vrunStep2()
 }
 
 // Each of these is the place where a subsystem joins the start-up once it exists.
-void Console::vbuildSharedGuiResources()             {} // shared GUI images and paths (editing framework)
 void Console::vprepareAboutDialog()                  {} // About dialog content (dialogs)
 void Console::vloadDefinitionLibrariesAndLuaDrivers() {} // definition libraries, Lua driver lists
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
@@ -358,6 +360,13 @@ bool Console::vcloseOpenLuaDriver()  { return true; }
 void Console::vstopDeviceServices()  {} // unregister proxy managers, stop the services
 void Console::vstopDanteProcessing() {} // stop Dante processing
 void Console::vdeleteWorkspaceManagers() {} // panels, proxy managers, pools, timers, Lua drivers
+
+// The point shapes, icons, stop cursor and palette that every view draws with; built
+// before the first display exists.
+void Console::vbuildSharedGuiResources()
+{
+    VbuildSharedDrawingResources();
+}
 
 //==============================================================================
 std::unique_ptr<juce::Label> Console::vmakeCoverLabel (const juce::String& name, const juce::String& text) const

@@ -53,7 +53,7 @@ VBaseObject* VBaseContainer::vcreateObject (int32_t objectTypeID, VBaseObject* p
 }
 
 //==============================================================================
-void VBaseContainer::VaddChild (VComponent* child)
+void VBaseContainer::VaddChild (VBaseObject* child)
 {
     if (child == nullptr)
     {
@@ -106,7 +106,7 @@ void VBaseContainer::VaddChild (VComponent* child)
     vcallContainerListeners ([child] (VContainerListener& l) { l.VchildAdded (child); });
 }
 
-void VBaseContainer::VremoveChild (VComponent* child)
+void VBaseContainer::VremoveChild (VBaseObject* child)
 {
     if (child == nullptr)
     {
@@ -114,8 +114,8 @@ void VBaseContainer::VremoveChild (VComponent* child)
         return;
     }
 
-    if (dynamic_cast<VSizableComponent*> (child) != nullptr)
-        child->VdisconnectAll();
+    if (auto* sizable = dynamic_cast<VSizableComponent*> (child))
+        sizable->VdisconnectAll();
 
     if (auto* named = dynamic_cast<VNamedComponent*> (child); named != nullptr && nameRegistry != nullptr)
         nameRegistry->VremoveName (named->VgetName());
@@ -144,12 +144,12 @@ void VBaseContainer::VremoveChildByCompID (uint16_t id)
 
 void VBaseContainer::VremoveAllChildren()
 {
-    const juce::Array<VComponent*> snapshot (children.begin(), children.size());
+    const juce::Array<VBaseObject*> snapshot (children.begin(), children.size());
     for (auto* child : snapshot)
         VremoveChild (child);
 }
 
-VComponent* VBaseContainer::VgetChildByCompID (uint16_t id) const
+VBaseObject* VBaseContainer::VgetChildByCompID (uint16_t id) const
 {
     const auto found = childByID.find (id);
     return found != childByID.end() ? found->second : nullptr;
@@ -216,7 +216,7 @@ int VBaseContainer::VnormalizeDisplayOrder()
     // a child that was unplaced keeps its shifted value below n.
     for (int i = 0; i < n; ++i)
     {
-        VComponent* smallest = nullptr;
+        VBaseObject* smallest = nullptr;
         for (auto* child : children)
         {
             const auto order = child->VgetDisplayOrder();
@@ -232,7 +232,7 @@ int VBaseContainer::VnormalizeDisplayOrder()
     return highestDisplayOrder;
 }
 
-VComponent* VBaseContainer::VgetNextChildByOrder (int& counter) const
+VBaseObject* VBaseContainer::VgetNextChildByOrder (int& counter) const
 {
     const int wanted = counter++;
     for (auto* child : children)
@@ -261,7 +261,8 @@ bool VBaseContainer::VforwardToChildren (bool flag)
 {
     bool result = false;
     for (auto* child : children)
-        result = child->VsetModifiedWithChildren (flag);
+        if (auto* component = dynamic_cast<VComponent*> (child))
+            result = component->VsetModifiedWithChildren (flag);
     return result;
 }
 
@@ -275,8 +276,8 @@ void VBaseContainer::VupdateChildParentContainer()
     }
 
     for (auto* child : children)
-        if (dynamic_cast<VConnectivityComponent*> (child) != nullptr)
-            child->VsetParentComponent (component);
+        if (auto* connectivity = dynamic_cast<VConnectivityComponent*> (child))
+            connectivity->VsetParentComponent (component);
 }
 
 bool VBaseContainer::VreConnectChildComponentLinks()
@@ -421,7 +422,7 @@ bool VBaseContainer::VcloneChildrenTo (VBaseContainer* target)
     for (auto* child : children)
     {
         std::unique_ptr<VBaseObject> created (vcreateObject (child->VgetObjectTypeID(), targetObject));
-        auto* copy = dynamic_cast<VComponent*> (created.get());
+        auto* copy = created.get();
         if (copy == nullptr)
             continue;
 

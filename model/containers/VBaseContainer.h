@@ -14,7 +14,15 @@ class VBaseObject;
 class VComponent;
 
 /**
-    Owns an ordered set of model objects (its children) and builds them from XML.
+    Owns an ordered set of objects (its children) and builds them from XML.
+
+    The children of a model container are components; the children of a display
+    (the views that show a container's components) are views, which are
+    `VBaseObject`s but no components. The child list, `VaddChild`, `VremoveChild`,
+    the look-ups and the listener calls therefore take `VBaseObject*`; every step
+    that needs more (names, links, the extent, the modified flag) applies only to
+    children of the class it needs. A view is registered under its model's
+    `COMP_ID`, so a display finds the view of a model child by that ID.
 
     Each child gets a component ID (`COMP_ID`, 16 bits) unique in the container; a
     container with a name registry also keeps the children's names unique (names
@@ -64,7 +72,7 @@ public:
     /** Whether the container's own kind bit is set in the mask; the base answers false. */
     virtual bool VisContainerKindInMask (uint32_t mask) const;
 
-    virtual VComponent* VgetChildByCompID (uint16_t id) const;
+    virtual VBaseObject* VgetChildByCompID (uint16_t id) const;
     /** The name of a named child registered under the ID; empty otherwise. */
     virtual juce::String VgetChildNameByCompID (uint16_t id) const;
 
@@ -73,11 +81,11 @@ public:
 
     /** Adds a child: unique name, component ID, display order, listeners told. A
         child that carries the out-of-range ID 65535 gets a free one (logged). */
-    virtual void VaddChild (VComponent* child);
+    virtual void VaddChild (VBaseObject* child);
     virtual void VremoveChildByCompID (uint16_t id);
     /** Removes a child: links, name and ID released, display orders renumbered,
         removal listeners told; deleted unless held by undo. */
-    virtual void VremoveChild (VComponent* child);
+    virtual void VremoveChild (VBaseObject* child);
     /** Removes every child through `VremoveChild`. */
     virtual void VremoveAllChildren();
 
@@ -107,7 +115,7 @@ public:
     int VnormalizeDisplayOrder();
     /** The first child whose display order equals the counter (or nullptr); the
         counter is incremented either way. */
-    VComponent* VgetNextChildByOrder (int& counter) const;
+    VBaseObject* VgetNextChildByOrder (int& counter) const;
     int VgetHighestDisplayOrder() const noexcept            { return highestDisplayOrder; }
 
     //==============================================================================
@@ -115,7 +123,7 @@ public:
 
     int VgetChildCount() const noexcept                     { return children.size(); }
     /** The child at an index, nullptr out of range. */
-    VComponent* VgetChild (int index) const noexcept        { return children[index]; }
+    VBaseObject* VgetChild (int index) const noexcept       { return children[index]; }
 
     /** The largest x + width and y + height over the sizable children; 0 without any. */
     void VgetChildrenExtent (int& right, int& bottom) const;
@@ -202,7 +210,7 @@ private:
     static void callListeners (juce::Array<VContainerListener*>& list,
                                const std::function<void (VContainerListener&)>& call);
 
-    juce::OwnedArray<VComponent> children;
+    juce::OwnedArray<VBaseObject> children;
     juce::StringArray acceptedChildNames;
     int highestDisplayOrder = -1;
     int width = 3000, height = 2000;
@@ -210,7 +218,7 @@ private:
     juce::Array<VContainerListener*> listeners;
     bool growToFit = false;
     bool drawingPage = false;
-    std::unordered_map<uint16_t, VComponent*> childByID;
+    std::unordered_map<uint16_t, VBaseObject*> childByID;
     VUnique16BitID componentIDs;
     std::unique_ptr<VUniqueName> nameRegistry;
     std::unique_ptr<VUnique32BitID> handleAllocator;

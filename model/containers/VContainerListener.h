@@ -2,7 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
-class VComponent;
+class VBaseObject;
 
 /**
     Told by a container of changes to its children, its size, its background and
@@ -16,10 +16,10 @@ class VContainerListener
 public:
     virtual ~VContainerListener() = default;
 
-    /** A child was added (main list). */
-    virtual void VchildAdded (VComponent* child) = 0;
+    /** A child was added (main list): a component, or a view in a display. */
+    virtual void VchildAdded (VBaseObject* child) = 0;
     /** A child was removed (removal list); it may be deleted right after the call. */
-    virtual void VchildRemoved (VComponent* child) = 0;
+    virtual void VchildRemoved (VBaseObject* child) = 0;
     /** The container's size changed (main list). */
     virtual void VsizeChanged (int width, int height) = 0;
     /** The background of a panel page changed (main list). */

@@ -26,13 +26,13 @@ VDocumentContainer::VDocumentContainer() = default;
 VDocumentContainer::~VDocumentContainer() = default;
 
 //==============================================================================
-void VDocumentContainer::VaddChild (VComponent* child)
+void VDocumentContainer::VaddChild (VBaseObject* child)
 {
     VUndoableContainer::VaddChild (child);
     VupdateDrawingSize();
 }
 
-void VDocumentContainer::VremoveChild (VComponent* child)
+void VDocumentContainer::VremoveChild (VBaseObject* child)
 {
     VUndoableContainer::VremoveChild (child);
     VupdateDrawingSize();

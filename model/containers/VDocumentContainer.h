@@ -16,8 +16,8 @@ public:
     ~VDocumentContainer() override;
 
     //==============================================================================
-    void VaddChild (VComponent* child) override;
-    void VremoveChild (VComponent* child) override;
+    void VaddChild (VBaseObject* child) override;
+    void VremoveChild (VBaseObject* child) override;
 
     /** Fits the container size to the children's extent (see the class comment). */
     void VupdateDrawingSize();

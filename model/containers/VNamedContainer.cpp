@@ -9,13 +9,13 @@ VNamedContainer::~VNamedContainer()
     vdeleteAllChildren();
 }
 
-void VNamedContainer::VaddChild (VComponent* child)
+void VNamedContainer::VaddChild (VBaseObject* child)
 {
     VBaseContainer::VaddChild (child);
     VsetModified (true);
 }
 
-void VNamedContainer::VremoveChild (VComponent* child)
+void VNamedContainer::VremoveChild (VBaseObject* child)
 {
     VBaseContainer::VremoveChild (child);
     VsetModified (true);

@@ -20,9 +20,9 @@ public:
     ~VNamedContainer() override;
 
     /** The base addition, then marks the container modified. */
-    void VaddChild (VComponent* child) override;
+    void VaddChild (VBaseObject* child) override;
     /** The base removal, then marks the container modified. */
-    void VremoveChild (VComponent* child) override;
+    void VremoveChild (VBaseObject* child) override;
 
     /** Sets the container's own modified flag and that of every child below,
         without telling the parent; always true. */

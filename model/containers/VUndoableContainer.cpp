@@ -111,28 +111,36 @@ void VUndoableContainer::push (int kind, VComponent* object, bool owned)
 }
 
 //==============================================================================
-void VUndoableContainer::VaddChild (VComponent* child)
+void VUndoableContainer::VaddChild (VBaseObject* child)
 {
     VNamedContainer::VaddChild (child);
-    VpushUndoStart();
-    VpushUndoBuffer (undoAdded, child);
+    if (auto* component = dynamic_cast<VComponent*> (child))
+    {
+        VpushUndoStart();
+        VpushUndoBuffer (undoAdded, component);
+    }
 }
 
-void VUndoableContainer::VremoveChild (VComponent* child)
+void VUndoableContainer::VremoveChild (VBaseObject* child)
 {
-    if (child != nullptr)
+    // Undo records components only: a removed child of another kind is gone for good.
+    auto* component = dynamic_cast<VComponent*> (child);
+    if (component != nullptr)
     {
         if (isRecording())
-            child->VsetHeldByUndo (true);
-        else if (! undoInProgress && ! child->VisHeldByUndo())
+            component->VsetHeldByUndo (true);
+        else if (! undoInProgress && ! component->VisHeldByUndo())
             // Removed without recording, the child is deleted: no entry may
             // keep pointing at it.
-            VforgetUndoEntriesOf (child);
+            VforgetUndoEntriesOf (component);
     }
 
     VNamedContainer::VremoveChild (child);
-    VpushUndoStart();
-    VpushUndoBuffer (undoRemoved, child);
+    if (component != nullptr)
+    {
+        VpushUndoStart();
+        VpushUndoBuffer (undoRemoved, component);
+    }
 }
 
 void VUndoableContainer::VremoveAllChildren()
@@ -299,7 +307,7 @@ void VUndoableContainer::VperformUndoAction()
 
             case undoModified:
             {
-                auto* live = VgetChildByCompID (entry.object->VgetObjectID());
+                auto* live = dynamic_cast<VComponent*> (VgetChildByCompID (entry.object->VgetObjectID()));
                 if (live != nullptr && isSizable (*live))
                 {
                     entry.object->VobjectClone (live, false);

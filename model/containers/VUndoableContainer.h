@@ -34,9 +34,9 @@ public:
 
     //==============================================================================
     /** Adds the child, closes the step and records the addition. */
-    void VaddChild (VComponent* child) override;
+    void VaddChild (VBaseObject* child) override;
     /** Removes the child into the stack (it is kept, not deleted) and records it. */
-    void VremoveChild (VComponent* child) override;
+    void VremoveChild (VBaseObject* child) override;
     /** Removes every child, then empties the stack: this cannot be undone. */
     void VremoveAllChildren() override;
 

@@ -18,6 +18,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
 #include <gtest/gtest.h>
@@ -415,4 +416,23 @@ TEST_F (ConsoleStartup, Step2StartsTheVersionCheckerWhichTheConsoleLeavesWhenDes
     console.reset();
     EXPECT_FALSE (versionChecker.VhasListener (asListener));
     EXPECT_TRUE (versionChecker.waitForThreadToExit (10000));
+}
+
+TEST_F (ConsoleStartup, Step2BuildsTheSharedDrawingResourcesAndTheConsoleReleasesThem)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    EXPECT_FALSE (VSharedDrawingResources::VisBuilt());
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+
+    const auto& tile = VSharedDrawingResources::VgetImage (VSharedDrawingResources::tileImage);
+    EXPECT_EQ (tile.getWidth(), 50);
+    EXPECT_EQ (tile.getHeight(), 50);
+    EXPECT_NE (VSharedDrawingResources::VgetShape (VSharedDrawingResources::dspLogicOutputShape), nullptr);
+
+    console.reset();
+    EXPECT_FALSE (VSharedDrawingResources::VisBuilt());
+    EXPECT_FALSE (VSharedDrawingResources::VgetImage (VSharedDrawingResources::tileImage).isValid());
+    EXPECT_EQ (VSharedDrawingResources::VgetStopCursor(), nullptr);
 }

@@ -227,7 +227,7 @@ TEST_F (VBaseContainerTest, ListenersNewestFirstAndMaySelfRemove)
     struct SelfRemoving : VRecordingListener
     {
         SelfRemoving (VBaseContainer& c, juce::StringArray* log) : VRecordingListener ("s ", log), container (c) {}
-        void VchildAdded (VComponent* child) override
+        void VchildAdded (VBaseObject* child) override
         {
             VRecordingListener::VchildAdded (child);
             container.VremoveContainerListener (this);

@@ -102,8 +102,8 @@ public:
     explicit VRecordingListener (juce::String tag = {}, juce::StringArray* sharedLog = nullptr)
         : name (std::move (tag)), log (sharedLog != nullptr ? sharedLog : &ownLog) {}
 
-    void VchildAdded (VComponent* c) override                       { log->add (name + "added " + juce::String (c->VgetObjectID())); }
-    void VchildRemoved (VComponent* c) override                     { log->add (name + "removed " + juce::String (c->VgetObjectID())); }
+    void VchildAdded (VBaseObject* c) override                       { log->add (name + "added " + juce::String (c->VgetObjectID())); }
+    void VchildRemoved (VBaseObject* c) override                     { log->add (name + "removed " + juce::String (c->VgetObjectID())); }
     void VsizeChanged (int w, int h) override                       { log->add (name + "size " + juce::String (w) + "x" + juce::String (h)); }
     void VbackgroundChanged (const juce::String&, const juce::String&) override {}
     void VundoStarted() override                                    { log->add (name + "undo started"); }

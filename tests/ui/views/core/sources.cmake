@@ -1,0 +1,5 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/views/core/VGUIComponentTest.cpp
+    tests/ui/views/core/VGUISizableComponentTest.cpp
+    tests/ui/views/core/VSharedDrawingResourcesTest.cpp
+)
