@@ -56,7 +56,7 @@ bool VControlSchematicContainer::VisContainerKindInMask (uint32_t mask) const
     return (mask & kindMask) != 0;
 }
 
-void VControlSchematicContainer::VaddChild (VComponent* child)
+void VControlSchematicContainer::VaddChild (VBaseObject* child)
 {
     if (auto* module = dynamic_cast<VCTLCompilableComponent*> (child))
         module->VsetDSPType (1);

@@ -56,7 +56,7 @@ public:
     /** A control module gets `DSP_TYPE` 1; the undoable addition; then the drawing
         area grows to 300 beyond the rightmost and 200 beyond the lowest child (it
         never shrinks here). */
-    void VaddChild (VComponent* child) override;
+    void VaddChild (VBaseObject* child) override;
     int32_t VgetOwnerDeviceID() override;
 
     /** The document attributes, `MAX_IO_BUF` (default 0) and `INSTALLED_DRIVERS`
