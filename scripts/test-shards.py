@@ -21,6 +21,7 @@ import argparse
 import os
 import re
 import resource
+import signal
 import subprocess
 import sys
 import threading
@@ -137,7 +138,12 @@ def run_shard(binary, base_env, tests, index, total, timeout, logs, outcome):
                 outcome.stopped.append((None, "exit status %d after the last test (%s)" % (rc, log_path),
                                         excerpt(lines)))
             return
-        reason = ("ran past %d s" % timeout) if timed_out else ("ended the process (status %d)" % rc)
+        if timed_out:
+            reason = "ran past %d s" % timeout
+        elif rc < 0:
+            reason = "ended the process (%s)" % signal.Signals(-rc).name
+        else:
+            reason = "ended the process (exit status %d)" % rc
         with print_lock:
             outcome.stopped.append((current, "%s (%s)" % (reason, log_path), excerpt(lines)))
             if current is not None:
