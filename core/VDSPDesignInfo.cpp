@@ -14,13 +14,13 @@ struct DesignList
     juce::OwnedArray<VDSPDesignTemplate> templates;
 };
 
-DesignList& list()
+DesignList& designList()
 {
     static DesignList instance;
     return instance;
 }
 
-void collect (const juce::XmlElement& element, juce::String& version, juce::OwnedArray<VDSPDesignTemplate>& result,
+void collectDesigns (const juce::XmlElement& element, juce::String& version, juce::OwnedArray<VDSPDesignTemplate>& result,
               const juce::File& folder)
 {
     for (auto* child : element.getChildIterator())
@@ -30,7 +30,7 @@ void collect (const juce::XmlElement& element, juce::String& version, juce::Owne
 
         if (! child->hasAttribute ("SUPPORTED_MODEL") && ! child->hasAttribute ("DESIGN_CACHE_LOCATION"))
         {
-            collect (*child, version, result, folder);
+            collectDesigns (*child, version, result, folder);
             continue;
         }
 
@@ -77,9 +77,9 @@ bool VDSPDesignInfo::VloadDesignListFromFile (const juce::File& file)
 
     juce::String version = root->getStringAttribute ("DESIGN_TEMPLATE_VERSION");
     juce::OwnedArray<VDSPDesignTemplate> templates;
-    collect (*root, version, templates, VSystemSettings::get().VgetDesignTemplateFolder());
+    collectDesigns (*root, version, templates, VSystemSettings::get().VgetDesignTemplateFolder());
 
-    auto& l = list();
+    auto& l = designList();
     const juce::ScopedLock sl (l.lock);
     l.version = version;
     l.templates.swapWith (templates);
@@ -88,14 +88,14 @@ bool VDSPDesignInfo::VloadDesignListFromFile (const juce::File& file)
 
 juce::String VDSPDesignInfo::VgetVersion()
 {
-    const juce::ScopedLock sl (list().lock);
-    return list().version;
+    const juce::ScopedLock sl (designList().lock);
+    return designList().version;
 }
 
 bool VDSPDesignInfo::VhasDesignForModel (const juce::String& model)
 {
-    const juce::ScopedLock sl (list().lock);
-    for (auto* t : list().templates)
+    const juce::ScopedLock sl (designList().lock);
+    for (auto* t : designList().templates)
         if (t->VsupportsModel (model))
             return true;
     return false;
@@ -103,20 +103,20 @@ bool VDSPDesignInfo::VhasDesignForModel (const juce::String& model)
 
 void VDSPDesignInfo::VgetDesignsForModel (const juce::String& model, juce::Array<VDSPDesignTemplate*>& result)
 {
-    const juce::ScopedLock sl (list().lock);
-    for (auto* t : list().templates)
+    const juce::ScopedLock sl (designList().lock);
+    for (auto* t : designList().templates)
         if (model.isEmpty() || t->VsupportsModel (model))
             result.add (t);
 }
 
 void VDSPDesignInfo::Vclear()
 {
-    const juce::ScopedLock sl (list().lock);
-    list().version.clear();
-    list().templates.clear();
+    const juce::ScopedLock sl (designList().lock);
+    designList().version.clear();
+    designList().templates.clear();
 }
 
 juce::CriticalSection& VDSPDesignInfo::VgetLock()
 {
-    return list().lock;
+    return designList().lock;
 }

@@ -7,48 +7,48 @@
 
 namespace
 {
-juce::CriticalSection& creationLock()
+juce::CriticalSection& timerManagerCreationLock()
 {
     static juce::CriticalSection lock;
     return lock;
 }
 
-VNetworkTimerManager* processManager = nullptr;
-std::atomic<bool> processManagerExited { false };
+VNetworkTimerManager* processTimerManager = nullptr;
+std::atomic<bool> processTimerManagerExited { false };
 
 const char* const restartText = "***** Detected failed timer, need to restart timer";
 } // namespace
 
 VNetworkTimerManager* VNetworkTimerManager::VgetInstance()
 {
-    const juce::ScopedLock sl (creationLock());
-    if (processManagerExited.load())
+    const juce::ScopedLock sl (timerManagerCreationLock());
+    if (processTimerManagerExited.load())
         return nullptr;
 
-    if (processManager == nullptr)
+    if (processTimerManager == nullptr)
     {
-        processManager = new VNetworkTimerManager();
-        processManager->isProcessManager = true;
-        processManager->VstartManager();
+        processTimerManager = new VNetworkTimerManager();
+        processTimerManager->isProcessManager = true;
+        processTimerManager->VstartManager();
     }
-    return processManager;
+    return processTimerManager;
 }
 
 VNetworkTimerManager* VNetworkTimerManager::VfindInstance()
 {
-    const juce::ScopedLock sl (creationLock());
-    return processManager;
+    const juce::ScopedLock sl (timerManagerCreationLock());
+    return processTimerManager;
 }
 
 void VNetworkTimerManager::VdeleteInstance()
 {
     VNetworkTimerManager* manager = nullptr;
     {
-        const juce::ScopedLock sl (creationLock());
-        manager = processManager;
-        processManager = nullptr;
+        const juce::ScopedLock sl (timerManagerCreationLock());
+        manager = processTimerManager;
+        processTimerManager = nullptr;
         if (manager != nullptr)
-            processManagerExited = true;
+            processTimerManagerExited = true;
     }
     if (manager == nullptr)
         return;
@@ -60,8 +60,8 @@ void VNetworkTimerManager::VdeleteInstance()
 void VNetworkTimerManager::VresetForTests()
 {
     VdeleteInstance();
-    const juce::ScopedLock sl (creationLock());
-    processManagerExited = false;
+    const juce::ScopedLock sl (timerManagerCreationLock());
+    processTimerManagerExited = false;
 }
 
 VNetworkTimerManager::VNetworkTimerManager()
@@ -156,7 +156,7 @@ void VNetworkTimerManager::vendWatchdog()
     std::cout << "****  VNetworkTimerManager exited" << std::endl;
     stopped = true;
     if (isProcessManager)
-        processManagerExited = true;
+        processTimerManagerExited = true;
 }
 
 void VNetworkTimerManager::run()

@@ -40,7 +40,8 @@ public:
     /** Ends the process-wide manager: stops the watchdog (2000 ms) and deletes it. */
     static void VdeleteInstance();
 
-    /** Forgets an earlier shut-down so that `VgetInstance` creates a manager again (tests only). */
+    /** Ends the process's manager, if there is one, and forgets the shut-down, so that
+        `VgetInstance` creates a manager again (tests only). */
     static void VresetForTests();
 
     /** A manager that is not started; `VstartManager` starts its timer and watchdog. */

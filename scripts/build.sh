@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds everything into ./build (or $BUILD_DIR); BUILD_TARGET builds
-# one target only. Extra arguments go to the configure step.
+# only the targets it names (separated by spaces). Extra arguments go to the configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR="${BUILD_DIR:-build}"
@@ -11,4 +11,4 @@ export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$(pwd)}"
 # worktrees share hits.
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" "$@"
-cmake --build "$BUILD_DIR" --parallel "$JOBS" ${BUILD_TARGET:+--target "$BUILD_TARGET"}
+cmake --build "$BUILD_DIR" --parallel "$JOBS" ${BUILD_TARGET:+--target $BUILD_TARGET}

@@ -1,23 +1,29 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the test suite and runs it whole.
+# Installs the dependencies, builds the test suite and runs it whole (what CI runs).
 #
-# PELORA_TEST_SANITIZE=1 builds it instead with AddressSanitizer and
-# UndefinedBehaviorSanitizer (a debug build in ./build-asan, or $BUILD_DIR): the first
-# sanitizer report ends the test that made it, and leaks are reported; the options
-# are compiled into the test binary (tests/support/VSanitizerOptions.cpp).
+# By default the suite is built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (./build-asan, or $BUILD_DIR; the application is linked there too, so that CI
+# checks it still builds): the first sanitizer report stops the process and fails the
+# test that made it, and leaks are reported at exit. The options are compiled into
+# the test binary (tests/support/VSanitizerOptions.cpp).
+# PELORA_TEST_SANITIZE=0 builds and tests the ordinary build in ./build instead.
+#
+# The tests run in a few processes (scripts/test-shards.py), JOBS of them at a time
+# (default: the number of cores), under a virtual display when there is none.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-if [ "${PELORA_TEST_SANITIZE:-0}" = "1" ]; then
+if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
-    BUILD_TYPE=Debug BUILD_TARGET=pelora_tests bash scripts/build.sh -DPELORA_SANITIZE=ON
+    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests MarwenConsole" bash scripts/build.sh -DPELORA_SANITIZE=ON
 else
     export BUILD_DIR="${BUILD_DIR:-build}"
     bash scripts/build.sh
 fi
 JOBS="${JOBS:-$(nproc)}"
+run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS")
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+    exec xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
 fi
-exec ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$JOBS"
+exec "${run[@]}"

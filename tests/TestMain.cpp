@@ -3,15 +3,33 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "net/VNetworkTimerManager.h"
 #include "support/VTestEnvironment.h"
 
 #include <csignal>
+
+namespace
+{
+/** Many tests share one process (scripts/test-shards.py runs the suite in a few), so
+    process-wide services that a test started end with it. The network clients start
+    the process's network timer on first use; left running, its watchdog reports a
+    "failed timer" into the log of any later test that keeps the message thread busy
+    for a few seconds. */
+class VEndProcessServices : public testing::EmptyTestEventListener
+{
+    void OnTestEnd (const testing::TestInfo&) override
+    {
+        VNetworkTimerManager::VresetForTests();
+    }
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
     VTestEnvironment::VusePrivateHome();
     testing::InitGoogleTest (&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
     VTestEnvironment::VremovePrivateHome();

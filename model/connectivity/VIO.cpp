@@ -15,7 +15,7 @@ namespace
 constexpr int labelRow = 73;
 constexpr int propagatedLabelRow = 74;
 
-void logError (const juce::String& text)
+void logIOError (const juce::String& text)
 {
     VUtility::VlogMessageString (1, text);
 }
@@ -138,12 +138,12 @@ bool VIO::VloadXML (const juce::XmlElement& element)
         std::unique_ptr<VLink> link (vcreateLinkObject());
         if (link == nullptr || ! link->VloadXML (*child))
         {
-            logError ("VIO::VloadXML: Error loading OLD Link for point #" + juce::String (pointNumber));
+            logIOError ("VIO::VloadXML: Error loading OLD Link for point #" + juce::String (pointNumber));
             return false;
         }
         if (! VaddOutputLink (link.get()))
         {
-            logError ("VIO::VloadXML: Error Adding OLD Link for point #" + juce::String (pointNumber));
+            logIOError ("VIO::VloadXML: Error Adding OLD Link for point #" + juce::String (pointNumber));
             return false;
         }
         link.release();
@@ -452,7 +452,7 @@ bool VIO::VaddOutputLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != outputKind)
     {
-        logError ("VIO::VaddOutputLink: Wrong point type cannot add output to input point: " + number);
+        logIOError ("VIO::VaddOutputLink: Wrong point type cannot add output to input point: " + number);
         return false;
     }
     if (outputLinks.contains (link))
@@ -471,12 +471,12 @@ bool VIO::VaddInputLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inputKind && pointKind != inOutKind)
     {
-        logError ("VIO::VaddInputLink: Wrong point type cannot add input link pointer to point: " + number);
+        logIOError ("VIO::VaddInputLink: Wrong point type cannot add input link pointer to point: " + number);
         return false;
     }
     if (inputLink != nullptr && inputLink != link)
     {
-        logError ("VIO::VaddInputLink: Input alrady connected, cannot add link: " + number);
+        logIOError ("VIO::VaddInputLink: Input alrady connected, cannot add link: " + number);
         return false;
     }
     inputLink = link;
@@ -489,7 +489,7 @@ bool VIO::VaddInOutSourceLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inOutKind)
     {
-        logError ("VIO::VaddInOutSourceLink: Wrong point type cannot add INOUT link to point: " + number);
+        logIOError ("VIO::VaddInOutSourceLink: Wrong point type cannot add INOUT link to point: " + number);
         return false;
     }
     if (inOutSourceLinks.contains (link))
@@ -508,7 +508,7 @@ bool VIO::VaddInOutDestLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inOutKind)
     {
-        logError ("VIO::VaddInOutDestLink: Wrong point type cannot add INOUT link to point: " + number);
+        logIOError ("VIO::VaddInOutDestLink: Wrong point type cannot add INOUT link to point: " + number);
         return false;
     }
     if (inOutDestLinks.contains (link))
@@ -526,12 +526,12 @@ bool VIO::VremoveOutputLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != outputKind)
     {
-        logError ("VIO::VremoveOutputLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveOutputLink: Wrong point type cannot remote output to input point: " + number);
         return false;
     }
     if (! outputLinks.contains (link))
     {
-        logError ("VIO::VremoveOutputLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveOutputLink: Cannot remove output link for point: " + number);
         return false;
     }
     vrecordLinkUndo (VUndoableContainer::undoRemoved, link);
@@ -545,7 +545,7 @@ bool VIO::VremoveInputLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inputKind && pointKind != inOutKind)
     {
-        logError ("VIO::VremoveInputLink: Wrong point type cannot remove input to output point: " + number);
+        logIOError ("VIO::VremoveInputLink: Wrong point type cannot remove input to output point: " + number);
         return false;
     }
     if (inputLink != link || link == nullptr)
@@ -563,12 +563,12 @@ bool VIO::VremoveInOutSourceLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inOutKind)
     {
-        logError ("VIO::VremoveInOutSourceLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveInOutSourceLink: Wrong point type cannot remote output to input point: " + number);
         return false;
     }
     if (! inOutSourceLinks.contains (link))
     {
-        logError ("VIO::VremoveInOutSourceLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveInOutSourceLink: Cannot remove output link for point: " + number);
         return false;
     }
     vrecordLinkUndo (VUndoableContainer::undoRemoved, link);
@@ -582,12 +582,12 @@ bool VIO::VremoveInOutDestLink (VLink* link)
     const auto number = juce::String (pointNumber);
     if (pointKind != inOutKind)
     {
-        logError ("VIO::VremoveInOutDestLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveInOutDestLink: Wrong point type cannot remote output to input point: " + number);
         return false;
     }
     if (! inOutDestLinks.contains (link))
     {
-        logError ("VIO::VremoveInOutDestLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveInOutDestLink: Cannot remove output link for point: " + number);
         return false;
     }
     inOutDestLinks.removeFirstMatchingValue (link);
@@ -609,7 +609,7 @@ VLink* VIO::vcreateLink (bool inOut, uint16_t sourceID, int32_t sourceIndex, uin
     const juce::String prefix = juce::String ("VIO::") + operation + ": ";
     if (VgetParent() == nullptr || VgetParentObjectID() != sourceID || (withTemplate && templateLink == nullptr))
     {
-        logError (prefix + "Cannot Add link. Expected Comp ID : " + juce::String (sourceID));
+        logIOError (prefix + "Cannot Add link. Expected Comp ID : " + juce::String (sourceID));
         return nullptr;
     }
 
@@ -617,7 +617,7 @@ VLink* VIO::vcreateLink (bool inOut, uint16_t sourceID, int32_t sourceIndex, uin
     std::unique_ptr<VLink> link (withTemplate && pattern == nullptr ? nullptr : vcreateLinkObject());
     if (link == nullptr)
     {
-        logError (prefix + "Cannot create link object");
+        logIOError (prefix + "Cannot create link object");
         return nullptr;
     }
 
@@ -720,7 +720,7 @@ bool VIO::VreConnectIOLinks()
         {
             if (links[i]->VreConnectLinks())
                 continue;
-            logError ("VIO::VreConnectIOLinks: Error reconnecting output link number:" + juce::String (i));
+            logIOError ("VIO::VreConnectIOLinks: Error reconnecting output link number:" + juce::String (i));
             ok = false;
         }
     }
@@ -758,7 +758,7 @@ bool VIO::VreConnectIOLinksFromPastedObjects (VIO* sourcePoint, const juce::Arra
                                      original->VgetDestinationIndex(), original, dx, dy);
             if (copy == nullptr || ! copy->VreConnectLinks())
             {
-                logError ("VIO::VreConnectIOLinksFromPastedObjects: Error reconnecting output link number:" + juce::String (k));
+                logIOError ("VIO::VreConnectIOLinksFromPastedObjects: Error reconnecting output link number:" + juce::String (k));
                 ok = false;
             }
         }
@@ -797,7 +797,7 @@ bool VIO::VremoveDuplicateOutputLinks()
         if (undoable != nullptr)
             undoable->VforgetUndoEntriesOf (duplicate);
         delete duplicate;
-        logError ("VIO::VremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
+        logIOError ("VIO::VremoveDuplicateOutputLinks: Detected duplicate links! Removing duplicates");
     }
     return duplicates.isEmpty();
 }
@@ -808,13 +808,13 @@ VLink* VIO::vreConnectRemovedLink (VComponent* object, bool inOut)
     auto* link = dynamic_cast<VLink*> (object);
     if (link == nullptr || link->VgetSourceID() != VgetParentObjectID())
     {
-        logError (prefix + "Cannot Add link. Unexpected Comp ID ");
+        logIOError (prefix + "Cannot Add link. Unexpected Comp ID ");
         return nullptr;
     }
 
     if (! link->VreConnectLinks() || ! (inOut ? VaddInOutSourceLink (link) : VaddOutputLink (link)))
     {
-        logError (prefix + "Cannot Add link.");
+        logIOError (prefix + "Cannot Add link.");
         return nullptr;
     }
 
@@ -844,7 +844,7 @@ bool VIO::VcheckLinkAlreadyExists (uint16_t sourceID, int32_t sourceIndex, uint1
 {
     if (VgetParentObjectID() != sourceID)
     {
-        logError ("VIO::VcheckLinkAlreadyExists: Cannot Add link. Expected Comp ID : " + juce::String (sourceID));
+        logIOError ("VIO::VcheckLinkAlreadyExists: Cannot Add link. Expected Comp ID : " + juce::String (sourceID));
         return false;
     }
     for (auto* list : { &outputLinks, &inOutSourceLinks })
@@ -889,7 +889,7 @@ bool VIO::VhasLinkTag (juce::String& name) const
 {
     if (pointKind != outputKind)
     {
-        logError ("VIO::VhasLinkTag: Trying to check name tag for an input point");
+        logIOError ("VIO::VhasLinkTag: Trying to check name tag for an input point");
         return false;
     }
     for (auto* link : outputLinks)
@@ -907,7 +907,7 @@ bool VIO::VapplyLinkTagName (const juce::String& name)
 {
     if (pointKind != outputKind)
     {
-        logError ("VIO::VapplyLinkTagName: Trying to modify name tag for an input point");
+        logIOError ("VIO::VapplyLinkTagName: Trying to modify name tag for an input point");
         return false;
     }
     for (auto* link : outputLinks)
@@ -920,7 +920,7 @@ bool VIO::VcheckLinkTagName (const juce::String& name) const
 {
     if (pointKind != outputKind)
     {
-        logError ("VIO::VcheckLinkTagName: Trying to check name tag for an input point");
+        logIOError ("VIO::VcheckLinkTagName: Trying to check name tag for an input point");
         return false;
     }
     for (auto* link : outputLinks)

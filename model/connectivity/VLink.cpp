@@ -21,7 +21,7 @@ enum LinkProperty
     tagNameRow = 199
 };
 
-void logError (const juce::String& text)
+void logLinkError (const juce::String& text)
 {
     VUtility::VlogMessageString (1, text);
 }
@@ -345,7 +345,7 @@ bool VLink::VreConnectLinks()
     auto* point = destination->VgetInputPoint (destinationIndex);
     if (point == nullptr)
     {
-        logError ("VLink::VreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
+        logLinkError ("VLink::VreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
         return false;
     }
 
@@ -354,7 +354,7 @@ bool VLink::VreConnectLinks()
         case VIO::inputKind:
             if (! destination->VconnectInputPoint (destinationIndex, this))
             {
-                logError ("VLink::VreConnectLinks: Error connecting inputs for destination object :" + id);
+                logLinkError ("VLink::VreConnectLinks: Error connecting inputs for destination object :" + id);
                 return false;
             }
             break;
@@ -362,13 +362,13 @@ bool VLink::VreConnectLinks()
         case VIO::inOutKind:
             if (! destination->VconnectInOutDestPoint (destinationIndex, this))
             {
-                logError ("VLink::VreConnectLinks: Error connecting inout for destination object :" + id);
+                logLinkError ("VLink::VreConnectLinks: Error connecting inout for destination object :" + id);
                 return false;
             }
             break;
 
         default:
-            logError ("VLink::VreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
+            logLinkError ("VLink::VreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
             return false;
     }
 
@@ -411,7 +411,7 @@ VIO* VLink::VreObtainSourceDestintaionIOObject()
     auto* source = dynamic_cast<VConnectivityComponent*> (container->VgetChildByCompID (sourceID));
     if (source == nullptr)
     {
-        logError ("VLink::VreObtainSourceDestintaionIOObject: Source Component Not found for ID :" + juce::String (sourceID));
+        logLinkError ("VLink::VreObtainSourceDestintaionIOObject: Source Component Not found for ID :" + juce::String (sourceID));
         return nullptr;
     }
 

@@ -9,7 +9,7 @@
 
 namespace
 {
-void logError (const juce::String& text)
+void logUndoError (const juce::String& text)
 {
     VUtility::VlogMessageString (1, text);
 }
@@ -40,13 +40,13 @@ void undoLinkChange (VComponent* object, int kind)
     {
         case VUndoableContainer::undoAdded:
             if (point == nullptr)
-                logError ("VUndoableContainer::VperformUndoAction: Error delete link object. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error delete link object. Abort undo");
             else if (direction == VIO::outputKind)
                 point->VdeleteOutputLink (link);
             else if (direction == VIO::inOutKind)
                 point->VdeleteInputAndOutputSourceLink (link);
             else
-                logError ("VUndoableContainer::VperformUndoAction: Error deleting link object. Inavlid IO type. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error deleting link object. Inavlid IO type. Abort undo");
             if (point == nullptr || (direction != VIO::outputKind && direction != VIO::inOutKind))
                 delete object;
             return;
@@ -54,9 +54,9 @@ void undoLinkChange (VComponent* object, int kind)
         case VUndoableContainer::undoModified:
         {
             if (point == nullptr)
-                logError ("VUndoableContainer::VperformUndoAction: Error modify link object. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error modify link object. Abort undo");
             else if (direction != VIO::outputKind && direction != VIO::inOutKind)
-                logError ("VUndoableContainer::VperformUndoAction: Error modify link object. Inavlid IO type. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error modify link object. Inavlid IO type. Abort undo");
             else
             {
                 auto* live = direction == VIO::outputKind
@@ -74,7 +74,7 @@ void undoLinkChange (VComponent* object, int kind)
 
         case VUndoableContainer::undoRemoved:
             if (point == nullptr)
-                logError ("VUndoableContainer::VperformUndoAction: Error add link object. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error add link object. Abort undo");
             else if (direction == VIO::outputKind)
             {
                 if (point->VreConnectRemovedOutputLink (link) != nullptr)
@@ -86,13 +86,13 @@ void undoLinkChange (VComponent* object, int kind)
                     return;
             }
             else
-                logError ("VUndoableContainer::VperformUndoAction: Error add link object. Inavlid IO type. Abort undo");
+                logUndoError ("VUndoableContainer::VperformUndoAction: Error add link object. Inavlid IO type. Abort undo");
             // Nobody holds a link that could not go back.
             delete object;
             return;
 
         default:
-            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (kind));
+            logUndoError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (kind));
             return;
     }
 }
@@ -171,7 +171,7 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
         return;
     if (object == nullptr)
     {
-        logError (emptyObjectText);
+        logUndoError (emptyObjectText);
         return;
     }
 
@@ -198,7 +198,7 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
                 }
                 else
                 {
-                    logError ("VUndoableContainer::VpushUndoBuffer: Unhandled object type! Abort push!");
+                    logUndoError ("VUndoableContainer::VpushUndoBuffer: Unhandled object type! Abort push!");
                     return;
                 }
             }
@@ -207,7 +207,7 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
             auto* copy = dynamic_cast<VComponent*> (created.get());
             if (copy == nullptr)
             {
-                logError ("VUndoableContainer::VpushUndoBuffer: Error creating a copy of the object! Abort push!");
+                logUndoError ("VUndoableContainer::VpushUndoBuffer: Error creating a copy of the object! Abort push!");
                 return;
             }
             object->VobjectClone (copy, false);
@@ -227,7 +227,7 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
             return;
 
         default:
-            logError ("VUndoableContainer::VpushUndoBuffer: Invalid Type :" + juce::String (kind));
+            logUndoError ("VUndoableContainer::VpushUndoBuffer: Invalid Type :" + juce::String (kind));
             return;
     }
 }
@@ -288,7 +288,7 @@ void VUndoableContainer::VperformUndoAction()
             links.push_back (entry);
         else
         {
-            logError ("VUndoableContainer::VperformUndoAction: Undo Pop operation. Unknown object type :"
+            logUndoError ("VUndoableContainer::VperformUndoAction: Undo Pop operation. Unknown object type :"
                       + juce::String (entry.object->VgetObjectTypeID()));
             // Nobody else holds an owned object any more.
             if (entry.owned)
@@ -315,7 +315,7 @@ void VUndoableContainer::VperformUndoAction()
                 }
                 else
                 {
-                    logError ("VUndoableContainer::VperformUndoAction: Cannot obtain object to undo. Object ID:"
+                    logUndoError ("VUndoableContainer::VperformUndoAction: Cannot obtain object to undo. Object ID:"
                               + juce::String (entry.object->VgetObjectID()));
                 }
                 delete entry.object;
@@ -327,7 +327,7 @@ void VUndoableContainer::VperformUndoAction()
                 break;
 
             default:
-                logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+                logUndoError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
                 break;
         }
     }
@@ -337,7 +337,7 @@ void VUndoableContainer::VperformUndoAction()
         if (entry.kind == undoAdded || entry.kind == undoModified || entry.kind == undoRemoved)
             undoLinkChange (entry.object, entry.kind);
         else
-            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+            logUndoError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
     }
 
     for (const auto& entry : components)
@@ -345,7 +345,7 @@ void VUndoableContainer::VperformUndoAction()
         if (entry.kind == undoAdded)
             VremoveChild (entry.object);
         else if (entry.kind != undoModified && entry.kind != undoRemoved)
-            logError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
+            logUndoError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
     }
 
     vcallContainerListeners ([] (VContainerListener& l) { l.VundoFinished(); });

@@ -13,7 +13,7 @@ juce::StringArray numberedNames (const char* prefix, int count)
     return names;
 }
 
-const juce::String& entryOrEmpty (const juce::StringArray& names, int index)
+const juce::String& moduleEntryOrEmpty (const juce::StringArray& names, int index)
 {
     static const juce::String empty;
     return index >= 0 && index < names.size() ? names.getReference (index) : empty;
@@ -54,13 +54,13 @@ VDSPModuleDefinition::~VDSPModuleDefinition() = default;
 const juce::String& VDSPModuleDefinition::VgetFrequencyAttributeName (int n)
 {
     static const auto names = numberedNames ("FRQ_", numFrequencyChoices);
-    return entryOrEmpty (names, n - 1);
+    return moduleEntryOrEmpty (names, n - 1);
 }
 
 const juce::String& VDSPModuleDefinition::VgetDelayAttributeName (int n)
 {
     static const auto names = numberedNames ("DELAY_", numDelayChoices);
-    return entryOrEmpty (names, n - 1);
+    return moduleEntryOrEmpty (names, n - 1);
 }
 
 juce::Array<int> VDSPModuleDefinition::VsplitNumberList (const juce::String& text)

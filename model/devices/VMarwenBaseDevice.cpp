@@ -20,8 +20,8 @@ constexpr int manufacturerRow = 20;
 constexpr int modelRow = 42;
 constexpr int danteOutputPointType = 2;
 constexpr int noDefinitionProtocol = 9999999;
-const char* const defaultImageName = "device_default_png";
-const char* const unknownManufacturer = "Unknown";
+const char* const marwenDefaultImageName = "device_default_png";
+const char* const marwenUnknownManufacturer = "Unknown";
 
 constexpr uint32_t mappedTextColour = 0x5A5A5A;
 constexpr uint32_t unmappedTextColour = 0xB85252;
@@ -129,7 +129,7 @@ bool VMarwenBaseDevice::VfillObjectProperties (VObjectPropertyTable& table, bool
     {
         manufacturer = definition->VgetManufacturer();
         model = definition->VgetDescription();
-        editable = manufacturer == unknownManufacturer;
+        editable = manufacturer == marwenUnknownManufacturer;
         if (editable)
         {
             if (VComponent::VgetManufacturer().isNotEmpty())
@@ -428,7 +428,7 @@ juce::String VMarwenBaseDevice::VgetDeviceImageName()
         return device->VgetDeviceImageName();
     if (auto* definition = VgetMarwenDefinition())
         return definition->VgetImage();
-    return defaultImageName;
+    return marwenDefaultImageName;
 }
 
 int32_t VMarwenBaseDevice::VgetDSPType()

@@ -20,7 +20,7 @@ using namespace VBorelineTestFrames;
 namespace
 {
 constexpr uint64_t stationID = 0x001A2B3C4D5Eull;
-constexpr uint64_t deviceID = 0x0050C2A1B2C3ull;
+constexpr uint64_t borelineDeviceID = 0x0050C2A1B2C3ull;
 const uint8_t deviceIDBytes[6] = { 0x00, 0x50, 0xC2, 0xA1, 0xB2, 0xC3 };
 
 Bytes frameOf (const VBorelineMessage& message)
@@ -45,7 +45,7 @@ Header toDevice (uint8_t payloadType = 1)
     h.payloadType = payloadType;
     h.linkType = 1;
     h.source = stationID;
-    h.destination = deviceID;
+    h.destination = borelineDeviceID;
     return h;
 }
 
@@ -54,7 +54,7 @@ Header fromDevice (uint8_t payloadType = 1)
     Header h;
     h.payloadType = payloadType;
     h.linkType = 1;
-    h.source = deviceID;
+    h.source = borelineDeviceID;
     h.destination = stationID;
     return h;
 }
@@ -71,7 +71,7 @@ std::string repeat (const std::string& s, int times)
 void fillDeviceRecord (VBorelineDeviceID& record)
 {
     const uint8_t ip[] = { 192, 168, 1, 20 }, gateway[] = { 192, 168, 1, 1 }, mask[] = { 255, 255, 255, 0 };
-    record.VsetID (deviceID);
+    record.VsetID (borelineDeviceID);
     record.VsetMAC (deviceIDBytes);
     record.VsetAnalogBoardID (7);
     record.VsetAnalogBoardVersion (3);
@@ -404,7 +404,7 @@ TEST_F (VBorelineMessageTest, StaticReadersTakeTheFieldOrTheirFallback)
           "VBorelineMessage->VgetResultCode: Message length too short 17" },
         { "payload type", [f] (int n) { return VBorelineMessage::VgetPayloadType (f, n); }, 17, 1, 99,
           "VBorelineMessage->VgetPayloadType: Message length too short 16" },
-        { "device ID", [f] (int n) { return VBorelineMessage::VgetDeviceID (f, n); }, 11, deviceID, 0,
+        { "device ID", [f] (int n) { return VBorelineMessage::VgetDeviceID (f, n); }, 11, borelineDeviceID, 0,
           "VBorelineMessage->VgetDeviceID: Message length too short %10" },
         { "CPU command", [f] (int n) { return VBorelineCPUMessage::VgetCPUCommand (f, n); }, 19, 0x800E, 0xFFFF,
           "VBorelineCPUMessage->VgetCPUCommand: Message length too short %18" },
@@ -948,7 +948,7 @@ TEST_F (VBorelineMessageTest, DeviceInformationRoundTripsThroughTheIdentity)
     EXPECT_FALSE (reply.VreadDeviceInfo (read));
     record.VsetFirmwareUpgradeMode (false);
     EXPECT_TRUE (read.VisEqual (record));
-    EXPECT_EQ (read.VgetID(), deviceID);
+    EXPECT_EQ (read.VgetID(), borelineDeviceID);
     EXPECT_EQ (read.VgetDevicePassword(), "pw12");
     EXPECT_EQ (read.VgetBroadcastText(), "192.168.1.255");
     EXPECT_EQ (read.VgetIPAddressText(), "192.168.1.20");

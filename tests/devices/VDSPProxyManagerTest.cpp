@@ -5,13 +5,13 @@
 
 namespace
 {
-constexpr uint64_t deviceID = 0x0000123400000005ull;
+constexpr uint64_t proxyDeviceID = 0x0000123400000005ull;
 
 /** The parameter a module of DSP type 0 asks the proxies for. */
 VDSPPeloraParameterID parameterOf (VCompilableComponent& module, uint8_t moduleType, uint8_t channel, uint8_t parameter)
 {
     VDSPPeloraParameterID id;
-    id.VsetDeviceID (deviceID);
+    id.VsetDeviceID (proxyDeviceID);
     id.VsetModuleID (module.VgetObjectID());
     id.VsetModuleDefinitionName ("TestGain");
     id.VsetModuleType (moduleType);
@@ -45,25 +45,25 @@ TEST_F (VDSPProxyManagerTest, RefreshFromTheDeviceTakesProxyValuesAndKeepsTheRes
     auto* manager = VDSPProxyManager::VgetInstance();
     ASSERT_EQ (VCurrentValueSource::VgetInstalledSource(), manager);
     auto parameter = parameterOf (*m, 3, 0, 1);
-    auto* proxy = manager->VgetDSPProxy (deviceID, parameter);
+    auto* proxy = manager->VgetDSPProxy (proxyDeviceID, parameter);
     ASSERT_NE (proxy, nullptr);
     proxy->VsetProxyValue (88);
 
-    EXPECT_TRUE (m->VrefreshCurrentValuesFromDevice (deviceID));
+    EXPECT_TRUE (m->VrefreshCurrentValuesFromDevice (proxyDeviceID));
     EXPECT_EQ (intValue (*m, gain0), 88);
     EXPECT_EQ (intValue (*m, gain1), 21);
 
     // Another device's proxies are not asked, and a reset takes the defaults.
     proxy->VsetProxyValue (99);
-    m->VrefreshCurrentValuesFromDevice (deviceID + 1);
+    m->VrefreshCurrentValuesFromDevice (proxyDeviceID + 1);
     EXPECT_EQ (intValue (*m, gain0), 88);
-    m->vreGenerateCurrentValueList (true, true, (uint32_t) deviceID, (uint32_t) (deviceID >> 32));
+    m->vreGenerateCurrentValueList (true, true, (uint32_t) proxyDeviceID, (uint32_t) (proxyDeviceID >> 32));
     EXPECT_EQ (intValue (*m, gain0), 5);
 
     // Without an installed manager nothing is asked.
     VDSPProxyManager::VdeleteInstance();
     EXPECT_EQ (VCurrentValueSource::VgetInstalledSource(), nullptr);
-    m->VrefreshCurrentValuesFromDevice (deviceID);
+    m->VrefreshCurrentValuesFromDevice (proxyDeviceID);
     EXPECT_EQ (intValue (*m, gain0), 5);
 }
 
@@ -75,16 +75,16 @@ TEST_F (VDSPProxyManagerTest, OneProxyPerKeyFoundWithoutCreating)
     auto gain = parameterOf (*m, 3, 0, 1);
     auto moduleWide = parameterOf (*m, 1, 255, 2);
 
-    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) deviceID, (uint32_t) (deviceID >> 32), gain), nullptr);
-    EXPECT_FALSE (manager->VhasDSPProxy (deviceID, gain));
-    auto* proxy = manager->VgetDSPProxy (deviceID, gain);
-    EXPECT_EQ (manager->VgetDSPProxy (deviceID, gain), proxy);
-    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) deviceID, (uint32_t) (deviceID >> 32), gain), proxy);
+    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) proxyDeviceID, (uint32_t) (proxyDeviceID >> 32), gain), nullptr);
+    EXPECT_FALSE (manager->VhasDSPProxy (proxyDeviceID, gain));
+    auto* proxy = manager->VgetDSPProxy (proxyDeviceID, gain);
+    EXPECT_EQ (manager->VgetDSPProxy (proxyDeviceID, gain), proxy);
+    EXPECT_EQ (manager->VfindDSPProxy ((uint32_t) proxyDeviceID, (uint32_t) (proxyDeviceID >> 32), gain), proxy);
     EXPECT_NE (proxy->VgetParameterID(), &gain); // the proxy keeps its own copy
 
     // A value read from the device: by the parameter's data type, online and valid.
     EXPECT_TRUE (manager->VupdateProxyValueFromText (moduleWide, "12"));
-    auto* second = manager->VfindDSPProxy (deviceID, moduleWide.VgetParameterKey());
+    auto* second = manager->VfindDSPProxy (proxyDeviceID, moduleWide.VgetParameterKey());
     ASSERT_NE (second, nullptr);
     EXPECT_EQ ((int) second->VgetProxyValue(), 12);
     EXPECT_TRUE (second->VisOnline() && second->VisValueValid());
@@ -92,21 +92,21 @@ TEST_F (VDSPProxyManagerTest, OneProxyPerKeyFoundWithoutCreating)
     // Used parameters: proxies with users, module type 1 left out.
     std::vector<std::unique_ptr<VDSPParameterID>> used;
     second->VaddProxyUser();
-    manager->VgetUsedParameterIDs (deviceID, used);
+    manager->VgetUsedParameterIDs (proxyDeviceID, used);
     EXPECT_TRUE (used.empty());
     proxy->VaddProxyUser();
     proxy->VremoveProxyUser();
     proxy->VremoveProxyUser();
     EXPECT_EQ (proxy->VgetProxyUsers(), 0);
     proxy->VaddProxyUser();
-    manager->VgetUsedParameterIDs (deviceID, used);
+    manager->VgetUsedParameterIDs (proxyDeviceID, used);
     ASSERT_EQ (used.size(), 1u);
     EXPECT_EQ (used[0]->VgetParameterKey(), gain.VgetParameterKey());
 
     // Going offline makes every value of the device invalid.
-    manager->VsetDeviceProxiesOnline (deviceID, false);
+    manager->VsetDeviceProxiesOnline (proxyDeviceID, false);
     EXPECT_FALSE (second->VisOnline() || second->VisValueValid());
     second->VsetTargetDevice (reinterpret_cast<VDeviceID*> (second));
-    manager->VclearProxyTargetDevice (deviceID);
+    manager->VclearProxyTargetDevice (proxyDeviceID);
     EXPECT_EQ (second->VgetTargetDevice(), nullptr);
 }

@@ -11,7 +11,7 @@ namespace
 {
 using VMarwenServiceAnnouncementTest = VNetworkTest;
 
-const juce::String id = juce::String::toHexString (deviceID);
+const juce::String announcedID = juce::String::toHexString (deviceID);
 
 /** A heartbeat as devices send it, with the segments given. */
 std::string heartBeat (const std::vector<std::pair<std::string, std::string>>& segments)
@@ -64,8 +64,8 @@ TEST_F (VMarwenServiceAnnouncementTest, HeartBeatFetchesDeviceInfoOnceAndOpensTh
 
     const auto updatePort = juce::String (rig.device.VgetUpdatePort());
     EXPECT_EQ (rig.recorder.get(),
-               lines ({ "heartbeat " + id, "info " + id + " 127.0.0.2 19150 " + updatePort + " Test Model 10",
-                                    "status " + id + " 0" }));
+               lines ({ "heartbeat " + announcedID, "info " + announcedID + " 127.0.0.2 19150 " + updatePort + " Test Model 10",
+                                    "status " + announcedID + " 0" }));
 
     const auto subscribe = rig.received ("Subscribe");
     ASSERT_EQ (subscribe.size(), 1u);
@@ -76,7 +76,7 @@ TEST_F (VMarwenServiceAnnouncementTest, HeartBeatFetchesDeviceInfoOnceAndOpensTh
     rig.recorder.clear();
     ASSERT_TRUE (rig.device.VsendHeartBeat());
     ASSERT_TRUE (rig.recorder.waitFor ("status"));
-    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + id, "status " + id + " 0" }));
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID, "status " + announcedID + " 0" }));
     EXPECT_EQ (rig.received ("DevInfo").size(), 1u);
     EXPECT_EQ (rig.received ("Subscribe").size(), 1u);
 }
@@ -143,12 +143,12 @@ TEST_F (VMarwenServiceAnnouncementTest, FailedDeviceInfoRequestIsLoggedThenRepor
         if (c.failed)
         {
             EXPECT_EQ (rig.recorder.get(),
-                       lines ({ "heartbeat " + id, "failed " + id + " 127.0.0.2", "status " + id + " 0" }));
+                       lines ({ "heartbeat " + announcedID, "failed " + announcedID + " 127.0.0.2", "status " + announcedID + " 0" }));
             EXPECT_EQ (loggedBeforeEvent, 1);
         }
         else
         {
-            EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + id, "status " + id + " 0" }));
+            EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID, "status " + announcedID + " 0" }));
         }
         EXPECT_TRUE (rig.recorder.get ("info").isEmpty());
     }
@@ -163,7 +163,7 @@ TEST_F (VMarwenServiceAnnouncementTest, DeviceThatCannotBeReachedIsReportedAsFai
     ASSERT_TRUE (closed.Vbind());
     rig.udp (heartBeatFrom (deviceMacText, "00-00-00-00-00-00", "127.0.0.3", std::to_string (closed.VgetPort())));
     EXPECT_EQ (rig.recorder.get(),
-               lines ({ "heartbeat " + id, "failed " + id + " 127.0.0.3", "status " + id + " 0" }));
+               lines ({ "heartbeat " + announcedID, "failed " + announcedID + " 127.0.0.3", "status " + announcedID + " 0" }));
 }
 
 TEST_F (VMarwenServiceAnnouncementTest, HeartBeatsThatAreNotForThisPCOrIncompleteGiveNoEvent)
@@ -227,16 +227,16 @@ TEST_F (VMarwenServiceAnnouncementTest, ListenerFlagsDecideWhatFollowsAHeartBeat
 
     rig.recorder.skip = true;
     rig.udp (beat);
-    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + id }));
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID }));
 
     rig.recorder.clear();
     rig.recorder.skip = false;
     rig.recorder.wantInfo = false;
     rig.recorder.wantNetwork = true;
     rig.udp (beat);
-    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + id,
-                                                        "network " + id + " Box 4 127.0.0.9 127.0.0.254 255.0.0.0 1",
-                                                        "status " + id + " 7" }));
+    EXPECT_EQ (rig.recorder.get(), lines ({ "heartbeat " + announcedID,
+                                                        "network " + announcedID + " Box 4 127.0.0.9 127.0.0.254 255.0.0.0 1",
+                                                        "status " + announcedID + " 7" }));
     EXPECT_TRUE (rig.device.VgetReceived().empty());
 }
 
@@ -255,17 +255,17 @@ TEST_F (VMarwenServiceAnnouncementTest, PushedUpdatesReachTheListenersInOrder)
     rig.device.VpushUpdate ("\x1bUpdate /Dev/Mute:1;/Dev/CurrentPreset:12;/DSP/Gain/1/1/0/0/3:-40\r");
     rig.device.VpushUpdate ("\x1bUpdateStr " + texts ({ { "/Dev/Name", "Hall" } }) + "\r");
     ASSERT_TRUE (rig.recorder.waitFor ("update", 4));
-    ASSERT_TRUE (rig.recorder.waitFor ("value " + id + " " + keyOf ("/Dev/Name")));
+    ASSERT_TRUE (rig.recorder.waitFor ("value " + announcedID + " " + keyOf ("/Dev/Name")));
 
     EXPECT_EQ (rig.recorder.get(),
                lines ({
                    // The malformed one delivers what it could read before the fault.
-                   "update " + id, "value " + id + " " + keyOf ("/Dev/Mute") + " 1",
-                   "update " + id, "value " + id + " " + keyOf ("/Dev/Flash") + " " + juce::String::charToString (0xff),
-                   "update " + id, "value " + id + " " + keyOf ("/Dev/Mute") + " 1",
-                   "value " + id + " " + keyOf ("/Dev/CurrentPreset") + " 12",
-                   "value " + id + " " + keyOf ("/DSP/Gain/1/1/0/0/3") + " -40",
-                   "update " + id, "value " + id + " " + keyOf ("/Dev/Name") + " Hall" }));
+                   "update " + announcedID, "value " + announcedID + " " + keyOf ("/Dev/Mute") + " 1",
+                   "update " + announcedID, "value " + announcedID + " " + keyOf ("/Dev/Flash") + " " + juce::String::charToString (0xff),
+                   "update " + announcedID, "value " + announcedID + " " + keyOf ("/Dev/Mute") + " 1",
+                   "value " + announcedID + " " + keyOf ("/Dev/CurrentPreset") + " 12",
+                   "value " + announcedID + " " + keyOf ("/DSP/Gain/1/1/0/0/3") + " -40",
+                   "update " + announcedID, "value " + announcedID + " " + keyOf ("/Dev/Name") + " Hall" }));
     EXPECT_EQ (VcountInLog ("VMarwenService->VmarwenMessageHandler: Invalid command. Skipping message"), 1);
 }
 
@@ -284,7 +284,7 @@ TEST_F (VMarwenServiceAnnouncementTest, KeepAliveReplyReportsStatusAndOpensUpdat
         // The first request opens the control connection, whose keep-alive goes at once.
         ASSERT_TRUE (rig.service->VsetDeviceName (&rig.target(), "Hall"));
         ASSERT_TRUE (rig.recorder.waitFor ("status"));
-        EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + id + " " + juce::String (status) }));
+        EXPECT_EQ (rig.recorder.get ("status"), lines ({ "status " + announcedID + " " + juce::String (status) }));
         const bool opened = VwaitUntil ([&] {
             for (auto& message : rig.device.VgetReceived())
                 if (message.update)
@@ -346,7 +346,7 @@ TEST_F (VMarwenServiceAnnouncementTest, UdpTestsAreAnsweredAndReported)
     // The PC's test goes out; the device's answer comes back on the service's port.
     ASSERT_TRUE (rig.service->VperformUdpTest (&rig.target()));
     ASSERT_TRUE (rig.recorder.waitFor ("udptest"));
-    EXPECT_EQ (rig.recorder.get ("udptest"), lines ({ "udptest " + id }));
+    EXPECT_EQ (rig.recorder.get ("udptest"), lines ({ "udptest " + announcedID }));
     ASSERT_FALSE (rig.device.VgetDatagrams().empty());
     EXPECT_EQ (rig.device.VgetDatagrams()[0],
                Device::Vframe ("Run", texts ({ { "/Int/SrcMac", pcMacText }, { "/Int/DestMac", deviceMacText },
@@ -370,7 +370,7 @@ TEST_F (VMarwenServiceAnnouncementTest, QueryOfADeviceKnownByAddressReportsOnlyT
     VMarwenDeviceID identity;
     ASSERT_TRUE (rig.service->VsendWanDeviceInfoQueryRequest (deviceID, "127.0.0.2", identity));
     EXPECT_EQ (rig.recorder.get ("info"),
-               lines ({ "info " + id + " 127.0.0.2 " + juce::String (rig.device.VgetPort()) + " "
+               lines ({ "info " + announcedID + " 127.0.0.2 " + juce::String (rig.device.VgetPort()) + " "
                         + juce::String (rig.device.VgetUpdatePort()) + " Test Model 11" }));
     EXPECT_EQ (identity.VgetDeviceName(), "Test Device");
 

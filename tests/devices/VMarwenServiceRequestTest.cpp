@@ -12,7 +12,7 @@ namespace
 {
 using VMarwenServiceRequestTest = VNetworkTest;
 
-const juce::String id = juce::String::toHexString (deviceID);
+const juce::String requestedID = juce::String::toHexString (deviceID);
 const auto errorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
 const auto silentReply = Device::Response { Device::Action::silent, {}, 0, 0 };
 const auto droppedReply = Device::Response { Device::Action::drop, {}, 0, 0 };
@@ -268,7 +268,7 @@ TEST_F (VMarwenServiceRequestTest, DSPMultipleReadGoesInBatchesOfTwenty)
     EXPECT_EQ (rig.clock->VgetSleptMs(), 3 * VMarwenService::readBatchPauseMs);
     const auto values = rig.recorder.get ("value");
     ASSERT_EQ (values.size(), 45);
-    EXPECT_EQ (values[44], "value " + id + " " + keyOf ("/DSP/Gain/44/1/0/0/3") + " -44");
+    EXPECT_EQ (values[44], "value " + requestedID + " " + keyOf ("/DSP/Gain/44/1/0/0/3") + " -44");
 }
 
 TEST_F (VMarwenServiceRequestTest, DSPMultipleReadSkipsOtherParametersAndStopsAtAFailedBatch)
@@ -316,8 +316,8 @@ TEST_F (VMarwenServiceRequestTest, ControlMultipleReadGoesInOneRequest)
     EXPECT_EQ (countSegments (gets[0].bytes), 25);
     const auto values = rig.recorder.get ("value");
     ASSERT_EQ (values.size(), 25);
-    EXPECT_EQ (values[3], "value " + id + " " + keyOf ("/CTL/Logic/3/1/0/0/3") + " on");
-    EXPECT_EQ (values[4], "value " + id + " " + keyOf ("/CTL/Logic/4/1/0/0/3") + " ");
+    EXPECT_EQ (values[3], "value " + requestedID + " " + keyOf ("/CTL/Logic/3/1/0/0/3") + " on");
+    EXPECT_EQ (values[4], "value " + requestedID + " " + keyOf ("/CTL/Logic/4/1/0/0/3") + " ");
     EXPECT_TRUE (rig.service->VsendDeviceCTLMultipleRead (&rig.target(), {}));
     EXPECT_EQ (rig.received ("GetStr").size(), 1u);
 }
@@ -373,8 +373,8 @@ TEST_F (VMarwenServiceRequestTest, BlockDownloadsMustFitAndNameTheirTarget)
 
     EXPECT_TRUE (rig.service->VreadDeviceNetlist (device, out.data(), 3000));
     EXPECT_EQ (std::string (out.data(), 3000), block);
-    EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + id + " 10 Reading Netlist 0.00",
-                                                                   "progress " + id + " 01 Reading Netlist 1.00" }));
+    EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + requestedID + " 10 Reading Netlist 0.00",
+                                                                   "progress " + requestedID + " 01 Reading Netlist 1.00" }));
 
     rig.recorder.clear();
     EXPECT_FALSE (rig.service->VreadDeviceNetlist (device, out.data(), 2999));
@@ -538,10 +538,10 @@ TEST_F (VMarwenServiceRequestTest, FileUploadGoesPieceByPieceEachAfterTheLastOk)
     EXPECT_EQ (pieces[1].bytes.rfind ("\x1bUploadFile /root/tmp/Firmware.zip[1048576 1048577 1048577]:", 0), 0u);
     EXPECT_EQ (pieces[0].unreadAtReply, 0u);
     EXPECT_EQ (rig.device.VgetFile ("/root/tmp/Firmware.zip"), file);
-    EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + id + " 10 Loading File 0.00",
-                                                                   "progress " + id + " 00 Loading File 0.50",
-                                                                   "progress " + id + " 00 Loading File 1.00",
-                                                                   "progress " + id + " 01 Loading File 1.00" }));
+    EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + requestedID + " 10 Loading File 0.00",
+                                                                   "progress " + requestedID + " 00 Loading File 0.50",
+                                                                   "progress " + requestedID + " 00 Loading File 1.00",
+                                                                   "progress " + requestedID + " 01 Loading File 1.00" }));
 }
 
 TEST_F (VMarwenServiceRequestTest, UnacknowledgedPieceEndsTheUploadWithoutFinishing)
@@ -560,8 +560,8 @@ TEST_F (VMarwenServiceRequestTest, UnacknowledgedPieceEndsTheUploadWithoutFinish
         EXPECT_EQ (VcountInLog (failure), logged + 1);
         for (auto& piece : rig.received ("UploadFile"))
             EXPECT_EQ (piece.bytes.rfind ("\x1bUploadFile /f[2097152", 0), std::string::npos);
-        EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + id + " 10 Loading File 0.00",
-                                                                       "progress " + id + " 00 Loading File 0.33" }));
+        EXPECT_EQ (rig.recorder.get ("progress"), lines ({ "progress " + requestedID + " 10 Loading File 0.00",
+                                                                       "progress " + requestedID + " 00 Loading File 0.33" }));
     }
 }
 
@@ -667,8 +667,8 @@ TEST_F (VMarwenServiceRequestTest, BlockUploadsGoToTheirTargets)
         EXPECT_EQ (rig.device.VgetBlock (c.target), block);
         if (c.caption != nullptr)
             EXPECT_EQ (rig.recorder.get ("progress"),
-                       lines ({ "progress " + id + " 10 " + c.caption + " 0.00",
-                                            "progress " + id + " 01 " + c.caption + " 1.00" }));
+                       lines ({ "progress " + requestedID + " 10 " + c.caption + " 0.00",
+                                            "progress " + requestedID + " 01 " + c.caption + " 1.00" }));
         else
             EXPECT_TRUE (rig.recorder.get ("progress").isEmpty());
     }

@@ -16,7 +16,7 @@ using Value = VLuaSandbox::Value;
 
 const juce::String banner = VLuaDeviceDriverProcessor::bannerText;
 
-juce::String startOf (int processorID)
+juce::String processorStartOf (int processorID)
 {
     return banner + " Lua Processor ID : " + juce::String (processorID) + "\n";
 }
@@ -116,14 +116,14 @@ TEST (VLuaDeviceDriverProcessorTest, StartWritesTheConsoleTextsOfEachOutcome)
     {
         auto processor = makeProcessor (c.script);
         processor->VstartDriverScript (3);
-        EXPECT_EQ (processor->VgetConsoleText(), startOf (3) + c.after) << c.script;
+        EXPECT_EQ (processor->VgetConsoleText(), processorStartOf (3) + c.after) << c.script;
     }
 
     // A syntax error: the load error line and the interpreter's message.
     auto broken = makeProcessor ("function (");
     broken->VstartDriverScript (3);
     const auto console = broken->VgetConsoleText();
-    EXPECT_TRUE (console.startsWith (startOf (3) + VLuaDeviceDriverProcessor::loadErrorText)) << console;
+    EXPECT_TRUE (console.startsWith (processorStartOf (3) + VLuaDeviceDriverProcessor::loadErrorText)) << console;
     EXPECT_TRUE (console.contains ("expected")) << console;
     EXPECT_TRUE (console.endsWith ("\n"));
 }
@@ -135,11 +135,11 @@ TEST (VLuaDeviceDriverProcessorTest, CompletionLineReachesListenersOnlyWithTheNe
     processor->VaddListener (&listener);
     processor->VstartDriverScript (1);
 
-    EXPECT_EQ (listener.VgetLastConsole(), startOf (1));
-    EXPECT_EQ (processor->VgetConsoleText(), startOf (1) + VLuaDeviceDriverProcessor::completeText);
+    EXPECT_EQ (listener.VgetLastConsole(), processorStartOf (1));
+    EXPECT_EQ (processor->VgetConsoleText(), processorStartOf (1) + VLuaDeviceDriverProcessor::completeText);
 
     processor->VlogToConsole ("next\n");
-    EXPECT_EQ (listener.VgetLastConsole(), startOf (1) + VLuaDeviceDriverProcessor::completeText + "next\n");
+    EXPECT_EQ (listener.VgetLastConsole(), processorStartOf (1) + VLuaDeviceDriverProcessor::completeText + "next\n");
 }
 
 TEST (VLuaDeviceDriverProcessorTest, InitialisationGetsIDAddressAndTypedParameters)
@@ -164,7 +164,7 @@ TEST (VLuaDeviceDriverProcessorTest, InitialisationGetsIDAddressAndTypedParamete
     processor->VstartDriverScript (7);
 
     EXPECT_EQ (processor->VgetConsoleText(),
-               startOf (7) + VLuaDeviceDriverProcessor::initErrorText
+               processorStartOf (7) + VLuaDeviceDriverProcessor::initErrorText
                    + "float 7.0 10.0.0.5|\"A\\0B\"|2.5|true|empty|nil|nil|unnamed\n");
 }
 
@@ -313,7 +313,7 @@ TEST (VLuaDeviceDriverProcessorTest, BudgetAndMemoryErrorsEndOnlyTheEntry)
                                         nullptr, {}, VsteppingScriptLimits (200));
         processor->VstartDriverScript (1);
         const auto console = processor->VgetConsoleText();
-        EXPECT_TRUE (console.startsWith (startOf (1) + VLuaDeviceDriverProcessor::initErrorText)) << console;
+        EXPECT_TRUE (console.startsWith (processorStartOf (1) + VLuaDeviceDriverProcessor::initErrorText)) << console;
         EXPECT_TRUE (console.contains (c.message)) << console;
 
         processor->VclearConsoleText();
@@ -391,7 +391,7 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptInterfaceIsRegisteredInOrderWithItsFa
                                   "VHTTPSendBackgroundRequest=boolean:false\nVUIUpdateRequest=boolean:false\n"
                                   "VUIGetStatus=string:\nVStartTimer=boolean:false\nVStopTimer=boolean:false\n"
                                   "VSleep=boolean:false\nVConsoleLog=boolean:false\n";
-    EXPECT_EQ (processor->VgetConsoleText(), startOf (1) + VLuaDeviceDriverProcessor::initErrorText + expected);
+    EXPECT_EQ (processor->VgetConsoleText(), processorStartOf (1) + VLuaDeviceDriverProcessor::initErrorText + expected);
 }
 
 TEST (VLuaDeviceDriverProcessorTest, ScriptFunctionsServeOnlyTheirOwnProcessorWithWellTypedArguments)
@@ -419,12 +419,12 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptFunctionsServeOnlyTheirOwnProcessorWi
     )"), nullptr);
     processor.VstartDriverScript (1);
 
-    EXPECT_EQ (processor.VgetConsoleText(), startOf (1) + VLuaDeviceDriverProcessor::initErrorText
+    EXPECT_EQ (processor.VgetConsoleText(), processorStartOf (1) + VLuaDeviceDriverProcessor::initErrorText
                                                 + "true,false,false,true,false,true,true,true,true,false\n");
     EXPECT_EQ (processor.calls, juce::StringArray ({ "VConsoleLog|own", "VConsoleLog|5", "VUIUpdateRequest|Volume|",
                                                      "VUIUpdateRequest|Volume|",
                                                      "VTCPServerReplyMessage|1|2|a", "VStartTimer|50" }));
-    EXPECT_EQ (other->VgetConsoleText(), startOf (2) + VLuaDeviceDriverProcessor::completeText);
+    EXPECT_EQ (other->VgetConsoleText(), processorStartOf (2) + VLuaDeviceDriverProcessor::completeText);
 }
 
 //==============================================================================
@@ -441,7 +441,7 @@ TEST (VLuaDeviceDriverProcessorTest, RestartKeepsTheIDAndStartsAfreshWithTheNewS
 
     processor->VrestartWithScript ("function LuaDriverInitialization (id) error ('second ' .. id, 0) end");
     EXPECT_EQ (processor->VgetProcessorID(), 4);
-    EXPECT_EQ (processor->VgetConsoleText(), startOf (4) + VLuaDeviceDriverProcessor::initErrorText + "second 4.0\n");
+    EXPECT_EQ (processor->VgetConsoleText(), processorStartOf (4) + VLuaDeviceDriverProcessor::initErrorText + "second 4.0\n");
     EXPECT_EQ (processor->VgetUDPServerCount(), 0);
 
     juce::DatagramSocket peer (false);

@@ -15,10 +15,10 @@
 
 namespace
 {
-using Device = VSimulatedMarwenDevice;
+using MarwenDevice = VSimulatedMarwenDevice;
 using VTCPMarwenClientTest = VNetworkTest;
 
-const std::string busyReply = Device::Vframe ("Error", "/Int/Error:10");
+const std::string busyReply = MarwenDevice::Vframe ("Error", "/Int/Error:10");
 
 struct ProtocolListener : VMarwenProtocolListener
 {
@@ -31,7 +31,7 @@ struct ProtocolListener : VMarwenProtocolListener
     int count (const std::string& word) const
     {
         const juce::ScopedLock sl (lock);
-        return (int) std::count_if (messages.begin(), messages.end(), [&] (auto& m) { return Device::VgetWord (m) == word; });
+        return (int) std::count_if (messages.begin(), messages.end(), [&] (auto& m) { return MarwenDevice::VgetWord (m) == word; });
     }
     mutable juce::CriticalSection lock;
     std::vector<juce::int64> ids;
@@ -50,7 +50,7 @@ struct Rig
         timings.periodicReplyIdleMs = 300;
         timings.maximumMessageSize = maximumMessageSize;
         device.VsetClock (clock.get());
-        device.VsetResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
+        device.VsetResponse ("Get", { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"), 0, 0 });
         if (listen)
             device.Vlisten();
         else
@@ -79,10 +79,10 @@ struct Rig
         return result;
     }
 
-    std::string get() const { return Device::Vframe ("Get", "/Sys/Ip:"); }
+    std::string get() const { return MarwenDevice::Vframe ("Get", "/Sys/Ip:"); }
 
     std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
-    Device device;
+    MarwenDevice device;
     VTCPMarwenTimings timings;
     VMarwenNumericMessage keepAlive;
     int periodicLength = 0;
@@ -96,7 +96,7 @@ TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
     Rig rig;
     std::string reply;
     EXPECT_GT (rig.request (42, rig.get(), reply), 0);
-    EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+    EXPECT_EQ (reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"));
     EXPECT_GT (rig.request (42, rig.get(), reply), 0);
     EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
     EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
@@ -115,7 +115,7 @@ TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
     juce::int64 last = -1;
     for (auto& message : rig.device.VgetReceived())
     {
-        if (Device::VgetWord (message.bytes) != "KeepAlive")
+        if (MarwenDevice::VgetWord (message.bytes) != "KeepAlive")
             continue;
         EXPECT_EQ (message.bytes, "\x1bKeepAlive \r");
         if (last >= 0)
@@ -136,14 +136,14 @@ TEST_F (VTCPMarwenClientTest, OneSocketPerDeviceAndKeepAliveEveryFiveSeconds)
 
 TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
 {
-    const auto busy = Device::Response { Device::Action::reply, busyReply, 0, 0 };
-    const auto notBusy = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:11"), 0, 0 };
-    const auto silent = Device::Response { Device::Action::silent, {}, 0, 0 };
-    const auto fine = Device::Vframe ("Ok", "/Sys/Ip:1");
+    const auto busy = MarwenDevice::Response { MarwenDevice::Action::reply, busyReply, 0, 0 };
+    const auto notBusy = MarwenDevice::Response { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Error", "/Int/Error:11"), 0, 0 };
+    const auto silent = MarwenDevice::Response { MarwenDevice::Action::silent, {}, 0, 0 };
+    const auto fine = MarwenDevice::Vframe ("Ok", "/Sys/Ip:1");
 
     struct Case
     {
-        std::vector<Device::Response> answers;
+        std::vector<MarwenDevice::Response> answers;
         int result;          // > 0: the reply below; -1: failure
         std::string reply;
         int requests;
@@ -154,8 +154,8 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
         { { notBusy }, 1, notBusy.bytes, 1, 0 },
         { { busy, busy }, 1, busyReply, 2, 5000 },
         { { busy, silent }, -1, "", 2, 5000 },
-        { { { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:"), 0, 0 } }, 1, Device::Vframe ("Error", "/Int/Error:"), 1, 0 },
-        { { { Device::Action::reply, Device::Vframe ("Error", "/Int/TcpTest:10"), 0, 0 } }, 1, Device::Vframe ("Error", "/Int/TcpTest:10"), 1, 0 },
+        { { { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Error", "/Int/Error:"), 0, 0 } }, 1, MarwenDevice::Vframe ("Error", "/Int/Error:"), 1, 0 },
+        { { { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Error", "/Int/TcpTest:10"), 0, 0 } }, 1, MarwenDevice::Vframe ("Error", "/Int/TcpTest:10"), 1, 0 },
     };
     for (auto& c : cases)
     {
@@ -171,9 +171,9 @@ TEST_F (VTCPMarwenClientTest, BusyReplyIsRepeatedOnceAfterFiveSeconds)
         EXPECT_EQ (rig.clock->VgetSleptMs(), c.sleptMs);
 
         const auto received = rig.device.VgetReceived();
-        std::vector<Device::Received> gets;
+        std::vector<MarwenDevice::Received> gets;
         for (auto& message : received)
-            if (Device::VgetWord (message.bytes) == "Get")
+            if (MarwenDevice::VgetWord (message.bytes) == "Get")
                 gets.push_back (message);
         if (gets.size() == 2)
         {
@@ -210,12 +210,12 @@ TEST_F (VTCPMarwenClientTest, RefusedAddressGetsNoNewAttemptForThirtyTicks)
 
 TEST_F (VTCPMarwenClientTest, ReplyShapes)
 {
-    using A = Device::Action;
-    const auto ok = Device::Vframe ("Ok", "/Sys/Ip:1");
+    using A = MarwenDevice::Action;
+    const auto ok = MarwenDevice::Vframe ("Ok", "/Sys/Ip:1");
     struct Case
     {
         const char* name;
-        Device::Response answer;
+        MarwenDevice::Response answer;
         int result;
         std::string reply;
         int minimumMs;
@@ -247,10 +247,10 @@ TEST_F (VTCPMarwenClientTest, ReplyShapes)
 TEST_F (VTCPMarwenClientTest, BytesAfterAReplyServeTheNextRequest)
 {
     Rig rig (false, true, false);   // no KeepAlive exchange may take the second message
-    const auto first = Device::Vframe ("Ok", "/Sys/Ip:1");
-    const auto second = Device::Vframe ("Ok", "/Sys/Ip:2");
-    rig.device.VqueueResponse ("Get", { Device::Action::reply, first + second, 0, 0 });
-    rig.device.VqueueResponse ("Get", { Device::Action::silent, {}, 0, 0 });
+    const auto first = MarwenDevice::Vframe ("Ok", "/Sys/Ip:1");
+    const auto second = MarwenDevice::Vframe ("Ok", "/Sys/Ip:2");
+    rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, first + second, 0, 0 });
+    rig.device.VqueueResponse ("Get", { MarwenDevice::Action::silent, {}, 0, 0 });
     std::string reply;
     EXPECT_GT (rig.request (42, rig.get(), reply), 0);
     EXPECT_EQ (reply, first);
@@ -261,7 +261,7 @@ TEST_F (VTCPMarwenClientTest, BytesAfterAReplyServeTheNextRequest)
 TEST_F (VTCPMarwenClientTest, FailedExchangeIsRemovedOnTheNextTickAndReplaced)
 {
     Rig rig (false, true, false);
-    rig.device.VqueueResponse ("Get", { Device::Action::reply, "\x1bOk /Sys/Ip:1", 0, 0 });
+    rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, "\x1bOk /Sys/Ip:1", 0, 0 });
     std::string reply;
     EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
     EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
@@ -348,7 +348,7 @@ TEST_F (VTCPMarwenClientTest, WriteToAResetPeerReconnectsAndResends)
         juce::Thread::sleep (50);
 
         EXPECT_GT (rig.request (42, rig.get(), reply), 0);
-        EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+        EXPECT_EQ (reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"));
         EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
         EXPECT_EQ (trace.VcountKind (VNetworkTrace::kindResend), 1);
         const auto entries = trace.VgetEntries();
@@ -393,7 +393,7 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
 {
     Rig rig (true);
     const int port = rig.device.VgetPort();
-    const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+    const auto subscribe = MarwenDevice::Vframe ("Subscribe", "/Dev/Mute:");
 
     EXPECT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", port, subscribe.data(), (int) subscribe.size()));
     EXPECT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", port, subscribe.data(), (int) subscribe.size()));
@@ -401,7 +401,7 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
     juce::Thread::sleep (50);
     EXPECT_EQ (rig.device.VcountReceived ("Subscribe"), 1);
 
-    rig.device.VpushToAll (Device::Vframe ("Update", "/Dev/Mute:1") + Device::Vframe ("Update", "/Dev/Mute:0"));
+    rig.device.VpushToAll (MarwenDevice::Vframe ("Update", "/Dev/Mute:1") + MarwenDevice::Vframe ("Update", "/Dev/Mute:0"));
     ASSERT_TRUE (VwaitUntil ([&] { return rig.listener.count ("Update") == 2; }));
     {
         const juce::ScopedLock sl (rig.listener.lock);
@@ -424,8 +424,8 @@ TEST_F (VTCPMarwenClientTest, UpdateConnectionDeliversUnaskedMessagesAndRefusesE
 TEST_F (VTCPMarwenClientTest, PushedUpdateSplitAcrossSegmentsArrivesWhole)
 {
     // The pieces come 100 ms apart: several of the background read's 20 ms steps.
-    const auto update = Device::Vframe ("Update", "/Dev/Mute:1");
-    const auto other = Device::Vframe ("Update", "/Dev/Gain:-3");
+    const auto update = MarwenDevice::Vframe ("Update", "/Dev/Mute:1");
+    const auto other = MarwenDevice::Vframe ("Update", "/Dev/Gain:-3");
     struct Case
     {
         const char* name;
@@ -442,7 +442,7 @@ TEST_F (VTCPMarwenClientTest, PushedUpdateSplitAcrossSegmentsArrivesWhole)
     for (auto& c : cases)
     {
         Rig rig (true);
-        const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+        const auto subscribe = MarwenDevice::Vframe ("Subscribe", "/Dev/Mute:");
         ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
         // The device's answers to the subscription and the first KeepAlive are in
         // before the update begins; the next KeepAlive waits for the clock.
@@ -459,7 +459,7 @@ TEST_F (VTCPMarwenClientTest, PushedUpdateSplitAcrossSegmentsArrivesWhole)
         {
             const juce::ScopedLock sl (rig.listener.lock);
             for (auto& message : rig.listener.messages)
-                if (Device::VgetWord (message) == "Update")
+                if (MarwenDevice::VgetWord (message) == "Update")
                     updates.push_back (message);
         }
         EXPECT_EQ (updates, c.delivered) << c.name;
@@ -504,7 +504,7 @@ TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
     for (auto& c : cases)
     {
         Rig rig (false, true, false, 8192);
-        rig.device.VqueueResponse ("Get", { Device::Action::reply, c.answer, 0, 0 });
+        rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, c.answer, 0, 0 });
         std::string reply;
         const auto before = juce::Time::getMillisecondCounter();
         EXPECT_EQ (rig.request (42, rig.get(), reply), -1) << c.name;
@@ -517,7 +517,7 @@ TEST_F (VTCPMarwenClientTest, EndlessBytesWithoutAFrameEndAreCutOff)
     // A caller that expects a large reply makes room for it.
     Rig rig (false, true, false, 8192);
     const auto large = "\x1bOk /Dev/Netlist:" + std::string (20000, 'N') + "\r";
-    rig.device.VqueueResponse ("Get", { Device::Action::reply, large, 0, 0 });
+    rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, large, 0, 0 });
     juce::MemoryBlock block (32768);
     int length = 0;
     const auto get = rig.get();
@@ -661,7 +661,7 @@ TEST_F (VTCPMarwenClientTest, ListenerTakingItsOwnersLockDoesNotHoldUpTheOwnersE
         // The listener now waits for the owner's lock; the owner's next request must
         // still get through the connection.
         EXPECT_GT (rig.request (42, rig.get(), reply), 0);
-        EXPECT_EQ (reply, Device::Vframe ("Ok", "/Sys/Ip:1"));
+        EXPECT_EQ (reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:1"));
     }
     rig.client->VremoveListener (&owner);
 }
@@ -675,7 +675,7 @@ TEST_F (VTCPMarwenClientTest, ListenerCallingBackIntoTheClientWhileItStopsDoesNo
         CallingBack (Rig& r, std::string w) : rig (r), word (std::move (w)) {}
         void VmarwenMessageHandler (juce::int64, const juce::String&, int, const juce::MemoryBlock& block, int length) override
         {
-            if (Device::VgetWord (std::string (static_cast<const char*> (block.getData()), (size_t) length)) != word
+            if (MarwenDevice::VgetWord (std::string (static_cast<const char*> (block.getData()), (size_t) length)) != word
                 || entered++ > 0)
                 return;
             for (int i = 0; i < 4000 && ! juce::Thread::currentThreadShouldExit(); ++i)
@@ -698,10 +698,10 @@ TEST_F (VTCPMarwenClientTest, ListenerCallingBackIntoTheClientWhileItStopsDoesNo
         rig.client->VaddListener (&listener);
         if (async)
         {
-            const auto subscribe = Device::Vframe ("Subscribe", "/Dev/Mute:");
+            const auto subscribe = MarwenDevice::Vframe ("Subscribe", "/Dev/Mute:");
             ASSERT_TRUE (rig.client->VsendStartupMessage (42, "127.0.0.1", rig.device.VgetPort(), subscribe.data(), (int) subscribe.size()));
             ASSERT_TRUE (VwaitUntil ([&] { return rig.device.VcountReceived ("Subscribe") == 1; }));
-            rig.device.VpushToAll (Device::Vframe ("Update", "/Dev/Mute:1"));
+            rig.device.VpushToAll (MarwenDevice::Vframe ("Update", "/Dev/Mute:1"));
         }
         else
         {
@@ -721,7 +721,7 @@ TEST_F (VTCPMarwenClientTest, ListenerCallingBackIntoTheClientWhileItStopsDoesNo
 TEST_F (VTCPMarwenClientTest, StopDuringAnExchangeReturnsAfterTheExchangeEnds)
 {
     Rig rig (false, true, false);
-    rig.device.VqueueResponse ("Get", { Device::Action::reply, Device::Vframe ("Ok", "/Sys/Ip:7"), 250, 0 });
+    rig.device.VqueueResponse ("Get", { MarwenDevice::Action::reply, MarwenDevice::Vframe ("Ok", "/Sys/Ip:7"), 250, 0 });
 
     std::atomic<int> result { 0 };
     std::atomic<bool> exchangeEnded { false };
@@ -740,7 +740,7 @@ TEST_F (VTCPMarwenClientTest, StopDuringAnExchangeReturnsAfterTheExchangeEnds)
     // The stop may cut the exchange short (its read ends with the connection's thread),
     // but it neither deletes the connection under the caller nor returns before it.
     EXPECT_TRUE (endedBeforeStopReturned);
-    EXPECT_TRUE (result.load() == -1 || reply == Device::Vframe ("Ok", "/Sys/Ip:7"));
+    EXPECT_TRUE (result.load() == -1 || reply == MarwenDevice::Vframe ("Ok", "/Sys/Ip:7"));
     EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
     EXPECT_EQ (rig.request (42, rig.get(), reply), -1);
 }

@@ -10,10 +10,10 @@
 
 namespace
 {
-using Device = VSimulatedProtocolDevice;
+using GenericServerDevice = VSimulatedProtocolDevice;
 using VUDPGenericServerTest = VNetworkTest;
 
-struct Collector : VGenericProtocolListener
+struct GenericServerCollector : VGenericProtocolListener
 {
     void VgenericMessageReceivedHandler (int transport, const juce::String& address, int port, const uint8_t* data,
                                          int length) override
@@ -39,7 +39,7 @@ struct ServerRig
     {
         description.VsetFrameType (frameType);
         description.VsetStartBytes (start);
-        const auto stopBytes = Device::Vhex (stop);
+        const auto stopBytes = GenericServerDevice::Vhex (stop);
         description.VsetStopBytes (juce::MemoryBlock (stopBytes.data(), stopBytes.size()));
         bool success = false;
         server = std::make_unique<VUDPGenericServer> ("Projector", 0, &description, success);
@@ -56,7 +56,7 @@ struct ServerRig
 
     VGenericProtocolDescription description;
     std::unique_ptr<VUDPGenericServer> server;
-    Collector collector;
+    GenericServerCollector collector;
     bool ok = false;
 };
 } // namespace
@@ -89,15 +89,15 @@ TEST_F (VUDPGenericServerTest, DatagramsAreCutByTheProtocolsFraming)
         ASSERT_TRUE (rig.ok) << c.what;
         for (auto* datagram : c.datagrams)
         {
-            ASSERT_TRUE (Device::VsendDatagram (rig.port(), Device::Vhex (datagram))) << c.what;
+            ASSERT_TRUE (GenericServerDevice::VsendDatagram (rig.port(), GenericServerDevice::Vhex (datagram))) << c.what;
             juce::Thread::sleep (60);   // each datagram on its own pass
         }
-        Device::VwaitFor ([&] { return rig.collector.received().size() >= c.expected.size(); }, 2000);
+        GenericServerDevice::VwaitFor ([&] { return rig.collector.received().size() >= c.expected.size(); }, 2000);
         juce::Thread::sleep (60);
 
         std::vector<std::string> expected;
         for (auto* bytes : c.expected)
-            expected.push_back (Device::Vhex (bytes));
+            expected.push_back (GenericServerDevice::Vhex (bytes));
         EXPECT_EQ (rig.collector.received(), expected) << c.what;
         EXPECT_EQ (rig.server->VgetHeldCount(), 0) << c.what;
         for (auto& origin : rig.collector.origins)
@@ -110,8 +110,8 @@ TEST_F (VUDPGenericServerTest, MessagesAreTracedUnderTheProtocolName)
     VTraceRecorder trace;
     ServerRig rig (VGenericProtocolDescription::V_USE_IP_FRAME, "", "");
     ASSERT_TRUE (rig.ok);
-    ASSERT_TRUE (Device::VsendDatagram (rig.port(), "HELLO"));
-    ASSERT_TRUE (Device::VwaitFor ([&] { return trace.VcountKind (VNetworkTrace::kindReceive) == 1; }, 2000));
+    ASSERT_TRUE (GenericServerDevice::VsendDatagram (rig.port(), "HELLO"));
+    ASSERT_TRUE (GenericServerDevice::VwaitFor ([&] { return trace.VcountKind (VNetworkTrace::kindReceive) == 1; }, 2000));
     EXPECT_EQ (trace.VgetEntries()[0].address, "Projector");
 }
 
@@ -119,7 +119,7 @@ TEST_F (VUDPGenericServerTest, FramingWithoutAReaderStillPausesBetweenPasses)
 {
     ServerRig rig (3, "02", "03");
     ASSERT_TRUE (rig.ok);
-    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.server->isThreadRunning(); }, 2000));
+    ASSERT_TRUE (GenericServerDevice::VwaitFor ([&] { return rig.server->isThreadRunning(); }, 2000));
 
     // The CPU time of the server's own thread over 300 ms: a loop without a pause
     // would use nearly all of it.

@@ -16,7 +16,7 @@
 
 namespace
 {
-juce::String field (const juce::String& attributes)
+juce::String decodingFieldXml (const juce::String& attributes)
 {
     return "<FIELD " + attributes + "/>";
 }
@@ -65,10 +65,10 @@ VBytes int32Bytes (int32_t n)
     return bytes;
 }
 
-const juce::String keyValueMessage = field (R"(FIELD_D_TYPE="10" DEFINED_V="2" VALIDATE="TRUE")")
-                                   + field (R"(FIELD_D_TYPE="10" IS_KEY="TRUE" PARAM_NUM="0")")
-                                   + field (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")");
-const juce::String abc = field (R"(FIELD_D_TYPE="30" WIDTH="3" DEFINED_V="abc" CS_REQ="TRUE")");
+const juce::String keyValueMessage = decodingFieldXml (R"(FIELD_D_TYPE="10" DEFINED_V="2" VALIDATE="TRUE")")
+                                   + decodingFieldXml (R"(FIELD_D_TYPE="10" IS_KEY="TRUE" PARAM_NUM="0")")
+                                   + decodingFieldXml (R"(FIELD_D_TYPE="11" IS_VALUE="TRUE")");
+const juce::String abc = decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="3" DEFINED_V="abc" CS_REQ="TRUE")");
 } // namespace
 
 using VGenericMessageDecodingTest = VTempDataFolder;
@@ -94,63 +94,63 @@ TEST_F (VGenericMessageDecodingTest, FieldsMatchAndDecodeToTheirValues)
         { "number cut short", keyValueMessage, VhexBytes ("02 05 01"), false, {} },
         { "empty buffer", keyValueMessage, {}, true, { none, none, none } },
         { "no fields", "", VhexBytes ("01 02"), true, {} },
-        { "hard-coded, not validated", field (R"(FIELD_D_TYPE="10" DEFINED_V="2")"), VhexBytes ("03"), true, { VhexBytes ("02") } },
+        { "hard-coded, not validated", decodingFieldXml (R"(FIELD_D_TYPE="10" DEFINED_V="2")"), VhexBytes ("03"), true, { VhexBytes ("02") } },
 
-        { "validated uint16", field (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE")"), VhexBytes ("01 02"), true, { VhexBytes ("02 01") } },
-        { "validated uint16 reversed", field (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE")"), VhexBytes ("02 01"), false, {} },
-        { "validated uint16 LE", field (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE" BYTE_ORDER_LE="TRUE")"), VhexBytes ("02 01"), true, { VhexBytes ("02 01") } },
-        { "int32 BE", field (R"(FIELD_D_TYPE="16")"), VhexBytes ("FF FF FF FE"), true, { int32Bytes (-2) } },
+        { "validated uint16", decodingFieldXml (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE")"), VhexBytes ("01 02"), true, { VhexBytes ("02 01") } },
+        { "validated uint16 reversed", decodingFieldXml (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE")"), VhexBytes ("02 01"), false, {} },
+        { "validated uint16 LE", decodingFieldXml (R"(FIELD_D_TYPE="11" DEFINED_V="258" VALIDATE="TRUE" BYTE_ORDER_LE="TRUE")"), VhexBytes ("02 01"), true, { VhexBytes ("02 01") } },
+        { "int32 BE", decodingFieldXml (R"(FIELD_D_TYPE="16")"), VhexBytes ("FF FF FF FE"), true, { int32Bytes (-2) } },
 
         // Texts: up to the terminator, which READ_TERM consumes.
-        { "ascii with READ_TERM", field (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")") + field (R"(FIELD_D_TYPE="10")"),
+        { "ascii with READ_TERM", decodingFieldXml (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")") + decodingFieldXml (R"(FIELD_D_TYPE="10")"),
           VhexBytes ("4F 4E 0D 41"), true, { VasciiBytes ("ON"), VhexBytes ("41") }, { 3, 1 } },
-        { "ascii leaves the terminator", field (R"(FIELD_D_TYPE="30" TERM_BYTE="0D")") + field (R"(FIELD_D_TYPE="10")"),
+        { "ascii leaves the terminator", decodingFieldXml (R"(FIELD_D_TYPE="30" TERM_BYTE="0D")") + decodingFieldXml (R"(FIELD_D_TYPE="10")"),
           VhexBytes ("4F 4E 0D 41"), true, { VasciiBytes ("ON"), VhexBytes ("0D") }, { 2, 1 } },
-        { "ascii to the end", field (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")"), VasciiBytes ("ON"), true, { VasciiBytes ("ON") }, { 2 } },
-        { "ascii width 0 is empty", field (R"(FIELD_D_TYPE="30" WIDTH="0")") + field (R"(FIELD_D_TYPE="10")"), VhexBytes ("41"), true, { none, VhexBytes ("41") } },
-        { "ascii fixed", field (R"(FIELD_D_TYPE="30" WIDTH="3")") + field (R"(FIELD_D_TYPE="10")"), VhexBytes ("41 00 42 43"), true,
+        { "ascii to the end", decodingFieldXml (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")"), VasciiBytes ("ON"), true, { VasciiBytes ("ON") }, { 2 } },
+        { "ascii width 0 is empty", decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="0")") + decodingFieldXml (R"(FIELD_D_TYPE="10")"), VhexBytes ("41"), true, { none, VhexBytes ("41") } },
+        { "ascii fixed", decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="3")") + decodingFieldXml (R"(FIELD_D_TYPE="10")"), VhexBytes ("41 00 42 43"), true,
           { VhexBytes ("41 00 42"), VhexBytes ("43") } },
-        { "ascii fixed past the end", field (R"(FIELD_D_TYPE="30" WIDTH="3")"), VhexBytes ("41 42"), false, {} },
-        { "quoted keeps its quotes", field (R"(FIELD_D_TYPE="31")"), VasciiBytes ("'AB'"), true, { VasciiBytes ("'AB'") } },
+        { "ascii fixed past the end", decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="3")"), VhexBytes ("41 42"), false, {} },
+        { "quoted keeps its quotes", decodingFieldXml (R"(FIELD_D_TYPE="31")"), VasciiBytes ("'AB'"), true, { VasciiBytes ("'AB'") } },
 
         // Texts validated as the encoder writes them; numbers and booleans by their value.
-        { "fixed ascii H padded", field (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON" VALIDATE="TRUE")"), VhexBytes ("4F 4E 00 00"), true,
+        { "fixed ascii H padded", decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON" VALIDATE="TRUE")"), VhexBytes ("4F 4E 00 00"), true,
           { VhexBytes ("4F 4E 00 00") } },
-        { "fixed ascii H other padding", field (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON" VALIDATE="TRUE")"), VhexBytes ("4F 4E 20 20"), false, {} },
-        { "quoted H", field (R"(FIELD_D_TYPE="31" DEFINED_V="AB" VALIDATE="TRUE" TERM_BYTE="0D" READ_TERM="TRUE")"), VasciiBytes ("'AB'\r"), true, {} },
-        { "quoted H without quotes", field (R"(FIELD_D_TYPE="31" DEFINED_V="AB" VALIDATE="TRUE")"), VasciiBytes ("AB"), false, {} },
-        { "int text H by value", field (R"(FIELD_D_TYPE="35" DEFINED_V="42" VALIDATE="TRUE")"), VasciiBytes (" +42"), true, { int32Bytes (42) } },
-        { "int text H differs", field (R"(FIELD_D_TYPE="35" DEFINED_V="42" VALIDATE="TRUE")"), VasciiBytes ("43"), false, {} },
-        { "on/off H any case", field (R"(FIELD_D_TYPE="22" DEFINED_V="on" VALIDATE="TRUE")"), VasciiBytes ("On"), true, { int32Bytes (1) } },
-        { "on/off H differs", field (R"(FIELD_D_TYPE="22" DEFINED_V="on" VALIDATE="TRUE")"), VasciiBytes ("OFF"), false, {} },
-        { "binary H", field (R"(FIELD_D_TYPE="0" WIDTH="3" DEFINED_V="AA BB" VALIDATE="TRUE")"), VhexBytes ("AA BB 00"), true, { VhexBytes ("AA BB 00") } },
-        { "binary H differs", field (R"(FIELD_D_TYPE="0" WIDTH="3" DEFINED_V="AA BB" VALIDATE="TRUE")"), VhexBytes ("AA BB 01"), false, {} },
+        { "fixed ascii H other padding", decodingFieldXml (R"(FIELD_D_TYPE="30" WIDTH="4" DEFINED_V="ON" VALIDATE="TRUE")"), VhexBytes ("4F 4E 20 20"), false, {} },
+        { "quoted H", decodingFieldXml (R"(FIELD_D_TYPE="31" DEFINED_V="AB" VALIDATE="TRUE" TERM_BYTE="0D" READ_TERM="TRUE")"), VasciiBytes ("'AB'\r"), true, {} },
+        { "quoted H without quotes", decodingFieldXml (R"(FIELD_D_TYPE="31" DEFINED_V="AB" VALIDATE="TRUE")"), VasciiBytes ("AB"), false, {} },
+        { "int text H by value", decodingFieldXml (R"(FIELD_D_TYPE="35" DEFINED_V="42" VALIDATE="TRUE")"), VasciiBytes (" +42"), true, { int32Bytes (42) } },
+        { "int text H differs", decodingFieldXml (R"(FIELD_D_TYPE="35" DEFINED_V="42" VALIDATE="TRUE")"), VasciiBytes ("43"), false, {} },
+        { "on/off H any case", decodingFieldXml (R"(FIELD_D_TYPE="22" DEFINED_V="on" VALIDATE="TRUE")"), VasciiBytes ("On"), true, { int32Bytes (1) } },
+        { "on/off H differs", decodingFieldXml (R"(FIELD_D_TYPE="22" DEFINED_V="on" VALIDATE="TRUE")"), VasciiBytes ("OFF"), false, {} },
+        { "binary H", decodingFieldXml (R"(FIELD_D_TYPE="0" WIDTH="3" DEFINED_V="AA BB" VALIDATE="TRUE")"), VhexBytes ("AA BB 00"), true, { VhexBytes ("AA BB 00") } },
+        { "binary H differs", decodingFieldXml (R"(FIELD_D_TYPE="0" WIDTH="3" DEFINED_V="AA BB" VALIDATE="TRUE")"), VhexBytes ("AA BB 01"), false, {} },
 
         // Words and numbers as text.
-        { "on/off on", field (R"(FIELD_D_TYPE="22")"), VasciiBytes ("on"), true, { int32Bytes (1) } },
-        { "on/off OFF", field (R"(FIELD_D_TYPE="22")"), VasciiBytes ("OFF"), true, { int32Bytes (0) } },
-        { "on/off X", field (R"(FIELD_D_TYPE="22")"), VasciiBytes ("X"), true, { int32Bytes (0) } },
-        { "yes/no fixed up to 0x00", field (R"(FIELD_D_TYPE="21" WIDTH="4")"), VhexBytes ("59 65 53 00"), true, { int32Bytes (1) } },
-        { "hex text", field (R"(FIELD_D_TYPE="33")"), VasciiBytes ("x1aB"), true, { VhexBytes ("AB") } },
-        { "int text", field (R"(FIELD_D_TYPE="35")"), VasciiBytes ("  -12x5"), true, { int32Bytes (-12) } },
+        { "on/off on", decodingFieldXml (R"(FIELD_D_TYPE="22")"), VasciiBytes ("on"), true, { int32Bytes (1) } },
+        { "on/off OFF", decodingFieldXml (R"(FIELD_D_TYPE="22")"), VasciiBytes ("OFF"), true, { int32Bytes (0) } },
+        { "on/off X", decodingFieldXml (R"(FIELD_D_TYPE="22")"), VasciiBytes ("X"), true, { int32Bytes (0) } },
+        { "yes/no fixed up to 0x00", decodingFieldXml (R"(FIELD_D_TYPE="21" WIDTH="4")"), VhexBytes ("59 65 53 00"), true, { int32Bytes (1) } },
+        { "hex text", decodingFieldXml (R"(FIELD_D_TYPE="33")"), VasciiBytes ("x1aB"), true, { VhexBytes ("AB") } },
+        { "int text", decodingFieldXml (R"(FIELD_D_TYPE="35")"), VasciiBytes ("  -12x5"), true, { int32Bytes (-12) } },
 
         // Printable-byte encodings.
-        { "base-96 integer", field (R"(FIELD_D_TYPE="40")"), VhexBytes ("12 20 2A 48"), true, { int32Bytes (1000) } },
-        { "printable byte", field (R"(FIELD_D_TYPE="41")"), VhexBytes ("21"), true, { VhexBytes ("01") } },
-        { "device number", field (R"(FIELD_D_TYPE="42")"), VhexBytes ("20"), true, { VhexBytes ("00") } },
-        { "unknown type takes nothing", field (R"(FIELD_D_TYPE="23")") + field (R"(FIELD_D_TYPE="10")"), VhexBytes ("09"), true, { none, VhexBytes ("09") } },
+        { "base-96 integer", decodingFieldXml (R"(FIELD_D_TYPE="40")"), VhexBytes ("12 20 2A 48"), true, { int32Bytes (1000) } },
+        { "printable byte", decodingFieldXml (R"(FIELD_D_TYPE="41")"), VhexBytes ("21"), true, { VhexBytes ("01") } },
+        { "device number", decodingFieldXml (R"(FIELD_D_TYPE="42")"), VhexBytes ("20"), true, { VhexBytes ("00") } },
+        { "unknown type takes nothing", decodingFieldXml (R"(FIELD_D_TYPE="23")") + decodingFieldXml (R"(FIELD_D_TYPE="10")"), VhexBytes ("09"), true, { none, VhexBytes ("09") } },
 
         // Checksums over the included bytes, compared after the loop.
-        { "sum expects 0x26", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("26"), true, {} },
-        { "sum differs", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("27"), false, {} },
-        { "sum mod 96 expects 0x46", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("46"), true, {} },
-        { "sum mod 96 differs", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("26"), false, {} },
-        { "CRC LE", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2" BYTE_ORDER_LE="TRUE")"), VasciiBytes ("abc") + VhexBytes ("38 97"), true, {} },
+        { "sum expects 0x26", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("26"), true, {} },
+        { "sum differs", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("27"), false, {} },
+        { "sum mod 96 expects 0x46", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("46"), true, {} },
+        { "sum mod 96 differs", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="1" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("26"), false, {} },
+        { "CRC LE", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2" BYTE_ORDER_LE="TRUE")"), VasciiBytes ("abc") + VhexBytes ("38 97"), true, {} },
         { "checksum first, own bytes as zeros",
-          field (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="1" CS_REQ="TRUE")") + field (R"(FIELD_D_TYPE="10" CS_REQ="TRUE")"), VhexBytes ("5A 5A"), true, {} },
-        { "checksum past the end", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2")"), VasciiBytes ("abc") + VhexBytes ("97"), false, {} },
-        { "checksum not reached", abc + field (R"(FIELD_D_TYPE="10")") + field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc"), true, {} },
-        { "unknown checksum type", abc + field (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("99"), true, {} },
+          decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="3" WIDTH="1" CS_REQ="TRUE")") + decodingFieldXml (R"(FIELD_D_TYPE="10" CS_REQ="TRUE")"), VhexBytes ("5A 5A"), true, {} },
+        { "checksum past the end", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="2" WIDTH="2")"), VasciiBytes ("abc") + VhexBytes ("97"), false, {} },
+        { "checksum not reached", abc + decodingFieldXml (R"(FIELD_D_TYPE="10")") + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1")"), VasciiBytes ("abc"), true, {} },
+        { "unknown checksum type", abc + decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="1")"), VasciiBytes ("abc") + VhexBytes ("99"), true, {} },
     };
 
     for (const auto& c : cases)
@@ -178,20 +178,20 @@ TEST_F (VGenericMessageDecodingTest, OversizedInputDoesNotMatchAndStaysInBounds)
 {
     // An exact-size heap copy, so that a read past the end shows under the sanitizers.
     const std::vector<uint8_t> datagram (2000, 0x41);
-    DecodedProtocol unterminated (field (R"(FIELD_D_TYPE="10")") + field (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")"));
+    DecodedProtocol unterminated (decodingFieldXml (R"(FIELD_D_TYPE="10")") + decodingFieldXml (R"(FIELD_D_TYPE="30" TERM_BYTE="0D" READ_TERM="TRUE")"));
     EXPECT_FALSE (unterminated.decode (datagram));
     EXPECT_LE (unterminated.codec->VgetValueTotal(), VGenericMessage::bufferSize);
 
     // Values that together pass the value area.
-    DecodedProtocol twoHalves (field (R"(FIELD_D_TYPE="0" WIDTH="600")") + field (R"(FIELD_D_TYPE="0" WIDTH="600")"));
+    DecodedProtocol twoHalves (decodingFieldXml (R"(FIELD_D_TYPE="0" WIDTH="600")") + decodingFieldXml (R"(FIELD_D_TYPE="0" WIDTH="600")"));
     EXPECT_FALSE (twoHalves.decode (datagram));
 
     // A checksum wider than any encoding.
-    DecodedProtocol wideChecksum (field (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1500")"));
+    DecodedProtocol wideChecksum (decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="0" WIDTH="1500")"));
     EXPECT_FALSE (wideChecksum.decode (datagram));
 
     // The end of the buffer, not the terminator, ends a text within the value area.
-    DecodedProtocol fits (field (R"(FIELD_D_TYPE="30" TERM_BYTE="0D")"));
+    DecodedProtocol fits (decodingFieldXml (R"(FIELD_D_TYPE="30" TERM_BYTE="0D")"));
     const std::vector<uint8_t> short_ (1000, 0x41);
     EXPECT_TRUE (fits.decode (short_));
     EXPECT_EQ (fits.codec->VgetFieldWireLength (0), 1000);
@@ -224,8 +224,8 @@ TEST_F (VGenericMessageDecodingTest, ProcessProxiesGiveKeysAndValues)
     const juce::String keys = R"(<KEY_PARAM_ID ID="0" PARAM_ID_D_TYPE="2" NAME="Channel" DEFAULT="1"/>
                                  <KEY_PARAM_ID ID="1" PARAM_ID_D_TYPE="2" NAME="Input" DEFAULT="1"/>
                                  <KEY_PARAM_ID ID="2" PARAM_ID_D_TYPE="3" NAME="Zone" DEFAULT="300"/>)";
-    const auto fields = field (R"(FIELD_D_TYPE="10")") + field (R"(FIELD_D_TYPE="10")") + field (R"(FIELD_D_TYPE="10")")
-                      + field (R"(FIELD_D_TYPE="10")");
+    const auto fields = decodingFieldXml (R"(FIELD_D_TYPE="10")") + decodingFieldXml (R"(FIELD_D_TYPE="10")") + decodingFieldXml (R"(FIELD_D_TYPE="10")")
+                      + decodingFieldXml (R"(FIELD_D_TYPE="10")");
     DecodedProtocol protocol (fields
                                   // Key 0 from field 0, key 1 fixed at 7, key 2 (16-bit) offered a byte.
                                   + R"(<PROCESS_PROXY ID="0" KEY_FIELDS="0 -1 1" VALUE_FIELD="3" VALUE_BIT_MASK="F0" VALUE_BIT_SHIFT="4">
@@ -267,22 +267,22 @@ TEST_F (VGenericMessageDecodingTest, DecodedValuesBecomeVars)
     };
     const juce::var unchanged ("before");
     const Case cases[] = {
-        { "uint8", field (R"(FIELD_D_TYPE="10")"), VhexBytes ("FF"), 255 },
-        { "int8", field (R"(FIELD_D_TYPE="14")"), VhexBytes ("FF"), -1 },
-        { "uint16", field (R"(FIELD_D_TYPE="11")"), VhexBytes ("FF FE"), 65534 },
-        { "int16", field (R"(FIELD_D_TYPE="15")"), VhexBytes ("FF FE"), -2 },
-        { "uint64", field (R"(FIELD_D_TYPE="13")"), VhexBytes ("00 00 00 01 00 00 00 00"), (juce::int64) 0x100000000LL },
-        { "double scaled", field (R"(FIELD_D_TYPE="18" VALUE_NUM_DEC="1")"), VhexBytes ("40 04 00 00 00 00 00 00"), 25.0 },
-        { "float scaled", field (R"(FIELD_D_TYPE="19" VALUE_NUM_DEC="1")"), VhexBytes ("40 20 00 00"), 25.0 },
-        { "double text", field (R"(FIELD_D_TYPE="34" VALUE_NUM_DEC="2")"), VasciiBytes ("1.5"), 150.0 },
-        { "text", field (R"(FIELD_D_TYPE="30")"), VasciiBytes ("Gain"), "Gain" },
-        { "text in table", field (R"(FIELD_D_TYPE="30" STRING_LOOKUP_TABLE="4")"), VasciiBytes ("MIC"), 3 },
-        { "text not in table", field (R"(FIELD_D_TYPE="30" STRING_LOOKUP_TABLE="4")"), VasciiBytes ("LINE"), 0 },
-        { "ill-formed text kept", field (R"(FIELD_D_TYPE="30")"), VhexBytes ("41 FF"), juce::String::fromUTF8 ("A\xEF\xBF\xBD") },
-        { "device number", field (R"(FIELD_D_TYPE="42")"), VhexBytes ("20"), 1 },
-        { "on/off", field (R"(FIELD_D_TYPE="22")"), VasciiBytes ("ON"), 1 },
-        { "no decoded value", field (R"(FIELD_D_TYPE="10")"), {}, unchanged },
-        { "checksum has no value", field (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="1")"), VhexBytes ("01"), unchanged },
+        { "uint8", decodingFieldXml (R"(FIELD_D_TYPE="10")"), VhexBytes ("FF"), 255 },
+        { "int8", decodingFieldXml (R"(FIELD_D_TYPE="14")"), VhexBytes ("FF"), -1 },
+        { "uint16", decodingFieldXml (R"(FIELD_D_TYPE="11")"), VhexBytes ("FF FE"), 65534 },
+        { "int16", decodingFieldXml (R"(FIELD_D_TYPE="15")"), VhexBytes ("FF FE"), -2 },
+        { "uint64", decodingFieldXml (R"(FIELD_D_TYPE="13")"), VhexBytes ("00 00 00 01 00 00 00 00"), (juce::int64) 0x100000000LL },
+        { "double scaled", decodingFieldXml (R"(FIELD_D_TYPE="18" VALUE_NUM_DEC="1")"), VhexBytes ("40 04 00 00 00 00 00 00"), 25.0 },
+        { "float scaled", decodingFieldXml (R"(FIELD_D_TYPE="19" VALUE_NUM_DEC="1")"), VhexBytes ("40 20 00 00"), 25.0 },
+        { "double text", decodingFieldXml (R"(FIELD_D_TYPE="34" VALUE_NUM_DEC="2")"), VasciiBytes ("1.5"), 150.0 },
+        { "text", decodingFieldXml (R"(FIELD_D_TYPE="30")"), VasciiBytes ("Gain"), "Gain" },
+        { "text in table", decodingFieldXml (R"(FIELD_D_TYPE="30" STRING_LOOKUP_TABLE="4")"), VasciiBytes ("MIC"), 3 },
+        { "text not in table", decodingFieldXml (R"(FIELD_D_TYPE="30" STRING_LOOKUP_TABLE="4")"), VasciiBytes ("LINE"), 0 },
+        { "ill-formed text kept", decodingFieldXml (R"(FIELD_D_TYPE="30")"), VhexBytes ("41 FF"), juce::String::fromUTF8 ("A\xEF\xBF\xBD") },
+        { "device number", decodingFieldXml (R"(FIELD_D_TYPE="42")"), VhexBytes ("20"), 1 },
+        { "on/off", decodingFieldXml (R"(FIELD_D_TYPE="22")"), VasciiBytes ("ON"), 1 },
+        { "no decoded value", decodingFieldXml (R"(FIELD_D_TYPE="10")"), {}, unchanged },
+        { "checksum has no value", decodingFieldXml (R"(FIELD_D_TYPE="100" CS_TYPE="7" WIDTH="1")"), VhexBytes ("01"), unchanged },
     };
 
     for (const auto& c : cases)

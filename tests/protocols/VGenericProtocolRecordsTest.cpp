@@ -13,7 +13,7 @@ namespace
 {
 using Field = VGenericMessageField;
 
-std::vector<uint8_t> bytesOf (const juce::MemoryBlock& block)
+std::vector<uint8_t> recordBytesOf (const juce::MemoryBlock& block)
 {
     auto* data = static_cast<const uint8_t*> (block.getData());
     return { data, data + block.getSize() };
@@ -270,7 +270,7 @@ TEST_F (VGenericProtocolRecordsTest, FieldValuesAreCheckedAndConvertedByDataType
             continue;
         }
         field.VsetValueFromText (c.text);
-        EXPECT_EQ (bytesOf (field.VgetValueBytes()), c.bytes) << c.type << " " << c.text;
+        EXPECT_EQ (recordBytesOf (field.VgetValueBytes()), c.bytes) << c.type << " " << c.text;
         EXPECT_TRUE (field.VhasValue());
         EXPECT_EQ (field.VgetDefinedValue(), juce::String (c.text));
     }
@@ -287,14 +287,14 @@ TEST_F (VGenericProtocolRecordsTest, DataTypeChangesAndRolesRederiveTheValue)
     field.VsetFieldDataType (Field::V_FIELD_UINT16);
     field.VsetValueFromText ("300");
     field.VsetFieldDataType (Field::V_FIELD_UINT8);
-    EXPECT_EQ (bytesOf (field.VgetValueBytes()), std::vector<uint8_t> { 0 });
+    EXPECT_EQ (recordBytesOf (field.VgetValueBytes()), std::vector<uint8_t> { 0 });
     EXPECT_EQ (field.VgetDefinedValue(), "0");
     EXPECT_EQ (field.VgetWidth(), 1);
 
     Field empty;
     empty.VsetFieldDataType (Field::V_FIELD_UINT8);
     EXPECT_TRUE (empty.VhasValue());
-    EXPECT_EQ (bytesOf (empty.VgetValueBytes()), std::vector<uint8_t> { 0 });
+    EXPECT_EQ (recordBytesOf (empty.VgetValueBytes()), std::vector<uint8_t> { 0 });
 
     Field text;
     text.VsetFieldDataType (Field::V_FIELD_ASCII);

@@ -10,12 +10,12 @@
 
 namespace
 {
-std::string bytesOf (const juce::MemoryBlock& block)
+std::string savedTextBytesOf (const juce::MemoryBlock& block)
 {
     return std::string (static_cast<const char*> (block.getData()), block.getSize());
 }
 
-std::string bytesOf (const juce::String& text)
+std::string savedTextBytesOf (const juce::String& text)
 {
     return std::string (text.toRawUTF8());
 }
@@ -53,7 +53,7 @@ TEST (VSavedTextRoundTripTest, WriterWritesEveryByteTheTextHolds)
     const auto text = juce::String::fromUTF8 (raw, (int) std::strlen (raw));
     juce::MemoryOutputStream out;
     ASSERT_TRUE (VUtility::VwriteToStream (out, text));
-    EXPECT_EQ (bytesOf (out.getMemoryBlock()), std::string (raw));
+    EXPECT_EQ (savedTextBytesOf (out.getMemoryBlock()), std::string (raw));
 }
 
 TEST (VSavedTextRoundTripTest, EveryLoadedTextSurvivesSaveAndLoadByteForByte)
@@ -67,7 +67,7 @@ TEST (VSavedTextRoundTripTest, EveryLoadedTextSurvivesSaveAndLoadByteForByte)
     };
     for (const auto* text : texts)
     {
-        const auto escaped = bytesOf (VUtility::VescapeXMLString (juce::String::fromUTF8 (text)));
+        const auto escaped = savedTextBytesOf (VUtility::VescapeXMLString (juce::String::fromUTF8 (text)));
         const auto element = "<GENERIC_CONTROL IP=\"" + escaped + "\" DSP_UNIT=\"" + escaped + "\">"
                              "<KEY_ATTR T=\"12\" V=\"" + escaped + "\"/><DEV_ATTR T=\"12\" V=\"" + escaped + "\"/></GENERIC_CONTROL>";
 
@@ -75,16 +75,16 @@ TEST (VSavedTextRoundTripTest, EveryLoadedTextSurvivesSaveAndLoadByteForByte)
         ASSERT_NE (first, nullptr) << text;
         const auto saved = save (*first);
         auto second = load (saved);
-        ASSERT_NE (second, nullptr) << bytesOf (saved);
-        EXPECT_EQ (bytesOf (save (*second)), bytesOf (saved)) << text;
+        ASSERT_NE (second, nullptr) << savedTextBytesOf (saved);
+        EXPECT_EQ (savedTextBytesOf (save (*second)), savedTextBytesOf (saved)) << text;
 
         juce::String keyText, deviceText;
         ASSERT_TRUE (second->VgetKeyAttributeString (0, keyText));
         ASSERT_TRUE (second->VgetDeviceKeyAttributes().VgetKeyAttributeString (0, deviceText));
-        EXPECT_EQ (bytesOf (second->VgetIPAddressText()), text);
-        EXPECT_EQ (bytesOf (second->VgetDSPUnit()), text);
-        EXPECT_EQ (bytesOf (keyText), text);
-        EXPECT_EQ (bytesOf (deviceText), text);
+        EXPECT_EQ (savedTextBytesOf (second->VgetIPAddressText()), text);
+        EXPECT_EQ (savedTextBytesOf (second->VgetDSPUnit()), text);
+        EXPECT_EQ (savedTextBytesOf (keyText), text);
+        EXPECT_EQ (savedTextBytesOf (deviceText), text);
     }
 }
 
@@ -111,8 +111,8 @@ TEST (VSavedTextRoundTripTest, OverlongTextsAreRefusedWhenRead)
         {
             const auto saved = save (*parameter);
             auto again = load (saved);
-            ASSERT_NE (again, nullptr) << bytesOf (saved);
-            EXPECT_EQ (bytesOf (save (*again)), bytesOf (saved));
+            ASSERT_NE (again, nullptr) << savedTextBytesOf (saved);
+            EXPECT_EQ (savedTextBytesOf (save (*again)), savedTextBytesOf (saved));
         }
     }
 }

@@ -7,8 +7,9 @@
     whenever the test gets to it; a build that lets the sanitizer recover counts the
     reports instead. In a build without sanitizers the count stays 0.
 
-    The sanitizer reports each code location once per process: check the count in a
-    test that runs on its own, as ctest runs every test.
+    The sanitizer reports each code location once per process, and the suite runs many
+    tests in one process: a recovering build may miss a report here that an earlier
+    test already made, while the halting build never gets that far.
 */
 namespace VSanitizerReports
 {

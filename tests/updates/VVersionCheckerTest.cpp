@@ -44,7 +44,7 @@ std::string designList (const std::string& version)
     return "<DESIGN_LIST DESIGN_TEMPLATE_VERSION=\"" + version + "\"></DESIGN_LIST>\n";
 }
 
-class RecordingListener : public VVersionCheckerListener
+class CheckerRecordingListener : public VVersionCheckerListener
 {
 public:
     struct Report
@@ -111,7 +111,7 @@ protected:
     }
 
     VFakeHttpServer server;
-    RecordingListener listener;
+    CheckerRecordingListener listener;
     juce::File data;
 };
 } // namespace

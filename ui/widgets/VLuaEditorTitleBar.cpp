@@ -6,7 +6,7 @@
 
 namespace
 {
-const juce::Colour designGrey (0xff555555);
+const juce::Colour luaEditorGrey (0xff555555);
 const juce::Colour testingRed (0xffff0000);
 const juce::Colour testingBlue (0xffadd8e6);
 } // namespace
@@ -21,8 +21,8 @@ VLuaEditorTitleBar::VLuaEditorTitleBar()
 
     modeLabel.setFont (juce::Font (gUIFontHeight18));
     modeLabel.setJustificationType (juce::Justification::centred);
-    modeLabel.setColour (juce::Label::backgroundColourId, designGrey);
-    modeLabel.setColour (juce::Label::textColourId, designGrey);
+    modeLabel.setColour (juce::Label::backgroundColourId, luaEditorGrey);
+    modeLabel.setColour (juce::Label::textColourId, luaEditorGrey);
     addAndMakeVisible (modeLabel);
 
     if (! VSystemSettings::get().offline)
@@ -95,7 +95,7 @@ void VLuaEditorTitleBar::VsetTestingMode (bool testing)
     }
 
     modeLabel.setText (VUtility::VgetCaptionText (testing ? 922 : 923), juce::dontSendNotification);
-    modeLabel.setColour (juce::Label::backgroundColourId, testing ? testingRed : designGrey);
+    modeLabel.setColour (juce::Label::backgroundColourId, testing ? testingRed : luaEditorGrey);
     modeLabel.setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
     repaint();
 }

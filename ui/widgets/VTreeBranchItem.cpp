@@ -11,7 +11,7 @@ namespace
 std::array<juce::Colour, VTreeBranchItem::numLevels> levelColours { juce::Colour (0xff000000), juce::Colour (0xff000000),
                                                                      juce::Colour (0xff000000), juce::Colour (0xff000000) };
 constexpr std::array<float, VTreeBranchItem::numLevels> levelFontFactors { 0.9f, 0.8f, 0.8f, 0.7f };
-constexpr int textIndent = 4;
+constexpr int branchTextIndent = 4;
 
 bool isValidLevel (int level) { return level >= 0 && level < VTreeBranchItem::numLevels; }
 } // namespace
@@ -54,7 +54,7 @@ void VTreeBranchItem::paintItem (juce::Graphics& g, int width, int height)
 {
     g.setColour (VgetTextColour (level));
     g.setFont (VgetFontFactor (level) * (float) height * gUIFontScale);
-    g.drawText (text, textIndent, 0, width - textIndent, height, juce::Justification::centredLeft, true);
+    g.drawText (text, branchTextIndent, 0, width - branchTextIndent, height, juce::Justification::centredLeft, true);
 }
 
 bool VTreeBranchItem::visAcceptedDrop (const juce::var& description) const

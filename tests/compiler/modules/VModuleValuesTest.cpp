@@ -18,14 +18,14 @@ juce::StringArray keysOf (const VModulePreset& preset)
     return keys;
 }
 
-std::unique_ptr<juce::XmlElement> element (const juce::String& text)
+std::unique_ptr<juce::XmlElement> valuesXml (const juce::String& text)
 {
     auto e = juce::parseXML (text);
     EXPECT_NE (e, nullptr) << text;
     return e;
 }
 
-struct RecordingListener : public VModuleComponentListener
+struct ValuesRecordingListener : public VModuleComponentListener
 {
     void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override
     {
@@ -34,12 +34,12 @@ struct RecordingListener : public VModuleComponentListener
             order->add (this);
     }
     juce::StringArray calls;
-    juce::Array<RecordingListener*>* order = nullptr;
+    juce::Array<ValuesRecordingListener*>* order = nullptr;
 };
 
-const uint32_t gain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
-const uint32_t gain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
-const uint32_t gain3 = VDSPValue::VmakeKey (3, 3, 0, 1);
+const uint32_t valuesGain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
+const uint32_t valuesGain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
+const uint32_t valuesGain3 = VDSPValue::VmakeKey (3, 3, 0, 1);
 } // namespace
 
 using VModuleValuesTest = VCompilableTest;
@@ -53,7 +53,7 @@ TEST_F (VModuleValuesTest, EachDuplicatePolicyGivesItsCopies)
     EXPECT_EQ (keysOf (*gain->VgetCurrentValueList()),
                juce::StringArray ({ "3.0.0.1", "3.0.0.3", "3.0.0.4", "3.1.0.1", "3.1.0.3", "3.1.0.4", "3.2.0.1", "3.2.0.3",
                                     "3.2.0.4", "3.3.0.1", "3.3.0.3", "3.3.0.4", "3.255.0.2" }));
-    EXPECT_EQ (intValue (*gain, gain3), 5);
+    EXPECT_EQ (intValue (*gain, valuesGain3), 5);
 
     // Two channels by three aux positions, three per-aux values, three for channel 0.
     auto* mixer = schematic.VaddModule (testMixerType, "M", 2, 3);
@@ -73,28 +73,28 @@ TEST_F (VModuleValuesTest, ChangingTheLayoutKeepsSurvivingValuesAndPrunesPresets
 {
     VTestSchematic schematic;
     auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
-    ASSERT_TRUE (m->VsetCurrentValue (gain1, 21));
+    ASSERT_TRUE (m->VsetCurrentValue (valuesGain1, 21));
     ASSERT_TRUE (m->VsetCurrentValueToPreset (0));
     ASSERT_TRUE (m->VsetPresetValueByAddress (1, 3, 1, 0, 1, 31));
 
     ASSERT_TRUE (m->VupdateObjectProperty (10, 4));
     EXPECT_EQ (m->VgetListLayout()[0], 4);
-    EXPECT_EQ (intValue (*m, gain1), 21);
-    EXPECT_EQ (intValue (*m, gain3), 5);
+    EXPECT_EQ (intValue (*m, valuesGain1), 21);
+    EXPECT_EQ (intValue (*m, valuesGain3), 5);
     EXPECT_EQ (m->VgetPreset (0)->VgetNumValues(), 2 * 3 + 1); // nothing of the presets went
 
-    ASSERT_TRUE (m->VsetCurrentValue (gain3, 43));
+    ASSERT_TRUE (m->VsetCurrentValue (valuesGain3, 43));
     ASSERT_TRUE (m->VsetCurrentValueToPreset (2));
     ASSERT_TRUE (m->VupdateObjectProperty (10, 2));
-    EXPECT_EQ (intValue (*m, gain1), 21);
-    EXPECT_FALSE (m->VgetCurrentValueList()->VhasValue (gain3));
+    EXPECT_EQ (intValue (*m, valuesGain1), 21);
+    EXPECT_FALSE (m->VgetCurrentValueList()->VhasValue (valuesGain3));
     for (const auto index : { 0, 2 })
     {
-        EXPECT_FALSE (m->VpresetHasValue ((uint16_t) index, gain3)) << index;
+        EXPECT_FALSE (m->VpresetHasValue ((uint16_t) index, valuesGain3)) << index;
         EXPECT_FALSE (m->VpresetHasValue ((uint16_t) index, VDSPValue::VmakeKey (3, 2, 0, 1))) << index;
-        EXPECT_TRUE (m->VpresetHasValue ((uint16_t) index, gain1)) << index;
+        EXPECT_TRUE (m->VpresetHasValue ((uint16_t) index, valuesGain1)) << index;
     }
-    EXPECT_TRUE (m->VpresetHasValue (1, gain1));
+    EXPECT_TRUE (m->VpresetHasValue (1, valuesGain1));
 }
 
 TEST_F (VModuleValuesTest, RegeneratingWithTheSameLayoutAddsOnlyWhatIsMissing)
@@ -102,18 +102,18 @@ TEST_F (VModuleValuesTest, RegeneratingWithTheSameLayoutAddsOnlyWhatIsMissing)
     VTestSchematic schematic;
     auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
     auto* list = m->VgetCurrentValueList();
-    ASSERT_TRUE (m->VsetCurrentValue (gain0, 77));
-    list->VremoveValue (gain1);
+    ASSERT_TRUE (m->VsetCurrentValue (valuesGain0, 77));
+    list->VremoveValue (valuesGain1);
 
     m->vreGenerateCurrentValueList (false, false, 0, 0);
     EXPECT_EQ (m->VgetCurrentValueList(), list); // kept, not rebuilt
-    EXPECT_EQ (intValue (*m, gain0), 77);
-    EXPECT_EQ (intValue (*m, gain1), 5);
+    EXPECT_EQ (intValue (*m, valuesGain0), 77);
+    EXPECT_EQ (intValue (*m, valuesGain1), 5);
 
-    RecordingListener listener;
+    ValuesRecordingListener listener;
     m->VaddModuleComponentListener (&listener);
     m->VresetCurrentValues();
-    EXPECT_EQ (intValue (*m, gain0), 5);
+    EXPECT_EQ (intValue (*m, valuesGain0), 5);
     EXPECT_EQ (listener.calls, juce::StringArray ("0 bulk"));
     m->VremoveModuleComponentListener (&listener);
 }
@@ -122,8 +122,8 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
 {
     VTestSchematic schematic;
     auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
-    juce::Array<RecordingListener*> order;
-    RecordingListener first, second;
+    juce::Array<ValuesRecordingListener*> order;
+    ValuesRecordingListener first, second;
     first.order = second.order = &order;
     m->VaddModuleComponentListener (&first);
     m->VaddModuleComponentListener (&second);
@@ -135,16 +135,16 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
     EXPECT_TRUE (m->VgetCurrentValueList()->VhasValue (0x00FF0007));
     EXPECT_EQ (second.calls, juce::StringArray ("ff0007"));
     EXPECT_EQ (first.calls, second.calls);
-    EXPECT_EQ (order, juce::Array<RecordingListener*> (&second, &first)); // the last registered first, each once
+    EXPECT_EQ (order, juce::Array<ValuesRecordingListener*> (&second, &first)); // the last registered first, each once
     EXPECT_TRUE (m->VisModified());
     m->VremoveModuleComponentListener (&first);
     m->VremoveModuleComponentListener (&second);
 
     // Presets: invalid indexes are refused; an emptied preset goes.
-    EXPECT_FALSE (m->VcopyCurrentValueToPreset (200, gain0));
+    EXPECT_FALSE (m->VcopyCurrentValueToPreset (200, valuesGain0));
     EXPECT_FALSE (m->VcopyCurrentValueToPreset (0, 0x12345678));
-    EXPECT_TRUE (m->VcopyCurrentValueToPreset (9, gain0));
-    EXPECT_TRUE (m->VremovePresetValue (9, gain0));
+    EXPECT_TRUE (m->VcopyCurrentValueToPreset (9, valuesGain0));
+    EXPECT_TRUE (m->VremovePresetValue (9, valuesGain0));
     EXPECT_FALSE (m->VhasPreset (9));
     m->vcreateEmptyPreset (200);
     EXPECT_EQ (log->count ("VCompilableComponent::vcreateEmptyPreset: Invalid Preset ID:200"), 1);
@@ -154,7 +154,7 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
     ASSERT_TRUE (m->VsetPresetValueByAddress (5, 3, 0, 0, 1, 66));
     ASSERT_TRUE (m->VsetPresetValueByAddress (5, 9, 9, 9, 9, 1));
     EXPECT_TRUE (m->VapplyPresetToCurrentValues (5));
-    EXPECT_EQ (intValue (*m, gain0), 66);
+    EXPECT_EQ (intValue (*m, valuesGain0), 66);
     EXPECT_EQ (log->count ("VModulePreset::VapplyPreset: Error applying preset value key:09090909"), 1);
 
     // Limit values count the LIMIT parameter's ones.
@@ -164,10 +164,10 @@ TEST_F (VModuleValuesTest, ValueAndPresetOperations)
 
     // The one-channel reset sets only that channel's NO_PRESET values.
     m->VsetCurrentValue (VDSPValue::VmakeKey (3, 1, 0, 3), 0);
-    m->VsetCurrentValue (gain1, 0);
+    m->VsetCurrentValue (valuesGain1, 0);
     m->VresetNonPresetChannelValuesAndNotify (1);
     EXPECT_EQ (intValue (*m, VDSPValue::VmakeKey (3, 1, 0, 3)), 9);
-    EXPECT_EQ (intValue (*m, gain1), 0);
+    EXPECT_EQ (intValue (*m, valuesGain1), 0);
 }
 
 TEST_F (VModuleValuesTest, NoPresetModulesStoreNothingAsPresets)
@@ -186,7 +186,7 @@ TEST_F (VModuleValuesTest, PresetXmlKeepsTypesAndTheFirstOfTwoEqualAddresses)
 {
     std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VModulePreset::objectTypeID, nullptr, nullptr));
     auto& preset = dynamic_cast<VModulePreset&> (*object);
-    ASSERT_TRUE (preset.VloadXML (*element ("<PRESET DEF_ID=\"230000\" ID=\"1000\">"
+    ASSERT_TRUE (preset.VloadXML (*valuesXml ("<PRESET DEF_ID=\"230000\" ID=\"1000\">"
                                             "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"78\" VT=\"4\" V=\"\"></DSP_V>"
                                             "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"80\" V=\"3\"></DSP_V>"
                                             "<DSP_V MT=\"1\" C=\"255\" A=\"0\" P=\"80\" V=\"4\"></DSP_V>"
@@ -213,7 +213,7 @@ TEST_F (VModuleValuesTest, PresetXmlKeepsTypesAndTheFirstOfTwoEqualAddresses)
                      "\n</PRESET>");
 
     std::unique_ptr<VBaseObject> again (VBaseObject::VcreateObject (VModulePreset::objectTypeID, nullptr, nullptr));
-    ASSERT_TRUE (again->VloadXML (*element (text)));
+    ASSERT_TRUE (again->VloadXML (*valuesXml (text)));
     EXPECT_EQ (save (*again), text);
 }
 

@@ -27,7 +27,7 @@ juce::String saved (VDeviceIOCard& card)
     return stream.toString();
 }
 
-std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
+std::unique_ptr<juce::XmlElement> parseCardXml (const juce::String& text)
 {
     auto element = juce::parseXML (text);
     EXPECT_NE (element, nullptr) << text;
@@ -242,7 +242,7 @@ TEST_F (VDeviceIOCardTest, LoadsCountsFromTheirAttributes)
     {
         SCOPED_TRACE (c.element);
         auto card = makeCard ("T_MASTER");
-        auto element = parse (c.element);
+        auto element = parseCardXml (c.element);
         ASSERT_TRUE (card->VloadXML (*element));
         EXPECT_EQ (card->VgetObjectTypeID(), 600002); // DEF_ID is not the card's business
         EXPECT_EQ (card->VgetInputCount (0), c.audioIn);
@@ -266,7 +266,7 @@ TEST_F (VDeviceIOCardTest, SavesOnlyCountsAboveZeroAndRoundTrips)
                      "\n</DEVICE_IO_CARD>");
 
     auto copy = makeCard ("T_CUSTOM_IO");
-    auto element = parse (text);
+    auto element = parseCardXml (text);
     ASSERT_TRUE (copy->VloadXML (*element));
     EXPECT_EQ (saved (*copy), text);
 

@@ -18,7 +18,7 @@ T* makeComponent (VBaseObject* parent)
     return component;
 }
 
-juce::String attributesOf (VBaseObject& object)
+juce::String sizableAttributesOf (VBaseObject& object)
 {
     juce::MemoryOutputStream out;
     EXPECT_TRUE (object.VsaveXMLAttribute (out, nullptr, nullptr));
@@ -97,7 +97,7 @@ TEST_F (VSizableComponentTest, ColourRowsTakeNamesAndEscapeThemWhenWritten)
     // A colour typed freely must not break the element.
     const juce::String typed ("red\" X=\"5<&");
     EXPECT_TRUE (c->VupdateObjectProperty (7, typed));
-    const auto text = "<C" + attributesOf (*c) + "/>";
+    const auto text = "<C" + sizableAttributesOf (*c) + "/>";
     auto element = juce::parseXML (text);
     ASSERT_NE (element, nullptr) << text;
     EXPECT_EQ (element->getStringAttribute ("COMP_COLOR"), typed);
@@ -107,7 +107,7 @@ TEST_F (VSizableComponentTest, ColourRowsTakeNamesAndEscapeThemWhenWritten)
 TEST_F (VSizableComponentTest, FreshComponentWritesItsSizeAndReadsDefaultsBack)
 {
     std::unique_ptr<VSizableComponent> fresh (makeComponent<VSizableComponent> (nullptr));
-    const auto text = attributesOf (*fresh);
+    const auto text = sizableAttributesOf (*fresh);
     EXPECT_TRUE (text.contains (" WIDTH=\"10\" HEIGHT=\"10\" COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\""))
         << text;
     for (auto* absent : { " X=", " Y=", "F_SIZE" })
@@ -126,7 +126,7 @@ TEST_F (VSizableComponentTest, FreshComponentWritesItsSizeAndReadsDefaultsBack)
     EXPECT_EQ (loaded->VgetWidth(), 0);
     EXPECT_EQ (loaded->VgetBorderColour(), "darkslategrey");
     EXPECT_EQ (loaded->VgetFontSize(), 12);
-    EXPECT_TRUE (attributesOf (*loaded).contains ("F_SIZE=\"12\""));
+    EXPECT_TRUE (sizableAttributesOf (*loaded).contains ("F_SIZE=\"12\""));
 }
 
 TEST_F (VSizableComponentTest, EditingAttributesWriteOnlyWhatIsSet)

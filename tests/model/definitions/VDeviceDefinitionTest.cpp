@@ -9,10 +9,10 @@
 
 namespace
 {
-using Manager = VDefinitionLibraryManager;
+using DefinitionManager = VDefinitionLibraryManager;
 
 template <class Definition>
-std::unique_ptr<Definition> load (const juce::String& xml, int expectedID = 1)
+std::unique_ptr<Definition> loadDeviceDefinition (const juce::String& xml, int expectedID = 1)
 {
     auto element = VparseTestXml (xml);
     auto definition = std::make_unique<Definition>();
@@ -30,7 +30,7 @@ const char* const testCards =
 class VDeviceDefinitionTest : public VDefinitionTest
 {
 protected:
-    void loadInto (Manager::LibrarySlot slot, const juce::String& definitions)
+    void loadInto (DefinitionManager::LibrarySlot slot, const juce::String& definitions)
     {
         ASSERT_TRUE (manager().VgetLibrary (slot).VloadLibraryText (VlibraryDocument (definitions), "test"));
     }
@@ -46,11 +46,11 @@ TEST_F (VDeviceDefinitionTest, ProcessorBudgetsAndDefaults)
     };
     for (auto& c : cases)
     {
-        auto p = load<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" MAX_MEM=\"" + juce::String (c.mem) + "\"/>");
+        auto p = loadDeviceDefinition<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" MAX_MEM=\"" + juce::String (c.mem) + "\"/>");
         EXPECT_EQ (p->VgetMaxMemory(), c.budgets) << c.mem;
         EXPECT_EQ (p->VgetNumberOfDSPCores(), 1);
     }
-    auto p = load<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" NUM_OF_DSP_CORE=\"2\" MAX_AUDIO_IO=\"65537\" SAMPLE_RATES=\"0\t1\n2\"/>");
+    auto p = loadDeviceDefinition<VDeviceProcessorDefinition> ("<DEFINITION ID=\"1\" NUM_OF_DSP_CORE=\"2\" MAX_AUDIO_IO=\"65537\" SAMPLE_RATES=\"0\t1\n2\"/>");
     EXPECT_EQ (p->VgetNumberOfDSPCores(), 2);
     EXPECT_EQ (p->VgetMaxAudioIO(), 1);
     EXPECT_EQ (p->VgetSampleRates(), (juce::Array<int> { 0, 1, 2 }));
@@ -61,9 +61,9 @@ TEST_F (VDeviceDefinitionTest, DeviceModelBootIDsNamesAndBoardTable)
     struct Case { const char* text; int bootID; };
     const Case cases[] = { { "0x2020", 0x2020 }, { "2020", 0x2020 }, { "0x12345", 0x2345 }, { "", 0 }, { "zz9", 9 } };
     for (auto& c : cases)
-        EXPECT_EQ (load<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" BOOT_ID=\"" + juce::String (c.text) + "\"/>")->VgetBootID(), c.bootID) << c.text;
+        EXPECT_EQ (loadDeviceDefinition<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" BOOT_ID=\"" + juce::String (c.text) + "\"/>")->VgetBootID(), c.bootID) << c.text;
 
-    auto m = load<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" T_1=\"one\" T_3=\"three\" T_17=\"x\" IO_BOARD_T_0=\"600002\" IO_BOARD_T_22=\"600123\" PROXY_ID=\"300007\"/>");
+    auto m = loadDeviceDefinition<VDeviceModelDefinition> ("<DEFINITION ID=\"1\" T_1=\"one\" T_3=\"three\" T_17=\"x\" IO_BOARD_T_0=\"600002\" IO_BOARD_T_22=\"600123\" PROXY_ID=\"300007\"/>");
     EXPECT_EQ (m->VgetTypeList(), (juce::StringArray { "one", "three" }));
     EXPECT_EQ (m->VgetIOBoardType (0), 600002);
     EXPECT_EQ (m->VgetIOBoardType (1), 0);
@@ -74,7 +74,7 @@ TEST_F (VDeviceDefinitionTest, DeviceModelBootIDsNamesAndBoardTable)
 TEST_F (VDeviceDefinitionTest, DuplicateBootIDKeepsTheFirstModel)
 {
     VLogCapture log (4);
-    loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240100\" NAME=\"a\"/><DEFINITION ID=\"240101\" NAME=\"b\"/>"
+    loadInto (DefinitionManager::deviceModelLibrary, "<DEFINITION ID=\"240100\" NAME=\"a\"/><DEFINITION ID=\"240101\" NAME=\"b\"/>"
                                            "<DEFINITION ID=\"240102\" NAME=\"c\" BOOT_ID=\"0x3010\"/><DEFINITION ID=\"240103\" NAME=\"d\" BOOT_ID=\"3010\"/>");
     EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0), manager().VgetDefinition (240100));
     EXPECT_EQ (manager().VgetDeviceModelDefinitionByBootID (0x3010), manager().VgetDefinition (240102));
@@ -89,8 +89,8 @@ TEST_F (VDeviceDefinitionTest, DuplicateBootIDKeepsTheFirstModel)
 
 TEST_F (VDeviceDefinitionTest, SlotTablesPerSamplingRateSetting)
 {
-    loadInto (Manager::ioBoardLibrary, testCards);
-    auto d = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" IOCARD_MAX=\"8\" SLOT_TYPE=\"A  B\" IOCARD_3=\"C\" SLOT_TYPE_3=\"A\""
+    loadInto (DefinitionManager::ioBoardLibrary, testCards);
+    auto d = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" IOCARD_MAX=\"8\" SLOT_TYPE=\"A  B\" IOCARD_3=\"C\" SLOT_TYPE_3=\"A\""
                                                " SLOT_TYPE_6=\"Unknown C\" IOCARD_7=\"Missing\"/>");
     struct Case { int slot, setting; juce::StringArray names; juce::Array<int> items; juce::StringArray captions; };
     const Case cases[] = {
@@ -114,8 +114,8 @@ TEST_F (VDeviceDefinitionTest, SlotTablesPerSamplingRateSetting)
 
 TEST_F (VDeviceDefinitionTest, DanteTablesDefaultsAndHardCodedCards)
 {
-    loadInto (Manager::ioBoardLibrary, testCards);
-    auto withDante = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"B C\" DANTE_DEFAULT_TYPE=\"x B C\""
+    loadInto (DefinitionManager::ioBoardLibrary, testCards);
+    auto withDante = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"TRUE\" DANTE_TYPE=\"B C\" DANTE_DEFAULT_TYPE=\"x B C\""
                                                        " IOCARD_HARDCODE=\"600010 999999\"/>");
     EXPECT_EQ (withDante->VgetDanteCardNames (0), (juce::StringArray { "", "C" }));
     EXPECT_EQ (withDante->VgetDanteCardItemIDs (0), (juce::Array<int> { 1, 3 }));
@@ -126,14 +126,14 @@ TEST_F (VDeviceDefinitionTest, DanteTablesDefaultsAndHardCodedCards)
     EXPECT_TRUE (withDante->VhasHardCodedCards());
     EXPECT_EQ (withDante->VgetHardCodedCards(), (juce::Array<int> { 600010, 999999 }));
 
-    auto without = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"true\" DANTE_TYPE=\"B C\"/>");
+    auto without = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\" DANTE_OPTION_AVAILABLE=\"true\" DANTE_TYPE=\"B C\"/>");
     EXPECT_TRUE (without->VgetDanteCardNames (0).isEmpty());
     EXPECT_FALSE (without->VhasHardCodedCards());
 }
 
 TEST_F (VDeviceDefinitionTest, CardBasedSaveCopyAndCustomMarking)
 {
-    auto d = load<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"5\" NAME=\"Dev\" BOOT_ID=\"0x3010\" PHYSICAL_MODEL=\"P&amp;1\" CTL_MAP=\"TRUE\" DANTE=\"TRUE\" MASTER_IO_CARD=\"M\"/>", 5);
+    auto d = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"5\" NAME=\"Dev\" BOOT_ID=\"0x3010\" PHYSICAL_MODEL=\"P&amp;1\" CTL_MAP=\"TRUE\" DANTE=\"TRUE\" MASTER_IO_CARD=\"M\"/>", 5);
     EXPECT_EQ (d->VgetControlProtocol(), 9999999);
     EXPECT_EQ (d->VgetControlDriverType(), 0);
 
@@ -142,7 +142,7 @@ TEST_F (VDeviceDefinitionTest, CardBasedSaveCopyAndCustomMarking)
     EXPECT_EQ (out.toString(), " ID=\"5\" NAME=\"Dev\" DESC=\"\" CAT1=\"\" CAT2=\"\" MANUFACTURER=\"\" OEM=\"\" REGION=\"\" MASTER_IO_CARD=\"M\""
                                " BOOT_ID=\"0x3010\" PHYSICAL_MODEL=\"P&amp;1\" CTL_MAP=\"TRUE\" CTL_DRIVER_TYPE=\"0\" CTL_PCOL=\"9999999\" DANTE=\"TRUE\"");
 
-    auto reloaded = load<VCardBasedDeviceDefinition> ("<DEFINITION" + out.toString() + "/>", 5);
+    auto reloaded = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION" + out.toString() + "/>", 5);
     EXPECT_EQ (reloaded->VgetBootID(), 0x3010);
     EXPECT_EQ (reloaded->VgetPhysicalModel(), "P&1");
     EXPECT_TRUE (reloaded->VisDante());
@@ -166,11 +166,11 @@ TEST_F (VDeviceDefinitionTest, CardBasedSaveCopyAndCustomMarking)
 TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
 {
     VLogCapture log (4);
-    loadInto (Manager::deviceProcessorLibrary, "<DEFINITION ID=\"610000\" NAME=\"NO_PROCESSOR\" SAMPLE_RATES=\"0\"/>"
+    loadInto (DefinitionManager::deviceProcessorLibrary, "<DEFINITION ID=\"610000\" NAME=\"NO_PROCESSOR\" SAMPLE_RATES=\"0\"/>"
                                                "<DEFINITION ID=\"610001\" NAME=\"P2\" MAX_MIPS=\"900\" SAMPLE_RATES=\"0 1\"/>");
-    loadInto (Manager::deviceModelLibrary, "<DEFINITION ID=\"240005\" NAME=\"M\" BOOT_ID=\"0x3010\" PROXY_ID=\"300007\" NV_GUI=\"410008\" IO_BOARD_T_1=\"600101\"/>");
+    loadInto (DefinitionManager::deviceModelLibrary, "<DEFINITION ID=\"240005\" NAME=\"M\" BOOT_ID=\"0x3010\" PROXY_ID=\"300007\" NV_GUI=\"410008\" IO_BOARD_T_1=\"600101\"/>");
 
-    auto linked = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701008\" PROCESSOR=\"P2\" BOOT_ID=\"0x3010\" FWTYPE=\"Marwen_vfw\" SERIES_MODEL=\"a &quot;b c&quot;\"/>", 701008);
+    auto linked = loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701008\" PROCESSOR=\"P2\" BOOT_ID=\"0x3010\" FWTYPE=\"Marwen_vfw\" SERIES_MODEL=\"a &quot;b c&quot;\"/>", 701008);
     EXPECT_EQ (linked->VgetMaxMIPS(), 900);
     EXPECT_EQ (linked->VgetProxyID(), 300007);
     EXPECT_EQ (linked->VgetNetworkViewGUIID(), 410008);
@@ -178,7 +178,7 @@ TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
     EXPECT_EQ (linked->VgetFirmwareType(), 4);
     EXPECT_EQ (linked->VgetSeriesModels(), (juce::StringArray { "a", "b c" }));
 
-    auto defaults = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701009\" FWTYPE=\"boreline_img\"/>", 701009);
+    auto defaults = loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701009\" FWTYPE=\"boreline_img\"/>", 701009);
     EXPECT_EQ (defaults->VgetProcessor(), "NO_PROCESSOR");
     ASSERT_NE (defaults->VgetProcessorDefinition(), nullptr);
     EXPECT_EQ (defaults->VgetSampleRates(), juce::Array<int> { 0 });
@@ -188,14 +188,14 @@ TEST_F (VDeviceDefinitionTest, FirstLineDeviceLinksAndTheirWarnings)
     EXPECT_EQ (defaults->VgetFirmwareType(), 0);
 
     log.clear();
-    auto unlinked = load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701010\" PROCESSOR=\"\" BOOT_ID=\"0x9999\"/>", 701010);
+    auto unlinked = loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701010\" PROCESSOR=\"\" BOOT_ID=\"0x9999\"/>", 701010);
     EXPECT_EQ (unlinked->VgetProcessorDefinition(), nullptr);
     EXPECT_EQ (unlinked->VgetMaxAudioIO(), 0);
     EXPECT_TRUE (unlinked->VgetSampleRates().isEmpty());
     EXPECT_TRUE (log.contains ("VMarwenDeviceDefinition->VloadXML: cannot locate BootID for device= 701010 ID=39321"));
     EXPECT_FALSE (log.contains ("cannot locate Device Processor"));
 
-    load<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701011\" PROCESSOR=\"NOPE\"/>", 701011);
+    loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"701011\" PROCESSOR=\"NOPE\"/>", 701011);
     EXPECT_TRUE (log.contains ("VDefinitionLibraryManager->VgetDefinition: Definition Name not found: NOPE"));
     EXPECT_TRUE (log.contains ("VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=NOPE"));
 }
@@ -206,9 +206,9 @@ TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
     struct Case { const char* text; int type; };
     const Case cases[] = { { "BORELINE_DSP", 1 }, { "BORELINE_SITE_MANAGER", 5 }, { "MARWEN_DSP", 7 }, { "boreline_dsp", 0 }, { "", 0 } };
     for (auto& c : cases)
-        EXPECT_EQ (load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"1\" COMPILE_TYPE=\"" + juce::String (c.text) + "\"/>")->VgetCompileType(), c.type) << c.text;
+        EXPECT_EQ (loadDeviceDefinition<VBorelineDeviceDefinition> ("<DEFINITION ID=\"1\" COMPILE_TYPE=\"" + juce::String (c.text) + "\"/>")->VgetCompileType(), c.type) << c.text;
 
-    auto d = load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200001\" BOOT_ID=\"0x2020\" MAX_MIPS=\"600\" MAX_DM=\"10\" MAX_PM=\"20\" MAX_EM=\"30\" MAX_IO=\"48\""
+    auto d = loadDeviceDefinition<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200001\" BOOT_ID=\"0x2020\" MAX_MIPS=\"600\" MAX_DM=\"10\" MAX_PM=\"20\" MAX_EM=\"30\" MAX_IO=\"48\""
                                               " NUM_IN=\"12\" NUM_OUT=\"8\" FWTYPE=\"Android_zip\"/>", 200001);
     EXPECT_EQ (d->VgetProcessor(), "NO_PROCESSOR");
     EXPECT_EQ (d->VgetMaxMemory(), (VDeviceProcessorDefinition::MemoryBudgets { 10, 0, 20, 0, 0, 0, 30 }));
@@ -220,24 +220,24 @@ TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
     EXPECT_TRUE (log.contains ("VBorelineDeviceDefinition->VloadXML: cannot locate BootID for device= 200001 ID=8224"));
 
     log.clear();
-    load<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200002\"/>", 200002);
+    loadDeviceDefinition<VBorelineDeviceDefinition> ("<DEFINITION ID=\"200002\"/>", 200002);
     EXPECT_EQ (log.text(), juce::String());
 
-    EXPECT_EQ (load<VMiniPanelDefinition> ("<DEFINITION ID=\"210001\" HEIGHT=\"400\"/>", 210001)->VgetWidth(), 0);
+    EXPECT_EQ (loadDeviceDefinition<VMiniPanelDefinition> ("<DEFINITION ID=\"210001\" HEIGHT=\"400\"/>", 210001)->VgetWidth(), 0);
 }
 
 TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)
 {
     VLogCapture log (4);
-    struct Case { Manager::LibrarySlot slot; const char* className; };
+    struct Case { DefinitionManager::LibrarySlot slot; const char* className; };
     const Case cases[] = {
-        { Manager::ioLibrary, "VIODefinitionLibrary" },
-        { Manager::deviceModelLibrary, "VDeviceModelDefinitionLibrary" },
-        { Manager::ioBoardLibrary, "VIOBoardDefinitionLibrary" },
-        { Manager::borelineDeviceLibrary, "VBorelineDeviceDefinitionLibrary" },
-        { Manager::marwenDeviceLibrary, "VMarwenDeviceDefinitionLibrary" },
-        { Manager::miniPanelLibrary, "VMiniPanelDefinitionLibrary" },
-        { Manager::systemComponentLibrary, "VSystemComponentDefinitionLibrary" },
+        { DefinitionManager::ioLibrary, "VIODefinitionLibrary" },
+        { DefinitionManager::deviceModelLibrary, "VDeviceModelDefinitionLibrary" },
+        { DefinitionManager::ioBoardLibrary, "VIOBoardDefinitionLibrary" },
+        { DefinitionManager::borelineDeviceLibrary, "VBorelineDeviceDefinitionLibrary" },
+        { DefinitionManager::marwenDeviceLibrary, "VMarwenDeviceDefinitionLibrary" },
+        { DefinitionManager::miniPanelLibrary, "VMiniPanelDefinitionLibrary" },
+        { DefinitionManager::systemComponentLibrary, "VSystemComponentDefinitionLibrary" },
     };
     for (auto& c : cases)
     {
@@ -253,7 +253,7 @@ TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadIntoANewObject)
 {
     VLogCapture log (4);
     auto& library = manager().VgetMarwenDeviceLibrary();
-    loadInto (Manager::marwenDeviceLibrary, "<DEFINITION ID=\"4000001\" NAME=\"Old\" PROCESSOR=\"\" CTL_PCOL=\"1\"/>");
+    loadInto (DefinitionManager::marwenDeviceLibrary, "<DEFINITION ID=\"4000001\" NAME=\"Old\" PROCESSOR=\"\" CTL_PCOL=\"1\"/>");
     auto* existing = library.VgetDefinitionByID (4000001);
 
     auto folder = VAppDataFolder::VgetDataFolder();

@@ -17,7 +17,7 @@ namespace
 {
 const juce::String baseAttributes = " ID=\"0\" MAC=\"00-00-00-00-00-00\" IP=\"0.0.0.0\" GATEWAY=\"0.0.0.0\" SUBNET_MASK=\"0.0.0.0\" DHCP=\"1\"";
 
-juce::String writeElement (VDeviceID& id)
+juce::String writeFamilyElement (VDeviceID& id)
 {
     VFailingOutputStream out;
     EXPECT_TRUE (id.VwriteXML (out));
@@ -29,7 +29,7 @@ juce::String frame (const char* tag, const juce::String& attributes)
     return "\n<" + juce::String (tag) + attributes + ">\n</" + tag + ">";
 }
 
-std::unique_ptr<juce::XmlElement> xml (const juce::String& text)
+std::unique_ptr<juce::XmlElement> familyXml (const juce::String& text)
 {
     auto element = juce::parseXML (text);
     EXPECT_NE (element, nullptr) << text;
@@ -48,7 +48,7 @@ juce::String danteRecord (int k, bool withMac)
 TEST (VFamilyDeviceIDTest, FreshIdentitiesWriteTheirDefaultsInOrder)
 {
     VMarwenDeviceID marwen;
-    EXPECT_EQ (writeElement (marwen),
+    EXPECT_EQ (writeFamilyElement (marwen),
                frame ("DEVICE_MARWEN", baseAttributes + " LAST_RECALLED_PRESET=\"0\" UNINIT=\"0\"" + danteRecord (1, true)
                                            + danteRecord (2, true)
                                            + " DNS_IP=\"0.0.0.0\" NTP=\"FALSE\" SCHEDULER=\"FALSE\" SCH_HASH=\"\""
@@ -57,7 +57,7 @@ TEST (VFamilyDeviceIDTest, FreshIdentitiesWriteTheirDefaultsInOrder)
                                              " INSTALLED_OPTIONS=\"0\" ENABLED_OPTIONS=\"0\""));
 
     VBorelineDeviceID boreline;
-    EXPECT_EQ (writeElement (boreline),
+    EXPECT_EQ (writeFamilyElement (boreline),
                frame ("DEVICE_BORELINE", baseAttributes + " BOOT_ID=\"0\" ANALOG_ID=\"0\" ANALOG_VERSION=\"0\" PANEL_ID=\"0\""
                                              " PANEL_VERSION=\"0\" LAST_RECALLED_PRESET=\"0\" UNINIT=\"0\""
                                              + danteRecord (1, false) + danteRecord (2, false)
@@ -65,15 +65,15 @@ TEST (VFamilyDeviceIDTest, FreshIdentitiesWriteTheirDefaultsInOrder)
                                                " NETLIST_HASH=\"\" SCHEMATIC_SIZE=\"0\" SCHEMATIC_HASH=\"\""));
 
     VDanteDeviceID dante;
-    EXPECT_EQ (writeElement (dante),
+    EXPECT_EQ (writeFamilyElement (dante),
                frame ("DEVICE_DANTE", baseAttributes + " DANTE_SRATE=\"0\" DANTE_ENC=\"0\" DANTE_CAP_MASK=\"0\" DANTE_NUM_IN=\"0\""
                                           " DANTE_NUM_OUT=\"0\" DANTE_NUM_INTERFACE=\"0\" DANTE_AVAIL_SRATE=\"\" DANTE_AVAIL_ENC=\"\""));
 
     VGrenmoorDeviceID grenmoor;
-    EXPECT_EQ (writeElement (grenmoor), frame ("DEVICE_GRENMOOR", baseAttributes + danteRecord (1, true) + danteRecord (2, true)));
+    EXPECT_EQ (writeFamilyElement (grenmoor), frame ("DEVICE_GRENMOOR", baseAttributes + danteRecord (1, true) + danteRecord (2, true)));
 
     VIP232DeviceID ip232;
-    EXPECT_EQ (writeElement (ip232),
+    EXPECT_EQ (writeFamilyElement (ip232),
                frame ("DEVICE_IP232", " ID=\"0\" NAME=\"ETH-232\" MODEL_NAME=\"ETH-232\" MAC=\"00-00-00-00-00-00\" IP=\"0.0.0.0\""
                                       " GATEWAY=\"0.0.0.0\" SUBNET_MASK=\"0.0.0.0\" DHCP=\"0\" IP232_VER=\"0\" TARGET_IP=\"0.0.0.0\""
                                       " TARGET_PORT=\"0\" DEVICE_PORT=\"0\" IP232_MODE=\"2\" BAUDRATE=\"115200\" IP232_PARAM=\"3\""
@@ -95,13 +95,13 @@ TEST (VFamilyDeviceIDTest, MarwenCardsOptionsAndFlags)
     id.VsetLocalPassword ("lp\"");
     id.VsetDevicePassword ("dp&");
 
-    const auto text = writeElement (id);
+    const auto text = writeFamilyElement (id);
     EXPECT_TRUE (text.contains (" CARD_5=\"7\" CARDTYPE_5=\"2\" CARD_VER_5=\"1.0\" CARD_DANTE=\"3\">"));
     EXPECT_FALSE (text.contains ("CARD_7") || text.contains ("orphan") || text.contains ("CARD_DANTETYPE"));
     EXPECT_TRUE (text.contains ("SERIAL_NO=\"S&lt;1&gt;\" LOCAL_PASS=\"lp&quot;\" PASSWORD0=\"dp&amp;\""));
 
     VMarwenDeviceID back;
-    back.VloadXML (*xml (text));
+    back.VloadXML (*familyXml (text));
     EXPECT_FALSE (back.VisEqual (id));  // the orphan version did not travel
     id.VsetCardVersion (6, {});
     EXPECT_TRUE (back.VisEqual (id));
@@ -110,13 +110,13 @@ TEST (VFamilyDeviceIDTest, MarwenCardsOptionsAndFlags)
 
     // Option text: only the first character counts, an absent attribute keeps the flag.
     VMarwenDeviceID options;
-    options.VloadXML (*xml ("<DEVICE_MARWEN INSTALLED_OPTIONS=\"10\" ENABLED_OPTIONS=\"01\" DEZUD_RECOVERY=\"true\" TRD_PARTY_CTL=\"TRUE\"/>"));
+    options.VloadXML (*familyXml ("<DEVICE_MARWEN INSTALLED_OPTIONS=\"10\" ENABLED_OPTIONS=\"01\" DEZUD_RECOVERY=\"true\" TRD_PARTY_CTL=\"TRUE\"/>"));
     EXPECT_TRUE (options.VisOptionInstalled());
     EXPECT_FALSE (options.VisOptionEnabled());
     EXPECT_FALSE (options.VhasNetworkRecovery());
     EXPECT_TRUE (options.VhasThirdPartyControl());
     EXPECT_EQ (options.VgetOptionInstalledText(), "1");
-    options.VloadXML (*xml ("<DEVICE_MARWEN/>"));
+    options.VloadXML (*familyXml ("<DEVICE_MARWEN/>"));
     EXPECT_TRUE (options.VisOptionInstalled());
 
     // Dante DHCP: on after construction, off after loading an element without it.
@@ -195,7 +195,7 @@ TEST (VFamilyDeviceIDTest, MarwenEqualityAndCopy)
 TEST (VFamilyDeviceIDTest, BorelineLoadingTruncatesAndReadsFlagsExactly)
 {
     VBorelineDeviceID id;
-    id.VloadXML (*xml ("<DEVICE_BORELINE BOOT_ID=\"70000\" ANALOG_ID=\"300\" NTP=\"true\" FW_UPGRADE=\"TRUE\""
+    id.VloadXML (*familyXml ("<DEVICE_BORELINE BOOT_ID=\"70000\" ANALOG_ID=\"300\" NTP=\"true\" FW_UPGRADE=\"TRUE\""
                        " NETLIST_SIZE=\"4000000000\" CONSOLE_APP=\"99999999999\" DANTE_DHCP_2=\"0\"/>"));
     EXPECT_EQ (id.VgetBootID(), 4464);
     EXPECT_EQ (id.VgetAnalogBoardID(), 44);
@@ -203,7 +203,7 @@ TEST (VFamilyDeviceIDTest, BorelineLoadingTruncatesAndReadsFlagsExactly)
     EXPECT_TRUE (id.VisFirmwareUpgradeMode());
     EXPECT_EQ (id.VgetNetlistSize(), 4000000000u);
     EXPECT_FALSE (id.VgetDanteInterface (1).VgetDHCP());
-    EXPECT_TRUE (writeElement (id).contains ("FW_UPGRADE=\"TRUE\">"));
+    EXPECT_TRUE (writeFamilyElement (id).contains ("FW_UPGRADE=\"TRUE\">"));
 }
 
 TEST (VFamilyDeviceIDTest, BorelineStoredDesignFiguresRoundTripAndUpgradingCompares)
@@ -283,7 +283,7 @@ TEST_F (VDanteDeviceIDTest, InterfaceCountLimitsWhatIsWrittenComparedAndCopied)
     a.VsetDanteDeviceIP (1, ip1);
     a.VsetDanteDeviceDHCP (0, true);
 
-    const auto text = writeElement (a);
+    const auto text = writeFamilyElement (a);
     EXPECT_TRUE (text.contains ("DANTE_NUM_INTERFACE=\"1\" DANTE_MAC_ADDRESS_0=\"00-00-00-00-00-00\" DANTE_IP_ADDRESS_0=\"10.0.0.5\""
                                 " DANTE_SUBNET_0=\"0.0.0.0\" DANTE_GATEWAY_0=\"0.0.0.0\" DANTE_DNS_0=\"0.0.0.0\" DANTE_DHCP_0=\"TRUE\""));
     EXPECT_FALSE (text.contains ("_1=\""));
@@ -304,9 +304,9 @@ TEST_F (VDanteDeviceIDTest, InterfaceCountStaysWithinTheTwoInterfaces)
     for (const auto& c : cases)
     {
         VDanteDeviceID id;
-        id.VloadXML (*xml ("<DEVICE_DANTE DANTE_NUM_INTERFACE=\"" + juce::String (c.text) + "\" DANTE_IP_ADDRESS_1=\"1.2.3.4\"/>"));
+        id.VloadXML (*familyXml ("<DEVICE_DANTE DANTE_NUM_INTERFACE=\"" + juce::String (c.text) + "\" DANTE_IP_ADDRESS_1=\"1.2.3.4\"/>"));
         EXPECT_EQ (id.VgetDanteDeviceNumInterfaces(), c.expected) << c.text;
-        writeElement (id);
+        writeFamilyElement (id);
     }
     VDanteDeviceID id;
     id.VsetDanteDeviceNumInterfaces (7);
@@ -319,11 +319,11 @@ TEST_F (VDanteDeviceIDTest, AvailableListsRoundTripAndReplace)
 {
     VDanteDeviceID id;
     id.VsetDanteDeviceAvailableSampleRates ({ 1, 2, 3, 4 });
-    id.VloadXML (*xml ("<DEVICE_DANTE DANTE_AVAIL_SRATE=\"44100 48000 96000\" DANTE_AVAIL_ENC=\" 16\t\t24\" DANTE_DHCP_0=\"true\" DANTE_NUM_INTERFACE=\"1\"/>"));
+    id.VloadXML (*familyXml ("<DEVICE_DANTE DANTE_AVAIL_SRATE=\"44100 48000 96000\" DANTE_AVAIL_ENC=\" 16\t\t24\" DANTE_DHCP_0=\"true\" DANTE_NUM_INTERFACE=\"1\"/>"));
     EXPECT_EQ (id.VgetDanteDeviceAvailableSampleRates(), (juce::Array<uint64_t> { 44100, 48000, 96000 }));
     EXPECT_EQ (id.VgetDanteDeviceAvailableEncodings(), (juce::Array<uint64_t> { 0, 16, 0, 24 }));
     EXPECT_FALSE (id.VgetDanteDeviceDHCP (0));
-    EXPECT_TRUE (writeElement (id).contains ("DANTE_AVAIL_SRATE=\"44100 48000 96000\""));
+    EXPECT_TRUE (writeFamilyElement (id).contains ("DANTE_AVAIL_SRATE=\"44100 48000 96000\""));
 }
 
 TEST_F (VDanteDeviceIDTest, ManufacturerAndModelIDsAreNeitherComparedNorCopied)
@@ -337,7 +337,7 @@ TEST_F (VDanteDeviceIDTest, ManufacturerAndModelIDsAreNeitherComparedNorCopied)
     EXPECT_TRUE (a.VisEqual (b));
     EXPECT_EQ (b.VgetDanteDeviceManufacturerID(), 0u);
     EXPECT_EQ (b.VgetDanteDeviceModelID(), 0u);
-    EXPECT_TRUE (writeElement (a).contains ("DANTE_MANUFACTURER_ID=\"5\" DANTE_MODEL_ID=\"6\" DANTE_VENDOR_NAME=\"V&amp;\""));
+    EXPECT_TRUE (writeFamilyElement (a).contains ("DANTE_MANUFACTURER_ID=\"5\" DANTE_MODEL_ID=\"6\" DANTE_VENDOR_NAME=\"V&amp;\""));
 }
 
 TEST_F (VDanteDeviceIDTest, InvalidInterfaceNumbersAreLoggedAndRefused)
@@ -367,7 +367,7 @@ TEST (VFamilyDeviceIDTest, GrenmoorInterfacesAreStoredButNotComparedOrCopied)
     EXPECT_EQ (b.VgetDanteInterface (0).ipAddress[0], 0);
 
     VGrenmoorDeviceID loaded;
-    loaded.VloadXML (*xml (writeElement (a)));
+    loaded.VloadXML (*familyXml (writeFamilyElement (a)));
     EXPECT_EQ (loaded.VgetDanteInterface (0).ipAddress[0], 10);
 }
 
@@ -378,7 +378,7 @@ TEST (VFamilyDeviceIDTest, IP232VersionTargetAndTruncation)
     EXPECT_EQ (id.VgetVersion(), "2.10");
 
     VIP232DeviceID loaded;
-    loaded.VloadXML (*xml ("<DEVICE_IP232 IP232_VER=\"18\" TARGET_PORT=\"70000\" TARGET_IP=\"192.168.0.9\" VERSION=\"9.9\"/>"));
+    loaded.VloadXML (*familyXml ("<DEVICE_IP232 IP232_VER=\"18\" TARGET_PORT=\"70000\" TARGET_IP=\"192.168.0.9\" VERSION=\"9.9\"/>"));
     EXPECT_EQ (loaded.VgetVersion(), "");
     EXPECT_EQ (loaded.VgetAdapterVersion(), 18);
     EXPECT_EQ (loaded.VgetTargetPort(), 4464);

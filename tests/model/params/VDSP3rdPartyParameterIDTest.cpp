@@ -50,14 +50,14 @@ juce::MemoryBlock converted (VDSP3rdPartyParameterID& id, const juce::String& te
     return block;
 }
 
-juce::String written (VDSP3rdPartyParameterID& id)
+juce::String thirdPartyWritten (VDSP3rdPartyParameterID& id)
 {
     VLimitedOutputStream stream;
     EXPECT_TRUE (id.VwriteXML (stream));
     return stream.text();
 }
 
-std::unique_ptr<VDSP3rdPartyParameterID> loaded (const juce::String& text)
+std::unique_ptr<VDSP3rdPartyParameterID> thirdPartyLoaded (const juce::String& text)
 {
     auto id = std::make_unique<VDSP3rdPartyParameterID>();
     auto xml = VparseElement (text);
@@ -412,17 +412,17 @@ TEST (VDSP3rdPartyParameterIDTest, XmlDefaultsDifferFromANewIdentifier)
     VDSP3rdPartyParameterID fresh;
     EXPECT_TRUE (fresh.VgetTCPKeep());
     EXPECT_EQ (fresh.VgetValueFormat(), 0);
-    EXPECT_EQ (written (fresh), "\n<THIRD_PARTY_CONTROL IP=\"\" PORT=\"0\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" WRITE_ENABLE=\"TRUE\" "
+    EXPECT_EQ (thirdPartyWritten (fresh), "\n<THIRD_PARTY_CONTROL IP=\"\" PORT=\"0\" TRANSPORT=\"0\" TCP_KEEP=\"TRUE\" WRITE_ENABLE=\"TRUE\" "
                                 "STRING_FORMAT=\"0\" VALUE_FORMAT=\"0\">\n</THIRD_PARTY_CONTROL>");
 
-    auto id = loaded ("<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" READ_RAW=\"R\" READ_RESULT_RAW=\"X\" PERIODIC_READ=\"false\"/>");
+    auto id = thirdPartyLoaded ("<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" READ_RAW=\"R\" READ_RESULT_RAW=\"X\" PERIODIC_READ=\"false\"/>");
     EXPECT_FALSE (id->VgetTCPKeep());
     EXPECT_EQ (id->VgetValueFormat(), 1);
     EXPECT_FALSE (id->VgetWriteEnable());
     EXPECT_FALSE (id->VgetPeriodicRead()); // present, only "TRUE" or "1" keeps it on
     EXPECT_EQ (id->VgetReadRaw(), "");
     EXPECT_EQ (id->VgetReadBytes().getSize(), 0u);
-    EXPECT_EQ (written (*id), "\n<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" PORT=\"0\" TRANSPORT=\"0\" PERIODIC_READ=\"FALSE\" STRING_FORMAT=\"0\" "
+    EXPECT_EQ (thirdPartyWritten (*id), "\n<THIRD_PARTY_CONTROL IP=\"10.0.0.2\" PORT=\"0\" TRANSPORT=\"0\" PERIODIC_READ=\"FALSE\" STRING_FORMAT=\"0\" "
                               "VALUE_FORMAT=\"1\">\n</THIRD_PARTY_CONTROL>");
 }
 
@@ -435,15 +435,15 @@ TEST (VDSP3rdPartyParameterIDTest, XmlRoundTripKeepsEveryField)
         "START_TYPE=\"1\" START_RAW=\"2\" END_TYPE=\"4\" END_RAW=\"126\" WRITE_RAW=\"W&amp;?\" WRITE_VALUE_START=\"3\" "
         "WRITE_VALUE_LENGTH=\"1\" READ_RAW=\"R?\" READ_RESULT_RAW=\"R&quot;??\" READ_RESULT_VALUE_START=\"3\" "
         "READ_RESULT_VALUE_LENGTH=\"1\" DESC_NAME=\"Level\">\n</THIRD_PARTY_CONTROL>";
-    auto id = loaded (text);
+    auto id = thirdPartyLoaded (text);
     EXPECT_EQ (id->VgetWriteRaw(), "W&?");
     EXPECT_EQ (id->VgetDSPUnit(), "<dB>");
     EXPECT_EQ (VhexOf (id->VgetReadBytes()), "0252547E"); // start, R, checksum over "?", end
-    EXPECT_EQ (written (*id), text);
+    EXPECT_EQ (thirdPartyWritten (*id), text);
 
     VDSP3rdPartyParameterID copy;
     copy.VcopyFrom (id.get());
-    EXPECT_EQ (written (copy), text);
+    EXPECT_EQ (thirdPartyWritten (copy), text);
     EXPECT_EQ (copy.VgetCachedParameterKey(), id->VgetCachedParameterKey());
     EXPECT_TRUE (copy.VisSameParameter (id.get()));
     EXPECT_TRUE (copy.VisSameDevice (id.get()));
@@ -518,7 +518,7 @@ class VDSP3rdPartyParameterIDLoadTest : public VTempDataFolder
 
 TEST_F (VDSP3rdPartyParameterIDLoadTest, BadCommandTextIsAcceptedWithoutBytes)
 {
-    auto id = loaded ("<THIRD_PARTY_CONTROL WRITE_ENABLE=\"TRUE\" STRING_FORMAT=\"1\" WRITE_RAW=\"100\"/>");
+    auto id = thirdPartyLoaded ("<THIRD_PARTY_CONTROL WRITE_ENABLE=\"TRUE\" STRING_FORMAT=\"1\" WRITE_RAW=\"100\"/>");
     EXPECT_EQ (id->VgetWriteRaw(), "100");
     EXPECT_EQ (id->VgetWriteBytes().getSize(), 0u);
     juce::MemoryBlock command;
@@ -632,9 +632,9 @@ TEST_F (VDSP3rdPartyParameterIDLoadTest, FieldsOutsideTheirCommandsAreDisabledAn
         // belongs to the stream writer, so that file stops here.)
         if (e.logged != nullptr)
         {
-            const auto text = written (id);
-            auto again = loaded (text);
-            EXPECT_EQ (written (*again), text);
+            const auto text = thirdPartyWritten (id);
+            auto again = thirdPartyLoaded (text);
+            EXPECT_EQ (thirdPartyWritten (*again), text);
         }
     }
 }

@@ -13,9 +13,9 @@
 namespace
 {
 /** Records every report as text, with the listener's name. */
-struct RecordingListener : public VTreeItemListener
+struct TreeRecordingListener : public VTreeItemListener
 {
-    RecordingListener (juce::StringArray& j, juce::String n) : journal (j), name (std::move (n)) {}
+    TreeRecordingListener (juce::StringArray& j, juce::String n) : journal (j), name (std::move (n)) {}
 
     void VtreeItemDoubleClicked (VTreeLeafItem* item, int row, intptr_t itemID) override
     {
@@ -87,9 +87,9 @@ class TreeItemTest : public VTempDataFolder
 {
 protected:
     juce::StringArray journal;
-    RecordingListener first { journal, "A" };
-    RecordingListener second { journal, "B" };
-    RecordingListener third { journal, "C" };
+    TreeRecordingListener first { journal, "A" };
+    TreeRecordingListener second { journal, "B" };
+    TreeRecordingListener third { journal, "C" };
 };
 } // namespace
 
