@@ -9,6 +9,7 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
     devices/VBorelinePhysicalDevice.cpp
+    devices/VBorelineService.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDanteDeviceProxy.cpp

@@ -5,6 +5,8 @@ list (APPEND PELORA_SOURCES
     net/VNetworkTimerManager.cpp
     net/VNetworkTrace.cpp
     net/VSocketUtil.cpp
+    net/VTCPClient.cpp
+    net/VTCPClientConnection.cpp
     net/VTCPClientSocket.cpp
     net/VTCPControllerClient.cpp
     net/VTCPControllerClientConnection.cpp

@@ -3,6 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VListenerCallsTest.cpp
     tests/net/VNetTestSupport.cpp
     tests/net/VNetworkTimerManagerTest.cpp
+    tests/net/VTCPClientTest.cpp
     tests/net/VTCPFramedClientTest.cpp
     tests/net/VTCPMarwenClientTest.cpp
     tests/net/VTCPServerTest.cpp

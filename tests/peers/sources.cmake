@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/peers/VSimulatedBorelineDevice.cpp
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedMarwenDevice.cpp

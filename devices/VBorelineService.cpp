@@ -1,0 +1,549 @@
+#include "devices/VBorelineService.h"
+
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "net/VListenerCalls.h"
+#include "net/VSocketUtil.h"
+#include "net/VTCPClient.h"
+#include "net/VUDPBorelineServer.h"
+#include "net/VUDPClient.h"
+
+const uint8_t VBorelineService::broadcastID[6] = { 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF };
+
+VBorelineService::VBorelineService()
+    : VBorelineService (Options())
+{
+}
+
+VBorelineService::VBorelineService (const Options& optionsToUse)
+    : juce::Thread ("Boreline Network Service")
+    , options (optionsToUse)
+{
+}
+
+VBorelineService::~VBorelineService()
+{
+    VstopService();
+    stopThread (10000);
+    VstopClients();
+}
+
+VBorelineService& VBorelineService::VgetInstance()
+{
+    static VBorelineService instance;
+    return instance;
+}
+
+//==============================================================================
+bool VBorelineService::VstartClients()
+{
+    VstopClients();
+
+    auto tcp = std::make_shared<VTCPClient> (options.tcpTimings);
+    tcp->VstartClient();
+    auto udp = std::make_shared<VUDPClient>();
+    if (options.broadcastOverride.isNotEmpty())
+        udp->VsetBroadcastOverride (options.broadcastOverride);
+    udp->VstartClient();
+
+    const juce::ScopedLock sl (serviceLock);
+    tcpClient = std::move (tcp);
+    udpClient = std::move (udp);
+    return true;
+}
+
+bool VBorelineService::VstopClients()
+{
+    std::shared_ptr<VTCPClient> tcp;
+    std::shared_ptr<VUDPClient> udp;
+    {
+        const juce::ScopedLock sl (serviceLock);
+        tcp = std::move (tcpClient);
+        udp = std::move (udpClient);
+    }
+    if (tcp != nullptr)
+        tcp->VstopClient();
+    if (udp != nullptr)
+        udp->VstopClient();
+    return true;
+}
+
+std::shared_ptr<VTCPClient> VBorelineService::vgetTCPClient() const
+{
+    const juce::ScopedLock sl (serviceLock);
+    return tcpClient;
+}
+
+std::shared_ptr<VUDPClient> VBorelineService::vgetUDPClient() const
+{
+    const juce::ScopedLock sl (serviceLock);
+    return udpClient;
+}
+
+bool VBorelineService::VstartService (VDeviceID* device, int, int, juce::Array<int>& failedPorts)
+{
+    VstopService();
+    failedPorts.clear();
+
+    heartbeatMessage.VinitializeMessage();
+    heartbeatMessage.VloadCommand (commandHeartbeat, 0, (uint16_t) lastStatusWord);
+    lastStatusWord = 0;
+
+    ownDeviceInfoMessage.VinitializeMessage();
+    ownDeviceInfoMessage.VloadCommand (commandDeviceInfo, 0, 0);
+    if (device != nullptr)
+        ownDeviceInfoMessage.VloadDeviceInfo (*device);
+
+    stopped = false;
+    serversStarted = true;
+
+    bool allStarted = true;
+    const int ports[3] = { options.announcePort, options.valuePort, options.auxiliaryPort };
+    for (int i = 0; i < 3; ++i)
+    {
+        bool bound = false;
+        auto server = std::make_unique<VUDPBorelineServer> (ports[i], bound);
+        if (! bound)
+        {
+            failedPorts.add (ports[i]);
+            allStarted = false;
+            continue;
+        }
+        server->VaddServerListener (this);
+        if (i == 1)
+        {
+            server->VaddMessageFilterListener (this);
+            server->VenableMessageFilter();
+        }
+        server->startThread();
+        servers[i] = std::move (server);
+    }
+
+    ownDevice = device;
+    VBorelineMessage::VsetLocalDevice (device);
+    // The PC announces itself only when switched on: after start-up it stays quiet.
+    announce = false;
+    return allStarted;
+}
+
+bool VBorelineService::VstopService()
+{
+    announce = false;
+    for (int i = 0; i < 3; ++i)
+    {
+        if (servers[i] == nullptr)
+            continue;
+        if (i == 1)
+            servers[i]->VremoveMessageFilterListener (this);
+        servers[i]->VstopServer();
+    }
+    for (auto& server : servers)
+    {
+        if (server == nullptr)
+            continue;
+        server->stopThread (120000);
+        server.reset();
+    }
+    stopped = true;
+    serversStarted = false;
+    notify();
+    return true;
+}
+
+int VBorelineService::VgetServerPort (int index) const
+{
+    if (index < 0 || index > 2 || servers[index] == nullptr)
+        return 0;
+    return juce::jmax (0, servers[index]->VgetBoundPort());
+}
+
+void VBorelineService::VaddDeviceServiceListener (VBorelineDeviceServiceListener* listener)
+{
+    if (listener != nullptr)
+        deviceListeners.addIfNotAlreadyThere (listener);
+}
+
+void VBorelineService::VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener)
+{
+    deviceListeners.removeFirstMatchingValue (listener);
+}
+
+void VBorelineService::VsubscribeDSPDevice (juce::int64 deviceID)
+{
+    const juce::ScopedLock sl (serviceLock);
+    subscribedDevices.insert (deviceID);
+}
+
+void VBorelineService::VunsubscribeDSPDevice (juce::int64 deviceID)
+{
+    const juce::ScopedLock sl (serviceLock);
+    subscribedDevices.erase (deviceID);
+}
+
+template <typename Call>
+void VBorelineService::vcallDeviceListeners (Call&& call)
+{
+    VUtility::VcallListenersNewestFirst (deviceListeners, std::forward<Call> (call));
+}
+
+//==============================================================================
+void VBorelineService::run()
+{
+    stopped = false;
+    if (announce.load())
+        vsendSystemDeviceInfo();
+
+    while (! threadShouldExit() && ! stopped.load())
+    {
+        wait (options.heartbeatIntervalMs);
+        if (threadShouldExit() || stopped.load())
+            break;
+        try
+        {
+            if (announce.load() && ownDevice != nullptr)
+                vsendSystemHeartBeat();
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VBorelineService->run: Exception detected! Skipping...");
+            break;
+        }
+    }
+}
+
+bool VBorelineService::vsendSystemHeartBeat()
+{
+    if (vgetUDPClient() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->vsendSystemHeartBeat: UDP Client not available. Send Aborted!");
+        return false;
+    }
+    const uint32_t status = ownDevice != nullptr ? ownDevice->VgetStatusFlags() : 0;
+    if (status != lastStatusWord)
+    {
+        lastStatusWord = status;
+        heartbeatMessage.VloadCommand (commandHeartbeat, 0, (uint16_t) status);
+    }
+    if (! vudpSendCommand (nullptr, heartbeatMessage))
+        VUtility::VlogMessage (1, "VBorelineService->vsendSystemHeartBeat: Error writing UDP message to remote");
+    return true;
+}
+
+bool VBorelineService::vsendSystemDeviceInfo()
+{
+    if (vgetUDPClient() == nullptr || ownDevice == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->vsendSystemDeviceInfo: UDP Client not available. Send Aborted!");
+        return false;
+    }
+    if (! vudpSendCommandToAllInterfaces (nullptr, ownDeviceInfoMessage))
+        VUtility::VlogMessage (1, "VBorelineService->vsendSystemDeviceInfo: Error writing UDP message to remote");
+    return true;
+}
+
+bool VBorelineService::VsendDeviceInfoRequest()
+{
+    VBorelineCPUCommandMessage request;
+    request.VinitializeMessage();
+    request.VloadCommand (VBorelineCPUDeviceInfoMessage::requestCommand, 0, 0);
+    if (vgetUDPClient() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceInfoRequest: UDP Client not available. Send Aborted!");
+        return false;
+    }
+    if (! vudpSendCommandToAllInterfaces (nullptr, request))
+        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceInfoRequest: Error writing UDP message to remote");
+    return true;
+}
+
+//==============================================================================
+const uint8_t* VBorelineService::vprepareUDPFrame (const VDeviceID* device, VBorelineMessage& message, uint32_t& size)
+{
+    size = 0;
+    message.VloadMessageDeviceIDs (device != nullptr ? device->VgetMAC() : broadcastID);
+    message.VsetLinkType (VBorelineMessage::linkUDP);
+    if (message.VupdateMessageLengthAndCRC() == 0)
+        return nullptr;
+    return message.VgetFrameBuffer (size);
+}
+
+bool VBorelineService::vudpSendCommand (const VDeviceID* device, VBorelineMessage& message)
+{
+    auto udp = vgetUDPClient();
+    uint32_t size = 0;
+    const auto* frame = vprepareUDPFrame (device, message, size);
+    if (udp == nullptr || frame == nullptr)
+        return false;
+    const juce::String destination = device != nullptr ? device->VgetIPAddressText()
+                                                       : juce::String (VSocketUtil::limitedBroadcastAddress);
+    if (device == nullptr && options.broadcastOverride.isNotEmpty())
+        return udp->VsendMessage (options.broadcastOverride, options.destinationPort, frame, size);
+    return udp->VsendMessage (destination, options.destinationPort, frame, size);
+}
+
+bool VBorelineService::vudpSendCommandToAllInterfaces (const VDeviceID* device, VBorelineMessage& message)
+{
+    auto udp = vgetUDPClient();
+    uint32_t size = 0;
+    const auto* frame = vprepareUDPFrame (device, message, size);
+    if (udp == nullptr || frame == nullptr)
+        return false;
+
+    const juce::String destination = device != nullptr ? device->VgetIPAddressText()
+                                                       : juce::String (VSocketUtil::limitedBroadcastAddress);
+    // One datagram that went out is a success; failing everywhere is not.
+    const juce::String generic = device == nullptr && options.broadcastOverride.isNotEmpty() ? options.broadcastOverride
+                                                                                             : destination;
+    bool anySent = udp->VsendMessage (generic, options.destinationPort, frame, size);
+    if (options.useInterfaces)
+        for (auto& interfaceAddress : VSystemSettings::get().VgetLocalInterfaceAddresses())
+            anySent = udp->VsendMessageToInterface (destination, interfaceAddress, options.destinationPort, frame, size)
+                      || anySent;
+    return anySent;
+}
+
+//==============================================================================
+void VBorelineService::VfilterMessage (int origin, const uint8_t* frame, int frameLength, bool& drop)
+{
+    if (origin != 0)
+    {
+        drop = true;
+        return;
+    }
+    const auto id = (juce::int64) VBorelineMessage::VgetDeviceID (frame, frameLength);
+    const juce::ScopedLock sl (serviceLock);
+    drop = subscribedDevices.count (id) == 0;
+}
+
+void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
+{
+    const int length = juce::jmin (messageLength, (int) message.getSize());
+    const auto* frame = static_cast<const uint8_t*> (message.getData());
+    if (ownDevice != nullptr && VBorelineMessage::VisOwnMessage (frame, length))
+        return;
+
+    try
+    {
+        switch (VBorelineMessage::VgetPayloadType (frame, length))
+        {
+            case VBorelineMessage::payloadCPU:
+                result = vhandleUDPCPUMessage (message, length);
+                break;
+            case VBorelineMessage::payloadDSP:
+            case VBorelineMessage::payloadDSPMultiple:
+            case VBorelineMessage::payloadPCData:
+                result = resultHandled;
+                break;
+            default:
+                result = resultUnknownPayload;
+                break;
+        }
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->VudpMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int length)
+{
+    auto* frame = static_cast<uint8_t*> (message.getData());
+    if (VBorelineMessage::VgetResultCode (frame, length) != VBorelineMessage::resultSuccess)
+        return resultFrameError;
+
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    switch (command)
+    {
+        case VBorelineCPUDeviceInfoMessage::requestCommand:
+            if (serversStarted.load())
+                vsendSystemDeviceInfo();
+            return resultHandled;
+
+        case 0x0032:
+        case 0x8001:
+        case 0x8032:
+            return resultHandled;
+
+        case commandUDPTestRequest:
+            // The answer belongs to the device requests, which are not built yet.
+            return resultHandled;
+
+        case commandHeartbeat:
+        {
+            const uint16_t status = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length);
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceHeartBeatReceived (deviceID, status); });
+            return resultHandled;
+        }
+
+        case commandNotification8002:
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceNotification8002 (deviceID); });
+            return resultHandled;
+
+        case commandDeviceInfo:
+        {
+            // Laid over the received bytes only: a frame shorter than the record is
+            // refused (with a log line) and never read past its end.
+            VBorelineCPUDeviceInfoMessage info;
+            if (! info.VinitializeMessage (frame, (uint32_t) length))
+            {
+                VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Device Info Message too short ("
+                                                    + juce::String (length) + " bytes). Skipping Device Info");
+                return resultInvalidDeviceInfo;
+            }
+            VBorelineDeviceID identity;
+            info.VreadDeviceInfo (identity);
+            if ((juce::int64) identity.VgetID() != deviceID)
+            {
+                VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Received invalid Device Info Message : id="
+                                                    + juce::String (deviceID)
+                                                    + " Not match with Device Info Data! Skipping Device Info");
+                return resultInvalidDeviceInfo;
+            }
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceInfoReceived (deviceID, identity, true); });
+            return resultHandled;
+        }
+
+        case commandNotification8035:
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceNotification8035 (deviceID); });
+            return resultHandled;
+
+        case commandUDPTestResponse:
+            vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceUDPTestResponseReceived (deviceID); });
+            return resultHandled;
+
+        default:
+            VUtility::VlogMessageString (1, "VBorelineService->vhandleUDPCPUMessage: Unexpected CPU command received :"
+                                                + juce::String::formatted ("0x%4x", (unsigned) command));
+            return resultUnknownCommand;
+    }
+}
+
+//==============================================================================
+const uint8_t* VBorelineService::vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size)
+{
+    size = 0;
+    message.VloadMessageDeviceIDs (device.VgetMAC());
+    message.VsetLinkType (VBorelineMessage::linkTCP);
+    message.VupdateMessageLengthAndCRC();
+    uint32_t bufferSize = 0;
+    auto* buffer = message.VgetBuffer (bufferSize);
+    if (buffer == nullptr)
+        return nullptr;
+    size = (uint32_t) message.VreadMessageLength() + 2;
+    return buffer;
+}
+
+bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBorelineMessage& request,
+                                  VBorelineMessage& reply, bool clipLength, bool checkReplyBuffer)
+{
+    const juce::String prefix = juce::String ("VBorelineService->") + name + ": ";
+    if (device == nullptr)
+    {
+        VUtility::VlogMessageString (1, prefix + "Null device to send to! Operation aborted!");
+        return false;
+    }
+
+    const juce::String address = device->VgetIPAddressText();
+    uint32_t sendLength = 0;
+    const auto* frame = vprepareTCPFrame (*device, request, sendLength);
+    uint32_t requestBufferSize = 0;
+    request.VgetBuffer (requestBufferSize);
+    if (frame == nullptr || sendLength > requestBufferSize)
+    {
+        if (clipLength && frame != nullptr)
+        {
+            sendLength = requestBufferSize;
+        }
+        else
+        {
+            VUtility::VlogMessageString (1, prefix + "Outgoing message length too large");
+            return false;
+        }
+    }
+
+    uint32_t replyBufferSize = 0;
+    auto* replyBuffer = reply.VgetBuffer (replyBufferSize);
+    auto& clock = options.clock != nullptr ? *options.clock : VNetworkClock::VgetSystemClock();
+
+    for (int attemptsLeft = 1;;)
+    {
+        auto tcp = vgetTCPClient();
+        const int received = tcp == nullptr || replyBuffer == nullptr
+                                 ? -1
+                                 : tcp->VsendMessageAndGetReply (address, options.devicePort, true, frame, (int) sendLength,
+                                                                 replyBuffer, (int) replyBufferSize, false, false, 0);
+        if (received < 1)
+        {
+            VUtility::VlogMessageString (1, prefix + (clipLength ? "Error writing TCP message to remote"
+                                                                 : "Error writing TCP message to remote. Checking whether need to retry..."));
+            return false;
+        }
+
+        // The length field is read only from bytes that arrived (a short reply counts as
+        // length 0), and a frame must lie within them: bytes left in the buffer by an
+        // earlier exchange are never checked as if they were part of this reply.
+        const int declared = received >= shortestReply ? (int) reply.VreadMessageLength() : 0;
+        if (received < shortestReply || (checkReplyBuffer && replyBufferSize < (uint32_t) smallestReplyBuffer)
+            || declared > (int) replyBufferSize - 2 || declared + 2 > received || ! reply.VvalidateMessageCRC())
+        {
+            VUtility::VlogMessageString (1, prefix + "Error in message length:" + juce::String (declared)
+                                                + " Larger than available buffer:" + juce::String ((int) replyBufferSize)
+                                                + " Or wrong CRC code");
+            return false;
+        }
+
+        const uint8_t code = VBorelineMessage::VgetResultCode (replyBuffer, declared);
+        if (code == VBorelineMessage::resultSuccess)
+            return true;
+        if (code != resultBusyCode)
+        {
+            VUtility::VlogMessageString (1, prefix + "Error in reply result code :" + juce::String ((int) code));
+            return false;
+        }
+
+        VUtility::VlogMessageString (2, prefix + "Device Busy waiting to retry");
+        clock.Vsleep (options.busyRetryDelayMs);
+        if (--attemptsLeft < 0)
+        {
+            VUtility::VlogMessageString (2, prefix + "Failed after all retry");
+            return false;
+        }
+    }
+}
+
+bool VBorelineService::vtcpSendCommandAndGetReply (const VDeviceID* device, VBorelineMessage& request,
+                                                   VBorelineMessage& reply)
+{
+    return vexchange ("vtcpSendCommandAndGetReply", device, request, reply, false, true);
+}
+
+bool VBorelineService::vtcpSendCommand (const VDeviceID* device, VBorelineMessage& request)
+{
+    VBorelineCPUCommandMessage reply;
+    reply.VinitializeMessage();
+    return vexchange ("vtcpSendCommand", device, request, reply, true, false);
+}
+
+bool VBorelineService::vtcpSendCommandWithNoReply (const VDeviceID* device, VBorelineMessage& message)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->vtcpSendCommandWithNoReply: Null device to send to! Operation aborted!");
+        return false;
+    }
+    uint32_t sendLength = 0;
+    const auto* frame = vprepareTCPFrame (*device, message, sendLength);
+    uint32_t bufferSize = 0;
+    message.VgetBuffer (bufferSize);
+    sendLength = juce::jmin (sendLength, bufferSize);
+    auto tcp = vgetTCPClient();
+    if (tcp == nullptr || frame == nullptr
+        || ! tcp->VsendMessage (device->VgetIPAddressText(), options.devicePort, true, frame, (int) sendLength))
+    {
+        VUtility::VlogMessage (1, "VBorelineService->vtcpSendCommand: Error writing TCP message with NO reply to remote");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,174 @@
+#pragma once
+
+#include "devices/VBorelineCPUDeviceInfoMessage.h"
+#include "devices/VBorelineCPUMessage.h"
+#include "devices/VBorelineDeviceServiceListener.h"
+#include "net/VNetworkClock.h"
+#include "net/VServerListener.h"
+#include "net/VTCPClientTimings.h"
+
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
+#include <set>
+
+class VDeviceID;
+class VTCPClient;
+class VUDPClient;
+class VUDPBorelineServer;
+
+/**
+    The network service of the second product line ("Boreline Network Service").
+
+    Devices are heard on three UDP ports: 10002 (announcements and replies), 10006
+    (values, passed only for subscribed devices) and 10003, all served by one handler
+    that turns heartbeats, identities and notifications into calls of the device
+    listeners. The PC asks for identities with a broadcast device-information request
+    and, while announcing, sends its own heartbeat once a second from the service
+    thread. Requests go out through its TCP client (port 10001) and UDP client.
+
+    Owns: the three UDP servers and both clients. Does not own: the own device record
+    and the listeners.
+
+    Threads: life cycle and listener lists belong to the message thread (start-up and
+    shut-down); the handlers run on the UDP processor threads; sends on any thread.
+    The service lock guards the subscribed-device table and the client pointers.
+
+    Life cycle: `VstartClients`, `VstartService`, `startThread`, listeners added; at the
+    end listeners removed, `VstopService`, `stopThread (10000)`, `VstopClients`.
+    Tests build their own instance with `Options`; the application uses `VgetInstance`.
+*/
+class VBorelineService : public juce::Thread,
+                         public VServerListener,
+                         public VMessageFilterListener
+{
+public:
+    struct Options
+    {
+        int announcePort = 10002;       ///< unfiltered server, and where this PC's datagrams go
+        int valuePort = 10006;          ///< filtered server: subscribed devices only
+        int auxiliaryPort = 10003;      ///< unfiltered server
+        int destinationPort = 10002;    ///< where broadcasts and device datagrams are sent
+        int devicePort = 10001;         ///< the devices' TCP request port
+        juce::String broadcastOverride; ///< sent here in place of every broadcast address (tests)
+        bool useInterfaces = true;      ///< also send through every local interface
+        VTCPClientTimings tcpTimings;
+        int heartbeatIntervalMs = 1000;
+        int busyRetryDelayMs = 2000;    ///< pause before repeating a request the device was busy for
+        /** Null: the system clock; times the busy pause. */
+        std::shared_ptr<VNetworkClock> clock;
+    };
+
+    VBorelineService();
+    explicit VBorelineService (const Options& options);
+    ~VBorelineService() override;
+
+    static VBorelineService& VgetInstance();
+
+    static constexpr uint16_t commandHeartbeat = 0x8000;
+    static constexpr uint16_t commandNotification8002 = 0x8002;
+    static constexpr uint16_t commandDeviceInfo = 0x800E;
+    static constexpr uint16_t commandNotification8035 = 0x8035;
+    static constexpr uint16_t commandUDPTestRequest = 0x0037;
+    static constexpr uint16_t commandUDPTestResponse = 0x8037;
+
+    /** Results of the UDP handler. */
+    enum Result : uint8_t
+    {
+        resultHandled = 0,
+        resultFrameError = 0x80,
+        resultInvalidDeviceInfo = 0x81,
+        resultUnknownPayload = 0x82,
+        resultUnknownCommand = 0x83
+    };
+
+    //==============================================================================
+    bool VstartClients();
+    bool VstopClients();
+    /** Binds the three servers (each that cannot be bound goes to `failedPorts`; false
+        then) and keeps the own device record (not owned). Announcing stays off. */
+    bool VstartService (VDeviceID* ownDevice, int, int, juce::Array<int>& failedPorts);
+    bool VstopService();
+    void VsetAnnounceEnabled (bool enabled)     { announce = enabled; }
+
+    void VaddDeviceServiceListener (VBorelineDeviceServiceListener* listener);
+    void VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener);
+
+    void VsubscribeDSPDevice (juce::int64 deviceID);
+    void VunsubscribeDSPDevice (juce::int64 deviceID);
+
+    /** Broadcasts the device-information request (0x000E); false without a UDP client. */
+    bool VsendDeviceInfoRequest();
+
+    /** The bound port of a server (0 when it is not running); tests bind port 0. */
+    int VgetServerPort (int index) const;
+
+    //==============================================================================
+    void VtcpConnectionCreatedHandler (VTCPProcessor*, int) override {}
+    void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
+    void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
+    void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
+    void VfilterMessage (int origin, const uint8_t* frame, int frameLength, bool& drop) override;
+
+    //==============================================================================
+    // UDP send primitives: to one device (its address), or without a device to the
+    // broadcast address and ID.
+
+    /** To the device's address, or without one to "255.255.255.255" on the generic connection. */
+    bool vudpSendCommand (const VDeviceID* device, VBorelineMessage& message);
+    /** Through the generic connection and every local interface; true when at least one send went out. */
+    bool vudpSendCommandToAllInterfaces (const VDeviceID* device, VBorelineMessage& message);
+
+    //==============================================================================
+    // TCP request primitives (any thread; block until the exchange ends)
+
+    /** The request to the device's port 10001 and its reply into `reply`, whose buffer
+        size is the length the device must answer with. True for result code 0; a busy
+        device (20) gets the request once more after the busy pause. */
+    bool vtcpSendCommandAndGetReply (const VDeviceID* device, VBorelineMessage& request, VBorelineMessage& reply);
+    /** The same with a plain CPU reply of its own. */
+    bool vtcpSendCommand (const VDeviceID* device, VBorelineMessage& request);
+    /** Writes the message without reading a reply. */
+    bool vtcpSendCommandWithNoReply (const VDeviceID* device, VBorelineMessage& message);
+
+    static constexpr int resultBusyCode = 20;
+    static constexpr int shortestReply = 18;
+    static constexpr int smallestReplyBuffer = 20;
+
+    /** The six-byte broadcast ID. */
+    static const uint8_t broadcastID[6];
+
+private:
+    void run() override;
+    uint8_t vhandleUDPCPUMessage (juce::MemoryBlock& message, int length);
+    bool vsendSystemHeartBeat();
+    bool vsendSystemDeviceInfo();
+    /** Writes the IDs, link type 2, length and checksum; the frame to send. */
+    const uint8_t* vprepareUDPFrame (const VDeviceID* device, VBorelineMessage& message, uint32_t& size);
+    std::shared_ptr<VUDPClient> vgetUDPClient() const;
+    std::shared_ptr<VTCPClient> vgetTCPClient() const;
+    /** Writes the IDs, link type 1, length and checksum; the frame to send, or null. */
+    const uint8_t* vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size);
+    bool vexchange (const char* name, const VDeviceID* device, VBorelineMessage& request, VBorelineMessage& reply,
+                    bool clipLength, bool checkReplyBuffer);
+
+    template <typename Call>
+    void vcallDeviceListeners (Call&& call);
+
+    const Options options;
+    VDeviceID* ownDevice = nullptr;
+    std::atomic<bool> announce { false };
+    std::atomic<bool> stopped { false };
+    std::atomic<bool> serversStarted { false };
+    std::unique_ptr<VUDPBorelineServer> servers[3];
+    std::shared_ptr<VTCPClient> tcpClient;
+    std::shared_ptr<VUDPClient> udpClient;
+    juce::Array<VBorelineDeviceServiceListener*, juce::CriticalSection> deviceListeners;
+    juce::CriticalSection serviceLock;
+    std::set<juce::int64> subscribedDevices;
+    VBorelineCPUCommandMessage heartbeatMessage;
+    uint32_t lastStatusWord = 0;
+    VBorelineCPUDeviceInfoMessage ownDeviceInfoMessage;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineService)
+};

@@ -1,0 +1,380 @@
+#include "net/VNetTestSupport.h"
+
+#include "VBorelineTestFrames.h"
+#include "devices/VBorelineMessage.h"
+#include "devices/VBorelineService.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "peers/VSimulatedBorelineDevice.h"
+#include "peers/VSimulatedProtocolDevice.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+namespace
+{
+namespace F = VBorelineTestFrames;
+using VBorelineServiceTest = VNetworkTest;
+
+const uint8_t pcMac[6] = { 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F };
+constexpr uint64_t simulatedDeviceID = 0x0050C2A1B2C3ULL; // the MAC inside deviceInfoPayload
+
+/** Records every device event as a line of text. */
+struct Recorder : VBorelineDeviceServiceListener
+{
+    void VDeviceHeartBeatReceived (juce::int64 id, uint16_t status) override
+    {
+        add ("heartbeat " + juce::String::toHexString (id) + " " + juce::String::toHexString ((int) status));
+    }
+    void VDeviceLocalProgressUpdate (juce::int64 id, bool first, bool last, const juce::String& caption, double) override
+    {
+        add ("progress " + juce::String::toHexString (id) + " " + juce::String ((int) first) + juce::String ((int) last)
+             + " " + caption);
+    }
+    void VDeviceInfoReceived (juce::int64 id, VBorelineDeviceID& identity, bool flag) override
+    {
+        add ("info " + juce::String::toHexString (id) + " " + identity.VgetIPAddressText() + " " + juce::String ((int) flag));
+    }
+    bool VDeviceNotification8002 (juce::int64 id) override { add ("8002 " + juce::String::toHexString (id)); return true; }
+    void VDeviceNotification8035 (juce::int64 id) override { add ("8035 " + juce::String::toHexString (id)); }
+    void VPCPanelDataReceived() override { add ("panel"); }
+    void VPCFirmwareReceived() override { add ("firmware"); }
+    void VidentifyRequestReceived (bool on) override { add ("identify " + juce::String ((int) on)); }
+    void VDeviceUDPTestResponseReceived (juce::int64 id) override { add ("udptest " + juce::String::toHexString (id)); }
+
+    void add (const juce::String& line)
+    {
+        const juce::ScopedLock sl (lock);
+        events.add (line);
+    }
+    juce::StringArray get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return events;
+    }
+    bool waitForCount (int count) const
+    {
+        return VwaitUntil ([&] { return get().size() >= count; }, 3000);
+    }
+    juce::CriticalSection lock;
+    juce::StringArray events;
+};
+
+F::Bytes cpuFrame (uint16_t command, uint16_t sequence = 0, uint64_t source = simulatedDeviceID, uint8_t resultCode = 0)
+{
+    F::Header h;
+    h.source = source;
+    h.resultCode = resultCode;
+    h.linkType = 2;
+    return F::standard (h, F::Payload().cpu (command, 0, sequence));
+}
+
+F::Bytes deviceInfoFrame (uint64_t source)
+{
+    F::Header h;
+    h.source = source;
+    h.linkType = 2;
+    return F::standard (h, F::deviceInfoPayload (1, 1, 0));
+}
+
+/** A service on free loopback ports whose broadcasts reach the simulated device. */
+struct Rig
+{
+    explicit Rig (int valuePort = 0, int devicePort = 10001, std::shared_ptr<VNetworkClock> clock = nullptr)
+    {
+        VBorelineService::Options options;
+        options.announcePort = 0;
+        options.valuePort = valuePort;
+        options.auxiliaryPort = 0;
+        options.destinationPort = device.VgetPort();
+        options.broadcastOverride = "127.0.0.1";
+        options.useInterfaces = false;
+        options.heartbeatIntervalMs = 20;
+        options.devicePort = devicePort;
+        options.clock = std::move (clock);
+        options.tcpTimings.connectTimeoutMs = 1000;
+        options.tcpTimings.writeWaitMs = 300;
+        options.tcpTimings.replyLimitMs = 300;
+        own.VsetMAC (pcMac);
+        service = std::make_unique<VBorelineService> (options);
+        service->VstartClients();
+        started = service->VstartService (&own, 0, 0, failedPorts);
+        service->VaddDeviceServiceListener (&recorder);
+    }
+
+    ~Rig()
+    {
+        service->VremoveDeviceServiceListener (&recorder);
+        service->VstopService();
+        service->stopThread (10000);
+        service->VstopClients();
+        VBorelineMessage::VsetLocalDevice (nullptr);
+    }
+
+    uint8_t handle (const F::Bytes& frame)
+    {
+        juce::MemoryBlock block (frame.data(), frame.size());
+        uint8_t result = 0xEE;
+        service->VudpMessageHandler (block, (int) frame.size(), result);
+        return result;
+    }
+
+    VSimulatedBorelineDevice device;
+    VBorelineDeviceID own;
+    Recorder recorder;
+    std::unique_ptr<VBorelineService> service;
+    juce::Array<int> failedPorts;
+    bool started = false;
+};
+} // namespace
+
+TEST_F (VBorelineServiceTest, DeviceInfoRequestIsOneBroadcastFrameFromThePC)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.started);
+    ASSERT_TRUE (rig.service->VsendDeviceInfoRequest());
+
+    const auto frame = rig.device.Vreceive (2000);
+    ASSERT_EQ (frame.size(), 26u);
+    EXPECT_EQ (frame[0], 0x04);
+    EXPECT_EQ (frame[25], 0x05);
+    EXPECT_EQ (frame[3], F::checksum (frame, 24));
+    EXPECT_EQ (frame[4], 2);                            // link type UDP
+    EXPECT_EQ (F::Bytes (frame.begin() + 5, frame.begin() + 11), F::Bytes (pcMac, pcMac + 6));
+    EXPECT_EQ (F::Bytes (frame.begin() + 11, frame.begin() + 17), F::Bytes (6, 0xFF));
+    EXPECT_EQ (frame[17], 1);                           // CPU payload
+    EXPECT_EQ (frame[19], 0x00);
+    EXPECT_EQ (frame[20], 0x0E);
+
+    rig.service->VstopClients();
+    EXPECT_FALSE (rig.service->VsendDeviceInfoRequest());
+    EXPECT_EQ (VcountInLog ("VBorelineService->VsendDeviceInfoRequest: UDP Client not available. Send Aborted!"), 1);
+}
+
+TEST_F (VBorelineServiceTest, ReceivedFramesReachTheListeners)
+{
+    Rig rig;
+    const int announcePort = rig.service->VgetServerPort (0);
+    ASSERT_GT (announcePort, 0);
+
+    ASSERT_TRUE (rig.device.Vsend (announcePort, deviceInfoFrame (simulatedDeviceID)));
+    ASSERT_TRUE (rig.recorder.waitForCount (1));
+    ASSERT_TRUE (rig.device.Vsend (announcePort, cpuFrame (0x8000, 0x1234)));
+    ASSERT_TRUE (rig.recorder.waitForCount (2));
+    EXPECT_EQ (rig.recorder.get().joinIntoString ("|"), "info 50c2a1b2c3 192.168.1.20 1|heartbeat 50c2a1b2c3 1234");
+
+    // The PC's own broadcast coming back is ignored.
+    EXPECT_EQ (rig.handle (cpuFrame (0x8000, 1, 0x0A0B0C0D0E0FULL)), 0xEE);
+    EXPECT_EQ (rig.recorder.get().size(), 2);
+}
+
+TEST_F (VBorelineServiceTest, HandlerResults)
+{
+    struct Case { const char* name; F::Bytes frame; uint8_t result; const char* event; const char* logLine; };
+    F::Header unknownType;
+    unknownType.payloadType = 7;
+    unknownType.source = simulatedDeviceID;
+    auto shortInfo = F::standard (F::Header { 1, 2, simulatedDeviceID, 0, 0 }, F::Payload().cpu (0x800E).zeros (40));
+
+    const Case cases[] = {
+        { "heartbeat", cpuFrame (0x8000, 7), 0, "heartbeat 50c2a1b2c3 7", nullptr },
+        { "8002", cpuFrame (0x8002), 0, "8002 50c2a1b2c3", nullptr },
+        { "8035", cpuFrame (0x8035), 0, "8035 50c2a1b2c3", nullptr },
+        { "udp test answer", cpuFrame (0x8037), 0, "udptest 50c2a1b2c3", nullptr },
+        { "ignored", cpuFrame (0x8032), 0, nullptr, nullptr },
+        { "result code set", cpuFrame (0x8000, 7, simulatedDeviceID, 3), 0x80, nullptr, nullptr },
+        { "unknown payload", F::standard (unknownType, F::Payload().cpu (0x8000)), 0x82, nullptr, nullptr },
+        { "unknown command", cpuFrame (0x8123), 0x83, nullptr,
+          "VBorelineService->vhandleUDPCPUMessage: Unexpected CPU command received :0x8123" },
+        { "info of another device", deviceInfoFrame (0x112233445566ULL), 0x81, nullptr,
+          "VBorelineService->vhandleUDPCPUMessage: Received invalid Device Info Message : id=18838586676582 Not match with Device Info Data! Skipping Device Info" },
+        { "short info", shortInfo, 0x81, nullptr, "Device Info Message too short" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Rig rig;
+        EXPECT_EQ (rig.handle (c.frame), c.result);
+        const auto events = rig.recorder.get();
+        if (c.event != nullptr)
+        {
+            EXPECT_EQ (events.joinIntoString ("|"), c.event);
+        }
+        else
+        {
+            EXPECT_TRUE (events.isEmpty()) << events.joinIntoString ("|");
+        }
+        if (c.logLine != nullptr)
+        {
+            EXPECT_EQ (VcountInLog (c.logLine), 1);
+        }
+    }
+}
+
+TEST_F (VBorelineServiceTest, ValuePortPassesSubscribedDevicesOnly)
+{
+    Rig rig;
+    const int valuePort = rig.service->VgetServerPort (1);
+    ASSERT_GT (valuePort, 0);
+
+    ASSERT_TRUE (rig.device.Vsend (valuePort, cpuFrame (0x8000, 1)));
+    ASSERT_TRUE (rig.device.Vsend (rig.service->VgetServerPort (2), cpuFrame (0x8000, 2)));
+    ASSERT_TRUE (rig.recorder.waitForCount (1));
+    juce::Thread::sleep (100);
+    EXPECT_EQ (rig.recorder.get().joinIntoString ("|"), "heartbeat 50c2a1b2c3 2");
+
+    rig.service->VsubscribeDSPDevice ((juce::int64) simulatedDeviceID);
+    ASSERT_TRUE (rig.device.Vsend (valuePort, cpuFrame (0x8000, 3)));
+    ASSERT_TRUE (rig.recorder.waitForCount (2));
+    EXPECT_EQ (rig.recorder.get()[1], "heartbeat 50c2a1b2c3 3");
+
+    bool drop = false;
+    const auto frame = cpuFrame (0x8000);
+    rig.service->VfilterMessage (1, frame.data(), (int) frame.size(), drop);
+    EXPECT_TRUE (drop);
+}
+
+TEST_F (VBorelineServiceTest, APortInUseIsListedAndTheOthersRun)
+{
+    // A socket without SO_REUSEADDR holds the port.
+    const int holder = ::socket (AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE (holder, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    address.sin_port = 0;
+    ASSERT_EQ (::bind (holder, (sockaddr*) &address, sizeof (address)), 0);
+    socklen_t size = sizeof (address);
+    ::getsockname (holder, (sockaddr*) &address, &size);
+    const int heldPort = ntohs (address.sin_port);
+
+    {
+        Rig rig (heldPort);
+        EXPECT_FALSE (rig.started);
+        EXPECT_EQ (rig.failedPorts, juce::Array<int> ({ heldPort }));
+        EXPECT_GT (rig.service->VgetServerPort (0), 0);
+        EXPECT_EQ (rig.service->VgetServerPort (1), 0);
+        EXPECT_GT (rig.service->VgetServerPort (2), 0);
+        ASSERT_TRUE (rig.device.Vsend (rig.service->VgetServerPort (0), cpuFrame (0x8000, 5)));
+        EXPECT_TRUE (rig.recorder.waitForCount (1));
+    }
+    ::close (holder);
+}
+
+TEST_F (VBorelineServiceTest, NoHeartbeatLeavesThePCUntilAnnouncing)
+{
+    Rig rig;
+    rig.own.VsetStatusFlags (0x4321);
+    rig.service->startThread();
+    EXPECT_TRUE (rig.device.Vreceive (300).empty());
+
+    rig.service->VsetAnnounceEnabled (true);
+    const auto frame = rig.device.Vreceive (2000);
+    ASSERT_EQ (frame.size(), 26u);
+    EXPECT_EQ (frame[19], 0x80);
+    EXPECT_EQ (frame[20], 0x00);
+    EXPECT_EQ (frame[23], 0x43);
+    EXPECT_EQ (frame[24], 0x21);
+}
+
+namespace
+{
+const uint8_t deviceMac[6] = { 0x00, 0x11, 0x22, 0x33, 0x44, 0x66 };
+
+/** A service whose TCP requests go to a simulated device answering from a table. */
+struct TCPRig
+{
+    TCPRig() : rig (0, peer.VgetPort(), clock)
+    {
+        target.VsetMAC (deviceMac);
+        const uint8_t loopback[4] = { 127, 0, 0, 1 };
+        target.VsetIPAddress (loopback);
+    }
+
+    static bool listen (VSimulatedProtocolDevice& device)   { return device.Vlisten(); }
+
+    /** The bytes of the plain CPU request 0x0049 as the service must stamp them. */
+    static std::string expectedRequest()
+    {
+        F::Header h;
+        h.linkType = 1;
+        h.source = 0x0A0B0C0D0E0FULL;
+        h.destination = 0x001122334466ULL;
+        const auto frame = F::standard (h, F::Payload().cpu (0x0049));
+        return std::string (frame.begin(), frame.end());
+    }
+
+    static std::string reply (uint8_t resultCode, size_t cut = 0)
+    {
+        auto frame = cpuFrame (0x8049, 0, 0x001122334466ULL, resultCode);
+        frame.resize (frame.size() - cut);
+        return std::string (frame.begin(), frame.end());
+    }
+
+    bool send()
+    {
+        VBorelineCPUCommandMessage request;
+        request.VinitializeMessage();
+        request.VloadCommand (0x0049, 0, 0);
+        VBorelineCPUCommandMessage answer;
+        answer.VinitializeMessage();
+        return rig.service->vtcpSendCommandAndGetReply (&target, request, answer);
+    }
+
+    VSimulatedProtocolDevice peer { "127.0.0.1", '\x05' };
+    bool listening = listen (peer);
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
+    Rig rig;
+    VBorelineDeviceID target;
+};
+} // namespace
+
+TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
+{
+    struct Case { const char* name; std::string replies; bool ok; int sleptMs; const char* logLine; };
+    const Case cases[] = {
+        { "success", TCPRig::reply (0), true, 0, nullptr },
+        { "busy then success", TCPRig::reply (20) + TCPRig::reply (0), true, 2000, "Device Busy waiting to retry" },
+        { "busy twice", TCPRig::reply (20) + TCPRig::reply (20), false, 4000,
+          "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry" },
+        { "error code", TCPRig::reply (3), false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3" },
+        { "17 bytes", TCPRig::reply (0, 9), false, 0,
+          "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TCPRig t;
+        ASSERT_TRUE (t.listening);
+        const auto request = TCPRig::expectedRequest();
+        ASSERT_NE (request[3], '\x05');
+        t.peer.VsetReply (request, c.replies);
+        EXPECT_EQ (t.send(), c.ok);
+        EXPECT_EQ (t.clock->VgetSleptMs(), c.sleptMs);
+        if (c.logLine != nullptr)
+        {
+            EXPECT_GE (VcountInLog (c.logLine), 1);
+        }
+        const auto requests = t.peer.VgetRequests();
+        ASSERT_FALSE (requests.empty());
+        EXPECT_EQ (requests.front(), request);
+    }
+}
+
+TEST_F (VBorelineServiceTest, TCPRequestsNeedADeviceAndAClient)
+{
+    TCPRig t;
+    VBorelineCPUCommandMessage request;
+    request.VinitializeMessage();
+    VBorelineCPUCommandMessage answer;
+    answer.VinitializeMessage();
+    EXPECT_FALSE (t.rig.service->vtcpSendCommandAndGetReply (nullptr, request, answer));
+    EXPECT_EQ (VcountInLog ("VBorelineService->vtcpSendCommandAndGetReply: Null device to send to! Operation aborted!"), 1);
+
+    t.rig.service->VstopClients();
+    EXPECT_FALSE (t.send());
+    EXPECT_EQ (VcountInLog ("VBorelineService->vtcpSendCommandAndGetReply: Error writing TCP message to remote. Checking whether need to retry..."), 1);
+    EXPECT_FALSE (t.rig.service->vtcpSendCommandWithNoReply (&t.target, request));
+}

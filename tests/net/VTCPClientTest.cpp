@@ -1,0 +1,207 @@
+#include "VNetTestSupport.h"
+
+#include "net/VTCPClient.h"
+#include "peers/VSimulatedProtocolDevice.h"
+
+#include <gtest/gtest.h>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+using Device = VSimulatedProtocolDevice;
+using VTCPClientTest = VNetworkTest;
+
+/** A simulated peer cutting requests at '\n' and a started client with short waits. */
+struct Rig
+{
+    Rig()
+    {
+        timings.connectTimeoutMs = 1000;
+        timings.writeWaitMs = 300;
+        timings.replyLimitMs = 300;
+        timings.stopPollMs = 10;
+        device.Vlisten();
+        client = std::make_unique<VTCPClient> (timings);
+        client->VstartClient();
+    }
+
+    ~Rig()
+    {
+        client->VcloseAllConnections();
+        client->VstopClient();
+    }
+
+    int request (const std::string& message, std::string& reply, int replyLength, bool flush = false,
+                 bool terminatorMode = false, uint8_t terminator = 0)
+    {
+        std::vector<char> buffer ((size_t) juce::jmax (1, replyLength));
+        const int result = client->VsendMessageAndGetReply ("127.0.0.1", device.VgetPort(), true, message.data(),
+                                                            (int) message.size(), buffer.data(), replyLength, flush,
+                                                            terminatorMode, terminator);
+        reply = result > 0 ? std::string (buffer.data(), (size_t) result) : std::string();
+        return result;
+    }
+
+    void ticks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            client->VnetworkTimerCallback();
+    }
+
+    VTCPClientTimings timings;
+    Device device { "127.0.0.1", '\n' };
+    std::unique_ptr<VTCPClient> client;
+};
+
+/** A loopback port with nobody listening. */
+int VclosedPort()
+{
+    juce::StreamingSocket socket;
+    socket.createListener (0, "127.0.0.1");
+    const int port = socket.getBoundPort();
+    socket.close();
+    return port;
+}
+} // namespace
+
+TEST_F (VTCPClientTest, RepliesOfExactLengthOrTerminatorShareOneConnection)
+{
+    Rig rig;
+    rig.device.VsetReply ("get\n", "0123456789");
+    rig.device.VsetReply ("term\n", "ab\r");
+
+    std::string reply;
+    EXPECT_EQ (rig.request ("get\n", reply, 10), 10);
+    EXPECT_EQ (reply, "0123456789");
+    // The terminator ends the reply before the buffer is full.
+    EXPECT_EQ (rig.request ("term\n", reply, 100, false, true, '\r'), 3);
+    EXPECT_EQ (reply, "ab\r");
+    // A reply length of 0 reads nothing.
+    EXPECT_EQ (rig.request ("none\n", reply, 0), 0);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 1);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+    // A zero-length send succeeds at once.
+    EXPECT_TRUE (rig.client->VsendMessage ("127.0.0.1", rig.device.VgetPort(), true, "", 0));
+}
+
+TEST_F (VTCPClientTest, ShortReplyTimesOutWithItsCountAndClosesTheConnection)
+{
+    Rig rig;
+    rig.device.VsetReply ("get\n", std::string (25, 'x'));
+    std::string reply;
+    EXPECT_EQ (rig.request ("get\n", reply, 26), 25);
+    EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Timeout on waiting for remote reply. Only 25 bytes read"), 1);
+    rig.ticks (1);
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+
+    // The next request connects anew.
+    rig.device.VsetReply ("get\n", std::string (26, 'y'));
+    EXPECT_EQ (rig.request ("get\n", reply, 26), 26);
+    EXPECT_EQ (rig.device.VgetAcceptedCount(), 2);
+}
+
+TEST_F (VTCPClientTest, StaleInputIsFlushedBeforeARequest)
+{
+    Rig rig;
+    rig.device.VsetReply ("a\n", "A");
+    std::string reply;
+    ASSERT_EQ (rig.request ("a\n", reply, 1), 1);
+
+    rig.device.Vsend (std::string (250, 's'));
+    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VisQueueEmpty(); }, 2000));
+    juce::Thread::sleep (100);
+    rig.device.VsetReply ("b\n", "0123");
+    EXPECT_EQ (rig.request ("b\n", reply, 4, true), 4);
+    EXPECT_EQ (reply, "0123");
+}
+
+TEST_F (VTCPClientTest, FailedConnectRefusesTheAddressFor29Ticks)
+{
+    Rig rig;
+    const int port = VclosedPort();
+    char reply[4];
+    EXPECT_EQ (rig.client->VsendMessageAndGetReply ("127.0.0.1", port, true, "x", 1, reply, 4, false, false, 0), -1);
+    EXPECT_EQ (VcountInLog ("VTCPClient->VsendMessageAndGetReply: Failed to get connection! Aborted!"), 1);
+    EXPECT_EQ (VcountInLog ("VTCPClientConnection->VTCPClientConnection: Cannot form connection to remore host 127.0.0.1:"
+                            + juce::String (port)), 1);
+
+    rig.ticks (29);
+    EXPECT_TRUE (rig.client->VisAddressRefused ("127.0.0.1", port));
+    EXPECT_FALSE (rig.client->VsendMessage ("127.0.0.1", port, true, "x", 1));
+    // Refused without a new connect attempt.
+    EXPECT_EQ (VcountInLog ("Cannot form connection to remore host"), 1);
+    rig.ticks (1);
+    EXPECT_FALSE (rig.client->VisAddressRefused ("127.0.0.1", port));
+}
+
+TEST_F (VTCPClientTest, IdleConnectionsCloseAfterTheTimeout)
+{
+    struct Case { int timeoutMs; bool closeAllowed; int ticksOpen; };
+    for (const auto& c : { Case { 2000, true, 2 }, Case { 100, true, 0 }, Case { -1, true, 0 }, Case { 2000, false, 10 } })
+    {
+        SCOPED_TRACE (c.timeoutMs);
+        Rig rig;
+        rig.client->VsetIdleTimeout (c.timeoutMs);
+        ASSERT_TRUE (rig.client->VsendMessage ("127.0.0.1", rig.device.VgetPort(), c.closeAllowed, "a\n", 2));
+        rig.ticks (c.ticksOpen);
+        EXPECT_EQ (rig.client->VgetConnectionCount(), 1);
+        if (! c.closeAllowed)
+            continue;
+        rig.ticks (1);
+        EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+        EXPECT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetOpenConnectionCount() == 0; }, 2000));
+    }
+}
+
+TEST_F (VTCPClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStream)
+{
+    Rig rig;
+    rig.device.VsetReadLimit (1000);
+    std::string message (16 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < message.size(); ++i)
+        message[i] = (char) ('a' + (i * 7) % 26);
+
+    std::string reply;
+    const auto started = juce::Time::getMillisecondCounter();
+    EXPECT_EQ (rig.request (message, reply, 4), -1);
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
+    EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Send Failure: Abort Read!"), 1);
+
+    ASSERT_GE (rig.device.VgetAcceptedCount(), 1);
+    for (int n = 1; n <= rig.device.VgetAcceptedCount(); ++n)
+    {
+        const auto received = rig.device.VgetReceived (n);
+        EXPECT_LE (received.size(), 1000u);
+        EXPECT_EQ (received, message.substr (0, received.size())) << "connection " << n;
+    }
+}
+
+TEST_F (VTCPClientTest, StopWaitsForTheUserAndThenRefuses)
+{
+    Rig rig;
+    auto* connection = rig.client->vgetConnection ("127.0.0.1", rig.device.VgetPort(), true);
+    ASSERT_NE (connection, nullptr);
+
+    std::atomic<bool> stopped { false };
+    std::thread stopper ([&] { rig.client->VstopClient(); stopped = true; });
+    juce::Thread::sleep (100);
+    EXPECT_FALSE (stopped.load());
+    rig.ticks (5); // a connection in use is never closed by the tick
+    EXPECT_TRUE (connection->VisActive());
+    rig.client->vreleaseConnection (connection);
+    stopper.join();
+    EXPECT_EQ (rig.client->VgetConnectionCount(), 0);
+
+    EXPECT_EQ (rig.client->vgetConnection ("127.0.0.1", rig.device.VgetPort(), true), nullptr);
+    EXPECT_EQ (VcountInLog ("VTCPClient->vgetConnection: TCP client service NOT running or exiting!"), 1);
+}
+
+TEST_F (VTCPClientTest, ConnectionCheck)
+{
+    Device device;
+    ASSERT_TRUE (device.Vlisten());
+    EXPECT_TRUE (VTCPClient::VcheckTCPConnection ("127.0.0.1", device.VgetPort()));
+    EXPECT_FALSE (VTCPClient::VcheckTCPConnection ("127.0.0.1", VclosedPort()));
+    EXPECT_FALSE (VTCPClient::VcheckTCPConnection ("127.0.0.1", 0));
+}
