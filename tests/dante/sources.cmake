@@ -9,6 +9,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudSocketTest.cpp
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
+    tests/dante/CmmClientTest.cpp
+    tests/dante/CmmMessageTest.cpp
     tests/dante/ConMonClientTest.cpp
     tests/dante/ConMonLocalMessageTest.cpp
     tests/dante/ConMonMessageTest.cpp
@@ -19,6 +21,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DapiMsgRecordsTest.cpp
     tests/dante/DdmDiscoveryTest.cpp
     tests/dante/DgcpMessageTest.cpp
+    tests/dante/Dgcp2MessageTest.cpp
     tests/dante/DrDevicesTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp

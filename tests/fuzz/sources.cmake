@@ -3,6 +3,8 @@
 set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/adapter_files.cpp
     tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/cmm_manager_body.cpp
+    tests/fuzz/targets/cmm_manager_datagram.cpp
     tests/fuzz/targets/conmon_local_message.cpp
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp

@@ -8,4 +8,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VTestCertificates.cpp
     tests/peers/VFakeHttpServer.cpp
     tests/peers/VSimulatedConMonServer.cpp
+    tests/peers/VSimulatedConMonManager.cpp
 )
