@@ -9,6 +9,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudSocketTest.cpp
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
+    tests/dante/DrDeviceTest.cpp
     tests/dante/ConMonClientTest.cpp
     tests/dante/ConMonLocalMessageTest.cpp
     tests/dante/ConMonMessageTest.cpp
