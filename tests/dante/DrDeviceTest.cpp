@@ -316,6 +316,24 @@ TEST (DrDevice, AnswersFromAnotherAddressOrPortAreRefused)
         EXPECT_STREQ (dr_device_get_error_action (device), "Invalid source port in recved message");
         EXPECT_TRUE (r.logged ("Message source port does not match any known addresses!"));
     }
+
+    // The device's own port on another address is refused too.
+    VSimulatedDanteDevice peer;
+    ASSERT_TRUE (peer.VisOpen());
+    DeviceRouting r;
+    dr_device* device = r.open (peer);
+    ASSERT_NE (device, nullptr);
+    dr_request* request = nullptr;
+    ASSERT_EQ (dr_devices_allocate_request (r.devices, device, drDeviceRecordCompletion, &request), AUD_SUCCESS);
+    aud_sockaddr other {};
+    aud_sockaddr_from_string (&other, AF_INET, "127.0.0.3", peer.VgetPort());
+    const std::string bytes = VSimulatedDanteDevice::Vencode (0x2801, 1, 0x0000, 1);
+    dgcp_message message {};
+    ASSERT_EQ (dgcp_message_init (&message, (const uint8_t*) bytes.data(), bytes.size()), AUD_SUCCESS);
+    EXPECT_EQ (dr_device_handle_socket_response (device, request, &other, &message), AUD_ERR_ADDRNOTAVAIL);
+    ASSERT_EQ (drDeviceCompletions.size(), 1u);
+    EXPECT_EQ (drDeviceCompletions[0].error, AUD_ERR_ADDRNOTAVAIL);
+    EXPECT_EQ (dr_device_get_state (device), DR_DEVICE_STATE_ERROR);
 }
 
 TEST (DrDevice, ChangesRaisedInAHandlerArriveInOneCall)
