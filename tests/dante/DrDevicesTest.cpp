@@ -430,7 +430,8 @@ TEST (DrDevices, DomainRequestsAndTheirAnswers)
 
     // Status 0 carries the device's answer, matched by its sequence number; status 6 is
     // a transport error for the request of that id.
-    const auto answer = domainAnswer (port, 1, 0, VSimulatedDanteDevice::Vencode (0x2801, ok->sequence, 0x1002, 1));
+    const auto answer = domainAnswer (port, 1, 0, VSimulatedDanteDevice::Vencode (0x2801, ok->sequence, 0x1002, 1,
+                                                                                     std::string ("Box", 4)));
     ASSERT_EQ (dapi_msg_dispatcher_receive (relay, answer.data(), answer.size()), AUD_SUCCESS);
     const auto policy = domainAnswer (port, 2, 6, {});
     ASSERT_EQ (dapi_msg_dispatcher_receive (relay, policy.data(), policy.size()), AUD_SUCCESS);
@@ -439,7 +440,7 @@ TEST (DrDevices, DomainRequestsAndTheirAnswers)
     EXPECT_EQ (completions[0].error, AUD_SUCCESS);
     EXPECT_EQ (completions[1].request, refused);
     EXPECT_EQ (completions[1].error, AUD_ERR_POLICY);
-    EXPECT_TRUE (r.logged ("dr_devices_process_domain_message: Got a message from DDM (10 bytes)"));
+    EXPECT_TRUE (r.logged ("dr_devices_process_domain_message: Got a message from DDM (14 bytes)"));
 
     // Unknown ids, malformed records and device updates are dropped.
     EXPECT_EQ (dr_devices_process_domain_error (r.devices, 77, AUD_ERR_SYSTEM), AUD_ERR_INVALIDPARAMETER);
@@ -526,8 +527,8 @@ TEST (DrDevicesOnTheWire, AHeaderOnlyRequestLeavesAsTenBytesAndItsAnswerComplete
     // The answer's status decides the outcome.
     VSimulatedDanteDevice::Answer refused;
     refused.status = 0x0031;
-    peer.VsetAnswer (0x1100, refused);
-    dr_request* properties = r.request (device, 0x1100);
+    peer.VsetAnswer (0x3001, refused);
+    dr_request* properties = r.request (device, 0x3001);
     ASSERT_EQ (dr_device_send (device, properties), AUD_SUCCESS);
     peer.Vserve (2000);
     ASSERT_TRUE (r.pumpUntil ([] { return completions.size() == 2; }));

@@ -121,7 +121,8 @@ int VSimulatedDanteDevice::Vserve (int timeoutMs)
 
         const auto found = answers.find (request.opcode);
         const Answer answer = found != answers.end() ? found->second : Answer {};
-        const std::string bytes = Vencode (request.version, request.sequence, request.opcode, answer.status, answer.body,
+        const uint16_t version = answer.version >= 0 ? (uint16_t) answer.version : request.version;
+        const std::string bytes = Vencode (version, request.sequence, request.opcode, answer.status, answer.body,
                                            answer.lengthField);
         switch (answer.action)
         {

@@ -40,6 +40,7 @@ public:
         std::string body;
         std::string raw;
         int lengthField = -1;   ///< -1: the true length
+        int version = -1;       ///< the answer's version field; -1: the request's
     };
 
     struct Request
