@@ -3,7 +3,10 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLCompilableComponent.cpp
     control/logic/VCTLIOBuffers.cpp
     control/logic/VCTLIOModuleComponent.cpp
+    control/logic/VCTLLogicModules.cpp
     control/logic/VCTLModuleComponent.cpp
+    control/logic/VCTLNumericModules.cpp
     control/logic/VCTLProcessRunner.cpp
+    control/logic/VCTLValueModule.cpp
     control/logic/VControlSchematicContainer.cpp
 )

@@ -16,6 +16,8 @@
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "control/logic/VCTLIOModuleComponent.h"
+#include "control/logic/VCTLLogicModules.h"
+#include "control/logic/VCTLNumericModules.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
@@ -76,7 +78,7 @@ const VObjectClass VBorelineTouchDeviceGUIComponentClass { "VBorelineTouchDevice
 const VObjectClass VBorelineTouchDeviceProxyClass { "VBorelineTouchDeviceProxy", nullptr };
 const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> };
 const VObjectClass VCANControllerContainerClass { "VCANControllerContainer", nullptr };
-const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", VnewObject<VCTLAND____CComponent> };
 const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", VnewObject<VCTLCompilableComponent> };
@@ -98,43 +100,43 @@ const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObj
 const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", VnewObject<VCTLBinaryIOModuleComponent> };
-const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", VnewObject<VCTLLDELAY_CComponent> };
 const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", VnewObject<VCTLLFLICK_CComponent> };
+const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", VnewObject<VCTLLFLIPF_CComponent> };
 const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", VnewObject<VCTLLTIMER_CComponent> };
 const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", VnewObject<VCTLLTRIG__CComponent> };
 const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", VnewObject<VCTLLogicIOModuleComponent> };
-const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", VnewObject<VCTLNADD___CComponent> };
+const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", VnewObject<VCTLNBUFFERCComponent> };
+const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", VnewObject<VCTLNCONST_CComponent> };
+const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", VnewObject<VCTLNDELAY_CComponent> };
+const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", VnewObject<VCTLNDIV___CComponent> };
 const VObjectClass VCTLNFB____CComponentClass { "VCTLNFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", VnewObject<VCTLNIF____CComponent> };
+const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", VnewObject<VCTLNINC___CComponent> };
+const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", VnewObject<VCTLNINSEL_CComponent> };
+const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", VnewObject<VCTLNMULT__CComponent> };
+const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", VnewObject<VCTLNOT____CComponent> };
+const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", VnewObject<VCTLNOUTSELCComponent> };
+const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", VnewObject<VCTLNQUEUE_CComponent> };
+const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", VnewObject<VCTLNRCONV_CComponent> };
 const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", VnewObject<VCTLNSUB___CComponent> };
 const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", VnewObject<VCTLNumericIOModuleComponent> };
-const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", VnewObject<VCTLOR_____CComponent> };
 const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", VnewObject<VCTLXOR____CComponent> };
 const VObjectClass VCompilableIOClass { "VCompilableIO", VnewObject<VCompilableIO> };
 const VObjectClass VCompilableLinkClass { "VCompilableLink", VnewObject<VCompilableLink> };
 const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", VnewObject<VComponentEditingAttributes> };

@@ -1,0 +1,201 @@
+#pragma once
+
+#include "control/logic/VCTLValueModule.h"
+
+#include <deque>
+#include <vector>
+
+/**
+    The logic modules of the control schematic: the gates AND, OR and XOR (many
+    inputs, one output), NOT (one output per input), and the time-based LDELAY
+    (per-channel on/off delay), LTIMER (free-running pulse), LTRIG (every rising edge
+    becomes one pulse of fixed width), LFLICK (flicker filter) and LFLIPF (a
+    set/reset/toggle flip-flop whose state is kept).
+
+    Each reads its last states and settings from the current-value list at
+    initialisation and reports a state under its "/CTL/..." path when it changes
+    (outputs of gates and timers also when written). Time comes from the module's
+    clock (`VgetNowMilliseconds`), so tests drive it by hand. All run-time state is
+    touched under the module lock.
+*/
+
+/** AND, OR and XOR: the output is written whenever every input is valid and one
+    was updated, with the inputs combined by `vcombine`. */
+class VCTLLogicGateComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLogicGateComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+
+protected:
+    virtual bool vstartValue() const = 0;
+    virtual bool vcombine (bool accumulator, bool value) const = 0;
+
+private:
+    std::vector<bool> lastInputs;
+    juce::StringArray inputPaths;
+    bool lastOutput = false;
+    juce::String outputPath;
+};
+
+class VCTLAND____CComponent : public VCTLLogicGateComponent
+{
+public:
+    ~VCTLAND____CComponent() override { VreleaseProcessControl(); }
+protected:
+    bool vstartValue() const override                       { return true; }
+    bool vcombine (bool a, bool v) const override           { return a && v; }
+};
+
+class VCTLOR_____CComponent : public VCTLLogicGateComponent
+{
+public:
+    ~VCTLOR_____CComponent() override { VreleaseProcessControl(); }
+protected:
+    bool vstartValue() const override                       { return false; }
+    bool vcombine (bool a, bool v) const override           { return a || v; }
+};
+
+class VCTLXOR____CComponent : public VCTLLogicGateComponent
+{
+public:
+    ~VCTLXOR____CComponent() override { VreleaseProcessControl(); }
+protected:
+    bool vstartValue() const override                       { return false; }
+    bool vcombine (bool a, bool v) const override           { return a != v; }
+};
+
+/** Per channel: a fresh input is inverted to its output, also when unchanged. */
+class VCTLNOT____CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLNOT____CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+
+private:
+    std::vector<bool> lastInputs, lastOutputs;
+    juce::StringArray inputPaths, outputPaths;
+};
+
+/** Per channel: every edge repeats at the output after the on or the off delay;
+    entries are never cancelled. */
+class VCTLLDELAY_CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLDELAY_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+    /** 0/1: a channel's last input / output; 2/3: on / off delay (module-wide). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    struct Channel
+    {
+        bool lastInput = false, output = false;
+        juce::String inputPath, outputPath;
+        std::deque<int64_t> rising, falling;
+    };
+    std::vector<Channel> channels;
+    std::atomic<int> queuedEntries { 0 };
+    int32_t onDelay = 0, offDelay = 0;
+};
+
+/** One pass of true every period while "Start Timer" is on. */
+class VCTLLTIMER_CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLTIMER_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+    /** 0: output state; 1: "Start Timer"; 2: period (module-wide). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    juce::String outputPath;
+    bool outputState = false;
+    std::atomic<bool> started { false }, pulseHigh { false };
+    int32_t period = 0;
+    std::atomic<int64_t> deadline { 0 };
+};
+
+/** Every rising edge of any input becomes one pulse of width W; pulses queue with
+    gaps of at least W. */
+class VCTLLTRIG__CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLTRIG__CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+    /** 2: pulse width (module-wide). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    std::vector<bool> lastInputs;
+    juce::StringArray inputPaths;
+    bool output = false;
+    juce::String outputPath;
+    int32_t width = 200;
+    std::deque<int64_t> onQueue, offQueue;
+    std::atomic<int> queuedEntries { 0 };
+    int64_t lastOff = 0;
+};
+
+/** Per channel: the output follows the input once it has kept a new value for the
+    hold time. */
+class VCTLLFLICK_CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLFLICK_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+    /** 2: hold time (module-wide). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    struct Channel
+    {
+        bool lastInput = false, output = false, candidate = false;
+        juce::String inputPath, outputPath;
+        int64_t deadline = 0;
+    };
+    std::vector<Channel> channels;
+    std::atomic<int> runningDeadlines { 0 };
+    int32_t hold = 0;
+};
+
+/** Set (input 0), Reset (1) and Trigger (2) rises act on a kept state. */
+class VCTLLFLIPF_CComponent : public VCTLValueModule
+{
+public:
+    ~VCTLLFLIPF_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
+                                juce::StringArray& changedTexts) override;
+    /** 4: the kept state (module-wide); the output is not written. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    bool lastInputs[3] {};
+    juce::String inputPaths[3];
+    bool state = false;
+    juce::String statePath;
+};

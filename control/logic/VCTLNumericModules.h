@@ -1,0 +1,229 @@
+#pragma once
+
+#include "control/logic/VCTLValueModule.h"
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+/**
+    The numeric modules of the control schematic (values are doubles): constants
+    (NCONST), a linear range converter (NRCONV), a comparison switch (NIF), a delay
+    line (NDELAY), the arithmetic NADD, NSUB, NMULT and NDIV, an up/down counter
+    (NINC), a sample-and-hold (NBUFFER), an input and an output selector (NINSEL,
+    NOUTSEL) and a first-in first-out queue (NQUEUE).
+
+    Each restores its remembered values and settings from the current-value list at
+    initialisation (a missing key reads 0), reports a value under its "/CTL/..."
+    path when it changes (results whenever they are written) and touches its state
+    only under the module lock. Conversions to integers saturate and map NaN to 0.
+*/
+
+/** Shared run-time state of the numeric classes: the paths of the reported values,
+    one array per parameter, and the number of channels of the repeatable group. */
+class VCTLNumericModule : public VCTLValueModule
+{
+public:
+    void VreleaseProcessControl() override;
+
+protected:
+    /** Builds and keeps the path of a (module type 9) value; answers its index. */
+    const juce::String& vpath (uint8_t channel, uint8_t parameter);
+    /** Reports a value of module type 9 under its kept path. */
+    void vreport (uint8_t channel, uint8_t parameter, const juce::String& text,
+                  juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
+    /** Reads a number of module type 9. */
+    double vstate (uint8_t channel, uint8_t parameter) const  { return vreadNumber (stateModuleType, channel, parameter); }
+
+    /** A present input's number. */
+    static double vinput (const VCTLIOBuffers& buffers, int id) { return vnumberOf (buffers.VgetValue (id)); }
+
+private:
+    std::map<int, juce::String> paths;
+};
+
+class VCTLNCONST_CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNCONST_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    std::vector<double> constants;
+};
+
+class VCTLNRCONV_CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNRCONV_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    std::vector<double> lastInputs, lastOutputs;
+    double boundA = 0.0, boundB = 0.0, resultA = 0.0, resultB = 0.0;
+};
+
+class VCTLNIF____CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNIF____CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    int vchannels() const { return juce::jmax (0, VgetOutputTotal() - 1); }
+    double lastInput = 0.0, matched = 0.0;
+    std::vector<int32_t> operators;
+    std::vector<double> constants;
+    std::vector<bool> states;
+};
+
+class VCTLNDELAY_CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNDELAY_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    struct Channel
+    {
+        bool hasInput = false;
+        double lastInput = 0.0, lastOutput = 0.0;
+        std::deque<std::pair<int64_t, double>> queue;
+    };
+    std::vector<Channel> channels;
+    std::atomic<int> queued { 0 };
+    int32_t delay = 0;
+};
+
+/** NADD and NMULT: every input present and one updated writes the combination. */
+class VCTLNumericAccumulator : public VCTLNumericModule
+{
+public:
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+protected:
+    virtual double vstart() const = 0;
+    virtual double vcombine (double accumulator, double value) const = 0;
+private:
+    std::vector<double> lastInputs;
+    double lastResult = 0.0;
+};
+
+class VCTLNADD___CComponent : public VCTLNumericAccumulator
+{
+public:
+    ~VCTLNADD___CComponent() override { VreleaseProcessControl(); }
+protected:
+    double vstart() const override                          { return 0.0; }
+    double vcombine (double a, double v) const override     { return a + v; }
+};
+
+class VCTLNMULT__CComponent : public VCTLNumericAccumulator
+{
+public:
+    ~VCTLNMULT__CComponent() override { VreleaseProcessControl(); }
+protected:
+    double vstart() const override                          { return 1.0; }
+    double vcombine (double a, double v) const override     { return a * v; }
+};
+
+/** NSUB and NDIV: input 0 against the repeatable group. */
+class VCTLNSUB___CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNSUB___CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastFirst = 0.0, lastResult = 0.0;
+    std::vector<double> lastOthers;
+};
+
+class VCTLNDIV___CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNDIV___CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastFirst = 0.0, lastRemainder = 0.0;
+    int32_t lastQuotient = 0;
+    std::vector<double> lastOthers;
+};
+
+class VCTLNINC___CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNINC___CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    bool lastStates[3] {};
+    double counter = 0.0, step = 1.0, lowerLimit = 0.0, upperLimit = 1.0, initialValue = 0.0;
+};
+
+class VCTLNBUFFERCComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNBUFFERCComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    bool lastEnable = false, levelMode = false;
+    std::vector<double> lastInputs, lastOutputs;
+};
+
+class VCTLNINSEL_CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNINSEL_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastSelector = 0.0, lastOutput = 0.0;
+    std::vector<double> lastInputs;
+};
+
+class VCTLNOUTSELCComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNOUTSELCComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastSelector = 0.0, lastInput = 0.0;
+    std::vector<double> lastOutputs;
+};
+
+class VCTLNQUEUE_CComponent : public VCTLNumericModule
+{
+public:
+    ~VCTLNQUEUE_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    std::vector<double> lastInputs;
+    double lastOutput = 0.0;
+    std::deque<double> queue;
+    std::atomic<int> queued { 0 };
+};

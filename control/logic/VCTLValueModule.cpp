@@ -1,0 +1,105 @@
+#include "control/logic/VCTLValueModule.h"
+
+#include <cmath>
+#include <limits>
+
+int VCTLValueModule::VgetInputTotal() const
+{
+    return juce::jlimit (0, maxBufferPoints, (int) VgetInputCount());
+}
+
+int VCTLValueModule::VgetOutputTotal() const
+{
+    return juce::jlimit (0, maxBufferPoints, (int) VgetOutputCount());
+}
+
+int32_t VCTLValueModule::VtruncateToInt32 (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+    if (value >= (double) std::numeric_limits<int32_t>::max())
+        return std::numeric_limits<int32_t>::max();
+    if (value <= (double) std::numeric_limits<int32_t>::min())
+        return std::numeric_limits<int32_t>::min();
+    return (int32_t) value;
+}
+
+uint32_t VCTLValueModule::VtruncateToSelector (double value) noexcept
+{
+    if (std::isnan (value))
+        return 0;
+    // Clamped into the 64-bit range first; the low 32 bits then carry the selector.
+    if (value >= 9.2e18)
+        return std::numeric_limits<uint32_t>::max();
+    if (value <= -9.2e18)
+        return 0;
+    return (uint32_t) (int64_t) value;
+}
+
+int32_t VCTLValueModule::VparseInteger (const juce::String& text) noexcept
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    bool negative = false;
+    if (*p == '-' || *p == '+')
+        negative = (p.getAndAdvance() == '-');
+    int64_t result = 0;
+    while (p.isDigit())
+    {
+        result = result * 10 + (int64_t) (p.getAndAdvance() - '0');
+        if (result > (int64_t) std::numeric_limits<int32_t>::max() + 1)
+            break;
+    }
+    if (negative)
+        result = -result;
+    return (int32_t) juce::jlimit ((int64_t) std::numeric_limits<int32_t>::min(),
+                                   (int64_t) std::numeric_limits<int32_t>::max(), result);
+}
+
+bool VCTLValueModule::vreadFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+{
+    juce::var value;
+    return vreadSetting (moduleType, channel, 0, parameter, value) && vlogicOf (value);
+}
+
+bool VCTLValueModule::vreadIntegerFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+{
+    return vreadInteger (moduleType, channel, parameter) == 1;
+}
+
+int32_t VCTLValueModule::vreadInteger (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+{
+    juce::var value;
+    if (! vreadSetting (moduleType, channel, 0, parameter, value))
+        return 0;
+    if (value.isString())
+        return VparseInteger (value.toString());
+    return VtruncateToInt32 (vnumberOf (value));
+}
+
+double VCTLValueModule::vreadNumber (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+{
+    juce::var value;
+    return vreadSetting (moduleType, channel, 0, parameter, value) ? vnumberOf (value) : 0.0;
+}
+
+bool VCTLValueModule::vlogicOf (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined())
+        return false;
+    if (value.isString())
+        return value.toString().trim() == "1" || value.toString().trim().equalsIgnoreCase ("true");
+    if (value.isBinaryData() || value.isObject() || value.isArray())
+        return false;
+    return (bool) value;
+}
+
+double VCTLValueModule::vnumberOf (const juce::var& value)
+{
+    if (value.isVoid() || value.isUndefined() || value.isBinaryData() || value.isObject() || value.isArray())
+        return 0.0;
+    if (value.isString())
+        return value.toString().getDoubleValue();
+    return (double) value;
+}

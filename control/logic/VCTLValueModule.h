@@ -1,0 +1,47 @@
+#pragma once
+
+#include "control/logic/VCTLCompilableComponent.h"
+
+/**
+    The shared base of the concrete logic and numeric modules: reading settings from
+    the current-value list with a default for a missing key, the conversions of
+    setting texts, and the value texts of reports.
+
+    A key missing from the current-value list (or a module without one) reads as
+    false, 0 or 0.0. Every conversion of outside text or of a double to an integer
+    is bounded: overflow saturates and NaN reads 0, so no setting can provoke
+    undefined behaviour.
+*/
+class VCTLValueModule : public VCTLCompilableComponent
+{
+public:
+    /** The number of input / output points, within 0..64. */
+    int VgetInputTotal() const;
+    int VgetOutputTotal() const;
+
+    /** A double truncated toward zero to int32, saturating; NaN gives 0. */
+    static int32_t VtruncateToInt32 (double value) noexcept;
+    /** A double truncated to an unsigned 32-bit selector: through a 64-bit integer,
+        so -1 gives 4294967295; NaN gives 0. */
+    static uint32_t VtruncateToSelector (double value) noexcept;
+    /** The decimal integer at the start of a text (leading blanks and a sign
+        allowed), 0 when there is none; saturates at the int32 limits. */
+    static int32_t VparseInteger (const juce::String& text) noexcept;
+
+    static juce::String VlogicText (bool value)     { return value ? "1" : "0"; }
+    static juce::String VnumberText (double value)  { return VgetValueText (numericPointKind, value); }
+
+protected:
+    bool vreadFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
+    /** Read as an integer; true only when it equals 1. */
+    bool vreadIntegerFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
+    int32_t vreadInteger (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
+    double vreadNumber (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
+
+    /** A logic input's value (void reads false) and a numeric one's (void reads 0). */
+    static bool vlogicOf (const juce::var& value);
+    static double vnumberOf (const juce::var& value);
+
+    /** Whether a setting's channel addresses the module (255) or a channel below `count`. */
+    static bool vchannelAccepted (uint8_t channel, int count) noexcept  { return channel == moduleWideChannel || channel < count; }
+};
