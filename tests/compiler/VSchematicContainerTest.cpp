@@ -155,7 +155,7 @@ TEST_F (VSchematicContainerTest, PerCoreLimitStartsTheNextCoreAndAbortsOnTheLast
     EXPECT_EQ (error, VUtility::VgetMessageText (356) + "Limited" + VUtility::VgetMessageText (357));
 }
 
-TEST_F (VSchematicContainerTest, SinkGoesToTheLastCoreAndSharedMIPSIsChargedOncePerCore)
+TEST_F (VSchematicContainerTest, SinkGoesToTheLastCoreAndCoreOneKeepsItsOwnLoad)
 {
     configure (1, 2, 1000, 1000000);
     auto* first = add (plainType, "A");
