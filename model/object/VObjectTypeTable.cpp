@@ -1,5 +1,6 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VAWDSPModuleComponent.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
@@ -360,7 +361,7 @@ const VObjectClass VQuenbyDeviceProxyClass { "VQuenbyDeviceProxy", nullptr };
 const VObjectClass VQuenbyPhysicalDeviceClass { "VQuenbyPhysicalDevice", VnewObjectWithContext<VQuenbyPhysicalDevice, VDeviceProxy> };
 const VObjectClass VSM3rdPartyControlEditorClass { "VSM3rdPartyControlEditor", nullptr };
 const VObjectClass VSchedulerEditorClass { "VSchedulerEditor", nullptr };
-const VObjectClass VSchematicContainerClass { "VSchematicContainer", nullptr };
+const VObjectClass VSchematicContainerClass { "VSchematicContainer", VnewObject<VSchematicContainer> };
 const VObjectClass VSchematicEditorClass { "VSchematicEditor", nullptr };
 const VObjectClass VSystemAudioIOClass { "VSystemAudioIO", VnewObject<VSystemAudioIO> };
 const VObjectClass VSystemAudioLinkClass { "VSystemAudioLink", VnewObject<VSystemAudioLink> };

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "compiler/modules/VDSPCompilableComponent.h"
+#include "compiler/modules/VModuleComponentListener.h"
+#include "model/containers/VDocumentContainer.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+class VDSPModuleComponent;
+
+/**
+    The DSP schematic of one processor device (`SCHEMATIC`, object type 130005): the
+    document of DSP, IO and option-card modules and their links, the processor's four
+    fixed system modules (hardware 2, CPU 1, system 3, second-core system 4; owned,
+    not children), the processor settings the compiler needs and the usage figures.
+
+    Usage. The design usage spreads the whole design's MIPS (with the per-core
+    overhead reserved) and memory evenly over the cores; the core assignment walks the
+    modules in processing order, fills core 1 and moves to core 2 when the balance
+    target, the MIPS budget or a memory budget demands it (a sink always goes to the
+    last core), and numbers the modules per core (core c from c * 4096). Both honour
+    the definitions' per-core instance limits and their shared MIPS and memory groups.
+    The memory-1 capacity is its budget less the IO-buffer memory (64 per audio buffer
+    plus the logic buffers); a capacity that is zero or negative shows
+    `overCapacityUsage`, which every limit refuses.
+
+    Files. "Schematic.xml" is written through a temporary file beside the target that
+    is renamed onto it; a failed save leaves the target as it was.
+
+    Message thread only; no locks.
+*/
+class VSchematicContainer : public VDocumentContainer,
+                            public VModuleComponentListener
+{
+public:
+    static constexpr int32_t objectTypeID = 130005;
+    static constexpr int32_t editorTypeID = 220001;
+    static constexpr uint32_t kindMask = 2;
+    static constexpr int numMemoryKinds = VDSPCompilableComponent::numMemoryKinds;
+    static constexpr int maxCores = VDSPCompilableComponent::maxCores;
+    static constexpr int numIOTypes = 21;
+    static constexpr int xmlFileType = 1;
+    /** Usage shown for a memory whose capacity the IO buffers already exhaust. */
+    static constexpr double overCapacityUsage = 1.0e6;
+    static constexpr uint32_t ioBufferMemoryPerAudioBuffer = 64;
+
+    enum SystemModuleID : uint16_t { cpuModuleID = 1, hardwareModuleID = 2, systemModuleID = 3, secondSystemModuleID = 4 };
+
+    using MemoryBudgets = std::array<uint32_t, numMemoryKinds>;
+    using MemoryUsage = std::array<double, numMemoryKinds>;
+
+    VSchematicContainer();
+    ~VSchematicContainer() override;
+
+    //==============================================================================
+    // Container and component operations
+
+    bool VcloneChildrenTo (VBaseContainer* target) override;
+    bool VloadContainerXMLFromResource (const juce::String& resourceName) override;
+    bool VloadContainerXMLFromDataBuffer (const juce::MemoryBlock& data) override;
+    bool VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors) override;
+    VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
+    bool VisContainerKindInMask (uint32_t mask) const override;
+    /** A child of the component-ID map, else the system module of IDs 1 to 4. */
+    VComponent* VgetChildByCompID (uint16_t id) const override;
+    juce::String VgetChildNameByCompID (uint16_t id) const override;
+    /** A DSP module takes the schematic's DSP type and reports its resource changes
+        here; the drawing area grows to fit; the usage becomes stale. */
+    void VaddChild (VComponent* child) override;
+    /** A DSP module's third-party configurations go first; the usage becomes stale. */
+    void VremoveChild (VComponent* child) override;
+
+    bool VloadXML (const juce::XmlElement& element) override;
+    bool VloadXMLAttribute (const juce::XmlElement& element) override;
+    bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
+    bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
+    bool VsetModifiedWithChildren (bool flag) override;
+
+    void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override;
+    void VmoduleResourceChangedHandler (VCompilableComponent* module) override;
+
+    //==============================================================================
+    // Schematic operations
+
+    bool VloadSchematicXML (const juce::File& file);
+    /** Writes "\<envelope\>SCHEMATIC\</envelope\>" of XML type 1 through a temporary
+        file renamed onto the target; clears every modified flag on success. */
+    bool VsaveSchematicXML (const juce::File& target);
+
+    void VsetDSPTypeAndCoreCount (int32_t dspType, uint32_t coreCount);
+    /** Stores the channel counts of an IO type (0 to 20; others are ignored). */
+    void VsetIOTypeRange (int ioType, int32_t inputCount, int32_t outputCount);
+    void VsetHardwarePanelName (const juce::String& name)   { hardwarePanelName = name; }
+    /** Stores the budgets; a sampling-rate index outside a non-empty list becomes its
+        first entry; the usage is recomputed with every module's figures. */
+    void VsetDSPResourceConfig (uint32_t mipsBudget, const MemoryBudgets& memoryBudgets, int32_t maxAudioIO,
+                                int32_t maxNetworkIO, const juce::Array<int32_t>& samplingRates);
+
+    /** Adopts a system module (hardware, CPU, system or second-core system by its
+        component ID 2, 1, 3, 4), deleting the one it replaces. */
+    void VsetSystemModule (uint16_t id, std::unique_ptr<VDSPCompilableComponent> module);
+    VDSPCompilableComponent* VgetSystemModule (uint16_t id) const;
+
+    //==============================================================================
+    // Resource accounting
+
+    /** The design usage (nothing happens unless the usage is stale); totals out. */
+    void vcalculateDesignResources (bool recompute, int32_t audioBuffers, int32_t logicBuffers, uint32_t& totalMIPS,
+                                    MemoryBudgets& totalMemory);
+    /** Cores and module IDs in processing order; per-core usage. A per-core instance
+        limit exhausted on the last core sets `abort` with messages 356 and 357; the
+        module is still placed. Nothing happens unless the usage is stale. */
+    void vassignModulesToCores (int32_t audioBuffers, int32_t logicBuffers,
+                                const juce::Array<VDSPCompilableComponent*>& order, bool& abort,
+                                juce::String& errorText);
+    void VmarkUsageStale() noexcept                         { usageStale = true; }
+    bool VisUsageStale() const noexcept                     { return usageStale; }
+
+    //==============================================================================
+    int32_t VgetDSPType() const noexcept                    { return dspType; }
+    uint32_t VgetCoreCount() const noexcept                 { return coreCount; }
+    int32_t VgetSamplingRateIndex() const noexcept          { return samplingRateIndex; }
+    void VsetSamplingRateIndex (int32_t index) noexcept     { samplingRateIndex = index; }
+    uint32_t VgetMIPSBudget() const noexcept                { return mipsBudget; }
+    double VgetMIPSUsage (int core) const noexcept          { return mipsUsage[(size_t) juce::jlimit (0, maxCores - 1, core)]; }
+    double VgetMemoryUsage (int core, int memory) const noexcept
+    {
+        return memoryUsage[(size_t) juce::jlimit (0, maxCores - 1, core)][(size_t) juce::jlimit (0, numMemoryKinds - 1, memory)];
+    }
+    double VgetPhantomUsage() const noexcept                { return phantomUsage; }
+    void VsetPhantomUsage (double usage) noexcept           { phantomUsage = usage; }
+    int32_t VgetAudioIOBufferCount() const noexcept         { return audioIOBufferCount; }
+    int32_t VgetLogicIOBufferCount() const noexcept         { return logicIOBufferCount; }
+    void VsetIOBufferCounts (int32_t audio, int32_t logic) noexcept { audioIOBufferCount = audio; logicIOBufferCount = logic; }
+    int32_t VgetIOTypeInputCount (int ioType) const noexcept  { return ioInputCounts[(size_t) juce::jlimit (0, numIOTypes - 1, ioType)]; }
+    int32_t VgetIOTypeOutputCount (int ioType) const noexcept { return ioOutputCounts[(size_t) juce::jlimit (0, numIOTypes - 1, ioType)]; }
+    const juce::String& VgetHardwarePanelName() const noexcept { return hardwarePanelName; }
+    const juce::Array<int32_t>& VgetSamplingRates() const noexcept { return samplingRates; }
+
+    /** The DSP compilable modules among the children, in child order. */
+    juce::Array<VDSPCompilableComponent*> VgetDSPModules() const;
+
+private:
+    using LimitMap = std::unordered_map<int32_t, int32_t>;
+    struct Charge { uint32_t mips = 0; MemoryBudgets memory {}; };
+
+    std::unique_ptr<VDSPCompilableComponent>& vsystemSlot (uint16_t id);
+    /** Hardware, system, second-core system, CPU: the order of visits. */
+    juce::Array<VDSPCompilableComponent*> vsystemModulesInOrder() const;
+    void vgiveCardModulesSystemReferences();
+    void vgrowToFit();
+
+    double voverheadFactor() const noexcept;
+    uint32_t vioBufferMemory (int32_t audioBuffers, int32_t logicBuffers) const noexcept;
+    /** Budget of memory k less, for memory 1, the IO-buffer memory (may be negative). */
+    int64_t vcapacity (int memory, uint32_t ioMemory) const noexcept;
+    double vusage (uint64_t amount, uint32_t cores, int memory, uint32_t ioMemory) const noexcept;
+
+    Charge vgetModuleCoreResources (VDSPCompilableComponent& module, bool recompute,
+                                    const juce::Array<int32_t>& mipsGroups, const juce::Array<int32_t>& memoryGroups);
+    void vassignObjectPerCoreLimit (VDSPCompilableComponent& module, juce::Array<int32_t>& mipsGroups,
+                                    juce::Array<int32_t>& memoryGroups, LimitMap& limits);
+    bool visObjectPerCoreLimitReached (VDSPCompilableComponent& module, const LimitMap& limits) const;
+    const VDSPModuleDefinition::ResourceData* vresourceData (VDSPCompilableComponent& module) const;
+    void vcloseCore (int core, uint64_t coreMIPS, const MemoryBudgets& coreMemory, uint32_t ioMemory);
+
+    std::unique_ptr<VDSPCompilableComponent> hardwareModule, cpuModule, systemModule, secondSystemModule;
+    juce::String hardwarePanelName;
+    std::array<int32_t, numIOTypes> ioInputCounts {}, ioOutputCounts {};
+    int32_t dspType = 0;
+    uint32_t coreCount = 1;
+    int32_t samplingRateIndex = 0;
+    juce::Array<int32_t> samplingRates;
+    uint32_t mipsBudget = 0;
+    MemoryBudgets memoryBudgets {};
+    int32_t maxAudioIO = 0, maxNetworkIO = 0;
+    std::array<double, maxCores> mipsUsage {};
+    std::array<MemoryUsage, maxCores> memoryUsage {};
+    double phantomUsage = -1.0;
+    int32_t audioIOBufferCount = 0, logicIOBufferCount = 0;
+    bool usageStale = true;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSchematicContainer)
+};
