@@ -1,9 +1,12 @@
 #include "compiler/data/VDSPBorelineNetlist.h"
 
+#include "compiler/data/VDSPNetlistDebugDump.h"
 #include "core/VLog.h"
 #include "model/params/VDSPParameterID.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 VDSPBorelineNetlist::VDSPBorelineNetlist()
     : VDSPPeloraNetlist ("VDSPBorelineNetlist", coreBlockSize, 512)
@@ -130,4 +133,57 @@ bool VDSPBorelineNetlist::VobtainParamIDFromIndex (int index, VDSPParameterID& p
         parameterID.VsetModuleDefinitionName (found->second);
     parameterID.VcomputeParameterKey();
     return true;
+}
+
+namespace
+{
+std::string vborelineDumpDefaultValues (const uint8_t* b)
+{
+    int32_t v[4];
+    for (int i = 0; i < 4; ++i) // big-endian, as the netlist stores its words
+        v[i] = (int32_t) (((uint32_t) b[i * 4] << 24) | ((uint32_t) b[i * 4 + 1] << 16)
+                          | ((uint32_t) b[i * 4 + 2] << 8) | (uint32_t) b[i * 4 + 3]);
+    char text[64];
+    std::snprintf (text, sizeof (text), "     (%10d, %10d, %10d, %10d)", (int) v[0], (int) v[1], (int) v[2], (int) v[3]);
+    return text;
+}
+
+std::string vborelineDumpNameColumns (const uint8_t* b)
+{
+    // Every byte as it is, zero and 0xFF bytes included.
+    std::string text = "     (";
+    text.append ((const char*) b, 8);
+    text += ' ';
+    text.append ((const char*) b + 8, 8);
+    text += ')';
+    return text;
+}
+} // namespace
+
+void VDSPBorelineNetlist::VwriteDebugFile() const
+{
+    namespace Dump = VDSPNetlistDebugDump;
+    const auto file = Dump::VstartDumpFile ("DSP_paramDebug.txt");
+    const uint8_t* data = buffer.get();
+    if (data == nullptr || allocatedSize < bufferSize)
+        return;
+
+    struct Section { const char* header; uint32_t pos, size; std::string (*suffix) (const uint8_t*); };
+    static const Section sections[] = {
+        { "******** Module Number Section *********** \n", moduleNumberPos, 8192, nullptr },
+        { "\n\n******** Channel Number Section *********** \n", channelNumberPos, 8192, nullptr },
+        { "\n\n******** Aux Number Section *********** \n", auxNumberPos, 8192, nullptr },
+        { "\n\n******** Parameter Number Section *********** \n", parameterNumberPos, 8192, nullptr },
+        { "\n\n******** Mod Type Section *********** \n", modTypePos, 4096, nullptr },
+        { "\n\n******** Default Value Section *********** \n", defaultValuePos, 16384, vborelineDumpDefaultValues },
+        { "\n\n******** Module Name Section *********** \n", moduleNamePos, 4096, vborelineDumpNameColumns },
+        { "\n\n******** Network Config Section *********** \n", networkConfigPos, 1024, nullptr },
+        { "\n\n******** Perm ID Section *********** \n", permIDSectionPos, 1024, nullptr },
+        { "\n\n******** Dynamic ID Section *********** \n", dynamicIDSectionPos, 1024, nullptr },
+    };
+    for (const auto& section : sections)
+    {
+        Dump::VappendText (file, section.header);
+        Dump::VappendHexSection (file, data + section.pos, section.size, section.suffix);
+    }
 }

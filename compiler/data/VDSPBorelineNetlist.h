@@ -31,6 +31,7 @@ public:
 
     bool VinitializeNetlistHeader (uint64_t deviceID, uint32_t coreCount) override;
     void VallocateNetlistBuffer (uint32_t coreCount) override;
+    void VwriteDebugFile() const override;
     void VbuildParameterIndex (uint32_t usedSize) override;
 
     bool VwriteModuleNumber (uint16_t value);

@@ -1,9 +1,12 @@
 #include "compiler/data/VDSPMarwenNetlist.h"
 
+#include "compiler/data/VDSPNetlistDebugDump.h"
 #include "core/VLog.h"
 #include "core/VNetlistSegments.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 VDSPMarwenNetlist::VDSPMarwenNetlist()
     : VDSPPeloraNetlist ("VDSPMarwenNetlist", coreBlockSize, 1024)
@@ -144,4 +147,53 @@ void VDSPMarwenNetlist::VclearAttachment()
 {
     attachment.free();
     attachmentSize = 0;
+}
+
+void VDSPMarwenNetlist::VwriteDebugFile() const
+{
+    namespace Dump = VDSPNetlistDebugDump;
+    const auto file = Dump::VstartDumpFile ("DSP_paramDebug.txt");
+    const uint8_t* data = buffer.get();
+    const uint32_t sections = coreAreaSize;
+    if (data == nullptr || allocatedSize < sections + parameterSectionOffset)
+        return;
+
+    Dump::VappendText (file, "\n\n******** Perm ID Section *********** \n");
+    Dump::VappendHexSection (file, data + sections, 0x1000);
+    Dump::VappendText (file, "\n\n******** Dynamic ID Section *********** \n");
+    Dump::VappendHexSection (file, data + sections + 0x1000, 0x1000);
+
+    Dump::VappendText (file, "******** Action Trigger section *********** \n");
+    const uint8_t* trigger = data + sections + 0x2000;
+    for (int channel = 0; channel < 64; ++channel)
+    {
+        Dump::VappendText (file, "     * Channel : " + std::to_string (channel) + "\n");
+        for (int row = 0; row < 16; ++row)
+        {
+            const uint8_t* b = trigger + channel * 256 + row * 16;
+            char line[80];
+            std::snprintf (line, sizeof (line),
+                           "        %02x %02x %02x %02x  %02x %02x %02x %02x    %02x %02x %02x %02x  %02x %02x %02x %02x\n",
+                           b[0], b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                           b[14], b[15]);
+            Dump::VappendText (file, line);
+        }
+    }
+
+    Dump::VappendText (file, "******** Parameter section *********** \n");
+    const uint32_t textStart = sections + parameterSectionOffset;
+    const uint32_t textEnd = juce::jlimit (textStart, allocatedSize, usedSize);
+    const uint8_t* text = data + textStart;
+    const uint8_t* end = data + textEnd;
+    const uint8_t* position = text;
+    const uint8_t *target = nullptr, *value = nullptr;
+    int targetLength = 0, valueLength = 0;
+    while ((uint32_t) (position - text) < 0x100000
+           && VUtility::VgetNextSegmentFromBuffer (text, end, position, target, targetLength, value, valueLength))
+    {
+        std::string line = targetLength > 0 ? std::string ((const char*) target, (size_t) targetLength) : "Null Target";
+        line += " : ";
+        line += valueLength > 0 ? std::string ((const char*) value, (size_t) valueLength) : "Null Data";
+        Dump::VappendText (file, line + "\n");
+    }
 }

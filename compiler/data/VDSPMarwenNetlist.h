@@ -25,6 +25,7 @@ public:
 
     bool VinitializeNetlistHeader (uint64_t deviceID, uint32_t coreCount) override;
     void VallocateNetlistBuffer (uint32_t coreCount) override;
+    void VwriteDebugFile() const override;
 
     /** Appends "target:value" with the value as signed decimal text; false (nothing
         changed) when it does not fit the parameter section. */

@@ -66,6 +66,17 @@ public:
     uint16_t VgetModuleCount() const;
     uint32_t VgetCoreCount() const noexcept { return coreCount; }
     uint64_t VgetDeviceID() const noexcept { return deviceID; }
+    uint32_t VgetCoreBlockSize() const noexcept { return blockSize; }
+    /** Start of the core's block in the buffer; nullptr for a core the netlist does not have. */
+    const uint8_t* VgetCoreBlock (uint32_t core) const noexcept
+    {
+        return core < coreCount && core < (uint32_t) maxCores && buffer != nullptr
+                   && headerPos[core] + blockSize <= allocatedSize ? buffer.get() + headerPos[core] : nullptr;
+    }
+
+    /** Writes "DSP_paramDebug.txt", the line's sections as readable text, to the
+        application data folder (see VDSPNetlistDebugDump). */
+    virtual void VwriteDebugFile() const = 0;
 
     const uint8_t* VgetNetlistBuffer (uint32_t& size) const noexcept { size = allocatedSize; return buffer.get(); }
     const uint8_t* VgetUsedNetlistBuffer (uint32_t& size) const noexcept { size = usedSize; return buffer.get(); }

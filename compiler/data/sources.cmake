@@ -7,4 +7,5 @@ list (APPEND PELORA_SOURCES
     compiler/data/VDSPPeloraPreset.cpp
     compiler/data/VDSPMarwenNetlist.cpp
     compiler/data/VDSPPeloraNetlist.cpp
+    compiler/data/VDSPNetlistDebugDump.cpp
 )

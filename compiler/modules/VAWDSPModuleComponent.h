@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/modules/VCompilableComponent.h"
+#include "model/containers/VAWModuleChannelCount.h"
 
 /**
     A module of the AW DSP module library (definitions of class
@@ -9,7 +10,8 @@
     channel count (`NUM_CH`, default 1, written only when it differs).
     Message thread only.
 */
-class VAWDSPModuleComponent : public VCompilableComponent
+class VAWDSPModuleComponent : public VCompilableComponent,
+                              public VAWModuleChannelCount
 {
 public:
     VAWDSPModuleComponent();
@@ -30,7 +32,7 @@ public:
     VComponentEditingAttributes* VobtainEditingAttributes() override;
 
     int32_t VgetChannelCount() const noexcept               { return channelCount; }
-    void VsetChannelCount (int32_t count) noexcept          { channelCount = count; }
+    void VsetChannelCount (int32_t count) override          { channelCount = count; }
 
 private:
     int32_t channelCount = 1;

@@ -1,9 +1,16 @@
 #include "model/containers/VBaseContainer.h"
 
 #include "core/VLog.h"
+#include "core/VTextUtil.h"
+#include "model/connectivity/VNamedComponent.h"
+#include "model/containers/VAWModuleChannelCount.h"
+#include "model/definitions/VAWDSPModuleDefinition.h"
+#include "model/params/VGrenmoorControlList.h"
 #include "model/connectivity/VConnectivityComponent.h"
 #include "model/object/VComponent.h"
 #include "model/object/VXmlAttribute.h"
+
+#include <jansson.h>
 
 namespace
 {
@@ -519,4 +526,85 @@ void VBaseContainer::callListeners (juce::Array<VContainerListener*>& list,
     // does not make the walk skip or repeat anyone still in the list.
     for (int i = list.size() - 1; i >= 0; i = juce::jmin (i, list.size()) - 1)
         call (*list.getUnchecked (i));
+}
+
+//==============================================================================
+namespace
+{
+/** A device's hexadecimal text: every hex digit counts, anything else is skipped,
+    and only the last eight digits are kept. */
+uint32_t vawModuleListHexValue (const juce::String& text)
+{
+    uint32_t value = 0;
+    for (auto c : text)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue (c);
+        if (digit >= 0)
+            value = (value << 4) | (uint32_t) digit;
+    }
+    return value;
+}
+
+struct VAWModuleListJsonDeleter
+{
+    void operator() (json_t* value) const { json_decref (value); }
+};
+} // namespace
+
+bool VBaseContainer::VloadAWModuleListFromJSON (const void* data, size_t size)
+{
+    if (data == nullptr && size > 0)
+        return false;
+    const auto text = VUtility::VunquoteString (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
+    json_error_t error;
+    std::unique_ptr<json_t, VAWModuleListJsonDeleter> root (
+        json_loadb (text.toRawUTF8(), text.getNumBytesAsUTF8(), JSON_DECODE_ANY, &error));
+    if (root == nullptr)
+        return false;
+    if (! json_is_array (root.get()))
+        return true;
+
+    auto* parent = vgetContainerObject();
+    int y = 10;
+    for (size_t m = 0; m < json_array_size (root.get()); ++m)
+    {
+        auto* element = json_array_get (root.get(), m);
+        bool hasName = false, hasClass = false;
+        const auto name = VGrenmoorControlList::VgetPropertyText (element, "mod_name", &hasName);
+        const auto classID = VGrenmoorControlList::VgetPropertyText (element, "classID", &hasClass);
+        if (! hasName || ! hasClass)
+            continue;
+
+        std::unique_ptr<VBaseObject> created (vcreateObject ((int32_t) (vawModuleListHexValue (classID) & 0xFFFF), parent));
+        if (created == nullptr)
+            return false;
+        auto* module = dynamic_cast<VAWModuleChannelCount*> (created.get());
+        auto* placed = dynamic_cast<VNamedComponent*> (created.get());
+        if (module == nullptr || placed == nullptr)
+            return false;
+
+        int32_t channels = 0;
+        auto* definition = dynamic_cast<const VAWDSPModuleDefinition*> (placed->VgetDefinition());
+        if (definition != nullptr && definition->VgetChannelParameter().isNotEmpty())
+        {
+            auto* controls = json_object_get (element, "ctrlList");
+            for (size_t c = 0; c < json_array_size (controls); ++c)
+            {
+                auto* control = json_array_get (controls, c);
+                bool hasControlName = false, hasSize = false;
+                const auto controlName = VGrenmoorControlList::VgetPropertyText (control, "ctrl_name", &hasControlName);
+                const auto sizeText = VGrenmoorControlList::VgetPropertyText (control, "size", &hasSize);
+                if (hasControlName && hasSize && controlName == definition->VgetChannelParameter())
+                    channels = (int32_t) vawModuleListHexValue (sizeText);
+            }
+        }
+        module->VsetChannelCount (channels);
+        placed->VsetPosition (10, y);
+        placed->VsetSize (100, 60);
+        placed->VsetName (name);
+        created.release();
+        VaddChild (placed);
+        y += 70;
+    }
+    return true;
 }

@@ -62,6 +62,17 @@ public:
     /** The base cannot load from a data buffer: logs and answers false. */
     virtual bool VloadContainerXMLFromDataBuffer (const juce::MemoryBlock& data);
 
+    /** Builds the AW DSP modules a processor-platform device reports (a JSON array of
+        `mod_name`, hexadecimal `classID` and optional `ctrlList` of `ctrl_name` and
+        hexadecimal `size`), after the children already there, in one column at x 10
+        from y 10, 100 by 60, 70 apart. The channel count is the size of the last
+        control named by the definition's `CHANNEL_PARAM`, else 0. The text may be
+        wrapped in double quotes. False for text that is not JSON or a type that cannot
+        be built or is not an AW module; modules built before a failure stay. Elements
+        lacking `mod_name` or `classID` and controls lacking `ctrl_name` or `size` are
+        skipped; a value that is not an array builds nothing and answers true. */
+    bool VloadAWModuleListFromJSON (const void* data, size_t size);
+
     /** Creates the container's editor; the base has none (logged, false). */
     virtual bool VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors);
     /** Creates the run-time control panel; the base has none (logged, false). */

@@ -1,6 +1,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include "core/VChecksum.h"
+#include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
@@ -219,4 +220,19 @@ int32_t VDSPPeloraParameterID::VcomputeParameterHash()
 {
     parameterHash = (int32_t)address.VgetPackedValue();
     return parameterHash;
+}
+
+void VDSPPeloraParameterID::VlogParameter() const
+{
+    VUtility::VlogMessageString (1, "Boreline DSP Parameter:"
+                                        " Protocol Type: " + juce::String (dspType)
+                                        + " Marwen processor type: " + juce::String (processorType)
+                                        + " Protocol Target String: " + parameterPath
+                                        + " Physical Device: " + juce::String ((juce::uint64) VgetDevicePhysicalID())
+                                        + " mod ID:" + juce::String (VgetModuleID())
+                                        + " ->" + VgetModuleDefinitionName()
+                                        + " ModType:" + juce::String (VgetModuleType())
+                                        + " Ch:" + juce::String (VgetChannelID())
+                                        + " Aux:" + juce::String (VgetAuxID())
+                                        + " Param:" + juce::String (VgetParamID()));
 }

@@ -76,6 +76,10 @@ public:
     /** Rebuilds the cached path when the DSP type is 1 and it is stale or its inputs changed. */
     void VupdateParameterPath();
 
+    /** One error-level log line describing the identifier, for diagnosing the second
+        line's export. */
+    void VlogParameter() const;
+
     /** Sets processor type, module name and ID and the address from a parameter path;
         false for a DSP type other than 1, an unknown prefix or a missing segment. */
     bool VsetFromParameterPath (const juce::String& path);

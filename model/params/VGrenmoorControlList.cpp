@@ -12,29 +12,6 @@ struct JsonDeleter
 {
     void operator() (json_t* value) const { json_decref (value); }
 };
-
-/** A property in its text form; a missing or null property is the empty text. */
-juce::String propertyText (json_t* object, const char* name)
-{
-    auto* value = json_object_get (object, name);
-    if (value == nullptr)
-        return {};
-    switch (json_typeof (value))
-    {
-        case JSON_STRING:
-            return juce::String::fromUTF8 (json_string_value (value), (int)json_string_length (value));
-        case JSON_INTEGER:
-            return juce::String ((juce::int64)json_integer_value (value));
-        case JSON_REAL:
-            return juce::String (json_real_value (value));
-        case JSON_TRUE:
-            return "true";
-        case JSON_FALSE:
-            return "false";
-        default:
-            return {};
-    }
-}
 } // namespace
 
 namespace VGrenmoorControlList
@@ -75,7 +52,7 @@ bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const
         auto* moduleObject = json_array_get (root.get(), m);
         if (! json_is_object (moduleObject))
             continue;
-        identifier.VsetModule (propertyText (moduleObject, "mod_name"));
+        identifier.VsetModule (VgetPropertyText (moduleObject, "mod_name"));
 
         auto* controls = json_object_get (moduleObject, "ctrlList");
         if (! json_is_array (controls))
@@ -85,8 +62,8 @@ bool VderiveParameterIDs (const juce::String& jsonText, uint64_t deviceID, const
             auto* control = json_array_get (controls, c);
             if (! json_is_object (control))
                 continue;
-            identifier.VsetHandle (propertyText (control, "ctrl_name"));
-            auto count = VparseControlSize (propertyText (control, "size"));
+            identifier.VsetHandle (VgetPropertyText (control, "ctrl_name"));
+            auto count = VparseControlSize (VgetPropertyText (control, "size"));
             if (count > maxValuesPerReply - derived)
             {
                 VUtility::VlogMessageString (2, "VGrenmoorControlList::VderiveParameterIDs: the control list holds more than "
@@ -124,5 +101,38 @@ bool VcollectParameterIDs (const juce::String& jsonText, uint64_t deviceID, juce
         auto* copy = result.add (new VDSPGrenmoorParameterID());
         copy->VcopyFrom (&identifier);
         copy->VcomputeParameterKey(); });
+}
+
+juce::String VgetPropertyText (json_t* object, const char* name, bool* present)
+{
+    if (present != nullptr)
+        *present = false;
+    auto* value = json_is_object (object) ? json_object_get (object, name) : nullptr;
+    if (value == nullptr)
+        return {};
+    juce::String text;
+    switch (json_typeof (value))
+    {
+        case JSON_STRING:
+            text = juce::String::fromUTF8 (json_string_value (value), (int)json_string_length (value));
+            break;
+        case JSON_INTEGER:
+            text = juce::String ((juce::int64)json_integer_value (value));
+            break;
+        case JSON_REAL:
+            text = juce::String (json_real_value (value));
+            break;
+        case JSON_TRUE:
+            text = "true";
+            break;
+        case JSON_FALSE:
+            text = "false";
+            break;
+        default:
+            return {};
+    }
+    if (present != nullptr)
+        *present = true;
+    return text;
 }
 } // namespace VGrenmoorControlList

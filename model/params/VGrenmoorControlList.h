@@ -4,6 +4,8 @@
 
 #include <functional>
 
+struct json_t;
+
 /**
     The control list of a processor-platform device, as the device answers an HTTP
     GET of "/dspmodctrllist/0": a JSON array of modules (`mod_name`, `ctrlList`), each
@@ -45,4 +47,9 @@ bool VcollectParameterIDs (const juce::String& jsonText, uint64_t deviceID, juce
 /** The number of values of a `size` text: its hexadecimal digits (other characters
     skipped), capped at `maxValuesPerControl`. */
 int VparseControlSize (const juce::String& sizeText);
+
+/** A property of a JSON object in its text form (strings as they are, numbers and
+    booleans as text); a missing or null property, or a non-object, is the empty text.
+    `present` (when given) tells whether the key exists with a value of those kinds. */
+juce::String VgetPropertyText (json_t* object, const char* name, bool* present = nullptr);
 } // namespace VGrenmoorControlList
