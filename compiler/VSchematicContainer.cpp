@@ -222,7 +222,7 @@ bool VSchematicContainer::VisContainerKindInMask (uint32_t mask) const
     return (mask & kindMask) != 0;
 }
 
-VComponent* VSchematicContainer::VgetChildByCompID (uint16_t id) const
+VBaseObject* VSchematicContainer::VgetChildByCompID (uint16_t id) const
 {
     if (auto* child = VDocumentContainer::VgetChildByCompID (id))
         return child;
@@ -238,7 +238,7 @@ juce::String VSchematicContainer::VgetChildNameByCompID (uint16_t id) const
     return {};
 }
 
-void VSchematicContainer::VaddChild (VComponent* child)
+void VSchematicContainer::VaddChild (VBaseObject* child)
 {
     auto* module = dynamic_cast<VDSPModuleComponent*> (child);
     if (auto* compilable = dynamic_cast<VCompilableComponent*> (child))
@@ -253,7 +253,7 @@ void VSchematicContainer::VaddChild (VComponent* child)
     usageStale = true;
 }
 
-void VSchematicContainer::VremoveChild (VComponent* child)
+void VSchematicContainer::VremoveChild (VBaseObject* child)
 {
     auto* module = dynamic_cast<VDSPModuleComponent*> (child);
     if (module != nullptr)

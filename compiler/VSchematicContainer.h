@@ -65,13 +65,13 @@ public:
     VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
     bool VisContainerKindInMask (uint32_t mask) const override;
     /** A child of the component-ID map, else the system module of IDs 1 to 4. */
-    VComponent* VgetChildByCompID (uint16_t id) const override;
+    VBaseObject* VgetChildByCompID (uint16_t id) const override;
     juce::String VgetChildNameByCompID (uint16_t id) const override;
     /** A DSP module takes the schematic's DSP type and reports its resource changes
         here; the drawing area grows to fit; the usage becomes stale. */
-    void VaddChild (VComponent* child) override;
+    void VaddChild (VBaseObject* child) override;
     /** A DSP module's third-party configurations go first; the usage becomes stale. */
-    void VremoveChild (VComponent* child) override;
+    void VremoveChild (VBaseObject* child) override;
 
     bool VloadXML (const juce::XmlElement& element) override;
     bool VloadXMLAttribute (const juce::XmlElement& element) override;

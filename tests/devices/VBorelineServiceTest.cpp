@@ -80,9 +80,9 @@ F::Bytes deviceInfoFrame (uint64_t source)
 }
 
 /** A service on free loopback ports whose broadcasts reach the simulated device. */
-struct Rig
+struct BorelineServiceRig
 {
-    explicit Rig (int valuePort = 0, int devicePort = 10001, std::shared_ptr<VNetworkClock> clock = nullptr)
+    explicit BorelineServiceRig (int valuePort = 0, int devicePort = 10001, std::shared_ptr<VNetworkClock> clock = nullptr)
     {
         VBorelineService::Options options;
         options.announcePort = 0;
@@ -104,7 +104,7 @@ struct Rig
         service->VaddDeviceServiceListener (&recorder);
     }
 
-    ~Rig()
+    ~BorelineServiceRig()
     {
         service->VremoveDeviceServiceListener (&recorder);
         service->VstopService();
@@ -132,7 +132,7 @@ struct Rig
 
 TEST_F (VBorelineServiceTest, DeviceInfoRequestIsOneBroadcastFrameFromThePC)
 {
-    Rig rig;
+    BorelineServiceRig rig;
     ASSERT_TRUE (rig.started);
     ASSERT_TRUE (rig.service->VsendDeviceInfoRequest());
 
@@ -155,7 +155,7 @@ TEST_F (VBorelineServiceTest, DeviceInfoRequestIsOneBroadcastFrameFromThePC)
 
 TEST_F (VBorelineServiceTest, ReceivedFramesReachTheListeners)
 {
-    Rig rig;
+    BorelineServiceRig rig;
     const int announcePort = rig.service->VgetServerPort (0);
     ASSERT_GT (announcePort, 0);
 
@@ -195,7 +195,7 @@ TEST_F (VBorelineServiceTest, HandlerResults)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        Rig rig;
+        BorelineServiceRig rig;
         EXPECT_EQ (rig.handle (c.frame), c.result);
         const auto events = rig.recorder.get();
         if (c.event != nullptr)
@@ -215,7 +215,7 @@ TEST_F (VBorelineServiceTest, HandlerResults)
 
 TEST_F (VBorelineServiceTest, ValuePortPassesSubscribedDevicesOnly)
 {
-    Rig rig;
+    BorelineServiceRig rig;
     const int valuePort = rig.service->VgetServerPort (1);
     ASSERT_GT (valuePort, 0);
 
@@ -251,7 +251,7 @@ TEST_F (VBorelineServiceTest, APortInUseIsListedAndTheOthersRun)
     const int heldPort = ntohs (address.sin_port);
 
     {
-        Rig rig (heldPort);
+        BorelineServiceRig rig (heldPort);
         EXPECT_FALSE (rig.started);
         EXPECT_EQ (rig.failedPorts, juce::Array<int> ({ heldPort }));
         EXPECT_GT (rig.service->VgetServerPort (0), 0);
@@ -265,7 +265,7 @@ TEST_F (VBorelineServiceTest, APortInUseIsListedAndTheOthersRun)
 
 TEST_F (VBorelineServiceTest, NoHeartbeatLeavesThePCUntilAnnouncing)
 {
-    Rig rig;
+    BorelineServiceRig rig;
     rig.own.VsetStatusFlags (0x4321);
     rig.service->startThread();
     EXPECT_TRUE (rig.device.Vreceive (300).empty());
@@ -326,7 +326,7 @@ struct TCPRig
     VSimulatedProtocolDevice peer { "127.0.0.1", '\x05' };
     bool listening = listen (peer);
     std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
-    Rig rig;
+    BorelineServiceRig rig;
     VBorelineDeviceID target;
 };
 } // namespace

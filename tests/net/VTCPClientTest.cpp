@@ -13,9 +13,9 @@ using Device = VSimulatedProtocolDevice;
 using VTCPClientTest = VNetworkTest;
 
 /** A simulated peer cutting requests at '\n' and a started client with short waits. */
-struct Rig
+struct PlainClientRig
 {
-    Rig()
+    PlainClientRig()
     {
         timings.connectTimeoutMs = 1000;
         timings.writeWaitMs = 300;
@@ -26,7 +26,7 @@ struct Rig
         client->VstartClient();
     }
 
-    ~Rig()
+    ~PlainClientRig()
     {
         client->VcloseAllConnections();
         client->VstopClient();
@@ -67,7 +67,7 @@ int VclosedPort()
 
 TEST_F (VTCPClientTest, RepliesOfExactLengthOrTerminatorShareOneConnection)
 {
-    Rig rig;
+    PlainClientRig rig;
     rig.device.VsetReply ("get\n", "0123456789");
     rig.device.VsetReply ("term\n", "ab\r");
 
@@ -87,7 +87,7 @@ TEST_F (VTCPClientTest, RepliesOfExactLengthOrTerminatorShareOneConnection)
 
 TEST_F (VTCPClientTest, ShortReplyTimesOutWithItsCountAndClosesTheConnection)
 {
-    Rig rig;
+    PlainClientRig rig;
     rig.device.VsetReply ("get\n", std::string (25, 'x'));
     std::string reply;
     EXPECT_EQ (rig.request ("get\n", reply, 26), 25);
@@ -103,7 +103,7 @@ TEST_F (VTCPClientTest, ShortReplyTimesOutWithItsCountAndClosesTheConnection)
 
 TEST_F (VTCPClientTest, StaleInputIsFlushedBeforeARequest)
 {
-    Rig rig;
+    PlainClientRig rig;
     rig.device.VsetReply ("a\n", "A");
     std::string reply;
     ASSERT_EQ (rig.request ("a\n", reply, 1), 1);
@@ -118,7 +118,7 @@ TEST_F (VTCPClientTest, StaleInputIsFlushedBeforeARequest)
 
 TEST_F (VTCPClientTest, FailedConnectRefusesTheAddressFor29Ticks)
 {
-    Rig rig;
+    PlainClientRig rig;
     const int port = VclosedPort();
     char reply[4];
     EXPECT_EQ (rig.client->VsendMessageAndGetReply ("127.0.0.1", port, true, "x", 1, reply, 4, false, false, 0), -1);
@@ -141,7 +141,7 @@ TEST_F (VTCPClientTest, IdleConnectionsCloseAfterTheTimeout)
     for (const auto& c : { Case { 2000, true, 2 }, Case { 100, true, 0 }, Case { -1, true, 0 }, Case { 2000, false, 10 } })
     {
         SCOPED_TRACE (c.timeoutMs);
-        Rig rig;
+        PlainClientRig rig;
         rig.client->VsetIdleTimeout (c.timeoutMs);
         ASSERT_TRUE (rig.client->VsendMessage ("127.0.0.1", rig.device.VgetPort(), c.closeAllowed, "a\n", 2));
         rig.ticks (c.ticksOpen);
@@ -156,7 +156,7 @@ TEST_F (VTCPClientTest, IdleConnectionsCloseAfterTheTimeout)
 
 TEST_F (VTCPClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStream)
 {
-    Rig rig;
+    PlainClientRig rig;
     rig.device.VsetReadLimit (1000);
     std::string message (16 * 1024 * 1024, '\0');
     for (size_t i = 0; i < message.size(); ++i)
@@ -179,7 +179,7 @@ TEST_F (VTCPClientTest, PeerThatStopsReadingGetsOnlyAPrefixPerStream)
 
 TEST_F (VTCPClientTest, StopWaitsForTheUserAndThenRefuses)
 {
-    Rig rig;
+    PlainClientRig rig;
     auto* connection = rig.client->vgetConnection ("127.0.0.1", rig.device.VgetPort(), true);
     ASSERT_NE (connection, nullptr);
 
