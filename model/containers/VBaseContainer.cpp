@@ -1,6 +1,7 @@
 #include "model/containers/VBaseContainer.h"
 
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 #include "core/VTextUtil.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VAWModuleChannelCount.h"
@@ -11,6 +12,7 @@
 #include "model/object/VXmlAttribute.h"
 
 #include <jansson.h>
+#include <limits>
 
 namespace
 {
@@ -555,7 +557,14 @@ bool VBaseContainer::VloadAWModuleListFromJSON (const void* data, size_t size)
 {
     if (data == nullptr && size > 0)
         return false;
-    const auto text = VUtility::VunquoteString (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
+    // A juce::String made from ill-formed UTF-8 reads past its own bytes.
+    juce::String decoded;
+    if (size > (size_t) std::numeric_limits<int>::max() || ! VUtility::VdecodeUTF8 (data, size, decoded))
+    {
+        VUtility::VlogMessage (1, "VBaseContainer->VloadAWModuleListFromJSON: The module list is not UTF-8 text");
+        return false;
+    }
+    const auto text = VUtility::VunquoteString (decoded);
     json_error_t error;
     std::unique_ptr<json_t, VAWModuleListJsonDeleter> root (
         json_loadb (text.toRawUTF8(), text.getNumBytesAsUTF8(), JSON_DECODE_ANY, &error));

@@ -126,6 +126,7 @@ TEST_F (VAWModuleListImportTest, BadInputTable)
         { "type that is not an AW module", R"([{"mod_name": "A", "classID": "809"}, {"mod_name": "B", "classID": "90"}, {"mod_name": "C", "classID": "809"}])", false, 1 },
         { "unknown type", R"([{"mod_name": "A", "classID": "809"}, {"mod_name": "B", "classID": "FFF0"}])", false, 1 },
         { "controls that are not a list", R"([{"mod_name": "A", "classID": "809", "ctrlList": {"ctrl_name": "numInputs", "size": "4"}}])", true, 1 },
+        { "quoted text that is not UTF-8", "\"[{\"mod_name\": \"A\xaf\xe1\", \"classID\": \"809\"}]\xff\"", false, 0 },
     };
     for (const auto& c : cases)
     {
