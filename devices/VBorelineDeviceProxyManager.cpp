@@ -1,5 +1,6 @@
 #include "devices/VBorelineDeviceProxyManager.h"
 
+#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -7,13 +8,12 @@
 
 namespace
 {
-juce::CriticalSection& borelineManagerInstanceLock()
+VInstanceSlot<VBorelineDeviceProxyManager>& borelineManagerSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VBorelineDeviceProxyManager> slot;
+    return slot;
 }
 
-VBorelineDeviceProxyManager* borelineManagerInstance = nullptr;
 } // namespace
 
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
@@ -25,25 +25,17 @@ VBorelineDeviceProxyManager::~VBorelineDeviceProxyManager() = default;
 
 VBorelineDeviceProxyManager* VBorelineDeviceProxyManager::VgetInstance()
 {
-    const juce::ScopedLock sl (borelineManagerInstanceLock());
-    if (borelineManagerInstance == nullptr)
-        borelineManagerInstance = new VBorelineDeviceProxyManager();
-    return borelineManagerInstance;
+    return borelineManagerSlot().VobtainOrMake ([] { return new VBorelineDeviceProxyManager(); });
 }
 
 VBorelineDeviceProxyManager* VBorelineDeviceProxyManager::VfindInstance()
 {
-    const juce::ScopedLock sl (borelineManagerInstanceLock());
-    return borelineManagerInstance;
+    return borelineManagerSlot().Vfind();
 }
 
 void VBorelineDeviceProxyManager::VdeleteInstance()
 {
-    VBorelineDeviceProxyManager* manager = nullptr;
-    {
-        const juce::ScopedLock sl (borelineManagerInstanceLock());
-        std::swap (manager, borelineManagerInstance);
-    }
+    auto* manager = borelineManagerSlot().Vtake();
     delete manager;
 }
 

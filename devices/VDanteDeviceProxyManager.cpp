@@ -1,17 +1,17 @@
 #include "devices/VDanteDeviceProxyManager.h"
+#include "core/VInstanceSlot.h"
 
 #include "devices/VDanteDeviceProxy.h"
 #include "model/identity/VDanteDeviceID.h"
 
 namespace
 {
-juce::CriticalSection& danteManagerInstanceLock()
+VInstanceSlot<VDanteDeviceProxyManager>& danteManagerSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VDanteDeviceProxyManager> slot;
+    return slot;
 }
 
-VDanteDeviceProxyManager* danteManagerInstance = nullptr;
 } // namespace
 
 VDanteDeviceProxyManager::VDanteDeviceProxyManager()
@@ -23,25 +23,17 @@ VDanteDeviceProxyManager::~VDanteDeviceProxyManager() = default;
 
 VDanteDeviceProxyManager* VDanteDeviceProxyManager::VgetInstance()
 {
-    const juce::ScopedLock sl (danteManagerInstanceLock());
-    if (danteManagerInstance == nullptr)
-        danteManagerInstance = new VDanteDeviceProxyManager();
-    return danteManagerInstance;
+    return danteManagerSlot().VobtainOrMake ([] { return new VDanteDeviceProxyManager(); });
 }
 
 VDanteDeviceProxyManager* VDanteDeviceProxyManager::VfindInstance()
 {
-    const juce::ScopedLock sl (danteManagerInstanceLock());
-    return danteManagerInstance;
+    return danteManagerSlot().Vfind();
 }
 
 void VDanteDeviceProxyManager::VdeleteInstance()
 {
-    VDanteDeviceProxyManager* manager = nullptr;
-    {
-        const juce::ScopedLock sl (danteManagerInstanceLock());
-        std::swap (manager, danteManagerInstance);
-    }
+    auto* manager = danteManagerSlot().Vtake();
     delete manager;
 }
 

@@ -1,17 +1,17 @@
 #include "devices/VIP232DeviceProxyManager.h"
+#include "core/VInstanceSlot.h"
 
 #include "devices/VIP232DeviceProxy.h"
 #include "model/identity/VIP232DeviceID.h"
 
 namespace
 {
-juce::CriticalSection& ip232ManagerInstanceLock()
+VInstanceSlot<VIP232DeviceProxyManager>& ip232ManagerSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VIP232DeviceProxyManager> slot;
+    return slot;
 }
 
-VIP232DeviceProxyManager* ip232ManagerInstance = nullptr;
 } // namespace
 
 VIP232DeviceProxyManager::VIP232DeviceProxyManager()
@@ -23,25 +23,17 @@ VIP232DeviceProxyManager::~VIP232DeviceProxyManager() = default;
 
 VIP232DeviceProxyManager* VIP232DeviceProxyManager::VgetInstance()
 {
-    const juce::ScopedLock sl (ip232ManagerInstanceLock());
-    if (ip232ManagerInstance == nullptr)
-        ip232ManagerInstance = new VIP232DeviceProxyManager();
-    return ip232ManagerInstance;
+    return ip232ManagerSlot().VobtainOrMake ([] { return new VIP232DeviceProxyManager(); });
 }
 
 VIP232DeviceProxyManager* VIP232DeviceProxyManager::VfindInstance()
 {
-    const juce::ScopedLock sl (ip232ManagerInstanceLock());
-    return ip232ManagerInstance;
+    return ip232ManagerSlot().Vfind();
 }
 
 void VIP232DeviceProxyManager::VdeleteInstance()
 {
-    VIP232DeviceProxyManager* manager = nullptr;
-    {
-        const juce::ScopedLock sl (ip232ManagerInstanceLock());
-        std::swap (manager, ip232ManagerInstance);
-    }
+    auto* manager = ip232ManagerSlot().Vtake();
     delete manager;
 }
 

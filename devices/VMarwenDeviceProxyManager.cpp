@@ -1,6 +1,7 @@
 #include "devices/VMarwenDeviceProxyManager.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenService.h"
@@ -9,13 +10,12 @@
 
 namespace
 {
-juce::CriticalSection& marwenManagerInstanceLock()
+VInstanceSlot<VMarwenDeviceProxyManager>& marwenManagerSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VMarwenDeviceProxyManager> slot;
+    return slot;
 }
 
-VMarwenDeviceProxyManager* marwenManagerInstance = nullptr;
 
 constexpr int64_t duplicateWindowMs = 100;
 constexpr int64_t clockJumpMs = 5000;
@@ -31,25 +31,17 @@ VMarwenDeviceProxyManager::~VMarwenDeviceProxyManager() = default;
 
 VMarwenDeviceProxyManager* VMarwenDeviceProxyManager::VgetInstance()
 {
-    const juce::ScopedLock sl (marwenManagerInstanceLock());
-    if (marwenManagerInstance == nullptr)
-        marwenManagerInstance = new VMarwenDeviceProxyManager();
-    return marwenManagerInstance;
+    return marwenManagerSlot().VobtainOrMake ([] { return new VMarwenDeviceProxyManager(); });
 }
 
 VMarwenDeviceProxyManager* VMarwenDeviceProxyManager::VfindInstance()
 {
-    const juce::ScopedLock sl (marwenManagerInstanceLock());
-    return marwenManagerInstance;
+    return marwenManagerSlot().Vfind();
 }
 
 void VMarwenDeviceProxyManager::VdeleteInstance()
 {
-    VMarwenDeviceProxyManager* manager = nullptr;
-    {
-        const juce::ScopedLock sl (marwenManagerInstanceLock());
-        std::swap (manager, marwenManagerInstance);
-    }
+    auto* manager = marwenManagerSlot().Vtake();
     if (manager != nullptr)
         VMarwenService::VgetInstance().VremoveDeviceServiceListener (manager);
     delete manager;

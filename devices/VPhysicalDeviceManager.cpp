@@ -1,6 +1,7 @@
 #include "devices/VPhysicalDeviceManager.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VTextUtil.h"
@@ -24,13 +25,12 @@
 
 namespace
 {
-juce::CriticalSection& physicalManagerInstanceLock()
+VInstanceSlot<VPhysicalDeviceManager>& physicalManagerSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VPhysicalDeviceManager> slot;
+    return slot;
 }
 
-VPhysicalDeviceManager* physicalManagerInstance = nullptr;
 
 /** Dante product types of the Dante modules inside the maker's own devices. */
 bool physicalManagerIsOwnModule (const juce::String& productType)
@@ -63,25 +63,17 @@ Device* physicalManagerCreate (int32_t objectType, VDeviceProxy* proxy)
 
 VPhysicalDeviceManager* VPhysicalDeviceManager::VgetInstance()
 {
-    const juce::ScopedLock sl (physicalManagerInstanceLock());
-    if (physicalManagerInstance == nullptr)
-        physicalManagerInstance = new VPhysicalDeviceManager();
-    return physicalManagerInstance;
+    return physicalManagerSlot().VobtainOrMake ([] { return new VPhysicalDeviceManager(); });
 }
 
 VPhysicalDeviceManager* VPhysicalDeviceManager::VfindInstance()
 {
-    const juce::ScopedLock sl (physicalManagerInstanceLock());
-    return physicalManagerInstance;
+    return physicalManagerSlot().Vfind();
 }
 
 void VPhysicalDeviceManager::VdeleteInstance()
 {
-    VPhysicalDeviceManager* manager = nullptr;
-    {
-        const juce::ScopedLock sl (physicalManagerInstanceLock());
-        std::swap (manager, physicalManagerInstance);
-    }
+    auto* manager = physicalManagerSlot().Vtake();
     delete manager;
 }
 

@@ -1,5 +1,6 @@
 #include "devices/VProxyProcessorPool.h"
 
+#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "net/VNetworkTimerManager.h"
 
@@ -7,13 +8,12 @@
 
 namespace
 {
-juce::CriticalSection& poolInstanceLock()
+VInstanceSlot<VProxyProcessorPool>& poolSlot()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    static VInstanceSlot<VProxyProcessorPool> slot;
+    return slot;
 }
 
-VProxyProcessorPool* poolInstance = nullptr;
 } // namespace
 
 //==============================================================================
@@ -120,25 +120,17 @@ VProxyProcessorPool::~VProxyProcessorPool()
 
 VProxyProcessorPool* VProxyProcessorPool::VgetInstance()
 {
-    const juce::ScopedLock sl (poolInstanceLock());
-    if (poolInstance == nullptr)
-        poolInstance = new VProxyProcessorPool (true);
-    return poolInstance;
+    return poolSlot().VobtainOrMake ([] { return new VProxyProcessorPool (true); });
 }
 
 VProxyProcessorPool* VProxyProcessorPool::VfindInstance()
 {
-    const juce::ScopedLock sl (poolInstanceLock());
-    return poolInstance;
+    return poolSlot().Vfind();
 }
 
 void VProxyProcessorPool::VdeleteInstance()
 {
-    VProxyProcessorPool* pool = nullptr;
-    {
-        const juce::ScopedLock sl (poolInstanceLock());
-        std::swap (pool, poolInstance);
-    }
+    auto* pool = poolSlot().Vtake();
     delete pool;
 }
 
