@@ -1,6 +1,10 @@
 #include "core/VEmbeddedResources.h"
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
 
 namespace VEmbeddedResourceData
 {
@@ -14,13 +18,59 @@ extern const Entry entries[];
 extern const int numEntries;
 } // namespace VEmbeddedResourceData
 
+namespace
+{
+/** The resources tests add; looked at only while one exists. */
+struct VTestResourceTable
+{
+    std::mutex lock;
+    std::map<std::string, juce::MemoryBlock> entries;
+    std::atomic<int> count { 0 };
+
+    static VTestResourceTable& get()
+    {
+        static VTestResourceTable table;
+        return table;
+    }
+};
+} // namespace
+
 namespace VUtility
 {
+VScopedTestResource::VScopedTestResource (const juce::String& resourceName, const juce::String& text)
+    : name (resourceName)
+{
+    auto& table = VTestResourceTable::get();
+    const std::lock_guard<std::mutex> hold (table.lock);
+    table.entries[name.toStdString()] = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    table.count = (int) table.entries.size();
+}
+
+VScopedTestResource::~VScopedTestResource()
+{
+    auto& table = VTestResourceTable::get();
+    const std::lock_guard<std::mutex> hold (table.lock);
+    table.entries.erase (name.toStdString());
+    table.count = (int) table.entries.size();
+}
+
 const void* VgetEmbeddedResource (const char* name, int& size)
 {
     size = 0;
     if (name == nullptr)
         return nullptr;
+
+    auto& tests = VTestResourceTable::get();
+    if (tests.count > 0)
+    {
+        const std::lock_guard<std::mutex> hold (tests.lock);
+        const auto found = tests.entries.find (name);
+        if (found != tests.entries.end())
+        {
+            size = (int) found->second.getSize();
+            return found->second.getData();
+        }
+    }
 
     // entries are sorted by name, so a binary search finds the exact name
     int lo = 0, hi = VEmbeddedResourceData::numEntries - 1;

@@ -24,4 +24,20 @@ namespace VUtility
 
     /** The names of all resources, sorted. */
     juce::StringArray VgetEmbeddedResourceNames();
+
+    /**
+        For tests only: a resource found by the look-ups above under its name, before
+        the built-in ones, while the object lives (templates that the program's own
+        resources do not hold yet). Not listed by `VgetEmbeddedResourceNames`.
+    */
+    class VScopedTestResource
+    {
+    public:
+        VScopedTestResource (const juce::String& name, const juce::String& text);
+        ~VScopedTestResource();
+
+    private:
+        juce::String name;
+        JUCE_DECLARE_NON_COPYABLE (VScopedTestResource)
+    };
 }

@@ -5,6 +5,7 @@
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VPhysicalDeviceLookup.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
 
 namespace
@@ -101,6 +102,37 @@ void VBaseDevice::vclearDeviceAddress() noexcept
 {
     addressText = {};
     addressValue = 0;
+}
+
+bool VBaseDevice::vsaveMappingAttributes (juce::OutputStream& stream, VMappingForm form) const
+{
+    if (mappedDeviceID != 0)
+    {
+        const bool written = form == VMappingForm::signedID
+                               ? VXmlAttribute::VwriteInt (stream, "MAPPED_DEVICE_ID", (int64_t) mappedDeviceID)
+                               : VXmlAttribute::VwriteUInt (stream, "MAPPED_DEVICE_ID", mappedDeviceID);
+        if (! written)
+            return false;
+    }
+    return addressText.isEmpty() || VXmlAttribute::VwriteEscaped (stream, "MAPPED_CONTROL_IP", addressText);
+}
+
+void VBaseDevice::vloadMappingAttributes (const juce::XmlElement& element, VMappingForm form)
+{
+    // Decimal with an optional sign; the bits of a negative text are kept as they are.
+    const auto stored = VXmlAttribute::VreadUInt64 (element, "MAPPED_DEVICE_ID");
+    if (form == VMappingForm::signedID)
+        mappedDeviceID = stored;
+    else
+        mappedDeviceID = (int64_t) stored > 0 ? stored : 0;
+
+    const auto address = element.getStringAttribute ("MAPPED_CONTROL_IP");
+    if (form == VMappingForm::signedID)
+        addressText = address;
+    else if (address.isNotEmpty())
+        vstoreDeviceAddress (address);
+    else
+        vclearDeviceAddress();
 }
 
 bool VBaseDevice::VsetDeviceAddress (const juce::String& text)

@@ -234,6 +234,27 @@ protected:
     void vstoreDeviceAddress (const juce::String& text);
     void vclearDeviceAddress() noexcept;
 
+    /** How a device class keeps its binding (`MAPPED_DEVICE_ID`, `MAPPED_CONTROL_IP`)
+        in its XML. Each attribute is written only when set. */
+    enum class VMappingForm
+    {
+        /** The ID written unsigned; a stored ID of 0 or below loads as unmapped. The
+            loaded address text also sets the address value. */
+        positiveID,
+        /** The ID written as a signed number and kept as read, so a negative ID
+            survives a load and a save unchanged (and is never bound). The loaded
+            address text leaves the address value alone. */
+        signedID
+    };
+
+    /** Writes the two binding attributes in the class's form; false when a write fails. */
+    bool vsaveMappingAttributes (juce::OutputStream& stream, VMappingForm form) const;
+    /** Reads the two binding attributes in the class's form; missing ones give an
+        unmapped ID and an empty address text. No bind, no modified mark. */
+    void vloadMappingAttributes (const juce::XmlElement& element, VMappingForm form);
+    /** The mapped ID names a physical device worth looking for: above 0 as a signed number. */
+    bool vhasBindableMappedID() const noexcept                  { return (int64_t) mappedDeviceID > 0; }
+
     /** Takes ownership of the device's key-attribute list. */
     void vsetKeyAttributeList (std::unique_ptr<VDeviceGenericParameterID> list);
 

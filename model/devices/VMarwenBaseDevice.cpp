@@ -5,7 +5,6 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
-#include "model/object/VXmlAttribute.h"
 #include "model/system/VSystemIO.h"
 #include "texts/VTextTables.h"
 #include "export/dxf/VDXFDocumentWriter.h"
@@ -96,14 +95,7 @@ bool VMarwenBaseDevice::VloadXMLAttribute (const juce::XmlElement& element)
         return false;
 
     // Stored signed: 0 or a negative value means the device is not mapped.
-    const auto mapped = (int64_t) VXmlAttribute::VreadUInt64 (element, "MAPPED_DEVICE_ID");
-    vsetMappedDeviceID (mapped > 0 ? (uint64_t) mapped : 0);
-
-    const auto address = element.getStringAttribute ("MAPPED_CONTROL_IP");
-    if (address.isNotEmpty())
-        vstoreDeviceAddress (address);
-    else
-        vclearDeviceAddress();
+    vloadMappingAttributes (element, VMappingForm::positiveID);
     return true;
 }
 
@@ -111,11 +103,7 @@ bool VMarwenBaseDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* con
 {
     if (! VCardConnectivityComponent::VsaveXMLAttribute (stream, contextA, contextB))
         return false;
-    if (VgetMappedDeviceID() != 0 && ! VXmlAttribute::VwriteUInt (stream, "MAPPED_DEVICE_ID", VgetMappedDeviceID()))
-        return false;
-    if (VhasDeviceAddressText() && ! VXmlAttribute::VwriteEscaped (stream, "MAPPED_CONTROL_IP", VgetDeviceAddress()))
-        return false;
-    return true;
+    return vsaveMappingAttributes (stream, VMappingForm::positiveID);
 }
 
 bool VMarwenBaseDevice::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)

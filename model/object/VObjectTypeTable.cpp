@@ -25,6 +25,7 @@
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/system/VSystemComponent.h"
@@ -293,7 +294,7 @@ const VObjectClass VGUISystemRS485IOClass { "VGUISystemRS485IO", nullptr };
 const VObjectClass VGUISystemUSBIOClass { "VGUISystemUSBIO", nullptr };
 const VObjectClass VGenericDeviceClass { "VGenericDevice", nullptr };
 const VObjectClass VGenericDeviceGUIComponentClass { "VGenericDeviceGUIComponent", nullptr };
-const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", nullptr };
+const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", VnewObjectWithContext<VGrenmoorDSPDevice, VPhysicalDeviceFace> };
 const VObjectClass VGrenmoorDSPDeviceGUIComponentClass { "VGrenmoorDSPDeviceGUIComponent", nullptr };
 const VObjectClass VGrenmoorDSPDeviceProxyClass { "VGrenmoorDSPDeviceProxy", nullptr };
 const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> };

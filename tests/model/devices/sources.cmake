@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBaseDeviceTest.cpp
     tests/model/devices/VDanteChannelSyncTest.cpp
+    tests/model/devices/VGrenmoorDSPDeviceTest.cpp
     tests/model/devices/VMarwenBaseDeviceTest.cpp
 )

@@ -1,0 +1,43 @@
+#include "model/devices/VGrenmoorDSPDevice.h"
+
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+
+#include <memory>
+
+VGrenmoorDSPDevice::VGrenmoorDSPDevice (VPhysicalDeviceFace* physicalDevice)
+    : VGrenmoorBasedDevice (physicalDevice)
+{
+}
+
+VGrenmoorDSPDevice::~VGrenmoorDSPDevice() = default;
+
+void VGrenmoorDSPDevice::VobjectClone (VBaseObject* target, bool deep)
+{
+    VGrenmoorBasedDevice::VobjectClone (target, deep);
+    if (dynamic_cast<VGrenmoorDSPDevice*> (target) == nullptr)
+        VUtility::VlogMessage (1, "VGrenmoorDSPDevice::VobjectClone: Invalid object type!");
+}
+
+bool VGrenmoorDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    return VUtility::VwriteToStream (stream, "\n<GRENMOOR_DSP_DEVICE")
+        && VGrenmoorBasedDevice::VsaveXML (stream, mode, contextA, contextB)
+        && VUtility::VwriteToStream (stream, "\n</GRENMOOR_DSP_DEVICE>");
+}
+
+bool VGrenmoorDSPDevice::VcreateDefaultChild()
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
+    auto* schematic = dynamic_cast<VBaseContainer*> (object.get());
+    auto* definition = VgetMarwenDefinition();
+    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
+        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
+    {
+        VUtility::VlogMessage (1, "VGrenmoorDSPDevice::VcreateDefaultChild: Error creating child schematic");
+        return false;
+    }
+    VaddChild (object.release());
+    return true;
+}
