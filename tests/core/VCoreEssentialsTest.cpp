@@ -3,6 +3,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VChecksum.h"
+#include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
@@ -135,4 +136,20 @@ TEST (VTextTablesTest, FallbackAndUnknown)
                "Device \"Amp\" is NOT mapped to a physical device Yet. please map device to a physical device.");
     EXPECT_TRUE (VUtility::VgetMessageText (441).endsWith (".\n\n"));
     EXPECT_EQ (VUtility::VgetCaptionText (89), "Delete");
+}
+
+TEST (VEmbeddedResourcesTest, ATestResourceShadowsABuiltInOneOnlyWhileItLives)
+{
+    const juce::String builtIn = "PeloraGenericProtocolConf_xml";
+    const auto original = VUtility::VgetEmbeddedResourceText (builtIn);
+    ASSERT_TRUE (original.isNotEmpty());
+    {
+        VUtility::VScopedTestResource added ("T_Template_xml", "<A/>");
+        VUtility::VScopedTestResource shadow (builtIn, "<B/>");
+        EXPECT_EQ (VUtility::VgetEmbeddedResourceText ("T_Template_xml"), "<A/>");
+        EXPECT_EQ (VUtility::VgetEmbeddedResourceText (builtIn), "<B/>");
+        EXPECT_FALSE (VUtility::VgetEmbeddedResourceNames().contains ("T_Template_xml"));
+    }
+    EXPECT_EQ (VUtility::VgetEmbeddedResourceText ("T_Template_xml"), "");
+    EXPECT_EQ (VUtility::VgetEmbeddedResourceText (builtIn), original);
 }
