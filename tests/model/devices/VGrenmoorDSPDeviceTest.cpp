@@ -300,6 +300,14 @@ TEST_F (VGrenmoorDSPDeviceTest, DefaultSchematicComesFromTheDefinitionTemplate)
         EXPECT_EQ (schematic->VgetParent(), static_cast<VBaseObject*> (device.get()));
         // No card modules: the schematic is the template as it stands.
         EXPECT_EQ (dynamic_cast<VBaseContainer*> (schematic)->VgetChildCount(), 0);
-        EXPECT_TRUE (VsaveText (*device).contains ("<SCHEMATIC"));
+
+        // The project keeps the schematic: a saved device loads back with it, byte for byte.
+        const auto saved = VsaveText (*device);
+        EXPECT_TRUE (saved.contains ("<SCHEMATIC")) << saved;
+        auto loaded = loadDevice (saved);
+        ASSERT_NE (loaded, nullptr);
+        ASSERT_EQ (loaded->VgetChildCount(), 1);
+        EXPECT_EQ (loaded->VgetChild (0)->VgetObjectTypeID(), VGrenmoorDSPDevice::schematicTypeID);
+        EXPECT_EQ (VsaveText (*loaded), saved);
     }
 }
