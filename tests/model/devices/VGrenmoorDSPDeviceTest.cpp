@@ -171,7 +171,9 @@ TEST_F (VGrenmoorDSPDeviceTest, LoadingBindsAPositiveIDThatAPhysicalDeviceHas)
         const auto saved = VsaveText (*device);
         EXPECT_EQ (saved.contains ("MAPPED_DEVICE_ID"), c.expectedID != 0) << saved;
         if (c.expectedID != 0)
+        {
             EXPECT_TRUE (saved.contains (c.stored)) << saved;
+        }
     }
 }
 
