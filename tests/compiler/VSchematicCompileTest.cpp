@@ -363,6 +363,39 @@ TEST_F (VSchematicCompileTest, PinsPerCoreAreLimitedTo1536)
     }
 }
 
+TEST_F (VSchematicCompileTest, GenerationLimitsAppendToTheCallersText)
+{
+    juce::String parameters;
+    for (int p = 1; p <= 8; ++p)
+        parameters << "<DSP_PARAMETER ID=\"" << p << "\" NAME=\"P" << p << "\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\"/>";
+    define (compileHeavyType, "Params", "<IO G_1_T_0_IN=\"1\" IN_1_TO_64=\"TRUE\"/>" + parameters);
+
+    struct Case { const char* what; int32_t type; int modules, channels; juce::String expected; };
+    const Case cases[] {
+        // Sixteen records of 64 + 64 words pass the 4092 bytes of a second-line core.
+        { "netlist", compileWideType, 16, 64, VUtility::VgetMessageText (64) + "\n" },
+        // Eight modules of 8 x 64 parameters pass the second line's 4094.
+        { "parameters", compileHeavyType, 8, 64, VUtility::VgetMessageText (164) + "4094\n" },
+    };
+    for (const auto& c : cases)
+    {
+        makeSchematic (0, 1);
+        for (int i = 0; i < c.modules; ++i)
+            add (c.type, "M" + juce::String (i), c.channels, c.channels);
+        Compiled result;
+        auto netlist = VDSPPeloraNetlist::Ptr (new VDSPBorelineNetlist());
+        ASSERT_TRUE (netlist->VinitializeNetlistHeader (compileDeviceID, 1));
+        VDSPPeloraPreset::Ptr presets (new VDSPBorelinePreset());
+        VDSPPelora3rdPartyControlConfig::Ptr config (new VDSPBoreline3rdPartyControlConfig());
+        result.error = "earlier\n";
+        EXPECT_FALSE (schematic->VcompileSchematic (&device, netlist.get(), presets.get(), config.get(), result.status,
+                                                    result.error)) << c.what;
+        EXPECT_EQ (result.status, 2) << c.what;
+        EXPECT_TRUE (result.error.startsWith ("earlier\n")) << c.what;
+        EXPECT_TRUE (result.error.endsWith (c.expected)) << c.what << ": " << result.error;
+    }
+}
+
 TEST_F (VSchematicCompileTest, AModuleWithoutAHopCountIsAnInvalidSequence)
 {
     makeSchematic (1, 1);
