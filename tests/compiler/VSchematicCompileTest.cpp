@@ -6,6 +6,7 @@
 #include "compiler/data/VDSPBorelinePreset.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/ids/VUniqueName.h"
 #include "compiler/modules/VCompilableTestSupport.h"
@@ -141,6 +142,7 @@ protected:
         schematic.reset();
         project.reset();
         VSystemSettings::get().superUser = false;
+        VSystemSettings::get().logDspDebug = false;
         prompts.reset();
         VCompilableTest::TearDown();
     }
@@ -266,8 +268,12 @@ TEST_F (VSchematicCompileTest, ModulesAreProcessedInHopOrderAndNumberedPerCore)
     auto* source = add (compileSourceType, "Src");
     ASSERT_TRUE (VTestSchematic::link (source, 0, gain, 0));
     ASSERT_TRUE (VTestSchematic::link (gain, 0, out, 0));
+    VSystemSettings::get().logDspDebug = true;
     auto c = compile (device);
+    VSystemSettings::get().logDspDebug = false;
     ASSERT_TRUE (c.ok) << c.error;
+    // With the debug setting on, the hashed netlist is dumped.
+    EXPECT_TRUE (VDSPNetlistDebugDump::VgetDumpFile ("DSP_debug_0.txt").existsAsFile());
     EXPECT_EQ (source->VgetModuleID(), 0);
     EXPECT_EQ (gain->VgetModuleID(), 1);
     EXPECT_EQ (out->VgetModuleID(), 2);
@@ -309,6 +315,27 @@ TEST_F (VSchematicCompileTest, MIPSAboveTheMaximumWarnsAboveOneHundredAsks)
     juce::String error;
     EXPECT_TRUE (schematic->VcheckCompileResources (&device, status, error));
     EXPECT_TRUE (promptService().prompts.empty());
+}
+
+TEST_F (VSchematicCompileTest, MemoryAboveItsBudgetIsRefusedWithTheBreakdown)
+{
+    define (compileHeavyType, "Hungry", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>"
+            "<DSP_MARWEN_MIPS MIPS_HARDCODE=\"TRUE\" DM_HARDCODE=\"TRUE\" MIPS_BASE=\"1\" MEM_BASE=\"0 500 0 0 0 0 0\"/>");
+    makeSchematic (1, 1);
+    VSchematicContainer::MemoryBudgets memory;
+    memory.fill (1000000);
+    memory[1] = 400;
+    schematic->VsetDSPResourceConfig (1000, memory, 4, 2, {});
+    add (compileHeavyType, "H");
+    promptService().VqueueAlertAnswer (0);
+    const auto c = compile (device);
+    EXPECT_FALSE (c.ok);
+    EXPECT_EQ (c.error, VUtility::VgetMessageText (267));
+    ASSERT_EQ (promptService().prompts.size(), 1u);
+    const auto& text = promptService().prompts[0].text;
+    EXPECT_TRUE (text.startsWith (VUtility::VgetMessageText (266) + "Data Mem A ")) << text;
+    EXPECT_TRUE (text.contains ("% : Data Mem B 125% : Program Mem A 0%")) << text;
+    EXPECT_TRUE (text.endsWith ("% : External Mem 0%\n\n" + VUtility::VgetMessageText (268))) << text;
 }
 
 TEST_F (VSchematicCompileTest, SuperUserRaisesTheFirstLineMaximum)
