@@ -214,7 +214,7 @@ TEST (VFamilyDeviceIDTest, BorelineStoredDesignFiguresRoundTripAndUpgradingCompa
     id.VsetSchematicSize (65536);
     id.VsetSchematicHash ("a&b");
     VBorelineDeviceID loaded;
-    loaded.VloadXML (*xml (writeElement (id)));
+    loaded.VloadXML (*familyXml (writeFamilyElement (id)));
     EXPECT_EQ (loaded.VgetNetlistSize(), 0xFFFFFFFFu);
     EXPECT_EQ (loaded.VgetNetlistHash(), "0123456789abcdef0123456789abcdef");
     EXPECT_EQ (loaded.VgetSchematicSize(), 65536u);
