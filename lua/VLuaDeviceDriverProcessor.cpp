@@ -1,8 +1,14 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
 
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VUTF8.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 #include "net/VListenerCalls.h"
+#include "net/VTCPLuaClient.h"
+#include "net/VTCPLuaServer.h"
 #include "net/VUDPClient.h"
 #include "net/VUDPLuaServer.h"
 #include "protocols/VDSPGenericParameterID.h"
@@ -19,6 +25,11 @@ std::string vbytesOf (const uint8_t* data, int length)
 std::string vbytesOf (const juce::String& text)
 {
     return text.toStdString();
+}
+
+juce::String vtextOf (const std::string& bytes)
+{
+    return VUtility::VstringFromUTF8 (bytes.data(), bytes.size());
 }
 
 juce::String vmessageLine (const VLuaSandbox::Outcome& outcome)
@@ -46,6 +57,7 @@ VLuaDeviceDriverProcessor::VLuaDeviceDriverProcessor (const juce::String& ip,
 VLuaDeviceDriverProcessor::~VLuaDeviceDriverProcessor()
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     // Network threads may wait for the processor lock: close them before taking it.
     VcloseAllNetworkObjects();
@@ -61,6 +73,7 @@ void VLuaDeviceDriverProcessor::VstartDriverScript (int newProcessorID)
     const juce::ScopedLock sl (lock);
     processorID = newProcessorID;
     stopFlag = false;
+    stopEvent.reset();
     {
         const juce::ScopedLock cl (consoleLock);
         console.clear();
@@ -165,6 +178,7 @@ VLuaSandbox::Value VLuaDeviceDriverProcessor::vbuildParameterTable() const
 void VLuaDeviceDriverProcessor::VrestartWithScript (const juce::String& script)
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     VcloseAllNetworkObjects();
     stopThread (threadStopTimeoutMs);
@@ -178,6 +192,7 @@ void VLuaDeviceDriverProcessor::VrestartWithScript (const juce::String& script)
 void VLuaDeviceDriverProcessor::VstopDriver()
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     VcloseAllNetworkObjects();
 }
@@ -186,17 +201,45 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
 {
     // Taken out under the map lock, stopped outside it: a network thread may be
     // waiting for the processor lock and must be able to finish.
-    std::map<uint32_t, std::unique_ptr<VUDPLuaServer>> servers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaServer>> closingTCPServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> closingTCPClients;
+    std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> closingUDPServers;
     std::shared_ptr<VUDPClient> client;
     {
         const juce::ScopedLock sl (networkLock);
-        servers.swap (udpServers);
+        closingTCPServers.swap (tcpServers);
+        closingTCPClients.swap (tcpClients);
+        closingUDPServers.swap (udpServers);
         client = std::move (udpClient);
     }
 
-    // TCP servers and TCP clients close here, before the UDP servers.
+    for (auto& entry : closingTCPServers)
+    {
+        if (auto& server = entry.second)
+        {
+            server->VremoveLuaListener (this);
+            server->VstopServer();
+            server->stopThread (serverStopTimeoutMs);
+            server.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        tcpServerHandles.VreleaseHandle (entry.first);
+    }
 
-    for (auto& entry : servers)
+    for (auto& entry : closingTCPClients)
+    {
+        if (auto& tcpClient = entry.second)
+        {
+            tcpClient->VcloseAllConnections();
+            tcpClient->VstopClient();
+            tcpClient->VremoveListener (this);
+            tcpClient.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        tcpClientHandles.VreleaseHandle (entry.first);
+    }
+
+    for (auto& entry : closingUDPServers)
     {
         if (auto& server = entry.second)
         {
@@ -214,6 +257,44 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
         client->VstopClient();
 
     // URL clients and HTTP clients close here, last.
+
+    vjoinRetired (true);
+}
+
+void VLuaDeviceDriverProcessor::vretire (std::function<void()> stopAndDelete)
+{
+    vjoinRetired (false);
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread thread ([job = std::move (stopAndDelete), done]
+                        {
+                            job();
+                            done->store (true);
+                        });
+    const juce::ScopedLock sl (networkLock);
+    retiring.push_back ({ std::move (thread), std::move (done) });
+}
+
+void VLuaDeviceDriverProcessor::vjoinRetired (bool all)
+{
+    std::vector<Retiring> joining;
+    {
+        const juce::ScopedLock sl (networkLock);
+        for (auto it = retiring.begin(); it != retiring.end();)
+        {
+            if (all || it->done->load())
+            {
+                joining.push_back (std::move (*it));
+                it = retiring.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (auto& entry : joining)
+        if (entry.thread.joinable())
+            entry.thread.join();
 }
 
 //==============================================================================
@@ -273,11 +354,401 @@ juce::int64 VLuaDeviceDriverProcessor::VgetScriptTimeLeftMs() const
     return sandbox != nullptr ? sandbox->VgetTimeLeftMs() : (juce::int64) limits.budgetMs;
 }
 
-bool VLuaDeviceDriverProcessor::VrunScriptFunction (int, const std::vector<Value>&, std::vector<Value>&)
+void VLuaDeviceDriverProcessor::VsetNetworkTimings (NetworkTimings timings)
 {
-    // The bodies of the network, URL, HTTP, timer, user-interface and log functions
-    // join here; until then each gives its failure results.
+    const juce::ScopedLock sl (networkLock);
+    networkTimings = std::move (timings);
+}
+
+bool VLuaDeviceDriverProcessor::VrunScriptFunction (int functionIndex, const std::vector<Value>& arguments,
+                                                    std::vector<Value>& results)
+{
+    const auto number = [&] (size_t i) { return VLuaSandbox::VtruncateToInt32 (arguments[i].number); };
+    const auto bytes = [&] (size_t i) -> const std::string& { return arguments[i].text; };
+    const auto text = [&] (size_t i) { return vtextOf (arguments[i].text); };
+    const auto giveFlag = [&] (bool flag) { results = { Value::Boolean (flag) }; return true; };
+    const auto giveHandle = [&] (uint32_t handle) { results = { Value::Number (handle) }; return true; };
+
+    using I = VLuaScriptInterface::Index;
+    switch (functionIndex)
+    {
+        case I::tcpServerSetup:        return giveHandle (VTCPServerSetup (number (0), number (1)));
+        case I::tcpServerClose:        return giveFlag (VTCPServerClose (number (0)));
+        case I::tcpServerReplyMessage: return giveFlag (VTCPServerReplyMessage (number (0), number (1), bytes (2)));
+        case I::tcpClientSetup:        return giveHandle (VTCPClientSetup (text (0), number (1), number (2)));
+        case I::tcpClientClose:        return giveFlag (VTCPClientClose (number (0)));
+        case I::tcpClientIsConnected:  return giveFlag (VTCPClientIsConnected (number (0)));
+        case I::tcpClientSendMessage:  return giveFlag (VTCPClientSendMessage (number (0), bytes (1)));
+        case I::udpServerSetup:        return giveHandle (VUDPServerSetup (number (0)));
+        case I::udpServerClose:        return giveFlag (VUDPServerClose (number (0)));
+        case I::udpClientSendMessage:  return giveFlag (VUDPClientSendMessage (text (0), number (1), number (2), bytes (3)));
+
+        case I::uiUpdateRequest:       VUIUpdateRequest (text (0), text (1)); return giveFlag (true);
+        case I::uiGetStatus:           results = { Value::Text (vbytesOf (VUIGetStatus (text (0)))) }; return true;
+        case I::startTimer:            VStartTimer (number (0)); return giveFlag (true);
+        case I::stopTimer:             VStopTimer(); return giveFlag (true);
+        case I::sleep:                 VSleep (number (0)); return giveFlag (true);
+        case I::consoleLog:            VConsoleLog (bytes (0)); return giveFlag (true);
+
+        default:
+            // The URL and HTTP functions join here; until then each gives its failure results.
+            return false;
+    }
+}
+
+//==============================================================================
+// TCP servers
+
+uint32_t VLuaDeviceDriverProcessor::VTCPServerSetup (int port, int idleTimeoutMs)
+{
+    if (port <= 0)
+    {
+        VlogToConsole ("VTCPServerSetup: Error setup TCP server at Port : " + juce::String (port));
+        return 0;
+    }
+
+    VTCPServerTimings timings;
+    {
+        const juce::ScopedLock sl (networkLock);
+        timings = networkTimings.server;
+    }
+    bool listening = false;
+    auto server = std::make_shared<VTCPLuaServer> (port, listening, timings);
+    if (! listening)
+    {
+        VlogToConsole ("VTCPServerSetup: Error creating TCP Server Port : " + juce::String (port));
+        return 0;
+    }
+
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = tcpServerHandles.VallocateHandle (server.get());
+        if (handle == 0)
+            return 0;
+        server->VsetServerHandle ((int) handle);
+        tcpServers[handle] = server;
+    }
+    server->VaddLuaListener (this);
+    server->VsetProcessorIdleLimit (idleTimeoutMs);
+    server->startThread();
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPServerClose (int serverHandle)
+{
+    std::shared_ptr<VTCPLuaServer> server;
+    {
+        const juce::ScopedLock sl (networkLock);
+        const auto found = tcpServers.find ((uint32_t) serverHandle);
+        if (found == tcpServers.end())
+        {
+            VlogToConsole ("VTCPServerClose: Error cannot find server ID : " + juce::String (serverHandle));
+            return false;
+        }
+        server = std::move (found->second);
+        tcpServers.erase (found);
+        tcpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
+    }
+    if (server == nullptr)
+    {
+        VlogToConsole ("VTCPServerClose: Error detected null server object for server ID : " + juce::String (serverHandle));
+        return false;
+    }
+
+    server->VremoveLuaListener (this);
+    vretire ([server]() mutable
+             {
+                 server->VstopServer();
+                 server->stopThread (serverStopTimeoutMs);
+                 server.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPServerReplyMessage (int serverHandle, int connectionID, const std::string& data)
+{
+    std::shared_ptr<VTCPLuaServer> server;
+    {
+        const juce::ScopedLock sl (networkLock);
+        const auto found = tcpServers.find ((uint32_t) serverHandle);
+        if (found == tcpServers.end())
+        {
+            VlogToConsole ("VTCPServerReplyMessage: Error cannot find server ID : " + juce::String (serverHandle));
+            return false;
+        }
+        server = found->second;
+        if (server == nullptr)
+        {
+            tcpServers.erase (found);
+            tcpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
+        }
+    }
+    if (server == nullptr)
+    {
+        VlogToConsole ("VTCPServerReplyMessage: Error detected null server object for server ID : "
+                       + juce::String (serverHandle));
+        return false;
+    }
+    return server->VsendMessageToConnection (connectionID, data.data(), (int) data.size());
+}
+
+uint32_t VLuaDeviceDriverProcessor::vfindTCPServerHandle (int port) const
+{
+    const juce::ScopedLock sl (networkLock);
+    for (const auto& entry : tcpServers)
+        if (entry.second != nullptr && entry.second->VgetBoundPort() == port)
+            return entry.first;
+    return 0;
+}
+
+//==============================================================================
+// TCP clients
+
+uint32_t VLuaDeviceDriverProcessor::VTCPClientSetup (const juce::String& address, int port, int idleTimeoutMs)
+{
+    if (address.isEmpty() || port <= 0)
+    {
+        VlogToConsole ("VTCPClientSetup: Invalid TCP IP and Port : " + address + ":" + juce::String (port));
+        return 0;
+    }
+
+    VTCPFramedTimings timings;
+    {
+        const juce::ScopedLock sl (networkLock);
+        timings = networkTimings.client;
+    }
+    auto client = std::make_shared<VTCPLuaClient> (address, port, timings);
+    client->VsetIdleTimeout (idleTimeoutMs);
+
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = tcpClientHandles.VallocateHandle (client.get());
+        if (handle == 0)
+            return 0;
+        client->VsetClientHandle (handle);
+        tcpClients[handle] = client;
+    }
+    client->VaddListener (this);
+    client->VstartClient();
+    return handle;
+}
+
+namespace
+{
+/** The client of the handle, or null with the console text of the operation. */
+template <typename Map>
+typename Map::mapped_type vfindScriptClient (Map& clients, VUnique32BitID& handles, juce::CriticalSection& mapLock,
+                                             int handle, const char* operation, bool take,
+                                             VLuaDeviceDriverProcessor& processor)
+{
+    typename Map::mapped_type client;
+    bool found = false;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto entry = clients.find ((uint32_t) handle);
+        if (entry != clients.end())
+        {
+            found = true;
+            client = entry->second;
+            if (client == nullptr || take)
+            {
+                clients.erase (entry);
+                handles.VreleaseHandle ((uint32_t) handle);
+            }
+        }
+    }
+    if (! found)
+        processor.VlogToConsole (juce::String (operation) + ": Error cannot find client ID : " + juce::String (handle));
+    else if (client == nullptr)
+        processor.VlogToConsole (juce::String (operation) + ": Error detected null client object for client ID : "
+                                 + juce::String (handle));
+    return client;
+}
+} // namespace
+
+bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
+{
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientClose", true,
+                                     *this);
+    if (client == nullptr)
+        return false;
+
+    client->VcloseAllConnections();
+    client->VremoveListener (this);
+    vretire ([client]() mutable
+             {
+                 client->VstopClient();
+                 client.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPClientIsConnected (int clientHandle)
+{
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientIsConnected",
+                                     false, *this);
+    return client != nullptr && client->VisConnected();
+}
+
+bool VLuaDeviceDriverProcessor::VTCPClientSendMessage (int clientHandle, const std::string& data)
+{
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientSendMessage",
+                                     false, *this);
+    if (client == nullptr)
+        return false;
+    bool created = false;
+    return client->VsendMessage (data.data(), (int) data.size(), created);
+}
+
+//==============================================================================
+// UDP
+
+uint32_t VLuaDeviceDriverProcessor::VUDPServerSetup (int port)
+{
+    if (port <= 0)
+    {
+        VlogToConsole ("VUDPServerSetup: Invalid UDP Server Port : " + juce::String (port));
+        return 0;
+    }
+    bool bound = false;
+    auto server = std::make_unique<VUDPLuaServer> (port, bound);
+    if (! bound)
+    {
+        VlogToConsole ("VUDPServerSetup: Error creating UDP Server Port : " + juce::String (port));
+        return 0;
+    }
+    return VaddUDPServer (std::move (server));
+}
+
+bool VLuaDeviceDriverProcessor::VUDPServerClose (int serverHandle)
+{
+    std::shared_ptr<VUDPLuaServer> server;
+    {
+        const juce::ScopedLock sl (networkLock);
+        const auto found = udpServers.find ((uint32_t) serverHandle);
+        if (found == udpServers.end())
+        {
+            VlogToConsole ("VUDPServerClose: Error cannot find server ID : " + juce::String (serverHandle));
+            return false;
+        }
+        server = std::move (found->second);
+        udpServers.erase (found);
+        udpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
+    }
+    if (server == nullptr)
+    {
+        VlogToConsole ("VUDPServerClose: Error detected null server object for server ID : " + juce::String (serverHandle));
+        return false;
+    }
+
+    vretire ([server, this]() mutable
+             {
+                 server->VstopServer();
+                 server->stopThread (serverStopTimeoutMs);
+                 // The server's listener list may change only while its thread is stopped.
+                 server->VremoveLuaListener (this);
+                 server.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VUDPClientSendMessage (const juce::String& address, int port, int localPort,
+                                                       const std::string& data)
+{
+    auto client = VgetUDPClient();
+    if (client == nullptr)
+        return false;
+    if (client->VsendMessage (address, port, localPort, data.data(), (unsigned int) data.size()))
+        return true;
+    VlogToConsole ("VUDPClientSendMessage: Error sending UDP message to remote " + address + ":" + juce::String (port));
     return false;
+}
+
+//==============================================================================
+// Timer, user interface and log
+
+void VLuaDeviceDriverProcessor::VStartTimer (int intervalMs)
+{
+    if (intervalMs < 0)
+    {
+        VlogToConsole (negativeTimerText);
+        return;
+    }
+    if (intervalMs < minimumTimerIntervalMs)
+    {
+        VlogToConsole (shortTimerText + juce::String (minimumTimerIntervalMs) + ". Timer ignored!");
+        return;
+    }
+    stopTimer();
+    timerInterval = intervalMs;
+    startTimer (intervalMs);
+}
+
+void VLuaDeviceDriverProcessor::VStopTimer()
+{
+    stopTimer();
+    timerInterval = 0;
+}
+
+void VLuaDeviceDriverProcessor::VSleep (int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    // No script entry may outlast its budget, a sleeping one included.
+    const auto wait = juce::jmin ((juce::int64) milliseconds, VgetScriptTimeLeftMs());
+    if (wait > 0)
+        stopEvent.wait ((int) wait);
+}
+
+void VLuaDeviceDriverProcessor::VfillObjectIdentifier (VDSPGenericParameterID& identifier,
+                                                       const juce::String& objectName, bool withProtocol) const
+{
+    uint32_t address = 0;
+    if (! VUtility::VparseIPAddress (deviceIP, address))
+        address = 0;
+    identifier.VsetDeviceID (address);
+    identifier.VaddKeyAttributeString (objectName);
+    identifier.VsetKeyAttributeString (0, objectName);
+    if (withProtocol)
+    {
+        bool changed = false;
+        identifier.VsetProtocolID (driver != nullptr ? driver->VgetDefinitionID() : 0, changed);
+    }
+    identifier.VcomputeParameterKey();
+}
+
+void VLuaDeviceDriverProcessor::VUIUpdateRequest (const juce::String& objectName, const juce::String& value)
+{
+    VDSPGenericParameterID identifier;
+    VfillObjectIdentifier (identifier, objectName, true);
+    const juce::var wrapped (value);
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
+                                         { listener.VLuaDeviceDriverDataUpdated (&identifier, wrapped, true); });
+}
+
+juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& objectName)
+{
+    VDSPGenericParameterID identifier;
+    VfillObjectIdentifier (identifier, objectName, false);
+    juce::var value;
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
+                                         { listener.VLuaDeviceDriverDataGetState (&identifier, value); });
+    return value.isVoid() || value.isUndefined() ? juce::String() : value.toString();
+}
+
+void VLuaDeviceDriverProcessor::VConsoleLog (const std::string& bytes)
+{
+    const auto text = vtextOf (bytes);
+    if (VLuaDeviceDriverManager::VisOnlineTestMode())
+        VlogToConsole (text);
+    if (VLuaDeviceDriverManager::VisLuaDebugLogging())
+        VUtility::VlogMessageString (1, "Lua Log : " + text);
 }
 
 //==============================================================================
@@ -310,13 +781,6 @@ void VLuaDeviceDriverProcessor::VuiUpdated (const VDSPGenericParameterID* identi
 
     vcallCallback ("LuaUIUpdatedCallback", "Unknown Error when trying to call LuaUIUpdatedCallback\n",
                    { Value::Text (vbytesOf (objectName)), Value::Text (vbytesOf (value.toString())) });
-}
-
-uint32_t VLuaDeviceDriverProcessor::vfindTCPServerHandle (int) const
-{
-    // TCP servers join with their script functions, each found here by its port;
-    // until then no connection belongs to a server of the script.
-    return 0;
 }
 
 void VLuaDeviceDriverProcessor::VtcpServerConnectionCreatedHandler (int connectionHandle, VTCPProcessor*, int port)
@@ -383,8 +847,28 @@ void VLuaDeviceDriverProcessor::timerCallback()
         stopTimer();
         return;
     }
+
+    // The message thread never waits for a script running on another thread.
+    const juce::ScopedTryLock tryLock (lock);
+    if (! tryLock.isLocked())
+    {
+        if (timerInterval.load() < 1)
+            stopTimer();
+        else
+            startTimer (timerRetryMs);
+        return;
+    }
+
     // The timer's own text names the handler, not the script function.
     vcallCallback ("LuaTimerCallback", "Unknown Error when trying to call LuaTimerHandler\n", {});
+
+    // The script may have changed the interval; the next tick comes one interval
+    // after this one ended.
+    const int interval = timerInterval.load();
+    if (interval < 1 || stopFlag.load())
+        stopTimer();
+    else
+        startTimer (interval);
 }
 
 //==============================================================================
@@ -432,4 +916,16 @@ bool VLuaDeviceDriverProcessor::VhasUDPClient() const
 {
     const juce::ScopedLock sl (networkLock);
     return udpClient != nullptr;
+}
+
+int VLuaDeviceDriverProcessor::VgetTCPServerCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) tcpServers.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetTCPClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) tcpClients.size();
 }

@@ -5,17 +5,24 @@
 #include "lua/VLuaDeviceDriverListener.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "net/VLuaNetworkListener.h"
+#include "net/VTCPFramedTimings.h"
+#include "net/VTCPServerTimings.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 class VDSPGenericParameterID;
 class VLuaDeviceDriverDefinition;
+class VTCPLuaClient;
+class VTCPLuaServer;
 class VUDPClient;
 class VUDPLuaServer;
 
@@ -38,7 +45,11 @@ class VUDPLuaServer;
     lock and its listeners are called under it; reading it (`VgetConsoleText`) does
     not wait for a running script. The network objects' maps have their own small
     lock, never held across a stop or a join, so stopping never waits for the
-    processor lock while a network thread holds it.
+    processor lock while a network thread holds it. A network object the script
+    closes leaves the maps at once (its handle is free again) and is stopped and
+    deleted on a thread of its own: the script never joins a network thread while it
+    holds the processor lock, which that thread (or the network tick) may be waiting
+    for. `VcloseAllNetworkObjects` waits for those threads too.
 
     Once stopped (`VstopDriver`), the processor runs no script until it is started
     again: events that still arrive are dropped.
@@ -49,6 +60,14 @@ class VLuaDeviceDriverProcessor : public VLuaNetworkListener,
 {
 public:
     using Value = VLuaSandbox::Value;
+
+    /** The waits of the network objects the script opens; tests shorten them and hand
+        in their own clocks. */
+    struct NetworkTimings
+    {
+        VTCPServerTimings server;
+        VTCPFramedTimings client;
+    };
 
     VLuaDeviceDriverProcessor (const juce::String& deviceIP,
                                std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
@@ -107,6 +126,9 @@ public:
     /** Milliseconds left of the running script entry's budget. */
     juce::int64 VgetScriptTimeLeftMs() const;
 
+    /** For the network objects opened from now on. */
+    void VsetNetworkTimings (NetworkTimings timings);
+
     //==============================================================================
     // Events that call the script
 
@@ -132,8 +154,59 @@ public:
     /** Idles in 50 ms steps until told to exit or stopped. */
     void run() override;
 
-    /** Calls `LuaTimerCallback`. */
+    /** Calls `LuaTimerCallback` when the processor lock is free at once; else tries
+        again in 10 ms (or stops when no interval is set). Then restarts the timer
+        with the interval the script left, or stops it. */
     void timerCallback() override;
+
+    //==============================================================================
+    // The operations behind the script functions. Each runs on the script's thread
+    // under the processor lock, writes its failure texts to the console and returns
+    // the function's result. Handles are the script's numbers, written back as given.
+
+    /** A listening server with the idle time-out (0 or less: connections are never
+        reported closed); its handle, or 0. */
+    uint32_t VTCPServerSetup (int port, int idleTimeoutMs);
+    bool VTCPServerClose (int serverHandle);
+    bool VTCPServerReplyMessage (int serverHandle, int connectionID, const std::string& data);
+
+    /** A client for the address and port; no connection is opened yet. Its handle, or 0. */
+    uint32_t VTCPClientSetup (const juce::String& address, int port, int idleTimeoutMs);
+    bool VTCPClientClose (int clientHandle);
+    bool VTCPClientIsConnected (int clientHandle);
+    bool VTCPClientSendMessage (int clientHandle, const std::string& data);
+
+    uint32_t VUDPServerSetup (int port);
+    bool VUDPServerClose (int serverHandle);
+    bool VUDPClientSendMessage (const juce::String& address, int port, int localPort, const std::string& data);
+
+    /** Below 0 and below 50 only a warning; else (re)starts the timer with the interval. */
+    void VStartTimer (int intervalMs);
+    void VStopTimer();
+    /** Waits, holding the processor lock, at most the script's remaining budget; a
+        stop of the driver ends the wait. */
+    void VSleep (int milliseconds);
+
+    /** Hands the value of the driver object to the listeners (create flag set). */
+    void VUIUpdateRequest (const juce::String& objectName, const juce::String& value);
+    /** The value the listeners give for the driver object; "" when none. */
+    juce::String VUIGetStatus (const juce::String& objectName);
+    /** The script's log text (UTF-8; ill-formed bytes replaced): to the console while
+        the online test runs, to the application log while Lua debug logging is on. */
+    void VConsoleLog (const std::string& text);
+
+    /** The identifier of a driver object: the device address, the name as key
+        attribute 0 and, with `withProtocol`, the driver ID; its key computed. */
+    void VfillObjectIdentifier (VDSPGenericParameterID& identifier, const juce::String& objectName,
+                                bool withProtocol) const;
+
+    int VgetTimerInterval() const noexcept          { return timerInterval.load(); }
+
+    /** The console texts of the timer. */
+    static constexpr const char* negativeTimerText = "*** Warning *** VStartTimer called with negative interval. Ignored!";
+    static constexpr const char* shortTimerText = "*** Warning *** VStartTimer inteval cannot be smaller than min interval : ";
+    static constexpr int minimumTimerIntervalMs = 50;
+    static constexpr int timerRetryMs = 10;
 
     //==============================================================================
     // Network objects
@@ -148,6 +221,8 @@ public:
 
     int VgetUDPServerCount() const;
     bool VhasUDPClient() const;
+    int VgetTCPServerCount() const;
+    int VgetTCPClientCount() const;
 
     //==============================================================================
     /** The body of script interface function `functionIndex`
@@ -170,6 +245,10 @@ private:
                         bool isReply = false);
     Value vbuildParameterTable() const;
     uint32_t vfindTCPServerHandle (int port) const;
+    /** Stops and deletes a network object the script closed, on a thread of its own. */
+    void vretire (std::function<void()> stopAndDelete);
+    /** Waits for the retiring threads (all, or only those already done). */
+    void vjoinRetired (bool all);
 
     const juce::String deviceIP;
     const std::shared_ptr<const VLuaDeviceDriverDefinition> driver;
@@ -182,6 +261,7 @@ private:
     std::atomic<bool> stopFlag { false };
     std::atomic<bool> inReply { false };
     std::atomic<int> timerInterval { 0 };
+    juce::WaitableEvent stopEvent { true };   // set while stopped; ends `VSleep`
 
     juce::CriticalSection lock;
     juce::Array<VLuaDeviceDriverListener*, juce::CriticalSection> listeners;
@@ -194,8 +274,18 @@ private:
     // script functions.
     mutable juce::CriticalSection networkLock;
     VUnique32BitID tcpServerHandles, tcpClientHandles, udpServerHandles, urlClientHandles, httpClientHandles;
-    std::map<uint32_t, std::unique_ptr<VUDPLuaServer>> udpServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaServer>> tcpServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> tcpClients;
+    std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> udpServers;
     std::shared_ptr<VUDPClient> udpClient;
+    NetworkTimings networkTimings;
+
+    struct Retiring
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Retiring> retiring;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLuaDeviceDriverProcessor)
 };

@@ -337,8 +337,8 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptInterfaceIsRegisteredInOrderWithItsFa
     for (size_t i = 0; i < functions.size(); ++i)
         EXPECT_STREQ (functions[i].name, names[i]);
 
-    // Each function called with suitable arguments, with text for the ID and with
-    // another processor's ID describes its results; until the bodies exist all fail.
+    // Each function called with text for the ID and with another processor's ID
+    // gives its failure results and writes nothing to the console.
     auto processor = makeProcessor (R"(
         local calls = {
             { "VTCPServerSetup", 5000, 0 }, { "VTCPServerClose", 1 }, { "VTCPServerReplyMessage", 1, 1, "d" },
@@ -365,10 +365,9 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptInterfaceIsRegisteredInOrderWithItsFa
             local lines = {}
             for _, call in ipairs (calls) do
                 local f = _G[call[1]]
-                local own = describe (f (id, table.unpack (call, 2)))
                 local text = describe (f ("abc", table.unpack (call, 2)))
                 local other = describe (f (id + 1, table.unpack (call, 2)))
-                lines[#lines + 1] = call[1] .. "=" .. own .. (own == text and own == other and "" or " DIFFERS")
+                lines[#lines + 1] = call[1] .. "=" .. text .. (text == other and "" or " DIFFERS")
             end
             error (table.concat (lines, "\n"), 0)
         end
