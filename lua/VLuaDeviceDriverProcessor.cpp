@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "core/VSystemSettings.h"
 #include "core/VUTF8.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
@@ -11,6 +12,8 @@
 #include "net/VTCPLuaServer.h"
 #include "net/VUDPClient.h"
 #include "net/VUDPLuaServer.h"
+#include "net/VURLClientConnection.h"
+#include "net/VURLCurlClientConnection.h"
 #include "protocols/VDSPGenericParameterID.h"
 
 namespace
@@ -39,6 +42,7 @@ juce::String vmessageLine (const VLuaSandbox::Outcome& outcome)
 
 constexpr int threadStopTimeoutMs = 10000;
 constexpr int serverStopTimeoutMs = 120000;
+constexpr int httpClosePauseMs = 30;   // lets a transfer's last pass see the stop
 } // namespace
 
 //==============================================================================
@@ -205,8 +209,12 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
     std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> closingTCPClients;
     std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> closingUDPServers;
     std::shared_ptr<VUDPClient> client;
+    std::map<uint32_t, std::shared_ptr<VURLClientConnection>> closingURLClients;
+    std::map<uint32_t, std::shared_ptr<VURLCurlClientConnection>> closingHTTPClients;
     {
         const juce::ScopedLock sl (networkLock);
+        closingURLClients.swap (urlClients);
+        closingHTTPClients.swap (httpClients);
         closingTCPServers.swap (tcpServers);
         closingTCPClients.swap (tcpClients);
         closingUDPServers.swap (udpServers);
@@ -256,7 +264,30 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
     if (client != nullptr)
         client->VstopClient();
 
-    // URL clients and HTTP clients close here, last.
+    for (auto& entry : closingURLClients)
+    {
+        if (auto& urlClient = entry.second)
+        {
+            urlClient->VstopConnection();
+            urlClient->VremoveURLConnectionListener (this);
+            urlClient.reset();   // cancels a request in hand, stops the thread
+        }
+        const juce::ScopedLock sl (networkLock);
+        urlClientHandles.VreleaseHandle (entry.first);
+    }
+
+    for (auto& entry : closingHTTPClients)
+    {
+        if (auto& httpClient = entry.second)
+        {
+            httpClient->VstopConnection();
+            httpClient->VremoveURLConnectionListener (this);
+            juce::Thread::sleep (httpClosePauseMs);
+            httpClient.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        httpClientHandles.VreleaseHandle (entry.first);
+    }
 
     vjoinRetired (true);
 }
@@ -368,6 +399,15 @@ bool VLuaDeviceDriverProcessor::VrunScriptFunction (int functionIndex, const std
     const auto text = [&] (size_t i) { return vtextOf (arguments[i].text); };
     const auto giveFlag = [&] (bool flag) { results = { Value::Boolean (flag) }; return true; };
     const auto giveHandle = [&] (uint32_t handle) { results = { Value::Number (handle) }; return true; };
+    const auto giveReply = [&] (const Reply& reply, bool withJsonFlag)
+    {
+        if (! reply.ok)
+            return false;
+        results = { Value::Text (vbytesOf (reply.body)), Value::Number (reply.status) };
+        if (withJsonFlag)
+            results.push_back (Value::Boolean (reply.json));
+        return true;
+    };
 
     using I = VLuaScriptInterface::Index;
     switch (functionIndex)
@@ -390,8 +430,27 @@ bool VLuaDeviceDriverProcessor::VrunScriptFunction (int functionIndex, const std
         case I::sleep:                 VSleep (number (0)); return giveFlag (true);
         case I::consoleLog:            VConsoleLog (bytes (0)); return giveFlag (true);
 
+        case I::urlClientSetup:        return giveHandle (VURLClientSetup());
+        case I::urlClientClose:        return giveFlag (VURLClientClose (number (0)));
+        case I::urlSendGetRequest:     return giveReply (VURLSendRequest (number (0), text (1), true, {}, {}, {}), true);
+        case I::urlSendRequest:
+            return giveReply (VURLSendRequest (number (0), text (1), false, text (2), text (3), text (4)), true);
+        case I::urlSendBackgroundGetRequest:
+            return giveFlag (VURLSendBackgroundRequest (number (0), text (1), true, {}, {}, {}));
+        case I::urlSendBackgroundRequest:
+            return giveFlag (VURLSendBackgroundRequest (number (0), text (1), false, text (2), text (3), text (4)));
+        case I::urlJsonGetString:      return VURLJsonGet (number (0), text (1), 's', results);
+        case I::urlJsonGetInteger:     return VURLJsonGet (number (0), text (1), 'i', results);
+        case I::urlJsonGetDouble:      return VURLJsonGet (number (0), text (1), 'd', results);
+        case I::httpClientSetup:       return giveHandle (VHTTPClientSetup());
+        case I::httpClientClose:       return giveFlag (VHTTPClientClose (number (0)));
+        case I::httpSetPassword:       return giveFlag (VHTTPSetPassword (number (0), text (1)));
+        case I::httpSendRequest:
+            return giveReply (VHTTPSendRequest (number (0), text (1), text (2), text (3), text (4)), false);
+        case I::httpSendBackgroundRequest:
+            return giveFlag (VHTTPSendBackgroundRequest (number (0), text (1), text (2), text (3), text (4)));
+
         default:
-            // The URL and HTTP functions join here; until then each gives its failure results.
             return false;
     }
 }
@@ -541,11 +600,13 @@ uint32_t VLuaDeviceDriverProcessor::VTCPClientSetup (const juce::String& address
 
 namespace
 {
-/** The client of the handle, or null with the console text of the operation. */
+/** The client of the handle, or null with the console text of the case (followed by
+    the handle): none in the map, or an entry without a client (which is removed).
+    `take` removes the entry and frees its handle. */
 template <typename Map>
 typename Map::mapped_type vfindScriptClient (Map& clients, VUnique32BitID& handles, juce::CriticalSection& mapLock,
-                                             int handle, const char* operation, bool take,
-                                             VLuaDeviceDriverProcessor& processor)
+                                             int handle, const juce::String& notFoundText, const juce::String& nullText,
+                                             bool take, VLuaDeviceDriverProcessor& processor)
 {
     typename Map::mapped_type client;
     bool found = false;
@@ -564,18 +625,21 @@ typename Map::mapped_type vfindScriptClient (Map& clients, VUnique32BitID& handl
         }
     }
     if (! found)
-        processor.VlogToConsole (juce::String (operation) + ": Error cannot find client ID : " + juce::String (handle));
+        processor.VlogToConsole (notFoundText + juce::String (handle));
     else if (client == nullptr)
-        processor.VlogToConsole (juce::String (operation) + ": Error detected null client object for client ID : "
-                                 + juce::String (handle));
+        processor.VlogToConsole (nullText + juce::String (handle));
     return client;
 }
+
+/** The two texts of a TCP client operation. */
+juce::String vtcpNotFound (const char* operation)  { return juce::String (operation) + ": Error cannot find client ID : "; }
+juce::String vtcpNull (const char* operation)      { return juce::String (operation) + ": Error detected null client object for client ID : "; }
 } // namespace
 
 bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientClose", true,
-                                     *this);
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientClose"),
+                                     vtcpNull ("VTCPClientClose"), true, *this);
     if (client == nullptr)
         return false;
 
@@ -591,15 +655,15 @@ bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
 
 bool VLuaDeviceDriverProcessor::VTCPClientIsConnected (int clientHandle)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientIsConnected",
-                                     false, *this);
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientIsConnected"),
+                                     vtcpNull ("VTCPClientIsConnected"), false, *this);
     return client != nullptr && client->VisConnected();
 }
 
 bool VLuaDeviceDriverProcessor::VTCPClientSendMessage (int clientHandle, const std::string& data)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, "VTCPClientSendMessage",
-                                     false, *this);
+    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientSendMessage"),
+                                     vtcpNull ("VTCPClientSendMessage"), false, *this);
     if (client == nullptr)
         return false;
     bool created = false;
@@ -668,6 +732,234 @@ bool VLuaDeviceDriverProcessor::VUDPClientSendMessage (const juce::String& addre
         return true;
     VlogToConsole ("VUDPClientSendMessage: Error sending UDP message to remote " + address + ":" + juce::String (port));
     return false;
+}
+
+//==============================================================================
+// URL clients
+
+namespace
+{
+juce::String vurlNotFound (const char* operation)  { return juce::String (operation) + ": Error cannot find client ID : "; }
+juce::String vurlNull (const char* operation)      { return juce::String (operation) + ": Error detected null URL client object for client ID : "; }
+
+/** The wait of a blocking request: the script's remaining budget less a tenth (at
+    most 100 ms), so that the script can still act on the failure; at least 1 ms. */
+int vrequestTimeoutMs (juce::int64 timeLeftMs)
+{
+    const auto margin = juce::jmin ((juce::int64) 100, timeLeftMs / 10);
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), timeLeftMs - margin);
+}
+} // namespace
+
+uint32_t VLuaDeviceDriverProcessor::VURLClientSetup()
+{
+    auto client = std::make_shared<VURLClientConnection>();
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = urlClientHandles.VallocateHandle (client.get());
+        if (handle == 0)
+        {
+            VlogToConsole ("VURLClientSetup: Error creating URL Client");
+            return 0;
+        }
+        client->VsetHandle ((int) handle);
+        urlClients[handle] = client;
+    }
+    client->VaddURLConnectionListener (this);
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VURLClientClose (int clientHandle)
+{
+    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VURLClientClose"), vurlNull ("VURLClientClose"), true, *this);
+    if (client == nullptr)
+        return false;
+    client->VstopConnection();
+    client->VremoveURLConnectionListener (this);
+    // Deleting cancels a request in hand and stops the thread, which may be this one.
+    vretire ([client]() mutable { client.reset(); });
+    return true;
+}
+
+VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VURLSendRequest (int clientHandle, const juce::String& url,
+                                                                             bool isGet, const juce::String& method,
+                                                                             const juce::String& headers,
+                                                                             const juce::String& body)
+{
+    const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendGetRequest"
+                                  : "VLuaDeviceDriverProcessor::VURLSendRequest";
+    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    Reply reply;
+    // Only web resources: the stream would open file URLs as local files.
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return reply;
+
+    const auto timeLeft = VgetScriptTimeLeftMs();
+    if (timeLeft <= 0)
+        return reply;
+
+    int status = 0;
+    bool json = false;
+    const auto received = isGet ? client->VsendGetRequest (url, status, json, vrequestTimeoutMs (timeLeft))
+                                : client->VsendRequest (url, method, headers, body, status, json,
+                                                        vrequestTimeoutMs (timeLeft));
+    if (status <= 0)
+        return reply;   // no answer (refused, cut or out of time)
+    reply.ok = true;
+    reply.body = received;
+    reply.status = status;
+    reply.json = json;
+    return reply;
+}
+
+bool VLuaDeviceDriverProcessor::VURLSendBackgroundRequest (int clientHandle, const juce::String& url, bool isGet,
+                                                           const juce::String& method, const juce::String& headers,
+                                                           const juce::String& body)
+{
+    const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendBackgroundGetRequest"
+                                  : "VLuaDeviceDriverProcessor::VURLSendBackgroundRequest";
+    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return false;
+    return isGet ? client->VsendBackgroundGetRequest (url) : client->VsendBackgroundRequest (url, method, headers, body);
+}
+
+bool VLuaDeviceDriverProcessor::VURLJsonGet (int clientHandle, const juce::String& member, char kind,
+                                             std::vector<Value>& results)
+{
+    const juce::ScopedLock sl (lock);
+    const char* operation = kind == 's' ? "VURLJsonGetString" : kind == 'i' ? "VURLJsonGetInteger" : "VURLJsonGetDouble";
+    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    if (client == nullptr)
+        return false;
+
+    // In a reply callback the reply being delivered, else the last blocking one.
+    const bool background = inReply.load();
+    switch (kind)
+    {
+        case 's':
+        {
+            juce::String value;
+            const bool found = client->VjsonGetString (member, background, value);
+            results = { Value::Boolean (found), Value::Text (vbytesOf (found ? value : juce::String())) };
+            return true;
+        }
+        case 'i':
+        {
+            juce::int64 value = 0;
+            const bool found = client->VjsonGetInteger (member, ! background, value);
+            const auto clamped = juce::jlimit ((juce::int64) std::numeric_limits<int32_t>::min(),
+                                               (juce::int64) std::numeric_limits<int32_t>::max(), value);
+            results = { Value::Boolean (found), Value::Number (found ? (double) clamped : 0.0) };
+            return true;
+        }
+        default:
+        {
+            double value = 0;
+            const bool found = client->VjsonGetDouble (member, ! background, value);
+            results = { Value::Boolean (found), Value::Number (found ? value : 0.0) };
+            return true;
+        }
+    }
+}
+
+//==============================================================================
+// HTTP clients
+
+namespace
+{
+const char* const httpSetPasswordText =
+    "VLuaDeviceDriverProcessor::VHTTPClientSetPassword: Error detected null URL client object for client ID : ";
+const char* const httpAsyncText =
+    "VLuaDeviceDriverProcessor::VHTTPSendAsyncRequest: Error detected null URL client object for client ID : ";
+} // namespace
+
+uint32_t VLuaDeviceDriverProcessor::VHTTPClientSetup()
+{
+    auto client = std::make_shared<VURLCurlClientConnection>();
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = httpClientHandles.VallocateHandle (client.get());
+        if (handle == 0)
+            return 0;
+        client->VsetHandle ((int) handle);
+        httpClients[handle] = client;
+    }
+    client->VaddURLConnectionListener (this);
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPClientClose (int clientHandle)
+{
+    // The text's spelling is what drivers' authors know from the console.
+    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VHTTLClientClose"), vurlNull ("VHTTLClientClose"), true, *this);
+    if (client == nullptr)
+        return false;
+    client->VstopConnection();
+    client->VremoveURLConnectionListener (this);
+    vretire ([client]() mutable
+             {
+                 juce::Thread::sleep (httpClosePauseMs);
+                 client.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPSetPassword (int clientHandle, const juce::String& credentials)
+{
+    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle, httpSetPasswordText,
+                                     httpSetPasswordText, false, *this);
+    if (client == nullptr)
+        return false;
+    client->VsetPassword (credentials);
+    return true;
+}
+
+VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VHTTPSendRequest (int clientHandle, const juce::String& url,
+                                                                              const juce::String& method,
+                                                                              const juce::String& header,
+                                                                              const juce::String& body)
+{
+    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VLuaDeviceDriverProcessor::VHTTPSendRequest"),
+                                     vurlNull ("VLuaDeviceDriverProcessor::VHTTPSendRequest"), false, *this);
+    Reply reply;
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return reply;
+    const auto timeLeft = VgetScriptTimeLeftMs();
+    if (timeLeft <= 0)
+        return reply;
+
+    client->VsetAcceptUnverifiedPeers (! VSystemSettings::get().VisLuaHttpVerifyTLS());
+    int code = 400;
+    const auto received = client->VsendRequest (url, method, header, body, code, vrequestTimeoutMs (timeLeft));
+    reply.ok = true;
+    reply.body = code == 200 ? received : juce::String();
+    reply.status = code == 200 ? 200 : 400;
+    return reply;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPSendBackgroundRequest (int clientHandle, const juce::String& url,
+                                                            const juce::String& method, const juce::String& header,
+                                                            const juce::String& body)
+{
+    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle, httpAsyncText,
+                                     httpAsyncText, false, *this);
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return false;
+    client->VsetAcceptUnverifiedPeers (! VSystemSettings::get().VisLuaHttpVerifyTLS());
+    return client->VsendBackgroundRequest (url, method, header, body);
 }
 
 //==============================================================================
@@ -828,10 +1120,10 @@ void VLuaDeviceDriverProcessor::VurlReplyHandler (int clientID, const juce::Stri
                    true);
 }
 
-void VLuaDeviceDriverProcessor::VhttpReplyHandler (int clientID, int status, const juce::String& bytes)
+void VLuaDeviceDriverProcessor::VcurlReplyHandler (int clientID, int, const juce::String& bytes)
 {
     vcallCallback ("LuaHTTPReplyCallback", "Unknown Error when trying to call LuaHTTPReplyCallback\n",
-                   { Value::Number (clientID), Value::Text (vbytesOf (bytes)), Value::Number (status) }, true);
+                   { Value::Number (clientID), Value::Text (vbytesOf (bytes)), Value::Number (0) }, true);
 }
 
 void VLuaDeviceDriverProcessor::run()
@@ -928,4 +1220,16 @@ int VLuaDeviceDriverProcessor::VgetTCPClientCount() const
 {
     const juce::ScopedLock sl (networkLock);
     return (int) tcpClients.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetURLClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) urlClients.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetHTTPClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) httpClients.size();
 }

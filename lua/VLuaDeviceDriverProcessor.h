@@ -7,6 +7,7 @@
 #include "net/VLuaNetworkListener.h"
 #include "net/VTCPFramedTimings.h"
 #include "net/VTCPServerTimings.h"
+#include "net/VURLConnectionListener.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
@@ -25,6 +26,8 @@ class VTCPLuaClient;
 class VTCPLuaServer;
 class VUDPClient;
 class VUDPLuaServer;
+class VURLClientConnection;
+class VURLCurlClientConnection;
 
 /**
     Runs the driver script of one device: it owns the script's sandboxed Lua state
@@ -55,6 +58,7 @@ class VUDPLuaServer;
     again: events that still arrive are dropped.
 */
 class VLuaDeviceDriverProcessor : public VLuaNetworkListener,
+                                  public VURLConnectionListener,
                                   public juce::Thread,
                                   public juce::Timer
 {
@@ -146,10 +150,10 @@ public:
     /** A URL client's background reply: `LuaURLReplyCallback` (client, body, status,
         parsed), with the in-reply flag set. */
     void VurlReplyHandler (int clientID, const juce::String& url, bool isGet, int status, bool jsonParsed,
-                           const juce::String& body);
+                           const juce::String& body) override;
     /** Bytes of an HTTP client's background transfer: `LuaHTTPReplyCallback` (client,
-        bytes, status), with the in-reply flag set. */
-    void VhttpReplyHandler (int clientID, int status, const juce::String& bytes);
+        bytes, 0), with the in-reply flag set. The transfer's code is not passed on. */
+    void VcurlReplyHandler (int clientID, int code, const juce::String& bytes) override;
 
     /** Idles in 50 ms steps until told to exit or stopped. */
     void run() override;
@@ -179,6 +183,40 @@ public:
     uint32_t VUDPServerSetup (int port);
     bool VUDPServerClose (int serverHandle);
     bool VUDPClientSendMessage (const juce::String& address, int port, int localPort, const std::string& data);
+
+    /** A reply of a blocking URL or HTTP request; `ok` false gives the failure results. */
+    struct Reply
+    {
+        bool ok = false;
+        juce::String body;
+        int status = 400;
+        bool json = false;
+    };
+
+    /** A URL client (its thread starts with the first background request); its handle. */
+    uint32_t VURLClientSetup();
+    bool VURLClientClose (int clientHandle);
+    /** Blocking GET (`method` empty) or custom request within the script's remaining
+        budget; only http and https URLs. No answer at all gives the failure results. */
+    Reply VURLSendRequest (int clientHandle, const juce::String& url, bool isGet, const juce::String& method,
+                           const juce::String& headers, const juce::String& body);
+    /** Queues a background request; false when the URL is already waiting. */
+    bool VURLSendBackgroundRequest (int clientHandle, const juce::String& url, bool isGet, const juce::String& method,
+                                    const juce::String& headers, const juce::String& body);
+    /** A top-level member of the reply being delivered (in a reply callback) or of the
+        last blocking reply: `kind` 's' text, 'i' integer, 'd' double. False (and no
+        results) when the client is missing; else the found flag and the value. */
+    bool VURLJsonGet (int clientHandle, const juce::String& member, char kind, std::vector<Value>& results);
+
+    /** An HTTP client; TLS checks as `LUA_HTTP_VERIFY_TLS` says at each request. */
+    uint32_t VHTTPClientSetup();
+    bool VHTTPClientClose (int clientHandle);
+    /** "user:password" for basic authentication; never logged or shown. */
+    bool VHTTPSetPassword (int clientHandle, const juce::String& credentials);
+    Reply VHTTPSendRequest (int clientHandle, const juce::String& url, const juce::String& method,
+                            const juce::String& header, const juce::String& body);
+    bool VHTTPSendBackgroundRequest (int clientHandle, const juce::String& url, const juce::String& method,
+                                     const juce::String& header, const juce::String& body);
 
     /** Below 0 and below 50 only a warning; else (re)starts the timer with the interval. */
     void VStartTimer (int intervalMs);
@@ -223,6 +261,8 @@ public:
     bool VhasUDPClient() const;
     int VgetTCPServerCount() const;
     int VgetTCPClientCount() const;
+    int VgetURLClientCount() const;
+    int VgetHTTPClientCount() const;
 
     //==============================================================================
     /** The body of script interface function `functionIndex`
@@ -278,6 +318,8 @@ private:
     std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> tcpClients;
     std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> udpServers;
     std::shared_ptr<VUDPClient> udpClient;
+    std::map<uint32_t, std::shared_ptr<VURLClientConnection>> urlClients;
+    std::map<uint32_t, std::shared_ptr<VURLCurlClientConnection>> httpClients;
     NetworkTimings networkTimings;
 
     struct Retiring

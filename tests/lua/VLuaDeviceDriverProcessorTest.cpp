@@ -73,7 +73,7 @@ std::vector<CallbackCase> allCallbacks()
         { "LuaTCPClientMessageReceivedCallback", [] (auto& p) { p.VtcpClientMessageReceivedHandler (3, nullptr, 0); } },
         { "LuaUDPServerMessageReceivedCallback", [] (auto& p) { p.VudpServerMessageReceivedHandler (1, bytes, 1); } },
         { "LuaURLReplyCallback", [] (auto& p) { p.VurlReplyHandler (4, "http://127.0.0.1/", true, 200, true, "{}"); } },
-        { "LuaHTTPReplyCallback", [] (auto& p) { p.VhttpReplyHandler (6, 0, "abc"); } },
+        { "LuaHTTPReplyCallback", [] (auto& p) { p.VcurlReplyHandler (6, 200, "abc"); } },
         { "LuaUIUpdatedCallback", [] (auto& p) { p.VuiUpdated (&volume, juce::var (12)); } },
     };
 }
@@ -276,7 +276,7 @@ TEST (VLuaDeviceDriverProcessorTest, ReplyFlagIsSetOnlyWhileAReplyCallbackRuns)
     processor.VstartDriverScript (2);
 
     processor.VurlReplyHandler (1, "http://127.0.0.1/", true, 200, true, "{}");
-    processor.VhttpReplyHandler (1, 0, "x");
+    processor.VcurlReplyHandler (1, 0, "x");
     processor.timerCallback();
 
     EXPECT_EQ (processor.inReplyDuringCall, (std::vector<bool> { true, true, false }));

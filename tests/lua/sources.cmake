@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/lua/VLuaDeviceDriverProcessorTest.cpp
     tests/lua/VLuaScriptNetworkTest.cpp
     tests/lua/VLuaScriptTimerAndLogTest.cpp
+    tests/lua/VLuaScriptWebTest.cpp
 )
