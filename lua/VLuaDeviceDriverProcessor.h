@@ -96,8 +96,10 @@ public:
 
     bool VisStopped() const noexcept                { return stopFlag.load(); }
 
-    /** Closes and deletes every network object the script opened; their handles are
-        free again. Safe while a network thread waits for the processor lock. */
+    /** Closes and deletes every network object the script opened (TCP servers, TCP
+        clients, UDP servers, the UDP client, URL clients, then HTTP clients); their
+        handles are free again. Safe while a network thread waits for the processor
+        lock; not from inside a script (it joins the objects' threads). */
     void VcloseAllNetworkObjects();
 
     //==============================================================================
@@ -310,8 +312,8 @@ private:
     juce::String console;
 
     // The network objects: each kind numbers its handles from 1 with its own
-    // allocator. TCP servers, TCP clients, URL and HTTP clients join with their
-    // script functions.
+    // allocator. Held shared, so a script function keeps its object alive outside
+    // the map lock while a stop takes the maps apart.
     mutable juce::CriticalSection networkLock;
     VUnique32BitID tcpServerHandles, tcpClientHandles, udpServerHandles, urlClientHandles, httpClientHandles;
     std::map<uint32_t, std::shared_ptr<VTCPLuaServer>> tcpServers;

@@ -41,7 +41,7 @@ std::unique_ptr<VLuaDeviceDriverProcessor> makeNetworkProcessor (const juce::Str
     return processor;
 }
 
-juce::String call (VLuaDeviceDriverProcessor& processor, const juce::String& code)
+juce::String netCall (VLuaDeviceDriverProcessor& processor, const juce::String& code)
 {
     return VevaluateInDriver (processor, code);
 }
@@ -61,7 +61,7 @@ void tickNetwork()
     timer->timerCallback();
 }
 
-std::string bytes (const char* data, size_t size)
+std::string netBytes (const char* data, size_t size)
 {
     return std::string (data, size);
 }
@@ -77,10 +77,10 @@ TEST_F (VLuaScriptNetworkTest, TcpServerAcceptsReportsAnswersAndCloses)
     ASSERT_GT (port, 0);
     const auto portText = juce::String (port);
 
-    EXPECT_EQ (call (*processor, "return VTCPServerSetup (P, 0, 0)"),
+    EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, 0, 0)"),
                "VTCPServerSetup: Error setup TCP server at Port : 0= 0.0\n");
-    EXPECT_EQ (call (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"), "= 1.0\n");
-    EXPECT_EQ (call (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"),
+    EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"), "= 1.0\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"),
                "VTCPServerSetup: Error creating TCP Server Port : " + portText + "= 0.0\n");
     EXPECT_EQ (processor->VgetTCPServerCount(), 1);
 
@@ -89,17 +89,17 @@ TEST_F (VLuaScriptNetworkTest, TcpServerAcceptsReportsAnswersAndCloses)
     ASSERT_TRUE (peer.VisConnected());
     EXPECT_TRUE (consoleGets (*processor, "created 1.0 1.0\n"));
 
-    ASSERT_TRUE (peer.Vsend (bytes ("a\0b", 3)));
+    ASSERT_TRUE (peer.Vsend (netBytes ("a\0b", 3)));
     EXPECT_TRUE (consoleGets (*processor, "server 1.0 1.0 \"a\\0b\"\n"));
 
-    EXPECT_EQ (call (*processor, "return VTCPServerReplyMessage (P, 1, 1, 'ok\\0!'), VTCPServerReplyMessage (P, 1, 9, 'x')"),
+    EXPECT_EQ (netCall (*processor, "return VTCPServerReplyMessage (P, 1, 1, 'ok\\0!'), VTCPServerReplyMessage (P, 1, 9, 'x')"),
                "= true,false\n");
-    EXPECT_EQ (peer.Vread (4), bytes ("ok\0!", 4));
-    EXPECT_EQ (call (*processor, "return VTCPServerReplyMessage (P, 2, 1, 'x')"),
+    EXPECT_EQ (peer.Vread (4), netBytes ("ok\0!", 4));
+    EXPECT_EQ (netCall (*processor, "return VTCPServerReplyMessage (P, 2, 1, 'x')"),
                "VTCPServerReplyMessage: Error cannot find server ID : 2= false\n");
 
-    EXPECT_EQ (call (*processor, "return VTCPServerClose (P, 1)"), "= true\n");
-    EXPECT_EQ (call (*processor, "return VTCPServerClose (P, 1)"),
+    EXPECT_EQ (netCall (*processor, "return VTCPServerClose (P, 1)"), "= true\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPServerClose (P, 1)"),
                "VTCPServerClose: Error cannot find server ID : 1= false\n");
     EXPECT_EQ (processor->VgetTCPServerCount(), 0);
     EXPECT_TRUE (VwaitUntil ([&] { return VLoopbackPorts::VcanBindTcp (port); }));
@@ -112,7 +112,7 @@ TEST_F (VLuaScriptNetworkTest, IdleTimeOutReportsTheConnectionClosedAtTheTickAft
     {
         auto processor = makeNetworkProcessor();
         const int port = VLoopbackPorts::VfindFreePort();
-        ASSERT_EQ (call (*processor, "return VTCPServerSetup (P, " + juce::String (port) + ", " + juce::String (idleTimeout) + ")"),
+        ASSERT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (port) + ", " + juce::String (idleTimeout) + ")"),
                    "= 1.0\n");
         processor->VclearConsoleText();
         VLoopbackTcpPeer peer (port);
@@ -138,23 +138,23 @@ TEST_F (VLuaScriptNetworkTest, TcpClientOpensOnTheFirstSendAndDeliversTheAnswer)
 {
     VSimulatedProtocolDevice device ("127.0.0.1", 'b');
     ASSERT_TRUE (device.Vlisten());
-    device.VsetReply (bytes ("a\0b", 3), "ok");
+    device.VsetReply (netBytes ("a\0b", 3), "ok");
     const auto devicePort = juce::String (device.VgetPort());
 
     auto processor = makeNetworkProcessor();
-    EXPECT_EQ (call (*processor, "return VTCPClientSetup (P, '', 5000, 0)"),
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '', 5000, 0)"),
                "VTCPClientSetup: Invalid TCP IP and Port : :5000= 0.0\n");
-    EXPECT_EQ (call (*processor, "return VTCPClientSetup (P, '127.0.0.1', 0, 0)"),
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', 0, 0)"),
                "VTCPClientSetup: Invalid TCP IP and Port : 127.0.0.1:0= 0.0\n");
 
-    EXPECT_EQ (call (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + devicePort + ", 0)"), "= 1.0\n");
-    EXPECT_EQ (call (*processor, "return VTCPClientIsConnected (P, 1)"), "= false\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + devicePort + ", 0)"), "= 1.0\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientIsConnected (P, 1)"), "= false\n");
     EXPECT_EQ (device.VgetAcceptedCount(), 0) << "asking opens no connection";
 
-    EXPECT_EQ (call (*processor, "return VTCPClientSendMessage (P, 1, 'a\\0b')"), "= true\n");
-    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetReceived (1) == bytes ("a\0b", 3); }, 3000));
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'a\\0b')"), "= true\n");
+    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetReceived (1) == netBytes ("a\0b", 3); }, 3000));
     EXPECT_TRUE (consoleGets (*processor, "client 1.0 \"ok\"\n"));
-    EXPECT_EQ (call (*processor, "return VTCPClientIsConnected (P, 1)"), "= true\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientIsConnected (P, 1)"), "= true\n");
 
     struct Case { const char* function; const char* arguments; const char* result; };
     const Case unknown[] = {
@@ -163,17 +163,17 @@ TEST_F (VLuaScriptNetworkTest, TcpClientOpensOnTheFirstSendAndDeliversTheAnswer)
         { "VTCPClientClose", "2", "false" },
     };
     for (const auto& c : unknown)
-        EXPECT_EQ (call (*processor, juce::String ("return ") + c.function + " (P, " + c.arguments + ")"),
+        EXPECT_EQ (netCall (*processor, juce::String ("return ") + c.function + " (P, " + c.arguments + ")"),
                    juce::String (c.function) + ": Error cannot find client ID : 2= " + c.result + "\n");
 
-    EXPECT_EQ (call (*processor, "return VTCPClientClose (P, 1)"), "= true\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientClose (P, 1)"), "= true\n");
     EXPECT_EQ (processor->VgetTCPClientCount(), 0);
     EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 0; }, 5000));
 
     // A client whose peer does not listen: the send fails and says so in the log.
     const int silentPort = VLoopbackPorts::VfindFreePort();
-    EXPECT_EQ (call (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (silentPort) + ", 0)"), "= 1.0\n");
-    EXPECT_EQ (call (*processor, "return VTCPClientSendMessage (P, 1, 'x')"), "= false\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (silentPort) + ", 0)"), "= 1.0\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'x')"), "= false\n");
     EXPECT_EQ (VcountInLog ("VTCPLuaClient->VsendMessage: Failed to get connection! Aborted!"), 1);
 }
 
@@ -183,23 +183,23 @@ TEST_F (VLuaScriptNetworkTest, UdpServerReceivesAndTheClientSendsUpToTheDatagram
     const int port = VLoopbackPorts::VfindFreePort();
     const auto portText = juce::String (port);
 
-    EXPECT_EQ (call (*processor, "return VUDPServerSetup (P, 0)"), "VUDPServerSetup: Invalid UDP Server Port : 0= 0.0\n");
-    EXPECT_EQ (call (*processor, "return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
+    EXPECT_EQ (netCall (*processor, "return VUDPServerSetup (P, 0)"), "VUDPServerSetup: Invalid UDP Server Port : 0= 0.0\n");
+    EXPECT_EQ (netCall (*processor, "return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
     processor->VclearConsoleText();
-    ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (port, bytes ("a\0b", 3)));
+    ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (port, netBytes ("a\0b", 3)));
     EXPECT_TRUE (consoleGets (*processor, "udp 1.0 \"a\\0b\"\n"));
 
-    EXPECT_EQ (call (*processor, "return VUDPServerClose (P, 1)"), "= true\n");
-    EXPECT_EQ (call (*processor, "return VUDPServerClose (P, 1)"),
+    EXPECT_EQ (netCall (*processor, "return VUDPServerClose (P, 1)"), "= true\n");
+    EXPECT_EQ (netCall (*processor, "return VUDPServerClose (P, 1)"),
                "VUDPServerClose: Error cannot find server ID : 1= false\n");
     EXPECT_TRUE (VwaitUntil ([&] { return VLoopbackPorts::VcanBindUdp (port); }));
 
     VLoopbackUdpSink sink;
     const auto sinkPort = juce::String (sink.VgetPort());
-    EXPECT_EQ (call (*processor, "return VUDPClientSendMessage (P, '127.0.0.1', " + sinkPort + ", 0, string.rep ('x', 2048))"),
+    EXPECT_EQ (netCall (*processor, "return VUDPClientSendMessage (P, '127.0.0.1', " + sinkPort + ", 0, string.rep ('x', 2048))"),
                "= true\n");
     EXPECT_EQ (sink.Vreceive(), std::string (2048, 'x'));
-    EXPECT_EQ (call (*processor, "return VUDPClientSendMessage (P, '127.0.0.1', " + sinkPort + ", 0, string.rep ('x', 2049))"),
+    EXPECT_EQ (netCall (*processor, "return VUDPClientSendMessage (P, '127.0.0.1', " + sinkPort + ", 0, string.rep ('x', 2049))"),
                "VUDPClientSendMessage: Error sending UDP message to remote 127.0.0.1:" + sinkPort + "= false\n");
     EXPECT_EQ (sink.Vreceive (200), "");
     EXPECT_TRUE (processor->VhasUDPClient());
@@ -218,7 +218,7 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
     )");
     const int tcpPort = VLoopbackPorts::VfindFreePort();
     const int udpPort = VLoopbackPorts::VfindFreePort();
-    ASSERT_EQ (call (*processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
+    ASSERT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
                                      + juce::String (udpPort) + "), VTCPClientSetup (P, '127.0.0.1', "
                                      + juce::String (device.VgetPort()) + ", 0)"),
                "= 1.0,1.0,1.0\n");
@@ -228,7 +228,7 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
     VLoopbackTcpPeer peer (tcpPort);
     ASSERT_TRUE (peer.Vsend ("x"));
     ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (udpPort, "x"));
-    EXPECT_EQ (call (*processor, "return VTCPClientSendMessage (P, 1, 'hi\\n')"), "= true\n");
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'hi\\n')"), "= true\n");
 
     EXPECT_TRUE (consoleGets (*processor, "server close true\n"));
     EXPECT_TRUE (consoleGets (*processor, "client close true\n"));
@@ -246,7 +246,7 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
 
     const auto openEverything = [&] (VLuaDeviceDriverProcessor& processor, int tcpPort, int udpPort)
     {
-        return call (processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
+        return netCall (processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
                                     + juce::String (udpPort) + "), VTCPClientSetup (P, '127.0.0.1', "
                                     + juce::String (device.VgetPort()) + ", 0), VTCPClientSendMessage (P, 1, 'x'), "
                                     + "VUDPClientSendMessage (P, '127.0.0.1', " + juce::String (udpPort) + ", 0, 'x')");
@@ -267,7 +267,7 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
         EXPECT_TRUE (VLoopbackPorts::VcanBindUdp (udpPort));
         EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 0; }, 5000));
         EXPECT_FALSE (processor->VhasUDPClient());
-        EXPECT_EQ (call (*processor, "return VTCPServerSetup (P, " + juce::String (VLoopbackPorts::VfindFreePort()) + ", 0)"),
+        EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (VLoopbackPorts::VfindFreePort()) + ", 0)"),
                    "= 1.0\n");
     }
 
