@@ -151,7 +151,8 @@ TEST_F (VLuaScriptNetworkTest, TcpClientOpensOnTheFirstSendAndDeliversTheAnswer)
     EXPECT_EQ (netCall (*processor, "return VTCPClientIsConnected (P, 1)"), "= false\n");
     EXPECT_EQ (device.VgetAcceptedCount(), 0) << "asking opens no connection";
 
-    EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'a\\0b')"), "= true\n");
+    // The answer may follow the result line at once.
+    EXPECT_TRUE (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'a\\0b')").startsWith ("= true\n"));
     EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetReceived (1) == netBytes ("a\0b", 3); }, 3000));
     EXPECT_TRUE (consoleGets (*processor, "client 1.0 \"ok\"\n"));
     EXPECT_EQ (netCall (*processor, "return VTCPClientIsConnected (P, 1)"), "= true\n");
@@ -225,10 +226,10 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
     processor->VclearConsoleText();
 
     const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'hi\\n')").startsWith ("= true\n"));
     VLoopbackTcpPeer peer (tcpPort);
     ASSERT_TRUE (peer.Vsend ("x"));
     ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (udpPort, "x"));
-    EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'hi\\n')"), "= true\n");
 
     EXPECT_TRUE (consoleGets (*processor, "server close true\n"));
     EXPECT_TRUE (consoleGets (*processor, "client close true\n"));
@@ -256,7 +257,8 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
     {
         auto processor = makeNetworkProcessor();
         const int tcpPort = VLoopbackPorts::VfindFreePort(), udpPort = VLoopbackPorts::VfindFreePort();
-        ASSERT_EQ (openEverything (*processor, tcpPort, udpPort), "= 1.0,1.0,1.0,true,true\n");
+        // The datagram to the script's own server may be reported right after the results.
+        ASSERT_TRUE (openEverything (*processor, tcpPort, udpPort).startsWith ("= 1.0,1.0,1.0,true,true\n"));
         VLoopbackTcpPeer peer (tcpPort);
         ASSERT_TRUE (consoleGets (*processor, "created 1.0 1.0"));
         EXPECT_FALSE (VLoopbackPorts::VcanBindTcp (tcpPort));
@@ -279,7 +281,7 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
     auto processor = manager.VgetProcessor ("127.0.0.9");
     processor->VsetNetworkTimings (shortNetworkTimings());
     const int tcpPort = VLoopbackPorts::VfindFreePort(), udpPort = VLoopbackPorts::VfindFreePort();
-    ASSERT_EQ (openEverything (*processor, tcpPort, udpPort), "= 1.0,1.0,1.0,true,true\n");
+    ASSERT_TRUE (openEverything (*processor, tcpPort, udpPort).startsWith ("= 1.0,1.0,1.0,true,true\n"));
     ASSERT_TRUE (manager.VunregisterProcessor ("127.0.0.9", error));
     EXPECT_TRUE (VLoopbackPorts::VcanBindTcp (tcpPort));
     EXPECT_TRUE (VLoopbackPorts::VcanBindUdp (udpPort));

@@ -121,10 +121,10 @@ TEST_F (VLuaScriptWebTest, BackgroundUrlRepliesReadTheirOwnJsonInTheCallback)
     // The client's thread is busy with the slow request while the other is queued twice.
     ASSERT_EQ (webCall (*processor, "return VURLSendBackgroundGetRequest (P, 1, '" + base + "/slow')"), "= true\n");
     ASSERT_TRUE (server.VwaitForRequests (2));
-    EXPECT_EQ (webCall (*processor, "return VURLSendBackgroundGetRequest (P, 1, '" + base + "/bg'), "
-                                    "VURLSendBackgroundRequest (P, 1, '" + base + "/bg', 'POST', '', 'x')"),
-               "= true,false\n");
-    processor->VclearConsoleText();
+    // The slow reply may follow the results at once.
+    EXPECT_TRUE (webCall (*processor, "return VURLSendBackgroundGetRequest (P, 1, '" + base + "/bg'), "
+                                      "VURLSendBackgroundRequest (P, 1, '" + base + "/bg', 'POST', '', 'x')")
+                     .startsWith ("= true,false\n"));
 
     ASSERT_TRUE (VwaitUntil ([&] { return processor->VgetConsoleText().contains ("reply 1.0 \"{\\\"v\\\":[7]}\""); }, 5000));
     const auto console = processor->VgetConsoleText();
