@@ -43,6 +43,49 @@ juce::String vmessageLine (const VLuaSandbox::Outcome& outcome)
 constexpr int threadStopTimeoutMs = 10000;
 constexpr int serverStopTimeoutMs = 120000;
 constexpr int httpClosePauseMs = 30;   // lets a transfer's last pass see the stop
+
+/** The object of the handle, or null with the console text of the case (followed by
+    the handle): none in the map, or an entry without an object (which is removed).
+    `take` removes the entry and frees its handle. */
+template <typename Map>
+typename Map::mapped_type vfindScriptObject (Map& objects, VUnique32BitID& handles, juce::CriticalSection& mapLock,
+                                             int handle, const juce::String& notFoundText, const juce::String& nullText,
+                                             bool take, VLuaDeviceDriverProcessor& processor)
+{
+    typename Map::mapped_type object;
+    bool found = false;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto entry = objects.find ((uint32_t) handle);
+        if (entry != objects.end())
+        {
+            found = true;
+            object = entry->second;
+            if (object == nullptr || take)
+            {
+                objects.erase (entry);
+                handles.VreleaseHandle ((uint32_t) handle);
+            }
+        }
+    }
+    // Written outside the map lock: the console calls the processor's listeners.
+    if (! found)
+        processor.VlogToConsole (notFoundText + juce::String (handle));
+    else if (object == nullptr)
+        processor.VlogToConsole (nullText + juce::String (handle));
+    return object;
+}
+
+/** The two texts of a TCP client operation. */
+juce::String vtcpNotFound (const char* operation)
+{
+    return juce::String (operation) + ": Error cannot find client ID : ";
+}
+
+juce::String vtcpNull (const char* operation)
+{
+    return juce::String (operation) + ": Error detected null client object for client ID : ";
+}
 } // namespace
 
 //==============================================================================
@@ -498,24 +541,11 @@ uint32_t VLuaDeviceDriverProcessor::VTCPServerSetup (int port, int idleTimeoutMs
 
 bool VLuaDeviceDriverProcessor::VTCPServerClose (int serverHandle)
 {
-    std::shared_ptr<VTCPLuaServer> server;
-    {
-        const juce::ScopedLock sl (networkLock);
-        const auto found = tcpServers.find ((uint32_t) serverHandle);
-        if (found == tcpServers.end())
-        {
-            VlogToConsole ("VTCPServerClose: Error cannot find server ID : " + juce::String (serverHandle));
-            return false;
-        }
-        server = std::move (found->second);
-        tcpServers.erase (found);
-        tcpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
-    }
+    auto server = vfindScriptObject (tcpServers, tcpServerHandles, networkLock, serverHandle,
+                                     "VTCPServerClose: Error cannot find server ID : ",
+                                     "VTCPServerClose: Error detected null server object for server ID : ", true, *this);
     if (server == nullptr)
-    {
-        VlogToConsole ("VTCPServerClose: Error detected null server object for server ID : " + juce::String (serverHandle));
         return false;
-    }
 
     server->VremoveLuaListener (this);
     vretire ([server]() mutable
@@ -529,29 +559,11 @@ bool VLuaDeviceDriverProcessor::VTCPServerClose (int serverHandle)
 
 bool VLuaDeviceDriverProcessor::VTCPServerReplyMessage (int serverHandle, int connectionID, const std::string& data)
 {
-    std::shared_ptr<VTCPLuaServer> server;
-    {
-        const juce::ScopedLock sl (networkLock);
-        const auto found = tcpServers.find ((uint32_t) serverHandle);
-        if (found == tcpServers.end())
-        {
-            VlogToConsole ("VTCPServerReplyMessage: Error cannot find server ID : " + juce::String (serverHandle));
-            return false;
-        }
-        server = found->second;
-        if (server == nullptr)
-        {
-            tcpServers.erase (found);
-            tcpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
-        }
-    }
-    if (server == nullptr)
-    {
-        VlogToConsole ("VTCPServerReplyMessage: Error detected null server object for server ID : "
-                       + juce::String (serverHandle));
-        return false;
-    }
-    return server->VsendMessageToConnection (connectionID, data.data(), (int) data.size());
+    auto server = vfindScriptObject (tcpServers, tcpServerHandles, networkLock, serverHandle,
+                                     "VTCPServerReplyMessage: Error cannot find server ID : ",
+                                     "VTCPServerReplyMessage: Error detected null server object for server ID : ", false,
+                                     *this);
+    return server != nullptr && server->VsendMessageToConnection (connectionID, data.data(), (int) data.size());
 }
 
 uint32_t VLuaDeviceDriverProcessor::vfindTCPServerHandle (int port) const
@@ -598,48 +610,11 @@ uint32_t VLuaDeviceDriverProcessor::VTCPClientSetup (const juce::String& address
     return handle;
 }
 
-namespace
-{
-/** The client of the handle, or null with the console text of the case (followed by
-    the handle): none in the map, or an entry without a client (which is removed).
-    `take` removes the entry and frees its handle. */
-template <typename Map>
-typename Map::mapped_type vfindScriptClient (Map& clients, VUnique32BitID& handles, juce::CriticalSection& mapLock,
-                                             int handle, const juce::String& notFoundText, const juce::String& nullText,
-                                             bool take, VLuaDeviceDriverProcessor& processor)
-{
-    typename Map::mapped_type client;
-    bool found = false;
-    {
-        const juce::ScopedLock sl (mapLock);
-        const auto entry = clients.find ((uint32_t) handle);
-        if (entry != clients.end())
-        {
-            found = true;
-            client = entry->second;
-            if (client == nullptr || take)
-            {
-                clients.erase (entry);
-                handles.VreleaseHandle ((uint32_t) handle);
-            }
-        }
-    }
-    if (! found)
-        processor.VlogToConsole (notFoundText + juce::String (handle));
-    else if (client == nullptr)
-        processor.VlogToConsole (nullText + juce::String (handle));
-    return client;
-}
-
-/** The two texts of a TCP client operation. */
-juce::String vtcpNotFound (const char* operation)  { return juce::String (operation) + ": Error cannot find client ID : "; }
-juce::String vtcpNull (const char* operation)      { return juce::String (operation) + ": Error detected null client object for client ID : "; }
-} // namespace
 
 bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientClose"),
-                                     vtcpNull ("VTCPClientClose"), true, *this);
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientClose"), vtcpNull ("VTCPClientClose"), true, *this);
     if (client == nullptr)
         return false;
 
@@ -655,15 +630,15 @@ bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
 
 bool VLuaDeviceDriverProcessor::VTCPClientIsConnected (int clientHandle)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientIsConnected"),
-                                     vtcpNull ("VTCPClientIsConnected"), false, *this);
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientIsConnected"), vtcpNull ("VTCPClientIsConnected"), false, *this);
     return client != nullptr && client->VisConnected();
 }
 
 bool VLuaDeviceDriverProcessor::VTCPClientSendMessage (int clientHandle, const std::string& data)
 {
-    auto client = vfindScriptClient (tcpClients, tcpClientHandles, networkLock, clientHandle, vtcpNotFound ("VTCPClientSendMessage"),
-                                     vtcpNull ("VTCPClientSendMessage"), false, *this);
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientSendMessage"), vtcpNull ("VTCPClientSendMessage"), false, *this);
     if (client == nullptr)
         return false;
     bool created = false;
@@ -692,24 +667,11 @@ uint32_t VLuaDeviceDriverProcessor::VUDPServerSetup (int port)
 
 bool VLuaDeviceDriverProcessor::VUDPServerClose (int serverHandle)
 {
-    std::shared_ptr<VUDPLuaServer> server;
-    {
-        const juce::ScopedLock sl (networkLock);
-        const auto found = udpServers.find ((uint32_t) serverHandle);
-        if (found == udpServers.end())
-        {
-            VlogToConsole ("VUDPServerClose: Error cannot find server ID : " + juce::String (serverHandle));
-            return false;
-        }
-        server = std::move (found->second);
-        udpServers.erase (found);
-        udpServerHandles.VreleaseHandle ((uint32_t) serverHandle);
-    }
+    auto server = vfindScriptObject (udpServers, udpServerHandles, networkLock, serverHandle,
+                                     "VUDPServerClose: Error cannot find server ID : ",
+                                     "VUDPServerClose: Error detected null server object for server ID : ", true, *this);
     if (server == nullptr)
-    {
-        VlogToConsole ("VUDPServerClose: Error detected null server object for server ID : " + juce::String (serverHandle));
         return false;
-    }
 
     vretire ([server, this]() mutable
              {
@@ -739,8 +701,15 @@ bool VLuaDeviceDriverProcessor::VUDPClientSendMessage (const juce::String& addre
 
 namespace
 {
-juce::String vurlNotFound (const char* operation)  { return juce::String (operation) + ": Error cannot find client ID : "; }
-juce::String vurlNull (const char* operation)      { return juce::String (operation) + ": Error detected null URL client object for client ID : "; }
+juce::String vurlNotFound (const char* operation)
+{
+    return juce::String (operation) + ": Error cannot find client ID : ";
+}
+
+juce::String vurlNull (const char* operation)
+{
+    return juce::String (operation) + ": Error detected null URL client object for client ID : ";
+}
 
 /** The wait of a blocking request: the script's remaining budget less a tenth (at
     most 100 ms), so that the script can still act on the failure; at least 1 ms. */
@@ -760,13 +729,16 @@ uint32_t VLuaDeviceDriverProcessor::VURLClientSetup()
         if (stopFlag.load())
             return 0;
         handle = urlClientHandles.VallocateHandle (client.get());
-        if (handle == 0)
+        if (handle != 0)
         {
-            VlogToConsole ("VURLClientSetup: Error creating URL Client");
-            return 0;
+            client->VsetHandle ((int) handle);
+            urlClients[handle] = client;
         }
-        client->VsetHandle ((int) handle);
-        urlClients[handle] = client;
+    }
+    if (handle == 0)
+    {
+        VlogToConsole ("VURLClientSetup: Error creating URL Client");
+        return 0;
     }
     client->VaddURLConnectionListener (this);
     return handle;
@@ -774,7 +746,7 @@ uint32_t VLuaDeviceDriverProcessor::VURLClientSetup()
 
 bool VLuaDeviceDriverProcessor::VURLClientClose (int clientHandle)
 {
-    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle,
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle,
                                      vurlNotFound ("VURLClientClose"), vurlNull ("VURLClientClose"), true, *this);
     if (client == nullptr)
         return false;
@@ -792,7 +764,7 @@ VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VURLSendRequest (int
 {
     const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendGetRequest"
                                   : "VLuaDeviceDriverProcessor::VURLSendRequest";
-    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
                                      vurlNull (operation), false, *this);
     Reply reply;
     // Only web resources: the stream would open file URLs as local files.
@@ -823,7 +795,7 @@ bool VLuaDeviceDriverProcessor::VURLSendBackgroundRequest (int clientHandle, con
 {
     const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendBackgroundGetRequest"
                                   : "VLuaDeviceDriverProcessor::VURLSendBackgroundRequest";
-    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
                                      vurlNull (operation), false, *this);
     if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
         return false;
@@ -835,7 +807,7 @@ bool VLuaDeviceDriverProcessor::VURLJsonGet (int clientHandle, const juce::Strin
 {
     const juce::ScopedLock sl (lock);
     const char* operation = kind == 's' ? "VURLJsonGetString" : kind == 'i' ? "VURLJsonGetInteger" : "VURLJsonGetDouble";
-    auto client = vfindScriptClient (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
                                      vurlNull (operation), false, *this);
     if (client == nullptr)
         return false;
@@ -902,7 +874,7 @@ uint32_t VLuaDeviceDriverProcessor::VHTTPClientSetup()
 bool VLuaDeviceDriverProcessor::VHTTPClientClose (int clientHandle)
 {
     // The text's spelling is what drivers' authors know from the console.
-    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle,
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle,
                                      vurlNotFound ("VHTTLClientClose"), vurlNull ("VHTTLClientClose"), true, *this);
     if (client == nullptr)
         return false;
@@ -918,7 +890,7 @@ bool VLuaDeviceDriverProcessor::VHTTPClientClose (int clientHandle)
 
 bool VLuaDeviceDriverProcessor::VHTTPSetPassword (int clientHandle, const juce::String& credentials)
 {
-    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle, httpSetPasswordText,
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle, httpSetPasswordText,
                                      httpSetPasswordText, false, *this);
     if (client == nullptr)
         return false;
@@ -931,7 +903,7 @@ VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VHTTPSendRequest (in
                                                                               const juce::String& header,
                                                                               const juce::String& body)
 {
-    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle,
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle,
                                      vurlNotFound ("VLuaDeviceDriverProcessor::VHTTPSendRequest"),
                                      vurlNull ("VLuaDeviceDriverProcessor::VHTTPSendRequest"), false, *this);
     Reply reply;
@@ -954,7 +926,7 @@ bool VLuaDeviceDriverProcessor::VHTTPSendBackgroundRequest (int clientHandle, co
                                                             const juce::String& method, const juce::String& header,
                                                             const juce::String& body)
 {
-    auto client = vfindScriptClient (httpClients, httpClientHandles, networkLock, clientHandle, httpAsyncText,
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle, httpAsyncText,
                                      httpAsyncText, false, *this);
     if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
         return false;
