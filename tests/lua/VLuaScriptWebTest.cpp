@@ -149,6 +149,7 @@ TEST_F (VLuaScriptWebTest, HttpClientRequestsPasswordAndPiecewiseBackgroundRepli
     server.Vserve ("/long", slow);
     const auto base = juce::String (server.VbaseUrl());
 
+    VTraceRecorder capture;
     auto processor = makeWebProcessor (R"(
         received, pieces, statuses = "", 0, ""
         function LuaHTTPReplyCallback (h, bytes, status)
@@ -183,6 +184,11 @@ TEST_F (VLuaScriptWebTest, HttpClientRequestsPasswordAndPiecewiseBackgroundRepli
     EXPECT_EQ (webHeader (requests.back(), "Authorization"), "Basic dXNlcjpwdw==");
     EXPECT_EQ (requests.back().body, "on");
     EXPECT_FALSE (VreadLog().contains ("user:pw"));
+    for (const auto& entry : capture.VgetEntries())
+    {
+        EXPECT_FALSE (entry.bytes.toString().contains ("user:pw"));
+        EXPECT_FALSE (entry.bytes.toString().contains ("dXNlcjpwdw"));
+    }
 
     // A background transfer: the blocking request is refused while it runs, and the
     // reply arrives in pieces that join to the body.
