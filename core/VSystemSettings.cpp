@@ -124,6 +124,7 @@ void VSystemSettings::applyDefaults()
 {
     logToFile = false;
     logLevel = 1;
+    luaHttpVerifyTLS = true;
 
     language = 0;
     region = 1;
@@ -306,6 +307,9 @@ void VSystemSettings::readSettingsElement (const juce::XmlElement& e)
     readText (e, "DSP_TREE", dspTree);
     readText (e, "CTL_TREE", ctlTree);
     readText (e, "CONTROL_TREE", controlTree);
+    bool verifyTLS = luaHttpVerifyTLS.load();
+    readFlag (e, "LUA_HTTP_VERIFY_TLS", verifyTLS);
+    luaHttpVerifyTLS = verifyTLS;
 }
 
 juce::String VSystemSettings::buildSettingsElement() const
@@ -344,6 +348,7 @@ juce::String VSystemSettings::buildSettingsElement() const
     w.add ("DSP_TREE", dspTree);
     w.add ("CTL_TREE", ctlTree);
     w.add ("CONTROL_TREE", controlTree);
+    w.addFlag ("LUA_HTTP_VERIFY_TLS", luaHttpVerifyTLS.load());
     return "\n<" + juce::String (settingsElement) + w.text + "/>";
 }
 

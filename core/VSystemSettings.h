@@ -123,6 +123,13 @@ public:
     void VsetLogLevel (int level) noexcept                  { logLevel = level; }
 
     //==============================================================================
+    // TLS checks of the Lua drivers' HTTP clients (`LUA_HTTP_VERIFY_TLS`, default on).
+    // Off lets drivers reach devices with self-signed certificates, and anyone on the
+    // path read what a driver sends. Safe from any thread.
+    bool VisLuaHttpVerifyTLS() const noexcept               { return luaHttpVerifyTLS.load(); }
+    void VsetLuaHttpVerifyTLS (bool on) noexcept            { luaHttpVerifyTLS = on; }
+
+    //==============================================================================
     // Installed Lua drivers (`INSTALLED_DRIVERS`, IDs separated by blanks)
 
     juce::Array<int> VgetInstalledDriverIDs() const;
@@ -193,6 +200,7 @@ private:
     bool initialized = false;
     std::atomic<bool> logToFile { false };
     std::atomic<int> logLevel { 1 };
+    std::atomic<bool> luaHttpVerifyTLS { true };
 
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;

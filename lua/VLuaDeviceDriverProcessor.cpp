@@ -1,10 +1,19 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
 
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VUTF8.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 #include "net/VListenerCalls.h"
+#include "net/VTCPLuaClient.h"
+#include "net/VTCPLuaServer.h"
 #include "net/VUDPClient.h"
 #include "net/VUDPLuaServer.h"
+#include "net/VURLClientConnection.h"
+#include "net/VURLCurlClientConnection.h"
 #include "protocols/VDSPGenericParameterID.h"
 
 namespace
@@ -21,6 +30,11 @@ std::string vbytesOf (const juce::String& text)
     return text.toStdString();
 }
 
+juce::String vtextOf (const std::string& bytes)
+{
+    return VUtility::VstringFromUTF8 (bytes.data(), bytes.size());
+}
+
 juce::String vmessageLine (const VLuaSandbox::Outcome& outcome)
 {
     return outcome.hasMessage ? outcome.message + "\n" : juce::String();
@@ -28,6 +42,50 @@ juce::String vmessageLine (const VLuaSandbox::Outcome& outcome)
 
 constexpr int threadStopTimeoutMs = 10000;
 constexpr int serverStopTimeoutMs = 120000;
+constexpr int httpClosePauseMs = 30;   // lets a transfer's last pass see the stop
+
+/** The object of the handle, or null with the console text of the case (followed by
+    the handle): none in the map, or an entry without an object (which is removed).
+    `take` removes the entry and frees its handle. */
+template <typename Map>
+typename Map::mapped_type vfindScriptObject (Map& objects, VUnique32BitID& handles, juce::CriticalSection& mapLock,
+                                             int handle, const juce::String& notFoundText, const juce::String& nullText,
+                                             bool take, VLuaDeviceDriverProcessor& processor)
+{
+    typename Map::mapped_type object;
+    bool found = false;
+    {
+        const juce::ScopedLock sl (mapLock);
+        const auto entry = objects.find ((uint32_t) handle);
+        if (entry != objects.end())
+        {
+            found = true;
+            object = entry->second;
+            if (object == nullptr || take)
+            {
+                objects.erase (entry);
+                handles.VreleaseHandle ((uint32_t) handle);
+            }
+        }
+    }
+    // Written outside the map lock: the console calls the processor's listeners.
+    if (! found)
+        processor.VlogToConsole (notFoundText + juce::String (handle));
+    else if (object == nullptr)
+        processor.VlogToConsole (nullText + juce::String (handle));
+    return object;
+}
+
+/** The two texts of a TCP client operation. */
+juce::String vtcpNotFound (const char* operation)
+{
+    return juce::String (operation) + ": Error cannot find client ID : ";
+}
+
+juce::String vtcpNull (const char* operation)
+{
+    return juce::String (operation) + ": Error detected null client object for client ID : ";
+}
 } // namespace
 
 //==============================================================================
@@ -46,6 +104,7 @@ VLuaDeviceDriverProcessor::VLuaDeviceDriverProcessor (const juce::String& ip,
 VLuaDeviceDriverProcessor::~VLuaDeviceDriverProcessor()
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     // Network threads may wait for the processor lock: close them before taking it.
     VcloseAllNetworkObjects();
@@ -61,6 +120,7 @@ void VLuaDeviceDriverProcessor::VstartDriverScript (int newProcessorID)
     const juce::ScopedLock sl (lock);
     processorID = newProcessorID;
     stopFlag = false;
+    stopEvent.reset();
     {
         const juce::ScopedLock cl (consoleLock);
         console.clear();
@@ -165,6 +225,7 @@ VLuaSandbox::Value VLuaDeviceDriverProcessor::vbuildParameterTable() const
 void VLuaDeviceDriverProcessor::VrestartWithScript (const juce::String& script)
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     VcloseAllNetworkObjects();
     stopThread (threadStopTimeoutMs);
@@ -178,6 +239,7 @@ void VLuaDeviceDriverProcessor::VrestartWithScript (const juce::String& script)
 void VLuaDeviceDriverProcessor::VstopDriver()
 {
     stopFlag = true;
+    stopEvent.signal();
     stopTimer();
     VcloseAllNetworkObjects();
 }
@@ -186,17 +248,49 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
 {
     // Taken out under the map lock, stopped outside it: a network thread may be
     // waiting for the processor lock and must be able to finish.
-    std::map<uint32_t, std::unique_ptr<VUDPLuaServer>> servers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaServer>> closingTCPServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> closingTCPClients;
+    std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> closingUDPServers;
     std::shared_ptr<VUDPClient> client;
+    std::map<uint32_t, std::shared_ptr<VURLClientConnection>> closingURLClients;
+    std::map<uint32_t, std::shared_ptr<VURLCurlClientConnection>> closingHTTPClients;
     {
         const juce::ScopedLock sl (networkLock);
-        servers.swap (udpServers);
+        closingURLClients.swap (urlClients);
+        closingHTTPClients.swap (httpClients);
+        closingTCPServers.swap (tcpServers);
+        closingTCPClients.swap (tcpClients);
+        closingUDPServers.swap (udpServers);
         client = std::move (udpClient);
     }
 
-    // TCP servers and TCP clients close here, before the UDP servers.
+    for (auto& entry : closingTCPServers)
+    {
+        if (auto& server = entry.second)
+        {
+            server->VremoveLuaListener (this);
+            server->VstopServer();
+            server->stopThread (serverStopTimeoutMs);
+            server.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        tcpServerHandles.VreleaseHandle (entry.first);
+    }
 
-    for (auto& entry : servers)
+    for (auto& entry : closingTCPClients)
+    {
+        if (auto& tcpClient = entry.second)
+        {
+            tcpClient->VcloseAllConnections();
+            tcpClient->VstopClient();
+            tcpClient->VremoveListener (this);
+            tcpClient.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        tcpClientHandles.VreleaseHandle (entry.first);
+    }
+
+    for (auto& entry : closingUDPServers)
     {
         if (auto& server = entry.second)
         {
@@ -213,7 +307,68 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
     if (client != nullptr)
         client->VstopClient();
 
-    // URL clients and HTTP clients close here, last.
+    for (auto& entry : closingURLClients)
+    {
+        if (auto& urlClient = entry.second)
+        {
+            urlClient->VstopConnection();
+            urlClient->VremoveURLConnectionListener (this);
+            urlClient.reset();   // cancels a request in hand, stops the thread
+        }
+        const juce::ScopedLock sl (networkLock);
+        urlClientHandles.VreleaseHandle (entry.first);
+    }
+
+    for (auto& entry : closingHTTPClients)
+    {
+        if (auto& httpClient = entry.second)
+        {
+            httpClient->VstopConnection();
+            httpClient->VremoveURLConnectionListener (this);
+            juce::Thread::sleep (httpClosePauseMs);
+            httpClient.reset();
+        }
+        const juce::ScopedLock sl (networkLock);
+        httpClientHandles.VreleaseHandle (entry.first);
+    }
+
+    vjoinRetired (true);
+}
+
+void VLuaDeviceDriverProcessor::vretire (std::function<void()> stopAndDelete)
+{
+    vjoinRetired (false);
+    auto done = std::make_shared<std::atomic<bool>> (false);
+    std::thread thread ([job = std::move (stopAndDelete), done]
+                        {
+                            job();
+                            done->store (true);
+                        });
+    const juce::ScopedLock sl (networkLock);
+    retiring.push_back ({ std::move (thread), std::move (done) });
+}
+
+void VLuaDeviceDriverProcessor::vjoinRetired (bool all)
+{
+    std::vector<Retiring> joining;
+    {
+        const juce::ScopedLock sl (networkLock);
+        for (auto it = retiring.begin(); it != retiring.end();)
+        {
+            if (all || it->done->load())
+            {
+                joining.push_back (std::move (*it));
+                it = retiring.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (auto& entry : joining)
+        if (entry.thread.joinable())
+            entry.thread.join();
 }
 
 //==============================================================================
@@ -273,11 +428,591 @@ juce::int64 VLuaDeviceDriverProcessor::VgetScriptTimeLeftMs() const
     return sandbox != nullptr ? sandbox->VgetTimeLeftMs() : (juce::int64) limits.budgetMs;
 }
 
-bool VLuaDeviceDriverProcessor::VrunScriptFunction (int, const std::vector<Value>&, std::vector<Value>&)
+void VLuaDeviceDriverProcessor::VsetNetworkTimings (NetworkTimings timings)
 {
-    // The bodies of the network, URL, HTTP, timer, user-interface and log functions
-    // join here; until then each gives its failure results.
+    const juce::ScopedLock sl (networkLock);
+    networkTimings = std::move (timings);
+}
+
+bool VLuaDeviceDriverProcessor::VrunScriptFunction (int functionIndex, const std::vector<Value>& arguments,
+                                                    std::vector<Value>& results)
+{
+    const auto number = [&] (size_t i) { return VLuaSandbox::VtruncateToInt32 (arguments[i].number); };
+    const auto bytes = [&] (size_t i) -> const std::string& { return arguments[i].text; };
+    const auto text = [&] (size_t i) { return vtextOf (arguments[i].text); };
+    const auto giveFlag = [&] (bool flag) { results = { Value::Boolean (flag) }; return true; };
+    const auto giveHandle = [&] (uint32_t handle) { results = { Value::Number (handle) }; return true; };
+    const auto giveReply = [&] (const Reply& reply, bool withJsonFlag)
+    {
+        if (! reply.ok)
+            return false;
+        results = { Value::Text (vbytesOf (reply.body)), Value::Number (reply.status) };
+        if (withJsonFlag)
+            results.push_back (Value::Boolean (reply.json));
+        return true;
+    };
+
+    using I = VLuaScriptInterface::Index;
+    switch (functionIndex)
+    {
+        case I::tcpServerSetup:        return giveHandle (VTCPServerSetup (number (0), number (1)));
+        case I::tcpServerClose:        return giveFlag (VTCPServerClose (number (0)));
+        case I::tcpServerReplyMessage: return giveFlag (VTCPServerReplyMessage (number (0), number (1), bytes (2)));
+        case I::tcpClientSetup:        return giveHandle (VTCPClientSetup (text (0), number (1), number (2)));
+        case I::tcpClientClose:        return giveFlag (VTCPClientClose (number (0)));
+        case I::tcpClientIsConnected:  return giveFlag (VTCPClientIsConnected (number (0)));
+        case I::tcpClientSendMessage:  return giveFlag (VTCPClientSendMessage (number (0), bytes (1)));
+        case I::udpServerSetup:        return giveHandle (VUDPServerSetup (number (0)));
+        case I::udpServerClose:        return giveFlag (VUDPServerClose (number (0)));
+        case I::udpClientSendMessage:  return giveFlag (VUDPClientSendMessage (text (0), number (1), number (2), bytes (3)));
+
+        case I::uiUpdateRequest:       VUIUpdateRequest (text (0), text (1)); return giveFlag (true);
+        case I::uiGetStatus:           results = { Value::Text (vbytesOf (VUIGetStatus (text (0)))) }; return true;
+        case I::startTimer:            VStartTimer (number (0)); return giveFlag (true);
+        case I::stopTimer:             VStopTimer(); return giveFlag (true);
+        case I::sleep:                 VSleep (number (0)); return giveFlag (true);
+        case I::consoleLog:            VConsoleLog (bytes (0)); return giveFlag (true);
+
+        case I::urlClientSetup:        return giveHandle (VURLClientSetup());
+        case I::urlClientClose:        return giveFlag (VURLClientClose (number (0)));
+        case I::urlSendGetRequest:     return giveReply (VURLSendRequest (number (0), text (1), true, {}, {}, {}), true);
+        case I::urlSendRequest:
+            return giveReply (VURLSendRequest (number (0), text (1), false, text (2), text (3), text (4)), true);
+        case I::urlSendBackgroundGetRequest:
+            return giveFlag (VURLSendBackgroundRequest (number (0), text (1), true, {}, {}, {}));
+        case I::urlSendBackgroundRequest:
+            return giveFlag (VURLSendBackgroundRequest (number (0), text (1), false, text (2), text (3), text (4)));
+        case I::urlJsonGetString:      return VURLJsonGet (number (0), text (1), 's', results);
+        case I::urlJsonGetInteger:     return VURLJsonGet (number (0), text (1), 'i', results);
+        case I::urlJsonGetDouble:      return VURLJsonGet (number (0), text (1), 'd', results);
+        case I::httpClientSetup:       return giveHandle (VHTTPClientSetup());
+        case I::httpClientClose:       return giveFlag (VHTTPClientClose (number (0)));
+        case I::httpSetPassword:       return giveFlag (VHTTPSetPassword (number (0), text (1)));
+        case I::httpSendRequest:
+            return giveReply (VHTTPSendRequest (number (0), text (1), text (2), text (3), text (4)), false);
+        case I::httpSendBackgroundRequest:
+            return giveFlag (VHTTPSendBackgroundRequest (number (0), text (1), text (2), text (3), text (4)));
+
+        default:
+            return false;
+    }
+}
+
+//==============================================================================
+// TCP servers
+
+uint32_t VLuaDeviceDriverProcessor::VTCPServerSetup (int port, int idleTimeoutMs)
+{
+    if (port <= 0)
+    {
+        VlogToConsole ("VTCPServerSetup: Error setup TCP server at Port : " + juce::String (port));
+        return 0;
+    }
+
+    VTCPServerTimings timings;
+    {
+        const juce::ScopedLock sl (networkLock);
+        timings = networkTimings.server;
+    }
+    bool listening = false;
+    auto server = std::make_shared<VTCPLuaServer> (port, listening, timings);
+    if (! listening)
+    {
+        VlogToConsole ("VTCPServerSetup: Error creating TCP Server Port : " + juce::String (port));
+        return 0;
+    }
+
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = tcpServerHandles.VallocateHandle (server.get());
+        if (handle == 0)
+            return 0;
+        server->VsetServerHandle ((int) handle);
+        tcpServers[handle] = server;
+    }
+    server->VaddLuaListener (this);
+    server->VsetProcessorIdleLimit (idleTimeoutMs);
+    server->startThread();
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPServerClose (int serverHandle)
+{
+    auto server = vfindScriptObject (tcpServers, tcpServerHandles, networkLock, serverHandle,
+                                     "VTCPServerClose: Error cannot find server ID : ",
+                                     "VTCPServerClose: Error detected null server object for server ID : ", true, *this);
+    if (server == nullptr)
+        return false;
+
+    server->VremoveLuaListener (this);
+    vretire ([server]() mutable
+             {
+                 server->VstopServer();
+                 server->stopThread (serverStopTimeoutMs);
+                 server.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPServerReplyMessage (int serverHandle, int connectionID, const std::string& data)
+{
+    auto server = vfindScriptObject (tcpServers, tcpServerHandles, networkLock, serverHandle,
+                                     "VTCPServerReplyMessage: Error cannot find server ID : ",
+                                     "VTCPServerReplyMessage: Error detected null server object for server ID : ", false,
+                                     *this);
+    return server != nullptr && server->VsendMessageToConnection (connectionID, data.data(), (int) data.size());
+}
+
+uint32_t VLuaDeviceDriverProcessor::vfindTCPServerHandle (int port) const
+{
+    const juce::ScopedLock sl (networkLock);
+    for (const auto& entry : tcpServers)
+        if (entry.second != nullptr && entry.second->VgetBoundPort() == port)
+            return entry.first;
+    return 0;
+}
+
+//==============================================================================
+// TCP clients
+
+uint32_t VLuaDeviceDriverProcessor::VTCPClientSetup (const juce::String& address, int port, int idleTimeoutMs)
+{
+    if (address.isEmpty() || port <= 0)
+    {
+        VlogToConsole ("VTCPClientSetup: Invalid TCP IP and Port : " + address + ":" + juce::String (port));
+        return 0;
+    }
+
+    VTCPFramedTimings timings;
+    {
+        const juce::ScopedLock sl (networkLock);
+        timings = networkTimings.client;
+    }
+    auto client = std::make_shared<VTCPLuaClient> (address, port, timings);
+    client->VsetIdleTimeout (idleTimeoutMs);
+
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = tcpClientHandles.VallocateHandle (client.get());
+        if (handle == 0)
+            return 0;
+        client->VsetClientHandle (handle);
+        tcpClients[handle] = client;
+    }
+    client->VaddListener (this);
+    client->VstartClient();
+    return handle;
+}
+
+
+bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
+{
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientClose"), vtcpNull ("VTCPClientClose"), true, *this);
+    if (client == nullptr)
+        return false;
+
+    client->VcloseAllConnections();
+    client->VremoveListener (this);
+    vretire ([client]() mutable
+             {
+                 client->VstopClient();
+                 client.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VTCPClientIsConnected (int clientHandle)
+{
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientIsConnected"), vtcpNull ("VTCPClientIsConnected"), false, *this);
+    return client != nullptr && client->VisConnected();
+}
+
+bool VLuaDeviceDriverProcessor::VTCPClientSendMessage (int clientHandle, const std::string& data)
+{
+    auto client = vfindScriptObject (tcpClients, tcpClientHandles, networkLock, clientHandle,
+                                     vtcpNotFound ("VTCPClientSendMessage"), vtcpNull ("VTCPClientSendMessage"), false, *this);
+    if (client == nullptr)
+        return false;
+    bool created = false;
+    return client->VsendMessage (data.data(), (int) data.size(), created);
+}
+
+//==============================================================================
+// UDP
+
+uint32_t VLuaDeviceDriverProcessor::VUDPServerSetup (int port)
+{
+    if (port <= 0)
+    {
+        VlogToConsole ("VUDPServerSetup: Invalid UDP Server Port : " + juce::String (port));
+        return 0;
+    }
+    bool bound = false;
+    auto server = std::make_unique<VUDPLuaServer> (port, bound);
+    if (! bound)
+    {
+        VlogToConsole ("VUDPServerSetup: Error creating UDP Server Port : " + juce::String (port));
+        return 0;
+    }
+    return VaddUDPServer (std::move (server));
+}
+
+bool VLuaDeviceDriverProcessor::VUDPServerClose (int serverHandle)
+{
+    auto server = vfindScriptObject (udpServers, udpServerHandles, networkLock, serverHandle,
+                                     "VUDPServerClose: Error cannot find server ID : ",
+                                     "VUDPServerClose: Error detected null server object for server ID : ", true, *this);
+    if (server == nullptr)
+        return false;
+
+    vretire ([server, this]() mutable
+             {
+                 server->VstopServer();
+                 server->stopThread (serverStopTimeoutMs);
+                 // The server's listener list may change only while its thread is stopped.
+                 server->VremoveLuaListener (this);
+                 server.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VUDPClientSendMessage (const juce::String& address, int port, int localPort,
+                                                       const std::string& data)
+{
+    auto client = VgetUDPClient();
+    if (client == nullptr)
+        return false;
+    if (client->VsendMessage (address, port, localPort, data.data(), (unsigned int) data.size()))
+        return true;
+    VlogToConsole ("VUDPClientSendMessage: Error sending UDP message to remote " + address + ":" + juce::String (port));
     return false;
+}
+
+//==============================================================================
+// URL clients
+
+namespace
+{
+juce::String vurlNotFound (const char* operation)
+{
+    return juce::String (operation) + ": Error cannot find client ID : ";
+}
+
+juce::String vurlNull (const char* operation)
+{
+    return juce::String (operation) + ": Error detected null URL client object for client ID : ";
+}
+
+/** The wait of a blocking request: the script's remaining budget less a tenth (at
+    most 100 ms), so that the script can still act on the failure; at least 1 ms. */
+int vrequestTimeoutMs (juce::int64 timeLeftMs)
+{
+    const auto margin = juce::jmin ((juce::int64) 100, timeLeftMs / 10);
+    return (int) juce::jlimit ((juce::int64) 1, (juce::int64) std::numeric_limits<int>::max(), timeLeftMs - margin);
+}
+} // namespace
+
+uint32_t VLuaDeviceDriverProcessor::VURLClientSetup()
+{
+    auto client = std::make_shared<VURLClientConnection>();
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = urlClientHandles.VallocateHandle (client.get());
+        if (handle != 0)
+        {
+            client->VsetHandle ((int) handle);
+            urlClients[handle] = client;
+        }
+    }
+    if (handle == 0)
+    {
+        VlogToConsole ("VURLClientSetup: Error creating URL Client");
+        return 0;
+    }
+    client->VaddURLConnectionListener (this);
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VURLClientClose (int clientHandle)
+{
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VURLClientClose"), vurlNull ("VURLClientClose"), true, *this);
+    if (client == nullptr)
+        return false;
+    client->VstopConnection();
+    client->VremoveURLConnectionListener (this);
+    // Deleting cancels a request in hand and stops the thread, which may be this one.
+    vretire ([client]() mutable { client.reset(); });
+    return true;
+}
+
+VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VURLSendRequest (int clientHandle, const juce::String& url,
+                                                                             bool isGet, const juce::String& method,
+                                                                             const juce::String& headers,
+                                                                             const juce::String& body)
+{
+    const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendGetRequest"
+                                  : "VLuaDeviceDriverProcessor::VURLSendRequest";
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    Reply reply;
+    // Only web resources: the stream would open file URLs as local files.
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return reply;
+
+    const auto timeLeft = VgetScriptTimeLeftMs();
+    if (timeLeft <= 0)
+        return reply;
+
+    int status = 0;
+    bool json = false;
+    const auto received = isGet ? client->VsendGetRequest (url, status, json, vrequestTimeoutMs (timeLeft))
+                                : client->VsendRequest (url, method, headers, body, status, json,
+                                                        vrequestTimeoutMs (timeLeft));
+    if (status <= 0)
+        return reply;   // no answer (refused, cut or out of time)
+    reply.ok = true;
+    reply.body = received;
+    reply.status = status;
+    reply.json = json;
+    return reply;
+}
+
+bool VLuaDeviceDriverProcessor::VURLSendBackgroundRequest (int clientHandle, const juce::String& url, bool isGet,
+                                                           const juce::String& method, const juce::String& headers,
+                                                           const juce::String& body)
+{
+    const char* operation = isGet ? "VLuaDeviceDriverProcessor::VURLSendBackgroundGetRequest"
+                                  : "VLuaDeviceDriverProcessor::VURLSendBackgroundRequest";
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return false;
+    return isGet ? client->VsendBackgroundGetRequest (url) : client->VsendBackgroundRequest (url, method, headers, body);
+}
+
+bool VLuaDeviceDriverProcessor::VURLJsonGet (int clientHandle, const juce::String& member, char kind,
+                                             std::vector<Value>& results)
+{
+    const juce::ScopedLock sl (lock);
+    const char* operation = kind == 's' ? "VURLJsonGetString" : kind == 'i' ? "VURLJsonGetInteger" : "VURLJsonGetDouble";
+    auto client = vfindScriptObject (urlClients, urlClientHandles, networkLock, clientHandle, vurlNotFound (operation),
+                                     vurlNull (operation), false, *this);
+    if (client == nullptr)
+        return false;
+
+    // In a reply callback the reply being delivered, else the last blocking one.
+    const bool background = inReply.load();
+    switch (kind)
+    {
+        case 's':
+        {
+            juce::String value;
+            const bool found = client->VjsonGetString (member, background, value);
+            results = { Value::Boolean (found), Value::Text (vbytesOf (found ? value : juce::String())) };
+            return true;
+        }
+        case 'i':
+        {
+            juce::int64 value = 0;
+            const bool found = client->VjsonGetInteger (member, ! background, value);
+            const auto clamped = juce::jlimit ((juce::int64) std::numeric_limits<int32_t>::min(),
+                                               (juce::int64) std::numeric_limits<int32_t>::max(), value);
+            results = { Value::Boolean (found), Value::Number (found ? (double) clamped : 0.0) };
+            return true;
+        }
+        default:
+        {
+            double value = 0;
+            const bool found = client->VjsonGetDouble (member, ! background, value);
+            results = { Value::Boolean (found), Value::Number (found ? value : 0.0) };
+            return true;
+        }
+    }
+}
+
+//==============================================================================
+// HTTP clients
+
+namespace
+{
+const char* const httpSetPasswordText =
+    "VLuaDeviceDriverProcessor::VHTTPClientSetPassword: Error detected null URL client object for client ID : ";
+const char* const httpAsyncText =
+    "VLuaDeviceDriverProcessor::VHTTPSendAsyncRequest: Error detected null URL client object for client ID : ";
+} // namespace
+
+uint32_t VLuaDeviceDriverProcessor::VHTTPClientSetup()
+{
+    auto client = std::make_shared<VURLCurlClientConnection>();
+    uint32_t handle = 0;
+    {
+        const juce::ScopedLock sl (networkLock);
+        if (stopFlag.load())
+            return 0;
+        handle = httpClientHandles.VallocateHandle (client.get());
+        if (handle == 0)
+            return 0;
+        client->VsetHandle ((int) handle);
+        httpClients[handle] = client;
+    }
+    client->VaddURLConnectionListener (this);
+    return handle;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPClientClose (int clientHandle)
+{
+    // The text's spelling is what drivers' authors know from the console.
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VHTTLClientClose"), vurlNull ("VHTTLClientClose"), true, *this);
+    if (client == nullptr)
+        return false;
+    client->VstopConnection();
+    client->VremoveURLConnectionListener (this);
+    vretire ([client]() mutable
+             {
+                 juce::Thread::sleep (httpClosePauseMs);
+                 client.reset();
+             });
+    return true;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPSetPassword (int clientHandle, const juce::String& credentials)
+{
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle, httpSetPasswordText,
+                                     httpSetPasswordText, false, *this);
+    if (client == nullptr)
+        return false;
+    client->VsetPassword (credentials);
+    return true;
+}
+
+VLuaDeviceDriverProcessor::Reply VLuaDeviceDriverProcessor::VHTTPSendRequest (int clientHandle, const juce::String& url,
+                                                                              const juce::String& method,
+                                                                              const juce::String& header,
+                                                                              const juce::String& body)
+{
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle,
+                                     vurlNotFound ("VLuaDeviceDriverProcessor::VHTTPSendRequest"),
+                                     vurlNull ("VLuaDeviceDriverProcessor::VHTTPSendRequest"), false, *this);
+    Reply reply;
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return reply;
+    const auto timeLeft = VgetScriptTimeLeftMs();
+    if (timeLeft <= 0)
+        return reply;
+
+    client->VsetAcceptUnverifiedPeers (! VSystemSettings::get().VisLuaHttpVerifyTLS());
+    int code = 400;
+    const auto received = client->VsendRequest (url, method, header, body, code, vrequestTimeoutMs (timeLeft));
+    reply.ok = true;
+    reply.body = code == 200 ? received : juce::String();
+    reply.status = code == 200 ? 200 : 400;
+    return reply;
+}
+
+bool VLuaDeviceDriverProcessor::VHTTPSendBackgroundRequest (int clientHandle, const juce::String& url,
+                                                            const juce::String& method, const juce::String& header,
+                                                            const juce::String& body)
+{
+    auto client = vfindScriptObject (httpClients, httpClientHandles, networkLock, clientHandle, httpAsyncText,
+                                     httpAsyncText, false, *this);
+    if (client == nullptr || ! VURLClientConnection::VisFetchableUrl (url))
+        return false;
+    client->VsetAcceptUnverifiedPeers (! VSystemSettings::get().VisLuaHttpVerifyTLS());
+    return client->VsendBackgroundRequest (url, method, header, body);
+}
+
+//==============================================================================
+// Timer, user interface and log
+
+void VLuaDeviceDriverProcessor::VStartTimer (int intervalMs)
+{
+    if (intervalMs < 0)
+    {
+        VlogToConsole (negativeTimerText);
+        return;
+    }
+    if (intervalMs < minimumTimerIntervalMs)
+    {
+        VlogToConsole (shortTimerText + juce::String (minimumTimerIntervalMs) + ". Timer ignored!");
+        return;
+    }
+    stopTimer();
+    timerInterval = intervalMs;
+    startTimer (intervalMs);
+}
+
+void VLuaDeviceDriverProcessor::VStopTimer()
+{
+    stopTimer();
+    timerInterval = 0;
+}
+
+void VLuaDeviceDriverProcessor::VSleep (int milliseconds)
+{
+    if (milliseconds <= 0)
+        return;
+    // No script entry may outlast its budget, a sleeping one included.
+    const auto wait = juce::jmin ((juce::int64) milliseconds, VgetScriptTimeLeftMs());
+    if (wait > 0)
+        stopEvent.wait ((int) wait);
+}
+
+void VLuaDeviceDriverProcessor::VfillObjectIdentifier (VDSPGenericParameterID& identifier,
+                                                       const juce::String& objectName, bool withProtocol) const
+{
+    uint32_t address = 0;
+    if (! VUtility::VparseIPAddress (deviceIP, address))
+        address = 0;
+    identifier.VsetDeviceID (address);
+    identifier.VaddKeyAttributeString (objectName);
+    identifier.VsetKeyAttributeString (0, objectName);
+    if (withProtocol)
+    {
+        bool changed = false;
+        identifier.VsetProtocolID (driver != nullptr ? driver->VgetDefinitionID() : 0, changed);
+    }
+    identifier.VcomputeParameterKey();
+}
+
+void VLuaDeviceDriverProcessor::VUIUpdateRequest (const juce::String& objectName, const juce::String& value)
+{
+    VDSPGenericParameterID identifier;
+    VfillObjectIdentifier (identifier, objectName, true);
+    const juce::var wrapped (value);
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
+                                         { listener.VLuaDeviceDriverDataUpdated (&identifier, wrapped, true); });
+}
+
+juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& objectName)
+{
+    VDSPGenericParameterID identifier;
+    VfillObjectIdentifier (identifier, objectName, false);
+    juce::var value;
+    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
+                                         { listener.VLuaDeviceDriverDataGetState (&identifier, value); });
+    return value.isVoid() || value.isUndefined() ? juce::String() : value.toString();
+}
+
+void VLuaDeviceDriverProcessor::VConsoleLog (const std::string& bytes)
+{
+    const auto text = vtextOf (bytes);
+    if (VLuaDeviceDriverManager::VisOnlineTestMode())
+        VlogToConsole (text);
+    if (VLuaDeviceDriverManager::VisLuaDebugLogging())
+        VUtility::VlogMessageString (1, "Lua Log : " + text);
 }
 
 //==============================================================================
@@ -310,13 +1045,6 @@ void VLuaDeviceDriverProcessor::VuiUpdated (const VDSPGenericParameterID* identi
 
     vcallCallback ("LuaUIUpdatedCallback", "Unknown Error when trying to call LuaUIUpdatedCallback\n",
                    { Value::Text (vbytesOf (objectName)), Value::Text (vbytesOf (value.toString())) });
-}
-
-uint32_t VLuaDeviceDriverProcessor::vfindTCPServerHandle (int) const
-{
-    // TCP servers join with their script functions, each found here by its port;
-    // until then no connection belongs to a server of the script.
-    return 0;
 }
 
 void VLuaDeviceDriverProcessor::VtcpServerConnectionCreatedHandler (int connectionHandle, VTCPProcessor*, int port)
@@ -364,10 +1092,10 @@ void VLuaDeviceDriverProcessor::VurlReplyHandler (int clientID, const juce::Stri
                    true);
 }
 
-void VLuaDeviceDriverProcessor::VhttpReplyHandler (int clientID, int status, const juce::String& bytes)
+void VLuaDeviceDriverProcessor::VcurlReplyHandler (int clientID, int, const juce::String& bytes)
 {
     vcallCallback ("LuaHTTPReplyCallback", "Unknown Error when trying to call LuaHTTPReplyCallback\n",
-                   { Value::Number (clientID), Value::Text (vbytesOf (bytes)), Value::Number (status) }, true);
+                   { Value::Number (clientID), Value::Text (vbytesOf (bytes)), Value::Number (0) }, true);
 }
 
 void VLuaDeviceDriverProcessor::run()
@@ -383,8 +1111,28 @@ void VLuaDeviceDriverProcessor::timerCallback()
         stopTimer();
         return;
     }
+
+    // The message thread never waits for a script running on another thread.
+    const juce::ScopedTryLock tryLock (lock);
+    if (! tryLock.isLocked())
+    {
+        if (timerInterval.load() < 1)
+            stopTimer();
+        else
+            startTimer (timerRetryMs);
+        return;
+    }
+
     // The timer's own text names the handler, not the script function.
     vcallCallback ("LuaTimerCallback", "Unknown Error when trying to call LuaTimerHandler\n", {});
+
+    // The script may have changed the interval; the next tick comes one interval
+    // after this one ended.
+    const int interval = timerInterval.load();
+    if (interval < 1 || stopFlag.load())
+        stopTimer();
+    else
+        startTimer (interval);
 }
 
 //==============================================================================
@@ -432,4 +1180,28 @@ bool VLuaDeviceDriverProcessor::VhasUDPClient() const
 {
     const juce::ScopedLock sl (networkLock);
     return udpClient != nullptr;
+}
+
+int VLuaDeviceDriverProcessor::VgetTCPServerCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) tcpServers.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetTCPClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) tcpClients.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetURLClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) urlClients.size();
+}
+
+int VLuaDeviceDriverProcessor::VgetHTTPClientCount() const
+{
+    const juce::ScopedLock sl (networkLock);
+    return (int) httpClients.size();
 }

@@ -5,19 +5,29 @@
 #include "lua/VLuaDeviceDriverListener.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "net/VLuaNetworkListener.h"
+#include "net/VTCPFramedTimings.h"
+#include "net/VTCPServerTimings.h"
+#include "net/VURLConnectionListener.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 class VDSPGenericParameterID;
 class VLuaDeviceDriverDefinition;
+class VTCPLuaClient;
+class VTCPLuaServer;
 class VUDPClient;
 class VUDPLuaServer;
+class VURLClientConnection;
+class VURLCurlClientConnection;
 
 /**
     Runs the driver script of one device: it owns the script's sandboxed Lua state
@@ -38,17 +48,30 @@ class VUDPLuaServer;
     lock and its listeners are called under it; reading it (`VgetConsoleText`) does
     not wait for a running script. The network objects' maps have their own small
     lock, never held across a stop or a join, so stopping never waits for the
-    processor lock while a network thread holds it.
+    processor lock while a network thread holds it. A network object the script
+    closes leaves the maps at once (its handle is free again) and is stopped and
+    deleted on a thread of its own: the script never joins a network thread while it
+    holds the processor lock, which that thread (or the network tick) may be waiting
+    for. `VcloseAllNetworkObjects` waits for those threads too.
 
     Once stopped (`VstopDriver`), the processor runs no script until it is started
     again: events that still arrive are dropped.
 */
 class VLuaDeviceDriverProcessor : public VLuaNetworkListener,
+                                  public VURLConnectionListener,
                                   public juce::Thread,
                                   public juce::Timer
 {
 public:
     using Value = VLuaSandbox::Value;
+
+    /** The waits of the network objects the script opens; tests shorten them and hand
+        in their own clocks. */
+    struct NetworkTimings
+    {
+        VTCPServerTimings server;
+        VTCPFramedTimings client;
+    };
 
     VLuaDeviceDriverProcessor (const juce::String& deviceIP,
                                std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
@@ -73,8 +96,10 @@ public:
 
     bool VisStopped() const noexcept                { return stopFlag.load(); }
 
-    /** Closes and deletes every network object the script opened; their handles are
-        free again. Safe while a network thread waits for the processor lock. */
+    /** Closes and deletes every network object the script opened (TCP servers, TCP
+        clients, UDP servers, the UDP client, URL clients, then HTTP clients); their
+        handles are free again. Safe while a network thread waits for the processor
+        lock; not from inside a script (it joins the objects' threads). */
     void VcloseAllNetworkObjects();
 
     //==============================================================================
@@ -107,6 +132,9 @@ public:
     /** Milliseconds left of the running script entry's budget. */
     juce::int64 VgetScriptTimeLeftMs() const;
 
+    /** For the network objects opened from now on. */
+    void VsetNetworkTimings (NetworkTimings timings);
+
     //==============================================================================
     // Events that call the script
 
@@ -124,16 +152,101 @@ public:
     /** A URL client's background reply: `LuaURLReplyCallback` (client, body, status,
         parsed), with the in-reply flag set. */
     void VurlReplyHandler (int clientID, const juce::String& url, bool isGet, int status, bool jsonParsed,
-                           const juce::String& body);
+                           const juce::String& body) override;
     /** Bytes of an HTTP client's background transfer: `LuaHTTPReplyCallback` (client,
-        bytes, status), with the in-reply flag set. */
-    void VhttpReplyHandler (int clientID, int status, const juce::String& bytes);
+        bytes, 0), with the in-reply flag set. The transfer's code is not passed on. */
+    void VcurlReplyHandler (int clientID, int code, const juce::String& bytes) override;
 
     /** Idles in 50 ms steps until told to exit or stopped. */
     void run() override;
 
-    /** Calls `LuaTimerCallback`. */
+    /** Calls `LuaTimerCallback` when the processor lock is free at once; else tries
+        again in 10 ms (or stops when no interval is set). Then restarts the timer
+        with the interval the script left, or stops it. */
     void timerCallback() override;
+
+    //==============================================================================
+    // The operations behind the script functions. Each runs on the script's thread
+    // under the processor lock, writes its failure texts to the console and returns
+    // the function's result. Handles are the script's numbers, written back as given.
+
+    /** A listening server with the idle time-out (0 or less: connections are never
+        reported closed); its handle, or 0. */
+    uint32_t VTCPServerSetup (int port, int idleTimeoutMs);
+    bool VTCPServerClose (int serverHandle);
+    bool VTCPServerReplyMessage (int serverHandle, int connectionID, const std::string& data);
+
+    /** A client for the address and port; no connection is opened yet. Its handle, or 0. */
+    uint32_t VTCPClientSetup (const juce::String& address, int port, int idleTimeoutMs);
+    bool VTCPClientClose (int clientHandle);
+    bool VTCPClientIsConnected (int clientHandle);
+    bool VTCPClientSendMessage (int clientHandle, const std::string& data);
+
+    uint32_t VUDPServerSetup (int port);
+    bool VUDPServerClose (int serverHandle);
+    bool VUDPClientSendMessage (const juce::String& address, int port, int localPort, const std::string& data);
+
+    /** A reply of a blocking URL or HTTP request; `ok` false gives the failure results. */
+    struct Reply
+    {
+        bool ok = false;
+        juce::String body;
+        int status = 400;
+        bool json = false;
+    };
+
+    /** A URL client (its thread starts with the first background request); its handle. */
+    uint32_t VURLClientSetup();
+    bool VURLClientClose (int clientHandle);
+    /** Blocking GET (`method` empty) or custom request within the script's remaining
+        budget; only http and https URLs. No answer at all gives the failure results. */
+    Reply VURLSendRequest (int clientHandle, const juce::String& url, bool isGet, const juce::String& method,
+                           const juce::String& headers, const juce::String& body);
+    /** Queues a background request; false when the URL is already waiting. */
+    bool VURLSendBackgroundRequest (int clientHandle, const juce::String& url, bool isGet, const juce::String& method,
+                                    const juce::String& headers, const juce::String& body);
+    /** A top-level member of the reply being delivered (in a reply callback) or of the
+        last blocking reply: `kind` 's' text, 'i' integer, 'd' double. False (and no
+        results) when the client is missing; else the found flag and the value. */
+    bool VURLJsonGet (int clientHandle, const juce::String& member, char kind, std::vector<Value>& results);
+
+    /** An HTTP client; TLS checks as `LUA_HTTP_VERIFY_TLS` says at each request. */
+    uint32_t VHTTPClientSetup();
+    bool VHTTPClientClose (int clientHandle);
+    /** "user:password" for basic authentication; never logged or shown. */
+    bool VHTTPSetPassword (int clientHandle, const juce::String& credentials);
+    Reply VHTTPSendRequest (int clientHandle, const juce::String& url, const juce::String& method,
+                            const juce::String& header, const juce::String& body);
+    bool VHTTPSendBackgroundRequest (int clientHandle, const juce::String& url, const juce::String& method,
+                                     const juce::String& header, const juce::String& body);
+
+    /** Below 0 and below 50 only a warning; else (re)starts the timer with the interval. */
+    void VStartTimer (int intervalMs);
+    void VStopTimer();
+    /** Waits, holding the processor lock, at most the script's remaining budget; a
+        stop of the driver ends the wait. */
+    void VSleep (int milliseconds);
+
+    /** Hands the value of the driver object to the listeners (create flag set). */
+    void VUIUpdateRequest (const juce::String& objectName, const juce::String& value);
+    /** The value the listeners give for the driver object; "" when none. */
+    juce::String VUIGetStatus (const juce::String& objectName);
+    /** The script's log text (UTF-8; ill-formed bytes replaced): to the console while
+        the online test runs, to the application log while Lua debug logging is on. */
+    void VConsoleLog (const std::string& text);
+
+    /** The identifier of a driver object: the device address, the name as key
+        attribute 0 and, with `withProtocol`, the driver ID; its key computed. */
+    void VfillObjectIdentifier (VDSPGenericParameterID& identifier, const juce::String& objectName,
+                                bool withProtocol) const;
+
+    int VgetTimerInterval() const noexcept          { return timerInterval.load(); }
+
+    /** The console texts of the timer. */
+    static constexpr const char* negativeTimerText = "*** Warning *** VStartTimer called with negative interval. Ignored!";
+    static constexpr const char* shortTimerText = "*** Warning *** VStartTimer inteval cannot be smaller than min interval : ";
+    static constexpr int minimumTimerIntervalMs = 50;
+    static constexpr int timerRetryMs = 10;
 
     //==============================================================================
     // Network objects
@@ -148,6 +261,10 @@ public:
 
     int VgetUDPServerCount() const;
     bool VhasUDPClient() const;
+    int VgetTCPServerCount() const;
+    int VgetTCPClientCount() const;
+    int VgetURLClientCount() const;
+    int VgetHTTPClientCount() const;
 
     //==============================================================================
     /** The body of script interface function `functionIndex`
@@ -170,6 +287,10 @@ private:
                         bool isReply = false);
     Value vbuildParameterTable() const;
     uint32_t vfindTCPServerHandle (int port) const;
+    /** Stops and deletes a network object the script closed, on a thread of its own. */
+    void vretire (std::function<void()> stopAndDelete);
+    /** Waits for the retiring threads (all, or only those already done). */
+    void vjoinRetired (bool all);
 
     const juce::String deviceIP;
     const std::shared_ptr<const VLuaDeviceDriverDefinition> driver;
@@ -182,6 +303,7 @@ private:
     std::atomic<bool> stopFlag { false };
     std::atomic<bool> inReply { false };
     std::atomic<int> timerInterval { 0 };
+    juce::WaitableEvent stopEvent { true };   // set while stopped; ends `VSleep`
 
     juce::CriticalSection lock;
     juce::Array<VLuaDeviceDriverListener*, juce::CriticalSection> listeners;
@@ -190,12 +312,24 @@ private:
     juce::String console;
 
     // The network objects: each kind numbers its handles from 1 with its own
-    // allocator. TCP servers, TCP clients, URL and HTTP clients join with their
-    // script functions.
+    // allocator. Held shared, so a script function keeps its object alive outside
+    // the map lock while a stop takes the maps apart.
     mutable juce::CriticalSection networkLock;
     VUnique32BitID tcpServerHandles, tcpClientHandles, udpServerHandles, urlClientHandles, httpClientHandles;
-    std::map<uint32_t, std::unique_ptr<VUDPLuaServer>> udpServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaServer>> tcpServers;
+    std::map<uint32_t, std::shared_ptr<VTCPLuaClient>> tcpClients;
+    std::map<uint32_t, std::shared_ptr<VUDPLuaServer>> udpServers;
     std::shared_ptr<VUDPClient> udpClient;
+    std::map<uint32_t, std::shared_ptr<VURLClientConnection>> urlClients;
+    std::map<uint32_t, std::shared_ptr<VURLCurlClientConnection>> httpClients;
+    NetworkTimings networkTimings;
+
+    struct Retiring
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<Retiring> retiring;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLuaDeviceDriverProcessor)
 };

@@ -52,7 +52,8 @@ TEST_F (VSystemSettingsTest, FirstRunCreatesFoldersAndSavesDefaults)
     EXPECT_TRUE (text.contains ("XML_OEM_ID=\"7\""));
     for (auto* expected : { "OFFLINE_TORANCE=\"3\"", "DSP_3RD_PARTY_PERIODIC_READ=\"5\"", "DISPLAY_STARTUP=\"TRUE\"",
                             "FULL_PARAM_READ=\"TRUE\"", "LOG_TO_FILE=\"FALSE\"", "REGION=\"1\"", "RECENT_9=\"\"",
-                            "FONT_SIZE_6=\"1\"", "CONTROL_TREE=\"\"", "CONSOLE_EDITING_SIMPLIFY_COUNT=\"0\"" })
+                            "FONT_SIZE_6=\"1\"", "CONTROL_TREE=\"\"", "CONSOLE_EDITING_SIMPLIFY_COUNT=\"0\"",
+                            "LUA_HTTP_VERIFY_TLS=\"TRUE\"" })
         EXPECT_TRUE (text.contains (expected)) << expected;
     // run-only values never reach the file
     EXPECT_FALSE (text.contains ("ADVANCE"));
@@ -66,7 +67,7 @@ TEST_F (VSystemSettingsTest, FirstRunCreatesFoldersAndSavesDefaults)
 TEST_F (VSystemSettingsTest, SavedValuesSurviveARestart)
 {
     seedSettings ("DISPLAY_STARTUP=\"TRUE\" RECENT_0=\"/p/b.pjxml\" RECENT_1=\"/p/a &amp; &quot;q&quot;.pjxml\" "
-                  "INSTALLED_DRIVERS=\"4500001 4000002\" SUPER_USER=\"1\" LANGUAGE=\"2\"");
+                  "INSTALLED_DRIVERS=\"4500001 4000002\" SUPER_USER=\"1\" LANGUAGE=\"2\" LUA_HTTP_VERIFY_TLS=\"FALSE\"");
     auto& s = VSystemSettings::get();
     EXPECT_FALSE (s.VprepareApplicationFolders ("Marwen (Razoz)", "t"));
     EXPECT_TRUE (s.superUser);
@@ -89,6 +90,7 @@ TEST_F (VSystemSettingsTest, SavedValuesSurviveARestart)
     EXPECT_EQ (t.fontSizeLevel[3], 4);
     EXPECT_EQ (t.selectedFont[3], "Sans");
     EXPECT_TRUE (t.superUser);
+    EXPECT_FALSE (t.VisLuaHttpVerifyTLS()) << "a flag whose default is on is saved off";
 }
 
 TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)

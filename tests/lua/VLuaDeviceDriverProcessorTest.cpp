@@ -73,7 +73,7 @@ std::vector<CallbackCase> allCallbacks()
         { "LuaTCPClientMessageReceivedCallback", [] (auto& p) { p.VtcpClientMessageReceivedHandler (3, nullptr, 0); } },
         { "LuaUDPServerMessageReceivedCallback", [] (auto& p) { p.VudpServerMessageReceivedHandler (1, bytes, 1); } },
         { "LuaURLReplyCallback", [] (auto& p) { p.VurlReplyHandler (4, "http://127.0.0.1/", true, 200, true, "{}"); } },
-        { "LuaHTTPReplyCallback", [] (auto& p) { p.VhttpReplyHandler (6, 0, "abc"); } },
+        { "LuaHTTPReplyCallback", [] (auto& p) { p.VcurlReplyHandler (6, 200, "abc"); } },
         { "LuaUIUpdatedCallback", [] (auto& p) { p.VuiUpdated (&volume, juce::var (12)); } },
     };
 }
@@ -276,7 +276,7 @@ TEST (VLuaDeviceDriverProcessorTest, ReplyFlagIsSetOnlyWhileAReplyCallbackRuns)
     processor.VstartDriverScript (2);
 
     processor.VurlReplyHandler (1, "http://127.0.0.1/", true, 200, true, "{}");
-    processor.VhttpReplyHandler (1, 0, "x");
+    processor.VcurlReplyHandler (1, 0, "x");
     processor.timerCallback();
 
     EXPECT_EQ (processor.inReplyDuringCall, (std::vector<bool> { true, true, false }));
@@ -337,8 +337,8 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptInterfaceIsRegisteredInOrderWithItsFa
     for (size_t i = 0; i < functions.size(); ++i)
         EXPECT_STREQ (functions[i].name, names[i]);
 
-    // Each function called with suitable arguments, with text for the ID and with
-    // another processor's ID describes its results; until the bodies exist all fail.
+    // Each function called with text for the ID and with another processor's ID
+    // gives its failure results and writes nothing to the console.
     auto processor = makeProcessor (R"(
         local calls = {
             { "VTCPServerSetup", 5000, 0 }, { "VTCPServerClose", 1 }, { "VTCPServerReplyMessage", 1, 1, "d" },
@@ -365,10 +365,9 @@ TEST (VLuaDeviceDriverProcessorTest, ScriptInterfaceIsRegisteredInOrderWithItsFa
             local lines = {}
             for _, call in ipairs (calls) do
                 local f = _G[call[1]]
-                local own = describe (f (id, table.unpack (call, 2)))
                 local text = describe (f ("abc", table.unpack (call, 2)))
                 local other = describe (f (id + 1, table.unpack (call, 2)))
-                lines[#lines + 1] = call[1] .. "=" .. own .. (own == text and own == other and "" or " DIFFERS")
+                lines[#lines + 1] = call[1] .. "=" .. text .. (text == other and "" or " DIFFERS")
             end
             error (table.concat (lines, "\n"), 0)
         end

@@ -2,11 +2,14 @@
 
 #include "core/VLuaSandbox.h"
 #include "lua/VLuaDeviceDriverListener.h"
+#include "lua/VLuaDeviceDriverProcessor.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
+#include "protocols/VDSPGenericParameterID.h"
 
 #include <juce_core/juce_core.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -91,3 +94,36 @@ private:
     juce::String name;
     juce::StringArray* order;
 };
+
+/** Script lines that let a test run Lua in a driver's state, under its lock, with the
+    processor ID in `P`: a value written to the driver object "eval" is run as a chunk
+    and its results come back as one console line, "= " and the results separated by
+    commas, strings quoted with %q. Append the callbacks a test needs. */
+inline juce::String VevaluatingDriverScript (const juce::String& moreScript = {})
+{
+    return juce::String (R"(
+        function LuaDriverInitialization (id) P = id end
+        function LuaUIUpdatedCallback (name, code)
+            if name ~= "eval" then error ("ui " .. name .. " " .. code, 0) end
+            local results = table.pack (assert (load (code)) ())
+            local parts = {}
+            for i = 1, results.n do
+                local v = results[i]
+                if type (v) == "string" then v = string.format ("%q", v) end
+                parts[#parts + 1] = tostring (v)
+            end
+            error ("= " .. table.concat (parts, ","), 0)
+        end
+    )") + moreScript;
+}
+
+/** Runs the chunk through `VevaluatingDriverScript`'s entry; returns what the console
+    gained meanwhile (the console is emptied first). */
+inline juce::String VevaluateInDriver (VLuaDeviceDriverProcessor& processor, const juce::String& code)
+{
+    VDSPGenericParameterID identifier;
+    identifier.VaddKeyAttributeString ("eval");
+    processor.VclearConsoleText();
+    processor.VuiUpdated (&identifier, juce::var (code));
+    return processor.VgetConsoleText();
+}

@@ -7,6 +7,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedTlsServer.cpp
     tests/peers/VTestCertificates.cpp
     tests/peers/VFakeHttpServer.cpp
+    tests/peers/VLoopbackPeers.cpp
     tests/peers/VSimulatedConMonServer.cpp
     tests/peers/VSimulatedConMonManager.cpp
 )
