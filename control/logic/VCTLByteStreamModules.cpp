@@ -122,8 +122,10 @@ void VCTLBEXTRA_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
 {
     const juce::ScopedLock sl (VgetModuleLock());
     const int id = vgetInputBuffer (0);
-    if (const auto* block = vinputBlock (buffers, id))
+    if (const auto* cell = vinputBlock (buffers, id))
     {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
         const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
         if (fresh)
         {
@@ -186,8 +188,10 @@ void VCTLBEXVAR_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
 {
     const juce::ScopedLock sl (VgetModuleLock());
     const int id = vgetInputBuffer (0);
-    if (const auto* block = vinputBlock (buffers, id))
+    if (const auto* cell = vinputBlock (buffers, id))
     {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
         const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
         if (fresh)
         {
@@ -329,8 +333,10 @@ void VCTLBIF____CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
 {
     const juce::ScopedLock sl (VgetModuleLock());
     const int id = vgetInputBuffer (0);
-    if (const auto* block = vinputBlock (buffers, id))
+    if (const auto* cell = vinputBlock (buffers, id))
     {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
         lastInput = *block;
         vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
         if (buffers.VisUpdated (id) || VisProcessPending())
@@ -684,7 +690,9 @@ void VCTLBOUTSELCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
             vreport (moduleWideChannel, 0, vselectionText (s), changedPaths, changedTexts);
         }
     }
-    const auto* block = vinputBlock (buffers, dataID);
+    const auto* cell = vinputBlock (buffers, dataID);
+    const juce::MemoryBlock input (cell != nullptr ? *cell : juce::MemoryBlock()); // see BEXTRA
+    const auto* block = cell != nullptr ? &input : nullptr;
     if (block != nullptr && *block != lastInput)
     {
         lastInput = *block;

@@ -326,3 +326,20 @@ TEST_F (VCTLByteStreamModulesTest, TerminateByteTextsFollowTheRuleAndItsExceptio
         EXPECT_EQ (parameter->VgetMappedString (v), expected) << v;
     }
 }
+
+TEST_F (VCTLByteStreamModulesTest, AnOutputSharingTheInputCellLeavesTheOtherFieldsWhole)
+{
+    // Buffer IDs come from files: one that names the input's cell for an output
+    // replaces the block while the pass still cuts fields from it.
+    rig<VCTLBEXTRA_CComponent> (800401, 2, 2, { B }, { B, B }, [] (VCTLCompilableComponent& m) {
+        setCurrent (m, 0, 0, 2, 0);
+        setCurrent (m, 0, 0, 3, 0);
+        setCurrent (m, 0, 1, 2, 1);
+        setCurrent (m, 0, 1, 3, 3);
+    });
+    target->VsetOutputBufferID (0, target->VgetInputBufferID (0));
+    set (0, byteStreamValue ("0102030405060708090a0b0c0d0e0f10"));
+    pass();
+    EXPECT_EQ (hexOut (0), "01");
+    EXPECT_EQ (hexOut (1), "020304");
+}
