@@ -36,6 +36,15 @@ uint32_t VCTLValueModule::VtruncateToSelector (double value) noexcept
     return (uint32_t) (int64_t) value;
 }
 
+float VCTLValueModule::VroundToFloat (double value) noexcept
+{
+    // From half a unit above the largest float on, rounding gives an infinity.
+    static const double limit = std::ldexp (1.0, 128) - std::ldexp (1.0, 103);
+    if (std::isfinite (value) && std::abs (value) >= limit)
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    return (float) value;
+}
+
 int32_t VCTLValueModule::VparseInteger (const juce::String& text) noexcept
 {
     auto p = text.getCharPointer();

@@ -28,8 +28,17 @@ public:
         allowed), 0 when there is none; saturates at the int32 limits. */
     static int32_t VparseInteger (const juce::String& text) noexcept;
 
+    /** A double rounded to the nearest float; beyond the float range an infinity of
+        its sign (the conversion itself would be undefined there). */
+    static float VroundToFloat (double value) noexcept;
+
     static juce::String VlogicText (bool value)     { return value ? "1" : "0"; }
     static juce::String VnumberText (double value)  { return VgetValueText (numericPointKind, value); }
+    /** Two lower-case hex digits per byte, no separators; empty for an empty block. */
+    static juce::String VbytesText (const juce::MemoryBlock& block)
+    {
+        return juce::String::toHexString (block.getData(), (int) block.getSize(), 0);
+    }
 
 protected:
     bool vreadFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
@@ -41,6 +50,8 @@ protected:
     /** A logic input's value (void reads false) and a numeric one's (void reads 0). */
     static bool vlogicOf (const juce::var& value);
     static double vnumberOf (const juce::var& value);
+    /** A byte-stream value's block; null when the value holds none. */
+    static const juce::MemoryBlock* vblockOf (const juce::var& value)  { return value.getBinaryData(); }
 
     /** Whether a setting's channel addresses the module (255) or a channel below `count`. */
     static bool vchannelAccepted (uint8_t channel, int count) noexcept  { return channel == moduleWideChannel || channel < count; }

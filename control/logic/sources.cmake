@@ -1,6 +1,8 @@
 list (APPEND PELORA_SOURCES
+    control/logic/VCTLByteStreamModules.cpp
     control/logic/VCTLClock.cpp
     control/logic/VCTLCompilableComponent.cpp
+    control/logic/VCTLConversionModules.cpp
     control/logic/VCTLIOBuffers.cpp
     control/logic/VCTLIOModuleComponent.cpp
     control/logic/VCTLLogicModules.cpp

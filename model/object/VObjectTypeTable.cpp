@@ -16,6 +16,8 @@
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "control/logic/VCTLByteStreamModules.h"
+#include "control/logic/VCTLConversionModules.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "control/logic/VCTLLogicModules.h"
 #include "control/logic/VCTLNumericModules.h"
@@ -81,23 +83,23 @@ const VObjectClass VBorelineTouchDeviceProxyClass { "VBorelineTouchDeviceProxy",
 const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> };
 const VObjectClass VCANControllerContainerClass { "VCANControllerContainer", nullptr };
 const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", VnewObject<VCTLAND____CComponent> };
-const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", VnewObject<VCTLBBUFFERCComponent> };
+const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", VnewObject<VCTLBCOMB__CComponent> };
+const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", VnewObject<VCTLBCONST_CComponent> };
+const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", VnewObject<VCTLBDELAY_CComponent> };
+const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", VnewObject<VCTLBEXTRA_CComponent> };
+const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", VnewObject<VCTLBEXVAR_CComponent> };
 const VObjectClass VCTLBFB____CComponentClass { "VCTLBFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", VnewObject<VCTLBIF____CComponent> };
+const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", VnewObject<VCTLBINSEL_CComponent> };
+const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", VnewObject<VCTLBOUTSELCComponent> };
+const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", VnewObject<VCTLBQUEUE_CComponent> };
+const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", VnewObject<VCTLBSTON__CComponent> };
 const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", VnewObject<VCTLBTOL___CComponent> };
+const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", VnewObject<VCTLBTON___CComponent> };
 const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLCompilableComponent> };
@@ -108,8 +110,8 @@ const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", VnewObj
 const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", VnewObject<VCTLLFLIPF_CComponent> };
 const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", VnewObject<VCTLLTIMER_CComponent> };
-const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", VnewObject<VCTLLTOB___CComponent> };
+const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", VnewObject<VCTLLTON___CComponent> };
 const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", VnewObject<VCTLLTRIG__CComponent> };
 const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", VnewObject<VCTLLogicIOModuleComponent> };
 const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", VnewObject<VCTLNADD___CComponent> };
@@ -128,9 +130,9 @@ const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", VnewObj
 const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", VnewObject<VCTLNRCONV_CComponent> };
 const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", VnewObject<VCTLNSUB___CComponent> };
-const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", VnewObject<VCTLNTOBS__CComponent> };
+const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", VnewObject<VCTLNTOB___CComponent> };
+const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", VnewObject<VCTLNTOL___CComponent> };
 const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", VnewObject<VCTLNumericIOModuleComponent> };
 const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", VnewObject<VCTLOR_____CComponent> };
 const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", VnewObject<VCTLCompilableComponent> };

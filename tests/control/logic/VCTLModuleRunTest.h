@@ -15,7 +15,9 @@ class VCTLModuleRunTest : public VCTLTest
 {
 protected:
     static constexpr int32_t logicSource = 899901, numberSource = 899902, logicSink = 899903, numberSink = 899904;
+    static constexpr int32_t byteSource = 899905, byteSink = 899906;
     static constexpr int L = VCTLModuleComponent::logicPointKind, N = VCTLModuleComponent::numericPointKind;
+    static constexpr int B = VCTLModuleComponent::byteStreamPointKind;
 
     void SetUp() override
     {
@@ -24,6 +26,8 @@ protected:
         define (numberSource, "TNSRC__C", "<IO G_0_T_18_OUT=\"1\"/>", "IS_SIGNAL_SOURCE=\"TRUE\"");
         define (logicSink, "TLSINK_C", "<IO G_0_T_17_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
         define (numberSink, "TNSINK_C", "<IO G_0_T_18_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
+        define (byteSource, "TBSRC__C", "<IO G_0_T_19_OUT=\"1\"/>", "IS_SIGNAL_SOURCE=\"TRUE\"");
+        define (byteSink, "TBSINK_C", "<IO G_0_T_19_IN=\"1\"/>", "IS_SIGNAL_OUTPUT=\"TRUE\"");
     }
 
     /** The module of `type` (its repeatable group counts given when > 0), wired to
@@ -42,12 +46,14 @@ protected:
         EXPECT_EQ ((int) module->VgetOutputCount(), (int) outKinds.size());
         for (size_t i = 0; i < inKinds.size(); ++i)
         {
-            auto* source = placeModule<VCTLCompilableComponent> (inKinds[i] == L ? logicSource : numberSource, "S" + juce::String ((int) i));
+            const int32_t sourceType = inKinds[i] == L ? logicSource : inKinds[i] == B ? byteSource : numberSource;
+            auto* source = placeModule<VCTLCompilableComponent> (sourceType, "S" + juce::String ((int) i));
             EXPECT_TRUE (link (source, 0, module, (int) i));
         }
         for (size_t o = 0; o < outKinds.size(); ++o)
         {
-            auto* sink = placeModule<VCTLCompilableComponent> (outKinds[o] == L ? logicSink : numberSink, "K" + juce::String ((int) o));
+            const int32_t sinkType = outKinds[o] == L ? logicSink : outKinds[o] == B ? byteSink : numberSink;
+            auto* sink = placeModule<VCTLCompilableComponent> (sinkType, "K" + juce::String ((int) o));
             EXPECT_TRUE (link (module, (int) o, sink, 0));
         }
         EXPECT_TRUE (compile()) << messageText;

@@ -1,0 +1,711 @@
+#include "control/logic/VCTLByteStreamModules.h"
+
+#include <algorithm>
+
+//==============================================================================
+juce::MemoryBlock VCTLByteStreamModule::vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+{
+    juce::var value;
+    if (vreadSetting (moduleType, channel, 0, parameter, value))
+        if (const auto* block = vblockOf (value))
+            return *block;
+    return {};
+}
+
+void VCTLByteStreamModule::vwriteBlock (VCTLIOBuffers& buffers, int index, const juce::MemoryBlock& block) const
+{
+    buffers.VwriteValue (vgetOutputBuffer (index), juce::var (block));
+}
+
+juce::MemoryBlock VCTLByteStreamModule::vblockFromText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString (text);
+    return block;
+}
+
+const juce::MemoryBlock* VCTLByteStreamModule::vinputBlock (const VCTLIOBuffers& buffers, int id)
+{
+    return buffers.VisValid (id) ? vblockOf (buffers.VgetValue (id)) : nullptr;
+}
+
+//==============================================================================
+VCTLBCONST_CComponent::~VCTLBCONST_CComponent() { VCTLBCONST_CComponent::VreleaseProcessControl(); }
+
+void VCTLBCONST_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBCONST_CComponent::VreleaseProcessControl();
+    const int count = VgetOutputTotal();
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 0);
+        constants.push_back (vreadBlock (stateModuleType, (uint8_t) c, 0));
+    }
+    vsetPending (true);
+}
+
+void VCTLBCONST_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    constants.clear();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBCONST_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const bool pending = VisProcessPending();
+    for (int c = 0; c < (int) constants.size(); ++c)
+    {
+        if (buffers.VisValid (vgetOutputBuffer (c)) && ! pending)
+            continue;
+        vwriteBlock (buffers, c, constants[(size_t) c]);
+        vreport ((uint8_t) c, 0, VbytesText (constants[(size_t) c]), changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBCONST_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (parameter != 0 || channel >= constants.size())
+        return;
+    constants[channel] = vblockFromText (text);
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBEXTRA_CComponent::~VCTLBEXTRA_CComponent() { VCTLBEXTRA_CComponent::VreleaseProcessControl(); }
+
+juce::MemoryBlock VCTLBEXTRA_CComponent::Vextract (const juce::MemoryBlock& block, int32_t from, int32_t to)
+{
+    if (from < 0 || to < 0 || to < from)
+        return {};
+    const auto size = (int64_t) block.getSize();
+    const int64_t end = (int64_t) to < size ? (int64_t) to + 1 : size;
+    const int64_t length = end - from;
+    if (length < 1)
+        return {};
+    return juce::MemoryBlock (static_cast<const char*> (block.getData()) + from, (size_t) length);
+}
+
+void VCTLBEXTRA_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBEXTRA_CComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    const int count = VgetOutputTotal();
+    outputs.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 1);
+        froms.push_back (vreadInteger (settingModuleType, (uint8_t) c, 2));
+        tos.push_back (vreadInteger (settingModuleType, (uint8_t) c, 3));
+    }
+    vsetPending (true);
+}
+
+void VCTLBEXTRA_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInput.reset();
+    outputs.clear();
+    froms.clear();
+    tos.clear();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBEXTRA_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int id = vgetInputBuffer (0);
+    if (const auto* cell = vinputBlock (buffers, id))
+    {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
+        const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
+        if (fresh)
+        {
+            lastInput = *block;
+            vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
+        }
+        if (fresh || VisProcessPending())
+        {
+            for (int c = 0; c < (int) outputs.size(); ++c)
+            {
+                outputs[(size_t) c] = Vextract (*block, froms[(size_t) c], tos[(size_t) c]);
+                vwriteBlock (buffers, c, outputs[(size_t) c]);
+                vreport ((uint8_t) c, 1, VbytesText (outputs[(size_t) c]), changedPaths, changedTexts);
+            }
+        }
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBEXTRA_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if ((parameter != 2 && parameter != 3) || channel >= froms.size())
+        return;
+    (parameter == 2 ? froms : tos)[channel] = VparseInteger (text);
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBEXVAR_CComponent::~VCTLBEXVAR_CComponent() { VCTLBEXVAR_CComponent::VreleaseProcessControl(); }
+
+void VCTLBEXVAR_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBEXVAR_CComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    const int count = VgetOutputTotal();
+    channels.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 1);
+        auto& channel = channels[(size_t) c];
+        channel.variable = vreadFlag (settingModuleType, (uint8_t) c, 2);
+        channel.width = vreadInteger (settingModuleType, (uint8_t) c, 3);
+        channel.terminator = (uint8_t) (vreadInteger (settingModuleType, (uint8_t) c, 4) & 0xff);
+    }
+    vsetPending (true);
+}
+
+void VCTLBEXVAR_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInput.reset();
+    channels.clear();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBEXVAR_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int id = vgetInputBuffer (0);
+    if (const auto* cell = vinputBlock (buffers, id))
+    {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
+        const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
+        if (fresh)
+        {
+            lastInput = *block;
+            vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
+        }
+        if (fresh || VisProcessPending())
+        {
+            const auto* bytes = static_cast<const uint8_t*> (block->getData());
+            const size_t size = block->getSize();
+            size_t position = 0;
+            for (int c = 0; c < (int) channels.size(); ++c)
+            {
+                auto& channel = channels[(size_t) c];
+                size_t end = position;
+                if (channel.variable)
+                {
+                    // Up to the terminator, which stays for the next field.
+                    end = (size_t) (std::find (bytes + position, bytes + size, channel.terminator) - bytes);
+                }
+                else if (channel.width > 0)
+                {
+                    end = position + std::min ((size_t) channel.width, size - position);
+                }
+                channel.output = juce::MemoryBlock (bytes + position, end - position);
+                position = end;
+                vwriteBlock (buffers, c, channel.output);
+                vreport ((uint8_t) c, 1, VbytesText (channel.output), changedPaths, changedTexts);
+            }
+        }
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBEXVAR_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (parameter < 2 || parameter > 4 || channel >= channels.size())
+        return;
+    auto& state = channels[channel];
+    const int32_t value = VparseInteger (text);
+    if (parameter == 2)
+        state.variable = value == 1;
+    else if (parameter == 3)
+        state.width = value;
+    else
+        state.terminator = (uint8_t) (value & 0xff);
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBCOMB__CComponent::~VCTLBCOMB__CComponent() { VCTLBCOMB__CComponent::VreleaseProcessControl(); }
+
+void VCTLBCOMB__CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBCOMB__CComponent::VreleaseProcessControl();
+    const int count = VgetInputTotal();
+    lastInputs.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+        vpath ((uint8_t) c, 0);
+    vpath (moduleWideChannel, 1);
+    vsetPending (true);
+}
+
+void VCTLBCOMB__CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInputs.clear();
+    lastOutput.reset();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBCOMB__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    juce::MemoryBlock result;
+    bool allValid = true, changed = false;
+    for (int c = 0; c < (int) lastInputs.size(); ++c)
+    {
+        const int id = vgetInputBuffer (c);
+        if (! buffers.VisValid (id))
+        {
+            allValid = false;
+            continue;
+        }
+        const auto* block = vblockOf (buffers.VgetValue (id));
+        if (block == nullptr)
+            continue; // adds nothing, and does not hold the output back
+        if (buffers.VisUpdated (id) || *block != lastInputs[(size_t) c])
+        {
+            lastInputs[(size_t) c] = *block;
+            vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
+            changed = true;
+        }
+        result.append (block->getData(), block->getSize());
+    }
+    if (allValid && changed)
+    {
+        lastOutput = result;
+        vwriteBlock (buffers, 0, lastOutput);
+        vreport (moduleWideChannel, 1, VbytesText (lastOutput), changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+VCTLBIF____CComponent::~VCTLBIF____CComponent() { VCTLBIF____CComponent::VreleaseProcessControl(); }
+
+void VCTLBIF____CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBIF____CComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    vpath (moduleWideChannel, 1);
+    const int count = juce::jmax (0, VgetOutputTotal() - 1);
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 2);
+        states.push_back (false);
+        constants.push_back (vreadBlock (settingModuleType, (uint8_t) c, 3));
+    }
+    vsetPending (true);
+}
+
+void VCTLBIF____CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInput.reset();
+    matched = 0.0;
+    states.clear();
+    constants.clear();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBIF____CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int id = vgetInputBuffer (0);
+    if (const auto* cell = vinputBlock (buffers, id))
+    {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const auto* block = &input;
+        lastInput = *block;
+        vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
+        if (buffers.VisUpdated (id) || VisProcessPending())
+        {
+            int found = 0;
+            for (int c = 0; c < (int) constants.size(); ++c)
+            {
+                // Only the first equal constant matches.
+                const bool match = found == 0 && *block == constants[(size_t) c];
+                if (match)
+                    found = c + 1;
+                states[(size_t) c] = match;
+                vreport ((uint8_t) c, 2, VlogicText (match), changedPaths, changedTexts);
+                buffers.VwriteValue (vgetOutputBuffer (c + 1), match);
+            }
+            matched = (double) found;
+            buffers.VwriteValue (vgetOutputBuffer (0), matched);
+            vreport (moduleWideChannel, 1, VnumberText (matched), changedPaths, changedTexts);
+        }
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBIF____CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (! vchannelAccepted (channel, VgetOutputTotal() - 1) || parameter > 3)
+        return;
+    if (parameter >= 2 && channel >= constants.size())
+        return; // a per-channel value needs a channel
+    switch (parameter)
+    {
+        case 0: lastInput = vblockFromText (text); break;
+        case 1: matched = text.getDoubleValue(); break;
+        case 2: states[channel] = text == "1"; break;
+        default: constants[channel] = vblockFromText (text); break;
+    }
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBDELAY_CComponent::~VCTLBDELAY_CComponent() { VCTLBDELAY_CComponent::VreleaseProcessControl(); }
+
+void VCTLBDELAY_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBDELAY_CComponent::VreleaseProcessControl();
+    const int count = juce::jmin (VgetInputTotal(), VgetOutputTotal());
+    channels.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 0);
+        vpath ((uint8_t) c, 1);
+    }
+    delay = vreadInteger (settingModuleType, moduleWideChannel, 2);
+    vsetPending (true);
+}
+
+void VCTLBDELAY_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    channels.clear();
+    queued = 0;
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+bool VCTLBDELAY_CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
+{
+    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+}
+
+void VCTLBDELAY_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const int64_t now = VgetNowMilliseconds(); // once per pass, before the lock
+    const juce::ScopedLock sl (VgetModuleLock());
+    const bool pending = VisProcessPending();
+    int waiting = 0;
+    for (int c = 0; c < (int) channels.size(); ++c)
+    {
+        auto& channel = channels[(size_t) c];
+        const int id = vgetInputBuffer (c);
+        if (const auto* block = vinputBlock (buffers, id))
+        {
+            if (*block != channel.lastInput)
+            {
+                channel.lastInput = *block;
+                vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
+            }
+            if (buffers.VisUpdated (id) || pending)
+                channel.delayed.emplace_back (now + delay, *block);
+        }
+        // At most one entry per channel leaves per pass: the first due in list order.
+        const auto due = std::find_if (channel.delayed.begin(), channel.delayed.end(),
+                                       [now] (const auto& entry) { return entry.first <= now; });
+        if (due != channel.delayed.end())
+        {
+            channel.lastOutput = due->second;
+            vwriteBlock (buffers, c, channel.lastOutput);
+            vreport ((uint8_t) c, 1, VbytesText (channel.lastOutput), changedPaths, changedTexts);
+            channel.delayed.erase (due);
+        }
+        waiting += (int) channel.delayed.size();
+    }
+    queued = waiting;
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBDELAY_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (! vchannelAccepted (channel, juce::jmin (VgetInputTotal(), VgetOutputTotal())) || parameter != 2)
+        return;
+    delay = VparseInteger (text);
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBBUFFERCComponent::~VCTLBBUFFERCComponent() { VCTLBBUFFERCComponent::VreleaseProcessControl(); }
+
+void VCTLBBUFFERCComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBBUFFERCComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    lastEnable = vreadIntegerFlag (stateModuleType, moduleWideChannel, 0);
+    const int count = juce::jmin (VgetInputTotal() - 1, VgetOutputTotal());
+    for (int c = 0; c < count; ++c)
+    {
+        vpath ((uint8_t) c, 1);
+        vpath ((uint8_t) c, 2);
+    }
+    lastInputs.resize ((size_t) juce::jmax (0, count));
+    held.resize ((size_t) juce::jmax (0, count));
+    levelMode = vreadIntegerFlag (settingModuleType, moduleWideChannel, 3);
+    vsetPending (true);
+}
+
+void VCTLBBUFFERCComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInputs.clear();
+    held.clear();
+    lastEnable = levelMode = false;
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBBUFFERCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int enableID = vgetInputBuffer (0);
+    const bool enablePresent = buffers.VisValid (enableID);
+    const bool enable = enablePresent && vlogicOf (buffers.VgetValue (enableID));
+    if (enable != lastEnable)
+    {
+        lastEnable = enable;
+        vreport (moduleWideChannel, 0, VlogicText (enable), changedPaths, changedTexts);
+    }
+    // Rising-edge mode passes in every pass the enable arrives updated and true.
+    const bool pass = enable && (buffers.VisUpdated (enableID) || levelMode);
+    for (int c = 0; c < (int) lastInputs.size(); ++c)
+    {
+        const auto* block = vinputBlock (buffers, vgetInputBuffer (c + 1));
+        if (block == nullptr)
+            continue;
+        if (*block != lastInputs[(size_t) c])
+        {
+            lastInputs[(size_t) c] = *block;
+            vreport ((uint8_t) c, 1, VbytesText (*block), changedPaths, changedTexts);
+        }
+        if (pass)
+        {
+            held[(size_t) c] = *block;
+            vreport ((uint8_t) c, 2, VbytesText (*block), changedPaths, changedTexts);
+            vwriteBlock (buffers, c, held[(size_t) c]);
+        }
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLBBUFFERCComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (! vchannelAccepted (channel, VgetInputTotal() - 1) || parameter != 3)
+        return;
+    levelMode = text == "1";
+    vsetPending (true);
+}
+
+//==============================================================================
+VCTLBQUEUE_CComponent::~VCTLBQUEUE_CComponent() { VCTLBQUEUE_CComponent::VreleaseProcessControl(); }
+
+void VCTLBQUEUE_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBQUEUE_CComponent::VreleaseProcessControl();
+    const int count = VgetInputTotal();
+    lastInputs.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+        vpath ((uint8_t) c, 0);
+    vpath (moduleWideChannel, 1);
+    vsetPending (true);
+}
+
+void VCTLBQUEUE_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInputs.clear();
+    queue.clear();
+    queued = 0;
+    lastOutput.reset();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+bool VCTLBQUEUE_CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
+{
+    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+}
+
+void VCTLBQUEUE_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    for (int c = 0; c < (int) lastInputs.size(); ++c)
+    {
+        const int id = vgetInputBuffer (c);
+        const auto* block = vinputBlock (buffers, id);
+        if (block == nullptr || ! (buffers.VisUpdated (id) || *block != lastInputs[(size_t) c]))
+            continue;
+        lastInputs[(size_t) c] = *block;
+        vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
+        queue.push_back (*block);
+    }
+    if (! queue.empty())
+    {
+        lastOutput = std::move (queue.front());
+        queue.pop_front();
+        vwriteBlock (buffers, 0, lastOutput);
+        vreport (moduleWideChannel, 1, VbytesText (lastOutput), changedPaths, changedTexts);
+    }
+    queued = (int) queue.size();
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+VCTLBINSEL_CComponent::~VCTLBINSEL_CComponent() { VCTLBINSEL_CComponent::VreleaseProcessControl(); }
+
+void VCTLBINSEL_CComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBINSEL_CComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    vpath (moduleWideChannel, 2);
+    const int count = juce::jmax (0, VgetInputTotal() - 1);
+    lastInputs.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+        vpath ((uint8_t) c, 1);
+    vsetPending (true);
+}
+
+void VCTLBINSEL_CComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInputs.clear();
+    lastOutput.reset();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBINSEL_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int selectID = vgetInputBuffer (0);
+    const bool selectPresent = buffers.VisValid (selectID);
+    uint32_t s = 0;
+    bool selectionChanged = false;
+    if (selectPresent)
+    {
+        const double selection = vnumberOf (buffers.VgetValue (selectID));
+        s = VtruncateToSelector (selection);
+        if (s != VtruncateToSelector (lastSelection))
+        {
+            lastSelection = selection;
+            selectionChanged = true;
+            vreport (moduleWideChannel, 0, vselectionText (s), changedPaths, changedTexts);
+        }
+    }
+    const int count = (int) lastInputs.size();
+    for (int c = 0; c < count; ++c)
+    {
+        const auto* block = vinputBlock (buffers, vgetInputBuffer (c + 1));
+        if (block != nullptr && *block != lastInputs[(size_t) c])
+        {
+            lastInputs[(size_t) c] = *block;
+            vreport ((uint8_t) c, 1, VbytesText (*block), changedPaths, changedTexts);
+        }
+    }
+    const int selectedID = s >= 1 && s <= (uint32_t) count ? vgetInputBuffer ((int) s) : -1;
+    if (selectedID < 0 || ! buffers.VisValid (selectedID))
+        return; // nothing selected: the pending mark stays
+    if (selectPresent && (selectionChanged || buffers.VisUpdated (selectedID)))
+    {
+        lastOutput = lastInputs[(size_t) s - 1];
+        vwriteBlock (buffers, 0, lastOutput);
+        vreport (moduleWideChannel, 2, VbytesText (lastOutput), changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+VCTLBOUTSELCComponent::~VCTLBOUTSELCComponent() { VCTLBOUTSELCComponent::VreleaseProcessControl(); }
+
+void VCTLBOUTSELCComponent::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLBOUTSELCComponent::VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    vpath (moduleWideChannel, 1);
+    const int count = VgetOutputTotal();
+    lastOutputs.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+        vpath ((uint8_t) c, 2);
+    vsetPending (true);
+}
+
+void VCTLBOUTSELCComponent::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInput.reset();
+    lastOutputs.clear();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLBOUTSELCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int selectID = vgetInputBuffer (0), dataID = vgetInputBuffer (1);
+    const bool selectPresent = buffers.VisValid (selectID);
+    uint32_t s = 0;
+    bool selectionChanged = false;
+    if (selectPresent)
+    {
+        const double selection = vnumberOf (buffers.VgetValue (selectID));
+        s = VtruncateToSelector (selection);
+        if (s != VtruncateToSelector (lastSelection))
+        {
+            lastSelection = selection;
+            selectionChanged = true;
+            vreport (moduleWideChannel, 0, vselectionText (s), changedPaths, changedTexts);
+        }
+    }
+    const auto* cell = vinputBlock (buffers, dataID);
+    const juce::MemoryBlock input (cell != nullptr ? *cell : juce::MemoryBlock()); // see BEXTRA
+    const auto* block = cell != nullptr ? &input : nullptr;
+    if (block != nullptr && *block != lastInput)
+    {
+        lastInput = *block;
+        vreport (moduleWideChannel, 1, VbytesText (*block), changedPaths, changedTexts);
+    }
+    if (s < 1 || s > (uint32_t) lastOutputs.size())
+        return; // nothing selected: the pending mark stays
+    if (selectPresent && block != nullptr && (selectionChanged || buffers.VisUpdated (dataID)))
+    {
+        const int index = (int) s - 1;
+        lastOutputs[(size_t) index] = *block;
+        vwriteBlock (buffers, index, *block);
+        vreport ((uint8_t) index, 2, VbytesText (*block), changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}

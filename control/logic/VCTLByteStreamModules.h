@@ -1,0 +1,212 @@
+#pragma once
+
+#include "control/logic/VCTLNumericModules.h"
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+/**
+    The byte-stream modules of the control schematic: constants (BCONST), fixed and
+    consecutive field extraction (BEXTRA, BEXVAR), concatenation (BCOMB), matching
+    against constants (BIF), a per-channel delay line (BDELAY), an enable-gated
+    holder (BBUFFER), a first-in first-out queue (BQUEUE) and an input and an output
+    selector (BINSEL, BOUTSEL).
+
+    Blocks travel as `juce::MemoryBlock` values inside the IO-buffer cells; every
+    write stores a fresh copy, and a valid input whose value holds no block counts
+    as having none. Reports use the texts of the value kinds (bytes as lower-case
+    hex without separators); selections are reported as unsigned decimals. The
+    modules keep their reported paths in the shared path table of
+    `VCTLNumericModule`, read their settings at initialisation (a missing key reads
+    0, false or an empty block) and touch their state only under the module lock.
+    Nothing here is bounded by design: BQUEUE and BDELAY hold what they are given
+    until it leaves or the module is released.
+*/
+class VCTLByteStreamModule : public VCTLNumericModule
+{
+protected:
+    /** A setting or state block from the current-value list; empty without one. */
+    juce::MemoryBlock vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
+    /** Writes a copy of the block into output `index`'s cell. */
+    void vwriteBlock (VCTLIOBuffers& buffers, int index, const juce::MemoryBlock& block) const;
+    /** A block from a setting text (hex digit pairs). */
+    static juce::MemoryBlock vblockFromText (const juce::String& text);
+    /** The block of a valid input, or null (absent, or no block). */
+    static const juce::MemoryBlock* vinputBlock (const VCTLIOBuffers& buffers, int id);
+    /** A selector's report text. */
+    static juce::String vselectionText (uint32_t selection)  { return juce::String ((juce::uint64) selection); }
+};
+
+/** One constant block per output, sent after initialisation and after a change. */
+class VCTLBCONST_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBCONST_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 0: a channel's constant. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    std::vector<juce::MemoryBlock> constants;
+};
+
+/** Output c takes the bytes From..To (both included) of the input block. */
+class VCTLBEXTRA_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBEXTRA_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 2: a channel's From, 3: its To. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+    /** The field From..To of a block: empty when To < From, either is negative or
+        From lies past the end; cut at the end. */
+    static juce::MemoryBlock Vextract (const juce::MemoryBlock& block, int32_t from, int32_t to);
+private:
+    juce::MemoryBlock lastInput;
+    std::vector<juce::MemoryBlock> outputs;
+    std::vector<int32_t> froms, tos;
+};
+
+/** The outputs take consecutive fields of the input: a fixed width each, or up to
+    (not including) a terminator byte that the next field then starts on. */
+class VCTLBEXVAR_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBEXVAR_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 2: a channel's variable flag, 3: its width, 4: its terminator. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    struct Channel
+    {
+        juce::MemoryBlock output;
+        bool variable = false;
+        int32_t width = 0;
+        uint8_t terminator = 0;
+    };
+    juce::MemoryBlock lastInput;
+    std::vector<Channel> channels;
+};
+
+/** The inputs joined in channel order, written when every input is valid and one
+    arrived updated or changed. */
+class VCTLBCOMB__CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBCOMB__CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    std::vector<juce::MemoryBlock> lastInputs;
+    juce::MemoryBlock lastOutput;
+};
+
+/** The first channel whose constant equals the input exactly turns true; output 0
+    carries its number (1-based, 0 for none). */
+class VCTLBIF____CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBIF____CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 0: last input, 1: last matched number, 2: a channel's state, 3: its constant. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    juce::MemoryBlock lastInput;
+    double matched = 0.0;
+    std::vector<bool> states;
+    std::vector<juce::MemoryBlock> constants;
+};
+
+/** Each fresh input leaves its channel's output after the delay, one entry per
+    channel and pass. */
+class VCTLBDELAY_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBDELAY_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    /** Also true while a channel holds a delayed block. */
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 2: the delay in ms (entries already scheduled keep their due times). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    struct Channel
+    {
+        juce::MemoryBlock lastInput, lastOutput;
+        std::deque<std::pair<int64_t, juce::MemoryBlock>> delayed;
+    };
+    std::vector<Channel> channels;
+    std::atomic<int> queued { 0 };
+    int32_t delay = 0;
+};
+
+/** Inputs pass to their outputs while the enable is true: in rising-edge mode only
+    in passes where the enable arrives updated, in level mode in every pass. */
+class VCTLBBUFFERCComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBBUFFERCComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 3: level mode. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+private:
+    bool lastEnable = false, levelMode = false;
+    std::vector<juce::MemoryBlock> lastInputs, held;
+};
+
+/** Fresh inputs queue in input order; one block leaves per pass. */
+class VCTLBQUEUE_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBQUEUE_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    /** Also true while the queue holds a block. */
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    std::vector<juce::MemoryBlock> lastInputs;
+    std::deque<juce::MemoryBlock> queue;
+    std::atomic<int> queued { 0 };
+    juce::MemoryBlock lastOutput;
+};
+
+/** Output 0 takes the byte input the selector (1-based) names. */
+class VCTLBINSEL_CComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBINSEL_CComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastSelection = 0.0; // kept across initialisations
+    std::vector<juce::MemoryBlock> lastInputs;
+    juce::MemoryBlock lastOutput;
+};
+
+/** The byte input goes to the output the selector (1-based) names. */
+class VCTLBOUTSELCComponent : public VCTLByteStreamModule
+{
+public:
+    ~VCTLBOUTSELCComponent() override;
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+private:
+    double lastSelection = 0.0; // kept across initialisations
+    juce::MemoryBlock lastInput;
+    std::vector<juce::MemoryBlock> lastOutputs;
+};
