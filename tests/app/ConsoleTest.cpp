@@ -21,10 +21,26 @@
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
+#include "devices/VBorelineService.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+/** Step 2 starts the second-line service: this one binds free ports and sends only
+    to loopback, never to the network. */
+VBorelineService::Options loopbackBorelineOptions()
+{
+    VBorelineService::Options options;
+    options.announcePort = 0;
+    options.valuePort = 0;
+    options.auxiliaryPort = 0;
+    options.broadcastOverride = "127.0.0.1";
+    options.destinationPort = 9;
+    options.useInterfaces = false;
+    return options;
+}
+
 juce::Array<juce::MACAddress> oneAdapter()
 {
     const juce::uint8 bytes[6] = { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 };
@@ -53,7 +69,8 @@ protected:
                            .withStartTimer ([this] (int ms) { timerDelays.push_back (ms); })
                            .withRequestQuit ([this] { ++quitRequests; })
                            .withAdapterAddresses ([this] { return adapters; })
-                           .withVersionChecker (&versionChecker);
+                           .withVersionChecker (&versionChecker)
+                           .withBorelineService (&borelineService);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -68,6 +85,7 @@ protected:
     // Step 2 starts the version checker; it asks this server, never the real one.
     VFakeHttpServer updateServer;
     VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
+    VBorelineService borelineService { loopbackBorelineOptions() };
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;
