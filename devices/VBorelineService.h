@@ -27,16 +27,22 @@ class VUDPBorelineServer;
     Devices are heard on three UDP ports: 10002 (announcements and replies), 10006
     (values, passed only for subscribed devices) and 10003, all served by one handler
     that turns heartbeats, identities and notifications into calls of the device
-    listeners. The PC asks for identities with a broadcast device-information request
-    and, while announcing, sends its own heartbeat once a second from the service
-    thread. Requests go out through its TCP client (port 10001) and UDP client.
+    listeners and DSP write and multi-write frames into calls of the DSP listeners
+    (never reading past the frame, at most 70 values a frame). The PC asks for
+    identities with a broadcast device-information request, answers UDP tests and,
+    while announcing, sends its own heartbeat once a second from the service thread.
+    Requests go out through its TCP client (port 10001) and UDP client: single
+    exchanges with one busy retry, and segmented transfers with progress
+    (VBorelineServiceSequences.cpp). In the device role it answers stations that
+    address the PC over a TCP server it is given (VBorelineServiceDeviceRole.cpp).
 
-    Owns: the three UDP servers and both clients. Does not own: the own device record
-    and the listeners.
+    Owns: the three UDP servers, the device-role server and both clients. Does not
+    own: the own device record and the listeners.
 
     Threads: life cycle and listener lists belong to the message thread (start-up and
-    shut-down); the handlers run on the UDP processor threads; sends on any thread.
-    The service lock guards the subscribed-device table and the client pointers.
+    shut-down); the handlers run on the UDP and TCP processor threads; sends on any
+    thread. The service lock guards the subscribed-device table and the client
+    pointers; the receive lock the device role's six receive buffers.
 
     Life cycle: `VstartClients`, `VstartService`, `startThread`, listeners added; at the
     end listeners removed, `VstopService`, `stopThread (10000)`, `VstopClients`.
