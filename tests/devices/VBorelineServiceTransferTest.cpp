@@ -6,6 +6,7 @@
 #include "core/VSystemSettings.h"
 #include "devices/VBorelineCPUDataLoadMessage.h"
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
+#include "model/params/VDSPPeloraParameterID.h"
 #include "net/VTCPServer.h"
 #include "peers/VSimulatedBorelineTCPDevice.h"
 
@@ -402,4 +403,34 @@ TEST_F (VBorelineTransferTest, ADeviceRoleServerAnswersOverTCPAndStopsWithTheSer
     d.rig.service->VstopService();
     juce::StreamingSocket late;
     EXPECT_FALSE (late.connect ("127.0.0.1", port, 500));
+}
+
+TEST_F (VBorelineTransferTest, DeviceRoleDSPWritesReachTheListenersAndAnswerWithTheLastAddress)
+{
+    struct Values : VBorelineDSPServiceListener
+    {
+        void VDSPBorelineDataUpdated (juce::int64, VDSPPeloraParameterID* p, int32_t value) override
+        {
+            lines.add (juce::String ((int) p->VgetModuleID()) + "=" + juce::String (value));
+        }
+        void VDSPBorelineDeviceMonitored (juce::int64, bool& monitored) override { monitored = true; }
+        juce::StringArray lines;
+    } values;
+
+    DeviceRoleRig d;
+    d.rig.service->VaddDSPServiceListener (&values);
+    F::Payload p;
+    p.u16 (3);
+    for (uint32_t i = 0; i < 3; ++i)
+        p.text ("MIX", 8).u8 (2).u16 (20 + i).u8 (0).u8 (0).u8 (7).u32 (i * 100);
+    const auto frame = F::standard (F::Header { 2, 1, 0x0050C2000001ULL, 0, 0 }, p);
+    const auto answer = d.send (frame);
+    ASSERT_EQ (answer.length, 34);
+    EXPECT_EQ (answer.bytes[17], 0);
+    EXPECT_EQ (answer.bytes[18], 0);
+    EXPECT_EQ (Bytes (answer.bytes.begin() + 19, answer.bytes.begin() + 33),
+               Bytes (frame.begin() + 21 + 36, frame.begin() + 21 + 36 + 14));
+    EXPECT_EQ (answer.bytes[3], F::checksum (answer.bytes, 32));
+    EXPECT_EQ (values.lines.joinIntoString ("|"), "20=0|21=100|22=200");
+    d.rig.service->VremoveDSPServiceListener (&values);
 }
