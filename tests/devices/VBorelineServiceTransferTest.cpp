@@ -119,7 +119,8 @@ TEST_F (VBorelineTransferTest, SegmentCountsAtTheEdges)
         { "one whole segment", 512, 512, true, { 0x002C, 0x002E, 0x0030 }, "progress 1122334466 11 Loading Preset", nullptr },
         { "nothing to move", 0, 512, false, {}, "",
           "VBorelineService->vtcpSendCommandSequenceAndGetReply: Number of segment is less than or equal zero" },
-        { "65536 segments", 65536, 1, false, {}, "", "is more than 65535" },
+        // 65537 would wrap to 1 in 16 bits: one segment sent and success reported.
+        { "65537 segments", 65537, 1, false, {}, "", "Number of segment 65537 is more than 65535" },
         { "segment size 0", 100, 0, false, {}, "", "Invalid segment size:0" },
         { "segment above capacity", 1000, 513, false, {}, "", "does not fit the data message" },
     };
