@@ -7,6 +7,8 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VVersion.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VBorelineService.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "texts/VEditionTable.h"
@@ -311,9 +313,40 @@ void Console::vprepareAboutDialog()                  {} // About dialog content 
 void Console::vloadDefinitionLibrariesAndLuaDrivers() {} // definition libraries, Lua driver lists
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
 void Console::vcreateWorkspaceViews()                {} // network view, Dante view, side panels, view buttons
-void Console::vstartDeviceServices()                 {} // device services and proxy managers
+void Console::vstartDeviceServices()
+{
+    // The second product line's service first: clients, service, thread; the ports it
+    // could not open in one warning. The other families' services join here.
+    auto& boreline = vgetBorelineService();
+    boreline.VstartClients();
+    juce::Array<int> failedPorts;
+    boreline.VstartService (VSystemSettings::get().VgetSystemDevice(), 0, 0, failedPorts);
+    if (! failedPorts.isEmpty())
+    {
+        juce::String text = VUtility::VgetMessageText (116);
+        for (auto port : failedPorts)
+            text << "    " << port << "\n";
+        text << VUtility::VgetMessageText (117);
+        VshowWarningOkCancelBox (text);
+    }
+    boreline.startThread();
+
+    // The proxy managers listen once every service runs.
+    auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
+    borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
+    boreline.VaddDeviceServiceListener (borelineManager);
+}
+
 void Console::vstartDanteProcessing()                {} // Dante processing
-void Console::vsendFirstDeviceInfoRequest()          {} // second-line device-info broadcast
+void Console::vsendFirstDeviceInfoRequest()
+{
+    vgetBorelineService().VsendDeviceInfoRequest();
+}
+
+VBorelineService& Console::vgetBorelineService() const
+{
+    return options.borelineService ? options.borelineService() : VBorelineService::VgetInstance();
+}
 void Console::vcarryOutStartupChoice()               {} // network view, Dante view, new or opened project
 
 VVersionChecker& Console::vgetVersionChecker() const
@@ -357,7 +390,21 @@ bool Console::VrequestShutdown()
 // The open project and Lua driver refuse or agree here once they exist.
 bool Console::vcloseOpenProject()    { return true; }
 bool Console::vcloseOpenLuaDriver()  { return true; }
-void Console::vstopDeviceServices()  {} // unregister proxy managers, stop the services
+void Console::vstopDeviceServices()
+{
+    // Listeners leave before the services stop, so no worker calls into a manager
+    // that is about to go.
+    auto& boreline = vgetBorelineService();
+    if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
+    {
+        boreline.VremoveDeviceServiceListener (borelineManager);
+        borelineManager->VsetDeviceInfoRequester (nullptr);
+    }
+
+    boreline.VstopService();
+    boreline.stopThread (10000);
+    boreline.VstopClients();
+}
 void Console::vstopDanteProcessing() {} // stop Dante processing
 void Console::vdeleteWorkspaceManagers() {} // panels, proxy managers, pools, timers, Lua drivers
 

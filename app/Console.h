@@ -6,6 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
+class VBorelineService;
+
 /**
     The main component: the content of the main window and the model of its menu
     bar, the target of the application commands and the listener of the console
@@ -67,12 +69,15 @@ public:
         std::function<juce::Array<juce::MACAddress>()> findAdapterAddresses;
         /** The version checker started at the end of step 2 (not owned). */
         std::function<VVersionChecker&()> versionChecker;
+        /** The second product line's service that step 2 starts (not owned). */
+        std::function<VBorelineService&()> borelineService;
 
         Options withStartTimer (std::function<void (int)> f) const            { auto o = *this; o.startTimer = std::move (f); return o; }
         Options withRequestQuit (std::function<void()> f) const              { auto o = *this; o.requestQuit = std::move (f); return o; }
         Options withAdapterAddresses (std::function<juce::Array<juce::MACAddress>()> f) const
                                                                              { auto o = *this; o.findAdapterAddresses = std::move (f); return o; }
         Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
+        Options withBorelineService (VBorelineService* service) const          { auto o = *this; o.borelineService = [service]() -> VBorelineService& { return *service; }; return o; }
     };
 
     explicit Console (Options options = {});
@@ -146,6 +151,7 @@ private:
     void vsendFirstDeviceInfoRequest();
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
+    VBorelineService& vgetBorelineService() const;
 
     // Shut-down checks and work of subsystems that are not part of the shell yet.
     bool vcloseOpenProject();

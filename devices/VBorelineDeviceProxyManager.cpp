@@ -136,7 +136,19 @@ void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 device
     VBaseProxy::VreleaseProxyUse (proxy);
 }
 
-void VBorelineDeviceProxyManager::VDeviceUDPTestResponse (juce::int64 deviceID)
+bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64)
+{
+    // Only a DSP device proxy reads current values; no proxy this manager makes does
+    // so far, so the notification reads nothing.
+    return false;
+}
+
+void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64)
+{
+    // The online check belongs to the DSP device proxy; no proxy of this manager runs one.
+}
+
+void VBorelineDeviceProxyManager::VDeviceUDPTestResponseReceived (juce::int64 deviceID)
 {
     auto* proxy = vholdProxy ((uint64_t) deviceID);
     if (proxy == nullptr)

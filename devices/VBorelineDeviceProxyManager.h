@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/VBorelineDeviceServiceListener.h"
 #include "devices/VDeviceProxyManager.h"
 
 class VBorelineDeviceID;
@@ -11,11 +12,12 @@ class VBorelineDeviceID;
     or offline device keeps sending heartbeats (at the 1st, 2nd, 4th ... 128th, then
     every 128th).
 
-    The second-line service calls the operations below on its own thread; until that
-    service exists they are its listener face, and `VsetDeviceInfoRequester` is how
-    it lends its broadcast. A singleton like the other managers.
+    It is the second-line service's device listener: the service calls the
+    operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
+    is how the service lends its broadcast. A singleton like the other managers.
 */
-class VBorelineDeviceProxyManager : public VDeviceProxyManager
+class VBorelineDeviceProxyManager : public VDeviceProxyManager,
+                                    public VBorelineDeviceServiceListener
 {
 public:
     VBorelineDeviceProxyManager();
@@ -30,11 +32,19 @@ public:
 
     void VaddKnownDevice (uint64_t deviceID, VBorelineDeviceID& identity);
 
-    void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord);
+    void VDeviceHeartBeatReceived (juce::int64 deviceID, uint16_t stateWord) override;
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
-                                     double fraction);
-    void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online);
-    void VDeviceUDPTestResponse (juce::int64 deviceID);
+                                     double fraction) override;
+    void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online) override;
+    /** Reads the device's current values now (its DSP proxy's work); false when no
+        proxy of the device can. */
+    bool VDeviceNotification8002 (juce::int64 deviceID) override;
+    /** The device asks for an online check (its DSP proxy's work). */
+    void VDeviceNotification8035 (juce::int64 deviceID) override;
+    void VPCPanelDataReceived() override {}
+    void VPCFirmwareReceived() override {}
+    void VidentifyRequestReceived (bool) override {}
+    void VDeviceUDPTestResponseReceived (juce::int64 deviceID) override;
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;

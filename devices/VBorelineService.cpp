@@ -2,10 +2,13 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/VBorelineDSPAddress.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
 #include "net/VListenerCalls.h"
 #include "net/VSocketUtil.h"
 #include "net/VTCPClient.h"
+#include "net/VTCPServer.h"
 #include "net/VUDPBorelineServer.h"
 #include "net/VUDPClient.h"
 
@@ -130,6 +133,11 @@ bool VBorelineService::VstartService (VDeviceID* device, int, int, juce::Array<i
 bool VBorelineService::VstopService()
 {
     announce = false;
+    if (deviceRoleServer != nullptr)
+    {
+        deviceRoleServer->VremoveServerListener (this);
+        deviceRoleServer->VstopServer();
+    }
     for (int i = 0; i < 3; ++i)
     {
         if (servers[i] == nullptr)
@@ -137,6 +145,11 @@ bool VBorelineService::VstopService()
         if (i == 1)
             servers[i]->VremoveMessageFilterListener (this);
         servers[i]->VstopServer();
+    }
+    if (deviceRoleServer != nullptr)
+    {
+        deviceRoleServer->stopThread (120000);
+        deviceRoleServer.reset();
     }
     for (auto& server : servers)
     {
@@ -169,6 +182,33 @@ void VBorelineService::VremoveDeviceServiceListener (VBorelineDeviceServiceListe
     deviceListeners.removeFirstMatchingValue (listener);
 }
 
+void VBorelineService::VsetDeviceRoleServer (std::unique_ptr<VTCPServer> server)
+{
+    if (deviceRoleServer != nullptr)
+    {
+        deviceRoleServer->VremoveServerListener (this);
+        deviceRoleServer->VstopServer();
+        deviceRoleServer->stopThread (120000);
+    }
+    deviceRoleServer = std::move (server);
+    if (deviceRoleServer != nullptr)
+        deviceRoleServer->VaddServerListener (this);
+}
+
+void VBorelineService::VaddDSPServiceListener (VBorelineDSPServiceListener* listener)
+{
+    if (listener != nullptr)
+        dspListeners.addIfNotAlreadyThere (listener);
+}
+
+void VBorelineService::VremoveDSPServiceListener (VBorelineDSPServiceListener* listener)
+{
+    dspListeners.removeFirstMatchingValue (listener);
+    // The storage shrinks once less than half of it is used, never below 16 entries.
+    if (dspListeners.size() >= 16)
+        dspListeners.minimiseStorageOverheads();
+}
+
 void VBorelineService::VsubscribeDSPDevice (juce::int64 deviceID)
 {
     const juce::ScopedLock sl (serviceLock);
@@ -185,6 +225,12 @@ template <typename Call>
 void VBorelineService::vcallDeviceListeners (Call&& call)
 {
     VUtility::VcallListenersNewestFirst (deviceListeners, std::forward<Call> (call));
+}
+
+template <typename Call>
+void VBorelineService::vcallDSPListeners (Call&& call)
+{
+    VUtility::VcallListenersNewestFirst (dspListeners, std::forward<Call> (call));
 }
 
 //==============================================================================
@@ -273,34 +319,119 @@ bool VBorelineService::vudpSendCommand (const VDeviceID* device, VBorelineMessag
     auto udp = vgetUDPClient();
     uint32_t size = 0;
     const auto* frame = vprepareUDPFrame (device, message, size);
-    if (udp == nullptr || frame == nullptr)
-        return false;
     const juce::String destination = device != nullptr ? device->VgetIPAddressText()
-                                                       : juce::String (VSocketUtil::limitedBroadcastAddress);
-    if (device == nullptr && options.broadcastOverride.isNotEmpty())
-        return udp->VsendMessage (options.broadcastOverride, options.destinationPort, frame, size);
-    return udp->VsendMessage (destination, options.destinationPort, frame, size);
+                                     : options.broadcastOverride.isNotEmpty() ? options.broadcastOverride
+                                                                              : juce::String (VSocketUtil::limitedBroadcastAddress);
+    if (udp == nullptr || frame == nullptr || ! udp->VsendMessage (destination, options.destinationPort, frame, size))
+    {
+        VUtility::VlogMessage (1, "VBorelineService->vudpSendCommand: Error writing UDP message to remote");
+        return false;
+    }
+    return true;
+}
+
+juce::StringArray VBorelineService::vgetLocalInterfaces() const
+{
+    if (! options.useInterfaces)
+        return {};
+    if (options.localInterfaces)
+        return options.localInterfaces();
+    return VSystemSettings::get().VgetLocalInterfaceAddresses();
 }
 
 bool VBorelineService::vudpSendCommandToAllInterfaces (const VDeviceID* device, VBorelineMessage& message)
 {
+    VSystemSettings::get().VinitializeDefaults();
     auto udp = vgetUDPClient();
     uint32_t size = 0;
     const auto* frame = vprepareUDPFrame (device, message, size);
-    if (udp == nullptr || frame == nullptr)
+    if (frame == nullptr || size == 0)
+    {
+        VUtility::VlogMessage (1, "VBorelineService::vudpSendCommandToAllInterfaces: empty message. Abort!");
         return false;
+    }
 
     const juce::String destination = device != nullptr ? device->VgetIPAddressText()
                                                        : juce::String (VSocketUtil::limitedBroadcastAddress);
-    // One datagram that went out is a success; failing everywhere is not.
     const juce::String generic = device == nullptr && options.broadcastOverride.isNotEmpty() ? options.broadcastOverride
                                                                                              : destination;
-    bool anySent = udp->VsendMessage (generic, options.destinationPort, frame, size);
-    if (options.useInterfaces)
-        for (auto& interfaceAddress : VSystemSettings::get().VgetLocalInterfaceAddresses())
-            anySent = udp->VsendMessageToInterface (destination, interfaceAddress, options.destinationPort, frame, size)
-                      || anySent;
+    auto sendGeneric = [&]
+    {
+        const bool sent = udp != nullptr && udp->VsendMessage (generic, options.destinationPort, frame, size);
+        if (! sent)
+            VUtility::VlogMessage (1, "VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to generic interface");
+        return sent;
+    };
+
+    // Success needs one datagram that went out; one failure among several does not
+    // fail the call, failing everywhere does.
+    bool anySent = false;
+    if (device == nullptr)
+        anySent = sendGeneric();
+
+    const auto interfaces = vgetLocalInterfaces();
+    if (interfaces.isEmpty())
+        return sendGeneric() || anySent;
+
+    for (auto& interfaceAddress : interfaces)
+    {
+        if (udp != nullptr && udp->VsendMessageToInterface (destination, interfaceAddress, options.destinationPort, frame, size))
+            anySent = true;
+        else
+            VUtility::VlogMessageString (1, "VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to interface :"
+                                                + interfaceAddress);
+    }
     return anySent;
+}
+
+bool VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces (const VDeviceID* device,
+                                                                     const juce::String& interfaceAddress,
+                                                                     VBorelineMessage& message)
+{
+    uint32_t size = 0;
+    const auto* frame = vprepareUDPFrame (nullptr, message, size);
+    auto udp = vgetUDPClient();
+    if (udp == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces: *** Null udp client object :"
+                                            + interfaceAddress);
+        return false;
+    }
+    const juce::String destination = device != nullptr ? device->VgetIPAddressText()
+                                                       : juce::String (VSocketUtil::limitedBroadcastAddress);
+    const bool known = vgetLocalInterfaces().contains (interfaceAddress);
+    bool sent = false;
+    if (frame != nullptr)
+    {
+        if (known)
+            sent = udp->VsendMessageToInterface (destination, interfaceAddress, options.destinationPort, frame, size);
+        else
+            sent = udp->VsendMessage (device == nullptr && options.broadcastOverride.isNotEmpty() ? options.broadcastOverride
+                                                                                                  : destination,
+                                      options.destinationPort, frame, size);
+    }
+    if (! sent)
+    {
+        VUtility::VlogMessageString (1, "VBorelineService::vudpSendBroadcastCommandToSpecificInterfaces: *** Error writing UDP message to interface :"
+                                            + interfaceAddress);
+        return false;
+    }
+    return true;
+}
+
+bool VBorelineService::VsendDeviceUDPTestResponse (const VDeviceID* device)
+{
+    VBorelineCPUCommandMessage answer;
+    answer.VinitializeMessage();
+    answer.VloadCommand (commandUDPTestResponse, 0, 0);
+    if (vgetUDPClient() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceUDPTestResponse: UDP Client not available. Send Aborted!");
+        return false;
+    }
+    if (! vudpSendCommand (device, answer))
+        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceUDPTestResponse: Error writing UDP message to remote");
+    return true;
 }
 
 //==============================================================================
@@ -331,7 +462,13 @@ void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messa
                 result = vhandleUDPCPUMessage (message, length);
                 break;
             case VBorelineMessage::payloadDSP:
+                vhandleDSPWriteFrame (frame, length, "VudpMessageHandler");
+                result = resultHandled;
+                break;
             case VBorelineMessage::payloadDSPMultiple:
+                vhandleDSPMultiWriteFrame (frame, length, "VudpMessageHandler");
+                result = resultHandled;
+                break;
             case VBorelineMessage::payloadPCData:
                 result = resultHandled;
                 break;
@@ -343,6 +480,77 @@ void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messa
     catch (...)
     {
         VUtility::VlogMessage (1, "VBorelineService->VudpMessageHandler: Exception detected! Skipping message...");
+    }
+}
+
+namespace
+{
+/** L of a received frame, or -1 when the frame is shorter than its length field says
+    (a frame is never read past the bytes that arrived). */
+int borelineServiceFrameLength (const uint8_t* frame, int frameSize)
+{
+    if (frame == nullptr || frameSize < VBorelineMessage::frameOverhead)
+        return -1;
+    const int declared = (int) VBorelineField::VreadNumber (frame + VBorelineMessage::lengthOffset, 2);
+    return declared + 2 <= frameSize ? declared : -1;
+}
+} // namespace
+
+bool VBorelineService::vhandleDSPWriteFrame (const uint8_t* frame, int frameSize, const char* name)
+{
+    // Address at 19-32, value at 33-36: L is at least 36.
+    constexpr int writeLength = VBorelineMessage::headerLength + VBorelineDSPAddress::entrySize;
+    const int length = borelineServiceFrameLength (frame, frameSize);
+    if (length < writeLength)
+    {
+        VUtility::VlogMessageString (1, juce::String ("VBorelineService->") + name + ": DSP write message too short ("
+                                            + juce::String (frameSize) + " bytes). Skipping message");
+        return false;
+    }
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    VDSPPeloraParameterID parameterID;
+    const uint8_t* address = frame + VBorelineMessage::payloadOffset;
+    VBorelineDSPAddress::VreadAddress (address, parameterID);
+    const auto value = (int32_t) VBorelineField::VreadNumber (address + VBorelineDSPAddress::addressSize, 4);
+    vcallDSPListeners ([&] (VBorelineDSPServiceListener& l) { l.VDSPBorelineDataUpdated (deviceID, &parameterID, value); });
+    return true;
+}
+
+void VBorelineService::vhandleDSPMultiWriteFrame (const uint8_t* frame, int frameSize, const char* name)
+{
+    const int length = borelineServiceFrameLength (frame, frameSize);
+    if (length < VBorelineMessage::headerLength + 2)
+    {
+        VUtility::VlogMessageString (1, juce::String ("VBorelineService->") + name + ": DSP multi-write message too short ("
+                                            + juce::String (frameSize) + " bytes). Skipping message");
+        return;
+    }
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    bool monitored = false;
+    vcallDSPListeners ([&] (VBorelineDSPServiceListener& l)
+    {
+        bool watches = false;
+        l.VDSPBorelineDeviceMonitored (deviceID, watches);
+        monitored = monitored || watches;
+    });
+    if (! monitored)
+        return;
+
+    // At most the entries the frame declares, the entries it carries and 70.
+    const int declared = (int) VBorelineField::VreadNumber (frame + VBorelineMessage::payloadOffset, 2);
+    const int carried = (length - VBorelineMessage::headerLength - 2) / VBorelineDSPAddress::entrySize;
+    const int count = juce::jmin (declared, carried, VBorelineDSPAddress::maximumEntries);
+    if (count < declared && count < VBorelineDSPAddress::maximumEntries)
+        VUtility::VlogMessageString (1, juce::String ("VBorelineService->") + name + ": DSP multi-write message declares "
+                                            + juce::String (declared) + " entries but carries " + juce::String (carried));
+
+    const uint8_t* entry = frame + VBorelineMessage::payloadOffset + 2;
+    for (int i = 0; i < count; ++i, entry += VBorelineDSPAddress::entrySize)
+    {
+        VDSPPeloraParameterID parameterID;
+        VBorelineDSPAddress::VreadAddress (entry, parameterID);
+        const auto value = (int32_t) VBorelineField::VreadNumber (entry + VBorelineDSPAddress::addressSize, 4);
+        vcallDSPListeners ([&] (VBorelineDSPServiceListener& l) { l.VDSPBorelineDataUpdated (deviceID, &parameterID, value); });
     }
 }
 
@@ -367,7 +575,7 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
             return resultHandled;
 
         case commandUDPTestRequest:
-            // The answer belongs to the device requests, which are not built yet.
+            VsendDeviceUDPTestResponse (nullptr);
             return resultHandled;
 
         case commandHeartbeat:
@@ -421,22 +629,26 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
 }
 
 //==============================================================================
-const uint8_t* VBorelineService::vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size)
+const uint8_t* VBorelineService::vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size,
+                                                  bool extended)
 {
     size = 0;
     message.VloadMessageDeviceIDs (device.VgetMAC());
     message.VsetLinkType (VBorelineMessage::linkTCP);
-    message.VupdateMessageLengthAndCRC();
+    if (extended)
+        message.VupdateExtendedMessageLengthAndCRC();
+    else
+        message.VupdateMessageLengthAndCRC();
     uint32_t bufferSize = 0;
     auto* buffer = message.VgetBuffer (bufferSize);
     if (buffer == nullptr)
         return nullptr;
-    size = (uint32_t) message.VreadMessageLength() + 2;
+    size = (extended ? message.VreadExtendedMessageLength() : (uint32_t) message.VreadMessageLength()) + 2;
     return buffer;
 }
 
 bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBorelineMessage& request,
-                                  VBorelineMessage& reply, bool clipLength, bool checkReplyBuffer)
+                                  VBorelineMessage& reply, bool clipLength, bool checkReplyBuffer, bool extended)
 {
     const juce::String prefix = juce::String ("VBorelineService->") + name + ": ";
     if (device == nullptr)
@@ -447,7 +659,7 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
 
     const juce::String address = device->VgetIPAddressText();
     uint32_t sendLength = 0;
-    const auto* frame = vprepareTCPFrame (*device, request, sendLength);
+    const auto* frame = vprepareTCPFrame (*device, request, sendLength, extended);
     uint32_t requestBufferSize = 0;
     request.VgetBuffer (requestBufferSize);
     if (frame == nullptr || sendLength > requestBufferSize)
@@ -534,7 +746,7 @@ bool VBorelineService::vtcpSendCommandWithNoReply (const VDeviceID* device, VBor
         return false;
     }
     uint32_t sendLength = 0;
-    const auto* frame = vprepareTCPFrame (*device, message, sendLength);
+    const auto* frame = vprepareTCPFrame (*device, message, sendLength, false);
     uint32_t bufferSize = 0;
     message.VgetBuffer (bufferSize);
     sendLength = juce::jmin (sendLength, bufferSize);

@@ -2,6 +2,7 @@
 
 #include "devices/VBorelineCPUDeviceInfoMessage.h"
 #include "devices/VBorelineCPUMessage.h"
+#include "devices/VBorelineDSPServiceListener.h"
 #include "devices/VBorelineDeviceServiceListener.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
@@ -10,10 +11,13 @@
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <memory>
+#include <functional>
 #include <set>
 
+class VBorelineCPUDataLoadMessage;
 class VDeviceID;
 class VTCPClient;
+class VTCPServer;
 class VUDPClient;
 class VUDPBorelineServer;
 
@@ -23,16 +27,22 @@ class VUDPBorelineServer;
     Devices are heard on three UDP ports: 10002 (announcements and replies), 10006
     (values, passed only for subscribed devices) and 10003, all served by one handler
     that turns heartbeats, identities and notifications into calls of the device
-    listeners. The PC asks for identities with a broadcast device-information request
-    and, while announcing, sends its own heartbeat once a second from the service
-    thread. Requests go out through its TCP client (port 10001) and UDP client.
+    listeners and DSP write and multi-write frames into calls of the DSP listeners
+    (never reading past the frame, at most 70 values a frame). The PC asks for
+    identities with a broadcast device-information request, answers UDP tests and,
+    while announcing, sends its own heartbeat once a second from the service thread.
+    Requests go out through its TCP client (port 10001) and UDP client: single
+    exchanges with one busy retry, and segmented transfers with progress
+    (VBorelineServiceSequences.cpp). In the device role it answers stations that
+    address the PC over a TCP server it is given (VBorelineServiceDeviceRole.cpp).
 
-    Owns: the three UDP servers and both clients. Does not own: the own device record
-    and the listeners.
+    Owns: the three UDP servers, the device-role server and both clients. Does not
+    own: the own device record and the listeners.
 
     Threads: life cycle and listener lists belong to the message thread (start-up and
-    shut-down); the handlers run on the UDP processor threads; sends on any thread.
-    The service lock guards the subscribed-device table and the client pointers.
+    shut-down); the handlers run on the UDP and TCP processor threads; sends on any
+    thread. The service lock guards the subscribed-device table and the client
+    pointers; the receive lock the device role's six receive buffers.
 
     Life cycle: `VstartClients`, `VstartService`, `startThread`, listeners added; at the
     end listeners removed, `VstopService`, `stopThread (10000)`, `VstopClients`.
@@ -52,6 +62,8 @@ public:
         int devicePort = 10001;         ///< the devices' TCP request port
         juce::String broadcastOverride; ///< sent here in place of every broadcast address (tests)
         bool useInterfaces = true;      ///< also send through every local interface
+        /** The local interfaces' addresses (null: the PC's own list); tests name loopback. */
+        std::function<juce::StringArray()> localInterfaces;
         VTCPClientTimings tcpTimings;
         int heartbeatIntervalMs = 1000;
         int busyRetryDelayMs = 2000;    ///< pause before repeating a request the device was busy for
@@ -94,11 +106,25 @@ public:
     void VaddDeviceServiceListener (VBorelineDeviceServiceListener* listener);
     void VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener);
 
+    /** Added once (null ignored); removed by its first occurrence. The lists change at
+        start-up and shut-down; a pass over them works on a copy. */
+    void VaddDSPServiceListener (VBorelineDSPServiceListener* listener);
+    void VremoveDSPServiceListener (VBorelineDSPServiceListener* listener);
+
     void VsubscribeDSPDevice (juce::int64 deviceID);
     void VunsubscribeDSPDevice (juce::int64 deviceID);
 
     /** Broadcasts the device-information request (0x000E); false without a UDP client. */
     bool VsendDeviceInfoRequest();
+
+    /** The 0x8037 answer to a device's UDP test: to the device, or without one to all
+        devices. False only without a UDP client; a failed send is logged. */
+    bool VsendDeviceUDPTestResponse (const VDeviceID* device);
+
+    /** Gives the service a device-role TCP server whose second-line frames it answers
+        (`VtcpMessageHandler`); the service listens to it, stops and deletes it in
+        `VstopService`. Null detaches the one held. */
+    void VsetDeviceRoleServer (std::unique_ptr<VTCPServer> server);
 
     /** The bound port of a server (0 when it is not running); tests bind port 0. */
     int VgetServerPort (int index) const;
@@ -106,7 +132,10 @@ public:
     //==============================================================================
     void VtcpConnectionCreatedHandler (VTCPProcessor*, int) override {}
     void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
-    void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
+    /** A frame a station sent to this PC's device-role server: answered in `reply`
+        (see VBorelineServiceDeviceRole.cpp); `flag` is set when the result is not 0. */
+    void VtcpMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,
+                             juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
     void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
     void VfilterMessage (int origin, const uint8_t* frame, int frameLength, bool& drop) override;
 
@@ -116,8 +145,13 @@ public:
 
     /** To the device's address, or without one to "255.255.255.255" on the generic connection. */
     bool vudpSendCommand (const VDeviceID* device, VBorelineMessage& message);
-    /** Through the generic connection and every local interface; true when at least one send went out. */
+    /** Through the generic connection (without a device) and every local interface (the
+        generic connection when there is none); true when at least one send went out. */
     bool vudpSendCommandToAllInterfaces (const VDeviceID* device, VBorelineMessage& message);
+    /** Through one local interface (an address that is not one of them: the generic
+        connection); the destination ID is always the broadcast ID. */
+    bool vudpSendBroadcastCommandToSpecificInterfaces (const VDeviceID* device, const juce::String& interfaceAddress,
+                                                       VBorelineMessage& message);
 
     //==============================================================================
     // TCP request primitives (any thread; block until the exchange ends)
@@ -128,8 +162,41 @@ public:
     bool vtcpSendCommandAndGetReply (const VDeviceID* device, VBorelineMessage& request, VBorelineMessage& reply);
     /** The same with a plain CPU reply of its own. */
     bool vtcpSendCommand (const VDeviceID* device, VBorelineMessage& request);
+    /** A request with the extended 32-bit length (PC data); the reply as above. */
+    bool vtcpSendExtendedMessageCommandAndGetReply (const VDeviceID* device, VBorelineMessage& request,
+                                                    VBorelineMessage& reply);
     /** Writes the message without reading a reply. */
     bool vtcpSendCommandWithNoReply (const VDeviceID* device, VBorelineMessage& message);
+    /** The plain CPU command 0x0049 and its reply. */
+    bool vtcpSendSimpleCPUCommandMessage (const VDeviceID* device);
+    /** An action message (command, argument byte) and its plain reply. */
+    bool vtcpSendSimpleCPUActionCommandMessage (const VDeviceID* device, uint16_t command, uint8_t argument);
+
+    enum SequenceType
+    {
+        sequenceRead = 0,
+        sequenceLoad = 1
+    };
+
+    /** Moves `totalSize` bytes as numbered segments: the begin message, one exchange per
+        segment (a load sends `dataMessage` filled from `data`; a read asks with a plain
+        request and takes the segment out of `dataMessage`'s reply into `data`), then the
+        end message. `dataMessage` carries the data command and preset number. Progress
+        goes to the device listeners after every segment. Refused before the begin
+        message: no segment, more than 65535 segments, or a segment size of 0 or above
+        the data message's capacity. */
+    bool vtcpSendCommandSequenceAndGetReply (const VDeviceID* device, int sequenceType, uint16_t beginCommand,
+                                             uint16_t endCommand, int, uint16_t segmentSize,
+                                             VBorelineCPUDataLoadMessage& dataMessage, uint8_t* data,
+                                             uint32_t totalSize, bool readSizeFlag, int captionNumber);
+    /** Loads one file: begin 0x003D with name, digest and size, 4096-byte segments, end 0x0041. */
+    bool vtcpSendFileLoadCommandSequenceAndGetReply (const VDeviceID* device, int, int, int, const juce::String& fileName,
+                                                     const juce::String& digest, int, VBorelineCPUDataLoadMessage& dataMessage,
+                                                     const uint8_t* data, uint32_t totalSize, int);
+
+    static constexpr int fileSegmentSize = 4096;
+    static constexpr int fileLoadBeginCommand = 0x003D;
+    static constexpr int fileLoadEndCommand = 0x0041;
 
     static constexpr int resultBusyCode = 20;
     static constexpr int shortestReply = 18;
@@ -148,12 +215,43 @@ private:
     std::shared_ptr<VUDPClient> vgetUDPClient() const;
     std::shared_ptr<VTCPClient> vgetTCPClient() const;
     /** Writes the IDs, link type 1, length and checksum; the frame to send, or null. */
-    const uint8_t* vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size);
+    const uint8_t* vprepareTCPFrame (const VDeviceID& device, VBorelineMessage& message, uint32_t& size, bool extended);
     bool vexchange (const char* name, const VDeviceID* device, VBorelineMessage& request, VBorelineMessage& reply,
-                    bool clipLength, bool checkReplyBuffer);
+                    bool clipLength, bool checkReplyBuffer, bool extended = false);
+    juce::StringArray vgetLocalInterfaces() const;
+    void vreportProgress (const VDeviceID& device, uint32_t segment, uint32_t count, int captionNumber);
+    /** Counts of a transfer: false (with a log line) when it cannot be moved. */
+    bool vcountSegments (const char* name, uint32_t totalSize, uint32_t segmentSize, uint32_t& count);
+
+    // Received DSP frames (UDP, and TCP in the device role)
+    template <typename Call>
+    void vcallDSPListeners (Call&& call);
+    /** A single write frame: one value to the DSP listeners. False (logged) when the
+        frame is too short to carry it. */
+    bool vhandleDSPWriteFrame (const uint8_t* frame, int frameSize, const char* name);
+    /** A multi-write frame: at most the entries it declares, carries and 70. */
+    void vhandleDSPMultiWriteFrame (const uint8_t* frame, int frameSize, const char* name);
+
+    // Device role
+    uint8_t vhandleTCPCPUMessage (uint8_t* frame, int length, juce::MemoryBlock& reply, int& replyLength);
+    uint8_t vhandleTCPPCConfigMessage (uint8_t* frame, int length, juce::MemoryBlock& reply, int& replyLength);
+    uint8_t vhandleBulkDataLoadMessage (int index, int action, VBorelineCPUDataLoadMessage* dataMessage);
+    uint8_t vhandleTCPDSPMessage (uint8_t* frame, int length, juce::MemoryBlock& reply, int& replyLength, bool multi);
+    void vbuildAnswer (const uint8_t* request, int length, int payloadType, uint16_t command, uint16_t preset,
+                       uint16_t sequence, uint8_t result, juce::MemoryBlock& reply, int& replyLength,
+                       const uint8_t* dspAddress = nullptr);
 
     template <typename Call>
     void vcallDeviceListeners (Call&& call);
+
+    /** One receive buffer of the device role: a transfer a station loads into a file. */
+    struct ReceiveBuffer
+    {
+        bool receiving = false;
+        uint16_t expectedSegment = 0;
+        std::unique_ptr<juce::FileOutputStream> stream;
+    };
+    static constexpr int numReceiveBuffers = 6;
 
     const Options options;
     VDeviceID* ownDevice = nullptr;
@@ -164,6 +262,11 @@ private:
     std::shared_ptr<VTCPClient> tcpClient;
     std::shared_ptr<VUDPClient> udpClient;
     juce::Array<VBorelineDeviceServiceListener*, juce::CriticalSection> deviceListeners;
+    juce::Array<VBorelineDSPServiceListener*, juce::CriticalSection> dspListeners;
+    std::unique_ptr<VTCPServer> deviceRoleServer;
+    /** Guards the receive buffers: two stations may load at once. */
+    juce::CriticalSection receiveLock;
+    ReceiveBuffer receiveBuffers[numReceiveBuffers];
     juce::CriticalSection serviceLock;
     std::set<juce::int64> subscribedDevices;
     VBorelineCPUCommandMessage heartbeatMessage;

@@ -5,11 +5,14 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUMessage.cpp
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
+    devices/VBorelineDSPAddress.cpp
     devices/VBorelineDeviceProxy.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
     devices/VBorelinePhysicalDevice.cpp
     devices/VBorelineService.cpp
+    devices/VBorelineServiceDeviceRole.cpp
+    devices/VBorelineServiceSequences.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDanteDeviceProxy.cpp

@@ -21,10 +21,29 @@
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VBorelineService.h"
+#include "devices/VBorelineTestFrames.h"
+#include "peers/VSimulatedBorelineDevice.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+/** Step 2 starts the second-line service: this one binds free ports and sends only
+    to loopback, never to the network. */
+VBorelineService::Options loopbackBorelineOptions (int destinationPort)
+{
+    VBorelineService::Options options;
+    options.announcePort = 0;
+    options.valuePort = 0;
+    options.auxiliaryPort = 0;
+    options.broadcastOverride = "127.0.0.1";
+    options.destinationPort = destinationPort;
+    options.useInterfaces = false;
+    return options;
+}
+
 juce::Array<juce::MACAddress> oneAdapter()
 {
     const juce::uint8 bytes[6] = { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 };
@@ -53,7 +72,8 @@ protected:
                            .withStartTimer ([this] (int ms) { timerDelays.push_back (ms); })
                            .withRequestQuit ([this] { ++quitRequests; })
                            .withAdapterAddresses ([this] { return adapters; })
-                           .withVersionChecker (&versionChecker);
+                           .withVersionChecker (&versionChecker)
+                           .withBorelineService (&borelineService);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -68,6 +88,8 @@ protected:
     // Step 2 starts the version checker; it asks this server, never the real one.
     VFakeHttpServer updateServer;
     VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
+    VSimulatedBorelineDevice borelineDevice;
+    VBorelineService borelineService { loopbackBorelineOptions (borelineDevice.VgetPort()) };
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;
@@ -435,4 +457,39 @@ TEST_F (ConsoleStartup, Step2BuildsTheSharedDrawingResourcesAndTheConsoleRelease
     EXPECT_FALSE (VSharedDrawingResources::VisBuilt());
     EXPECT_FALSE (VSharedDrawingResources::VgetImage (VSharedDrawingResources::tileImage).isValid());
     EXPECT_EQ (VSharedDrawingResources::VgetStopCursor(), nullptr);
+}
+
+TEST_F (ConsoleStartup, Step2StartsTheSecondLineServiceWithItsProxyManagerAndTheDestructorStopsThem)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    makeConsole();
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+    const int port = borelineService.VgetServerPort (0);
+    EXPECT_GT (port, 0);
+
+    // The first device-information request, from the PC's own MAC.
+    const auto request = borelineDevice.Vreceive (2000);
+    ASSERT_EQ (request.size(), 26u);
+    EXPECT_EQ (request[20], 0x0E);
+    EXPECT_EQ (std::vector<uint8_t> (request.begin() + 5, request.begin() + 11),
+               (std::vector<uint8_t> { 0x00, 0x11, 0x22, 0x33, 0x44, 0x55 }));
+    while (! borelineDevice.Vreceive (100).empty()) {}
+
+    // The proxy manager listens: the heartbeat of a device it does not know makes it
+    // ask for device information again.
+    VBorelineTestFrames::Header h;
+    h.source = 0x0050C2A1B2C3ULL;
+    h.linkType = 2;
+    ASSERT_TRUE (borelineDevice.Vsend (port, VBorelineTestFrames::standard (h, VBorelineTestFrames::Payload().cpu (0x8000))));
+    const auto again = borelineDevice.Vreceive (2000);
+    ASSERT_EQ (again.size(), 26u);
+    EXPECT_EQ (again[20], 0x0E);
+
+    console.reset();
+    EXPECT_EQ (borelineService.VgetServerPort (0), 0);
+    EXPECT_FALSE (borelineService.VsendDeviceInfoRequest());
+    VBorelineDeviceProxyManager::VdeleteInstance();
 }

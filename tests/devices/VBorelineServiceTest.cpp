@@ -1,9 +1,11 @@
 #include "net/VNetTestSupport.h"
 
+#include "VBorelineServiceRig.h"
 #include "VBorelineTestFrames.h"
 #include "devices/VBorelineMessage.h"
 #include "devices/VBorelineService.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedBorelineDevice.h"
 #include "peers/VSimulatedProtocolDevice.h"
 
@@ -13,121 +15,11 @@
 #include <arpa/inet.h>
 #include <unistd.h>
 
+using namespace VBorelineServiceRigs;
+
 namespace
 {
-namespace F = VBorelineTestFrames;
 using VBorelineServiceTest = VNetworkTest;
-
-const uint8_t pcMac[6] = { 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F };
-constexpr uint64_t simulatedDeviceID = 0x0050C2A1B2C3ULL; // the MAC inside deviceInfoPayload
-
-/** Records every device event as a line of text. */
-struct Recorder : VBorelineDeviceServiceListener
-{
-    void VDeviceHeartBeatReceived (juce::int64 id, uint16_t status) override
-    {
-        add ("heartbeat " + juce::String::toHexString (id) + " " + juce::String::toHexString ((int) status));
-    }
-    void VDeviceLocalProgressUpdate (juce::int64 id, bool first, bool last, const juce::String& caption, double) override
-    {
-        add ("progress " + juce::String::toHexString (id) + " " + juce::String ((int) first) + juce::String ((int) last)
-             + " " + caption);
-    }
-    void VDeviceInfoReceived (juce::int64 id, VBorelineDeviceID& identity, bool flag) override
-    {
-        add ("info " + juce::String::toHexString (id) + " " + identity.VgetIPAddressText() + " " + juce::String ((int) flag));
-    }
-    bool VDeviceNotification8002 (juce::int64 id) override { add ("8002 " + juce::String::toHexString (id)); return true; }
-    void VDeviceNotification8035 (juce::int64 id) override { add ("8035 " + juce::String::toHexString (id)); }
-    void VPCPanelDataReceived() override { add ("panel"); }
-    void VPCFirmwareReceived() override { add ("firmware"); }
-    void VidentifyRequestReceived (bool on) override { add ("identify " + juce::String ((int) on)); }
-    void VDeviceUDPTestResponseReceived (juce::int64 id) override { add ("udptest " + juce::String::toHexString (id)); }
-
-    void add (const juce::String& line)
-    {
-        const juce::ScopedLock sl (lock);
-        events.add (line);
-    }
-    juce::StringArray get() const
-    {
-        const juce::ScopedLock sl (lock);
-        return events;
-    }
-    bool waitForCount (int count) const
-    {
-        return VwaitUntil ([&] { return get().size() >= count; }, 3000);
-    }
-    juce::CriticalSection lock;
-    juce::StringArray events;
-};
-
-F::Bytes cpuFrame (uint16_t command, uint16_t sequence = 0, uint64_t source = simulatedDeviceID, uint8_t resultCode = 0)
-{
-    F::Header h;
-    h.source = source;
-    h.resultCode = resultCode;
-    h.linkType = 2;
-    return F::standard (h, F::Payload().cpu (command, 0, sequence));
-}
-
-F::Bytes deviceInfoFrame (uint64_t source)
-{
-    F::Header h;
-    h.source = source;
-    h.linkType = 2;
-    return F::standard (h, F::deviceInfoPayload (1, 1, 0));
-}
-
-/** A service on free loopback ports whose broadcasts reach the simulated device. */
-struct BorelineServiceRig
-{
-    explicit BorelineServiceRig (int valuePort = 0, int devicePort = 10001, std::shared_ptr<VNetworkClock> clock = nullptr)
-    {
-        VBorelineService::Options options;
-        options.announcePort = 0;
-        options.valuePort = valuePort;
-        options.auxiliaryPort = 0;
-        options.destinationPort = device.VgetPort();
-        options.broadcastOverride = "127.0.0.1";
-        options.useInterfaces = false;
-        options.heartbeatIntervalMs = 20;
-        options.devicePort = devicePort;
-        options.clock = std::move (clock);
-        options.tcpTimings.connectTimeoutMs = 1000;
-        options.tcpTimings.writeWaitMs = 300;
-        options.tcpTimings.replyLimitMs = 300;
-        own.VsetMAC (pcMac);
-        service = std::make_unique<VBorelineService> (options);
-        service->VstartClients();
-        started = service->VstartService (&own, 0, 0, failedPorts);
-        service->VaddDeviceServiceListener (&recorder);
-    }
-
-    ~BorelineServiceRig()
-    {
-        service->VremoveDeviceServiceListener (&recorder);
-        service->VstopService();
-        service->stopThread (10000);
-        service->VstopClients();
-        VBorelineMessage::VsetLocalDevice (nullptr);
-    }
-
-    uint8_t handle (const F::Bytes& frame)
-    {
-        juce::MemoryBlock block (frame.data(), frame.size());
-        uint8_t result = 0xEE;
-        service->VudpMessageHandler (block, (int) frame.size(), result);
-        return result;
-    }
-
-    VSimulatedBorelineDevice device;
-    VBorelineDeviceID own;
-    Recorder recorder;
-    std::unique_ptr<VBorelineService> service;
-    juce::Array<int> failedPorts;
-    bool started = false;
-};
 } // namespace
 
 TEST_F (VBorelineServiceTest, DeviceInfoRequestIsOneBroadcastFrameFromThePC)
@@ -377,4 +269,154 @@ TEST_F (VBorelineServiceTest, TCPRequestsNeedADeviceAndAClient)
     EXPECT_FALSE (t.send());
     EXPECT_EQ (VcountInLog ("VBorelineService->vtcpSendCommandAndGetReply: Error writing TCP message to remote. Checking whether need to retry..."), 1);
     EXPECT_FALSE (t.rig.service->vtcpSendCommandWithNoReply (&t.target, request));
+}
+
+namespace
+{
+/** Records every DSP value as "device name/type/module/channel/aux/parameter=value". */
+struct DSPRecorder : VBorelineDSPServiceListener
+{
+    explicit DSPRecorder (bool watches) : monitors (watches) {}
+
+    void VDSPBorelineDataUpdated (juce::int64 id, VDSPPeloraParameterID* p, int32_t value) override
+    {
+        const juce::ScopedLock sl (lock);
+        values.add (juce::String::toHexString (id) + " " + p->VgetModuleDefinitionName() + "/"
+                    + juce::String ((int) p->VgetModuleType()) + "/" + juce::String ((int) p->VgetModuleID()) + "/"
+                    + juce::String ((int) p->VgetChannelID()) + "/" + juce::String ((int) p->VgetAuxID()) + "/"
+                    + juce::String ((int) p->VgetParamID()) + "=" + juce::String (value));
+    }
+    void VDSPBorelineDeviceMonitored (juce::int64, bool& monitored) override
+    {
+        if (monitors)
+            monitored = true;
+    }
+
+    const bool monitors;
+    juce::CriticalSection lock;
+    juce::StringArray values;
+};
+
+/** A DSP address: module name, type, module ID field (with the write flag), channel, aux, parameter. */
+F::Payload& dspAddress (F::Payload& p, const std::string& name, uint8_t type, uint16_t moduleField, uint8_t channel,
+                        uint8_t aux, uint8_t parameter)
+{
+    return p.text (name, 8).u8 (type).u16 (moduleField).u8 (channel).u8 (aux).u8 (parameter);
+}
+
+F::Bytes dspWriteFrame (size_t cut = 0)
+{
+    F::Payload p;
+    dspAddress (p, "EQ12", 3, 0x800A, 1, 0, 4).u32 (0xFFFFFFFE);
+    p.bytes.resize (p.bytes.size() - cut);
+    return F::standard (F::Header { 0, 2, simulatedDeviceID, 0, 0 }, p);
+}
+
+/** A multi-write frame declaring `declared` entries and carrying `carried`. */
+F::Bytes dspMultiWriteFrame (int declared, int carried)
+{
+    F::Payload p;
+    p.u16 ((uint32_t) declared);
+    for (int i = 0; i < carried; ++i)
+        dspAddress (p, "GAIN", 1, (uint16_t) i, 2, 0, 1).u32 ((uint32_t) (1000 + i));
+    return F::standard (F::Header { 2, 2, simulatedDeviceID, 0, 0 }, p);
+}
+} // namespace
+
+TEST_F (VBorelineServiceTest, ReceivedDSPValuesReachTheDSPListenersWithinTheFrame)
+{
+    struct Case { const char* name; F::Bytes frame; bool watches; int values; const char* first; const char* logLine; };
+    const Case cases[] = {
+        { "single write", dspWriteFrame(), false, 1, "50c2a1b2c3 EQ12/3/10/1/0/4=-2", nullptr },
+        { "single write too short", dspWriteFrame (2), true, 0, nullptr,
+          "VBorelineService->VudpMessageHandler: DSP write message too short (36 bytes). Skipping message" },
+        { "100 declared and carried", dspMultiWriteFrame (100, 100), true, 70, "50c2a1b2c3 GAIN/1/0/2/0/1=1000", nullptr },
+        { "5 declared, 2 carried", dspMultiWriteFrame (5, 2), true, 2, "50c2a1b2c3 GAIN/1/0/2/0/1=1000",
+          "declares 5 entries but carries 2" },
+        { "nobody watches the device", dspMultiWriteFrame (3, 3), false, 0, nullptr, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        BorelineServiceRig rig;
+        DSPRecorder dsp (c.watches);
+        rig.service->VaddDSPServiceListener (&dsp);
+        rig.service->VaddDSPServiceListener (&dsp);
+        EXPECT_EQ (rig.handle (c.frame), 0);
+        EXPECT_EQ (dsp.values.size(), c.values);
+        if (c.first != nullptr && ! dsp.values.isEmpty())
+        {
+            EXPECT_EQ (dsp.values[0], c.first);
+        }
+        if (c.logLine != nullptr)
+        {
+            EXPECT_EQ (VcountInLog (c.logLine), 1);
+        }
+        rig.service->VremoveDSPServiceListener (&dsp);
+        rig.handle (c.frame);
+        EXPECT_EQ (dsp.values.size(), c.values);
+    }
+
+    // The last value of a full multi-write frame is entry 69.
+    BorelineServiceRig rig;
+    DSPRecorder dsp (true);
+    rig.service->VaddDSPServiceListener (&dsp);
+    ASSERT_TRUE (rig.device.Vsend (rig.service->VgetServerPort (0), dspMultiWriteFrame (100, 100)));
+    ASSERT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (dsp.lock); return dsp.values.size() == 70; }));
+    juce::Thread::sleep (50);
+    const juce::ScopedLock sl (dsp.lock);
+    EXPECT_EQ (dsp.values.size(), 70);
+    EXPECT_EQ (dsp.values[69], "50c2a1b2c3 GAIN/1/69/2/0/1=1069");
+    rig.service->VremoveDSPServiceListener (&dsp);
+}
+
+TEST_F (VBorelineServiceTest, AUDPTestRequestIsAnsweredToAllDevices)
+{
+    BorelineServiceRig rig;
+    EXPECT_EQ (rig.handle (cpuFrame (0x0037)), 0);
+    const auto frame = rig.device.Vreceive (2000);
+    ASSERT_EQ (frame.size(), 26u);
+    EXPECT_EQ (frame[4], 2);
+    EXPECT_EQ (F::Bytes (frame.begin() + 11, frame.begin() + 17), F::Bytes (6, 0xFF));
+    EXPECT_EQ (frame[19], 0x80);
+    EXPECT_EQ (frame[20], 0x37);
+}
+
+TEST_F (VBorelineServiceTest, BroadcastsGoThroughTheGenericConnectionAndEveryInterface)
+{
+    juce::StringArray interfaces { "127.0.0.1" };
+    BorelineServiceRig rig (0, 10001, nullptr, [&] (VBorelineService::Options& o)
+    {
+        o.useInterfaces = true;
+        o.localInterfaces = [&] { return interfaces; };
+    });
+
+    // Generic connection, then the one interface: the same 26 bytes twice.
+    ASSERT_TRUE (rig.service->VsendDeviceInfoRequest());
+    const auto first = rig.device.Vreceive (2000);
+    const auto second = rig.device.Vreceive (2000);
+    ASSERT_EQ (first.size(), 26u);
+    EXPECT_EQ (first, second);
+    EXPECT_TRUE (rig.device.Vreceive (100).empty());
+
+    // One interface that cannot send does not fail the call; to a device that has
+    // only failing interfaces nothing went out, and that is a failure.
+    VBorelineDeviceID target;
+    const uint8_t loopback[4] = { 127, 0, 0, 1 };
+    target.VsetIPAddress (loopback);
+    VBorelineCPUCommandMessage message;
+    message.VinitializeMessage();
+    message.VloadCommand (0x0037, 0, 0);
+    interfaces = { "192.0.2.1", "127.0.0.1" };
+    EXPECT_TRUE (rig.service->vudpSendCommandToAllInterfaces (&target, message));
+    EXPECT_EQ (rig.device.Vreceive (2000).size(), 26u);
+    EXPECT_EQ (VcountInLog ("VBorelineService::vudpSendCommandToAllInterfaces: *** Error writing UDP message to interface :192.0.2.1"), 1);
+    interfaces = { "192.0.2.1" };
+    EXPECT_FALSE (rig.service->vudpSendCommandToAllInterfaces (&target, message));
+
+    // One chosen interface; an address that is not one of them uses the generic connection.
+    EXPECT_TRUE (rig.service->vudpSendBroadcastCommandToSpecificInterfaces (nullptr, "10.9.9.9", message));
+    const auto chosen = rig.device.Vreceive (2000);
+    ASSERT_EQ (chosen.size(), 26u);
+    EXPECT_EQ (F::Bytes (chosen.begin() + 11, chosen.begin() + 17), F::Bytes (6, 0xFF));
 }

@@ -1,6 +1,7 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineMessageTest.cpp
     tests/devices/VBorelineServiceTest.cpp
+    tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VMarwenMessageTest.cpp

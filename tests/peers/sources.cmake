@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedBorelineDevice.cpp
+    tests/peers/VSimulatedBorelineTCPDevice.cpp
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
