@@ -38,7 +38,7 @@ void VDeviceSetupTabbedDialog::vdeletePages()
         vdetachTab (attachedIndex);
     deletingPages = true;
     attachedIndex = -1;
-    shownDevice = nullptr;
+    vsetShownDevice (nullptr);
     clearTabs();
     for (auto& page : pages)
     {
@@ -52,8 +52,6 @@ void VDeviceSetupTabbedDialog::vkeepPage (std::unique_ptr<juce::Component> scree
 {
     auto window = std::make_unique<VScrollWindow>();
     window->setViewedComponent (screen.get(), false);
-    if (auto* setupScreen = dynamic_cast<VDeviceSetupScreen*> (screen.get()))
-        setupScreen->VsetDeletedDeviceHandler ([this] (VPhysicalDeviceFace* device) { vforgetDeletedDevice (device); });
     pages.push_back ({ std::move (screen), std::move (window) });
 }
 
@@ -84,12 +82,26 @@ VDanteDeviceSetupScreen* VDeviceSetupTabbedDialog::VgetDanteScreen (int) const
     return nullptr;
 }
 
-void VDeviceSetupTabbedDialog::vforgetDeletedDevice (VPhysicalDeviceFace* device)
+void VDeviceSetupTabbedDialog::vsetShownDevice (VPhysicalDevice* device)
 {
-    if (shownDevice != nullptr && static_cast<VPhysicalDeviceFace*> (shownDevice) == device)
+    if (device == shownDevice)
+        return;
+    if (shownDevice != nullptr)
+        shownDevice->VremoveDeviceStatusListener (&deletionWatch);
+    shownDevice = device;
+    if (shownDevice != nullptr)
+        shownDevice->VaddDeviceStatusListener (&deletionWatch);
+}
+
+void VDeviceSetupTabbedDialog::DeletionWatch::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
+{
+    // The attached screen (when it listens to this device) has let go by itself; the
+    // dialog forgets the device so that no tab change or "Done" reaches it.
+    if (owner.shownDevice != nullptr && static_cast<VPhysicalDeviceFace*> (owner.shownDevice) == device)
     {
-        shownDevice = nullptr;
-        attachedIndex = -1;
+        device->VremoveDeviceStatusListener (this);
+        owner.shownDevice = nullptr;
+        owner.attachedIndex = -1;
     }
 }
 
@@ -197,7 +209,7 @@ void VDeviceSetupTabbedDialog::buttonClicked (juce::Button* button)
 
     vdetachTab (attachedIndex);
     attachedIndex = -1;
-    shownDevice = nullptr;
+    vsetShownDevice (nullptr);
     vreleaseAfterDone();
     VendDialog (*this, 0);
 }
@@ -216,7 +228,7 @@ VDeviceSetupDialog::~VDeviceSetupDialog()
 
 void VDeviceSetupDialog::VshowForDevice (VPhysicalDevice* device)
 {
-    shownDevice = device;
+    vsetShownDevice (device);
     if (device == nullptr)
         return;
 
@@ -254,7 +266,7 @@ void VDeviceWithDanteSetupDialog::VsetDetailDeviceCreator (DetailDeviceCreator c
 
 void VDeviceWithDanteSetupDialog::VshowForDevice (VPhysicalDevice* device)
 {
-    shownDevice = device;
+    vsetShownDevice (device);
 
     std::unique_ptr<VBaseObject> created;
     if (detailDeviceCreator)
@@ -334,7 +346,7 @@ VDeviceForceDanteSetupDialog::~VDeviceForceDanteSetupDialog()
 
 void VDeviceForceDanteSetupDialog::VsetPhysicalDevice (VPhysicalDevice* device)
 {
-    shownDevice = device;
+    vsetShownDevice (device);
     if (device == nullptr)
         return;
     if (attachedIndex != getCurrentTabIndex())

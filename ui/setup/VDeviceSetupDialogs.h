@@ -22,9 +22,9 @@ class VScrollWindow;
     Only the screen of the attached index listens to the device; a tab change moves
     the binding (the old screen leaves before the new one joins) and "Done" removes
     it, forgets the device and ends the dialog with 0. Closing the window by its
-    title bar or Escape keeps the binding until the next showing. When the attached
-    screen drops a deleted device, the dialog forgets that device too, so that no
-    later tab change or showing touches it.
+    title bar or Escape keeps the binding until the next showing. The dialog watches
+    the shown device for its deletion and then forgets it (the attached screen lets
+    go by itself), so that no later tab change, showing or "Done" touches it.
 
     The dialog owns its screens and their scroll windows and deletes them in the
     order of construction; the window that shows the dialog does not own it.
@@ -105,10 +105,23 @@ protected:
         `fourth` becomes that tab's screen. */
     void vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens], VDeviceSetupScreen*& fourth);
 
+    /** Keeps the device shown (null: none) and watches it for its deletion. */
+    void vsetShownDevice (VPhysicalDevice* device);
+
     VPhysicalDevice* shownDevice = nullptr;
     int attachedIndex = -1;
 
 private:
+    /** Hears only of the shown device's deletion: the Dante tabs listen to the Dante
+        detail device, not to the physical device, so the attached screen alone
+        cannot always tell the dialog. */
+    struct DeletionWatch : VPhysicalDeviceStatusListener
+    {
+        explicit DeletionWatch (VDeviceSetupTabbedDialog& d) : owner (d) {}
+        void VphysicalDeviceDeleted (VPhysicalDeviceFace* device) override;
+        VDeviceSetupTabbedDialog& owner;
+    };
+
     struct Page
     {
         std::unique_ptr<juce::Component> screen;
@@ -116,9 +129,8 @@ private:
     };
 
     void vkeepPage (std::unique_ptr<juce::Component> screen);
-    void vforgetDeletedDevice (VPhysicalDeviceFace* device);
-
     std::vector<Page> pages;
+    DeletionWatch deletionWatch { *this };
     juce::TextButton doneButton;
     bool deletingPages = false;
 

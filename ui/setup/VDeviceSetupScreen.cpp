@@ -25,8 +25,6 @@ void VDeviceSetupScreen::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
         return;
 
     VclearPhysicalDevice();
-    if (deletedDeviceHandler)
-        deletedDeviceHandler (device);
 }
 
 void VDeviceSetupScreen::VsetPhysicalDevice (VPhysicalDevice* device)

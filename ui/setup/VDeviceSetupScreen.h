@@ -3,7 +3,6 @@
 #include "model/devices/VPhysicalDeviceStatusListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
-#include <functional>
 
 class VPhysicalDevice;
 
@@ -16,8 +15,7 @@ class VPhysicalDevice;
     online, data, flag and test-result changes and detaches when the attached device
     is deleted; tabs override what they need (an override of `VsetPhysicalDevice`
     runs the base first, one of `VclearPhysicalDevice` stops its own work first and
-    then runs the base). The dialog that hosts the screen may ask to hear of the
-    device's deletion, so that it can forget the device as well.
+    then runs the base).
 
     The device is not owned. Message thread only.
 */
@@ -36,7 +34,7 @@ public:
     void VphysicalDeviceStatusValueChanged (VPhysicalDeviceFace* device) override;
     void VphysicalDeviceFlagsChanged (VPhysicalDeviceFace* device) override;
     void VphysicalDeviceTestResultsChanged (VPhysicalDeviceFace* device) override;
-    /** Detaches when it is the attached device, then tells the deletion handler. */
+    /** Detaches when it is the attached device. */
     void VphysicalDeviceDeleted (VPhysicalDeviceFace* device) override;
 
     /** Leaves the previous device's lists, keeps the new device and joins its change
@@ -46,10 +44,6 @@ public:
     virtual void VclearPhysicalDevice();
 
     VPhysicalDevice* VgetPhysicalDevice() const noexcept       { return physicalDevice; }
-
-    /** Called after the screen dropped a deleted device (with that device). */
-    using DeletedDeviceHandler = std::function<void (VPhysicalDeviceFace*)>;
-    void VsetDeletedDeviceHandler (DeletedDeviceHandler handler) { deletedDeviceHandler = std::move (handler); }
 
     //==============================================================================
     /** The base does nothing. */
@@ -61,7 +55,6 @@ private:
     bool visAttached (const VPhysicalDeviceFace* device) const;
 
     VPhysicalDevice* physicalDevice = nullptr;
-    DeletedDeviceHandler deletedDeviceHandler;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupScreen)
 };

@@ -136,10 +136,8 @@ TEST_F (DeviceSetupDialogs, ScreenFollowsOneDeviceAtATimeAndDropsADeletedOne)
 {
     auto* a = makeDevice ("QDP-IO-USB", 1);
     auto* b = makeDevice ("QDP-IO-USB", 2);
-    VPhysicalDeviceFace* dropped = nullptr;
     {
         CountingSetupScreen screen;
-        screen.VsetDeletedDeviceHandler ([&] (VPhysicalDeviceFace* d) { dropped = d; });
 
         screen.VsetPhysicalDevice (a);
         screen.VsetPhysicalDevice (a); // once in each list
@@ -157,11 +155,9 @@ TEST_F (DeviceSetupDialogs, ScreenFollowsOneDeviceAtATimeAndDropsADeletedOne)
         // Another device's deletion is not this screen's business.
         screen.VphysicalDeviceDeleted (a);
         EXPECT_EQ (screen.VgetPhysicalDevice(), b);
-        EXPECT_EQ (dropped, nullptr);
 
         devices.erase (devices.begin() + 1); // b goes
         EXPECT_EQ (screen.VgetPhysicalDevice(), nullptr);
-        EXPECT_EQ (dropped, static_cast<VPhysicalDeviceFace*> (b));
 
         screen.VsetPhysicalDevice (a);
     }
@@ -429,6 +425,17 @@ TEST_F (DeviceSetupDialogs, WithDanteDialogNeedsItsDetailDevice)
     dialog->setCurrentTabIndex (6);
     EXPECT_TRUE (noScreenAttached (*dialog));
 
+    // The device deleted while a Dante tab is shown: the dialog forgets it, so a
+    // change to a device tab attaches nothing to the deleted device.
+    dialog->VsetDetailDeviceCreator ([] (VPhysicalDevice* device) { return std::unique_ptr<VBaseObject> (new V3rdPartyDevice (device)); });
+    auto* c = makeDevice ("MDSP-816", 3);
+    dialog->VshowForDevice (c);
+    dialog->setCurrentTabIndex (4);
+    devices.pop_back();
+    EXPECT_EQ (dialog->VgetShownDevice(), nullptr);
+    dialog->setCurrentTabIndex (0);
+    EXPECT_EQ (dialog->VgetSetupScreen (0)->VgetPhysicalDevice(), nullptr);
+
     // "Done" after a good showing deletes the detail device too.
     dialog->VsetDetailDeviceCreator ([] (VPhysicalDevice* device) { return std::unique_ptr<VBaseObject> (new V3rdPartyDevice (device)); });
     dialog->VshowForDevice (b);
@@ -438,4 +445,35 @@ TEST_F (DeviceSetupDialogs, WithDanteDialogNeedsItsDetailDevice)
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (dialog->VgetDetailDevice(), nullptr);
     EXPECT_TRUE (noScreenAttached (*dialog));
+}
+
+TEST_F (DeviceSetupDialogs, SetupActionOpensTheChosenDialog)
+{
+    auto* danteProxy = new VDanteDeviceProxy (danteIdentity (0xDD02, "alone", 0xDD02, "").release());
+    proxies.push_back (danteProxy);
+    auto* danteAlone = keep (std::make_unique<VDantePhysicalDevice> (danteProxy));
+
+    // Without a Dante device setup dialog nothing opens; with one it gets the device.
+    VopenDeviceSetupDialog (*danteAlone);
+    EXPECT_TRUE (launcher.launcher.launches.empty());
+    VPhysicalDevice* handed = nullptr;
+    VsetDanteDeviceSetupOpener ([&handed] (VPhysicalDevice& d) { handed = &d; });
+    VopenDeviceSetupDialog (*danteAlone);
+    VsetDanteDeviceSetupOpener (nullptr);
+    EXPECT_EQ (handed, danteAlone);
+    EXPECT_TRUE (launcher.launcher.launches.empty());
+
+    auto* forced = makeDevice ("MDSP-816", 5);
+    auto* proxy = static_cast<VBorelineDeviceProxy*> (forced->VgetDeviceProxy());
+    static_cast<VMarwenDeviceID*> (proxy->VgetIdentity())->VsetDanteCardID (3);
+    proxy->VsetDeviceDefinitionCache (setupTestDefinition ("DANTE=\"TRUE\" DANTE_OPTION_AVAILABLE=\"TRUE\""));
+    VopenDeviceSetupDialog (*forced);
+    ASSERT_EQ (launcher.launcher.launches.size(), 1u);
+    EXPECT_EQ (launcher.launcher.launches.back().content, VDeviceForceDanteSetupDialog::VgetExistingInstance());
+    EXPECT_EQ (VDeviceForceDanteSetupDialog::VgetExistingInstance()->VgetShownDevice(), forced);
+
+    // The control-device tile always takes the plain dialog.
+    VopenDeviceSetupDialog (*forced, true);
+    EXPECT_EQ (launcher.launcher.launches.back().content, VDeviceSetupDialog::VgetExistingInstance());
+    EXPECT_EQ (VDeviceSetupDialog::VgetExistingInstance()->VgetShownDevice(), forced);
 }
