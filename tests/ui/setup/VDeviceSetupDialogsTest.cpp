@@ -477,3 +477,30 @@ TEST_F (DeviceSetupDialogs, SetupActionOpensTheChosenDialog)
     EXPECT_EQ (launcher.launcher.launches.back().content, VDeviceSetupDialog::VgetExistingInstance());
     EXPECT_EQ (VDeviceSetupDialog::VgetExistingInstance()->VgetShownDevice(), forced);
 }
+
+TEST_F (DeviceSetupDialogs, DoneClosesTheRealWindowAndLeavesTheDevice)
+{
+    if (! VTestEnvironment::VopenTestDisplay())
+        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+
+    struct RealWindows
+    {
+        ~RealWindows() { VModalDialogLauncher::Vinstall (std::move (previous)); }
+        std::unique_ptr<VModalDialogLauncher> previous;
+    } realWindows { VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>()) };
+    auto* device = makeDevice ("TOVIL-AMP");
+    auto* dialog = VDeviceSetupDialog::VgetInstance();
+    VopenDeviceSetupDialog (*device);
+    VTestEnvironment::VrunMessageLoop (100);
+
+    auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Device Setup");
+    EXPECT_EQ (dialog->getTabNames()[3], "Amp Config");
+    dialog->setCurrentTabIndex (3);
+    EXPECT_EQ (listeningTabs (*dialog, *device), juce::Array<int> ({ 3 }));
+
+    dialog->VgetDoneButton().triggerClick();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return dialog->getParentComponent() == nullptr; }, 2000));
+    EXPECT_TRUE (noScreenAttached (*dialog));
+}
