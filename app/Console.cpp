@@ -14,6 +14,7 @@
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "updates/VVersionChecker.h"
+#include "ui/dialogs/VAboutDialog.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
@@ -309,7 +310,7 @@ void Console::vrunStep2()
 }
 
 // Each of these is the place where a subsystem joins the start-up once it exists.
-void Console::vprepareAboutDialog()                  {} // About dialog content (dialogs)
+void Console::vprepareAboutDialog()                  { VAboutDialog::VprepareForStartUp(); }
 void Console::vloadDefinitionLibrariesAndLuaDrivers() {} // definition libraries, Lua driver lists
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
 void Console::vcreateWorkspaceViews()                {} // network view, Dante view, side panels, view buttons

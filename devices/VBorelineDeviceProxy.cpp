@@ -508,6 +508,16 @@ int32_t VBorelineDeviceProxy::VgetCardTypeID (int slot) const
     return borelineProxyReadFirstLine (identity.get(), 0, [slot] (auto& id) { return id.VgetCardType (slot); });
 }
 
+bool VBorelineDeviceProxy::VgetFirstLineDanteCardID (int32_t& cardID) const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    if (first == nullptr)
+        return false;
+    cardID = first->VgetDanteCardID();
+    return true;
+}
+
 int32_t VBorelineDeviceProxy::VgetSamplingRate() const
 {
     const juce::ScopedLock sl (identityLock);

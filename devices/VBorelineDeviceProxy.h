@@ -86,6 +86,9 @@ public:
     /** The type ID of card slot 0 to 23; 0 for another slot. */
     int32_t VgetCardTypeID (int slot) const;
     int32_t VgetSamplingRate() const;
+    /** The first-line identity's `CARD_DANTE` into `cardID`; false, leaving it
+        alone, for another identity. */
+    bool VgetFirstLineDanteCardID (int32_t& cardID) const;
     juce::String VgetNetlistHash() const;
     juce::String VgetSchematicHash() const;
     juce::String VgetSchedulerHash() const;

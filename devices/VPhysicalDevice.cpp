@@ -287,6 +287,11 @@ void VPhysicalDevice::VaddDeviceStatusListener (VPhysicalDeviceStatusListener* l
         statusListeners.addIfNotAlreadyThere (l);
 }
 
+bool VPhysicalDevice::VisDeviceStatusListener (const VPhysicalDeviceStatusListener* l) const
+{
+    return statusListeners.contains (const_cast<VPhysicalDeviceStatusListener*> (l));
+}
+
 void VPhysicalDevice::VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* l)
 {
     statusListeners.removeFirstMatchingValue (l);

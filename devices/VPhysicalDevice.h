@@ -78,6 +78,8 @@ public:
 
     void VaddDeviceStatusListener (VPhysicalDeviceStatusListener* listener) override;
     void VremoveDeviceStatusListener (VPhysicalDeviceStatusListener* listener) override;
+    /** True when the listener is in the status list. */
+    bool VisDeviceStatusListener (const VPhysicalDeviceStatusListener* listener) const;
     void VaddDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
     void VremoveDanteDeviceStatusListener (VPhysicalDanteDeviceStatusListener* listener) override;
     void VaddDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) override;

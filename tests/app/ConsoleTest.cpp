@@ -14,6 +14,8 @@
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
 #include "texts/VTextTables.h"
+#include "texts/VEditionTable.h"
+#include "ui/dialogs/VAboutDialog.h"
 #include "ui/dialogs/VConsoleLanguageSetupDialog.h"
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
@@ -492,4 +494,21 @@ TEST_F (ConsoleStartup, Step2StartsTheSecondLineServiceWithItsProxyManagerAndThe
     EXPECT_EQ (borelineService.VgetServerPort (0), 0);
     EXPECT_FALSE (borelineService.VsendDeviceInfoRequest());
     VBorelineDeviceProxyManager::VdeleteInstance();
+}
+
+TEST_F (ConsoleStartup, Step2PreparesTheAboutBoxWithTheEditionsContent)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    EXPECT_EQ (VAboutDialog::VgetExistingInstance(), nullptr);
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+
+    auto* about = VAboutDialog::VgetExistingInstance();
+    ASSERT_NE (about, nullptr);
+    auto* screen = about->VgetScreen();
+    EXPECT_EQ (screen->VgetTitleLine().getText(), VUtility::VgetEditionText (VEditionTable::applicationTitle) + " 4.9.0.1");
+    EXPECT_EQ (screen->VgetSecondLine().getText(), VUtility::VgetEditionText (VEditionTable::noticeLine));
+    EXPECT_GT (screen->VgetLogoWidth(), 0);
+    EXPECT_GT (screen->VgetLogoHeight(), 0);
 }

@@ -5,4 +5,9 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleRegionSetupDialog.cpp
     ui/dialogs/VConsoleLanguageSetupDialog.cpp
     ui/dialogs/VConsoleStartUpDialog.cpp
+    ui/dialogs/VConsolePreferenceGeneralScreen.cpp
+    ui/dialogs/VConsolePreferenceEditingScreen.cpp
+    ui/dialogs/VConsolePreferenceDebugScreen.cpp
+    ui/dialogs/VConsolePreferenceDialog.cpp
+    ui/dialogs/VAboutDialog.cpp
 )

@@ -1,0 +1,94 @@
+#include "ui/setup/VDeviceSetupChoice.h"
+
+#include "app/VModalDialogLauncher.h"
+#include "core/VLog.h"
+#include "devices/VBorelineDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
+
+namespace
+{
+VDanteDeviceSetupOpener& danteDeviceSetupOpener()
+{
+    static VDanteDeviceSetupOpener opener;
+    return opener;
+}
+
+bool deviceSetupIsForcedDante (const VPhysicalDevice& device)
+{
+    auto* proxy = dynamic_cast<const VBorelineDeviceProxy*> (device.VgetDeviceProxy());
+    if (proxy == nullptr)
+        return false;
+
+    auto definition = proxy->VgetDeviceDefinitionCache();
+    if (definition == nullptr || ! definition->VisDante())
+        return false;
+
+    int32_t danteCard = 0;
+    if (proxy->VgetFirstLineDanteCardID (danteCard))
+        return definition->VisDanteOptionAvailable() && danteCard != 0;
+    return true;
+}
+} // namespace
+
+VDeviceSetupDialogKind VchooseDeviceSetupDialog (const VPhysicalDevice& device)
+{
+    if (device.VisDantePhysicalDevice())
+        return VDeviceSetupDialogKind::danteDevice;
+    if (device.VhasDanteProxy())
+        return VDeviceSetupDialogKind::withDante;
+    if (deviceSetupIsForcedDante (device))
+        return VDeviceSetupDialogKind::forcedDante;
+    return VDeviceSetupDialogKind::plain;
+}
+
+void VsetDanteDeviceSetupOpener (VDanteDeviceSetupOpener opener)
+{
+    danteDeviceSetupOpener() = std::move (opener);
+}
+
+void VopenDeviceSetupDialog (VPhysicalDevice& device, bool alwaysPlain)
+{
+    const auto kind = alwaysPlain ? VDeviceSetupDialogKind::plain : VchooseDeviceSetupDialog (device);
+    juce::Component* content = nullptr;
+
+    switch (kind)
+    {
+        case VDeviceSetupDialogKind::danteDevice:
+            if (auto& opener = danteDeviceSetupOpener())
+                opener (device);
+            else
+                VUtility::VlogMessageString (1, "VopenDeviceSetupDialog: no Dante device setup dialog for \""
+                                                    + device.VgetDeviceName() + "\"");
+            return;
+
+        case VDeviceSetupDialogKind::withDante:
+        {
+            auto* dialog = VDeviceWithDanteSetupDialog::VgetInstance();
+            dialog->VshowForDevice (&device);
+            content = dialog;
+            break;
+        }
+
+        case VDeviceSetupDialogKind::forcedDante:
+        {
+            auto* dialog = VDeviceForceDanteSetupDialog::VgetInstance();
+            dialog->VsetPhysicalDevice (&device);
+            content = dialog;
+            break;
+        }
+
+        case VDeviceSetupDialogKind::plain:
+        default:
+        {
+            auto* dialog = VDeviceSetupDialog::VgetInstance();
+            dialog->VshowForDevice (&device);
+            content = dialog;
+            break;
+        }
+    }
+
+    VlaunchModalDialog (content, VUtility::VgetCaptionText (216), true, true, 0);
+}

@@ -1,0 +1,360 @@
+#include "ui/setup/VDeviceSetupDialogs.h"
+
+#include "core/VLog.h"
+#include "dante/ui/VDanteDeviceSetupScreen.h"
+#include "devices/VPhysicalDevice.h"
+#include "model/devices/VBaseDevice.h"
+#include "model/object/VBaseObject.h"
+#include "texts/VTextTables.h"
+#include "ui/widgets/VScrollWindow.h"
+
+namespace
+{
+const juce::Colour deviceSetupTabColour { 0xffe4e4e4 };
+const juce::Colour deviceSetupFrameColour { 0xff808080 };
+constexpr int deviceSetupTabDepth = 25;
+constexpr int danteDetailDeviceType = 702000;
+} // namespace
+
+//==============================================================================
+VDeviceSetupTabbedDialog::VDeviceSetupTabbedDialog()
+    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+{
+    doneButton.setButtonText (VUtility::VgetCaptionText (219));
+    doneButton.addListener (this);
+    addAndMakeVisible (doneButton);
+    setTabBarDepth (deviceSetupTabDepth);
+}
+
+VDeviceSetupTabbedDialog::~VDeviceSetupTabbedDialog()
+{
+    vdeletePages(); // the derived dialogs have done it already; a second call finds nothing
+    doneButton.removeListener (this);
+}
+
+void VDeviceSetupTabbedDialog::vdeletePages()
+{
+    if (! pages.empty())
+        vdetachTab (attachedIndex);
+    deletingPages = true;
+    attachedIndex = -1;
+    vsetShownDevice (nullptr);
+    clearTabs();
+    for (auto& page : pages)
+    {
+        page.screen.reset();
+        page.window.reset();
+    }
+    pages.clear();
+}
+
+void VDeviceSetupTabbedDialog::vkeepPage (std::unique_ptr<juce::Component> screen)
+{
+    auto window = std::make_unique<VScrollWindow>();
+    window->setViewedComponent (screen.get(), false);
+    pages.push_back ({ std::move (screen), std::move (window) });
+}
+
+void VDeviceSetupTabbedDialog::vaddTab (const juce::String& caption, juce::Component* screen)
+{
+    if (auto* window = VgetScrollWindowOf (screen))
+        addTab (caption, deviceSetupTabColour, window, false);
+}
+
+std::vector<juce::Component*> VDeviceSetupTabbedDialog::VgetAllScreens() const
+{
+    std::vector<juce::Component*> all;
+    for (auto& page : pages)
+        all.push_back (page.screen.get());
+    return all;
+}
+
+VScrollWindow* VDeviceSetupTabbedDialog::VgetScrollWindowOf (const juce::Component* screen) const
+{
+    for (auto& page : pages)
+        if (page.screen.get() == screen)
+            return page.window.get();
+    return nullptr;
+}
+
+VDanteDeviceSetupScreen* VDeviceSetupTabbedDialog::VgetDanteScreen (int) const
+{
+    return nullptr;
+}
+
+void VDeviceSetupTabbedDialog::vsetShownDevice (VPhysicalDevice* device)
+{
+    if (device == shownDevice)
+        return;
+    if (shownDevice != nullptr)
+        shownDevice->VremoveDeviceStatusListener (&deletionWatch);
+    shownDevice = device;
+    if (shownDevice != nullptr)
+        shownDevice->VaddDeviceStatusListener (&deletionWatch);
+}
+
+void VDeviceSetupTabbedDialog::DeletionWatch::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
+{
+    // The attached screen (when it listens to this device) has let go by itself; the
+    // dialog forgets the device so that no tab change or "Done" reaches it.
+    if (owner.shownDevice != nullptr && static_cast<VPhysicalDeviceFace*> (owner.shownDevice) == device)
+    {
+        device->VremoveDeviceStatusListener (this);
+        owner.shownDevice = nullptr;
+        owner.attachedIndex = -1;
+    }
+}
+
+//==============================================================================
+void VDeviceSetupTabbedDialog::vattachTab (int tabIndex)
+{
+    if (auto* screen = VgetSetupScreen (tabIndex))
+        screen->VsetPhysicalDevice (shownDevice);
+}
+
+void VDeviceSetupTabbedDialog::vdetachTab (int tabIndex)
+{
+    if (auto* screen = VgetSetupScreen (tabIndex))
+        screen->VclearPhysicalDevice();
+}
+
+void VDeviceSetupTabbedDialog::vattachCurrentTab()
+{
+    attachedIndex = getCurrentTabIndex();
+    vattachTab (attachedIndex);
+}
+
+void VDeviceSetupTabbedDialog::currentTabChanged (int newCurrentTabIndex, const juce::String&)
+{
+    if (deletingPages || ! vcanFollowTabs())
+        return;
+
+    vdetachTab (attachedIndex);
+    attachedIndex = newCurrentTabIndex;
+    vattachTab (attachedIndex);
+}
+
+//==============================================================================
+VDeviceSetupTabbedDialog::DeviceScreen VDeviceSetupTabbedDialog::VgetFourthTabKind (const juce::String& modelName)
+{
+    if (modelName == "QDP-IO-BT")
+        return bluetoothTab;
+    if (modelName == "QDP-IO-USB")
+        return usbTab;
+    if (modelName == "TOVIL-AMP")
+        return amplifierTab;
+    return resourceTab;
+}
+
+juce::String VDeviceSetupTabbedDialog::VgetFourthTabCaption (const juce::String& modelName)
+{
+    switch (VgetFourthTabKind (modelName))
+    {
+        case bluetoothTab: return VUtility::VgetCaptionText (962);
+        case usbTab:       return "USB Config";
+        case amplifierTab: return "Amp Config";
+        default:           return VUtility::VgetCaptionText (102);
+    }
+}
+
+void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens)[numDeviceScreens])
+{
+    // Each tab is a bare setup screen until its own screen class exists.
+    for (auto*& screen : screens)
+        screen = vmakeScreen<VDeviceSetupScreen>();
+}
+
+void VDeviceSetupTabbedDialog::vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens],
+                                                   VDeviceSetupScreen*& fourth)
+{
+    clearTabs(); // the current tab becomes -1, which detaches the attached screen
+    vaddTab (VUtility::VgetCaptionText (214), screens[generalTab]);
+    vaddTab (VUtility::VgetCaptionText (215), screens[networkTab]);
+    vaddTab (VUtility::VgetCaptionText (674), screens[cardConfigTab]);
+
+    fourth = nullptr;
+    const auto model = shownDevice != nullptr ? shownDevice->VgetDeviceModelName() : juce::String();
+    vaddTab (VgetFourthTabCaption (model), screens[VgetFourthTabKind (model)]);
+    fourth = screens[VgetFourthTabKind (model)];
+}
+
+//==============================================================================
+void VDeviceSetupTabbedDialog::resized()
+{
+    juce::TabbedComponent::resized();
+
+    const int w = getWidth();
+    const int h = getHeight();
+    doneButton.setBounds ((w - 74) / 2, h - 44, 70, 30);
+
+    const int screenWidth = w - 4 < 500 ? 480 : w - 24;
+    for (auto& page : pages)
+    {
+        page.window->setSize (w - 4, h - 79);
+        page.screen->setSize (screenWidth, page.screen->getHeight());
+    }
+}
+
+void VDeviceSetupTabbedDialog::paint (juce::Graphics& g)
+{
+    juce::TabbedComponent::paint (g);
+    g.setColour (deviceSetupFrameColour);
+    g.drawRect (getLocalBounds(), 1);
+}
+
+void VDeviceSetupTabbedDialog::buttonClicked (juce::Button* button)
+{
+    if (button != &doneButton)
+        return;
+
+    vdetachTab (attachedIndex);
+    attachedIndex = -1;
+    vsetShownDevice (nullptr);
+    vreleaseAfterDone();
+    VendDialog (*this, 0);
+}
+
+//==============================================================================
+VDeviceSetupDialog::VDeviceSetupDialog()
+{
+    vmakeDeviceScreens (screens);
+    setSize (600, 460);
+}
+
+VDeviceSetupDialog::~VDeviceSetupDialog()
+{
+    vdeletePages();
+}
+
+void VDeviceSetupDialog::VshowForDevice (VPhysicalDevice* device)
+{
+    vsetShownDevice (device);
+    if (device == nullptr)
+        return;
+
+    vrebuildDeviceTabs (screens, fourthTabScreen);
+    vattachCurrentTab();
+}
+
+VDeviceSetupScreen* VDeviceSetupDialog::VgetSetupScreen (int tabIndex) const
+{
+    if (tabIndex >= 0 && tabIndex < 3)
+        return screens[tabIndex];
+    return tabIndex == 3 ? fourthTabScreen : nullptr;
+}
+
+//==============================================================================
+VDeviceWithDanteSetupDialog::VDeviceWithDanteSetupDialog()
+{
+    vmakeDeviceScreens (screens);
+    // Each Dante tab is the bare Dante setup screen until the Dante screens exist.
+    for (auto*& screen : danteScreens)
+        screen = vmakeScreen<VDanteDeviceSetupScreen>();
+    setSize (600, 460);
+}
+
+VDeviceWithDanteSetupDialog::~VDeviceWithDanteSetupDialog()
+{
+    vdeletePages();
+    detailDevice.reset();
+}
+
+void VDeviceWithDanteSetupDialog::VsetDetailDeviceCreator (DetailDeviceCreator creator)
+{
+    detailDeviceCreator = std::move (creator);
+}
+
+void VDeviceWithDanteSetupDialog::VshowForDevice (VPhysicalDevice* device)
+{
+    vsetShownDevice (device);
+
+    std::unique_ptr<VBaseObject> created;
+    if (detailDeviceCreator)
+        created = detailDeviceCreator (device);
+    else if (device != nullptr)
+        created.reset (VBaseObject::VcreateObject (danteDetailDeviceType, nullptr,
+                                                   static_cast<VPhysicalDeviceFace*> (device)));
+    detailDevice = std::move (created); // an attached Dante screen leaves the old one as it goes
+
+    if (device == nullptr || detailDevice == nullptr)
+        return;
+
+    vrebuildDeviceTabs (screens, fourthTabScreen);
+    vaddTab (VUtility::VgetCaptionText (186), danteScreens[0]);
+    vaddTab (VUtility::VgetCaptionText (187), danteScreens[1]);
+    vaddTab (VUtility::VgetCaptionText (354), danteScreens[2]);
+    vaddTab (VUtility::VgetCaptionText (190), danteScreens[3]);
+    vattachCurrentTab();
+}
+
+VDeviceSetupScreen* VDeviceWithDanteSetupDialog::VgetSetupScreen (int tabIndex) const
+{
+    if (tabIndex >= 0 && tabIndex < 3)
+        return screens[tabIndex];
+    return tabIndex == 3 ? fourthTabScreen : nullptr;
+}
+
+VDanteDeviceSetupScreen* VDeviceWithDanteSetupDialog::VgetDanteScreen (int tabIndex) const
+{
+    return tabIndex >= 4 && tabIndex < 8 ? danteScreens[tabIndex - 4] : nullptr;
+}
+
+bool VDeviceWithDanteSetupDialog::vcanFollowTabs() const
+{
+    return shownDevice != nullptr && detailDevice != nullptr;
+}
+
+void VDeviceWithDanteSetupDialog::vattachTab (int tabIndex)
+{
+    if (auto* danteScreen = VgetDanteScreen (tabIndex))
+        danteScreen->VsetDevice (dynamic_cast<VBaseDevice*> (detailDevice.get()), false);
+    else
+        VDeviceSetupTabbedDialog::vattachTab (tabIndex);
+}
+
+void VDeviceWithDanteSetupDialog::vdetachTab (int tabIndex)
+{
+    if (auto* danteScreen = VgetDanteScreen (tabIndex))
+        danteScreen->VreleaseDevice();
+    else
+        VDeviceSetupTabbedDialog::vdetachTab (tabIndex);
+}
+
+void VDeviceWithDanteSetupDialog::vreleaseAfterDone()
+{
+    detailDevice.reset();
+}
+
+//==============================================================================
+VDeviceForceDanteSetupDialog::VDeviceForceDanteSetupDialog()
+{
+    for (auto*& screen : screens)
+        screen = vmakeScreen<VDeviceSetupScreen>();
+
+    vaddTab (VUtility::VgetCaptionText (214), screens[0]);
+    vaddTab (VUtility::VgetCaptionText (215), screens[1]);
+    vaddTab (VUtility::VgetCaptionText (674), screens[2]);
+    vaddTab (VUtility::VgetCaptionText (102), screens[3]);
+    vaddTab (VUtility::VgetCaptionText (187), screens[4]);
+    setSize (600, 460);
+}
+
+VDeviceForceDanteSetupDialog::~VDeviceForceDanteSetupDialog()
+{
+    vdeletePages();
+}
+
+void VDeviceForceDanteSetupDialog::VsetPhysicalDevice (VPhysicalDevice* device)
+{
+    vsetShownDevice (device);
+    if (device == nullptr)
+        return;
+    if (attachedIndex != getCurrentTabIndex())
+        vdetachTab (attachedIndex);
+    vattachCurrentTab();
+}
+
+VDeviceSetupScreen* VDeviceForceDanteSetupDialog::VgetSetupScreen (int tabIndex) const
+{
+    return tabIndex >= 0 && tabIndex < 5 ? screens[tabIndex] : nullptr;
+}

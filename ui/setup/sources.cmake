@@ -1,0 +1,6 @@
+list (APPEND PELORA_SOURCES
+    ui/setup/VDeviceSetupScreen.cpp
+    ui/setup/VDeviceSetupDialogs.cpp
+    ui/setup/VDeviceSetupChoice.cpp
+    ui/setup/VNetworkInterfaceSelectionDialog.cpp
+)
