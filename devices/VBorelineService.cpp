@@ -221,18 +221,6 @@ void VBorelineService::VunsubscribeDSPDevice (juce::int64 deviceID)
     subscribedDevices.erase (deviceID);
 }
 
-template <typename Call>
-void VBorelineService::vcallDeviceListeners (Call&& call)
-{
-    VUtility::VcallListenersNewestFirst (deviceListeners, std::forward<Call> (call));
-}
-
-template <typename Call>
-void VBorelineService::vcallDSPListeners (Call&& call)
-{
-    VUtility::VcallListenersNewestFirst (dspListeners, std::forward<Call> (call));
-}
-
 //==============================================================================
 void VBorelineService::run()
 {

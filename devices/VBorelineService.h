@@ -4,6 +4,7 @@
 #include "devices/VBorelineCPUMessage.h"
 #include "devices/VBorelineDSPServiceListener.h"
 #include "devices/VBorelineDeviceServiceListener.h"
+#include "net/VListenerCalls.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
 #include "net/VTCPClientTimings.h"
@@ -275,3 +276,17 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineService)
 };
+
+// The service's source files all call listeners, so the callers are defined here.
+template <typename Call>
+void VBorelineService::vcallDeviceListeners (Call&& call)
+{
+    VUtility::VcallListenersNewestFirst (deviceListeners, std::forward<Call> (call));
+}
+
+template <typename Call>
+void VBorelineService::vcallDSPListeners (Call&& call)
+{
+    VUtility::VcallListenersNewestFirst (dspListeners, std::forward<Call> (call));
+}
+
