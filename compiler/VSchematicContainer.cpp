@@ -1,5 +1,6 @@
 #include "compiler/VSchematicContainer.h"
 
+#include "compiler/modules/VDSPIOModuleComponent.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
@@ -257,11 +258,13 @@ void VSchematicContainer::VremoveChild (VBaseObject* child)
 {
     auto* module = dynamic_cast<VDSPModuleComponent*> (child);
     if (module != nullptr)
+    {
         module->VremoveParameter3rdPartyName (0xFFFFFFFFu);
+        // The removal deletes a child that undo does not keep.
+        module->VremoveResourceListener (this);
+    }
     VUndoableContainer::VremoveChild (child);
     vgrowToFit();
-    if (module != nullptr)
-        module->VremoveResourceListener (this);
     usageStale = true;
 }
 
@@ -477,6 +480,19 @@ void VSchematicContainer::VsetIOTypeRange (int ioType, int32_t inputCount, int32
         return;
     ioInputCounts[(size_t) ioType] = inputCount;
     ioOutputCounts[(size_t) ioType] = outputCount;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* module = dynamic_cast<VDSPIOModuleComponent*> (VgetChild (i));
+        if (module == nullptr || module->VgetIOModuleKind() != ioType)
+            continue;
+        const auto* definition = module->VgetDSPModuleDefinition();
+        if (definition == nullptr)
+            continue;
+        if (definition->VisSignalSource())
+            module->VsetActivePhysicalOutputCount (inputCount);
+        else
+            module->VsetActivePhysicalInputCount (outputCount);
+    }
 }
 
 void VSchematicContainer::VsetDSPResourceConfig (uint32_t mips, const MemoryBudgets& memory, int32_t audioIO,

@@ -9,7 +9,14 @@
 #include <memory>
 #include <unordered_map>
 
+class VBaseDevice;
+class VDSP3rdPartyControlConfigEntry;
+class VDSPValue;
+class VUniqueName;
 class VDSPModuleComponent;
+class VDSPPeloraNetlist;
+class VDSPPeloraPreset;
+class VDSPPelora3rdPartyControlConfig;
 
 /**
     The DSP schematic of one processor device (`SCHEMATIC`, object type 130005): the
@@ -26,6 +33,15 @@ class VDSPModuleComponent;
     The memory-1 capacity is its budget less the IO-buffer memory (64 per audio buffer
     plus the logic buffers); a capacity that is zero or negative shows
     `overCapacityUsage`, which every limit refuses.
+
+    Compiling. The compile orders the modules by hop count, hands out IO buffers
+    from the allocators of the schematic's product line (current only while it
+    runs), numbers the modules per core, checks MIPS, memory and phantom power and
+    then writes netlist, presets and third-party data in that order. It refuses a
+    processor with more than two cores (or two cores on DSP type 0), a module whose
+    size lies beyond its cost table and a feedback module on a one-core processor.
+    Failures report through a caller-owned status (2 failure, 1 phantom warning)
+    and error text.
 
     Files. "Schematic.xml" is written through a temporary file beside the target that
     is renamed onto it; a failed save leaves the target as it was.
@@ -78,6 +94,11 @@ public:
     bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
     bool VsetModifiedWithChildren (bool flag) override;
+    /** The document rows, then the usage rows (44 to 59, by core) with 210 (phantom)
+        and 43 (sampling rate, index + 1, with the allowed rates as choices). */
+    bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    /** The document rows first; 43 sets the sampling rate and recomputes the usage. */
+    bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
 
     void VcurrentValueUpdatedHandler (uint32_t key, bool bulk) override;
     void VmoduleResourceChangedHandler (VCompilableComponent* module) override;
@@ -91,7 +112,13 @@ public:
     bool VsaveSchematicXML (const juce::File& target);
 
     void VsetDSPTypeAndCoreCount (int32_t dspType, uint32_t coreCount);
-    /** Stores the channel counts of an IO type (0 to 20; others are ignored). */
+    /** Channel counts (NUM_IN) of the system modules, their points rebuilt; the
+        hardware module also takes the mic-pre and logic-out bounds. */
+    void VsetIOModuleSizes (uint16_t hardwareChannels, uint16_t systemChannels, uint16_t cpuChannels,
+                            uint16_t micPreChannels, uint16_t logicOutChannels);
+    /** Stores the channel counts of an IO type (0 to 20; others are ignored) and gives
+        each IO module of that kind its active physical count: a signal source the
+        input count (as outputs), the others the output count (as inputs). */
     void VsetIOTypeRange (int ioType, int32_t inputCount, int32_t outputCount);
     void VsetHardwarePanelName (const juce::String& name)   { hardwarePanelName = name; }
     /** Stores the budgets; a sampling-rate index outside a non-empty list becomes its
@@ -103,6 +130,73 @@ public:
         component ID 2, 1, 3, 4), deleting the one it replaces. */
     void VsetSystemModule (uint16_t id, std::unique_ptr<VDSPCompilableComponent> module);
     VDSPCompilableComponent* VgetSystemModule (uint16_t id) const;
+
+    /** The first IO module child of object type 3, the hardware, system and CPU
+        modules (each possibly none) and the hardware panel name. */
+    void VgetSystemModules (VDSPCompilableComponent*& ioModule, VDSPCompilableComponent*& hardware,
+                            VDSPCompilableComponent*& system, VDSPCompilableComponent*& cpu, juce::String& panelName) const;
+
+    //==============================================================================
+    // Requests passed to every module: the system modules (hardware, system,
+    // second-core system, CPU), then the DSP module children. A module named by its
+    // component ID is the first of that order with the ID. Preset indexes 0 to 199.
+
+    bool VapplyPreset (int presetIndex);
+    bool VremovePreset (int presetIndex);
+    /** False at the first module that cannot copy. */
+    bool VcopyPreset (int sourceIndex, int targetIndex);
+    bool VsetCurrentValueToPreset (int presetIndex);
+    bool VhasPreset (int presetIndex) const;
+    /** True once a module has the ID, whatever it stored. */
+    bool VsetModulePresetValue (int presetIndex, uint16_t componentID, uint8_t moduleType, uint8_t channel, uint8_t aux,
+                                uint8_t parameter, const juce::var& value);
+    void VcollectPresetValues (juce::Array<VDSPValue*>& list, int presetIndex, const juce::String& listText);
+    bool VreGenerateCurrentValueLists (uint32_t deviceIDLow, uint32_t deviceIDHigh);
+    bool VaddModule3rdPartyConfig (uint32_t key, uint16_t componentID, const juce::String& name, VUniqueName& names,
+                                   int32_t& deviceCount);
+    /** Component ID 0: every module removes the key (true). */
+    bool VremoveModule3rdPartyConfig (int64_t key, uint16_t componentID, VUniqueName& names, int32_t& deviceCount);
+    void VcountModule3rdPartyConfigs (int32_t& count) const;
+    bool VhasModule3rdPartyConfig() const;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter,
+                                        uint16_t deviceValue, const juce::String& deviceName) const;
+    void VcollectModule3rdPartyConfigNames (VUniqueName& names) const;
+
+    //==============================================================================
+    // Compiling
+
+    using RemapTable = VDSPCompilableComponent::RemapTable;
+    static constexpr int maxPinsPerCore = 1536;
+
+    /** Netlist, presets and third-party data of the device; the data objects are set
+        up by the caller (header initialised, presets enabled). True when all of it
+        was written; on failure `status` is 2 and `errorText` says why. */
+    bool VcompileSchematic (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+                            VDSPPelora3rdPartyControlConfig* thirdParty, int32_t& status, juce::String& errorText);
+    /** The pre-compile alone, without questions: hop counts, buffers, cores, module
+        IDs and usage figures stay in the schematic. */
+    bool VcheckCompileResources (VBaseDevice* device, int32_t& status, juce::String& errorText);
+    /** Every DSP module's definition must accept the device's processor (and, on DSP
+        type 1, the sampling rate); one line per refused module. */
+    bool VvalidateDSPModules (VBaseDevice* device, juce::String& errorText);
+    /** The same for a processor name, the sampling rate checked on every DSP type. */
+    bool VvalidateModulesForModel (const juce::String& processorName, juce::String& errorText);
+
+    /** Gives every option-card module its IO-buffer base. */
+    void vresetCardIOBufferBases();
+
+    //==============================================================================
+    // Option cards (first product line)
+
+    static constexpr int32_t noCardDefinition = 9999999;
+
+    bool VreplaceCardModuleToSchematic (int32_t cardDefinitionID, int32_t slot, int32_t pointsPerCard);
+    bool VreplaceNetworkCardModuleToSchematic (int32_t cardDefinitionID, int32_t slot, int32_t pointsPerCard);
+    bool vclearCardModuleFromSchematic (int32_t slot);
+    bool VclearAllCardModulesFromSchematic();
+    void vreOrderCardModulesInSchematic();
+    void VsetPhysicalIOCardModulePointLabel (int32_t cardKind, int32_t direction, int32_t pointIndex, const juce::String& label);
+    void VsetIOModulePointLabel (int32_t ioModuleKind, int32_t direction, int32_t pointIndex, const juce::String& label);
 
     //==============================================================================
     // Resource accounting
@@ -146,6 +240,33 @@ public:
 private:
     using LimitMap = std::unordered_map<int32_t, int32_t>;
     struct Charge { uint32_t mips = 0; MemoryBudgets memory {}; };
+
+    /** The working values of one compile or dry run. */
+    struct CompileRun
+    {
+        RemapTable audioRemap, logicRemap;
+        juce::Array<VDSPCompilableComponent*> order, sorted;
+        uint16_t moduleCount = 0, pinCount = 0;
+        uint16_t highestAudioID = 0, highestLogicID = 0, lastAudioID = 0, lastLogicID = 0;
+        bool multiCore = false;
+        uint16_t maxAudioIO = 0, maxNetworkIO = 0, maxLogicIO = 0, maxControlIO = 0, maxTriggerIO = 0, maxReservedIO = 0;
+    };
+
+    bool vrunCompile (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+                      VDSPPelora3rdPartyControlConfig* thirdParty, bool dryRun, int32_t& status, juce::String& errorText);
+    bool vpreCompileSchematic (VBaseDevice* device, CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText);
+    bool vcheckCompileLimits (bool alertMode, int32_t& status, juce::String& errorText);
+    void vcheckPhantomPower (VBaseDevice* device, int32_t& status);
+    bool vgenerateSchematicNetlist (const CompileRun& run, VDSPPeloraNetlist* netlist, int32_t& status, juce::String& errorText);
+    bool vgeneratePresetData (const CompileRun& run, VDSPPeloraPreset* presets, int32_t& status, juce::String& errorText);
+    bool vgenerate3rdPartyConfigData (const CompileRun& run, VDSPPelora3rdPartyControlConfig* data, int32_t& status,
+                                      juce::String& errorText);
+    bool vvalidateModules (const juce::String& processorName, bool checkRateOnEveryType, juce::String& errorText);
+
+    juce::Array<class VDSPPhysicalIOCardComponent*> vgetCardModules() const;
+    juce::Array<VDSPModuleComponent*> vallModules() const;
+    VDSPModuleComponent* vfindModule (uint16_t componentID) const;
+    void vplaceCard (int32_t cardDefinitionID, int32_t slot, int32_t pointsPerCard, juce::Point<int> position);
 
     std::unique_ptr<VDSPCompilableComponent>& vsystemSlot (uint16_t id);
     /** Hardware, system, second-core system, CPU: the order of visits. */

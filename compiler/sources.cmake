@@ -1,3 +1,6 @@
 list (APPEND PELORA_SOURCES
+    compiler/VSchematicCards.cpp
+    compiler/VSchematicCompile.cpp
     compiler/VSchematicContainer.cpp
+    compiler/VSchematicOperations.cpp
 )

@@ -1,3 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/compiler/VSchematicCardsTest.cpp
+    tests/compiler/VSchematicCompileTest.cpp
     tests/compiler/VSchematicContainerTest.cpp
 )
