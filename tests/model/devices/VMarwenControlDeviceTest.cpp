@@ -232,3 +232,22 @@ TEST_F (VMarwenControlDeviceTest, DeviceFilesRoundTripAndKeepPasswordsPrivate)
     ASSERT_TRUE (other.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"3\"/><SCHEMATIC/></PELORA>"));
     EXPECT_FALSE (loaded->VloadMarwenControlDeviceXML (other));
 }
+
+TEST_F (VMarwenControlDeviceTest, ThePanelDesignAloneIsExportedWithoutTheDeviceSettings)
+{
+    auto panel = makePanel();
+    panel->VupdateObjectProperty (VMarwenControlDevice::passwordRow, "hidden");
+    panel->VaddChild (new VTestPanelPage());
+    const auto folder = VAppDataFolder::VgetDataFolder();
+    const auto file = folder.getChildFile ("Universal.xml");
+    ASSERT_TRUE (panel->VexportUniversalControlDesign (file));
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 3);
+    EXPECT_FALSE (text.contains ("MARWEN_CONTROL_DEVICE"));
+    EXPECT_FALSE (text.contains ("hidden"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+
+    // A folder as destination fails and names the step.
+    EXPECT_FALSE (panel->VexportUniversalControlDesign (folder));
+    EXPECT_TRUE (log->VgetErrors().contains ("VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file"));
+}

@@ -334,3 +334,21 @@ TEST_F (VMarwenDSPDeviceTest, ADesignOfAnotherDSPTypeChangesNothing)
         EXPECT_EQ (VcardModules (*device), modules);
     }
 }
+
+TEST_F (VMarwenDSPDeviceTest, ACloneCopiesOptionsAndTheControlDeviceButNotTheLinks)
+{
+    VTestDSPProject project;
+    ASSERT_TRUE (loadIntoProject (project, "<MARWEN_DSP_DEVICE DEF_ID=\"701008\" QUENBY_ID=\"9\" SCHEDULE_OPTION=\"TRUE\">"
+                                           "<MARWEN_CONTROL_DEVICE DEF_ID=\"701012\" LOAD_PASSWORD=\"x\"/></MARWEN_DSP_DEVICE>"));
+    auto* source = project.dspDevices()[0];
+    auto* target = VnewDevice (VTestDSPDevices::dsp, &project, false);
+    ASSERT_NE (target, nullptr);
+    source->VobjectClone (target, true);
+
+    EXPECT_TRUE (target->VhasScheduleOption());
+    ASSERT_NE (target->VgetControlDevice(), nullptr);
+    EXPECT_NE (target->VgetControlDevice(), source->VgetControlDevice());
+    EXPECT_EQ (target->VgetControlDevice()->VgetLoadPassword(), "x");
+    EXPECT_EQ (idsOf (*target), "ffff");
+    EXPECT_EQ (idsOf (*source), "ffff 9");
+}
