@@ -248,7 +248,7 @@ bool VSchematicContainer::VupdateObjectProperty (int propertyNumber, const juce:
         return false;
 
     const int32_t index = (int32_t) value - 1;
-    if (index == samplingRateIndex)
+    if (index == samplingRateIndex || schematicRateText (index).isEmpty())
         return false;
     samplingRateIndex = index;
     usageStale = true;

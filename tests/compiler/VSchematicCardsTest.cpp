@@ -169,6 +169,17 @@ TEST_F (VSchematicCardsTest, ProcessorConfigurationReachesSystemAndIOModules)
     EXPECT_EQ (first, io);
     EXPECT_EQ (cpu, schematic->VgetSystemModule (VSchematicContainer::cpuModuleID));
     EXPECT_EQ (panel, "Panel");
+
+    // Second-line labels go to the IO module of the kind and direction.
+    io->VsetInputGroupCount (2);
+    io->VreConstructIOPointsFromDefinition();
+    schematic->VsetIOModulePointLabel (4, 0, 1, "Lectern");
+    EXPECT_EQ (io->VgetOutputPoint (1)->VgetLabel(), ""); // refused on the first line
+    schematic->VsetDSPTypeAndCoreCount (0, 1);
+    schematic->VsetIOModulePointLabel (4, 0, 1, "Lectern");
+    EXPECT_EQ (io->VgetOutputPoint (1)->VgetLabel(), "Lectern");
+    schematic->VsetIOModulePointLabel (4, 1, 1, "Other"); // no output module of that kind
+    EXPECT_EQ (io->VgetOutputPoint (1)->VgetLabel(), "Lectern");
 }
 
 TEST_F (VSchematicCardsTest, PresetRequestsReachSystemModulesAndChildren)
@@ -207,6 +218,7 @@ TEST_F (VSchematicCardsTest, UsageRowsPerCoreAndTheSamplingRateEdit)
     EXPECT_EQ ((int) table.VgetEntry (43).VgetValue(), 1);
 
     EXPECT_FALSE (schematic->VupdateObjectProperty (43, 1)); // the rate it has
+    EXPECT_FALSE (schematic->VupdateObjectProperty (43, 9)); // no such rate
     EXPECT_TRUE (schematic->VupdateObjectProperty (43, 2));
     EXPECT_EQ (schematic->VgetSamplingRateIndex(), 1);
     EXPECT_FALSE (schematic->VisUsageStale());

@@ -6,6 +6,7 @@
 #include "compiler/data/VDSPBorelinePreset.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/ids/VUniqueName.h"
 #include "compiler/modules/VCompilableTestSupport.h"
@@ -141,6 +142,7 @@ protected:
         schematic.reset();
         project.reset();
         VSystemSettings::get().superUser = false;
+        VSystemSettings::get().logDspDebug = false;
         prompts.reset();
         VCompilableTest::TearDown();
     }
@@ -266,8 +268,12 @@ TEST_F (VSchematicCompileTest, ModulesAreProcessedInHopOrderAndNumberedPerCore)
     auto* source = add (compileSourceType, "Src");
     ASSERT_TRUE (VTestSchematic::link (source, 0, gain, 0));
     ASSERT_TRUE (VTestSchematic::link (gain, 0, out, 0));
+    VSystemSettings::get().logDspDebug = true;
     auto c = compile (device);
+    VSystemSettings::get().logDspDebug = false;
     ASSERT_TRUE (c.ok) << c.error;
+    // With the debug setting on, the hashed netlist is dumped.
+    EXPECT_TRUE (VDSPNetlistDebugDump::VgetDumpFile ("DSP_debug_0.txt").existsAsFile());
     EXPECT_EQ (source->VgetModuleID(), 0);
     EXPECT_EQ (gain->VgetModuleID(), 1);
     EXPECT_EQ (out->VgetModuleID(), 2);
@@ -309,6 +315,27 @@ TEST_F (VSchematicCompileTest, MIPSAboveTheMaximumWarnsAboveOneHundredAsks)
     juce::String error;
     EXPECT_TRUE (schematic->VcheckCompileResources (&device, status, error));
     EXPECT_TRUE (promptService().prompts.empty());
+}
+
+TEST_F (VSchematicCompileTest, MemoryAboveItsBudgetIsRefusedWithTheBreakdown)
+{
+    define (compileHeavyType, "Hungry", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>"
+            "<DSP_MARWEN_MIPS MIPS_HARDCODE=\"TRUE\" DM_HARDCODE=\"TRUE\" MIPS_BASE=\"1\" MEM_BASE=\"0 500 0 0 0 0 0\"/>");
+    makeSchematic (1, 1);
+    VSchematicContainer::MemoryBudgets memory;
+    memory.fill (1000000);
+    memory[1] = 400;
+    schematic->VsetDSPResourceConfig (1000, memory, 4, 2, {});
+    add (compileHeavyType, "H");
+    promptService().VqueueAlertAnswer (0);
+    const auto c = compile (device);
+    EXPECT_FALSE (c.ok);
+    EXPECT_EQ (c.error, VUtility::VgetMessageText (267));
+    ASSERT_EQ (promptService().prompts.size(), 1u);
+    const auto& text = promptService().prompts[0].text;
+    EXPECT_TRUE (text.startsWith (VUtility::VgetMessageText (266) + "Data Mem A ")) << text;
+    EXPECT_TRUE (text.contains ("% : Data Mem B 125% : Program Mem A 0%")) << text;
+    EXPECT_TRUE (text.endsWith ("% : External Mem 0%\n\n" + VUtility::VgetMessageText (268))) << text;
 }
 
 TEST_F (VSchematicCompileTest, SuperUserRaisesTheFirstLineMaximum)
@@ -360,6 +387,39 @@ TEST_F (VSchematicCompileTest, PinsPerCoreAreLimitedTo1536)
             EXPECT_EQ (result.status, 2);
             EXPECT_EQ (result.error, VUtility::VgetMessageText (399) + "1537\n" + VUtility::VgetMessageText (164) + "1536\n");
         }
+    }
+}
+
+TEST_F (VSchematicCompileTest, GenerationLimitsAppendToTheCallersText)
+{
+    juce::String parameters;
+    for (int p = 1; p <= 8; ++p)
+        parameters << "<DSP_PARAMETER ID=\"" << p << "\" NAME=\"P" << p << "\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\"/>";
+    define (compileHeavyType, "Params", "<IO G_1_T_0_IN=\"1\" IN_1_TO_64=\"TRUE\"/>" + parameters);
+
+    struct Case { const char* what; int32_t type; int modules, channels; juce::String expected; };
+    const Case cases[] {
+        // Sixteen records of 64 + 64 words pass the 4092 bytes of a second-line core.
+        { "netlist", compileWideType, 16, 64, VUtility::VgetMessageText (64) + "\n" },
+        // Eight modules of 8 x 64 parameters pass the second line's 4094.
+        { "parameters", compileHeavyType, 8, 64, VUtility::VgetMessageText (164) + "4094\n" },
+    };
+    for (const auto& c : cases)
+    {
+        makeSchematic (0, 1);
+        for (int i = 0; i < c.modules; ++i)
+            add (c.type, "M" + juce::String (i), c.channels, c.channels);
+        Compiled result;
+        auto netlist = VDSPPeloraNetlist::Ptr (new VDSPBorelineNetlist());
+        ASSERT_TRUE (netlist->VinitializeNetlistHeader (compileDeviceID, 1));
+        VDSPPeloraPreset::Ptr presets (new VDSPBorelinePreset());
+        VDSPPelora3rdPartyControlConfig::Ptr config (new VDSPBoreline3rdPartyControlConfig());
+        result.error = "earlier\n";
+        EXPECT_FALSE (schematic->VcompileSchematic (&device, netlist.get(), presets.get(), config.get(), result.status,
+                                                    result.error)) << c.what;
+        EXPECT_EQ (result.status, 2) << c.what;
+        EXPECT_TRUE (result.error.startsWith ("earlier\n")) << c.what;
+        EXPECT_TRUE (result.error.endsWith (c.expected)) << c.what << ": " << result.error;
     }
 }
 
