@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/devices/VDanteChannelSync.h"
+#include "model/devices/VDeviceDrawing.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VBOMData.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -95,6 +96,15 @@ bool VBorelineBaseDevice::VfillObjectProperties (VObjectPropertyTable& table, bo
     table.VsetPropertyValue (borelineManufacturerRow, ! editable, manufacturer);
     table.VsetPropertyValue (borelineModelRow, ! editable, model);
     return true;
+}
+
+bool VBorelineBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin,
+                                                  juce::Point<int> secondPoint, int* handleCounter, uint32_t)
+{
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    return VModuleConnectivityComponent::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, 0xFF000000u)
+        && VDeviceDrawing::VdrawDeviceImage (stream, counter, VgetDeviceImageName(), *this, origin);
 }
 
 void VBorelineBaseDevice::VfillBOMList (VBOMData* entry, bool create, bool& added, juce::OwnedArray<VBOMData>& list,

@@ -46,6 +46,9 @@ public:
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
     /** The module rows, then 20 (manufacturer) and 42 (model). */
     bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    /** The named block in opaque black, then the device image; no address line. */
+    bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                                 int* handleCounter, uint32_t colour) override;
     void VfillBOMList (VBOMData* entry, bool create, bool& added, juce::OwnedArray<VBOMData>& list,
                        bool counterChoice, int32_t& counterA, int32_t& counterB) override;
     /** The connectivity version, then every child of the device container. */

@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDanteChannelSync.h"
+#include "model/devices/VDeviceDrawing.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/system/VSystemIO.h"
@@ -135,7 +136,7 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
 
     if (! VCardConnectivityComponent::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, VUtility::noColour))
         return false;
-    if (! vdrawImage (stream, origin, counter))
+    if (! VDeviceDrawing::VdrawDeviceImage (stream, counter, VgetDeviceImageName(), *this, origin))
         return false;
     if (! VhasConfigMap())
         return true;
@@ -147,27 +148,6 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
     return VUtility::VwriteDXFText (stream, counter, text, VgetWidth() - 6, 10, 5.0f, 5,
                                     mapped ? mappedTextColour : unmappedTextColour, origin.x + VgetX() + 3,
                                     origin.y - VgetHeight() - VgetY() + 12);
-}
-
-bool VMarwenBaseDevice::vdrawImage (juce::OutputStream& stream, juce::Point<int> origin, int32_t& handleCounter)
-{
-    const auto imageName = VgetDeviceImageName();
-    if (imageName.isEmpty())
-        return true;
-
-    // A picture without bytes would leave an image entity whose definition is never
-    // written, which drawing programs reject; the device is drawn without it.
-    VDXFImageDefinition probe;
-    probe.name = imageName.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-    const void* data = nullptr;
-    size_t size = 0;
-    if (! VUtility::VgetDXFPictureBytes (probe, data, size))
-        return true;
-
-    auto* picture = VUtility::VaddDXFImageDefinition (VDXFExportState::VgetInstance(), imageName, handleCounter);
-    return picture != nullptr
-        && VUtility::VwriteDXFImage (stream, handleCounter, VgetWidth() - 4, *picture, origin.x + VgetX() + 3,
-                                     origin.y - VgetY() - 19);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineDevice.cpp
     model/devices/VBorelineSMDevice.cpp
     model/devices/VDanteChannelSync.cpp
+    model/devices/VDeviceDrawing.cpp
     model/devices/VDeviceMaps.cpp
     model/devices/VGrenmoorBasedDevice.cpp
     model/devices/VGrenmoorDSPDevice.cpp

@@ -1,6 +1,11 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
 #include "model/devices/VBorelineBaseDevice.h"
+#include "export/dxf/VDXFExportState.h"
+
+#include "../../export/dxf/VDXFTestSupport.h"
+
+using namespace VDXFTestSupport;
 
 namespace
 {
@@ -122,4 +127,25 @@ TEST_F (VBorelineDeviceTest, TheBindingLoadsBackAndBindsAPositiveID)
     ASSERT_TRUE (loaded->VloadXML (*element));
     EXPECT_EQ (loaded->VgetBoundPhysicalDevice(), &unit);
     EXPECT_EQ (loaded->VgetDeviceAddressValue() & 0xFFFFFFFFu, 0x0A010203u);
+}
+
+TEST_F (VBorelineDeviceTest, TheModuleDeviceDrawsItsBlockAndTheUnitsImage)
+{
+    auto& state = VDXFExportState::VgetInstance();
+    state.Vreset();
+    VTestPhysicalDevice unit (0x54);
+    unit.imageName = "LogoWhiteOnBlack_png";
+    auto console = makeConsole (&unit);
+    console->VsetPosition (10, 20);
+
+    juce::MemoryOutputStream out;
+    int32_t handle = 100;
+    ASSERT_TRUE (console->VgenerateDXFWithColour (out, { 0, 600 }, {}, &handle, 0));
+    const auto lines = linesOf (out);
+    const int image = lines.indexOf ("IMAGE");
+    ASSERT_GE (image, 0);
+    EXPECT_EQ (valueAfter (lines, "10", image - 1).trim().getIntValue(), 13);       // x + 3
+    EXPECT_EQ (state.imageDefinitions.size(), 1);
+    EXPECT_FALSE (out.toString().contains ("Mac :"));
+    state.Vreset();
 }
