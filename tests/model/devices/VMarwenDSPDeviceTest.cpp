@@ -352,3 +352,32 @@ TEST_F (VMarwenDSPDeviceTest, ACloneCopiesOptionsAndTheControlDeviceButNotTheLin
     EXPECT_EQ (idsOf (*target), "ffff");
     EXPECT_EQ (idsOf (*source), "ffff 9");
 }
+
+TEST_F (VMarwenDSPDeviceTest, ALabelReportedFromInsideReachesTheDevicesOwnPoint)
+{
+    std::unique_ptr<VMarwenDSPDevice> device (VnewDevice (VTestDSPDevices::dsp));
+    ASSERT_TRUE (device->VsetOptionCard (0, 600100)); // eight audio inputs after the master's two
+    juce::Array<VIO*> audioInputs;
+    for (int i = 0; i < device->VgetInputListSize(); ++i)
+        if (auto* point = device->VgetInputPoint (i); point != nullptr && point->VgetPointType() == 4)
+            audioInputs.add (point);
+    ASSERT_EQ (audioInputs.size(), 10);
+
+    auto report = [&device] (int32_t type, int32_t number, const juce::String& text, int32_t byType)
+    {
+        VIO reported;
+        reported.VsetPointKind (VIO::inputKind);
+        reported.VsetPointType (type);
+        reported.VsetPointNumber (number);
+        return device->VapplyIOLabelChange (false, &reported, &reported, text, byType);
+    };
+    // By position among the points of the type, and by list index; blank text clears.
+    EXPECT_TRUE (report (4, 3, "Lectern", 1));
+    EXPECT_EQ (audioInputs[3]->VgetLabel(), "Lectern");
+    EXPECT_TRUE (report (4, 0, "First", 0));
+    EXPECT_EQ (device->VgetInputPoint (0)->VgetLabel(), "First");
+    EXPECT_TRUE (report (4, 3, "   ", 1));
+    EXPECT_EQ (audioInputs[3]->VgetLabel(), "");
+    // A position beyond the points of the type is not found.
+    EXPECT_FALSE (report (4, 10, "None", 1));
+}
