@@ -129,6 +129,11 @@ public:
     int32_t VgetNetworkLogicPointCount() const noexcept          { return networkLogicPointCount; }
     int32_t VgetNetworkControlPointCount() const noexcept        { return networkControlPointCount; }
 
+    /** Store a point count as a device's definition rule demands: no hook, no rebuild. */
+    void VsetStoredDantePointCount (int32_t count) noexcept          { dantePointCount = count; }
+    void VsetStoredNetworkLogicPointCount (int32_t count) noexcept   { networkLogicPointCount = count; }
+    void VsetStoredNetworkControlPointCount (int32_t count) noexcept { networkControlPointCount = count; }
+
     bool VareDanteCountsEditable() const noexcept                { return danteCountsEditable; }
     void VsetDanteCountsEditable (bool editable) noexcept        { danteCountsEditable = editable; }
 

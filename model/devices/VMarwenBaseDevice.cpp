@@ -3,6 +3,8 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VDanteChannelSync.h"
+#include "model/devices/VDeviceDrawing.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/system/VSystemIO.h"
@@ -17,7 +19,6 @@ namespace
 {
 constexpr int manufacturerRow = 20;
 constexpr int modelRow = 42;
-constexpr int danteOutputPointType = 2;
 constexpr int noDefinitionProtocol = 9999999;
 const char* const marwenDefaultImageName = "device_default_png";
 const char* const marwenUnknownManufacturer = "Unknown";
@@ -28,17 +29,6 @@ constexpr uint32_t unmappedTextColour = 0xB85252;
 // Go-online state codes of a device without DSP schematics.
 constexpr int32_t stateReady = 0;
 constexpr int32_t stateNotMapped = 3;
-
-/** Dante channel numbers beyond the channel tables are never addressed. */
-int32_t boundedChannelCount (int32_t reported)
-{
-    return juce::jlimit (0, VPhysicalDeviceFace::maxDanteChannels, reported);
-}
-
-juce::String textOf (const juce::StringArray* list, int index)
-{
-    return list != nullptr ? (*list)[index] : juce::String();
-}
 
 /** A processor or channel figure of the definition; 0 without one. */
 template <typename Getter>
@@ -146,7 +136,7 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
 
     if (! VCardConnectivityComponent::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, VUtility::noColour))
         return false;
-    if (! vdrawImage (stream, origin, counter))
+    if (! VDeviceDrawing::VdrawDeviceImage (stream, counter, VgetDeviceImageName(), *this, origin))
         return false;
     if (! VhasConfigMap())
         return true;
@@ -158,27 +148,6 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
     return VUtility::VwriteDXFText (stream, counter, text, VgetWidth() - 6, 10, 5.0f, 5,
                                     mapped ? mappedTextColour : unmappedTextColour, origin.x + VgetX() + 3,
                                     origin.y - VgetHeight() - VgetY() + 12);
-}
-
-bool VMarwenBaseDevice::vdrawImage (juce::OutputStream& stream, juce::Point<int> origin, int32_t& handleCounter)
-{
-    const auto imageName = VgetDeviceImageName();
-    if (imageName.isEmpty())
-        return true;
-
-    // A picture without bytes would leave an image entity whose definition is never
-    // written, which drawing programs reject; the device is drawn without it.
-    VDXFImageDefinition probe;
-    probe.name = imageName.fromLastOccurrenceOf ("/", false, false).fromLastOccurrenceOf ("\\", false, false);
-    const void* data = nullptr;
-    size_t size = 0;
-    if (! VUtility::VgetDXFPictureBytes (probe, data, size))
-        return true;
-
-    auto* picture = VUtility::VaddDXFImageDefinition (VDXFExportState::VgetInstance(), imageName, handleCounter);
-    return picture != nullptr
-        && VUtility::VwriteDXFImage (stream, handleCounter, VgetWidth() - 4, *picture, origin.x + VgetX() + 3,
-                                     origin.y - VgetY() - 19);
 }
 
 //==============================================================================
@@ -259,29 +228,8 @@ bool VMarwenBaseDevice::VsetModifiedWithChildren (bool flag)
 bool VMarwenBaseDevice::VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
                                                 const juce::String& newLabel, juce::String& refusal)
 {
-    // The point whose label changes is the origin of the call (links pass the point
-    // they feed as origin; the point argument names where the change started).
-    auto* changing = dynamic_cast<VIO*> (origin);
-    if (changing != nullptr && changing->VgetParent() == this && changing->VgetPointType() == danteOutputPointType
-        && changing->VisOutput())
-    {
-        if (newLabel.trim().isEmpty())
-        {
-            refusal = VUtility::VgetMessageText (224);
-            return false;
-        }
-
-        for (int i = 0; i < voutputBound(); ++i)
-        {
-            auto* other = VgetOutputPoint (i);
-            if (other != nullptr && other != changing && other->VgetPointType() == danteOutputPointType
-                && other->VgetDisplayLabel() == newLabel)
-            {
-                refusal = VUtility::VgetMessageText (225) + newLabel;
-                return false;
-            }
-        }
-    }
+    if (VDanteChannelSync::VrefuseDanteOutputLabel (*this, origin, newLabel, refusal))
+        return false;
     return VCardConnectivityComponent::VvalidateIOLabelChange (propagate, origin, point, newLabel, refusal);
 }
 
@@ -528,33 +476,20 @@ bool VMarwenBaseDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::S
 //==============================================================================
 juce::Array<VSystemNetworkAudioIO*> VMarwenBaseDevice::vgetNetworkAudioPoints (bool inputs) const
 {
-    juce::Array<VSystemNetworkAudioIO*> points;
-    const int bound = inputs ? vinputBound() : voutputBound();
-    for (int i = 0; i < bound; ++i)
-        if (auto* point = dynamic_cast<VSystemNetworkAudioIO*> (inputs ? VgetInputPoint (i) : VgetOutputPoint (i)))
-            points.add (point);
-    return points;
+    return VDanteChannelSync::VgetNetworkAudioPoints (*this, inputs);
 }
 
 bool VMarwenBaseDevice::VmuteDanteTransmitChannels (int32_t&, juce::String&)
 {
     if (auto* device = vgetDanteDevice())
-    {
-        const int count = vgetNetworkAudioPoints (false).size();
-        for (int k = 0; k < count; ++k)
-            device->VconfigSetDeviceTransmitChannelMute (k, true);
-    }
+        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), true);
     return true;
 }
 
 bool VMarwenBaseDevice::VunmuteDanteTransmitChannels (int32_t&, juce::String&)
 {
     if (auto* device = vgetDanteDevice())
-    {
-        const int count = vgetNetworkAudioPoints (false).size();
-        for (int k = 0; k < count; ++k)
-            device->VconfigSetDeviceTransmitChannelMute (k, false);
-    }
+        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), false);
     return true;
 }
 
@@ -564,41 +499,7 @@ bool VMarwenBaseDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceF
     auto* device = vgetDanteDevice();
     if (skipDante || device == nullptr)
         return true;
-
-    // Transmit side: labels from the points, surplus channels cleared.
-    const auto outputs = vgetNetworkAudioPoints (false);
-    const int transmitCount = boundedChannelCount (device->VgetDanteNumberOfOutputs());
-    const auto* transmitNames = device->VgetDanteTransmitChannelNames();
-    for (int k = 0; k < outputs.size(); ++k)
-    {
-        const auto& text = outputs[k]->VgetDisplayLabel();
-        if (text != textOf (transmitNames, k))
-            device->VconfigSetDeviceTransmitChannelLabel (k, text);
-    }
-    for (int channel = outputs.size(); channel < transmitCount; ++channel)
-        device->VconfigSetDeviceTransmitChannelLabel (channel, {});
-
-    // Receive side: names and subscriptions from the points and their cables.
-    const auto inputs = vgetNetworkAudioPoints (true);
-    const int receiveCount = boundedChannelCount (device->VgetDanteNumberOfInputs());
-    const auto* receiveNames = device->VgetDanteReceiveChannelNames();
-    for (int j = 0; j < inputs.size(); ++j)
-    {
-        auto* point = inputs[j];
-        const auto& text = point->VgetDisplayLabel();
-        if (text != textOf (receiveNames, j))
-            device->VconfigSetDeviceReceiveChannelName (j, text);
-
-        juce::String sourceDevice, sourceChannel;
-        point->VgetConnectedDanteSource (sourceDevice, sourceChannel);
-        if (sourceChannel.isNotEmpty())
-            device->VconfigConnectDeviceReceiveChannel (j, sourceChannel, sourceDevice);
-        else
-            device->VconfigClearDeviceReceiveChannel (j);
-    }
-    for (int channel = inputs.size(); channel < receiveCount; ++channel)
-        device->VconfigClearDeviceReceiveChannel (channel);
-
+    VDanteChannelSync::VpushChannels (*device, vgetNetworkAudioPoints (false), vgetNetworkAudioPoints (true));
     return true;
 }
 
@@ -610,27 +511,8 @@ void VMarwenBaseDevice::VupdateDanteIONamesFromPhysicalDevice (int32_t& receiveC
         VUtility::VlogMessage (2, "VMarwenBaseDevice::VupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored");
         return;
     }
-
-    receiveChannels = device->VgetDanteNumberOfInputs();
-    if (const auto* names = device->VgetDanteReceiveChannelNames())
-        for (auto* point : vgetNetworkAudioPoints (true))
-            if (point->VgetDanteIndex() >= 0 && point->VgetDanteIndex() < receiveChannels)
-                point->VsetLabel ((*names)[point->VgetDanteIndex()]);
-
-    transmitChannels = device->VgetDanteNumberOfOutputs();
-    const auto* names = device->VgetDanteTransmitChannelNames();
-    const auto* labels = device->VgetDanteTransmitChannelLabels();
-    if (names != nullptr && labels != nullptr)
-    {
-        for (auto* point : vgetNetworkAudioPoints (false))
-        {
-            const int channel = point->VgetDanteIndex();
-            if (channel < 0 || channel >= transmitChannels)
-                continue;
-            const auto& label = (*labels)[channel];
-            point->VsetLabel (label.isNotEmpty() ? label : (*names)[channel]);
-        }
-    }
+    VDanteChannelSync::VlabelInputsFromReceiveNames (*device, vgetNetworkAudioPoints (true), receiveChannels);
+    VDanteChannelSync::VlabelOutputsFromTransmitChannels (*device, vgetNetworkAudioPoints (false), transmitChannels);
 }
 
 void VMarwenBaseDevice::VapplyOutputPointLabels (const juce::StringArray& names, const juce::StringArray& labels)

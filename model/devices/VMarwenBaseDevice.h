@@ -180,7 +180,6 @@ protected:
     juce::Array<VSystemNetworkAudioIO*> vgetNetworkAudioPoints (bool inputs) const;
 
 private:
-    bool vdrawImage (juce::OutputStream& stream, juce::Point<int> origin, int32_t& handleCounter);
     juce::String vgetOptionsText() const;
 
     bool bindOnLoad = false;

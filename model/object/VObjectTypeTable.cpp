@@ -27,7 +27,10 @@
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
+#include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/system/VSystemComponent.h"
@@ -73,7 +76,7 @@ const VObjectClass VBorelinePCDeviceGUIComponentClass { "VBorelinePCDeviceGUICom
 const VObjectClass VBorelinePCDeviceProxyClass { "VBorelinePCDeviceProxy", nullptr };
 const VObjectClass VBorelinePCPhysicalDeviceClass { "VBorelinePCPhysicalDevice", VnewObjectWithContext<VBorelinePCPhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelinePhysicalDeviceClass { "VBorelinePhysicalDevice", VnewObjectWithContext<VBorelinePhysicalDevice, VDeviceProxy> };
-const VObjectClass VBorelineSMDeviceClass { "VBorelineSMDevice", nullptr };
+const VObjectClass VBorelineSMDeviceClass { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> };
 const VObjectClass VBorelineSMDeviceGUIComponentClass { "VBorelineSMDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineSMDeviceProxyClass { "VBorelineSMDeviceProxy", nullptr };
 const VObjectClass VBorelineSMPhysicalDeviceClass { "VBorelineSMPhysicalDevice", VnewObjectWithContext<VBorelineSMPhysicalDevice, VDeviceProxy> };
@@ -314,16 +317,16 @@ const VObjectClass VLocalLogicLinkClass { "VLocalLogicLink", VnewObject<VLocalLo
 const VObjectClass VLuaDriverContainerClass { "VLuaDriverContainer", nullptr };
 const VObjectClass VLuaDriverEditorClass { "VLuaDriverEditor", nullptr };
 const VObjectClass VLuaDriverScriptEditorClass { "VLuaDriverScriptEditor", nullptr };
-const VObjectClass VMarwenControlDeviceClass { "VMarwenControlDevice", nullptr };
+const VObjectClass VMarwenControlDeviceClass { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> };
 const VObjectClass VMarwenControlDeviceGUIComponentClass { "VMarwenControlDeviceGUIComponent", nullptr };
 const VObjectClass VMarwenControlDeviceProxyClass { "VMarwenControlDeviceProxy", nullptr };
 const VObjectClass VMarwenControlPanelContainerClass { "VMarwenControlPanelContainer", nullptr };
 const VObjectClass VMarwenControlPhysicalDeviceClass { "VMarwenControlPhysicalDevice", VnewObjectWithContext<VMarwenControlPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenDSPDeviceClass { "VMarwenDSPDevice", nullptr };
+const VObjectClass VMarwenDSPDeviceClass { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> };
 const VObjectClass VMarwenDSPDeviceGUIComponentClass { "VMarwenDSPDeviceGUIComponent", nullptr };
 const VObjectClass VMarwenDSPDeviceProxyClass { "VMarwenDSPDeviceProxy", VnewObjectWithContext<VMarwenDSPDeviceProxy, VDeviceID> };
 const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", VnewObjectWithContext<VMarwenDSPPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", nullptr };
+const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", VnewObjectWithContext<VMarwenQDPIODevice, VPhysicalDeviceFace> };
 const VObjectClass VMarwenQDPIODeviceProxyClass { "VMarwenQDPIODeviceProxy", nullptr };
 const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> };
 const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+
+struct VDeviceMaps;
+
+/**
+    What a control device asks of one of its panel pages and, through the page, of
+    the control components on it. The panel page containers implement it; a control
+    device finds its pages among its children by this face.
+
+    A control component tells how it is bound by its control type: 1 DSP parameter,
+    3 generic-protocol parameter, 4 Lua-driver parameter; types 3 and 4 carry a
+    cached definition whose ID the collections below report. Message thread only.
+*/
+class VControlPanelPage
+{
+public:
+    static constexpr int32_t dspParameterControl = 1;
+    static constexpr int32_t genericProtocolControl = 3;
+    static constexpr int32_t luaDriverControl = 4;
+
+    virtual ~VControlPanelPage() = default;
+
+    /** Passes the device maps to every control on the page; false when a control
+        refuses (the attention flag and message say why). */
+    virtual bool VupdateControlComponents (VDeviceMaps& maps, int32_t& attention, juce::String& message) = 0;
+
+    /** Appends, in control order and each once, the cached definition ID of every
+        control of the control type that has a cached definition. */
+    virtual void VcollectControlDefinitionIDs (int32_t controlType, juce::Array<int32_t>& ids) const = 0;
+
+    /** Appends, each once, the 64-bit device IDs of the controls' DSP parameters. */
+    virtual void VcollectDSPDeviceIDs (juce::Array<uint64_t>& deviceIDs) const = 0;
+
+    /** Every DSP-parameter control re-addresses its first-line DSP parameters to the
+        device with this object ID (the perm ID) and 64-bit device ID. */
+    virtual void VupdateDSPParameterDevice (uint16_t permID, uint64_t deviceID) = 0;
+};

@@ -1,0 +1,410 @@
+#include "model/devices/VMarwenControlDevice.h"
+
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
+#include "model/connectivity/VNamedComponent.h"
+#include "model/devices/VControlPanelPage.h"
+#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VObjectPropertyTable.h"
+#include "model/object/VXmlAttribute.h"
+
+namespace
+{
+const char* const controlElementName = "MARWEN_CONTROL_DEVICE";
+
+juce::StringArray controlTokensOf (const juce::String& text)
+{
+    juce::StringArray tokens;
+    tokens.addTokens (text, " \t\r\n", "");
+    tokens.removeEmptyStrings();
+    return tokens;
+}
+
+template <typename Value>
+juce::String controlJoined (const juce::Array<Value>& values)
+{
+    juce::StringArray parts;
+    for (auto value : values)
+        parts.add (juce::String (value));
+    return parts.joinIntoString (" ");
+}
+} // namespace
+
+VMarwenControlDevice::VMarwenControlDevice (VPhysicalDeviceFace* physicalDevice)
+    : VMarwenBaseDevice (physicalDevice)
+{
+    vsetAcceptedChildElementNames ({ "MARWEN_PANEL" });
+}
+
+VMarwenControlDevice::~VMarwenControlDevice() = default;
+
+bool VMarwenControlDevice::VhasPasswords() const noexcept
+{
+    return password.isNotEmpty() || loadPassword.isNotEmpty() || accessPassword.isNotEmpty();
+}
+
+//==============================================================================
+void VMarwenControlDevice::VobjectInitialize()
+{
+    password = loadPassword = accessPassword = {};
+    accessTimeout = accessTimeoutNotSet;
+    screenMenu = true;
+    VMarwenBaseDevice::VobjectInitialize();
+}
+
+void VMarwenControlDevice::VobjectClone (VBaseObject* target, bool deep)
+{
+    VMarwenBaseDevice::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VMarwenControlDevice*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VobjectClone: Invalid object type!");
+        return;
+    }
+    other->password = password;
+    other->loadPassword = loadPassword;
+    other->screenMenu = screenMenu;
+    other->accessPassword = accessPassword;
+    other->accessTimeout = accessTimeout;
+}
+
+bool VMarwenControlDevice::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VMarwenBaseDevice::VloadXMLAttribute (element))
+        return false;
+
+    password = element.getStringAttribute ("PASSWORD");
+    loadPassword = element.getStringAttribute ("LOAD_PASSWORD");
+    accessPassword = element.getStringAttribute ("ACCESS_PASSWORD");
+    accessTimeout = VXmlAttribute::VreadInt (element, "ACCESS_TIMEOUT", accessTimeoutNotSet);
+    // A saved device always writes its menu flag when it is on: absent means off.
+    screenMenu = VXmlAttribute::VreadFlag (element, "SCREEN_MENU");
+
+    installedDrivers.clearQuick();
+    for (const auto& token : controlTokensOf (element.getStringAttribute ("INSTALLED_DRIVERS")))
+        installedDrivers.add ((int32_t) VXmlAttribute::VparseUInt64 (token));
+
+    linkedDSPDevices.clearQuick();
+    dspHashes.clearQuick();
+    for (const auto& token : controlTokensOf (element.getStringAttribute ("DSP_DEVICES")))
+    {
+        dspHashes.add (element.getStringAttribute ("DSP_HASH_" + juce::String (linkedDSPDevices.size())));
+        linkedDSPDevices.add (VXmlAttribute::VparseUInt64 (token));
+    }
+    return true;
+}
+
+bool VMarwenControlDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    return VUtility::VwriteToStream (stream, juce::String ("\n<") + controlElementName)
+        && VCardConnectivityComponent::VsaveXML (stream, mode, contextA, contextB)
+        && VUtility::VwriteToStream (stream, juce::String ("\n</") + controlElementName + ">");
+}
+
+bool VMarwenControlDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    if (! VMarwenBaseDevice::VsaveXMLAttribute (stream, contextA, contextB))
+        return false;
+
+    auto writeText = [&stream] (const char* name, const juce::String& text)
+    { return text.isEmpty() || VXmlAttribute::VwriteEscaped (stream, name, text); };
+
+    if (! writeText ("PASSWORD", password) || ! writeText ("LOAD_PASSWORD", loadPassword)
+        || ! writeText ("ACCESS_PASSWORD", accessPassword))
+        return false;
+    if (accessTimeout != accessTimeoutNotSet && ! VXmlAttribute::VwriteInt (stream, "ACCESS_TIMEOUT", accessTimeout))
+        return false;
+    if (screenMenu && ! VXmlAttribute::Vwrite (stream, "SCREEN_MENU", "TRUE"))
+        return false;
+    if (! installedDrivers.isEmpty() && ! VXmlAttribute::Vwrite (stream, "INSTALLED_DRIVERS", controlJoined (installedDrivers)))
+        return false;
+    if (! linkedDSPDevices.isEmpty() && ! VXmlAttribute::Vwrite (stream, "DSP_DEVICES", controlJoined (linkedDSPDevices)))
+        return false;
+    for (int i = 0; i < dspHashes.size(); ++i)
+        if (! VXmlAttribute::VwriteEscaped (stream, "DSP_HASH_" + juce::String (i), dspHashes[i]))
+            return false;
+    return true;
+}
+
+bool VMarwenControlDevice::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)
+{
+    if (! VMarwenBaseDevice::VfillObjectProperties (table, allowEdit, allowEdit2))
+        return false;
+    const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
+    table.VsetPropertyValue (passwordRow, readOnly, password);
+    table.VsetPropertyValue (loadPasswordRow, readOnly, loadPassword);
+    table.VsetPropertyValue (accessPasswordRow, readOnly, accessPassword);
+    table.VsetPropertyValue (accessTimeoutRow, readOnly, accessTimeout);
+    table.VsetPropertyValue (screenMenuRow, readOnly, screenMenu);
+    return true;
+}
+
+bool VMarwenControlDevice::VupdateObjectProperty (int propertyNumber, const juce::var& value)
+{
+    if (VMarwenBaseDevice::VupdateObjectProperty (propertyNumber, value))
+        return true;
+    switch (propertyNumber)
+    {
+        case passwordRow:       password = value.toString(); break;
+        case loadPasswordRow:   loadPassword = value.toString(); break;
+        case accessPasswordRow: accessPassword = value.toString(); break;
+        case accessTimeoutRow:  accessTimeout = (int32_t) value; break;
+        case screenMenuRow:     screenMenu = (bool) value; break;
+        default:                return false;
+    }
+    VsetModified (true);
+    return true;
+}
+
+//==============================================================================
+juce::Array<VControlPanelPage*> VMarwenControlDevice::vgetPages() const
+{
+    juce::Array<VControlPanelPage*> pages;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* page = dynamic_cast<VControlPanelPage*> (VgetChild (i)))
+            pages.add (page);
+    return pages;
+}
+
+bool VMarwenControlDevice::visOwnChild (const VBaseObject* child) const
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (VgetChild (i) == child)
+            return true;
+    return false;
+}
+
+bool VMarwenControlDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind,
+                                                juce::Array<VBaseObject*>& editors)
+{
+    editorKind = 1;
+    for (int order = 0;;)
+    {
+        auto* child = VgetNextChildByOrder (order);
+        if (child == nullptr)
+            break;
+        if (dynamic_cast<VControlPanelPage*> (child) == nullptr)
+            continue;
+        if (auto* editor = VBaseObject::VcreateObject (pageEditorTypeID, editorParent, child))
+            editors.add (editor);
+    }
+    return true;
+}
+
+VBaseObject* VMarwenControlDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
+{
+    if (visOwnChild (child) && dynamic_cast<VControlPanelPage*> (child) != nullptr)
+        return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, child);
+    VUtility::VlogMessage (1, "VMarwenControlDevice->VcreateObjectEditorForChild: Child not found!");
+    return nullptr;
+}
+
+bool VMarwenControlDevice::VcreateDefaultChild()
+{
+    auto* page = VBaseObject::VcreateObject (pageTypeID, this, nullptr);
+    if (page == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VcreateDefaultChild: Error creating child touch panel");
+        return false;
+    }
+    if (auto* named = dynamic_cast<VNamedComponent*> (page))
+        named->VsetName ("Page 1");
+    VaddChild (page);
+    return true;
+}
+
+void VMarwenControlDevice::VupdatePanelControlComponents (VDeviceMaps& maps)
+{
+    int32_t attention = 0;
+    juce::String message;
+    VupdatePanelControls (maps, attention, message);
+}
+
+bool VMarwenControlDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice,
+                                                 bool& online, int32_t& stateCode, juce::String& message,
+                                                 int32_t& attention)
+{
+    auto* physical = VgetBoundPhysicalDevice();
+    ready = VisBoundToPhysicalDevice();
+    if (ready)
+        mappedDevice = physical->VgetDeviceName();
+    else
+        attention = 1;
+    stateCode = 0;
+
+    if (! VupdatePanelControls (maps, attention, message))
+        return false;
+    VrebuildInstalledDriverList();
+    online = ready && physical->VisDeviceOnline();
+    return true;
+}
+
+bool VMarwenControlDevice::VassignIOBuffers (int32_t&, juce::String&)
+{
+    return true;
+}
+
+//==============================================================================
+bool VMarwenControlDevice::VupdatePanelControls (VDeviceMaps& maps, int32_t& attention, juce::String& message)
+{
+    for (auto* page : vgetPages())
+        if (! page->VupdateControlComponents (maps, attention, message))
+            return false;
+    return true;
+}
+
+void VMarwenControlDevice::VrebuildInstalledDriverList()
+{
+    juce::Array<int32_t> ids;
+    VcollectLuaDriverIDs (ids);
+    installedDrivers = ids;
+}
+
+void VMarwenControlDevice::VcollectLuaDriverIDs (juce::Array<int32_t>& ids) const
+{
+    for (auto* page : vgetPages())
+        page->VcollectControlDefinitionIDs (VControlPanelPage::luaDriverControl, ids);
+}
+
+void VMarwenControlDevice::VcollectGenericProtocolIDs (juce::Array<int32_t>& ids) const
+{
+    for (auto* page : vgetPages())
+        page->VcollectControlDefinitionIDs (VControlPanelPage::genericProtocolControl, ids);
+}
+
+void VMarwenControlDevice::VgetInstalledDrivers (juce::Array<int32_t>& ids) const
+{
+    for (auto id : installedDrivers)
+        ids.addIfNotAlreadyThere (id);
+}
+
+void VMarwenControlDevice::VaddInstalledDriver (int32_t id)
+{
+    installedDrivers.addIfNotAlreadyThere (id);
+}
+
+void VMarwenControlDevice::VrebuildLinkedDSPDevices()
+{
+    linkedDSPDevices.clearQuick();
+    dspHashes.clearQuick();
+    for (auto* page : vgetPages())
+        page->VcollectDSPDeviceIDs (linkedDSPDevices);
+}
+
+void VMarwenControlDevice::VupdateLinkedDSPDevices (const juce::Array<VBaseDevice*>& devices)
+{
+    VrebuildLinkedDSPDevices();
+    for (auto id : linkedDSPDevices)
+    {
+        juce::String hash;
+        for (auto* device : devices)
+        {
+            auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device);
+            if (dsp != nullptr && dsp->VgetBoundPhysicalDevice() != nullptr && dsp->VgetPhysicalDeviceID() == id)
+            {
+                hash = dsp->VgetCompiledNetlistHash();
+                break;
+            }
+        }
+        dspHashes.add (hash);
+    }
+}
+
+void VMarwenControlDevice::VupdateDSPParameterDevice (uint16_t permID, uint64_t deviceID)
+{
+    for (auto* page : vgetPages())
+        page->VupdateDSPParameterDevice (permID, deviceID);
+}
+
+//==============================================================================
+bool VMarwenControlDevice::VsaveMarwenControlDeviceXML (const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error creating temp file");
+        return false;
+    }
+
+    auto writer = [this] (juce::OutputStream& stream)
+    {
+        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing header");
+            return false;
+        }
+        if (! VsaveXML (stream, 1, nullptr, nullptr))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing panel XML");
+            return false;
+        }
+        if (! VUtility::VwriteXMLFooter (stream))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing footer");
+            return false;
+        }
+        return true;
+    };
+
+    const auto access = VhasPasswords() ? VUtility::VFileAccess::ownerOnly : VUtility::VFileAccess::shared;
+    if (! VUtility::VwriteFileThroughTemp (target, writer, access))
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error copying temp file");
+        return false;
+    }
+    VsetModifiedWithChildren (false);
+    return true;
+}
+
+bool VMarwenControlDevice::VloadMarwenControlDeviceXML (const juce::File& file)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VloadMarwenControlDeviceXML: Panel Device file does not exists!");
+        return false;
+    }
+    auto root = VUtility::VparseXmlFile (file);
+    if (root == nullptr)
+        return false;
+    for (auto* child : root->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (controlElementName))
+            return VloadXML (*child);
+    return false;
+}
+
+bool VMarwenControlDevice::VexportUniversalControlDesign (const juce::File& destination)
+{
+    if (destination.getFullPathName().isEmpty() || destination.isDirectory())
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file");
+        return false;
+    }
+
+    auto writer = [this] (juce::OutputStream& stream)
+    {
+        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing header");
+            return false;
+        }
+        if (! VwriteChildrenXML (stream, 1, nullptr, nullptr))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing panel XML");
+            return false;
+        }
+        if (! VUtility::VwriteXMLFooter (stream))
+        {
+            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing footer");
+            return false;
+        }
+        return true;
+    };
+    if (! VUtility::VwriteFileThroughTemp (destination, writer))
+    {
+        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error copying temp file");
+        return false;
+    }
+    return true;
+}

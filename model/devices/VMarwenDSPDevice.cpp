@@ -1,0 +1,934 @@
+#include "model/devices/VMarwenDSPDevice.h"
+
+#include "compiler/VSchematicContainer.h"
+#include "compiler/modules/VDSP3rdPartyControlList.h"
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "core/VAlertHelpers.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "export/dxf/VDXFEntityWriter.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VIOBoardDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VDeviceProject.h"
+#include "model/devices/VMarwenControlDevice.h"
+#include "model/object/VObjectPropertyTable.h"
+#include "model/object/VXmlAttribute.h"
+#include "texts/VTextTables.h"
+
+namespace
+{
+const char* const dspElementName = "MARWEN_DSP_DEVICE";
+constexpr int enableCaption = 721, disableCaption = 269;
+constexpr int siteManagerMessage = 286;
+constexpr int schedulerQuestion = 282, controllerQuestion = 283;
+
+// Labelled boxes under the device in a drawing.
+constexpr int32_t dxfBoxWidth = 90, dxfBoxHeight = 15;
+constexpr int32_t dxfFirstBoxOffset = 29, dxfSecondBoxOffset = 46;
+constexpr uint32_t dxfBoxColour = 0x808080, dxfBoxTextColour = 0x0A0A0A;
+
+constexpr int32_t noCardModule = 9999999;
+
+bool dspIsTag (const juce::XmlElement& element, const char* tag)
+{
+    return element.getTagName().equalsIgnoreCase (tag);
+}
+
+/** A setting outside 0 to 2 selects the names of setting 0. */
+int32_t dspSettingIndex (int32_t setting)
+{
+    return setting >= 0 && setting <= 2 ? setting : 0;
+}
+} // namespace
+
+VMarwenDSPDevice::VMarwenDSPDevice (VPhysicalDeviceFace* physicalDevice)
+    : VMarwenDevice (physicalDevice)
+{
+    vsetAcceptedChildElementNames ({ "SCHEMATIC" });
+}
+
+VMarwenDSPDevice::~VMarwenDSPDevice()
+{
+    controlDevice.reset();
+    canController.reset();
+    linkedDevices.clearQuick();
+    linkedIDs.clearQuick();
+    thirdPartyNames.Vclear();
+}
+
+//==============================================================================
+VSchematicContainer* VMarwenDSPDevice::VgetSchematic() const
+{
+    return dynamic_cast<VSchematicContainer*> (VgetChild (0));
+}
+
+const VIOBoardDefinition* VMarwenDSPDevice::vgetBoard (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    return dynamic_cast<const VIOBoardDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition (name));
+}
+
+int32_t VMarwenDSPDevice::vclampToBoard (int32_t count, const VIOBoardDefinition& board)
+{
+    const auto minimum = (uint32_t) board.VgetMinNumberOfPoints();
+    const auto maximum = (uint32_t) board.VgetNumberOfPoints();
+    auto value = (uint32_t) count;
+    if (value < minimum)
+        value = minimum;
+    if (value > maximum)
+        value = maximum;
+    return (int32_t) value;
+}
+
+//==============================================================================
+void VMarwenDSPDevice::VobjectInitialize()
+{
+    webOption = scheduleOption = controllerOption = false;
+    newDevice = true;
+    linkedIDs.clearQuick();
+    linkedDevices.clearQuick();
+    controlDevice.reset();
+    canController.reset();
+    VMarwenDevice::VobjectInitialize();
+    if (VsupportsCAN())
+        canController.reset (VBaseObject::VcreateObject (canControllerTypeID, this, nullptr));
+}
+
+void VMarwenDSPDevice::VobjectClone (VBaseObject* target, bool deep)
+{
+    VMarwenDevice::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VMarwenDSPDevice*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenDSPDevice::VobjectClone: Invalid object type!");
+        return;
+    }
+
+    other->webOption = webOption;
+    other->scheduleOption = scheduleOption;
+    other->controllerOption = controllerOption;
+    other->controlDevice.reset();
+    other->canController.reset();
+
+    if (controlDevice != nullptr)
+    {
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (controlDevice->VgetObjectTypeID(), other, nullptr));
+        if (auto* copy = dynamic_cast<VMarwenControlDevice*> (object.get()))
+        {
+            object.release();
+            controlDevice->VobjectClone (copy, true);
+            other->controlDevice.reset (copy);
+            copy->VupdateDSPParameterDevice (other->VgetObjectID(), 0);
+        }
+    }
+    other->VupdateOwnControlDeviceEntry();
+    if (auto* project = other->vgetProject<VDeviceProject>())
+        project->VresolveDSPDeviceReferences();
+
+    if (VsupportsCAN())
+    {
+        other->canController.reset (VBaseObject::VcreateObject (canControllerTypeID, other, nullptr));
+        if (other->canController != nullptr && canController != nullptr)
+            canController->VobjectClone (other->canController.get(), true);
+    }
+}
+
+std::unique_ptr<VMarwenControlDevice> VMarwenDSPDevice::vcreateControlDevice (int32_t typeID)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (typeID, this, nullptr));
+    std::unique_ptr<VMarwenControlDevice> device (dynamic_cast<VMarwenControlDevice*> (object.get()));
+    if (device != nullptr)
+        object.release();
+    return device;
+}
+
+void VMarwenDSPDevice::vadoptControlDevice (std::unique_ptr<VMarwenControlDevice> device)
+{
+    controlDevice = std::move (device);
+    if (controlDevice != nullptr)
+        controlDevice->VupdateDSPParameterDevice (VgetObjectID(), 0);
+}
+
+bool VMarwenDSPDevice::VloadXML (const juce::XmlElement& element)
+{
+    if (! VMarwenDevice::VloadXML (element))
+        return false;
+
+    thirdPartyCount = 0;
+    VcountThirdPartyControlIDs (thirdPartyCount);
+    VrebuildThirdPartyControlNames();
+
+    for (auto* child : element.getChildIterator())
+    {
+        if (controlDevice != nullptr)
+            break;
+        if (! dspIsTag (*child, "MARWEN_CONTROL_DEVICE"))
+            continue;
+        // An element naming a device of another class is refused rather than used
+        // as this device's controller; the whole device load then fails.
+        auto device = vcreateControlDevice (VXmlAttribute::VreadInt (*child, "DEF_ID", VBaseObject::noObjectType));
+        if (device == nullptr)
+        {
+            VUtility::VlogMessage (1, "VMarwenDSPDevice::VloadXML: Error creating control device");
+            return false;
+        }
+        if (! device->VloadXML (*child))
+        {
+            VUtility::VlogMessage (1, "VMarwenDSPDevice::VloadXML: Error loading control device");
+            return false;
+        }
+        vadoptControlDevice (std::move (device));
+    }
+    VupdateOwnControlDeviceEntry();
+
+    canController.reset();
+    if (! VsupportsCAN())
+        return true;
+    for (auto* child : element.getChildIterator())
+    {
+        if (! dspIsTag (*child, "CAN_CONTROLLER"))
+            continue;
+        canController.reset (VBaseObject::VcreateObject (canControllerTypeID, this, nullptr));
+        if (canController == nullptr || ! canController->VloadXML (*child))
+        {
+            VUtility::VlogMessage (1, "VMarwenDSPDevice::VloadXML: Error loading CAN controller");
+            canController.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool VMarwenDSPDevice::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VMarwenDevice::VloadXMLAttribute (element))
+        return false;
+
+    webOption = element.getStringAttribute ("WEB_OPTION") == "TRUE";
+    scheduleOption = element.getStringAttribute ("SCHEDULE_OPTION") == "TRUE";
+    controllerOption = element.getStringAttribute ("CONTROLLER_OPTION") == "TRUE";
+
+    linkedIDs.clearQuick();
+    juce::StringArray tokens;
+    tokens.addTokens (element.getStringAttribute ("QUENBY_ID"), " \t\r\n", "");
+    tokens.removeEmptyStrings();
+    for (const auto& token : tokens)
+        linkedIDs.add ((uint16_t) VXmlAttribute::VparseUInt64 (token));
+
+    newDevice = false;
+    return true;
+}
+
+bool VMarwenDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    if (! VUtility::VwriteToStream (stream, juce::String ("\n<") + dspElementName)
+        || ! VMarwenDevice::VsaveXML (stream, mode, contextA, contextB))
+        return false;
+    if (controlDevice != nullptr && ! controlDevice->VsaveXML (stream, mode, contextA, contextB))
+        return false;
+    if (VsupportsCAN() && canController != nullptr && ! canController->VsaveXML (stream, mode, contextA, contextB))
+        return false;
+    return VUtility::VwriteToStream (stream, juce::String ("\n</") + dspElementName + ">");
+}
+
+bool VMarwenDSPDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    if (! VMarwenDevice::VsaveXMLAttribute (stream, contextA, contextB))
+        return false;
+    if (webOption && ! VXmlAttribute::Vwrite (stream, "WEB_OPTION", "TRUE"))
+        return false;
+    if (scheduleOption && ! VXmlAttribute::Vwrite (stream, "SCHEDULE_OPTION", "TRUE"))
+        return false;
+    if (controllerOption && ! VXmlAttribute::Vwrite (stream, "CONTROLLER_OPTION", "TRUE"))
+        return false;
+
+    juce::StringArray ids;
+    for (auto id : linkedIDs)
+        if (id != ownControlDeviceID)
+            ids.add (juce::String (id));
+    return ids.isEmpty() || VXmlAttribute::Vwrite (stream, "QUENBY_ID", ids.joinIntoString (" "));
+}
+
+//==============================================================================
+bool VMarwenDSPDevice::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)
+{
+    if (! VMarwenDevice::VfillObjectProperties (table, allowEdit, allowEdit2))
+        return false;
+    const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
+    auto caption = [] (bool on) { return VUtility::VgetCaptionText (on ? enableCaption : disableCaption); };
+    if (VsupportsScheduler())
+        table.VsetPropertyValue (scheduleOptionRow, readOnly, caption (scheduleOption));
+    if (VsupportsController())
+        table.VsetPropertyValue (controllerOptionRow, readOnly, caption (controllerOption));
+    return true;
+}
+
+bool VMarwenDSPDevice::VupdateObjectProperty (int propertyNumber, const juce::var& value)
+{
+    if (VMarwenDevice::VupdateObjectProperty (propertyNumber, value))
+        return true;
+    if (propertyNumber == scheduleOptionRow)
+        return vswitchOption (VDeviceProject::schedulerOption, value);
+    if (propertyNumber == controllerOptionRow)
+        return vswitchOption (VDeviceProject::controllerOption, value);
+    return false;
+}
+
+bool VMarwenDSPDevice::vswitchOption (int kind, const juce::var& value)
+{
+    const bool scheduler = kind == VDeviceProject::schedulerOption;
+    const bool on = value.toString() == VUtility::VgetCaptionText (enableCaption);
+    if (on == (scheduler ? scheduleOption : controllerOption))
+        return false;
+    auto* project = vgetProject<VDeviceProject>();
+    if (project == nullptr)
+        return false;
+
+    if (on)
+    {
+        if (scheduler && project->VhasSchedulerSiteManager())
+        {
+            VUtility::VshowWarningOkCancel (VUtility::VgetMessageText (siteManagerMessage));
+            return false;
+        }
+        if (project->VhasDSPDeviceWithOption (kind)
+            && ! VUtility::VaskYesNo (VUtility::VgetMessageText (scheduler ? schedulerQuestion : controllerQuestion)))
+            return false;
+    }
+    project->VclearDSPDeviceOption (kind);
+    (scheduler ? scheduleOption : controllerOption) = on;
+    VsetModified (true);
+    return true;
+}
+
+void VMarwenDSPDevice::VsetScheduleOption (bool on)
+{
+    scheduleOption = on;
+    VsetModified (true);
+}
+
+void VMarwenDSPDevice::VsetControllerOption (bool on)
+{
+    controllerOption = on;
+    VsetModified (true);
+}
+
+//==============================================================================
+bool VMarwenDSPDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin,
+                                               juce::Point<int> secondPoint, int* handleCounter, uint32_t)
+{
+    int32_t localCounter = 0;
+    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
+    if (! VMarwenDevice::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, VUtility::noColour))
+        return false;
+
+    juce::StringArray boxes;
+    if (VsupportsController() && controllerOption)
+        boxes.add ("Project Controller");
+    if (VsupportsScheduler() && scheduleOption)
+        boxes.add ("Project Scheduler");
+
+    const int32_t x = origin.x + VgetX() + (VgetWidth() - dxfBoxWidth) / 2;
+    const int32_t top = origin.y - VgetHeight() - VgetY();
+    for (int i = 0; i < boxes.size(); ++i)
+    {
+        const int32_t y = top + (i == 0 ? dxfFirstBoxOffset : dxfSecondBoxOffset);
+        if (! VUtility::VwriteDXFRoundedRectangleHatch (stream, counter, x, y, dxfBoxWidth, dxfBoxHeight, 2, dxfBoxColour)
+            || ! VUtility::VwriteDXFText (stream, counter, boxes[i], dxfBoxWidth, dxfBoxHeight, 5.0f, 5,
+                                         dxfBoxTextColour, x, y))
+            return false;
+    }
+    return true;
+}
+
+bool VMarwenDSPDevice::VsetModifiedWithChildren (bool flag)
+{
+    VMarwenDevice::VsetModifiedWithChildren (flag);
+    if (controlDevice != nullptr)
+        controlDevice->VsetModifiedWithChildren (flag);
+    return true;
+}
+
+bool VMarwenDSPDevice::VpublishIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel)
+{
+    auto* point = dynamic_cast<VIO*> (origin);
+    auto* schematic = VgetSchematic();
+    if (point == nullptr || schematic == nullptr || point->VgetParent() != this)
+        return true;
+
+    const bool input = point->VisInput();
+    const bool output = point->VisOutput();
+    if (! input && ! output)
+        return true;
+    const int size = input ? VgetInputListSize() : VgetOutputListSize();
+    int position = 0;
+    for (int i = 0; i < size; ++i)
+    {
+        auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
+        if (candidate == point)
+        {
+            schematic->VsetPhysicalIOCardModulePointLabel (point->VgetPointType(), input ? 0 : 1, position, newLabel);
+            return true;
+        }
+        if (candidate != nullptr && candidate->VgetPointType() == point->VgetPointType())
+            ++position;
+    }
+    return true;
+}
+
+bool VMarwenDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel,
+                                            int32_t value)
+{
+    auto* reported = dynamic_cast<VIO*> (origin);
+    if (reported == nullptr || (! reported->VisInput() && ! reported->VisOutput()))
+        return false;
+
+    const bool input = reported->VisInput();
+    const int number = reported->VgetPointNumber();
+    VIO* found = nullptr;
+    if (value != 0)
+    {
+        const int size = input ? VgetInputListSize() : VgetOutputListSize();
+        int position = 0;
+        for (int i = 0; i < size && found == nullptr; ++i)
+        {
+            auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
+            if (candidate == nullptr || candidate->VgetPointType() != reported->VgetPointType())
+                continue;
+            if (position++ == number)
+                found = candidate;
+        }
+    }
+    else
+    {
+        found = input ? VgetInputPoint (number) : VgetOutputPoint (number);
+    }
+    if (found == nullptr)
+        return false;
+    found->VsetLabel (newLabel.trim().isEmpty() ? juce::String() : newLabel);
+    found->VsendChangeMessage();
+    return true;
+}
+
+//==============================================================================
+int32_t VMarwenDSPDevice::VgetSamplingRate()
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (VgetChild (i)))
+            return schematic->VgetSamplingRateIndex();
+    return 0;
+}
+
+void VMarwenDSPDevice::VsetSamplingRate (int32_t rate)
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (VgetChild (i)))
+        {
+            schematic->VsetSamplingRateIndex (rate);
+            return;
+        }
+}
+
+void VMarwenDSPDevice::VoptionCardChanged (int32_t slotNumber, int32_t cardModuleID, int32_t numberOfPoints)
+{
+    if (auto* schematic = VgetSchematic())
+        schematic->VreplaceCardModuleToSchematic (cardModuleID, slotNumber, numberOfPoints);
+}
+
+void VMarwenDSPDevice::VdanteOptionCardChanged (int32_t cardModuleID, int32_t numberOfPoints)
+{
+    auto* definition = VgetMarwenDefinition();
+    if (auto* schematic = VgetSchematic(); schematic != nullptr && definition != nullptr && ! definition->VisFixedArchitecture())
+        schematic->VreplaceNetworkCardModuleToSchematic (cardModuleID, danteCardSlot, numberOfPoints);
+}
+
+void VMarwenDSPDevice::VnetworkLogicCardChanged (int32_t cardModuleID, int32_t numberOfPoints)
+{
+    auto* definition = VgetMarwenDefinition();
+    if (auto* schematic = VgetSchematic(); schematic != nullptr && definition != nullptr && ! definition->VisFixedArchitecture())
+        schematic->VreplaceNetworkCardModuleToSchematic (cardModuleID, networkLogicCardSlot, numberOfPoints);
+}
+
+void VMarwenDSPDevice::VnetworkControlCardChanged (int32_t cardModuleID, int32_t numberOfPoints)
+{
+    auto* definition = VgetMarwenDefinition();
+    if (auto* schematic = VgetSchematic(); schematic != nullptr && definition != nullptr && ! definition->VisFixedArchitecture())
+        schematic->VreplaceNetworkCardModuleToSchematic (cardModuleID, networkVoltageCardSlot, numberOfPoints);
+}
+
+bool VMarwenDSPDevice::VconstructCardIOPoints (VDeviceIOCard* card, int32_t pointLimit, int32_t slotNumber, int typeSlot,
+                                               int pointType, int kind, PointList& oldList, PointList& newList,
+                                               int& oldPosition, int& newCount)
+{
+    if (! VMarwenDevice::VconstructCardIOPoints (card, pointLimit, slotNumber, typeSlot, pointType, kind, oldList,
+                                                 newList, oldPosition, newCount))
+        return false;
+    VapplyDefinitionToSchematics();
+    return true;
+}
+
+//==============================================================================
+void VMarwenDSPDevice::VapplyDefinitionToSchematics()
+{
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr)
+        return;
+    auto* processor = definition->VgetProcessorDefinition();
+
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* schematic = dynamic_cast<VSchematicContainer*> (VgetChild (i));
+        if (schematic == nullptr)
+            continue;
+        schematic->VsetHardwarePanelName (definition->VgetHardwarePanelName());
+        schematic->VsetIOModuleSizes ((uint16_t) definition->VgetMaxHardwareChannels(),
+                                      (uint16_t) definition->VgetMaxSystemChannels(),
+                                      (uint16_t) definition->VgetMaxCPUChannels(),
+                                      (uint16_t) definition->VgetMaxHardwareMicPreChannels(),
+                                      (uint16_t) definition->VgetMaxHardwareLogicOutChannels());
+        schematic->VsetDSPTypeAndCoreCount (definition->VgetDSPType(),
+                                            processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u);
+        VSchematicContainer::MemoryBudgets budgets {};
+        juce::Array<int32_t> rates;
+        if (processor != nullptr)
+        {
+            for (size_t k = 0; k < budgets.size() && k < processor->VgetMaxMemory().size(); ++k)
+                budgets[k] = (uint32_t) processor->VgetMaxMemory()[k];
+            for (auto rate : processor->VgetSampleRates())
+                rates.add (rate);
+            schematic->VsetDSPResourceConfig ((uint32_t) processor->VgetMaxMIPS(), budgets, processor->VgetMaxAudioIO(),
+                                              processor->VgetMaxNetworkIO(), rates);
+        }
+        else
+        {
+            schematic->VsetDSPResourceConfig (0, budgets, 0, 0, rates);
+        }
+    }
+}
+
+void VMarwenDSPDevice::vplaceFixedCardModules (VSchematicContainer& schematic, bool importing, bool networkCards)
+{
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr)
+        return;
+    const bool fixedArchitecture = definition->VisFixedArchitecture();
+
+    // Dante card.
+    if (definition->VisDanteOptionAvailable())
+    {
+        if (importing && ! fixedArchitecture)
+            if (auto* board = vgetBoard (VgetDanteOptionName()))
+                schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), danteCardSlot,
+                                                                VgetDantePointCount());
+    }
+    else if (auto* board = vgetBoard (definition->VgetDanteDefaultCard (dspSettingIndex (VgetSamplingRate()))))
+    {
+        int32_t count = board->VgetNumberOfPoints();
+        if (! importing)
+        {
+            count = vclampToBoard (VgetDantePointCount(), *board);
+            VsetStoredDantePointCount (count);
+        }
+        if (! fixedArchitecture)
+            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), danteCardSlot, count);
+    }
+
+    // Network cards.
+    if (networkCards && ! fixedArchitecture && definition->VisNetworkGPIOAvailable())
+    {
+        if (auto* board = vgetBoard (definition->VgetNetworkLogicType()))
+        {
+            int32_t count = VgetNetworkLogicPointCount();
+            if (! importing)
+            {
+                count = vclampToBoard (count, *board);
+                VsetStoredNetworkLogicPointCount (count);
+            }
+            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkLogicCardSlot, count);
+        }
+        if (auto* board = vgetBoard (definition->VgetNetworkVoltageType()))
+        {
+            int32_t count = VgetNetworkControlPointCount();
+            if (! importing)
+            {
+                count = vclampToBoard (count, *board);
+                VsetStoredNetworkControlPointCount (count);
+            }
+            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkVoltageCardSlot, count);
+        }
+    }
+
+    // Preset trigger.
+    if (networkCards && ! definition->VhasFixedModules() && definition->VhasPresetTrigger())
+        schematic.VreplaceCardModuleToSchematic (presetTriggerModuleID, presetTriggerSlot, presetTriggerPoints);
+}
+
+bool VMarwenDSPDevice::VcreateDefaultChild()
+{
+    return vcreateDefaultSchematic ("VMarwenDSPDevice::VcreateDefaultChild: Error creating child schematic", true);
+}
+
+bool VMarwenDSPDevice::vcreateDefaultSchematic (const char* failureLine, bool withNetworkCards)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
+    auto* schematic = dynamic_cast<VSchematicContainer*> (object.get());
+    auto* definition = VgetMarwenDefinition();
+    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
+        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
+    {
+        VUtility::VlogMessage (1, failureLine);
+        return false;
+    }
+    VaddChild (object.release());
+    VapplyDefinitionToSchematics();
+    vplaceFixedCardModules (*schematic, false, withNetworkCards);
+    return true;
+}
+
+//==============================================================================
+bool VMarwenDSPDevice::VcloneChildrenTo (VBaseContainer* target)
+{
+    const bool cloned = VMarwenDevice::VcloneChildrenTo (target);
+    auto* other = dynamic_cast<VMarwenDSPDevice*> (target);
+    if (other != nullptr && controlDevice != nullptr && other->controlDevice != nullptr)
+        controlDevice->VcloneChildrenTo (other->controlDevice.get());
+    return cloned;
+}
+
+bool VMarwenDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors)
+{
+    editorKind = 0;
+    auto* schematic = VgetSchematic();
+    if (schematic == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenDSPDevice::VcreateObjectEditor: Not able to obtain schematic for device");
+        return false;
+    }
+    auto* editor = VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
+    if (editor == nullptr)
+        return false;
+    editors.add (editor);
+    return true;
+}
+
+VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (VgetChild (i) == child && dynamic_cast<VSchematicContainer*> (child) != nullptr)
+            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, child);
+    VUtility::VlogMessage (1, "VMarwenDSPDevice->VcreateObjectEditorForChild: Child not found!");
+    return nullptr;
+}
+
+//==============================================================================
+bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
+{
+    auto* control = dynamic_cast<VMarwenControlDevice*> (device);
+    if (control == nullptr)
+        return false;
+    VBaseDevice* face = control;
+    const auto id = control->VgetObjectID();
+    if (linkedDevices.contains (face) || linkedIDs.contains (id))
+        return false;
+    linkedDevices.add (face);
+    linkedIDs.add (id);
+    VsendChangeMessage();
+    VsetModified (true);
+    return true;
+}
+
+bool VMarwenDSPDevice::VremoveControlDevice (VBaseObject* device)
+{
+    auto* control = dynamic_cast<VMarwenControlDevice*> (device);
+    if (control == nullptr)
+        return false;
+    VBaseDevice* face = control;
+    const auto id = control->VgetObjectID();
+    if (! linkedDevices.contains (face) || ! linkedIDs.contains (id))
+        return false;
+    linkedDevices.removeFirstMatchingValue (face);
+    linkedIDs.removeFirstMatchingValue (id);
+    VsendChangeMessage();
+    VsetModified (true);
+    return true;
+}
+
+void VMarwenDSPDevice::VupdateOwnControlDeviceEntry()
+{
+    if (controlDevice != nullptr)
+    {
+        if (! linkedIDs.contains (ownControlDeviceID))
+            linkedIDs.insert (0, ownControlDeviceID);
+    }
+    else
+    {
+        linkedIDs.removeFirstMatchingValue (ownControlDeviceID);
+    }
+}
+
+void VMarwenDSPDevice::VresolveLinkedControlDevices()
+{
+    auto* parent = dynamic_cast<VBaseContainer*> (VgetParent());
+    if (parent == nullptr)
+        return;
+    linkedDevices.clearQuick();
+    for (auto id : linkedIDs)
+    {
+        if (id == ownControlDeviceID)
+            linkedDevices.add (controlDevice.get());
+        else
+            linkedDevices.add (dynamic_cast<VBaseDevice*> (parent->VgetChildByCompID (id)));
+    }
+}
+
+//==============================================================================
+bool VMarwenDSPDevice::VexportSchematic (const juce::File& file)
+{
+    auto* schematic = VgetSchematic();
+    if (schematic == nullptr)
+        return false;
+    if (file.getFullPathName().isEmpty() || file.isDirectory())
+    {
+        VUtility::VlogMessage (1, "VMarwenDSPDevice::VexportSchematic: Error creating temp file");
+        return false;
+    }
+
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
+    auto* copy = dynamic_cast<VSchematicContainer*> (object.get());
+    if (copy == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenDSPDevice::VexportSchematic: Error creating temp file");
+        return false;
+    }
+    schematic->VcloneChildrenTo (copy);
+    copy->VsetSamplingRateIndex (schematic->VgetSamplingRateIndex());
+    copy->VclearAllCardModulesFromSchematic();
+
+    auto writer = [this, copy] (juce::OutputStream& stream)
+    {
+        const bool written = VUtility::VwriteXMLHeader (stream, designFileType) && copy->VsaveXML (stream, 1, nullptr, nullptr)
+                          && (controlDevice == nullptr || controlDevice->VsaveXML (stream, 1, nullptr, nullptr))
+                          && VUtility::VwriteXMLFooter (stream);
+        if (! written)
+            VUtility::VlogMessage (1, "VMarwenDSPDevice::VexportSchematic: Error writing schematic XML");
+        return written;
+    };
+    // The control device's passwords travel with the design.
+    const bool secret = controlDevice != nullptr && controlDevice->VhasPasswords();
+    if (! VUtility::VwriteFileThroughTemp (file, writer, secret ? VUtility::VFileAccess::ownerOnly
+                                                                : VUtility::VFileAccess::shared))
+    {
+        VUtility::VlogMessage (1, "VMarwenDSPDevice::VexportSchematic: Error copying temp file");
+        return false;
+    }
+    return true;
+}
+
+bool VMarwenDSPDevice::VimportSchematic (const juce::File& file, juce::String& message)
+{
+    auto* definition = VgetMarwenDefinition();
+    std::unique_ptr<VBaseObject> object (definition != nullptr ? VBaseObject::VcreateObject (schematicTypeID, this, nullptr)
+                                                               : nullptr);
+    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
+    if (loaded == nullptr)
+    {
+        message = VUtility::VgetMessageText (140);
+        return false;
+    }
+
+    const int32_t setting = VgetSamplingRate();
+    if (! loaded->VloadSchematicXML (file))
+    {
+        message = VUtility::VgetMessageText (260);
+        return false;
+    }
+    if (loaded->VgetDSPType() != 1)
+    {
+        message = VUtility::VgetMessageText (261);
+        return false;
+    }
+
+    juce::Array<VBaseObject*> oldChildren;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        oldChildren.add (VgetChild (i));
+    for (auto* child : oldChildren)
+        VremoveChild (child);
+    VaddChild (object.release());
+    VapplyDefinitionToSchematics();
+    VsynchronizeProjectPresets<VDeviceProject>();
+
+    for (int slot = 0; slot < numOptionSlots; ++slot)
+        if (auto* board = vgetBoard (VgetOptionCardName (slot)))
+            loaded->VreplaceCardModuleToSchematic (board->VgetCardModuleID(), slot + 1, board->VgetNumberOfPoints());
+    vplaceFixedCardModules (*loaded, true, true);
+
+    if (loaded->VgetSamplingRateIndex() != setting)
+    {
+        loaded->VsetSamplingRateIndex (setting);
+        VapplyCardMode (setting);
+        loaded->VmarkUsageStale();
+        uint32_t totalMIPS = 0;
+        VSchematicContainer::MemoryBudgets totals {};
+        loaded->vcalculateDesignResources (true, loaded->VgetAudioIOBufferCount(), loaded->VgetLogicIOBufferCount(),
+                                           totalMIPS, totals);
+        juce::String problem;
+        if (! loaded->VvalidateModulesForModel (definition->VgetProcessor(), problem))
+            VUtility::VshowWarningOkCancel (problem);
+    }
+
+    controlDevice.reset();
+    auto device = vcreateControlDevice (embeddedControlDeviceTypeID);
+    if (device != nullptr && device->VloadMarwenControlDeviceXML (file))
+        vadoptControlDevice (std::move (device));
+
+    VupdateOwnControlDeviceEntry();
+    if (auto* project = vgetProject<VDeviceProject>())
+        project->VresolveDSPDeviceReferences();
+    return true;
+}
+
+//==============================================================================
+juce::String VMarwenDSPDevice::VgetModuleName (uint16_t moduleObjectID)
+{
+    auto* schematic = VgetSchematic();
+    return schematic != nullptr ? schematic->VgetChildNameByCompID (moduleObjectID) : juce::String();
+}
+
+juce::String VMarwenDSPDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
+{
+    auto* schematic = VgetSchematic();
+    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
+                                        : nullptr;
+    return module != nullptr ? module->VgetParameterName (parameterID) : juce::String();
+}
+
+void VMarwenDSPDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
+                                                    double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                                    juce::String& unit)
+{
+    auto* schematic = VgetSchematic();
+    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
+                                        : nullptr;
+    if (module == nullptr)
+        return;
+    const auto range = module->VobtainParameterRange (parameterID);
+    scaledMaximum = range.maximum;
+    scaledMinimum = range.minimum;
+    maximum = range.rawMaximum;
+    minimum = range.rawMinimum;
+    unit = range.unit;
+}
+
+namespace
+{
+template <typename Call>
+bool dspEverySchematic (const VBaseContainer& device, Call call)
+{
+    for (int i = 0; i < device.VgetChildCount(); ++i)
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (device.VgetChild (i)))
+            if (! call (*schematic))
+                return false;
+    return true;
+}
+} // namespace
+
+bool VMarwenDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
+{
+    if (online)
+    {
+        // Recalling a preset on the unit is the proxy's remote command; the model
+        // has no face for it yet, so an online recall on a bound unit is refused.
+        if (VgetBoundPhysicalDevice() == nullptr)
+            return true;
+        VUtility::VlogMessage (2, "VMarwenDSPDevice::VapplyPreset: no remote preset recall for this device");
+        return false;
+    }
+    dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { s.VapplyPreset (presetIndex); return true; });
+    return true;
+}
+
+bool VMarwenDSPDevice::VhasPreset (int32_t presetIndex)
+{
+    return ! dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return ! s.VhasPreset (presetIndex); });
+}
+
+bool VMarwenDSPDevice::VhasModule3rdPartyConfig()
+{
+    return ! dspEverySchematic (*this, [] (VSchematicContainer& s) { return ! s.VhasModule3rdPartyConfig(); });
+}
+
+bool VMarwenDSPDevice::VsetCurrentValueToPreset (int32_t presetIndex)
+{
+    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VsetCurrentValueToPreset (presetIndex); });
+}
+
+bool VMarwenDSPDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
+{
+    return dspEverySchematic (*this, [=] (VSchematicContainer& s) { return s.VcopyPreset (sourceIndex, targetIndex); });
+}
+
+bool VMarwenDSPDevice::VremovePreset (int32_t presetIndex)
+{
+    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VremovePreset (presetIndex); });
+}
+
+bool VMarwenDSPDevice::VisThirdPartyControlNameFree (const juce::String& name)
+{
+    return ! thirdPartyNames.VhasName (name);
+}
+
+void VMarwenDSPDevice::VcountThirdPartyControlIDs (int32_t& count)
+{
+    dspEverySchematic (*this, [&count] (VSchematicContainer& s) { s.VcountModule3rdPartyConfigs (count); return true; });
+}
+
+void VMarwenDSPDevice::VrebuildThirdPartyControlNames()
+{
+    thirdPartyNames.Vclear();
+    dspEverySchematic (*this, [this] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigNames (thirdPartyNames); return true; });
+}
+
+void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows)
+{
+    int32_t counter = 0;
+    const auto id = VgetObjectID();
+    const auto name = VgetName();
+    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigs (rows, counter, id, name); return true; });
+}
+
+void VMarwenDSPDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
+{
+    const auto name = VgetName();
+    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectPresetValues (values, presetIndex, name); return true; });
+}
+
+bool VMarwenDSPDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                                    VDSP3rdPartyControlConfigEntry* configuration)
+{
+    if (configuration == nullptr)
+        return false;
+    const auto name = configuration->VgetName();
+    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
+                              { return s.VaddModule3rdPartyConfig ((uint32_t) key, moduleObjectID, name, thirdPartyNames, thirdPartyCount); });
+}
+
+bool VMarwenDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
+{
+    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
+                              { return s.VremoveModule3rdPartyConfig (key, moduleObjectID, thirdPartyNames, thirdPartyCount); });
+}
+
+//==============================================================================
+VMarwenQDPIODevice::VMarwenQDPIODevice (VPhysicalDeviceFace* physicalDevice)
+    : VMarwenDSPDevice (physicalDevice)
+{
+}
+
+VMarwenQDPIODevice::~VMarwenQDPIODevice() = default;
+
+bool VMarwenQDPIODevice::VcreateDefaultChild()
+{
+    return vcreateDefaultSchematic ("VMarwenQDPIODevice::VcreateDefaultChild: Error creating child schematic", false);
+}

@@ -1,0 +1,230 @@
+#pragma once
+
+#include "compiler/ids/VUnique32BitID.h"
+#include "compiler/ids/VUniqueName.h"
+#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VMarwenDevice.h"
+
+#include <memory>
+
+class VIOBoardDefinition;
+class VMarwenControlDevice;
+class VSchematicContainer;
+
+/**
+    A DSP processor of the first product line (`MARWEN_DSP_DEVICE`): a card-based
+    device holding one DSP schematic as its child, optionally its own touch-screen
+    control device (its built-in project controller and panels) and a CAN controller
+    container. It may run the project's scheduler and project controller (one device
+    of a project each; a site manager in the project keeps the scheduler), and is
+    linked to the project's control devices that control it.
+
+    Links: `QUENBY_ID` keeps the object IDs of the linked control devices; 0xFFFF
+    stands for the device's own control device and, while that exists, is always
+    the first entry. The project resolves the IDs to devices after loading.
+
+    The schematic's option-card modules follow the device's cards through the card
+    hooks; a design file holds the schematic without card modules followed by the
+    control device, and an import puts the card modules back from the current cards.
+
+    A control device element whose `DEF_ID` names a device of another class is not
+    used: the element is refused and the device load fails, so the caller discards
+    the device. Message thread only.
+*/
+class VMarwenDSPDevice : public VMarwenDevice,
+                         public VDSPBaseDevice
+{
+public:
+    static constexpr uint16_t ownControlDeviceID = 0xFFFF;
+    static constexpr int32_t schematicTypeID = 130005;
+    static constexpr int32_t schematicEditorTypeID = 220001;
+    static constexpr int32_t canControllerTypeID = 130025;
+    static constexpr int32_t embeddedControlDeviceTypeID = 701012;
+    static constexpr int32_t presetTriggerModuleID = 65520;
+    static constexpr int32_t presetTriggerSlot = 32;
+    static constexpr int32_t presetTriggerPoints = 8;
+    static constexpr int designFileType = 1;
+
+    enum PropertyRow
+    {
+        scheduleOptionRow = 166,
+        controllerOptionRow = 167
+    };
+
+    enum NetworkCardSlot
+    {
+        danteCardSlot = 31,
+        networkLogicCardSlot = 33,
+        networkVoltageCardSlot = 34
+    };
+
+    explicit VMarwenDSPDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
+    ~VMarwenDSPDevice() override;
+
+    //==============================================================================
+    // Component
+
+    /** Options off, new-device flag on, links and owned devices dropped; the base
+        initialisation; a CAN controller when the definition has `CAN`. */
+    void VobjectInitialize() override;
+    /** The card copy, the options, a copy of the control device and of the CAN
+        controller; the linked control device IDs are not copied. */
+    void VobjectClone (VBaseObject* target, bool deep) override;
+    /** The base load, the third-party bookkeeping, the first control device element,
+        the own-control entry and the CAN controller; false when the control device or
+        CAN controller element fails. */
+    bool VloadXML (const juce::XmlElement& element) override;
+    bool VloadXMLAttribute (const juce::XmlElement& element) override;
+    bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
+    /** The base attributes, then the set options and `QUENBY_ID` without 0xFFFF. */
+    bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
+    /** The base rows; 166 and 167 when the definition has `SCHEDULER` / `CONTROLLER`. */
+    bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
+    /** The base drawing, then the "Project Controller" and "Project Scheduler" boxes. */
+    bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
+                                 int* handleCounter, uint32_t colour) override;
+    bool VsetModifiedWithChildren (bool flag) override;
+    /** A label change reported from inside the device reaches the device's own point
+        (value set: by its position among the points of its type; clear: by index). */
+    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                              const juce::String& newLabel, int32_t value) override;
+    /** A label change of one of the device's own points reaches the schematic's card
+        module point of the same type, direction and position; true. */
+    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                                const juce::String& newLabel) override;
+
+    //==============================================================================
+    // Card hooks
+
+    int32_t VgetSamplingRate() override;
+    void VoptionCardChanged (int32_t slotNumber, int32_t cardModuleID, int32_t numberOfPoints) override;
+    void VdanteOptionCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
+    void VnetworkLogicCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
+    void VnetworkControlCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
+    /** The card component's placement; on success the definition is applied to the schematics. */
+    bool VconstructCardIOPoints (VDeviceIOCard* card, int32_t pointLimit, int32_t slotNumber, int typeSlot,
+                                 int pointType, int kind, PointList& oldList, PointList& newList,
+                                 int& oldPosition, int& newCount) override;
+
+    //==============================================================================
+    // Base device
+
+    bool VcloneChildrenTo (VBaseContainer* target) override;
+    bool VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors) override;
+    VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
+    /** The schematic from the definition's `CHILD` template with its definition
+        values, the Dante and network card modules and the preset trigger. */
+    bool VcreateDefaultChild() override;
+    bool VisDSPDevice() override                                { return true; }
+
+    //==============================================================================
+    // DSP device
+
+    bool VexportSchematic (const juce::File& file) override;
+    bool VimportSchematic (const juce::File& file, juce::String& message) override;
+    juce::String VgetModuleName (uint16_t moduleObjectID) override;
+    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
+    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
+                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                      juce::String& unit) override;
+    bool VapplyPreset (bool online, int32_t presetIndex) override;
+    bool VhasPreset (int32_t presetIndex) override;
+    bool VhasModule3rdPartyConfig() override;
+    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
+    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
+    bool VremovePreset (int32_t presetIndex) override;
+    bool VisThirdPartyControlNameFree (const juce::String& name) override;
+    void VcountThirdPartyControlIDs (int32_t& count) override;
+    void VrebuildThirdPartyControlNames() override;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows) override;
+    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
+    VUnique32BitID* VgetThirdPartyControlIDCounter() override  { return &thirdPartyIDs; }
+    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                      VDSP3rdPartyControlConfigEntry* configuration) override;
+    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+
+    //==============================================================================
+    // Schematic and definition
+
+    /** The first child when it is a schematic, else nullptr. */
+    VSchematicContainer* VgetSchematic() const;
+    /** Panel name, IO module sizes, DSP type and cores, and budgets of the definition
+        and its processor into every schematic child. */
+    void VapplyDefinitionToSchematics();
+    void VsetSamplingRate (int32_t rate);
+
+    //==============================================================================
+    // Options and links
+
+    bool VhasWebOption() const noexcept                         { return webOption; }
+    bool VhasScheduleOption() const noexcept                    { return scheduleOption; }
+    bool VhasControllerOption() const noexcept                  { return controllerOption; }
+    void VsetScheduleOption (bool on);
+    void VsetControllerOption (bool on);
+    bool VisNewDevice() const noexcept                          { return newDevice; }
+
+    bool VaddControlDevice (VBaseObject* device);
+    bool VremoveControlDevice (VBaseObject* device);
+    bool VisControlDeviceLinked (const VBaseDevice* device) const { return linkedDevices.contains (const_cast<VBaseDevice*> (device)); }
+    bool VhasLinkedControlDevices() const noexcept              { return ! linkedIDs.isEmpty() && ! linkedDevices.isEmpty(); }
+    juce::Array<uint16_t> VgetLinkedControlDeviceIDs() const    { return linkedIDs; }
+    juce::Array<VBaseDevice*> VgetLinkedControlDevices() const  { return linkedDevices; }
+    void VupdateOwnControlDeviceEntry();
+    void VresolveLinkedControlDevices();
+
+    VMarwenControlDevice* VgetControlDevice() const noexcept    { return controlDevice.get(); }
+    VBaseObject* VgetCANControllerContainer() const noexcept    { return canController.get(); }
+
+    /** The hash of the compiled netlist; empty until a design was compiled. */
+    juce::String VgetCompiledNetlistHash() const                { return compiledNetlistHash; }
+
+protected:
+    /** The schematic from the `CHILD` template, the definition values, the Dante card
+        module and, when asked, the network cards and the preset trigger; the line is
+        logged and nothing added when the schematic cannot be made. */
+    bool vcreateDefaultSchematic (const char* failureLine, bool withNetworkCards);
+
+private:
+    const VIOBoardDefinition* vgetBoard (const juce::String& name) const;
+    /** Clamps a stored card point count into the board's range; returns the new count. */
+    static int32_t vclampToBoard (int32_t count, const VIOBoardDefinition& board);
+    /** The Dante, network and preset-trigger card modules of the default schematic and
+        of an import; `importing` takes the option cards and the import rules. */
+    void vplaceFixedCardModules (VSchematicContainer& schematic, bool importing, bool networkCards);
+    std::unique_ptr<VMarwenControlDevice> vcreateControlDevice (int32_t typeID);
+    void vadoptControlDevice (std::unique_ptr<VMarwenControlDevice> device);
+    template <class Project>
+    Project* vgetProject()                                      { return VgetProjectContainer<Project>(); }
+    bool vswitchOption (int kind, const juce::var& value);
+
+    juce::String compiledNetlistHash;
+    VUniqueName thirdPartyNames;
+    VUnique32BitID thirdPartyIDs;
+    int32_t thirdPartyCount = 0;
+    bool webOption = false, scheduleOption = false, controllerOption = false;
+    bool newDevice = false;
+    juce::Array<uint16_t> linkedIDs;
+    juce::Array<VBaseDevice*> linkedDevices;
+    std::unique_ptr<VMarwenControlDevice> controlDevice;
+    std::unique_ptr<VBaseObject> canController;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDevice)
+};
+
+/**
+    The wall-panel I/O device of the first product line: a first-line DSP device whose
+    default schematic carries only the definition's values and the Dante card module
+    (no network cards, no preset trigger). Message thread only.
+*/
+class VMarwenQDPIODevice : public VMarwenDSPDevice
+{
+public:
+    explicit VMarwenQDPIODevice (VPhysicalDeviceFace* physicalDevice = nullptr);
+    ~VMarwenQDPIODevice() override;
+
+    bool VcreateDefaultChild() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenQDPIODevice)
+};

@@ -1,0 +1,253 @@
+#include "model/devices/VMarwenDSPDeviceSupport.h"
+
+#include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDeviceMaps.h"
+#include "model/object/VObjectPropertyTable.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+/** A panel page as the panel containers will be: its controls reduced to lists. */
+class VTestPanelPage : public VDocumentContainer,
+                       public VControlPanelPage
+{
+public:
+    VTestPanelPage()
+    {
+        VsetObjectTypeID (130020);
+        VobjectInitialize();
+    }
+
+    bool VupdateControlComponents (VDeviceMaps&, int32_t& attention, juce::String& message) override
+    {
+        ++updates;
+        if (refuse)
+        {
+            attention = 2;
+            message << "refused\n";
+        }
+        return ! refuse;
+    }
+    void VcollectControlDefinitionIDs (int32_t controlType, juce::Array<int32_t>& ids) const override
+    {
+        for (const auto& [type, id] : controls)
+            if (type == controlType)
+                ids.addIfNotAlreadyThere (id);
+    }
+    void VcollectDSPDeviceIDs (juce::Array<uint64_t>& ids) const override
+    {
+        for (auto id : dspDevices)
+            ids.addIfNotAlreadyThere (id);
+    }
+    void VupdateDSPParameterDevice (uint16_t permID, uint64_t deviceID) override
+    {
+        readdressed = juce::String (permID) + "/" + juce::String ((juce::int64) deviceID);
+    }
+
+    bool refuse = false;
+    int updates = 0;
+    std::vector<std::pair<int32_t, int32_t>> controls;
+    juce::Array<uint64_t> dspDevices;
+    juce::String readdressed;
+};
+
+juce::String listOf (const juce::Array<int32_t>& values)
+{
+    juce::StringArray parts;
+    for (auto v : values)
+        parts.add (juce::String (v));
+    return parts.joinIntoString (" ");
+}
+
+int fileModeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+}
+} // namespace
+
+class VMarwenControlDeviceTest : public VMarwenDSPDeviceTest
+{
+public:
+    using DevicePtr = std::unique_ptr<VMarwenControlDevice>;
+
+    static DevicePtr makePanel()
+    {
+        return DevicePtr (VnewDevice<VMarwenControlDevice> (VTestDSPDevices::touchPanel, nullptr, false));
+    }
+
+    static DevicePtr loadPanel (const juce::String& text, VMarwenControlDevice* into = nullptr)
+    {
+        auto element = juce::parseXML (text);
+        EXPECT_NE (element, nullptr);
+        DevicePtr device;
+        if (into == nullptr)
+        {
+            device.reset (dynamic_cast<VMarwenControlDevice*> (VBaseObject::VcreateObject (VTestDSPDevices::touchPanel, nullptr, nullptr)));
+            into = device.get();
+        }
+        EXPECT_TRUE (element != nullptr && into->VloadXML (*element));
+        return device;
+    }
+};
+
+TEST_F (VMarwenControlDeviceTest, SettingsAreWrittenOnlyWhenTheyHoldSomething)
+{
+    auto panel = makePanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (panel->VisScreenMenuOn());
+    auto text = VsaveText (*panel);
+    EXPECT_TRUE (text.startsWith ("\n<MARWEN_CONTROL_DEVICE DEF_ID=\"701012\"")) << text;
+    EXPECT_TRUE (text.endsWith ("\n</MARWEN_CONTROL_DEVICE>"));
+    EXPECT_TRUE (text.contains (" SCREEN_MENU=\"TRUE\""));
+    for (const char* absent : { "PASSWORD", "ACCESS_TIMEOUT", "INSTALLED_DRIVERS", "DSP_DEVICES", "DSP_HASH_" })
+        EXPECT_FALSE (text.contains (absent)) << absent;
+
+    // 0 is a time-out; passwords are escaped; the menu off is not written.
+    EXPECT_TRUE (panel->VupdateObjectProperty (VMarwenControlDevice::accessTimeoutRow, 0));
+    EXPECT_TRUE (panel->VupdateObjectProperty (VMarwenControlDevice::passwordRow, "a\"<b"));
+    EXPECT_TRUE (panel->VupdateObjectProperty (VMarwenControlDevice::screenMenuRow, false));
+    EXPECT_FALSE (panel->VupdateObjectProperty (999, 1));
+    text = VsaveText (*panel);
+    EXPECT_TRUE (text.contains (" PASSWORD=\"a&quot;&lt;b\" ACCESS_TIMEOUT=\"0\"")) << text;
+    EXPECT_FALSE (text.contains ("SCREEN_MENU"));
+
+    VObjectPropertyTable table;
+    ASSERT_TRUE (panel->VfillObjectProperties (table, true, false));
+    EXPECT_EQ (table.VgetEntry (VMarwenControlDevice::passwordRow).VgetValue().toString(), "a\"<b");
+    EXPECT_TRUE (table.VgetEntry (VMarwenControlDevice::accessTimeoutRow).VisReadOnly());
+}
+
+TEST_F (VMarwenControlDeviceTest, LoadingReadsExactlyTheListedEntries)
+{
+    const juce::String text = "<MARWEN_CONTROL_DEVICE DEF_ID=\"701012\" INSTALLED_DRIVERS=\"4000007 x 4500001\""
+                              " DSP_DEVICES=\"18446744073709551615\t42\" DSP_HASH_0=\"abc\" DSP_HASH_2=\"stray\"/>";
+    auto panel = loadPanel (text);
+    ASSERT_NE (panel, nullptr);
+    loadPanel (text, panel.get());
+
+    // Without SCREEN_MENU the menu is off, although a new device has it on.
+    EXPECT_FALSE (panel->VisScreenMenuOn());
+    EXPECT_EQ (panel->VgetAccessTimeout(), -1);
+    EXPECT_EQ (listOf (panel->VgetInstalledDriverList()), "4000007 0 4500001");
+    ASSERT_EQ (panel->VgetLinkedDSPDevices().size(), 2);
+    EXPECT_EQ (panel->VgetLinkedDSPDevices()[0], 0xFFFFFFFFFFFFFFFFull);
+    EXPECT_EQ (panel->VgetLinkedDSPDevices()[1], 42u);
+    EXPECT_EQ (panel->VgetDSPHashes(), juce::StringArray ({ "abc", "" }));
+
+    // Every hash is written back, also the empty one.
+    const auto saved = VsaveText (*panel);
+    EXPECT_TRUE (saved.contains (" DSP_DEVICES=\"18446744073709551615 42\" DSP_HASH_0=\"abc\" DSP_HASH_1=\"\"")) << saved;
+    EXPECT_FALSE (saved.contains ("DSP_HASH_2"));
+}
+
+TEST_F (VMarwenControlDeviceTest, ACloneTakesTheSettingsButNotTheDerivedLists)
+{
+    auto panel = loadPanel ("<MARWEN_CONTROL_DEVICE DEF_ID=\"701012\" PASSWORD=\"p\" LOAD_PASSWORD=\"l\" ACCESS_PASSWORD=\"m\""
+                            " ACCESS_TIMEOUT=\"30\" INSTALLED_DRIVERS=\"4000001\" DSP_DEVICES=\"9\"/>");
+    auto copy = makePanel();
+    panel->VobjectClone (copy.get(), true);
+    EXPECT_EQ (copy->VgetPassword() + copy->VgetLoadPassword() + copy->VgetAccessPassword(), "plm");
+    EXPECT_EQ (copy->VgetAccessTimeout(), 30);
+    EXPECT_FALSE (copy->VisScreenMenuOn());
+    EXPECT_TRUE (copy->VgetInstalledDriverList().isEmpty());
+    EXPECT_TRUE (copy->VgetLinkedDSPDevices().isEmpty());
+}
+
+TEST_F (VMarwenControlDeviceTest, PanelsAreUpdatedInOrderAndGiveTheDriverAndDeviceLists)
+{
+    auto panel = makePanel();
+    auto* first = new VTestPanelPage();
+    auto* second = new VTestPanelPage();
+    auto* third = new VTestPanelPage();
+    first->controls = { { 4, 4000009 }, { 3, 2500001 }, { 4, 4000002 } };
+    second->controls = { { 4, 4000002 }, { 4, 4000005 }, { 1, 12 } };
+    first->dspDevices = { 7 };
+    second->dspDevices = { 8, 7 };
+    for (auto* page : { first, second, third })
+        panel->VaddChild (page);
+
+    VDeviceMaps maps;
+    int32_t attention = 0;
+    juce::String message;
+    EXPECT_TRUE (panel->VupdatePanelControls (maps, attention, message));
+    EXPECT_EQ (third->updates, 1);
+
+    // A refusing page stops the pages after it and fails the compile.
+    second->refuse = true;
+    bool ready = true, online = true;
+    juce::String mapped;
+    int32_t state = -1;
+    EXPECT_FALSE (panel->VcompileDeviceDesign (maps, ready, mapped, online, state, message, attention));
+    EXPECT_FALSE (ready);
+    EXPECT_EQ (state, 0);
+    EXPECT_EQ (attention, 2);
+    EXPECT_EQ (third->updates, 1);
+    EXPECT_EQ (message, "refused\n");
+
+    panel->VaddInstalledDriver (1);
+    panel->VrebuildInstalledDriverList();
+    EXPECT_EQ (listOf (panel->VgetInstalledDriverList()), "4000009 4000002 4000005");
+    juce::Array<int32_t> protocols;
+    panel->VcollectGenericProtocolIDs (protocols);
+    EXPECT_EQ (listOf (protocols), "2500001");
+
+    panel->VrebuildLinkedDSPDevices();
+    EXPECT_EQ (panel->VgetLinkedDSPDevices(), juce::Array<uint64_t> ({ 7, 8 }));
+    panel->VupdateLinkedDSPDevices ({});
+    EXPECT_EQ (panel->VgetDSPHashes(), juce::StringArray ({ "", "" }));
+
+    panel->VupdateDSPParameterDevice (12, 0);
+    EXPECT_EQ (first->readdressed + " " + third->readdressed, "12/0 12/0");
+}
+
+TEST_F (VMarwenControlDeviceTest, DeviceFilesRoundTripAndKeepPasswordsPrivate)
+{
+    auto panel = makePanel();
+    const auto folder = VAppDataFolder::VgetDataFolder();
+    const auto plainFile = folder.getChildFile ("plain.xml");
+    ASSERT_TRUE (panel->VsaveMarwenControlDeviceXML (plainFile));
+    EXPECT_NE (fileModeOf (plainFile) & 0044, 0);
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (plainFile), 3);
+
+    panel->VupdateObjectProperty (VMarwenControlDevice::loadPasswordRow, "secret");
+    panel->VupdateObjectProperty (VMarwenControlDevice::accessTimeoutRow, 15);
+    const auto file = folder.getChildFile ("PanelDevice.xml");
+    ASSERT_TRUE (panel->VsaveMarwenControlDeviceXML (file));
+    EXPECT_EQ (fileModeOf (file), 0600);
+    EXPECT_FALSE (panel->VisModified());
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+
+    auto loaded = makePanel();
+    ASSERT_TRUE (loaded->VloadMarwenControlDeviceXML (file));
+    EXPECT_EQ (loaded->VgetLoadPassword(), "secret");
+    EXPECT_EQ (loaded->VgetAccessTimeout(), 15);
+    EXPECT_TRUE (loaded->VisScreenMenuOn());
+
+    // A missing file, and a file without the device element.
+    EXPECT_FALSE (loaded->VloadMarwenControlDeviceXML (folder.getChildFile ("missing.xml")));
+    EXPECT_TRUE (log->VgetErrors().contains ("VMarwenControlDevice::VloadMarwenControlDeviceXML: Panel Device file does not exists!"));
+    const auto other = folder.getChildFile ("other.xml");
+    ASSERT_TRUE (other.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"3\"/><SCHEMATIC/></PELORA>"));
+    EXPECT_FALSE (loaded->VloadMarwenControlDeviceXML (other));
+}
+
+TEST_F (VMarwenControlDeviceTest, ThePanelDesignAloneIsExportedWithoutTheDeviceSettings)
+{
+    auto panel = makePanel();
+    panel->VupdateObjectProperty (VMarwenControlDevice::passwordRow, "hidden");
+    panel->VaddChild (new VTestPanelPage());
+    const auto folder = VAppDataFolder::VgetDataFolder();
+    const auto file = folder.getChildFile ("Universal.xml");
+    ASSERT_TRUE (panel->VexportUniversalControlDesign (file));
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 3);
+    EXPECT_FALSE (text.contains ("MARWEN_CONTROL_DEVICE"));
+    EXPECT_FALSE (text.contains ("hidden"));
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+
+    // A folder as destination fails and names the step.
+    EXPECT_FALSE (panel->VexportUniversalControlDesign (folder));
+    EXPECT_TRUE (log->VgetErrors().contains ("VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file"));
+}
