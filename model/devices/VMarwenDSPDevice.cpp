@@ -9,6 +9,7 @@
 #include "export/dxf/VDXFEntityWriter.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
+#include "model/connectivity/VIO.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VMarwenControlDevice.h"
