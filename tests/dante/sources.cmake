@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudTimeTest.cpp
     tests/dante/CmmClientTest.cpp
     tests/dante/CmmMessageTest.cpp
+    tests/dante/DrChannelTest.cpp
     tests/dante/DrDeviceTest.cpp
     tests/dante/ConMonClientTest.cpp
     tests/dante/ConMonLocalMessageTest.cpp
