@@ -18,6 +18,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/dante_routing_message.cpp
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
+    tests/fuzz/targets/dante_txt_records.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/design_list.cpp
     tests/fuzz/targets/device_list.cpp

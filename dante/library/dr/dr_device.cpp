@@ -4,6 +4,7 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_string.h"
 #include "dante/library/dr/dr_channel.h"
+#include "dante/library/dr/dr_device_addresses.h"
 #include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
 #include "dante/library/dr/dr_flows.h"
@@ -588,8 +589,23 @@ aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_confi
     }
     else
     {
-        // By name without a domain: no name resolution can start here.
-        result = AUD_ERR_NOTFOUND;
+        // By name without a domain: each network's entry resolves the routing service.
+        device->resolution = dr_device_addresses_new (device, networks);
+        uint32_t started = 0;
+        for (uint32_t i = 0; device->resolution != nullptr && i < networks; ++i)
+        {
+            uint32_t interfaceIndex = 0;
+            if ((flags & DR_DEVICE_CONFIG_INTERFACES) != 0 && config->interfaces[i] != nullptr)
+                interfaceIndex = (uint32_t) std::strtoul (config->interfaces[i], nullptr, 10);
+            if (dr_device_addresses_resolve_address_at_index (device->resolution, i, interfaceIndex) == AUD_SUCCESS)
+                ++started;
+        }
+        if (device->resolution == nullptr)
+            result = AUD_ERR_NOMEMORY;
+        else if (started == 0)
+            result = AUD_ERR_NOTFOUND;
+        else
+            device->state = DR_DEVICE_STATE_RESOLVING;
     }
 
     if (result != AUD_SUCCESS)
@@ -623,6 +639,7 @@ aud_error dr_device_close (dr_device* device)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
     device->address_change_call = 0;
     device->lookup_id = 0;
+    dr_device_addresses_close (device->resolution);
     if (device->in_callback != 0)
     {
         device->close_requested = 1;
@@ -641,6 +658,8 @@ void dr_device_delete (dr_device* device)
     if (device->address_change_call != 0 && device->devices != nullptr && device->devices->loop != nullptr)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
     drDeviceFreeRecords (device);
+    dr_device_addresses_delete (device->resolution);
+    device->resolution = nullptr;
     aud_log (drDeviceLogger (device), AUD_LOG_DEBUG, "%s: finished\n", function);
     std::free (device);
 }

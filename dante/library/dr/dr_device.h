@@ -33,6 +33,7 @@ struct dr_rxchannel;
 struct dr_txlabel;
 struct dr_flow_table;
 struct dr_rxflow_table;
+struct dr_device_addresses;
 
 /** Device states; 0 only while a device is being closed. */
 constexpr int DR_DEVICE_STATE_CLOSED    = 0;
@@ -123,6 +124,8 @@ struct dr_device
     uint32_t address_count;
     aud_sockaddr addresses[DR_DEVICE_MAX_ADDRESSES];   // family 0: not resolved
     uint32_t address_change_call;     // pending deferred address-change call, 0 when none
+    dr_device_addresses* resolution;  // the DNS-SD resolution of a device opened by name
+    uint32_t safe_mode;               // its routing service says it runs in safe mode
     int state;
     uint32_t stale[DR_DEVICE_COMPONENT_COUNT];
     uint8_t router_major, router_minor;
@@ -157,7 +160,9 @@ struct dr_device
 // ----------------------------------------------------------------------------------
 // Opening and closing
 
-/** Opens a device as the config says (by name, or with fixed addresses: RESOLVED at
+/** Opens a device as the config says: by name (RESOLVING while its routing service is
+    resolved over DNS-SD, one resolution per network; with the INTERFACES flag the
+    interface texts are decimal interface indexes), or with fixed addresses (RESOLVED at
     once). INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no
     fixed address, or no resolution of the name could start). */
 aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_config* config, dr_device** device);
