@@ -328,6 +328,12 @@ TEST (DrChannel, ReceiveAnswersWithBadEntriesEndTheRequest)
     EXPECT_EQ (r.refresh (peer, device, DR_DEVICE_COMPONENT_RXCHANNELS), AUD_ERR_INVALIDDATA);
     EXPECT_EQ (dr_device_get_state (device), DR_DEVICE_STATE_ACTIVE);
 
+    // An entry naming channel 0 is unreadable, not channel -1.
+    std::vector<Peer::RxChannel> zero = drChannelRxChannels (1);
+    zero[0].id = 0;
+    peer.VsetAnswer (0x3000, drChannelAnswer (Peer::VrxChannelsBody (zero)));
+    EXPECT_EQ (r.refresh (peer, device, DR_DEVICE_COMPONENT_RXCHANNELS), AUD_ERR_INVALIDDATA);
+
     // An id beyond the count puts the device in ERROR.
     peer.VsetAnswer (0x3000, drChannelAnswer (Peer::VrxChannelsBody (drChannelRxChannels (3))));
     EXPECT_EQ (r.refresh (peer, device, DR_DEVICE_COMPONENT_RXCHANNELS), DR_ERR_CAPABILITIES_CHANGED);
@@ -705,6 +711,12 @@ TEST (DrFlows, ReceiveFlowRecordsOfBothLayouts)
     EXPECT_EQ (drFlowAddRx (odd.device, drRxNewerMessage (4, 2, { { 1, std::string ("\x01\x01\x01", 3) } })),
                AUD_ERR_INVALIDDATA)
         << "a slot block with count 3";
+
+    // A newer-layout record that ends before its 48 bytes is refused, not read beyond.
+    const std::string cut = drFlowMessage (0x2801, 0x3200, [&] (Peer::Body&) {
+        return drChannelBe16 (7) + drChannelBe16 (0x4000) + std::string (16, '\0');
+    });
+    EXPECT_EQ (drFlowAddRx (odd.device, cut), AUD_ERR_INVALIDDATA);
 
     // Older layout with bitmaps and the extension (version 0x2600 and later).
     DrFlowDevice older (r, 0, 20, 4, 2);
