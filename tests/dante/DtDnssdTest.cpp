@@ -317,4 +317,19 @@ TEST (DtDnssdHandler, CompletionCallbacksOfSharedOperationsLiveInChunksOf32)
     dt_dnssd_run_completions (&handler);
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (dt_dnssd_remove_handler (&handler), AUD_SUCCESS) << "a shared operation has no socket";
+
+    // A handler of its own with a running operation: stopping it ends the operation.
+    dt_dnssd_handler* own = dt_dnssd_handler_new (r.context);
+    ASSERT_NE (own, nullptr);
+    const dt_dns_service* service = dt_dns_service_get();
+    ASSERT_EQ (service->resolve (service->context, &own->ref, 0, 0, "X", "_netaudio-arc._udp.", "local",
+                                 [] (dt_dns_ref, uint32_t, uint32_t, dt_dns_error, const char*, const char*, uint16_t,
+                                     uint16_t, const uint8_t*, void*) {}, nullptr),
+               DT_DNS_OK);
+    EXPECT_EQ (dt_dns_loopback_live (r.dnssd), 1);
+    dt_dnssd_stop_processing (own);
+    EXPECT_EQ (dt_dns_loopback_live (r.dnssd), 0);
+    testing::internal::CaptureStderr();
+    dt_dnssd_stop_processing (nullptr);
+    EXPECT_NE (testing::internal::GetCapturedStderr().find ("dt_dnssd_stop_processing: null handle"), std::string::npos);
 }

@@ -293,6 +293,28 @@ void dt_dnssd_handler_reset (dt_dnssd_handler* handler)
     handler->socket = -1;
 }
 
+dt_dnssd_handler* dt_dnssd_handler_new (dt_dnssd_context* context)
+{
+    auto* handler = static_cast<dt_dnssd_handler*> (std::calloc (1, sizeof (dt_dnssd_handler)));
+    if (handler != nullptr)
+    {
+        handler->context = context;
+        handler->socket = -1;
+    }
+    return handler;
+}
+
+void dt_dnssd_stop_processing (dt_dnssd_handler* handler)
+{
+    if (handler == nullptr)
+    {
+        aud_diag_log (AUD_DIAG_WARNING, "%s: null handle", "dt_dnssd_stop_processing");
+        return;
+    }
+    dt_dnssd_handler_reset (handler);
+    std::free (handler);
+}
+
 // ----------------------------------------------------------------------------------
 // TXT records
 

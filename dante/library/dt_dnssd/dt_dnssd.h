@@ -92,6 +92,10 @@ void dt_dnssd_run_completions (dt_dnssd_handler* handler);
 /** Unregisters the handler's callbacks, stops watching its socket, ends its reference
     and clears it. */
 void dt_dnssd_handler_reset (dt_dnssd_handler* handler);
+/** A cleared handler of the context (socket -1), owned by the caller; null on failure. */
+dt_dnssd_handler* dt_dnssd_handler_new (dt_dnssd_context* context);
+/** Resets and frees a handler made by `dt_dnssd_handler_new`; a null handler is logged. */
+void dt_dnssd_stop_processing (dt_dnssd_handler* handler);
 
 // ----------------------------------------------------------------------------------
 // TXT records
