@@ -338,7 +338,7 @@ aud_error dr_device_address_process_socket (dr_device_address* entry, bool* done
     if (entry->owner->error != AUD_SUCCESS)
     {
         const aud_error error = entry->owner->error;
-        aud_log (logger, AUD_LOG_DEBUG, "%s: dt_dns_sd_process_result finished, audinate error=%d!\n", function, (int) error);
+        aud_log (logger, AUD_LOG_DEBUG, "%s: dt_dns_sd_process_result finished, library error=%d!\n", function, (int) error);
         drAddressEnd (entry);
         return error;
     }
