@@ -5,6 +5,7 @@
 #include "dante/library/dr/dr_device.h"
 #include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
+#include "dante/library/dt_dnssd/dt_dns_loopback.h"
 
 #include "peers/VSimulatedDanteDevice.h"
 
@@ -219,8 +220,13 @@ TEST (DrDevice, OpeningNeedsAnAddressOrAResolution)
     dr_device* device = nullptr;
     EXPECT_EQ (dr_device_open_with_config (r.devices, &config, &device), AUD_ERR_NOTFOUND);
     EXPECT_EQ (r.devices->open.count, open) << "a failed opening leaves no device behind";
+    dt_dns_loopback* dnssd = dt_dns_loopback_new();
+    dt_dns_service_set (dt_dns_loopback_service (dnssd));
+    dt_dns_loopback_fail_next_start (dnssd, DT_DNS_ERR_UNKNOWN);
     EXPECT_EQ (dr_device_open (r.devices, "Stage", &device), AUD_ERR_NOTFOUND) << "no name resolution can start";
     EXPECT_EQ (r.devices->open.count, open);
+    dt_dns_service_set (nullptr);
+    dt_dns_loopback_delete (dnssd);
     config.flags = 0;
     EXPECT_EQ (dr_device_open_with_config (r.devices, &config, &device), AUD_ERR_INVALIDPARAMETER);
     EXPECT_EQ (dr_device_open_with_config (r.devices, nullptr, &device), AUD_ERR_INVALIDPARAMETER);

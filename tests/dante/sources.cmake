@@ -11,7 +11,10 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudTimeTest.cpp
     tests/dante/CmmClientTest.cpp
     tests/dante/CmmMessageTest.cpp
+    tests/dante/DrChannelTest.cpp
+    tests/dante/DrDeviceAddressesTest.cpp
     tests/dante/DrDeviceTest.cpp
+    tests/dante/DtDnssdTest.cpp
     tests/dante/ConMonClientTest.cpp
     tests/dante/ConMonLocalMessageTest.cpp
     tests/dante/ConMonMessageTest.cpp

@@ -15,9 +15,11 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_routing_answer.cpp
+    tests/fuzz/targets/dante_routing_channels.cpp
     tests/fuzz/targets/dante_routing_message.cpp
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
+    tests/fuzz/targets/dante_txt_records.cpp
     tests/fuzz/targets/definition_library.cpp
     tests/fuzz/targets/design_list.cpp
     tests/fuzz/targets/device_list.cpp

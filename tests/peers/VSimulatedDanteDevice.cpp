@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -119,8 +120,18 @@ int VSimulatedDanteDevice::Vserve (int timeoutMs)
         if (got < 10)
             continue;
 
-        const auto found = answers.find (request.opcode);
-        const Answer answer = found != answers.end() ? found->second : Answer {};
+        Answer answer;
+        auto& once = queued[request.opcode];
+        if (! once.empty())
+        {
+            answer = once.front();
+            once.erase (once.begin());
+        }
+        else if (! answerFromState (request, answer))
+        {
+            const auto found = answers.find (request.opcode);
+            answer = found != answers.end() ? found->second : Answer {};
+        }
         const uint16_t version = answer.version >= 0 ? (uint16_t) answer.version : request.version;
         const std::string bytes = Vencode (version, request.sequence, request.opcode, answer.status, answer.body,
                                            answer.lengthField);
@@ -147,4 +158,209 @@ void VSimulatedDanteDevice::VsendLate()
 void VSimulatedDanteDevice::VsendRaw (const std::string& bytes)
 {
     sendFrom (socket, bytes);
+}
+
+// ----------------------------------------------------------------------------------
+// Bodies
+
+VSimulatedDanteDevice::Body::Body (size_t entrySize_, size_t count_)
+    : entrySize (entrySize_), count (count_), entries (entrySize_ * count_, '\0')
+{
+}
+
+void VSimulatedDanteDevice::Body::Vset16 (size_t entry, size_t at, uint16_t value)
+{
+    putBigEndian16 (entries, entry * entrySize + at, value);
+}
+
+void VSimulatedDanteDevice::Body::Vset8 (size_t entry, size_t at, uint8_t value)
+{
+    entries[entry * entrySize + at] = (char) value;
+}
+
+uint16_t VSimulatedDanteDevice::Body::Vheap (const std::string& bytes, size_t align)
+{
+    while (align > 1 && VnextOffset() % align != 0)
+        heap += '\0';
+    const size_t offset = VnextOffset();
+    heap += bytes;
+    return (uint16_t) offset;
+}
+
+std::string VSimulatedDanteDevice::Body::Vbuild() const
+{
+    return std::string { (char) count, (char) count } + entries + heap;
+}
+
+namespace
+{
+    std::string simulatedDanteBe16 (uint16_t v)
+    {
+        return std::string { (char) (v >> 8), (char) (v & 0xFF) };
+    }
+
+    std::string simulatedDanteBe32 (uint32_t v)
+    {
+        return simulatedDanteBe16 ((uint16_t) (v >> 16)) + simulatedDanteBe16 ((uint16_t) v);
+    }
+
+    /** A text of a request at a message offset, or empty. */
+    std::string simulatedDanteText (const std::string& bytes, size_t offset)
+    {
+        if (offset == 0 || offset >= bytes.size())
+            return {};
+        const size_t end = bytes.find ('\0', offset);
+        return bytes.substr (offset, end == std::string::npos ? std::string::npos : end - offset);
+    }
+}
+
+std::string VSimulatedDanteDevice::VformatRecord (uint32_t rate, const std::vector<uint16_t>& encodings)
+{
+    const size_t b = encodings.size();
+    std::string record = simulatedDanteBe32 (rate) + std::string { (char) b, (char) b };
+    for (uint16_t e : encodings)
+        record += simulatedDanteBe16 (e);
+    record += std::string (2, '\0');
+    record += simulatedDanteBe16 (encodings.empty() ? 0 : encodings[0]) + simulatedDanteBe16 (0) + simulatedDanteBe16 (0);
+    return record;
+}
+
+std::string VSimulatedDanteDevice::VaddressRecord (uint32_t addressValue, uint16_t portValue, uint8_t family)
+{
+    std::string record { (char) 8, (char) family };
+    record += simulatedDanteBe16 (portValue);
+    record.append (reinterpret_cast<const char*> (&addressValue), 4);
+    return record;
+}
+
+std::string VSimulatedDanteDevice::VtxChannelsBody (const std::vector<TxChannel>& channels)
+{
+    Body body (8, channels.size());
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        body.Vset16 (i, 0, channels[i].id);
+        body.Vset16 (i, 2, channels[i].flags);
+        body.Vset16 (i, 4, body.Vheap (VformatRecord (channels[i].rate, channels[i].encodings), 2));
+        body.Vset16 (i, 6, body.VheapString (channels[i].name));
+    }
+    return body.Vbuild();
+}
+
+std::string VSimulatedDanteDevice::VrxChannelsBody (const std::vector<RxChannel>& channels)
+{
+    Body body (20, channels.size());
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        const RxChannel& c = channels[i];
+        body.Vset16 (i, 0, c.id);
+        body.Vset16 (i, 2, (uint16_t) (c.flags | (c.value >= 0 ? 0x100 : 0)));
+        body.Vset16 (i, 4, body.Vheap (VformatRecord (c.rate, { 24 }), 2));
+        if (! c.subscribedChannel.empty())
+            body.Vset16 (i, 6, body.VheapString (c.subscribedChannel));
+        if (! c.subscribedDevice.empty())
+            body.Vset16 (i, 8, body.VheapString (c.subscribedDevice));
+        if (! c.name.empty())
+            body.Vset16 (i, 10, body.VheapString (c.name));
+        body.Vset8 (i, 12, c.networkMask);
+        body.Vset8 (i, 13, c.networkBits);
+        body.Vset8 (i, 14, c.status);
+        if (c.value >= 0)
+            body.Vset16 (i, 18, body.Vheap (std::string { 2, 0 } + simulatedDanteBe16 ((uint16_t) c.value), 2));
+    }
+    return body.Vbuild();
+}
+
+std::string VSimulatedDanteDevice::VlabelsBody (const std::vector<Label>& list)
+{
+    Body body (6, list.size());
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        body.Vset16 (i, 0, list[i].id);
+        body.Vset16 (i, 2, list[i].channel);
+        body.Vset16 (i, 4, body.VheapString (list[i].name));
+    }
+    return body.Vbuild();
+}
+
+bool VSimulatedDanteDevice::answerFromState (const Request& request, Answer& answer)
+{
+    const std::string& bytes = request.bytes;
+    const auto at16 = [&] (size_t at) { return at + 2 <= bytes.size() ? getBigEndian16 (bytes, at) : (uint16_t) 0; };
+    const auto page = [&] (auto& channels, auto encode) {
+        const uint16_t first = at16 (12);
+        std::vector<typename std::decay_t<decltype (channels)>::value_type> chosen;
+        size_t remaining = 0;
+        for (const auto& c : channels)
+            if (c.id >= first)
+            {
+                if (chosen.size() < pageSize)
+                    chosen.push_back (c);
+                else
+                    ++remaining;
+            }
+        answer.body = encode (chosen);
+        answer.status = remaining > 0 ? 0x8112 : 1;
+        return true;
+    };
+    switch (request.opcode)
+    {
+        case 0x2000:
+            return ! txChannels.empty() && page (txChannels, VtxChannelsBody);
+        case 0x3000:
+            return ! rxChannels.empty() && page (rxChannels, VrxChannelsBody);
+        case 0x3010:
+        case 0x3014:
+        {
+            if (rxChannels.empty())
+                return false;
+            const uint16_t id = request.opcode == 0x3010 ? at16 (12) : at16 (14);
+            for (RxChannel& c : rxChannels)
+                if (c.id == id)
+                {
+                    c.subscribedChannel = request.opcode == 0x3010 ? simulatedDanteText (bytes, at16 (14)) : std::string();
+                    c.subscribedDevice = request.opcode == 0x3010 ? simulatedDanteText (bytes, at16 (16)) : std::string();
+                }
+            return true;
+        }
+        case 0x2010:
+        {
+            if (! keepLabels)
+                return false;
+            std::vector<Label> found;
+            const size_t pairs = bytes.size() > 11 ? (uint8_t) bytes[11] : 0;
+            for (const Label& l : labels)
+                for (size_t i = 0; i < pairs; ++i)
+                {
+                    uint16_t first = at16 (12 + 4 * i), last = at16 (14 + 4 * i);
+                    if (first == 0)
+                        first = last;
+                    if (l.channel != 0 && l.id >= first && l.id <= last)
+                        found.push_back (l);
+                }
+            answer.body = VlabelsBody (found);
+            return true;
+        }
+        case 0x2011:
+        {
+            if (! keepLabels)
+                return false;
+            const uint16_t id = at16 (12), channel = at16 (14);
+            const std::string name = simulatedDanteText (bytes, at16 (16));
+            Label* slot = nullptr;
+            for (Label& l : labels)
+                if ((id != 0 && l.id == id) || (id == 0 && slot == nullptr && l.channel == 0))
+                    slot = &l;
+            if (slot == nullptr)
+            {
+                answer.status = 0x0103;
+                return true;
+            }
+            slot->channel = channel;
+            slot->name = channel != 0 ? name : std::string();
+            answer.body = channel != 0 ? VlabelsBody ({ *slot }) : std::string { 0, 0 };
+            return true;
+        }
+        default:
+            return false;
+    }
 }

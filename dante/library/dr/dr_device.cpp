@@ -3,9 +3,14 @@
 #include "dante/library/aud/aud_event_loop.h"
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_string.h"
+#include "dante/library/dr/dr_channel.h"
+#include "dante/library/dr/dr_device_addresses.h"
 #include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
+#include "dante/library/dr/dr_flows.h"
+#include "dante/library/dr/dr_txlabels.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +158,50 @@ namespace
         return c;
     }
 
+    /** Frees the channel, label and flow records. */
+    void drDeviceFreeRecords (dr_device* device)
+    {
+        dr_txflows_delete (device->txflows);
+        dr_rxflows_delete (device->rxflows);
+        dr_rxflow_table_delete (device->rxflow_table);
+        device->txflows = nullptr;
+        device->rxflows = nullptr;
+        device->rxflow_table = nullptr;
+        dr_txlabels_free (device);
+        dr_channels_delete (device);
+    }
+
+    /** Creates the records for the counts just stored; false (device in ERROR, request
+        completed) when an allocation fails. */
+    bool drDeviceCreateRecords (dr_device* device, dr_request* request)
+    {
+        drDeviceFreeRecords (device);
+        aud_error result = dr_channels_new (device);
+        if (result == AUD_SUCCESS && device->label_count != 0)
+            result = dr_txlabels_init (device);
+        if (result != AUD_SUCCESS)
+        {
+            drDeviceFail (device, request, result, "Querying capabilities");
+            return false;
+        }
+        if (device->tx_count != 0 && (device->txflows = dr_flow_table_new (device, device->devices, device->tx_flow_count)) == nullptr)
+        {
+            drDeviceFail (device, request, AUD_ERR_NOMEMORY, "Querying capabilities, allocating txflows");
+            return false;
+        }
+        if (device->rx_count != 0)
+        {
+            device->rxflows = dr_flow_table_new (device, device->devices, device->rx_flow_count);
+            device->rxflow_table = dr_rxflow_table_new (device->max_rx_flow_id, device->sizing, device->rx_count);
+            if (device->rxflows == nullptr || device->rxflow_table == nullptr)
+            {
+                drDeviceFail (device, request, AUD_ERR_NOMEMORY, "Querying capabilities, allocating rxflows");
+                return false;
+            }
+        }
+        return true;
+    }
+
     void drDeviceHandleCapabilities (dr_device* device, dr_request* request, const dgcp_message* message, bool refused)
     {
         static const char* const action = "Querying capabilities";
@@ -174,6 +223,8 @@ namespace
             device->status_flags = c.status;
             if (c.routing && device->protocol_version >= 0x2703 && (c.status & DR_DEVICE_STATUS_NAME_DIFFERS) == 0)
                 drDeviceCopy (device->current_name, sizeof (device->current_name), device->advertised_name);
+            if (! drDeviceCreateRecords (device, request))
+                return;
             drDeviceMarkAllStale (device);
             dr_device_query_next (device, request);
             return;
@@ -315,6 +366,15 @@ namespace
             case 0x1101: dr_device_handle_property_set (device, request, message); break;
             case 0x1102: dr_device_handle_property_availability (device, request, message); break;
             case 0x3300: dr_device_handle_property_extra (device, request, message); break;
+            case 0x2000: dr_channels_handle_tx_answer (device, request, message); break;
+            case 0x2010: dr_txlabels_handle_query_answer (device, request, message); break;
+            case 0x2011: dr_txlabels_handle_set_answer (device, request, message); break;
+            case 0x2020:
+            case 0x2021: dr_channels_handle_tx_enable (device, request, message); break;
+            case 0x2032: dr_channels_handle_tx_values (device, request, message); break;
+            case 0x2200: dr_flows_handle_tx_answer (device, request, message); break;
+            case 0x3000: dr_channels_handle_rx_answer (device, request, message); break;
+            case 0x3200: dr_flows_handle_rx_answer (device, request, message); break;
             default: drDeviceComplete (device, request, AUD_SUCCESS); break;
         }
     }
@@ -529,8 +589,23 @@ aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_confi
     }
     else
     {
-        // By name without a domain: no name resolution can start here.
-        result = AUD_ERR_NOTFOUND;
+        // By name without a domain: each network's entry resolves the routing service.
+        device->resolution = dr_device_addresses_new (device, networks);
+        uint32_t started = 0;
+        for (uint32_t i = 0; device->resolution != nullptr && i < networks; ++i)
+        {
+            uint32_t interfaceIndex = 0;
+            if ((flags & DR_DEVICE_CONFIG_INTERFACES) != 0 && config->interfaces[i] != nullptr)
+                interfaceIndex = (uint32_t) std::strtoul (config->interfaces[i], nullptr, 10);
+            if (dr_device_addresses_resolve_address_at_index (device->resolution, i, interfaceIndex) == AUD_SUCCESS)
+                ++started;
+        }
+        if (device->resolution == nullptr)
+            result = AUD_ERR_NOMEMORY;
+        else if (started == 0)
+            result = AUD_ERR_NOTFOUND;
+        else
+            device->state = DR_DEVICE_STATE_RESOLVING;
     }
 
     if (result != AUD_SUCCESS)
@@ -564,6 +639,7 @@ aud_error dr_device_close (dr_device* device)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
     device->address_change_call = 0;
     device->lookup_id = 0;
+    dr_device_addresses_close (device->resolution);
     if (device->in_callback != 0)
     {
         device->close_requested = 1;
@@ -581,6 +657,9 @@ void dr_device_delete (dr_device* device)
     aud_log (drDeviceLogger (device), AUD_LOG_DEBUG, "%s: starting, device '%s'\n", function, drDeviceName (device));
     if (device->address_change_call != 0 && device->devices != nullptr && device->devices->loop != nullptr)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
+    drDeviceFreeRecords (device);
+    dr_device_addresses_delete (device->resolution);
+    device->resolution = nullptr;
     aud_log (drDeviceLogger (device), AUD_LOG_DEBUG, "%s: finished\n", function);
     std::free (device);
 }
@@ -883,8 +962,87 @@ aud_error dr_device_update_component (dr_device* device, dr_device_response_hand
             *out = request;
         return AUD_SUCCESS;
     }
-    // The channel, label and flow records that these answers fill are not kept yet.
-    return AUD_ERR_NOTSUPPORTED;
+    if ((component == DR_DEVICE_COMPONENT_TXFLOWS && device->txflows == nullptr)
+        || (component == DR_DEVICE_COMPONENT_RXFLOWS && device->rxflows == nullptr))
+        return AUD_SUCCESS;
+    dr_request* request = nullptr;
+    aud_error result = drDeviceAllocate (device, handler, DR_DEVICE_REQUEST_OWN, &request);
+    if (result != AUD_SUCCESS)
+        return result;
+    switch (component)
+    {
+        case DR_DEVICE_COMPONENT_TXCHANNELS:
+        case DR_DEVICE_COMPONENT_RXCHANNELS:
+            result = dr_channels_send_query (device, request, component == DR_DEVICE_COMPONENT_RXCHANNELS);
+            break;
+        case DR_DEVICE_COMPONENT_TXLABELS:
+            result = device->tx_count != 0 ? dr_txlabels_send_query (device, request) : AUD_ERR_NOTFOUND;
+            break;
+        default:
+            result = dr_flows_send_query (device, request, component == DR_DEVICE_COMPONENT_RXFLOWS, 1);
+            if (result == AUD_SUCCESS && component == DR_DEVICE_COMPONENT_TXFLOWS)
+                dr_txflows_begin_read (device->txflows);
+            else if (result == AUD_SUCCESS)
+                dr_rxflows_begin_read (device->rxflows);
+            break;
+    }
+    if (result == AUD_ERR_NOTFOUND)
+    {
+        // Nothing of the component is stale: it is fresh without asking.
+        dr_devices_cancel_request (device->devices, request);
+        dr_device_clear_component_stale (device, component);
+        return AUD_SUCCESS;
+    }
+    if (result != AUD_SUCCESS)
+    {
+        dr_devices_cancel_request (device->devices, request);
+        return result;
+    }
+    if (out != nullptr)
+        *out = request;
+    return AUD_SUCCESS;
+}
+
+aud_error dr_device_new_request (dr_device* device, dr_device_response_handler handler, dr_request** request)
+{
+    return drDeviceAllocate (device, handler, DR_DEVICE_REQUEST_OWN, request);
+}
+
+aud_error dr_device_send_or_cancel (dr_device* device, dr_request* request, dr_request** out)
+{
+    return drDeviceSendOrCancel (device, request, out);
+}
+
+void dr_device_complete (dr_device* device, dr_request* request, aud_error error)
+{
+    drDeviceComplete (device, request, error);
+}
+
+void dr_device_fail (dr_device* device, dr_request* request, aud_error error, const char* action)
+{
+    drDeviceFail (device, request, error, action);
+}
+
+void dr_device_clear_component_stale (dr_device* device, unsigned component)
+{
+    if (device == nullptr || component >= DR_DEVICE_COMPONENT_COUNT || device->stale[component] == 0)
+        return;
+    device->stale[component] = 0;
+    dr_device_raise_changes (device, DR_DEVICE_CHANGE_STALE);
+}
+
+dgcp_message dr_device_request_message (dr_request* request)
+{
+    dgcp_message message {};
+    if (request != nullptr)
+        dgcp_message_init (&message, request->packet.bytes,
+                           std::min<size_t> (dgcp_header_length (&request->packet), sizeof (request->packet.bytes)));
+    return message;
+}
+
+uint16_t dr_device_capped_version (const dr_device* device)
+{
+    return device->protocol_version < DR_DEVICE_PROTOCOL_VERSION ? device->protocol_version : DR_DEVICE_PROTOCOL_VERSION;
 }
 
 aud_error dr_device_handle_socket_response (dr_device* device, dr_request* request, const aud_sockaddr* source,

@@ -11,9 +11,9 @@
 // An answer over the routing socket is only taken from one of the device's own addresses
 // (address and port both); anything else is refused and puts the device in ERROR.
 //
-// The channel records, labels and flows of the channel operations are not kept here yet:
-// the device stores the counts its capabilities give and refreshes component 5 (its
-// properties, dr_device_properties.cpp) itself.
+// The capabilities answer creates the channel records (dr_channel.h), the label table
+// (dr_txlabels.h) and the flow tables (dr_flows.h) for the counts it gives; their
+// answers are handled there. Component 5 (the properties) is dr_device_properties.cpp.
 //
 // Library thread only, like the routing context.
 
@@ -28,6 +28,12 @@
 struct dr_devices;
 struct dr_request;
 struct dr_device;
+struct dr_txchannel;
+struct dr_rxchannel;
+struct dr_txlabel;
+struct dr_flow_table;
+struct dr_rxflow_table;
+struct dr_device_addresses;
 
 /** Device states; 0 only while a device is being closed. */
 constexpr int DR_DEVICE_STATE_CLOSED    = 0;
@@ -118,6 +124,8 @@ struct dr_device
     uint32_t address_count;
     aud_sockaddr addresses[DR_DEVICE_MAX_ADDRESSES];   // family 0: not resolved
     uint32_t address_change_call;     // pending deferred address-change call, 0 when none
+    dr_device_addresses* resolution;  // the DNS-SD resolution of a device opened by name
+    uint32_t safe_mode;               // its routing service says it runs in safe mode
     int state;
     uint32_t stale[DR_DEVICE_COMPONENT_COUNT];
     uint8_t router_major, router_minor;
@@ -133,7 +141,13 @@ struct dr_device
     uint16_t tx_count, rx_count;
     uint16_t label_count;
     uint16_t max_tx_flow_id, max_rx_flow_id;
-    uint16_t tx_flow_count, rx_flow_count;
+    uint16_t tx_flow_count, rx_flow_count;   // the maximum slots of a transmit / receive flow
+    dr_txchannel* txchannels;         // tx_count records, by id - 1
+    dr_rxchannel* rxchannels;         // rx_count records
+    dr_txlabel* labels;               // label_count slots, null without labels
+    dr_flow_table* txflows;           // null without transmit channels
+    dr_flow_table* rxflows;           // null without receive channels
+    dr_rxflow_table* rxflow_table;
     dr_device_properties properties;
     uint32_t in_callback;
     uint32_t pending_changes;
@@ -146,7 +160,9 @@ struct dr_device
 // ----------------------------------------------------------------------------------
 // Opening and closing
 
-/** Opens a device as the config says (by name, or with fixed addresses: RESOLVED at
+/** Opens a device as the config says: by name (RESOLVING while its routing service is
+    resolved over DNS-SD, one resolution per network; with the INTERFACES flag the
+    interface texts are decimal interface indexes), or with fixed addresses (RESOLVED at
     once). INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no
     fixed address, or no resolution of the name could start). */
 aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_config* config, dr_device** device);
@@ -244,3 +260,18 @@ void dr_device_handle_property_set (dr_device* device, dr_request* request, cons
 void dr_device_query_next (dr_device* device, dr_request* request);
 /** Writes a header-only message of the opcode into the request's packet. */
 dgcp_buffer* dr_device_begin_message (dr_device* device, dr_request* request, uint16_t opcode);
+/** Takes a request of its own (code DR_DEVICE_REQUEST_OWN) for the handler. */
+aud_error dr_device_new_request (dr_device* device, dr_device_response_handler handler, dr_request** request);
+/** Sends the request's message; a failure cancels the request and is returned, success
+    hands the request out (when `out` is given). */
+aud_error dr_device_send_or_cancel (dr_device* device, dr_request* request, dr_request** out);
+void dr_device_complete (dr_device* device, dr_request* request, aud_error error);
+/** Puts the device in ERROR with the error and action, then completes the request with
+    the error. */
+void dr_device_fail (dr_device* device, dr_request* request, aud_error error, const char* action);
+/** Clears a component's stale flag, raising 0x0100 when it was set. */
+void dr_device_clear_component_stale (dr_device* device, unsigned component);
+/** The request's own message (what was sent under it), as a readable view. */
+dgcp_message dr_device_request_message (dr_request* request);
+/** The version the device is sent: its own, capped at 0x2801. */
+uint16_t dr_device_capped_version (const dr_device* device);
