@@ -1,5 +1,6 @@
 #include "dante/library/dr/dr_txlabels.h"
 
+#include "dante/library/aud/aud_id.h"
 #include "dante/library/aud/aud_string.h"
 #include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_device.h"
