@@ -147,6 +147,21 @@ bool VConnectivityComponent::VloadXML (const juce::XmlElement& element)
     // points of the same type and kind are reused, so their links survive.
     if (! channelOffsetsSet)
         VreConstructIOPointsFromDefinition();
+
+    // A point writes its element by its own kind, so an output-list point of another
+    // kind (a damaged file: an output element without `IO`, or with another kind)
+    // would come back as another point on the next load. The file is refused rather
+    // than read as something it does not say. (Output points in the input list are
+    // refused once the links had their say, in `VreConnectComponentLinks`.)
+    for (int i = 0; i < voutputBound(); ++i)
+    {
+        auto* point = outputPoints[i];
+        if (point == nullptr || point->VgetPointKind() == VIO::outputKind)
+            continue;
+        logError ("VConnectivityComponent::VloadXML: Output point of another kind, load refused: Output Point index:"
+                  + juce::String (i) + " IO:" + juce::String (point->VgetPointKind()));
+        return false;
+    }
     return true;
 }
 
@@ -521,6 +536,19 @@ bool VConnectivityComponent::VreConnectComponentLinks()
         if (point == nullptr || point->VreConnectIOLinks())
             continue;
         logError ("VConnectivityComponent::VreConnectComponentLinks: Error conencting Input Point index:" + juce::String (i));
+        ok = false;
+    }
+
+    // An output point in the input list (a damaged file) refuses the links aimed at it;
+    // it would also be written back as an output and move lists on the next load, so
+    // the document is refused even when no link names it.
+    for (int i = 0; i < juce::jmin ((int) inputCount, inputPoints.size(), maxPoints); ++i)
+    {
+        auto* point = inputPoints[i];
+        if (point == nullptr || point->VgetPointKind() != VIO::outputKind)
+            continue;
+        logError ("VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:"
+                  + juce::String (i));
         ok = false;
     }
     return ok;
