@@ -34,6 +34,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_script.cpp
+    tests/fuzz/targets/lua_parameter_store.cpp
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
