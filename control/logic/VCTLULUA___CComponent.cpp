@@ -301,10 +301,10 @@ bool VCTLULUA___CComponent::vrunScript (juce::String& message, std::vector<PinVa
         return false;
     }
 
-    // 4. One text chunk, loaded anew each run (the script as its name, so Lua's
-    //    messages quote its start).
+    // 4. One text chunk, loaded anew each run. Its name is the script's start, so
+    //    Lua's messages quote it as for a string chunk (Lua shows no more of it).
     const auto source = script.toStdString();
-    const auto loaded = sandbox->VloadText (source, source);
+    const auto loaded = sandbox->VloadText (source, source.substr (0, 2 * LUA_IDSIZE));
     if (! loaded.ok)
     {
         message = juce::String (luaLoadMessage) + loaded.message;

@@ -220,14 +220,7 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
     for (auto* child : element.getChildIterator())
     {
         const auto& tag = child->getTagName();
-        int list = -1; // 0 input list, 1 output list
-        for (int i = 0; i < elementNames.count && list < 0; ++i)
-        {
-            if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
-                list = 0;
-            else if (tag == elementNames.outputNames[i])
-                list = 1;
-        }
+        const int list = vlistOfElement (tag);
         if (list < 0)
             continue;
 
@@ -247,11 +240,33 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
         if (point == nullptr || ! point->VloadXML (*child))
             return false;
 
+        // The point is written back as its own class's element: one these tables do
+        // not read (a point class of another family) would vanish on the next load.
+        const auto written = point->VgetElementTag();
+        if (written.isNotEmpty() && vlistOfElement (written) < 0)
+        {
+            logError ("VConnectivityComponent::VloadXML: Point of another family, load refused: " + tag + " written as "
+                      + written);
+            return false;
+        }
+
         object.release();
         vsetPointAt (list == 0, count, point);
         ++count;
     }
     return true;
+}
+
+int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
+{
+    for (int i = 0; i < elementNames.count; ++i)
+    {
+        if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
+            return 0;
+        if (tag == elementNames.outputNames[i])
+            return 1;
+    }
+    return -1;
 }
 
 bool VConnectivityComponent::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)

@@ -157,11 +157,19 @@ TEST_F (VCTLULUA___CComponentTest, ResultsOfTheWrongShapeFailTheRunWithTheirMess
     {
         fresh();
         rigLua (c.script);
-        const auto lines = reported (poke());
+        const auto changes = poke();
+        ASSERT_FALSE (changes.isEmpty()) << c.script;
+        EXPECT_TRUE (changes.getLast().path == "/CTL/ULUA___C/" + juce::String (target->VgetObjectID()) + "/9/255/0/2")
+            << changes.getLast().path;
+        const auto lines = reported (changes);
         if (c.fails)
+        {
             EXPECT_EQ (lines, juce::StringArray ("9/255/0/1=1", "9/255/0/2=" + c.debug)) << c.script;
+        }
         else
+        {
             EXPECT_EQ (lines, juce::StringArray ("9/255/0/2=" + c.debug)) << c.script;
+        }
         EXPECT_FALSE (valid (0)) << c.script;
     }
 }
