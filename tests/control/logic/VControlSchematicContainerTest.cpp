@@ -249,8 +249,8 @@ TEST_F (VControlSchematicContainerTest, FailedSaveLeavesTheTargetAndGivesNoDiges
 
 TEST_F (VControlSchematicContainerTest, DamagedPointsRefuseTheLoadInsteadOfChangingOnTheNextSave)
 {
-    // Each point would be written back as another element than it was read from, so
-    // the module would change between a save and the save after reloading it.
+    // Each point (or child) would be written back as another element than it was read
+    // from, so the schematic would change between a save and the save after reloading it.
     const struct
     {
         const char* name;
@@ -268,6 +268,10 @@ TEST_F (VControlSchematicContainerTest, DamagedPointsRefuseTheLoadInsteadOfChang
         { "logic point of type 0", "800102", "NUM_IN=\"1\"",
           "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"0\"/><CL_OUT DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
           "VIO::VloadXML: Point type 0 on a point of type 17, load refused" },
+        { "point as a child of the schematic", "80000", "", "",
+          "VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:80000" },
+        { "link as a child of the schematic", "290014", "", "",
+          "VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:290014" },
         { "unlinked output in an input element", "800102", "NUM_IN=\"1\"",
           "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/><CL_OUT DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
           "VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:0" },
