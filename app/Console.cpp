@@ -4,6 +4,7 @@
 
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
+#include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VVersion.h"
@@ -86,6 +87,8 @@ Console::~Console()
     vdeleteWorkspaceManagers();
     // After the panels and displays: no view draws with them any more.
     VreleaseSharedDrawingResources();
+    // The Lua state the script modules share, once nothing runs them any more.
+    VCTLLuaRuntime::VdeleteInstance();
 
     // The network layer's shared tick and thread clean-up end after everything that
     // uses them has stopped: the tick first, then the threads still queued.

@@ -274,6 +274,26 @@ VLuaSandbox::Outcome VLuaSandbox::VrunLoadedChunk()
     return vprotectedCall (0, true);
 }
 
+VLuaSandbox::Outcome VLuaSandbox::VcallLoadedChunk (const std::vector<Value>& arguments)
+{
+    if (state == nullptr || lua_gettop (state) < 1)
+        return { false, false, {} };
+
+    const int pushed = VpushValues (state, arguments);
+    if (pushed < 0)
+    {
+        auto outcome = vtakeError (LUA_ERRRUN);
+        lua_pop (state, 1); // the chunk
+        return outcome;
+    }
+    if (pushed != (int) arguments.size())
+    {
+        lua_pop (state, pushed + 1);
+        return { false, true, "not enough memory" };
+    }
+    return vprotectedCall (pushed, true, LUA_MULTRET);
+}
+
 VLuaSandbox::Outcome VLuaSandbox::VcallGlobal (const char* name, const std::vector<Value>& arguments)
 {
     if (state == nullptr || ! lua_checkstack (state, 2))
@@ -301,7 +321,7 @@ void VLuaSandbox::VclearStack()
         lua_settop (state, 0);
 }
 
-VLuaSandbox::Outcome VLuaSandbox::vprotectedCall (int numArguments, bool budgeted)
+VLuaSandbox::Outcome VLuaSandbox::vprotectedCall (int numArguments, bool budgeted, int numResults)
 {
     // An entry started inside another one (a C function calling back into the
     // script) shares the outer entry's deadline.
@@ -312,7 +332,7 @@ VLuaSandbox::Outcome VLuaSandbox::vprotectedCall (int numArguments, bool budgete
         deadline = vnow() + juce::jmax (0, limits.budgetMs);
     }
 
-    const int status = lua_pcall (state, numArguments, 0, 0);
+    const int status = lua_pcall (state, numArguments, numResults, 0);
 
     if (startsEntry)
     {

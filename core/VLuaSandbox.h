@@ -99,6 +99,10 @@ public:
         within the budget. */
     Outcome VrunLoadedChunk();
 
+    /** Calls the function `VloadText` left on the stack with the arguments, within
+        the budget; every result it returns stays on the stack (none on failure). */
+    Outcome VcallLoadedChunk (const std::vector<Value>& arguments);
+
     /** Calls the global of that name with the arguments (no results), within the
         budget. Calling a global that is not a function fails like any call of nil. */
     Outcome VcallGlobal (const char* name, const std::vector<Value>& arguments);
@@ -159,7 +163,7 @@ private:
 
     juce::int64 vnow() const;
     bool vhasRunOutOfTime() const;
-    Outcome vprotectedCall (int numArguments, bool budgeted);
+    Outcome vprotectedCall (int numArguments, bool budgeted, int numResults = 0);
     Outcome vtakeError (int status);
 
     static void* vallocate (void* userData, void* block, size_t oldSize, size_t newSize);

@@ -95,6 +95,17 @@ bool VCompilableIO::VloadXML (const juce::XmlElement& element)
         if (link == nullptr || ! link->VloadXML (*child))
             return false;
 
+        // A link writes its own element, so one of another kind would be written
+        // under another tag and lost on the next load: the file is refused instead.
+        auto* typed = dynamic_cast<VCompilableLink*> (link);
+        if (typed == nullptr || typed->VgetElementTag() == nullptr
+            || juce::String (typed->VgetElementTag()) != juce::String (kind->linkTag))
+        {
+            logError (juce::String (kind->className) + "::VloadXML: Link of another kind, load refused: "
+                      + juce::String (kind->linkTag) + " DEF_ID:" + juce::String (type));
+            return false;
+        }
+
         if (! (VisOutput() ? VaddOutputLink (link) : VaddInOutSourceLink (link)))
         {
             logError (juce::String (kind->className) + "::VloadXML: Error Adding OLD Link.");

@@ -110,7 +110,7 @@ public:
     /** The module that owns the point, when compilable. */
     VCompilableComponent* VgetOwnerModule() const;
     /** The element name for the point's direction; empty for the plain class. */
-    juce::String VgetElementTag() const;
+    juce::String VgetElementTag() const override;
     const Kind* VgetKind() const noexcept                   { return kind; }
 
 protected:

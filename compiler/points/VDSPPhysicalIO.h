@@ -51,7 +51,7 @@ public:
     uint16_t VgetInputCardIOBuffer() const;
 
     const Kind& VgetKind() const noexcept                   { return kind; }
-    juce::String VgetElementTag() const;
+    juce::String VgetElementTag() const override;
 
 protected:
     explicit VDSPPhysicalIO (const Kind& kindOfPoint);

@@ -54,10 +54,6 @@ void VCTLCompilableComponent::VobjectInitialize()
     outputBuffers.fill (0);
     VCTLModuleComponent::VobjectInitialize();
     moduleDefinition = VgetDSPModuleDefinition();
-    // The user module's points come from its own counts (U_IN_<t>, U_OUT_<t>), so a
-    // project keeps them while this class stands in for the module's own.
-    if (VgetObjectTypeID() == userModuleTypeID)
-        VsetUserCountMode (true);
 }
 
 void VCTLCompilableComponent::VobjectClone (VBaseObject* target, bool deep)

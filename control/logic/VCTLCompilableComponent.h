@@ -29,8 +29,7 @@ class VDeviceGenericParameterID;
       `vgetOutputBuffer` give the IDs a pass reads and writes.
 
     Until a module kind has its own class, the object factory creates this class
-    for it, so a project keeps every module it holds (for the user module, 800800,
-    with its user point counts). Message thread for the model
+    for it, so a project keeps every module it holds. Message thread for the model
     and compile operations; see `VCTLModuleComponent` for the run time.
 */
 class VCTLCompilableComponent : public VCTLModuleComponent
@@ -39,8 +38,6 @@ public:
     static constexpr int maxBufferPoints = 64;
     static constexpr uint32_t maxNetlistParameters = 0x4000;
     static constexpr uint32_t maxNetlistMeters = 0x800;
-    /** The user (script) module, whose points come from user counts. */
-    static constexpr int32_t userModuleTypeID = 800800;
 
     VCTLCompilableComponent();
     ~VCTLCompilableComponent() override;

@@ -73,6 +73,25 @@ int32_t VControlSchematicContainer::VgetOwnerDeviceID()
 }
 
 //==============================================================================
+bool VControlSchematicContainer::VloadXML (const juce::XmlElement& element)
+{
+    if (! VDocumentContainer::VloadXML (element))
+        return false;
+
+    // The schematic holds modules. A container read as a child is written back as its
+    // own element, which the schematic does not read: it would vanish on the next load.
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* child = VgetChild (i);
+        if (dynamic_cast<VBaseContainer*> (child) == nullptr)
+            continue;
+        VUtility::VlogMessageString (1, "VControlSchematicContainer::VloadXML: A container cannot be a child of the schematic, "
+                                        "load refused. Type ID:" + juce::String (child->VgetObjectTypeID()));
+        return false;
+    }
+    return true;
+}
+
 bool VControlSchematicContainer::VloadXMLAttribute (const juce::XmlElement& element)
 {
     if (! VDocumentContainer::VloadXMLAttribute (element))

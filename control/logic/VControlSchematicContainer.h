@@ -59,6 +59,9 @@ public:
     void VaddChild (VBaseObject* child) override;
     int32_t VgetOwnerDeviceID() override;
 
+    /** The document load; a container among the children (written as its own
+        element, which the schematic does not read back) refuses it with a log line. */
+    bool VloadXML (const juce::XmlElement& element) override;
     /** The document attributes, `MAX_IO_BUF` (default 0) and `INSTALLED_DRIVERS`
         (numbers separated by any white space). */
     bool VloadXMLAttribute (const juce::XmlElement& element) override;

@@ -147,6 +147,21 @@ bool VConnectivityComponent::VloadXML (const juce::XmlElement& element)
     // points of the same type and kind are reused, so their links survive.
     if (! channelOffsetsSet)
         VreConstructIOPointsFromDefinition();
+
+    // A point writes its element by its own kind, so an output-list point of another
+    // kind (a damaged file: an output element without `IO`, or with another kind)
+    // would come back as another point on the next load. The file is refused rather
+    // than read as something it does not say. (Output points in the input list are
+    // refused once the links had their say, in `VreConnectComponentLinks`.)
+    for (int i = 0; i < voutputBound(); ++i)
+    {
+        auto* point = outputPoints[i];
+        if (point == nullptr || point->VgetPointKind() == VIO::outputKind)
+            continue;
+        logError ("VConnectivityComponent::VloadXML: Output point of another kind, load refused: Output Point index:"
+                  + juce::String (i) + " IO:" + juce::String (point->VgetPointKind()));
+        return false;
+    }
     return true;
 }
 
@@ -205,14 +220,7 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
     for (auto* child : element.getChildIterator())
     {
         const auto& tag = child->getTagName();
-        int list = -1; // 0 input list, 1 output list
-        for (int i = 0; i < elementNames.count && list < 0; ++i)
-        {
-            if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
-                list = 0;
-            else if (tag == elementNames.outputNames[i])
-                list = 1;
-        }
+        const int list = vlistOfElement (tag);
         if (list < 0)
             continue;
 
@@ -232,11 +240,33 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
         if (point == nullptr || ! point->VloadXML (*child))
             return false;
 
+        // The point is written back as its own class's element: one these tables do
+        // not read (a point class of another family) would vanish on the next load.
+        const auto written = point->VgetElementTag();
+        if (written.isNotEmpty() && vlistOfElement (written) < 0)
+        {
+            logError ("VConnectivityComponent::VloadXML: Point of another family, load refused: " + tag + " written as "
+                      + written);
+            return false;
+        }
+
         object.release();
         vsetPointAt (list == 0, count, point);
         ++count;
     }
     return true;
+}
+
+int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
+{
+    for (int i = 0; i < elementNames.count; ++i)
+    {
+        if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
+            return 0;
+        if (tag == elementNames.outputNames[i])
+            return 1;
+    }
+    return -1;
 }
 
 bool VConnectivityComponent::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
@@ -521,6 +551,19 @@ bool VConnectivityComponent::VreConnectComponentLinks()
         if (point == nullptr || point->VreConnectIOLinks())
             continue;
         logError ("VConnectivityComponent::VreConnectComponentLinks: Error conencting Input Point index:" + juce::String (i));
+        ok = false;
+    }
+
+    // An output point in the input list (a damaged file) refuses the links aimed at it;
+    // it would also be written back as an output and move lists on the next load, so
+    // the document is refused even when no link names it.
+    for (int i = 0; i < juce::jmin ((int) inputCount, inputPoints.size(), maxPoints); ++i)
+    {
+        auto* point = inputPoints[i];
+        if (point == nullptr || point->VgetPointKind() != VIO::outputKind)
+            continue;
+        logError ("VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:"
+                  + juce::String (i));
         ok = false;
     }
     return ok;

@@ -132,6 +132,8 @@ protected:
 private:
     bool vloadOldFormat (const juce::XmlElement& element);
     bool vloadCurrentFormat (const juce::XmlElement& element);
+    /** The list an element of this tag loads into: 0 input list, 1 output list, -1 none. */
+    int vlistOfElement (const juce::String& tag) const;
     bool vpropagates() const;
     VIO* vfindMatchingOutput (const VIO& origin, const VComponent* point) const;
     void vdeleteAllPoints();

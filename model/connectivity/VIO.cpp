@@ -159,6 +159,13 @@ bool VIO::VloadXMLAttribute (const juce::XmlElement& element)
     using A = VXmlAttribute;
     // A point built from its definition keeps its type and kind when the element omits them.
     const auto type = A::VreadInt (element, "PT", noPointType);
+    if (type == 0 && pointType != 0)
+    {
+        // Type 0 is saved as no attribute, which keeps the type a point is built with:
+        // this point would come back with its class's type after a save.
+        logIOError ("VIO::VloadXML: Point type 0 on a point of type " + juce::String (pointType) + ", load refused");
+        return false;
+    }
     if (type != noPointType)
         pointType = type;
     const auto kind = A::VreadInt (element, "IO", 99);

@@ -159,6 +159,9 @@ public:
     int32_t VgetPointType() const noexcept                  { return pointType; }
     void VsetPointType (int32_t type) noexcept              { pointType = type; }
     int32_t VgetPointKind() const noexcept                  { return pointKind; }
+    /** The element the point is written as (by its class and kind); empty for a class
+        that writes no element of its own. */
+    virtual juce::String VgetElementTag() const             { return {}; }
     void VsetPointKind (int32_t kind) noexcept              { pointKind = kind; }
     int32_t VgetPointNumber() const noexcept                { return pointNumber; }
     int32_t VgetGTValue() const noexcept                    { return gtValue; }

@@ -100,9 +100,17 @@ bool VSizableComponent::VloadXMLAttribute (const juce::XmlElement& element)
     y = A::VreadInt (element, "Y", 0);
     width = A::VreadInt (element, "WIDTH", 0);
     height = A::VreadInt (element, "HEIGHT", 0);
-    componentColour = element.getStringAttribute ("COMP_COLOR", defaultComponentColour);
-    borderColour = element.getStringAttribute ("BORDER_COLOR", defaultBorderColour);
-    textColour = element.getStringAttribute ("TEXT_COLOR", defaultTextColour);
+    // An empty colour is never written, so it reads as the default, as a missing one
+    // does: otherwise the next save would leave it out and the load after it give
+    // the default.
+    const auto colour = [&element] (const char* attribute, const juce::String& fallback)
+    {
+        const auto name = element.getStringAttribute (attribute);
+        return name.isEmpty() ? fallback : name;
+    };
+    componentColour = colour ("COMP_COLOR", defaultComponentColour);
+    borderColour = colour ("BORDER_COLOR", defaultBorderColour);
+    textColour = colour ("TEXT_COLOR", defaultTextColour);
     fontSize = A::VreadInt (element, "F_SIZE", defaultFontSize);
 
     if (auto* container = dynamic_cast<VBaseContainer*> (this))

@@ -8,6 +8,8 @@
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/params/VGrenmoorControlList.h"
 #include "model/connectivity/VConnectivityComponent.h"
+#include "model/connectivity/VIO.h"
+#include "model/connectivity/VLink.h"
 #include "model/object/VComponent.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -377,6 +379,13 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
         {
             // Only components can be children; the type table says otherwise.
             logError ("VBaseContainer->VloadContainerXML: Object is not a component. Type ID:" + juce::String (type));
+            return false;
+        }
+        if (dynamic_cast<VIO*> (child) != nullptr || dynamic_cast<VLink*> (child) != nullptr)
+        {
+            // Points and links live inside components and are written as their own
+            // elements, so one read as a child would not come back on the next load.
+            logError ("VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:" + juce::String (type));
             return false;
         }
 

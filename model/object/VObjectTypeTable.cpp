@@ -21,6 +21,7 @@
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "control/logic/VCTLLogicModules.h"
 #include "control/logic/VCTLNumericModules.h"
+#include "control/logic/VCTLULUA___CComponent.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
@@ -142,7 +143,7 @@ const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", VnewObj
 const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", VnewObject<VCTLCompilableComponent> };
 const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", VnewObject<VCTLULUA___CComponent> };
 const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", VnewObject<VCTLXOR____CComponent> };
 const VObjectClass VCompilableIOClass { "VCompilableIO", VnewObject<VCompilableIO> };
 const VObjectClass VCompilableLinkClass { "VCompilableLink", VnewObject<VCompilableLink> };

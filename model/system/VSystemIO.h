@@ -54,7 +54,7 @@ public:
     int32_t VgetLinkTypeID() override;
 
     /** The kind's element tag for the point's current kind; empty for the base. */
-    juce::String VgetElementTag() const;
+    juce::String VgetElementTag() const override;
     /** The kind, or nullptr for the base class. */
     const Kind* VgetKind() const noexcept       { return kind; }
 

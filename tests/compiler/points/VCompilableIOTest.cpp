@@ -107,6 +107,18 @@ TEST_F (VCompilableIOTest, LinkChildrenByDirection)
     auto bad = createPoint (280006);
     EXPECT_FALSE (bad->VloadXML (*element ("<LC_OUT IO=\"1\"><LC_LNK DEF_ID=\"230000\"/></LC_OUT>")));
     EXPECT_TRUE (bad->VgetOutputLinks().isEmpty());
+
+    // A link of another kind would be written under its own tag and lost on the next
+    // load: the load is refused.
+    for (const char* type : { "290000", "290013" })
+    {
+        auto other = createPoint (280017);
+        EXPECT_FALSE (other->VloadXML (*element (juce::String ("<CL_OUT IO=\"1\"><CL_LNK DEF_ID=\"") + type + "\"/></CL_OUT>")))
+            << type;
+        EXPECT_TRUE (other->VgetOutputLinks().isEmpty()) << type;
+        EXPECT_TRUE (log->contains (juce::String ("VCtlLogicIO::VloadXML: Link of another kind, load refused: CL_LNK DEF_ID:") + type))
+            << log->text();
+    }
 }
 
 TEST_F (VCompilableIOTest, DirectionChecksLogAndAnswerSafely)

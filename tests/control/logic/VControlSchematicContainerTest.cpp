@@ -246,3 +246,48 @@ TEST_F (VControlSchematicContainerTest, FailedSaveLeavesTheTargetAndGivesNoDiges
     EXPECT_FALSE (schematic->VsaveControlSchematicXML (missingFolder, digest, true));
     EXPECT_TRUE (log->contains ("VControlSchematicContainer::VsaveControlSchematicXML: Error copying temp file"));
 }
+
+TEST_F (VControlSchematicContainerTest, DamagedPointsRefuseTheLoadInsteadOfChangingOnTheNextSave)
+{
+    // Each point (or child) would be written back as another element than it was read
+    // from, so the schematic would change between a save and the save after reloading it.
+    const struct
+    {
+        const char* name;
+        const char* type;
+        const char* attributes;
+        const char* points;
+        const char* error;
+    } cases[] = {
+        { "IO module output without a kind", "800000", "IN_OFFSET=\"1\" OUT_OFFSET=\"1\"",
+          "<CL_IN DEF_ID=\"280017\" PT=\"17\"/><CL_OUT DEF_ID=\"280017\" PT=\"17\"/>",
+          "VConnectivityComponent::VloadXML: Output point of another kind, load refused: Output Point index:0 IO:0" },
+        { "point class of the DSP family", "800102", "NUM_IN=\"1\"",
+          "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"17\"/><CL_OUT DEF_ID=\"280016\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
+          "VConnectivityComponent::VloadXML: Point of another family, load refused: CL_OUT written as PC_OUT" },
+        { "logic point of type 0", "800102", "NUM_IN=\"1\"",
+          "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"0\"/><CL_OUT DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
+          "VIO::VloadXML: Point type 0 on a point of type 17, load refused" },
+        { "point as a child of the schematic", "80000", "", "",
+          "VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:80000" },
+        { "link as a child of the schematic", "290014", "", "",
+          "VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:290014" },
+        { "schematic as a child of the schematic", "130022", "", "",
+          "VControlSchematicContainer::VloadXML: A container cannot be a child of the schematic, load refused. Type ID:130022" },
+        { "unlinked output in an input element", "800102", "NUM_IN=\"1\"",
+          "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/><CL_OUT DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
+          "VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:0" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = juce::String ("<CTL_SCHEMATIC DEF_ID=\"130022\" NAME=\"N\"><COMPONENT DEF_ID=\"") + c.type + "\" "
+                        + c.attributes + " COMP_ID=\"2\" NAME=\"M\" NUM_IN_IO=\"1\" NUM_OUT_IO=\"1\" CH_OFFSET_DONE=\"TRUE\" DSP_TYPE=\"1\">"
+                        + c.points + "</COMPONENT></CTL_SCHEMATIC>";
+        auto element = juce::parseXML (text);
+        ASSERT_NE (element, nullptr) << c.name;
+        std::unique_ptr<VControlSchematicContainer> loaded (dynamic_cast<VControlSchematicContainer*> (
+            VBaseObject::VcreateObject (VControlSchematicContainer::objectTypeID, nullptr, nullptr)));
+        EXPECT_FALSE (loaded->VloadXML (*element)) << c.name;
+        EXPECT_TRUE (log->contains (c.error)) << c.name << "\n" << log->text();
+    }
+}

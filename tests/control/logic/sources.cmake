@@ -6,5 +6,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/logic/VCTLModulePanelsTest.cpp
     tests/control/logic/VCTLNumericModulesTest.cpp
     tests/control/logic/VCTLProcessRunnerTest.cpp
+    tests/control/logic/VCTLULUA___CComponentTest.cpp
     tests/control/logic/VControlSchematicContainerTest.cpp
 )

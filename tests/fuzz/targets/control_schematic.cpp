@@ -7,6 +7,7 @@
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLLuaRuntime.h"
 #include "control/logic/VCTLProcessRunner.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -78,5 +79,7 @@ VFUZZ_TARGET (control_schematic) (const uint8_t* data, size_t size)
     runner.VrunCycle();
     runner.VrunCycle();
     runner.Vstop();
+    // Script modules share one Lua state; the next input starts without it.
+    VCTLLuaRuntime::VdeleteInstance();
     return 0;
 }

@@ -261,6 +261,49 @@ TEST_F (VIOLinkTest, BadLinksInAFileNeverCrashTheLoad)
     }
 }
 
+TEST_F (VIOLinkTest, PointsWhoseKindContradictsTheirElementRefuseTheLoad)
+{
+    // A point is written back by its own kind, so each of these would move to the other
+    // list (or become an in-out point) on the next load: the file is refused instead.
+    struct Case
+    {
+        const char* name;
+        juce::String source, destination;
+        const char* error;
+    };
+    const auto outputRefused = "VConnectivityComponent::VloadXML: Output point of another kind, load refused: Output Point index:0";
+    const auto inputRefused = "VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:0";
+    const Case cases[] = {
+        { "output element without a kind", "<SA_OUT DEF_ID=\"280004\" PT=\"4\"/>", oneInput, outputRefused },
+        { "output element of an input", "<SA_OUT DEF_ID=\"280004\" PT=\"4\" IO=\"0\"/>", oneInput, outputRefused },
+        { "output element of an in-out point", "<SA_OUT DEF_ID=\"280004\" PT=\"4\" IO=\"2\"/>", oneInput, outputRefused },
+        { "old-format output read as an input", "<IN/><IN/><OUT IO=\"0\"/><OUT/>", oneInput, outputRefused },
+        { "unlinked output in an input element", {}, "<SA_IN DEF_ID=\"280004\" PT=\"4\" IO=\"1\"/>", inputRefused },
+    };
+
+    for (const auto& c : cases)
+    {
+        log->Vclear();
+        auto xml = juce::parseXML (documentXml (c.source, c.destination));
+        VTestDocument loaded;
+        EXPECT_FALSE (loaded.VloadXML (*xml)) << c.name;
+        EXPECT_EQ (errorsContaining (c.error), 1) << c.name;
+    }
+
+    // The consistent forms load and come back unchanged.
+    log->Vclear();
+    auto xml = juce::parseXML (documentXml ("<SA_OUT DEF_ID=\"280004\" PT=\"4\" IO=\"1\"/>",
+                                            "<SA_IN DEF_ID=\"280004\" PT=\"4\" IO=\"2\"/>"));
+    VTestDocument loaded;
+    ASSERT_TRUE (loaded.VloadXML (*xml)) << log->text();
+    const auto first = save (loaded);
+    auto again = juce::parseXML ("<DOC" + first + "</DOC>");
+    ASSERT_NE (again, nullptr) << first;
+    VTestDocument reloaded;
+    ASSERT_TRUE (reloaded.VloadXML (*again)) << log->text();
+    EXPECT_EQ (save (reloaded), first);
+}
+
 TEST_F (VIOLinkTest, PastedComponentsGetTheLinksBetweenTheCopies)
 {
     auto* c = document.VaddModule ("C");

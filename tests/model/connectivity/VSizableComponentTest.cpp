@@ -127,6 +127,14 @@ TEST_F (VSizableComponentTest, FreshComponentWritesItsSizeAndReadsDefaultsBack)
     EXPECT_EQ (loaded->VgetBorderColour(), "darkslategrey");
     EXPECT_EQ (loaded->VgetFontSize(), 12);
     EXPECT_TRUE (sizableAttributesOf (*loaded).contains ("F_SIZE=\"12\""));
+
+    // An empty colour is not written, so it reads as the default too, and a save and
+    // the save after reloading it agree.
+    auto empty = juce::parseXML ("<C COMP_COLOR=\"\" BORDER_COLOR=\"\" TEXT_COLOR=\"\"/>");
+    ASSERT_TRUE (loaded->VloadXML (*empty));
+    EXPECT_EQ (loaded->VgetBorderColour(), "darkslategrey");
+    const auto saved = sizableAttributesOf (*loaded);
+    EXPECT_TRUE (saved.contains ("COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\"")) << saved;
 }
 
 TEST_F (VSizableComponentTest, EditingAttributesWriteOnlyWhatIsSet)

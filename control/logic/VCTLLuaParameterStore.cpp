@@ -1,0 +1,117 @@
+#include "control/logic/VCTLLuaParameterStore.h"
+
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
+
+VCTLLuaParameterStore::VCTLLuaParameterStore (juce::File fileToUse)
+    : file (fileToUse == juce::File() ? VSystemSettings::get().VgetApplicationDataFolder().getChildFile (fileName)
+                                      : std::move (fileToUse))
+{
+}
+
+bool VCTLLuaParameterStore::VloadFile()
+{
+    names.clear();
+    values.clear();
+
+    if (! file.existsAsFile())
+    {
+        VUtility::VlogMessageString (3, "VCTLLuaParameterStore::VloadFile: No stored Lua parameters, starting empty: "
+                                            + file.getFullPathName());
+        return false;
+    }
+
+    juce::String reason;
+    auto root = VUtility::VparseXmlFile (file, &reason);
+    if (root == nullptr || ! root->hasTagName ("PELORA"))
+    {
+        VUtility::VlogMessageString (1, "VCTLLuaParameterStore::VloadFile: Cannot read the stored Lua parameters, starting empty: "
+                                            + file.getFullPathName() + (reason.isNotEmpty() ? " : " + reason : juce::String()));
+        return false;
+    }
+
+    for (auto* entry : root->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto name = entry->getStringAttribute ("NAME");
+        if (name.isEmpty())
+            continue;
+        const auto value = entry->getStringAttribute ("VALUE");
+        const auto index = names.indexOf (name);
+        if (index >= 0)
+        {
+            values.set (index, value);
+            continue;
+        }
+        if (names.size() >= maxEntries)
+        {
+            VUtility::VlogMessageString (1, "VCTLLuaParameterStore::VloadFile: Too many stored Lua parameters, the rest is ignored");
+            break;
+        }
+        names.add (name);
+        values.add (value);
+    }
+    return true;
+}
+
+bool VCTLLuaParameterStore::VsaveValue (const juce::String& name, const juce::String& value)
+{
+    if (name.isEmpty())
+        return false;
+    const auto index = names.indexOf (name);
+    if (index >= 0)
+    {
+        values.set (index, value);
+    }
+    else
+    {
+        names.add (name);
+        values.add (value);
+    }
+    return VwriteFile();
+}
+
+juce::String VCTLLuaParameterStore::VloadValue (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return {};
+    const auto index = names.indexOf (name);
+    return index >= 0 ? values[index] : juce::String();
+}
+
+bool VCTLLuaParameterStore::VclearValue (const juce::String& name)
+{
+    if (name.isEmpty())
+        return false;
+    const auto index = names.indexOf (name);
+    if (index < 0)
+        return false;
+    names.remove (index);
+    values.remove (index);
+    return VwriteFile();
+}
+
+bool VCTLLuaParameterStore::VwriteFile() const
+{
+    if (! file.getParentDirectory().createDirectory())
+    {
+        VUtility::VlogMessageString (1, "VCTLLuaParameterStore::VwriteFile: Cannot create the folder of " + file.getFullPathName());
+        return false;
+    }
+    return VUtility::VwriteFileThroughTemp (file, [this] (juce::OutputStream& stream) { return VwriteTo (stream); });
+}
+
+bool VCTLLuaParameterStore::VwriteTo (juce::OutputStream& stream) const
+{
+    if (! VUtility::VwriteXMLHeader (stream, xmlType))
+        return false;
+    for (int i = 0; i < names.size(); ++i)
+    {
+        const auto line = "\n<PARAM  NAME=\"" + VUtility::VescapeXMLString (names[i]) + "\" VALUE=\""
+                        + VUtility::VescapeXMLString (values[i]) + "\"></PARAM>";
+        if (! VUtility::VwriteToStream (stream, line))
+            return false;
+    }
+    return VUtility::VwriteXMLFooter (stream);
+}
