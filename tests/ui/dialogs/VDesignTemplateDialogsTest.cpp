@@ -9,6 +9,7 @@
 #include "support/VTestEnvironment.h"
 #include "updates/VUpdateTestSupport.h"
 
+#include "app/VModalDialogLauncher.h"
 #include "core/VAppDataFolder.h"
 #include "core/VDSPDesignInfo.h"
 #include "core/VFileUtil.h"
@@ -418,4 +419,58 @@ TEST_F (DesignTemplateDialogs, CardAndMasterChoosersReachTheDevice)
     clickOk (*dialog);
     EXPECT_EQ (buttons.results, std::vector<int> { 0 });
     dialog->VremoveButtonListener (&buttons);
+}
+
+TEST_F (DesignTemplateDialogs, ADownloadsEndReachesTheEntryOnlyThroughTheMessageThread)
+{
+    writeList ({ "T1" }, "T_DSP");
+    serve ("T1", "<design/>");
+    VTestDSPProject project;
+    auto* device = VnewDevice (VTestDSPDevices::dsp, &project);
+    VConsoleDesignTemplateSelectionScreen screen ({}, clock);
+    screen.VpopulateTemplateTree (device);
+    auto& section = screen.VgetSection();
+    section.VupdateAllTemplates();
+    ASSERT_TRUE (section.VgetLoader().waitForThreadToExit (20000));
+
+    // The loader has told the screen, but the message loop has not run yet.
+    const auto& entry = *section.VgetEntries()[0];
+    EXPECT_TRUE (entry.queued);
+    EXPECT_FALSE (entry.downloaded);
+    EXPECT_EQ (section.VgetItem (1)->VgetText(), "T1 (Design Not Downloaded Yet)");
+
+    ASSERT_TRUE (waitForDownloads (section));
+    EXPECT_TRUE (entry.downloaded);
+    EXPECT_EQ (section.VgetItem (1)->VgetText(), "T1");
+}
+
+TEST_F (DesignTemplateDialogs, TheOptionDialogOpensInARealWindowAndOkClosesIt)
+{
+    if (! VTestEnvironment::VopenTestDisplay())
+        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+
+    struct RealWindows
+    {
+        ~RealWindows() { VModalDialogLauncher::Vinstall (std::move (previous)); }
+        std::unique_ptr<VModalDialogLauncher> previous;
+    } realWindows { VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>()) };
+
+    writeList ({ "T1" }, "T_EIGHT");
+    VTestDSPProject project;
+    auto* device = VnewDevice (eightSlotDSP, &project);
+    auto* dialog = VDeviceCardConfigDialog::VgetInstance();
+    dialog->VsetDevice (device);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (674), true, false, 2);
+    VTestEnvironment::VrunMessageLoop (100);
+
+    auto* window = dialog->findParentComponentOfClass<juce::DialogWindow>();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Device Option Configuration");
+    EXPECT_EQ (dialog->VgetScreen()->getWidth(), dialog->getWidth());
+    EXPECT_EQ (dialog->VgetScreen()->getHeight(), 575 + 210);
+    EXPECT_EQ (dialog->VgetOkButton().getBounds(),
+               juce::Rectangle<int> ((dialog->getWidth() - 70) / 2, dialog->getHeight() - 40, 70, 30));
+
+    dialog->VgetOkButton().triggerClick();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return dialog->getParentComponent() == nullptr; }, 2000));
 }
