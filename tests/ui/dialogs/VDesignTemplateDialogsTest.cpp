@@ -474,3 +474,20 @@ TEST_F (DesignTemplateDialogs, TheOptionDialogOpensInARealWindowAndOkClosesIt)
     dialog->VgetOkButton().triggerClick();
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return dialog->getParentComponent() == nullptr; }, 2000));
 }
+
+TEST_F (DesignTemplateDialogs, ARefusedDownloadLeavesTheTemplateFreeForAnotherTry)
+{
+    ASSERT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml").replaceWithText (
+        "<DESIGN_LIST><DESIGN NAME=\"T1\" SUPPORTED_MODEL=\"(T_DSP)\" DESIGN_CACHE_LOCATION=\"T1/design.xml\""
+        " IMAGE_CACHE_LOCATION=\"T1/preview.png\" DESIGN_DOWNLOAD_URL=\"ftp://127.0.0.1/t1.zip\"/></DESIGN_LIST>"));
+    ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
+    VTestDSPProject project;
+    auto* device = VnewDevice (VTestDSPDevices::dsp, &project);
+    VConsoleDesignTemplateSelectionScreen screen ({}, clock);
+    screen.VpopulateTemplateTree (device);
+    auto& section = screen.VgetSection();
+    section.VupdateAllTemplates();
+    EXPECT_FALSE (section.VgetEntries()[0]->queued);   // nothing will ever end a job the loader refused
+    EXPECT_EQ (section.VgetLoader().VgetQueuedCount(), 0);
+    ASSERT_TRUE (waitForDownloads (section));
+}
