@@ -11,7 +11,7 @@ struct DesignList
 {
     juce::CriticalSection lock;
     juce::String version;
-    juce::OwnedArray<VDSPDesignTemplate> templates;
+    std::vector<std::shared_ptr<VDSPDesignTemplate>> templates;
 };
 
 DesignList& designList()
@@ -20,7 +20,7 @@ DesignList& designList()
     return instance;
 }
 
-void collectDesigns (const juce::XmlElement& element, juce::String& version, juce::OwnedArray<VDSPDesignTemplate>& result,
+void collectDesigns (const juce::XmlElement& element, juce::String& version, std::vector<std::shared_ptr<VDSPDesignTemplate>>& result,
               const juce::File& folder)
 {
     for (auto* child : element.getChildIterator())
@@ -36,13 +36,13 @@ void collectDesigns (const juce::XmlElement& element, juce::String& version, juc
 
         const auto designName = child->getStringAttribute ("DESIGN_CACHE_LOCATION");
         const auto imageName = child->getStringAttribute ("IMAGE_CACHE_LOCATION");
-        if (! VUtility::VisPlainFileName (designName) || (imageName.isNotEmpty() && ! VUtility::VisPlainFileName (imageName)))
+        if (! VUtility::VisSafeRelativePath (designName) || (imageName.isNotEmpty() && ! VUtility::VisSafeRelativePath (imageName)))
         {
             VUtility::VlogMessageString (1, "VDSPDesignInfo::VloadDesignListFromFile: Refused cache location: " + designName + " " + imageName);
             continue;
         }
 
-        auto t = std::make_unique<VDSPDesignTemplate>();
+        auto t = std::make_shared<VDSPDesignTemplate>();
         t->name = child->getStringAttribute ("NAME");
         t->description = child->getStringAttribute ("DESC");
         t->supportedModel = child->getStringAttribute ("SUPPORTED_MODEL");
@@ -50,7 +50,7 @@ void collectDesigns (const juce::XmlElement& element, juce::String& version, juc
         t->imageCacheFile = imageName.isNotEmpty() ? folder.getChildFile (imageName) : juce::File();
         t->designDownloadURL = child->getStringAttribute ("DESIGN_DOWNLOAD_URL");
         t->downloaded = t->designCacheFile.existsAsFile() && t->imageCacheFile.existsAsFile();
-        result.add (t.release());
+        result.push_back (std::move (t));
     }
 }
 } // namespace
@@ -76,13 +76,13 @@ bool VDSPDesignInfo::VloadDesignListFromFile (const juce::File& file)
     }
 
     juce::String version = root->getStringAttribute ("DESIGN_TEMPLATE_VERSION");
-    juce::OwnedArray<VDSPDesignTemplate> templates;
+    std::vector<std::shared_ptr<VDSPDesignTemplate>> templates;
     collectDesigns (*root, version, templates, VSystemSettings::get().VgetDesignTemplateFolder());
 
     auto& l = designList();
     const juce::ScopedLock sl (l.lock);
     l.version = version;
-    l.templates.swapWith (templates);
+    l.templates.swap (templates);
     return true;
 }
 
@@ -95,7 +95,7 @@ juce::String VDSPDesignInfo::VgetVersion()
 bool VDSPDesignInfo::VhasDesignForModel (const juce::String& model)
 {
     const juce::ScopedLock sl (designList().lock);
-    for (auto* t : designList().templates)
+    for (auto& t : designList().templates)
         if (t->VsupportsModel (model))
             return true;
     return false;
@@ -104,9 +104,17 @@ bool VDSPDesignInfo::VhasDesignForModel (const juce::String& model)
 void VDSPDesignInfo::VgetDesignsForModel (const juce::String& model, juce::Array<VDSPDesignTemplate*>& result)
 {
     const juce::ScopedLock sl (designList().lock);
-    for (auto* t : designList().templates)
+    for (auto& t : designList().templates)
         if (model.isEmpty() || t->VsupportsModel (model))
-            result.add (t);
+            result.add (t.get());
+}
+
+void VDSPDesignInfo::VgetDesignsForModel (const juce::String& model, std::vector<std::shared_ptr<VDSPDesignTemplate>>& result)
+{
+    const juce::ScopedLock sl (designList().lock);
+    for (auto& t : designList().templates)
+        if (model.isEmpty() || t->VsupportsModel (model))
+            result.push_back (t);
 }
 
 void VDSPDesignInfo::Vclear()

@@ -126,6 +126,16 @@ bool VisPlainFileName (const juce::String& name)
         && ! name.containsChar (0) && ! juce::File::isAbsolutePath (name);
 }
 
+bool VisSafeRelativePath (const juce::String& path)
+{
+    if (path.isEmpty() || path.containsAnyOf ("\\") || juce::File::isAbsolutePath (path))
+        return false;
+    for (const auto& part : juce::StringArray::fromTokens (path, "/", {}))
+        if (! VisPlainFileName (part))
+            return false;
+    return true;
+}
+
 bool VbackupFile (const juce::File& file, const juce::String& versionText)
 {
     if (! file.existsAsFile() || versionText.containsAnyOf ("/\\") || versionText.contains (".."))

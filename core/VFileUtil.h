@@ -41,6 +41,10 @@ namespace VUtility
     /** True for a plain file name: not empty, no '/' or '\\', not "." or "..", no
         ".." part and not absolute. Names taken from downloaded lists must pass it. */
     bool VisPlainFileName (const juce::String& name);
+    /** True for a relative path of plain names joined by "/" ("T1/design.xml"): no
+        empty, "." or ".." part, no backslash, NUL or absolute start, so it stays
+        inside whatever folder it is resolved against. */
+    bool VisSafeRelativePath (const juce::String& path);
 
     /** Writes the bytes to folder + "/" + name (creating missing parent folders and
         replacing an existing file) through a temporary file; false when the name

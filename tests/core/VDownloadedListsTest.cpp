@@ -81,6 +81,47 @@ TEST_F (VDownloadedListsTest, DesignTemplatesByModel)
     forModel[0]->VloadImage(); // unreadable picture: falls back, never throws
 }
 
+TEST_F (VDownloadedListsTest, DesignCacheLocationsStayInsideTheTemplateFolder)
+{
+    struct Case { const char* location; bool kept; };
+    const Case cases[] = {
+        { "T1/design.xml", true }, { "plain.zip", true }, { "a/b/c.xml", true },
+        { "../x", false }, { "T1/../../x", false }, { "/etc/x", false }, { "~/x", false },
+        { "a//b", false }, { "a/./b", false }, { "a\\b", false }, { "T1/", false },
+    };
+    for (const auto& c : cases)
+    {
+        data.getChildFile ("DSPTemplateList.xml").replaceWithText (
+            juce::String ("<DESIGN_LIST><DESIGN NAME=\"A\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"") + c.location
+            + "\" IMAGE_CACHE_LOCATION=\"a.png\"/><DESIGN NAME=\"B\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"b.xml\" IMAGE_CACHE_LOCATION=\""
+            + c.location + "\"/></DESIGN_LIST>");
+        ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile()) << c.location;
+        juce::Array<VDSPDesignTemplate*> all;
+        VDSPDesignInfo::VgetDesignsForModel ("M", all);
+        EXPECT_EQ (all.size(), c.kept ? 2 : 0) << c.location;
+        for (auto* t : all)
+            EXPECT_TRUE (t->designCacheFile.isAChildOf (VSystemSettings::get().VgetDesignTemplateFolder())) << c.location;
+    }
+}
+
+TEST_F (VDownloadedListsTest, SharedDesignEntriesOutliveAReload)
+{
+    auto list = data.getChildFile ("DSPTemplateList.xml");
+    list.replaceWithText ("<DESIGN_LIST><DESIGN NAME=\"Room\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"r.xml\"/></DESIGN_LIST>");
+    ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
+    std::vector<std::shared_ptr<VDSPDesignTemplate>> held;
+    VDSPDesignInfo::VgetDesignsForModel ("M", held);
+    ASSERT_EQ (held.size(), 1u);
+
+    list.replaceWithText ("<DESIGN_LIST><DESIGN NAME=\"Hall\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"h.xml\"/></DESIGN_LIST>");
+    ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
+    EXPECT_EQ (held[0]->name, "Room");   // still readable after the list moved on
+    std::vector<std::shared_ptr<VDSPDesignTemplate>> fresh;
+    VDSPDesignInfo::VgetDesignsForModel ("M", fresh);
+    ASSERT_EQ (fresh.size(), 1u);
+    EXPECT_EQ (fresh[0]->name, "Hall");
+}
+
 TEST (VTimeZoneTableTest, FixedEntriesAndOrder)
 {
     EXPECT_STREQ (VTimeZoneTable::VgetEntry (0).displayName, "Custom TimeZone");

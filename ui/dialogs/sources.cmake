@@ -10,4 +10,7 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsolePreferenceDebugScreen.cpp
     ui/dialogs/VConsolePreferenceDialog.cpp
     ui/dialogs/VAboutDialog.cpp
+    ui/dialogs/VDesignTemplateSection.cpp
+    ui/dialogs/VConsoleDesignTemplateSelectionDialog.cpp
+    ui/dialogs/VDeviceCardConfigDialog.cpp
 )
