@@ -14,6 +14,8 @@ class VCheckedDevice : public VMarwenDSPDevice
 {
 public:
     int32_t level = 0;
+    juce::Array<int> heldPresets;
+    bool VhasPreset (int32_t presetIndex) override { return heldPresets.contains (presetIndex); }
     bool VassignIOBuffers (int32_t& attention, juce::String& message) override
     {
         if (level == 0)
@@ -238,15 +240,37 @@ TEST_F (VProjectContainerTest, SavesKeepThreeBackupsAndAFailedSaveTouchesNothing
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
 }
 
-TEST_F (VProjectContainerTest, SaveChecksAskOrWarnByLevel)
+namespace
+{
+VCheckedDevice* addCheckedDevice (VProjectContainer& project)
 {
     auto* device = new VCheckedDevice();
     device->VsetObjectTypeID (VTestDSPDevices::dsp);
-    device->VsetParent (project.get());
+    device->VsetParent (&project);
     device->VobjectInitialize();
     device->VreConstructIOPointsFromDefinition();
-    project->VaddChild (device);
+    project.VaddChild (device);
     device->VcreateDefaultChild();
+    return device;
+}
+} // namespace
+
+TEST_F (VProjectContainerTest, SynchronisingAddsOnlyThePresetsTheListLacks)
+{
+    addCheckedDevice (*project)->heldPresets = { 3 };
+    addCheckedDevice (*project)->heldPresets = { 0, 3 };
+    auto* list = project->VgetPresetContainer();
+    ASSERT_TRUE (list->VaddProjectPresetData (3, "Mine", false));
+    project->VsynchronizeProjectPresets();
+    ASSERT_EQ (list->VgetPresets().size(), 2);
+    EXPECT_EQ (list->VgetPresetName (0), "Preset 1");
+    EXPECT_TRUE (list->VgetProjectPreset (0)->VisNoMute());
+    EXPECT_EQ (list->VgetPresetName (3), "Mine");
+}
+
+TEST_F (VProjectContainerTest, SaveChecksAskOrWarnByLevel)
+{
+    auto* device = addCheckedDevice (*project);
     const auto file = folder.getChildFile ("checked.pjxml");
 
     device->level = 1;
