@@ -21,6 +21,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
+#include "model/system/VSystemComponent.h"
 #include "texts/VTextTables.h"
 
 #include <cinttypes>
@@ -462,6 +463,45 @@ void VProjectContainer::VupdatePanelDeviceReferences()
     for (int i = 0; i < VgetChildCount(); ++i)
         if (auto* device = dynamic_cast<VBaseDevice*> (VgetChild (i)))
             device->VupdatePanelControlComponents (maps);
+}
+
+juce::String VProjectContainer::VgetDeviceModuleName (uint16_t deviceComponentID, uint16_t moduleComponentID) const
+{
+    auto* dsp = dynamic_cast<VDSPBaseDevice*> (vfindDSPDevice (deviceComponentID));
+    return dsp != nullptr ? dsp->VgetModuleName (moduleComponentID) : juce::String();
+}
+
+juce::String VProjectContainer::VgetDeviceModuleParameterName (uint16_t deviceComponentID, uint16_t moduleComponentID,
+                                                               int32_t parameter) const
+{
+    auto* dsp = dynamic_cast<VDSPBaseDevice*> (vfindDSPDevice (deviceComponentID));
+    return dsp != nullptr ? dsp->VgetModuleParameterName (moduleComponentID, parameter) : juce::String();
+}
+
+void VProjectContainer::VgetDeviceModuleParameterRange (uint16_t deviceComponentID, uint16_t moduleComponentID,
+                                                        int32_t parameter, double& scaledMaximum, double& scaledMinimum,
+                                                        int32_t& maximum, int32_t& minimum, juce::String& unit) const
+{
+    if (auto* dsp = dynamic_cast<VDSPBaseDevice*> (vfindDSPDevice (deviceComponentID)))
+        dsp->VobtainModuleParameterRange (moduleComponentID, parameter, scaledMaximum, scaledMinimum, maximum, minimum, unit);
+}
+
+void VProjectContainer::VfillProjectBOMList (juce::OwnedArray<VBOMData>& list)
+{
+    int32_t counterA = 0, counterB = 0;
+    bool added = false;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* child = VgetChild (i);
+        auto* component = dynamic_cast<VComponent*> (child);
+        if (component == nullptr || (dynamic_cast<VBaseDevice*> (child) == nullptr && dynamic_cast<VSystemComponent*> (child) == nullptr))
+            continue;
+        // A component may decline the row; the list owns only the rows it took.
+        auto row = std::make_unique<VBOMData>();
+        component->VfillBOMList (row.get(), true, added, list, true, counterA, counterB);
+        if (list.contains (row.get()))
+            row.release();
+    }
 }
 
 bool VProjectContainer::VrecallPresetOnDevices (bool online, int presetNumber)

@@ -105,6 +105,16 @@ public:
     /** Builds the maps and lets every child device bind its panels to them. */
     void VupdatePanelDeviceReferences();
 
+    /** Module and parameter look-ups of a DSP device's schematic; empty (the range
+        outputs untouched) for an unknown device or module. */
+    juce::String VgetDeviceModuleName (uint16_t deviceComponentID, uint16_t moduleComponentID) const;
+    juce::String VgetDeviceModuleParameterName (uint16_t deviceComponentID, uint16_t moduleComponentID, int32_t parameter) const;
+    void VgetDeviceModuleParameterRange (uint16_t deviceComponentID, uint16_t moduleComponentID, int32_t parameter,
+                                         double& scaledMaximum, double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                         juce::String& unit) const;
+    /** One bill-of-materials row per device and system component, counters shared over the fill. */
+    void VfillProjectBOMList (juce::OwnedArray<VBOMData>& list);
+
     bool VrecallPresetOnDevices (bool online, int presetNumber);
     bool VcopyPresetOnDevices (int sourceNumber, int targetNumber);
     bool VremovePresetFromDevices (int presetNumber);

@@ -303,6 +303,12 @@ TEST_F (VProjectContainerTest, RolesGoToTheFirstCapableDeviceOnly)
     EXPECT_EQ (project->VgetOptionDeviceCompID (VDeviceProject::schedulerOption), first->VgetObjectID());
     EXPECT_EQ (project->VgetControlDSPDevice(), first);
 
+    juce::OwnedArray<VBOMData> rows;
+    project->VfillProjectBOMList (rows);
+    ASSERT_EQ (rows.size(), 2);
+    EXPECT_EQ (rows[1]->itemNumber, 2) << "the counters run over the whole fill";
+    EXPECT_EQ (project->VgetDeviceModuleName (999, 1), juce::String());
+
     ASSERT_NE (VnewDevice<VBorelineSMDevice> (VTestDSPDevices::siteMaster, project.get(), false), nullptr);
     EXPECT_FALSE (project->VisDeviceOptionUsed (VDeviceProject::schedulerOption));
     EXPECT_TRUE (first->VhasControllerOption());
