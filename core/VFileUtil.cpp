@@ -4,6 +4,9 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 
+#include <cstdio>
+#include <sys/stat.h>
+
 namespace VUtility
 {
 bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size)
@@ -145,18 +148,34 @@ bool VbackupFile (const juce::File& file, const juce::String& versionText)
     return file.copyFileTo (copy);
 }
 
-void VrotateBackups (const juce::File& file)
+bool VrotateBackups (const juce::File& file)
 {
     if (! file.existsAsFile())
-        return;
+        return true;
     auto backup = [&] (int n) { return juce::File (file.getFullPathName() + "_Backup_" + juce::String (n)); };
+    auto shift = [&] (int from, int to)
+    {
+        return ! backup (from).existsAsFile()
+            || ::rename (backup (from).getFullPathName().toRawUTF8(), backup (to).getFullPathName().toRawUTF8()) == 0;
+    };
+
     backup (3).deleteFile();
-    if (backup (2).exists())
-        backup (2).moveFileTo (backup (3));
-    if (backup (1).exists())
-        backup (1).moveFileTo (backup (2));
-    if (! file.copyFileTo (backup (1)))
+    bool ok = shift (2, 3) && shift (1, 2);
+
+    // A copy keeps the file's privacy: juce::File::copyFileTo would create it readable
+    // by everyone, so a project file holding a key would leak through its backups.
+    struct stat info {};
+    juce::MemoryBlock bytes;
+    juce::String error;
+    ok = ok && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && VreadFileBlock (file, bytes, error);
+    if (ok)
+    {
+        const auto access = (info.st_mode & 077) == 0 ? VFileAccess::ownerOnly : VFileAccess::shared;
+        ok = VwriteDataToFile (backup (1), bytes.getData(), bytes.getSize(), access);
+    }
+    if (! ok)
         VlogMessageString (1, "VUtility::VrotateBackups: Cannot back up " + file.getFullPathName());
+    return ok;
 }
 
 bool VwriteDataToFile (const void* data, size_t size, const juce::File& folder, const juce::String& name)

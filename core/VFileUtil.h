@@ -35,8 +35,10 @@ namespace VUtility
     bool VbackupFile (const juce::File& file, const juce::String& versionText);
 
     /** Keeps three older copies "<path>_Backup_1".."_3": deletes 3, moves 2 to 3 and
-        1 to 2, then copies the file to 1; nothing when the file does not exist. */
-    void VrotateBackups (const juce::File& file);
+        1 to 2, then copies the file to 1 (through a temporary file, owner-only when
+        the file is); nothing and true when the file does not exist. False when a
+        step failed: the file itself is never touched. */
+    bool VrotateBackups (const juce::File& file);
 
     /** True for a plain file name: not empty, no '/' or '\\', not "." or "..", no
         ".." part and not absolute. Names taken from downloaded lists must pass it. */

@@ -191,7 +191,7 @@ void syncFolder (const juce::File& folder)
 } // namespace
 
 bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                            VFileAccess access)
+                            VFileAccess access, const std::function<bool()>& beforeReplace)
 {
     const auto temp = target.getSiblingFile (tempFileName (target));
     const auto tempPath = temp.getFullPathName();
@@ -230,6 +230,15 @@ bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (
     {
         ::unlink (tempPath.toRawUTF8());
         VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot write file " + target.getFullPathName());
+        return false;
+    }
+
+    // Only a complete new file may shift older versions: a refused write must leave
+    // the target and its history as they were.
+    if (beforeReplace && ! beforeReplace())
+    {
+        ::unlink (tempPath.toRawUTF8());
+        VlogMessageString (1, "VUtility::VwriteFileThroughTemp: Cannot keep the older versions of " + target.getFullPathName());
         return false;
     }
 

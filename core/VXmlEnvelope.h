@@ -53,9 +53,13 @@ namespace VUtility
         stream and returns false on failure. The bytes are synced to disk, then
         rename(2) alone puts the file in place, so the target holds at every moment
         either the old file or the whole new one. Any failure leaves the old target as
-        it was, removes the temporary file, logs a line and returns false. */
+        it was, removes the temporary file, logs a line and returns false.
+        `beforeReplace`, when given, runs once the temporary file is complete and
+        synced and before the rename (a file that keeps older versions rotates them
+        there); false from it abandons the write with the target untouched. */
     bool VwriteFileThroughTemp (const juce::File& target, const std::function<bool (juce::OutputStream&)>& writer,
-                                VFileAccess access = VFileAccess::shared);
+                                VFileAccess access = VFileAccess::shared,
+                                const std::function<bool()>& beforeReplace = {});
 
     /** Writes the bytes to the file through a temporary file. */
     bool VwriteDataToFile (const juce::File& target, const void* data, size_t size,

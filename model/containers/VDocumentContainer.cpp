@@ -1,5 +1,7 @@
 #include "model/containers/VDocumentContainer.h"
 
+#include "model/containers/VProjectContainer.h"
+
 #include "export/dxf/VDXFEntityWriter.h"
 
 #include "model/object/VObjectPropertyTable.h"
@@ -150,9 +152,17 @@ bool VDocumentContainer::VgenerateDXFWithColour (juce::OutputStream& stream, juc
     if (! VUndoableContainer::VgenerateDXFWithColour (stream, origin, secondPoint, handleCounter, 0xff000000))
         return false;
 
-    // The project's company, address and author join the title block once the
-    // project container answers them (company name falls back to the project name).
+    // A document of a project shows the project's company (its name when that is
+    // empty), address and author in the title block.
+    ProjectTexts texts;
     const ProjectTexts* project = nullptr;
+    if (auto* owner = VgetProjectContainer<VProjectContainer>())
+    {
+        texts = owner->VgetProjectTexts();
+        if (texts.companyName.isEmpty())
+            texts.companyName = owner->VgetName();
+        project = &texts;
+    }
     return vwriteDrawingFrame (stream, VgetDrawingFrame (origin, project), handleCounter);
 }
 

@@ -2,5 +2,8 @@ list (APPEND PELORA_SOURCES
     model/containers/VBaseContainer.cpp
     model/containers/VDocumentContainer.cpp
     model/containers/VNamedContainer.cpp
+    model/containers/VProjectContainer.cpp
+    model/containers/VProjectPresetContainer.cpp
+    model/containers/VProjectScheduleContainer.cpp
     model/containers/VUndoableContainer.cpp
 )

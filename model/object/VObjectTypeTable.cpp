@@ -25,6 +25,7 @@
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
+#include "model/containers/VProjectContainer.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/devices/V3rdPartyDevice.h"
@@ -352,12 +353,12 @@ const VObjectClass VPendrelDeviceGUIComponentClass { "VPendrelDeviceGUIComponent
 const VObjectClass VPendrelDeviceProxyClass { "VPendrelDeviceProxy", nullptr };
 const VObjectClass VPendrelPhysicalDeviceClass { "VPendrelPhysicalDevice", VnewObjectWithContext<VPendrelPhysicalDevice, VDeviceProxy> };
 const VObjectClass VPhysicalDeviceClass { "VPhysicalDevice", VnewObjectWithContext<VPhysicalDevice, VDeviceProxy> };
-const VObjectClass VProjectContainerClass { "VProjectContainer", nullptr };
+const VObjectClass VProjectContainerClass { "VProjectContainer", VnewObject<VProjectContainer> };
 const VObjectClass VProjectEditorClass { "VProjectEditor", nullptr };
-const VObjectClass VProjectPresetClass { "VProjectPreset", nullptr };
-const VObjectClass VProjectPresetContainerClass { "VProjectPresetContainer", nullptr };
-const VObjectClass VProjectScheduleComponentClass { "VProjectScheduleComponent", nullptr };
-const VObjectClass VProjectScheduleContainerClass { "VProjectScheduleContainer", nullptr };
+const VObjectClass VProjectPresetClass { "VProjectPreset", VnewObject<VProjectPreset> };
+const VObjectClass VProjectPresetContainerClass { "VProjectPresetContainer", VnewObject<VProjectPresetContainer> };
+const VObjectClass VProjectScheduleComponentClass { "VProjectScheduleComponent", VnewObject<VProjectScheduleComponent> };
+const VObjectClass VProjectScheduleContainerClass { "VProjectScheduleContainer", VnewObject<VProjectScheduleContainer> };
 const VObjectClass VProjectThirdPartyControlComponentClass { "VProjectThirdPartyControlComponent", nullptr };
 const VObjectClass VProjectThirdPartyControlContainerClass { "VProjectThirdPartyControlContainer", nullptr };
 const VObjectClass VProjectWebServerContainerClass { "VProjectWebServerContainer", nullptr };

@@ -1,6 +1,9 @@
 #include "support/VTestEnvironment.h"
 
 #include "core/VFileUtil.h"
+#include "core/VXmlEnvelope.h"
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +26,27 @@ TEST_F (VFileUtilTest, RotateKeepsThreeBackups)
     EXPECT_TRUE (VUtility::VbackupFile (file, "4.9.0.1"));
     EXPECT_EQ (juce::File (file.getFullPathName() + "_4.9.0.1").loadFileAsString(), "v5");
     EXPECT_FALSE (VUtility::VbackupFile (file, "../../evil"));
+}
+
+TEST_F (VFileUtilTest, ARefusedReplacementKeepsTheTargetAndAnOwnerOnlyFileKeepsItsBackupPrivate)
+{
+    auto file = configRoot().getChildFile ("Secret.pjxml");
+    auto write = [&] (const juce::String& text, std::function<bool()> before)
+    {
+        return VUtility::VwriteFileThroughTemp (file, [&] (juce::OutputStream& out) { return VUtility::VwriteToStream (out, text); },
+                                               VUtility::VFileAccess::ownerOnly, before);
+    };
+    ASSERT_TRUE (write ("old", {}));
+    EXPECT_FALSE (write ("new", [] { return false; }));
+    EXPECT_EQ (file.loadFileAsString(), "old");
+    EXPECT_EQ (configRoot().findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+
+    ASSERT_TRUE (write ("new", [&] { return VUtility::VrotateBackups (file); }));
+    const juce::File backup (file.getFullPathName() + "_Backup_1");
+    EXPECT_EQ (backup.loadFileAsString(), "old");
+    struct stat info {};
+    ASSERT_EQ (::stat (backup.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
 
 TEST_F (VFileUtilTest, EmbeddedFileHash)

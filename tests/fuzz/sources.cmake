@@ -45,6 +45,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
     tests/fuzz/targets/preset_cache.cpp
+    tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/tcp_processor_cut.cpp
     tests/fuzz/targets/third_party_element.cpp

@@ -1,0 +1,200 @@
+#pragma once
+
+#include "model/containers/VDocumentContainer.h"
+#include "model/containers/VProjectPresetContainer.h"
+#include "model/containers/VProjectPresetSource.h"
+#include "model/containers/VProjectScheduleContainer.h"
+#include "model/devices/VDeviceProject.h"
+
+class VBaseDevice;
+class VMarwenDSPDevice;
+struct VDeviceMaps;
+
+/** Told whenever a device's third-party control configuration changes. */
+class VProject3rdPartyConfigListener
+{
+public:
+    virtual ~VProject3rdPartyConfigListener() = default;
+    virtual void VthirdPartyConfigChanged() = 0;
+};
+
+/**
+    The project document (`PROJECT`, object type 130001): the devices of the system
+    view and the components drawn beside them, the project's descriptive texts, its
+    preset list, its scheduler and its control schematic. It gives the scheduler and
+    controller roles to new first-line DSP devices when no other device holds them,
+    recalls, copies and removes presets on all DSP devices, answers the third-party
+    and address questions that components pass up, builds the device maps the save
+    and the compile share, and saves and loads the project file ("*.pjxml").
+
+    The project owns its preset list, scheduler and control schematic (created with
+    it); third-party listeners are not owned. Message thread only; no locks.
+*/
+class VProjectContainer : public VDocumentContainer,
+                          public VDeviceProject,
+                          public VProjectPresetSource,
+                          public VProjectPresetContainerListener
+{
+public:
+    static constexpr int32_t objectTypeID = 130001;
+    static constexpr int32_t editorTypeID = 220000;
+    static constexpr int xmlFileType = 4;
+    static constexpr uint32_t kindMask = 0x1;
+    static constexpr int powerOnPresetProperty = 113;
+
+    VProjectContainer();
+    ~VProjectContainer() override;
+
+    //==============================================================================
+    // Container and component operations
+
+    VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
+    bool VisContainerKindInMask (uint32_t mask) const override;
+    /** The document addition; a new first-line DSP device takes each role its model
+        offers when no device holds it (the scheduler only without a site manager);
+        a site manager takes the scheduling over from every first-line DSP device. */
+    void VaddChild (VBaseObject* child) override;
+    /** A removed touch controller is first unlinked from every first-line DSP device. */
+    void VremoveChild (VBaseObject* child) override;
+
+    bool VloadXML (const juce::XmlElement& element) override;
+    bool VloadXMLAttribute (const juce::XmlElement& element) override;
+    bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
+    bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
+    bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
+    bool VsetModifiedWithChildren (bool flag) override;
+
+    bool VisThirdPartyControlNameFree (int32_t deviceObjectID, const juce::String& name) override;
+    int32_t VgetThirdPartyControlIDCounter (int32_t deviceObjectID) override;
+    bool VaddThirdPartyControlConfig (VDSP3rdPartyControlConfigEntry* configuration, int32_t deviceObjectID,
+                                      int32_t moduleComponentID, juce::String& message) override;
+    bool VremoveThirdPartyControlConfig (int64_t parameterKey, int32_t deviceObjectID, int32_t moduleComponentID) override;
+    bool VcheckDeviceAddressConflict (const juce::String& addressText, juce::String& message) override;
+
+    void VprojectPresetChanged (VProjectPresetContainer* container) override;
+
+    //==============================================================================
+    // What the devices and the compiler ask of the project
+
+    bool VhasSchedulerSiteManager() const override              { return VhasSiteManager(); }
+    bool VhasDSPDeviceWithOption (int kind) const override      { return VisDeviceOptionUsed (kind); }
+    void VclearDSPDeviceOption (int kind) override              { VclearDeviceOption (kind); }
+    void VresolveDSPDeviceReferences() override;
+    /** Adds "Preset n+1" for every number 0 to 199 that a DSP device holds and the
+        list lacks. */
+    void VsynchronizeProjectPresets() override;
+
+    bool VhasProjectPresetList() const override                 { return presets != nullptr; }
+    bool VisPresetDefined (int number) const override;
+    juce::String VgetDefinedPresetName (int number) const override;
+
+    //==============================================================================
+    // Roles and devices
+
+    bool VhasSiteManager() const;
+    bool VisDeviceOptionUsed (int role) const;
+    void VclearDeviceOption (int role);
+    uint16_t VgetOptionDeviceCompID (int role) const;
+    VBaseDevice* VgetControlDSPDevice() const;
+    /** The children that are DSP devices (a `VDSPBaseDevice` answering `VisDSPDevice`). */
+    juce::Array<VBaseDevice*> VgetDSPDevices() const;
+
+    /** The four device maps of every child device, keyed by component ID. */
+    void VbuildDeviceMaps (VDeviceMaps& maps) const;
+    /** Builds the maps and lets every child device bind its panels to them. */
+    void VupdatePanelDeviceReferences();
+
+    /** Module and parameter look-ups of a DSP device's schematic; empty (the range
+        outputs untouched) for an unknown device or module. */
+    juce::String VgetDeviceModuleName (uint16_t deviceComponentID, uint16_t moduleComponentID) const;
+    juce::String VgetDeviceModuleParameterName (uint16_t deviceComponentID, uint16_t moduleComponentID, int32_t parameter) const;
+    void VgetDeviceModuleParameterRange (uint16_t deviceComponentID, uint16_t moduleComponentID, int32_t parameter,
+                                         double& scaledMaximum, double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                         juce::String& unit) const;
+    /** One bill-of-materials row per device and system component, counters shared over the fill. */
+    void VfillProjectBOMList (juce::OwnedArray<VBOMData>& list);
+
+    bool VrecallPresetOnDevices (bool online, int presetNumber);
+    bool VcopyPresetOnDevices (int sourceNumber, int targetNumber);
+    bool VremovePresetFromDevices (int presetNumber);
+
+    //==============================================================================
+    // Files
+
+    /** Checks the devices and the control schematic (asking or warning as needed),
+        then writes the project through a temporary file beside the target, keeping
+        the three previous versions; owner-only when the project has a key. */
+    bool VsaveProjectXML (const juce::File& target);
+    /** Saves to the project file path. */
+    bool VsaveProjectXML();
+    /** Loads the file into this (fresh) project. */
+    bool VloadProjectXML (const juce::File& file, juce::String& message);
+    /** Writes the chosen drawings (only document containers are drawn, side by
+        side) into one DXF file at the full path. */
+    static bool VsaveDXF (const juce::Array<VBaseObject*>& drawings, const juce::String& targetPath);
+    /** Writes each document container alone into folder + file name at its index. */
+    static bool VsaveDXFPerDrawing (const juce::Array<VBaseObject*>& drawings, const juce::StringArray& folders,
+                                    const juce::StringArray& fileNames);
+    /** Writes "project.conf" to the data folder. */
+    bool VgenerateProjectWebConfigFile();
+    /** The same at any path. */
+    bool VwriteProjectWebConfigFile (const juce::File& target);
+
+    //==============================================================================
+    // Listeners and plain fields
+
+    void VaddThirdPartyConfigListener (VProject3rdPartyConfigListener* listener);
+    void VremoveThirdPartyConfigListener (VProject3rdPartyConfigListener* listener);
+    void VnotifyThirdPartyConfigListeners();
+
+    /** The current time in milliseconds since 1970 as decimal text, stored and returned. */
+    juce::String VgenerateProjectID();
+    void VsetProjectKey (const juce::String& key);
+
+    int32_t VgetProjectType() const noexcept                    { return projectType; }
+    void VsetProjectType (int32_t type) noexcept                { projectType = type; }
+    const juce::String& VgetProjectID() const noexcept          { return projectID; }
+    const juce::File& VgetProjectFile() const noexcept          { return projectFile; }
+    void VsetProjectFile (const juce::File& file)               { projectFile = file; }
+    const juce::String& VgetCompanyName() const noexcept        { return companyName; }
+    void VsetCompanyName (const juce::String& text)             { companyName = text; }
+    const juce::String& VgetCompanyAddress() const noexcept     { return companyAddress; }
+    void VsetCompanyAddress (const juce::String& text)          { companyAddress = text; }
+    const juce::String& VgetAuthor() const noexcept             { return author; }
+    void VsetAuthor (const juce::String& text)                  { author = text; }
+    const juce::String& VgetDescription() const noexcept        { return description; }
+    void VsetDescription (const juce::String& text)             { description = text; }
+    const juce::String& VgetNote() const noexcept               { return note; }
+    void VsetNote (const juce::String& text)                    { note = text; }
+    const juce::String& VgetProjectKey() const noexcept         { return projectKey; }
+    uint16_t VgetPowerOnPreset() const noexcept                 { return powerOnPreset; }
+    void VsetPowerOnPreset (uint16_t number) noexcept           { powerOnPreset = number; }
+    /** The company, address and author the title blocks of the project's drawings show. */
+    ProjectTexts VgetProjectTexts() const                       { return { companyName, companyAddress, author }; }
+
+    VProjectPresetContainer* VgetPresetContainer() const noexcept   { return presets.get(); }
+    VProjectScheduleContainer* VgetScheduler() const noexcept       { return scheduler.get(); }
+    VDocumentContainer* VgetControlSchematic() const noexcept       { return controlSchematic.get(); }
+    /** Creates the scheduler and the control schematic when either is missing. */
+    void VcreateMissingSubContainers();
+
+private:
+    juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;
+    VBaseDevice* vfindDSPDevice (int32_t componentID) const;
+    /** The dry-run checks of the save; answers whether the save may go on. */
+    bool vconfirmSave();
+    bool vwriteProjectFile (juce::OutputStream& stream);
+
+    int32_t projectType = 0;
+    juce::String projectID;
+    juce::File projectFile;
+    juce::String companyName, companyAddress, author, description, note, projectKey;
+    uint16_t powerOnPreset = VProjectPresetContainer::noPreset;
+    std::unique_ptr<VProjectPresetContainer> presets;
+    std::unique_ptr<VProjectScheduleContainer> scheduler;
+    std::unique_ptr<VDocumentContainer> controlSchematic;
+    juce::Array<VProject3rdPartyConfigListener*> thirdPartyListeners;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProjectContainer)
+};
