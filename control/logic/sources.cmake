@@ -7,6 +7,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLIOModuleComponent.cpp
     control/logic/VCTLLogicModules.cpp
     control/logic/VCTLModuleComponent.cpp
+    control/logic/VCTLNetworkModules.cpp
     control/logic/VCTLNumericModules.cpp
     control/logic/VCTLProcessRunner.cpp
     control/logic/VCTLValueModule.cpp
