@@ -267,6 +267,33 @@ TEST_F (VCTLNetworkModulesTest, TcpServerTimeoutCodesReachTheRunningServer)
     EXPECT_EQ (module->VgetServer()->VgetProcessorIdleLimit(), 10000);
 }
 
+TEST_F (VCTLNetworkModulesTest, TcpServerOnABusyPortLogsAndSendsNowhere)
+{
+    VSimulatedProtocolDevice holder;
+    ASSERT_TRUE (holder.Vlisten());
+    auto* module = network<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 2, 0 }, { 3, 0 } });
+    ASSERT_NE (module, nullptr);
+    EXPECT_EQ (module->VgetServer(), nullptr); // port 0: nothing opened, nothing logged
+    EXPECT_FALSE (log->contains ("Error setting up TCP Server Port"));
+
+    auto* current = module->VgetCurrentValueList();
+    ASSERT_NE (current, nullptr);
+    ASSERT_TRUE (current->VsetValueByKeyParts (0, W, 0, 2, holder.VgetPort()));
+    VTCPServerTimings quick;
+    quick.listenAttempts = 1;
+    quick.clock = std::make_shared<VManualClock>();
+    module->VsetServerTimings (quick);
+    module->VinitializeProcessControl();
+    EXPECT_TRUE (log->contains ("VCTLBTCPIN_CComponent::VinitializeProcessControl: Error setting up TCP Server Port : "
+                                + juce::String (holder.VgetPort())));
+    ASSERT_NE (module->VgetServer(), nullptr); // the failed server stays until release
+
+    set (0, networkBlock ("A"));
+    EXPECT_EQ (pass(), (Changes { change (9, 255, 0, "41") }));
+    EXPECT_TRUE (log->contains ("VTCPServer->VsendMessageToAllConnections: No socket to send on port "
+                                + juce::String (holder.VgetPort())));
+}
+
 //==============================================================================
 TEST_F (VCTLNetworkModulesTest, TcpClientShowsItsConnectionAndPassesBytesBothWays)
 {
