@@ -109,19 +109,22 @@ juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress)
 bool VsendDatagram (juce::DatagramSocket* socket, const juce::String& address, int port,
                     const void* data, int size, int waitMs, int& lastResult)
 {
-    int remaining = size;
-    while (remaining > 0)
+    // An empty block is one zero-length datagram, so the loop runs at least once.
+    int remaining = juce::jmax (0, size);
+    do
     {
         if (socket == nullptr || port <= 0 || port > 65535)
             return false;
         const int handle = socket->getRawSocketHandle();
         if (handle >= 0 && VwaitForSocket (handle, false, waitMs) == 0)
             return false;
-        lastResult = socket->write (address, port, static_cast<const char*> (data) + (size - remaining), remaining);
+        const auto* from = remaining > 0 ? static_cast<const char*> (data) + (size - remaining) : "";
+        lastResult = socket->write (address, port, from, remaining);
         if (lastResult < 0)
             return false;
         remaining -= lastResult;
     }
+    while (remaining > 0);
     return true;
 }
 } // namespace VSocketUtil

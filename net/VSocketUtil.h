@@ -32,7 +32,8 @@ namespace VSocketUtil
         limited broadcast "255.255.255.255". */
     juce::String VgetDirectedBroadcastAddress (const juce::String& interfaceAddress);
 
-    /** Writes all bytes to address:port through the datagram socket, waiting up to
+    /** Writes all bytes to address:port through the datagram socket (an empty block
+        as one zero-length datagram), waiting up to
         `waitMs` for the socket to be writable before each write. False on a missing
         socket, a bad port, a time-out or a failed write; `lastResult` holds the last
         write's result. Exceptions are left to the caller. */

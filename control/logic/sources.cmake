@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLLuaParameterStore.cpp
     control/logic/VCTLLuaRuntime.cpp
     control/logic/VCTLModuleComponent.cpp
+    control/logic/VCTLNetworkModules.cpp
     control/logic/VCTLNumericModules.cpp
     control/logic/VCTLProcessRunner.cpp
     control/logic/VCTLULUA___CComponent.cpp

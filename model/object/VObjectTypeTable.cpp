@@ -17,6 +17,7 @@
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "control/logic/VCTLByteStreamModules.h"
+#include "control/logic/VCTLNetworkModules.h"
 #include "control/logic/VCTLConversionModules.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "control/logic/VCTLLogicModules.h"
@@ -101,13 +102,13 @@ const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", VnewObj
 const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", VnewObject<VCTLBQUEUE_CComponent> };
 const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", VnewObject<VCTLBSTON__CComponent> };
 const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", VnewObject<VCTLBTCPIN_CComponent> };
+const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", VnewObject<VCTLBTCPOUTCComponent> };
 const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", VnewObject<VCTLBTOL___CComponent> };
 const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", VnewObject<VCTLBTON___CComponent> };
-const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLCompilableComponent> };
+const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObject<VCTLBUDPIN_CComponent> };
+const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLBUDPIO_CComponent> };
+const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLBUDPOUTCComponent> };
 const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", VnewObject<VCTLBinaryIOModuleComponent> };
 const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", VnewObject<VCTLLDELAY_CComponent> };
 const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", VnewObject<VCTLCompilableComponent> };

@@ -156,6 +156,35 @@ std::string VLoopbackUdpSink::Vreceive (int timeoutMs)
     return buffer;
 }
 
+bool VLoopbackUdpSink::VreceiveFrom (std::string& bytes, int& sourcePort, int timeoutMs)
+{
+    bytes.clear();
+    sourcePort = 0;
+    if (fd < 0)
+        return false;
+    pollfd entry { fd, POLLIN, 0 };
+    if (::poll (&entry, 1, timeoutMs) != 1)
+        return false;
+    std::string buffer (65535, '\0');
+    sockaddr_in from {};
+    socklen_t fromLength = sizeof (from);
+    const auto result = ::recvfrom (fd, buffer.data(), buffer.size(), 0, (sockaddr*) &from, &fromLength);
+    if (result < 0)
+        return false;
+    buffer.resize ((size_t) result);
+    bytes = buffer;
+    sourcePort = ntohs (from.sin_port);
+    return true;
+}
+
+bool VLoopbackUdpSink::VsendTo (int port, const std::string& bytes)
+{
+    if (fd < 0)
+        return false;
+    auto address = loopbackPeerAddress (port);
+    return ::sendto (fd, bytes.data(), bytes.size(), 0, (sockaddr*) &address, sizeof (address)) == (ssize_t) bytes.size();
+}
+
 //==============================================================================
 namespace VLoopbackPorts
 {

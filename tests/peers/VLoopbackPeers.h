@@ -35,6 +35,11 @@ public:
     int VgetPort() const noexcept         { return port; }
     /** One datagram (up to 65535 bytes), or "" after `timeoutMs` without one. */
     std::string Vreceive (int timeoutMs = 2000);
+    /** One datagram, also an empty one: false after `timeoutMs` without one; the
+        sender's port in `sourcePort`. */
+    bool VreceiveFrom (std::string& bytes, int& sourcePort, int timeoutMs = 2000);
+    /** Sends one datagram from this socket to 127.0.0.1:port. */
+    bool VsendTo (int port, const std::string& bytes);
 
 private:
     int fd = -1;

@@ -4,6 +4,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/logic/VCTLLogicModulesTest.cpp
     tests/control/logic/VCTLModuleComponentTest.cpp
     tests/control/logic/VCTLModulePanelsTest.cpp
+    tests/control/logic/VCTLNetworkModulesTest.cpp
     tests/control/logic/VCTLNumericModulesTest.cpp
     tests/control/logic/VCTLProcessRunnerTest.cpp
     tests/control/logic/VCTLULUA___CComponentTest.cpp
