@@ -1,4 +1,5 @@
 #include "dante/library/db/db_adhoc_resolved.h"
+#include "dante/library/dt_dnssd/dt_dns_service.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,30 @@ TEST_F (DbAdhocResolvedTest, TypeTableAndNameLimits)
     EXPECT_FALSE (db_adhoc_check_name (log, dbAdhocChannel, std::string (64, 'c').c_str()));
     EXPECT_EQ (db_network_update_media_device (network, 0, name32.c_str(), "h", 1, nullptr, nullptr), AUD_ERR_INVALIDPARAMETER);
     EXPECT_EQ (network->num_devices, 0u);
+}
+
+TEST_F (DbAdhocResolvedTest, AdvertisementsFindTheirNetworkByInterface)
+{
+    const db_adhoc_advert advert { "StageA", "_netaudio-arc._udp.", "local.", DT_DNS_FLAG_ADD };
+    const uint32_t loopback = 1;
+    config.num_networks = 2;
+    config.interface_indexes[1] = 7;
+
+    // an unknown index for network 0 is fixed by the first advertisement
+    EXPECT_EQ (db_adhoc_match_network (&config, log, 5, loopback, &advert), 0);
+    EXPECT_EQ (config.interface_indexes[0], 5u);
+    EXPECT_TRUE (logged ("No interface index filter defined for network 0, setting interface index to 5"));
+    EXPECT_EQ (db_adhoc_match_network (&config, log, 7, loopback, &advert), 1);
+    EXPECT_EQ (db_adhoc_match_network (&config, log, 5, loopback, &advert), 0);
+    EXPECT_EQ (db_adhoc_match_network (&config, log, loopback, loopback, &advert), 2) << "loopback is the local network";
+
+    lines.clear();
+    EXPECT_EQ (db_adhoc_match_network (&config, log, 9, loopback, &advert), -1);
+    EXPECT_TRUE (logged ("Ignoring advertisement StageA._netaudio-arc._udp..local. flags=0x00000002 on invalid interface index 9"));
+    config.accept_loopback = 0;
+    EXPECT_EQ (db_adhoc_match_network (&config, log, loopback, loopback, &advert), -1);
+    config.network_mask = 0x1;
+    EXPECT_EQ (db_adhoc_match_network (&config, log, 7, loopback, &advert), -1) << "network 1 is not in use";
 }
 
 TEST_F (DbAdhocResolvedTest, DevicesFromTheirTxtRecords)

@@ -132,6 +132,32 @@ const db_adhoc_type db_adhoc_types[DB_ADHOC_NUM_TYPES] = {
       db_adhoc_browse_ziz_device_resolved, db_adhoc_browse_ziz_device_lost, 32 },
 };
 
+int db_adhoc_match_network (db_browse_config* config, aud_log_t* log, uint32_t interface_index,
+                            uint32_t loopback_index, const db_adhoc_advert* advert)
+{
+    const unsigned networks = config->num_networks < DB_MAX_NETWORKS ? config->num_networks : DB_MAX_NETWORKS;
+    const auto used = [config] (unsigned n) { return (config->network_mask & (1u << n)) != 0; };
+    for (unsigned n = 0; n < networks; ++n)
+        if (used (n) && interface_index != 0 && config->interface_indexes[n] == interface_index)
+            return (int) n;
+    if (config->accept_loopback != 0 && loopback_index != 0 && interface_index == loopback_index)
+        return (int) networks;
+    for (unsigned n = 0; n < networks; ++n)
+        if (used (n) && interface_index != 0 && config->interface_indexes[n] == 0)
+        {
+            aud_log (log, AUD_LOG_WARNING, "%s: No interface index filter defined for network %u, setting interface index to %d\n",
+                     dbAdhocTag, n, (int) interface_index);
+            config->interface_indexes[n] = interface_index;
+            return (int) n;
+        }
+    aud_log (log, AUD_LOG_DEBUG, "%s: Ignoring advertisement %s.%s.%s flags=0x%08x on invalid interface index %d", dbAdhocTag,
+             advert != nullptr && advert->name != nullptr ? advert->name : "",
+             advert != nullptr && advert->type != nullptr ? advert->type : "",
+             advert != nullptr && advert->domain != nullptr ? advert->domain : "",
+             advert != nullptr ? advert->flags : 0u, (int) interface_index);
+    return -1;
+}
+
 int db_adhoc_find_type (const char* type)
 {
     if (type == nullptr)

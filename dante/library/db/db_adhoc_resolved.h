@@ -50,6 +50,23 @@ struct db_adhoc_type
 /** The six browsed types in table order (bit i is row i). */
 extern const db_adhoc_type db_adhoc_types[DB_ADHOC_NUM_TYPES];
 
+/** What a browse reply carries besides its interface. */
+struct db_adhoc_advert
+{
+    const char* name;
+    const char* type;
+    const char* domain;
+    uint32_t flags;
+};
+
+/** The network an advertisement seen on `interface_index` belongs to: a configured
+    network (in the mask) with that index; else, when loopback advertisements are
+    accepted and it came on the loopback interface, the local network (the index equal
+    to the number of networks); else the first configured network whose index is still
+    0, which takes this index (logged). -1 (logged) when none matches. */
+int db_adhoc_match_network (db_browse_config* config, aud_log_t* log, uint32_t interface_index,
+                            uint32_t loopback_index, const db_adhoc_advert* advert);
+
 /** The row of a full type ("_netaudio-chan._udp."), or -1. */
 int db_adhoc_find_type (const char* type);
 
