@@ -12,6 +12,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/CmmClientTest.cpp
     tests/dante/DbAdhocResolvedTest.cpp
     tests/dante/DbNetworkTest.cpp
+    tests/dante/DbResolvePoolTest.cpp
     tests/dante/DbSapBrowseTest.cpp
     tests/dante/DbSdpTest.cpp
     tests/dante/CmmMessageTest.cpp
