@@ -149,3 +149,28 @@ TEST_F (DbResolvePoolTest, FailuresAreReported)
     const int ready = socketOf ("B");
     EXPECT_EQ (db_resolve_pool_process (pool, &ready, 1, &now), AUD_ERR_DNSSDFAIL);
 }
+
+TEST_F (DbResolvePoolTest, BrowseRepliesQueueOrRemove)
+{
+    const char* arc = "_netaudio-arc._udp.";
+    EXPECT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 3, DT_DNS_ERR_UNKNOWN, "A", arc, "local."), AUD_ERR_DNSSDFAIL);
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 9, DT_DNS_OK, "Elsewhere", arc, "local."), AUD_SUCCESS);
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 3, DT_DNS_OK, "Odd", "_http._tcp.", "local."), AUD_SUCCESS);
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 3, DT_DNS_OK, std::string (32, 'n').c_str(), arc, "local."), AUD_SUCCESS);
+    EXPECT_TRUE (pool->waiting.empty()) << "unconfigured interface, unknown type and long name are skipped";
+
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 3, DT_DNS_OK, "StageA", arc, "local."), AUD_SUCCESS);
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, DT_DNS_FLAG_ADD, 1, DT_DNS_OK, "Local", arc, "local."), AUD_SUCCESS);
+    ASSERT_EQ (pool->waiting.size(), 2u);
+    EXPECT_EQ (pool->waiting[1]->network, 1u) << "the loopback interface is the local network";
+    ASSERT_EQ (db_resolve_pool_process (pool, nullptr, 0, &now), AUD_SUCCESS);
+    answer ("StageA", 3);
+    const int ready = socketOf ("StageA");
+    ASSERT_EQ (db_resolve_pool_process (pool, &ready, 1, &now), AUD_SUCCESS);
+    ASSERT_NE (db_network_find_device (network, "StageA"), nullptr);
+
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, 0, 3, DT_DNS_OK, "StageA", arc, "local."), AUD_SUCCESS);
+    EXPECT_EQ (db_network_find_device (network, "StageA"), nullptr);
+    ASSERT_EQ (db_resolve_pool_browse_reply (pool, 0, 1, DT_DNS_OK, "Local", arc, "local."), AUD_SUCCESS);
+    EXPECT_TRUE (pool->running.empty()) << "a lost advertisement ends its resolve";
+}

@@ -99,7 +99,7 @@ namespace
     }
 }
 
-aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, const db_browse_config* config,
+aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, db_browse_config* config,
                                uint32_t loopback_index, db_resolve_pool** out)
 {
     if (network == nullptr || config == nullptr || out == nullptr)
@@ -150,6 +150,44 @@ aud_error db_resolve_pool_queue (db_resolve_pool* pool, unsigned net, unsigned t
         delete r;
         return AUD_ERR_NOMEMORY;
     }
+    return AUD_SUCCESS;
+}
+
+aud_error db_resolve_pool_browse_reply (db_resolve_pool* pool, uint32_t flags, uint32_t interface_index,
+                                        dt_dns_error error, const char* name, const char* type, const char* domain)
+{
+    if (pool == nullptr)
+        return AUD_ERR_INVALIDPARAMETER;
+    const char* safe_name = name != nullptr ? name : "";
+    const char* safe_type = type != nullptr ? type : "";
+    const char* safe_domain = domain != nullptr ? domain : "";
+    if (error != DT_DNS_OK)
+    {
+        aud_log (pool->log, AUD_LOG_WARNING, "%s: browse %s.%s.%s failed: %d\n", dbResolveTag, safe_name, safe_type,
+                 safe_domain, (int) error);
+        return AUD_ERR_DNSSDFAIL;
+    }
+    const db_adhoc_advert advert { safe_name, safe_type, safe_domain, flags };
+    const int net = db_adhoc_match_network (pool->config, pool->log, interface_index, pool->loopback_index, &advert);
+    if (net < 0)
+        return AUD_SUCCESS;
+    aud_log (pool->log, AUD_LOG_DEBUG, "%s: name=\"%s\" type=\"%s\" domain=\"%s\" flags=0x%08x intf=%u (net=%u)\n",
+             dbResolveTag, safe_name, safe_type, safe_domain, flags, interface_index, (unsigned) net);
+    const int row = db_adhoc_find_type (safe_type);
+    if (row < 0)
+    {
+        aud_log (pool->log, AUD_LOG_WARNING, "%s: unknown service type %s\n", dbResolveTag, safe_type);
+        return AUD_SUCCESS;
+    }
+    if (! db_adhoc_check_name (pool->log, (unsigned) row, safe_name))
+        return AUD_SUCCESS;
+    if ((flags & DT_DNS_FLAG_ADD) != 0)
+        return db_resolve_pool_queue (pool, (unsigned) net, (unsigned) row, safe_name);
+
+    bool changed = false;
+    db_adhoc_types[row].lost (pool->network, pool->log, (unsigned) net, safe_name, &changed);
+    pool->network_changed = pool->network_changed || changed;
+    db_resolve_pool_forget (pool, (unsigned) net, safe_name);
     return AUD_SUCCESS;
 }
 

@@ -42,7 +42,7 @@ struct db_resolve_pool
 {
     db_network* network;
     aud_log_t* log;
-    const db_browse_config* config;
+    db_browse_config* config;           // a browse reply may fix network 0's interface
     uint32_t loopback_index;            // interface of the local network
     bool accept_port_zero;
     std::vector<db_resolve*> running;
@@ -51,13 +51,19 @@ struct db_resolve_pool
     bool network_changed;
 };
 
-aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, const db_browse_config* config,
+aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, db_browse_config* config,
                                uint32_t loopback_index, db_resolve_pool** out);
 /** Ends every resolve and frees the pool. */
 void db_resolve_pool_delete (db_resolve_pool* pool);
 
 /** Queues a resolve of an added advertisement (row of db_adhoc_types). */
 aud_error db_resolve_pool_queue (db_resolve_pool* pool, unsigned net, unsigned type, const char* name);
+/** One browse reply: an added advertisement on a known network with a valid name is
+    queued for resolving; a removed one goes to its kind's lost handler and takes its
+    resolves along. Anything else is logged and skipped; DNSSDFAIL for a failed reply. */
+aud_error db_resolve_pool_browse_reply (db_resolve_pool* pool, uint32_t flags, uint32_t interface_index,
+                                        dt_dns_error error, const char* name, const char* type, const char* domain);
+
 /** Drops every running or waiting resolve of that name on that network. */
 void db_resolve_pool_forget (db_resolve_pool* pool, unsigned net, const char* name);
 
