@@ -10,6 +10,11 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudStringTest.cpp
     tests/dante/AudTimeTest.cpp
     tests/dante/CmmClientTest.cpp
+    tests/dante/DbAdhocResolvedTest.cpp
+    tests/dante/DbNetworkTest.cpp
+    tests/dante/DbResolvePoolTest.cpp
+    tests/dante/DbSapBrowseTest.cpp
+    tests/dante/DbSdpTest.cpp
     tests/dante/CmmMessageTest.cpp
     tests/dante/DrChannelTest.cpp
     tests/dante/DrDeviceAddressesTest.cpp

@@ -11,12 +11,14 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
+    tests/fuzz/targets/dante_channel_advertisement.cpp
     tests/fuzz/targets/dante_domain_list.cpp
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
     tests/fuzz/targets/dante_routing_answer.cpp
     tests/fuzz/targets/dante_routing_channels.cpp
     tests/fuzz/targets/dante_routing_message.cpp
+    tests/fuzz/targets/dante_sap_datagram.cpp
     tests/fuzz/targets/dante_text.cpp
     tests/fuzz/targets/dante_tls_frame_header.cpp
     tests/fuzz/targets/dante_txt_records.cpp
