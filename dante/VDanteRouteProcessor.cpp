@@ -1,0 +1,286 @@
+#include "dante/VDanteRouteProcessor.h"
+
+#include "core/VLog.h"
+#include "dante/VDanteProcessDevice.h"
+#include "dante/library/aud/aud_error.h"
+#include "dante/library/dr/dr_device.h"
+
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+    std::unique_ptr<VDanteRouteProcessor>& danteRouteProcessorInstance()
+    {
+        static std::unique_ptr<VDanteRouteProcessor> instance;
+        return instance;
+    }
+
+    std::mutex& danteRouteProcessorInstanceLock()
+    {
+        static std::mutex instanceLock;
+        return instanceLock;
+    }
+
+    juce::String danteRouteRequestIdText (uintptr_t requestId)
+    {
+        char text[32];
+        std::snprintf (text, sizeof (text), "0x%lx", (unsigned long) requestId);
+        return text;
+    }
+
+    void danteRoutePingResult (dr_device*, dr_request* request, aud_error error)
+    {
+        VDanteRouteProcessor::VgetInstance().VdanteRoutingPingHandler ((uintptr_t) request, error == AUD_SUCCESS);
+    }
+}
+
+VDanteRouteProcessor& VDanteRouteProcessor::VgetInstance()
+{
+    std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
+    auto& instance = danteRouteProcessorInstance();
+    if (instance == nullptr)
+        instance = std::make_unique<VDanteRouteProcessor>();
+    return *instance;
+}
+
+void VDanteRouteProcessor::VdeleteInstance()
+{
+    std::unique_ptr<VDanteRouteProcessor> old;
+    {
+        std::lock_guard<std::mutex> guard (danteRouteProcessorInstanceLock());
+        old = std::move (danteRouteProcessorInstance());
+    }
+}
+
+VDanteRouteProcessor::VDanteRouteProcessor() = default;
+VDanteRouteProcessor::~VDanteRouteProcessor() = default;
+
+void VDanteRouteProcessor::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    const juce::ScopedLock guard (tableLock);
+    clock = std::move (newClock);
+}
+
+VNetworkClock& VDanteRouteProcessor::vclock() const
+{
+    return clock != nullptr ? *clock : VNetworkClock::VgetSystemClock();
+}
+
+// ----------------------------------------------------------------------------------
+// Request table
+
+int VDanteRouteProcessor::vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown)
+{
+    int slot = -1;
+    if (highWaterMark < maxRequests)
+    {
+        slot = highWaterMark++;
+    }
+    else
+    {
+        for (int i = 0; i < maxRequests; ++i)
+        {
+            if (table[(size_t) i].requestId == 0 && table[(size_t) i].kind == 0)
+            {
+                slot = i;
+                break;
+            }
+        }
+    }
+    if (slot < 0)
+        return -1;
+
+    auto& entry = table[(size_t) slot];
+    entry.requestId = 0;
+    entry.device = device;
+    entry.countDown = countDown;
+    entry.kind = kind;
+    return slot;
+}
+
+int VDanteRouteProcessor::vaddOutstandingRequest (VDanteProcessDevice* device, int kind, int countDown)
+{
+    for (int attempt = 0; attempt < fullTableAttempts; ++attempt)
+    {
+        {
+            const juce::ScopedLock guard (tableLock);
+            const int slot = vtakeFreeSlot (device, kind, countDown);
+            if (slot >= 0)
+            {
+                // Spread requests out: a burst of changes must not flood the devices.
+                auto& time = vclock();
+                const juce::int64 now = time.VgetMilliseconds();
+                if (lastRequestTime + requestSpacingMs > now)
+                {
+                    time.Vsleep ((int) (lastRequestTime + requestSpacingMs - now));
+                    lastRequestTime += requestSpacingMs;
+                }
+                else
+                {
+                    lastRequestTime = now;
+                }
+                return slot;
+            }
+        }
+        // The wait for a free slot is taken without the lock, so results can free one.
+        vclock().Vsleep (fullTableWaitMs);
+    }
+    return -1;
+}
+
+void VDanteRouteProcessor::vsetOutstandingRequestId (int slot, uintptr_t requestId)
+{
+    if (slot < 0 || slot >= maxRequests)
+        return;
+    const juce::ScopedLock guard (tableLock);
+    if (table[(size_t) slot].kind != 0)
+        table[(size_t) slot].requestId = requestId;
+}
+
+VDanteProcessDevice* VDanteRouteProcessor::vclearOutstandingRequest (uintptr_t requestId)
+{
+    const juce::ScopedLock guard (tableLock);
+    // Id 0 marks a reserved slot whose request was never sent: no result answers it.
+    if (requestId != 0)
+    {
+        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
+        {
+            auto& entry = table[(size_t) i];
+            if (entry.requestId != requestId)
+                continue;
+
+            auto* device = entry.device;
+            entry = Slot {};
+            if (i == highWaterMark - 1)
+                --highWaterMark;
+            if (device != nullptr)
+                device->VclearPendingUpdateRequest (requestId);
+            return device;
+        }
+    }
+
+    VUtility::VlogMessageString (1, "VDanteRouteProcessor->vclearOutstandingRequest: *** NOT FOUND ID:"
+                                        + danteRouteRequestIdText (requestId));
+    return nullptr;
+}
+
+void VDanteRouteProcessor::VclearOutstandingDeviceRequest (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+        return;
+    const juce::ScopedLock guard (tableLock);
+    int newMark = 0;
+    for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
+    {
+        auto& entry = table[(size_t) i];
+        if (entry.kind != 0 && entry.device == device)
+            entry = Slot {};
+        else if (entry.kind != 0)
+            newMark = i + 1;
+    }
+    highWaterMark = newMark;
+}
+
+void VDanteRouteProcessor::vcheckRequestTimeOut()
+{
+    std::vector<std::pair<uintptr_t, VDanteProcessDevice*>> expired;
+    std::vector<std::pair<VDanteProcessDevice*, int>> timedOut;
+    {
+        const juce::ScopedLock guard (tableLock);
+        int newMark = 0;
+        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
+        {
+            auto& entry = table[(size_t) i];
+            if (entry.kind == 0 || entry.countDown < 0)
+                continue;
+
+            if (--entry.countDown < 0)
+            {
+                expired.emplace_back (entry.requestId, entry.device);
+                bool listed = false;
+                for (const auto& seen : timedOut)
+                    listed = listed || seen.first == entry.device;
+                if (! listed)
+                    timedOut.emplace_back (entry.device, entry.kind);
+                entry = Slot {};
+            }
+            else
+            {
+                newMark = i + 1;
+            }
+        }
+        highWaterMark = newMark;
+    }
+
+    for (const auto& request : expired)
+        if (request.second != nullptr && request.first != 0)
+            request.second->VclearPendingUpdateRequest (request.first);
+
+    for (const auto& report : timedOut)
+    {
+        auto* device = report.first;
+        const int kind = report.second;
+        listeners.Vcall ([device, kind] (VDanteProcessorListener& l) { l.VdanteDeviceRequestTimeOutHandler (device, kind); });
+    }
+}
+
+int VDanteRouteProcessor::VgetNumberOfOutstandingRequests() const
+{
+    const juce::ScopedLock guard (tableLock);
+    int used = 0;
+    for (const auto& entry : table)
+        used += entry.kind != 0 ? 1 : 0;
+    return used;
+}
+
+// ----------------------------------------------------------------------------------
+// Ping
+
+void VDanteRouteProcessor::VpingDevice (VDanteProcessDevice* device, bool retry)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VpingDevice: Null ProcessDevice. Abort!");
+        return;
+    }
+
+    if (device->pingPending == 0)
+        device->pingRetriesLeft = 10;
+    else if (retry)
+        --device->pingRetriesLeft;
+    device->pingPending = 1;
+
+    const int slot = vaddOutstandingRequest (device, VDanteRequestKind::ping, 2);
+    if (slot < 0 || slot >= maxRequests)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VpingDevice: Too many outstanding requests! Abort!");
+        return;
+    }
+
+    if (device->routingDevice == nullptr)
+        return;
+
+    dr_request* request = nullptr;
+    const aud_error result = dr_device_ping (device->routingDevice, danteRoutePingResult, &request);
+    if (result != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VpingDevice: Cannot Ping device:\"" + device->name
+                                            + " Reason:" + aud_error_to_string (result, errorText));
+        return;
+    }
+    vsetOutstandingRequestId (slot, (uintptr_t) request);
+}
+
+void VDanteRouteProcessor::VdanteRoutingPingHandler (uintptr_t requestId, bool succeeded)
+{
+    auto* device = vclearOutstandingRequest (requestId);
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VdanteRoutingPingHandler: Unknown request ID. Not handled!");
+        return;
+    }
+    listeners.Vcall ([device, succeeded] (VDanteProcessorListener& l) { l.VdanteDevicePingResultHandler (device, succeeded); });
+}

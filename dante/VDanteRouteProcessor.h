@@ -1,0 +1,127 @@
+#pragma once
+
+#include "dante/VDanteListenerList.h"
+#include "dante/VDanteListeners.h"
+#include "net/VNetworkClock.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+struct dapi_env;
+struct dr_devices;
+class VDanteProcessDevice;
+
+/** Kinds of outstanding requests, shared by the routing and ConMon processors. */
+namespace VDanteRequestKind
+{
+    enum
+    {
+        conMonRequest = 1,
+        conMonKeepAlive = 2,
+        routingRequest = 3,
+        ping = 4,
+        channelSubscribe = 5,
+        capability = 6,
+        routingUpdate = 7,
+        channelOperation = 8
+    };
+}
+
+/**
+    Drives the routing part of the Dante control library for the application: the
+    table of at most 100 outstanding routing requests with a count-down in sweeps,
+    its time-out sweep, and the requests that bring a device online.
+
+    Reservations are spaced at least 50 ms apart across all callers; with a full
+    table a reservation waits up to ten times 1000 ms for a free slot. Both waits
+    read the processor's `VNetworkClock`, so tests hand in a clock they move.
+
+    Request ids are the library's request handles (pointers), so they are kept
+    pointer-sized. Results and time-outs reach the processor listeners on the Dante
+    processing thread, without a lock held. Lock order: the table lock before a
+    process device's lock.
+*/
+class VDanteRouteProcessor
+{
+public:
+    static constexpr int maxRequests = 100;
+    static constexpr int requestSpacingMs = 50;
+    static constexpr int fullTableWaitMs = 1000;
+    static constexpr int fullTableAttempts = 10;
+
+    static VDanteRouteProcessor& VgetInstance();
+    static void VdeleteInstance();
+
+    VDanteRouteProcessor();
+    ~VDanteRouteProcessor();
+
+    /** The clock of the spacing and full-table waits (the system clock by default). */
+    void VsetClock (std::shared_ptr<VNetworkClock> clock);
+
+    void VaddDanteProcessorListener (VDanteProcessorListener* listener)    { listeners.Vadd (listener); }
+    void VremoveDanteProcessorListener (VDanteProcessorListener* listener) { listeners.Vremove (listener); }
+
+    void VsetEnvironment (dapi_env* environment)     { env = environment; }
+    void VsetRoutingDevices (dr_devices* devices)    { routingDevices = devices; }
+    dr_devices* VgetRoutingDevices() const noexcept  { return routingDevices; }
+
+    // ------------------------------------------------------------------------------
+    // Request table
+
+    /** Reserves a slot for a request of that kind: its index 0..99, or -1 when no slot
+        came free within ten waits. */
+    int vaddOutstandingRequest (VDanteProcessDevice* device, int kind, int countDown);
+
+    /** Writes the library's request id into a reserved slot. */
+    void vsetOutstandingRequestId (int slot, uintptr_t requestId);
+
+    /** Frees the slot of a request id and answers its device; an id not in the table
+        is logged and answers null. */
+    VDanteProcessDevice* vclearOutstandingRequest (uintptr_t requestId);
+
+    /** Frees every slot of the device (when the device is forgotten). */
+    void VclearOutstandingDeviceRequest (VDanteProcessDevice* device);
+
+    /** One time-out sweep: counts every request down, frees those that ran out and
+        reports each timed-out device once (with the kind first found) to the listeners. */
+    void vcheckRequestTimeOut();
+
+    /** The number of slots in use (tests and diagnostics). */
+    int VgetNumberOfOutstandingRequests() const;
+
+    // ------------------------------------------------------------------------------
+    // Device operations
+
+    /** Pings the device; without a routing handle the slot is only reserved, so the
+        request times out and the retry logic of the caller runs. */
+    void VpingDevice (VDanteProcessDevice* device, bool retry);
+
+    /** A ping result of the library (run on the processing thread). */
+    void VdanteRoutingPingHandler (uintptr_t requestId, bool succeeded);
+
+private:
+    struct Slot
+    {
+        uintptr_t requestId = 0;
+        VDanteProcessDevice* device = nullptr;
+        int countDown = -1;
+        int kind = 0;
+    };
+
+    mutable juce::CriticalSection tableLock;
+    dapi_env* env = nullptr;
+    dr_devices* routingDevices = nullptr;
+    juce::int64 lastRequestTime = 0;
+    VDanteListenerList<VDanteProcessorListener> listeners;
+    int highWaterMark = 0;
+    std::array<Slot, maxRequests> table {};
+    std::shared_ptr<VNetworkClock> clock;
+
+    VNetworkClock& vclock() const;
+    int vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown);
+
+    JUCE_DECLARE_NON_COPYABLE (VDanteRouteProcessor)
+};

@@ -1,0 +1,201 @@
+#include "dante/VDanteProcessDevice.h"
+#include "dante/VDanteRouteProcessor.h"
+
+#include "net/VNetTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** A manual clock that can run a step whenever a caller waits. */
+class VDanteRouteTestClock : public VManualClock
+{
+public:
+    void Vsleep (int milliseconds) override
+    {
+        VManualClock::Vsleep (milliseconds);
+        waits.push_back (milliseconds);
+        if (onSleep)
+            onSleep (milliseconds);
+    }
+
+    std::vector<int> waits;
+    std::function<void (int)> onSleep;
+};
+
+/** Records the time-outs and ping results the route processor reports. */
+class VDanteRouteRecordingListener : public VDanteProcessorListener
+{
+public:
+    std::vector<std::pair<VDanteProcessDevice*, int>> timeOuts;
+    std::vector<std::pair<VDanteProcessDevice*, bool>> pings;
+
+    void VdanteDeviceRequestTimeOutHandler (VDanteProcessDevice* d, int kind) override { timeOuts.emplace_back (d, kind); }
+    void VdanteDevicePingResultHandler (VDanteProcessDevice* d, bool ok) override        { pings.emplace_back (d, ok); }
+
+    void VdanteConMonInitConnectionFailedHandler (const juce::String&) override {}
+    void VdanteConMonKeepAliveRegistrationStatusHandler (VDanteProcessDevice*, bool) override {}
+    void VdanteDeviceNodeChangedHandler (const juce::String&, int) override {}
+    void VdanteDeviceKeepAliveMessageDetectedHandler (VDanteProcessDevice*, uint16_t) override {}
+    void VdanteDevicePingRequestHandler (VDanteProcessDevice*, bool) override {}
+    void VdanteReceiveChannelChangedHandler (VDanteProcessDevice*) override {}
+    void VdanteReceiveFlowChangedHandler (VDanteProcessDevice*) override {}
+    void VdanteTransmitChannelChangedHandler (VDanteProcessDevice*) override {}
+    void VdanteTransmitLabelChangedHandler (VDanteProcessDevice*) override {}
+    void VdantePropertyChangedHandler (VDanteProcessDevice*) override {}
+    void VdanteDeviceInfoUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceInterfaceUpdateHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceInterfaceOnlineStatusUpdateHandler (VDanteProcessDevice*, int, uint8_t, uint32_t) override {}
+    void VdeviceInterfaceDetailUpdateHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceVersionsUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceSampleRateUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceEncodingUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceClockSyncStateUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceClockingStateUpdateHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceIfstatUpdateHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceUnicastPerformanceUpdateHandler (VDanteProcessDevice*) override {}
+    void VdeviceNumberOfDanteIOUpdateHandler (VDanteProcessDevice*, int, int) override {}
+    void VdeviceDanteTransmitChannelNameChangedHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceDanteTransmitChannelInfoChangedHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceDanteReceiveChannelNameChangedHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceDanteReceiveChannelConnectionChangedHandler (VDanteProcessDevice*, int) override {}
+    void VdeviceDanteReceiveChannelInfoChangedHandler (VDanteProcessDevice*, int) override {}
+    void VdanteCMMActiveInterfaceChangedHandler (const juce::String&) override {}
+    void VdanteCMMInterfaceListChangedHandler (const juce::StringArray&) override {}
+};
+
+
+class VDanteRouteProcessorTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        clock = std::make_shared<VDanteRouteTestClock>();
+        processor = std::make_unique<VDanteRouteProcessor>();
+        processor->VsetClock (clock);
+        processor->VaddDanteProcessorListener (&listener);
+    }
+
+    void fillTable()
+    {
+        for (int i = 0; i < VDanteRouteProcessor::maxRequests; ++i)
+        {
+            ASSERT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::channelOperation, 10), i);
+            processor->vsetOutstandingRequestId (i, (uintptr_t) (0x1000 + i));
+        }
+        clock->waits.clear();
+    }
+
+    std::shared_ptr<VDanteRouteTestClock> clock;
+    std::unique_ptr<VDanteRouteProcessor> processor;
+    VDanteRouteRecordingListener listener;
+    VDanteProcessDevice device;
+};
+
+TEST_F (VDanteRouteProcessorTest, ReservationsAreSpacedFiftyMillisecondsApart)
+{
+    EXPECT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2), 0);
+    EXPECT_TRUE (clock->waits.empty());
+    EXPECT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2), 1);
+    EXPECT_EQ (clock->waits, (std::vector<int> { 50 }));
+
+    // A quiet spell needs no wait.
+    clock->Vadvance (500);
+    clock->waits.clear();
+    EXPECT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2), 2);
+    EXPECT_TRUE (clock->waits.empty());
+}
+
+TEST_F (VDanteRouteProcessorTest, FullTableWaitsTenTimesThenAnswersMinusOne)
+{
+    fillTable();
+    EXPECT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2), -1);
+    EXPECT_EQ (clock->waits, std::vector<int> (10, 1000));
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 100);
+}
+
+TEST_F (VDanteRouteProcessorTest, FullTableTakesASlotFreedDuringTheWait)
+{
+    fillTable();
+    int waitsSeen = 0;
+    clock->onSleep = [&] (int ms) {
+        if (ms == 1000 && ++waitsSeen == 3)
+            processor->vclearOutstandingRequest (0x1000 + 42);
+    };
+    EXPECT_EQ (processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2), 42);
+    EXPECT_EQ (waitsSeen, 3);
+}
+
+TEST_F (VDanteRouteProcessorTest, UnknownResultIsLoggedAndChangesNothing)
+{
+    VLogCapture log;
+    const int slot = processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2);
+    processor->vsetOutstandingRequestId (slot, 0x99);
+
+    processor->VdanteRoutingPingHandler (0x2a, true);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->vclearOutstandingRequest: *** NOT FOUND ID:0x2a"));
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 1);
+    EXPECT_TRUE (listener.pings.empty());
+
+    // The known id frees its slot and reaches the listeners.
+    processor->VdanteRoutingPingHandler (0x99, true);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+    ASSERT_EQ (listener.pings.size(), 1u);
+    EXPECT_EQ (listener.pings[0].first, &device);
+
+    // A reserved slot that was never sent (id 0) is not answered by an id of 0.
+    processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2);
+    EXPECT_EQ (processor->vclearOutstandingRequest (0), nullptr);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 1);
+}
+
+TEST_F (VDanteRouteProcessorTest, UnansweredPingTimesOutOnTheThirdSweep)
+{
+    device.name = "StageA";
+    processor->VpingDevice (&device, false);
+    EXPECT_EQ (device.pingRetriesLeft, 10);
+    EXPECT_EQ (device.pingPending, 1);
+
+    processor->vcheckRequestTimeOut();
+    processor->vcheckRequestTimeOut();
+    EXPECT_TRUE (listener.timeOuts.empty());
+    processor->vcheckRequestTimeOut();
+    ASSERT_EQ (listener.timeOuts.size(), 1u);
+    EXPECT_EQ (listener.timeOuts[0], std::make_pair (&device, (int) VDanteRequestKind::ping));
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+
+    // A retry counts down; one device is reported once per sweep.
+    processor->VpingDevice (&device, true);
+    EXPECT_EQ (device.pingRetriesLeft, 9);
+    processor->vaddOutstandingRequest (&device, VDanteRequestKind::channelOperation, 2);
+    for (int i = 0; i < 3; ++i)
+        processor->vcheckRequestTimeOut();
+    EXPECT_EQ (listener.timeOuts.size(), 2u);
+}
+
+TEST_F (VDanteRouteProcessorTest, TimeOutAndDeviceClearKeepPendingUpdateAndMarkRight)
+{
+    VDanteProcessDevice other;
+    const int a = processor->vaddOutstandingRequest (&device, VDanteRequestKind::routingUpdate, 0);
+    const int b = processor->vaddOutstandingRequest (&other, VDanteRequestKind::routingUpdate, 10);
+    const int c = processor->vaddOutstandingRequest (&device, VDanteRequestKind::routingUpdate, 10);
+    processor->vsetOutstandingRequestId (a, 0x10);
+    processor->vsetOutstandingRequestId (b, 0x20);
+    processor->vsetOutstandingRequestId (c, 0x30);
+    device.VsetPendingUpdateRequest (0x10);
+
+    processor->vcheckRequestTimeOut();
+    processor->vcheckRequestTimeOut();
+    EXPECT_FALSE (device.VhasPendingUpdateRequest());
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+
+    processor->VclearOutstandingDeviceRequest (&device);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 1);
+    EXPECT_EQ (processor->vclearOutstandingRequest (0x20), &other);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+}
