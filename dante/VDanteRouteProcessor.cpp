@@ -1,7 +1,9 @@
 #include "dante/VDanteRouteProcessor.h"
 
 #include "core/VLog.h"
+#include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteProcessDevice.h"
+#include "dante/VDanteProcessDeviceList.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/dr/dr_device.h"
 
@@ -28,6 +30,12 @@ namespace
         char text[32];
         std::snprintf (text, sizeof (text), "0x%lx", (unsigned long) requestId);
         return text;
+    }
+
+    void danteRouteStateChanged (dr_device* device, uint32_t changes)
+    {
+        if ((changes & DR_DEVICE_CHANGE_STATE) != 0)
+            VDanteRouteProcessor::VgetInstance().VdanteRoutingDeviceStatusChangedHandler (device);
     }
 
     void danteRoutePingResult (dr_device*, dr_request* request, aud_error error)
@@ -233,6 +241,69 @@ int VDanteRouteProcessor::VgetNumberOfOutstandingRequests() const
     for (const auto& entry : table)
         used += entry.kind != 0 ? 1 : 0;
     return used;
+}
+
+// ----------------------------------------------------------------------------------
+// Opening, closing and state changes
+
+void VDanteRouteProcessor::VopenDevice (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VopenDevice: Null ProcessDevice. Abort!");
+        return;
+    }
+
+    dr_device* opened = nullptr;
+    const aud_error result = dr_device_open (routingDevices, device->name.toRawUTF8(), &opened);
+    device->routingDevice = result == AUD_SUCCESS ? opened : nullptr;
+    device->routingOpenPending = 1;
+    device->routingCapable = 0;
+    device->openWaitTicks = 0;
+
+    if (result == AUD_SUCCESS)
+        dr_device_set_state_changed_callback (opened, danteRouteStateChanged);
+    else
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VopenDevice: Cannot Open device:\"" + device->name + "\"");
+}
+
+void VDanteRouteProcessor::VcloseDevice (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VcloseDevice: Null ProcessDevice. Abort!");
+        return;
+    }
+    if (device->routingDevice != nullptr)
+        dr_device_close (device->routingDevice);
+    device->routingDevice = nullptr;
+}
+
+void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* routingDevice)
+{
+    if (routingDevice == nullptr || ! VDanteProcessDeviceList::VhasInstance())
+        return;
+    const char* name = dr_device_get_name (routingDevice);
+    auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (juce::String::fromUTF8 (name != nullptr ? name : ""));
+    if (device == nullptr)
+        return;
+
+    switch (dr_device_get_state (routingDevice))
+    {
+        case DR_DEVICE_STATE_ERROR:
+        {
+            const char* action = dr_device_get_error_action (routingDevice);
+            VUtility::VlogMessageString (1, juce::String ("VDanteRouteProcessor->VdanteRoutingDeviceStatusChangedHandler:")
+                                                + "Device has entered the ERROR state: action='"
+                                                + juce::String::fromUTF8 (action != nullptr ? action : "") + ")'");
+            break;
+        }
+        case DR_DEVICE_STATE_RESOLVED:
+            VDanteBrowseProcessor::VgetInstance().VqueueDelayedDeviceAction (device, VDanteBrowseProcessor::capabilityQuery);
+            break;
+        default:
+            break;
+    }
 }
 
 // ----------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 
 struct dapi_env;
 struct dr_devices;
+struct dr_device;
 class VDanteProcessDevice;
 
 /** Kinds of outstanding requests, shared by the routing and ConMon processors. */
@@ -94,6 +95,19 @@ public:
 
     // ------------------------------------------------------------------------------
     // Device operations
+
+    /** Opens the device's routing connection by its name. Whatever the result the
+        device is marked open pending (not routing-capable) with its wait ticks at 0;
+        on success the state-change handler is installed. */
+    void VopenDevice (VDanteProcessDevice* device);
+    /** Closes the device's routing connection; the handle becomes null. */
+    void VcloseDevice (VDanteProcessDevice* device);
+
+    /** A routing device's state change (only state changes get here): ERROR is
+        logged, RESOLVED queues a capability query 100 ms later on the processing
+        thread object. The ACTIVE state's channel read comes with the background
+        update. Nothing happens for a name that has no process device. */
+    void VdanteRoutingDeviceStatusChangedHandler (dr_device* routingDevice);
 
     /** Pings the device; without a routing handle the slot is only reserved, so the
         request times out and the retry logic of the caller runs. */

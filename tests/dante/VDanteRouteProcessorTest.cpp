@@ -1,5 +1,11 @@
+#include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteProcessDevice.h"
+#include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteRouteProcessor.h"
+#include "dante/library/dapi/dapi_env.h"
+#include "dante/library/dr/dr_device.h"
+#include "dante/library/dr/dr_devices.h"
+#include "dante/library/dt_dnssd/dt_dns_loopback.h"
 
 #include "net/VNetTestSupport.h"
 #include "support/VLogCapture.h"
@@ -198,4 +204,62 @@ TEST_F (VDanteRouteProcessorTest, TimeOutAndDeviceClearKeepPendingUpdateAndMarkR
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 1);
     EXPECT_EQ (processor->vclearOutstandingRequest (0x20), &other);
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+}
+
+TEST_F (VDanteRouteProcessorTest, OpenByNameAndStateChanges)
+{
+    VLogCapture log;
+    dapi_env* env = nullptr;
+    dr_devices* routing = nullptr;
+    ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+    ASSERT_EQ (dr_devices_new (env, &routing), AUD_SUCCESS);
+    dt_dns_loopback* dnssd = dt_dns_loopback_new();
+    dt_dns_service_set (dt_dns_loopback_service (dnssd));
+
+    auto& route = VDanteRouteProcessor::VgetInstance();
+    route.VsetRoutingDevices (routing);
+    auto* stage = VDanteProcessDeviceList::VgetInstance().VcreateProcessDevice ("StageA");
+    ASSERT_NE (stage, nullptr);
+    stage->routingCapable = 1;
+    stage->openWaitTicks = 4;
+
+    route.VopenDevice (stage);
+    ASSERT_NE (stage->routingDevice, nullptr);
+    EXPECT_EQ (stage->routingOpenPending, 1);
+    EXPECT_EQ (stage->routingCapable, 0);
+    EXPECT_EQ (stage->openWaitTicks, 0);
+
+    // RESOLVED queues a capability query on the processing thread object.
+    dr_device_set_state (stage->routingDevice, DR_DEVICE_STATE_RESOLVED, AUD_SUCCESS, nullptr);
+    const auto delayed = VDanteBrowseProcessor::VgetInstance().VgetDelayedQueue();
+    ASSERT_EQ (delayed.size(), 1u);
+    EXPECT_EQ (delayed[0].device, stage);
+    EXPECT_EQ (delayed[0].action, (int32_t) VDanteBrowseProcessor::capabilityQuery);
+
+    dr_device_set_state (stage->routingDevice, DR_DEVICE_STATE_ERROR, AUD_ERR_TIMEDOUT, "reboot");
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VdanteRoutingDeviceStatusChangedHandler:"
+                               "Device has entered the ERROR state: action='reboot)'"));
+
+    route.VcloseDevice (stage);
+    EXPECT_EQ (stage->routingDevice, nullptr);
+
+    // A failed open is logged and still marks the open pending.
+    auto* other = VDanteProcessDeviceList::VgetInstance().VcreateProcessDevice ("StageB");
+    dt_dns_loopback_fail_next_start (dnssd, DT_DNS_ERR_UNKNOWN);
+    route.VopenDevice (other);
+    EXPECT_EQ (other->routingDevice, nullptr);
+    EXPECT_EQ (other->routingOpenPending, 1);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VopenDevice: Cannot Open device:\"StageB\""));
+    route.VopenDevice (nullptr);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VopenDevice: Null ProcessDevice. Abort!"));
+
+    VDanteRouteProcessor::VdeleteInstance();
+    VDanteBrowseProcessor::VdeleteInstance();
+    VDanteProcessDeviceList::VdeleteInstance();
+    while (routing->open.first != nullptr)
+        dr_devices_release_device (routing, routing->open.first);
+    EXPECT_EQ (dr_devices_delete (routing), AUD_SUCCESS);
+    EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
+    dt_dns_service_set (nullptr);
+    dt_dns_loopback_delete (dnssd);
 }
