@@ -5,7 +5,9 @@
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/library/aud/aud_error.h"
+#include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_device.h"
+#include "dante/library/dr/dr_error.h"
 
 #include <cstdio>
 #include <mutex>
@@ -36,6 +38,12 @@ namespace
     {
         if ((changes & DR_DEVICE_CHANGE_STATE) != 0)
             VDanteRouteProcessor::VgetInstance().VdanteRoutingDeviceStatusChangedHandler (device);
+    }
+
+    void danteRouteChannelResult (dr_device*, dr_request* request, aud_error error)
+    {
+        VDanteRouteProcessor::VgetInstance().VdanteRoutingChannelSubscribeResultHandler ((uintptr_t) request,
+                                                                                         error == AUD_SUCCESS);
     }
 
     void danteRoutePingResult (dr_device*, dr_request* request, aud_error error)
@@ -354,4 +362,123 @@ void VDanteRouteProcessor::VdanteRoutingPingHandler (uintptr_t requestId, bool s
         return;
     }
     listeners.Vcall ([device, succeeded] (VDanteProcessorListener& l) { l.VdanteDevicePingResultHandler (device, succeeded); });
+}
+
+// ----------------------------------------------------------------------------------
+// Channel operations
+
+void VDanteRouteProcessor::vsendChannelOperation (const char* operation, VDanteProcessDevice* device, int channel,
+                                                  bool transmit, int kind, int countDown, const char* nullChannelText,
+                                                  const VChannelSend& send)
+{
+    const juce::String origin = juce::String ("VDanteRouteProcessor->") + operation + ": ";
+    if (device == nullptr)
+    {
+        VUtility::VlogMessageString (1, origin + "Null ProcessDevice. Abort!");
+        return;
+    }
+
+    const int count = transmit ? device->txChannelCount : device->rxChannelCount;
+    if (channel < 0 || channel >= count)
+    {
+        VUtility::VlogMessageString (1, origin + "Channel number :" + juce::String (channel)
+                                            + (transmit ? " over device max tx channels :" : " over device max rx channels :")
+                                            + juce::String (count));
+        return;
+    }
+
+    const int slot = vaddOutstandingRequest (device, kind, countDown);
+    if (slot < 0 || slot >= maxRequests)
+    {
+        VUtility::VlogMessageString (1, origin + "Too many outstanding requests! Abort!");
+        return;
+    }
+
+    // The slot stays reserved with id 0 when nothing is sent; the sweep frees it.
+    void* channelRecord = nullptr;
+    if (transmit && (size_t) channel < device->txChannels.size())
+        channelRecord = device->txChannels[(size_t) channel];
+    else if (! transmit && (size_t) channel < device->rxChannels.size())
+        channelRecord = device->rxChannels[(size_t) channel];
+    if (channelRecord == nullptr)
+    {
+        VUtility::VlogMessageString (1, origin + nullChannelText);
+        return;
+    }
+
+    dr_request* request = nullptr;
+    const aud_error result = send (channelRecord, &request);
+    if (result != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, origin + "Error:" + dr_error_to_string (result, errorText));
+        return;
+    }
+    vsetOutstandingRequestId (slot, (uintptr_t) request);
+}
+
+void VDanteRouteProcessor::VsetTransmitChannelEnable (VDanteProcessDevice* device, int channel, bool enabled)
+{
+    vsendChannelOperation ("VsetTransmitChannelEnable", device, channel, true, VDanteRequestKind::channelOperation, 10,
+                           "Name is null", [enabled] (void* c, dr_request** request) {
+                               return dr_txchannel_set_enabled (static_cast<dr_txchannel*> (c), danteRouteChannelResult, request, enabled);
+                           });
+}
+
+void VDanteRouteProcessor::VsetTransmitChannelMute (VDanteProcessDevice* device, int channel, bool muted)
+{
+    vsendChannelOperation ("VsetTransmitChannelMute", device, channel, true, VDanteRequestKind::channelOperation, 10,
+                           "Name is null", [muted] (void* c, dr_request** request) {
+                               return dr_txchannel_set_muted (static_cast<dr_txchannel*> (c), danteRouteChannelResult, request, muted);
+                           });
+}
+
+void VDanteRouteProcessor::VsetReceiveChannelMute (VDanteProcessDevice* device, int channel, bool muted)
+{
+    vsendChannelOperation ("VsetReceiveChannelMute", device, channel, false, VDanteRequestKind::channelOperation, 10,
+                           "Error Null channel name", [muted] (void* c, dr_request** request) {
+                               return dr_rxchannel_set_mute (static_cast<dr_rxchannel*> (c), danteRouteChannelResult, request, muted);
+                           });
+}
+
+void VDanteRouteProcessor::VsetReceiveChannelName (VDanteProcessDevice* device, int channel, const juce::String& name)
+{
+    vsendChannelOperation ("VsetReceiveChannelName", device, channel, false, VDanteRequestKind::channelOperation, 10,
+                           "Error Null channel name", [name] (void* c, dr_request** request) {
+                               return dr_rxchannel_set_name (static_cast<dr_rxchannel*> (c), danteRouteChannelResult, request,
+                                                             name.toRawUTF8());
+                           });
+}
+
+void VDanteRouteProcessor::VsubscribeReceiveChannel (VDanteProcessDevice* device, int channel,
+                                                     const juce::String& transmitDevice, const juce::String& transmitChannel)
+{
+    vsendChannelOperation ("VsubscribeReceiveChannel", device, channel, false, VDanteRequestKind::channelSubscribe, 30,
+                           "Error Null channel name", [transmitDevice, transmitChannel] (void* c, dr_request** request) {
+                               return dr_rxchannel_subscribe (static_cast<dr_rxchannel*> (c), danteRouteChannelResult, request,
+                                                              transmitDevice.toRawUTF8(), transmitChannel.toRawUTF8());
+                           });
+}
+
+void VDanteRouteProcessor::VunSubscribeReceiveChannel (VDanteProcessDevice* device, int channel)
+{
+    vsendChannelOperation ("VunSubscribeReceiveChannel", device, channel, false, VDanteRequestKind::channelSubscribe, 30,
+                           "Error Null channel name", [] (void* c, dr_request** request) {
+                               return dr_rxchannel_subscribe (static_cast<dr_rxchannel*> (c), danteRouteChannelResult, request,
+                                                              nullptr, nullptr);
+                           });
+}
+
+void VDanteRouteProcessor::VdanteRoutingChannelSubscribeResultHandler (uintptr_t requestId, bool succeeded)
+{
+    auto* device = vclearOutstandingRequest (requestId);
+    if (device == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingChannelSubscribeResultHandler: Unknown request ID. "
+                                        "Not handled! ID:" + juce::String ((juce::uint64) requestId));
+        return;
+    }
+    if (! succeeded)
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingChannelSubscribeResultHandler: "
+                                        "Error Subscribe Channel for Device:" + device->name);
 }

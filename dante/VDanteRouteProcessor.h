@@ -8,11 +8,14 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct dapi_env;
 struct dr_devices;
 struct dr_device;
+struct dr_request;
+using aud_error = uint32_t;
 class VDanteProcessDevice;
 
 /** Kinds of outstanding requests, shared by the routing and ConMon processors. */
@@ -109,6 +112,21 @@ public:
         update. Nothing happens for a name that has no process device. */
     void VdanteRoutingDeviceStatusChangedHandler (dr_device* routingDevice);
 
+    // Channel operations: the index is checked against the device's channel count,
+    // then a request slot is reserved (kind 8, or 5 for subscriptions) and the
+    // library call sent. Refusals and errors are logged; the caller is not told.
+
+    void VsetTransmitChannelEnable (VDanteProcessDevice* device, int channel, bool enabled);
+    void VsetTransmitChannelMute (VDanteProcessDevice* device, int channel, bool muted);
+    void VsetReceiveChannelMute (VDanteProcessDevice* device, int channel, bool muted);
+    void VsetReceiveChannelName (VDanteProcessDevice* device, int channel, const juce::String& name);
+    void VsubscribeReceiveChannel (VDanteProcessDevice* device, int channel, const juce::String& transmitDevice,
+                                   const juce::String& transmitChannel);
+    void VunSubscribeReceiveChannel (VDanteProcessDevice* device, int channel);
+
+    /** A channel operation's result of the library (run on the processing thread). */
+    void VdanteRoutingChannelSubscribeResultHandler (uintptr_t requestId, bool succeeded);
+
     /** Pings the device; without a routing handle the slot is only reserved, so the
         request times out and the retry logic of the caller runs. */
     void VpingDevice (VDanteProcessDevice* device, bool retry);
@@ -136,6 +154,10 @@ private:
 
     VNetworkClock& vclock() const;
     int vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown);
+
+    using VChannelSend = std::function<aud_error (void* channel, dr_request** request)>;
+    void vsendChannelOperation (const char* operation, VDanteProcessDevice* device, int channel, bool transmit,
+                                int kind, int countDown, const char* nullChannelText, const VChannelSend& send);
 
     JUCE_DECLARE_NON_COPYABLE (VDanteRouteProcessor)
 };

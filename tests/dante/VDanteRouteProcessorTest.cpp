@@ -263,3 +263,34 @@ TEST_F (VDanteRouteProcessorTest, OpenByNameAndStateChanges)
     dt_dns_service_set (nullptr);
     dt_dns_loopback_delete (dnssd);
 }
+
+TEST_F (VDanteRouteProcessorTest, ChannelOperationsRefuseIndexesBeyondTheDevice)
+{
+    VLogCapture log;
+    device.txChannelCount = 128;
+    device.rxChannelCount = 2;
+
+    processor->VsetTransmitChannelEnable (&device, 128, true);
+    processor->VsubscribeReceiveChannel (&device, 2, "StageB", "01");
+    processor->VsetReceiveChannelMute (&device, -1, true);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+    EXPECT_EQ (log.errors(), (juce::StringArray {
+        "VDanteRouteProcessor->VsetTransmitChannelEnable: Channel number :128 over device max tx channels :128",
+        "VDanteRouteProcessor->VsubscribeReceiveChannel: Channel number :2 over device max rx channels :2",
+        "VDanteRouteProcessor->VsetReceiveChannelMute: Channel number :-1 over device max rx channels :2" }));
+
+    // Within range but without the channel records: the slot stays reserved, unsent.
+    log.clear();
+    processor->VsetTransmitChannelMute (&device, 127, true);
+    processor->VunSubscribeReceiveChannel (&device, 1);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+    EXPECT_EQ (log.errors(), (juce::StringArray { "VDanteRouteProcessor->VsetTransmitChannelMute: Name is null",
+                                                  "VDanteRouteProcessor->VunSubscribeReceiveChannel: Error Null channel name" }));
+
+    // A result for a request that is not in the table frees nothing.
+    log.clear();
+    processor->VdanteRoutingChannelSubscribeResultHandler (0x2a, false);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->vclearOutstandingRequest: *** NOT FOUND ID:0x2a"));
+    EXPECT_TRUE (log.contains ("VdanteRoutingChannelSubscribeResultHandler: Unknown request ID. Not handled! ID:42"));
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+}
