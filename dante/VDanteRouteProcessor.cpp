@@ -46,6 +46,18 @@ namespace
                                                                                          error == AUD_SUCCESS);
     }
 
+    void danteRouteCapabilitiesResult (dr_device*, dr_request* request, aud_error error)
+    {
+        VDanteRouteProcessor::VgetInstance().VdanteRoutingCapabilitiesResultHandler ((uintptr_t) request,
+                                                                                     error == AUD_SUCCESS);
+    }
+
+    void danteRouteOperationResult (dr_device*, dr_request* request, aud_error error)
+    {
+        VDanteRouteProcessor::VgetInstance().VdanteRoutingChannelOperationResultHandler ((uintptr_t) request,
+                                                                                         error == AUD_SUCCESS);
+    }
+
     void danteRoutePingResult (dr_device*, dr_request* request, aud_error error)
     {
         VDanteRouteProcessor::VgetInstance().VdanteRoutingPingHandler ((uintptr_t) request, error == AUD_SUCCESS);
@@ -480,5 +492,143 @@ void VDanteRouteProcessor::VdanteRoutingChannelSubscribeResultHandler (uintptr_t
     }
     if (! succeeded)
         VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingChannelSubscribeResultHandler: "
+                                        "Error Subscribe Channel for Device:" + device->name);
+}
+
+void VDanteRouteProcessor::VsetTransmitChannelLabel (VDanteProcessDevice* device, int channel, const juce::String& newLabel,
+                                                     const juce::String& oldLabel)
+{
+    const char* origin = "VDanteRouteProcessor->VsetTransmitChannelLabel: ";
+    if (device == nullptr)
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + "Null ProcessDevice. Abort!");
+        return;
+    }
+    if (channel < 0 || channel >= device->txChannelCount)
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + "Channel number :" + juce::String (channel)
+                                            + " over device max tx channels :" + juce::String (device->txChannelCount));
+        return;
+    }
+
+    auto* record = (size_t) channel < device->txChannels.size() ? device->txChannels[(size_t) channel] : nullptr;
+    aud_error lastResult = AUD_SUCCESS;
+
+    const int removeSlot = vaddOutstandingRequest (device, VDanteRequestKind::channelOperation, 10);
+    if (removeSlot < 0 || removeSlot >= maxRequests)
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + "Too many outstanding requests! Abort!");
+        return;
+    }
+    if (record != nullptr && oldLabel.isNotEmpty())
+    {
+        dr_request* request = nullptr;
+        lastResult = dr_txchannel_remove_label (record, danteRouteChannelResult, &request, oldLabel.toRawUTF8());
+        if (lastResult == AUD_SUCCESS)
+            vsetOutstandingRequestId (removeSlot, (uintptr_t) request);
+    }
+
+    const int addSlot = vaddOutstandingRequest (device, VDanteRequestKind::channelOperation, 10);
+    if (addSlot < 0 || addSlot >= maxRequests)
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + "Too many outstanding requests! Abort!");
+        return;
+    }
+    if (record != nullptr && newLabel.isNotEmpty())
+    {
+        dr_request* request = nullptr;
+        lastResult = dr_txchannel_add_label (record, danteRouteChannelResult, &request, newLabel.toRawUTF8(),
+                                             DR_TXCHANNEL_LABEL_MOVE);
+        if (lastResult == AUD_SUCCESS)
+            vsetOutstandingRequestId (addSlot, (uintptr_t) request);
+    }
+
+    if (lastResult != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, juce::String (origin) + "Error:" + dr_error_to_string (lastResult, errorText));
+    }
+}
+
+void VDanteRouteProcessor::VsetDanteUnicastPerformance (VDanteProcessDevice* device, uint32_t first, uint32_t,
+                                                        uint32_t third, uint32_t)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsetDanteUnicastPerformance: Null ProcessDevice. Abort!");
+        return;
+    }
+    const int slot = vaddOutstandingRequest (device, VDanteRequestKind::channelOperation, 10);
+    if (slot < 0 || slot >= maxRequests)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsetDanteUnicastPerformance: Too many outstanding requests! Abort!");
+        return;
+    }
+    if (device->routingDevice == nullptr)
+        return;
+
+    dr_request* request = nullptr;
+    const aud_error result = dr_device_set_unicast_performance_us (device->routingDevice, first, (uint16_t) third,
+                                                                   danteRouteOperationResult, &request);
+    if (result != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, juce::String ("VDanteRouteProcessor->VsetDanteUnicastPerformance: Error:")
+                                            + dr_error_to_string (result, errorText));
+        return;
+    }
+    vsetOutstandingRequestId (slot, (uintptr_t) request);
+}
+
+void VDanteRouteProcessor::VsendRoutingCapabilitiesQurey (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsendRoutingCapabilitiesQurey: Null ProcessDevice. Abort!");
+        return;
+    }
+    if (device->routingDevice == nullptr)
+        return;
+
+    const int slot = vaddOutstandingRequest (device, VDanteRequestKind::capability, 30);
+    if (slot < 0 || slot >= maxRequests)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsendRoutingCapabilitiesQurey: Too many outstanding requests! Abort!");
+        return;
+    }
+
+    dr_request* request = nullptr;
+    if (dr_device_query_capabilities (device->routingDevice, danteRouteCapabilitiesResult, &request) != AUD_SUCCESS)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsendRoutingCapabilitiesQurey: Error query capabilities");
+        return;
+    }
+    vsetOutstandingRequestId (slot, (uintptr_t) request);
+}
+
+void VDanteRouteProcessor::VdanteRoutingCapabilitiesResultHandler (uintptr_t requestId, bool succeeded)
+{
+    auto* device = vclearOutstandingRequest (requestId);
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VdanteRoutingCapabilitiesResultHandler: Unknown Device. Not handled!");
+        return;
+    }
+    if (! succeeded)
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingCapabilitiesResultHandler: "
+                                        "Error reading devie Capability for Device:" + device->name);
+    listeners.Vcall ([device, succeeded] (VDanteProcessorListener& l) { l.VdanteDevicePingRequestHandler (device, succeeded); });
+}
+
+void VDanteRouteProcessor::VdanteRoutingChannelOperationResultHandler (uintptr_t requestId, bool succeeded)
+{
+    auto* device = vclearOutstandingRequest (requestId);
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VdanteRoutingChannelOperationResultHandler: Unknown request ID. Not handled!");
+        return;
+    }
+    if (! succeeded)
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingChannelOperationResultHandler: "
                                         "Error Subscribe Channel for Device:" + device->name);
 }

@@ -124,6 +124,24 @@ public:
                                    const juce::String& transmitChannel);
     void VunSubscribeReceiveChannel (VDanteProcessDevice* device, int channel);
 
+    /** Moves a label of a transmit channel: the old label is removed and the new one
+        added (taken from another channel if one has it); an empty text skips its step. */
+    void VsetTransmitChannelLabel (VDanteProcessDevice* device, int channel, const juce::String& newLabel,
+                                   const juce::String& oldLabel);
+
+    /** Sets latency (first value) and frames per packet (third value); the second and
+        fourth values are not used. */
+    void VsetDanteUnicastPerformance (VDanteProcessDevice* device, uint32_t first, uint32_t second, uint32_t third,
+                                      uint32_t fourth);
+
+    /** Asks an opened device for its capabilities; the result reaches the listeners as
+        `VdanteDevicePingRequestHandler`. */
+    void VsendRoutingCapabilitiesQurey (VDanteProcessDevice* device);
+
+    /** Results of the library (run on the processing thread). */
+    void VdanteRoutingCapabilitiesResultHandler (uintptr_t requestId, bool succeeded);
+    void VdanteRoutingChannelOperationResultHandler (uintptr_t requestId, bool succeeded);
+
     /** A channel operation's result of the library (run on the processing thread). */
     void VdanteRoutingChannelSubscribeResultHandler (uintptr_t requestId, bool succeeded);
 

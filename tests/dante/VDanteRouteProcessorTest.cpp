@@ -39,6 +39,7 @@ class VDanteRouteRecordingListener : public VDanteProcessorListener
 public:
     std::vector<std::pair<VDanteProcessDevice*, int>> timeOuts;
     std::vector<std::pair<VDanteProcessDevice*, bool>> pings;
+    std::vector<std::pair<VDanteProcessDevice*, bool>> capabilities;
 
     void VdanteDeviceRequestTimeOutHandler (VDanteProcessDevice* d, int kind) override { timeOuts.emplace_back (d, kind); }
     void VdanteDevicePingResultHandler (VDanteProcessDevice* d, bool ok) override        { pings.emplace_back (d, ok); }
@@ -47,7 +48,7 @@ public:
     void VdanteConMonKeepAliveRegistrationStatusHandler (VDanteProcessDevice*, bool) override {}
     void VdanteDeviceNodeChangedHandler (const juce::String&, int) override {}
     void VdanteDeviceKeepAliveMessageDetectedHandler (VDanteProcessDevice*, uint16_t) override {}
-    void VdanteDevicePingRequestHandler (VDanteProcessDevice*, bool) override {}
+    void VdanteDevicePingRequestHandler (VDanteProcessDevice* d, bool ok) override { capabilities.emplace_back (d, ok); }
     void VdanteReceiveChannelChangedHandler (VDanteProcessDevice*) override {}
     void VdanteReceiveFlowChangedHandler (VDanteProcessDevice*) override {}
     void VdanteTransmitChannelChangedHandler (VDanteProcessDevice*) override {}
@@ -292,5 +293,33 @@ TEST_F (VDanteRouteProcessorTest, ChannelOperationsRefuseIndexesBeyondTheDevice)
     processor->VdanteRoutingChannelSubscribeResultHandler (0x2a, false);
     EXPECT_TRUE (log.contains ("VDanteRouteProcessor->vclearOutstandingRequest: *** NOT FOUND ID:0x2a"));
     EXPECT_TRUE (log.contains ("VdanteRoutingChannelSubscribeResultHandler: Unknown request ID. Not handled! ID:42"));
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+}
+
+TEST_F (VDanteRouteProcessorTest, CapabilityResultsReachTheListenersAndLabelsTakeTwoSlots)
+{
+    VLogCapture log;
+    device.name = "StageA";
+    const int slot = processor->vaddOutstandingRequest (&device, VDanteRequestKind::capability, 30);
+    processor->vsetOutstandingRequestId (slot, 0x77);
+    processor->VdanteRoutingCapabilitiesResultHandler (0x77, false);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VdanteRoutingCapabilitiesResultHandler: "
+                               "Error reading devie Capability for Device:StageA"));
+    ASSERT_EQ (listener.capabilities.size(), 1u);
+    EXPECT_EQ (listener.capabilities[0], std::make_pair (&device, false));
+
+    processor->VdanteRoutingCapabilitiesResultHandler (0x77, true);
+    EXPECT_TRUE (log.contains ("VdanteRoutingCapabilitiesResultHandler: Unknown Device. Not handled!"));
+    EXPECT_EQ (listener.capabilities.size(), 1u);
+
+    // Without a routing connection nothing is asked.
+    processor->VsendRoutingCapabilitiesQurey (&device);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+
+    device.txChannelCount = 4;
+    processor->VsetTransmitChannelLabel (&device, 3, "Vox", "Old");
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+    processor->VsetTransmitChannelLabel (&device, 4, "Vox", "Old");
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VsetTransmitChannelLabel: Channel number :4 over device max tx channels :4"));
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
 }
