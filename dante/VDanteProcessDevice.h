@@ -62,6 +62,8 @@ public:
     int64_t currentEncoding = 0;
     juce::Array<int64_t> availableEncodings;
     int64_t unicastLatency = 0, unicastFramesPerPacket = 0, networkLatency = 0;
+    // Set until the route processor first read the value from the device.
+    bool unicastLatencyUnread = true, unicastFramesPerPacketUnread = true, networkLatencyUnread = true;
     PerInterface<int32_t> clockState {};
     int32_t clockSyncState = 6;
     uint8_t preferredMaster = 0;

@@ -10,6 +10,7 @@
 #include "dante/library/dr/dr_error.h"
 
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -56,6 +57,12 @@ namespace
     {
         VDanteRouteProcessor::VgetInstance().VdanteRoutingChannelOperationResultHandler ((uintptr_t) request,
                                                                                          error == AUD_SUCCESS);
+    }
+
+    void danteRouteComponentResult (dr_device*, dr_request* request, aud_error error)
+    {
+        VDanteRouteProcessor::VgetInstance().VdanteRoutingComponentUpdateResultHandler ((uintptr_t) request,
+                                                                                        error == AUD_SUCCESS);
     }
 
     void danteRoutePingResult (dr_device*, dr_request* request, aud_error error)
@@ -320,6 +327,9 @@ void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* r
         }
         case DR_DEVICE_STATE_RESOLVED:
             VDanteBrowseProcessor::VgetInstance().VqueueDelayedDeviceAction (device, VDanteBrowseProcessor::capabilityQuery);
+            break;
+        case DR_DEVICE_STATE_ACTIVE:
+            VupdateAllChannelInfo (device);
             break;
         default:
             break;
@@ -631,4 +641,215 @@ void VDanteRouteProcessor::VdanteRoutingChannelOperationResultHandler (uintptr_t
     if (! succeeded)
         VUtility::VlogMessageString (1, "VDanteRouteProcessor->VdanteRoutingChannelOperationResultHandler: "
                                         "Error Subscribe Channel for Device:" + device->name);
+}
+
+// ----------------------------------------------------------------------------------
+// Component updates and the background read
+
+void VDanteRouteProcessor::vupdateComponent (const char* operation, VDanteProcessDevice* device, unsigned component)
+{
+    const juce::String origin = juce::String ("VDanteRouteProcessor->") + operation + ": ";
+    if (device == nullptr || device->routingDevice == nullptr)
+    {
+        VUtility::VlogMessageString (1, origin + "Route Device Not Connected :"
+                                            + (device != nullptr ? device->name : juce::String ("Unknown Device")));
+        return;
+    }
+    const int slot = vaddOutstandingRequest (device, VDanteRequestKind::routingUpdate, 10);
+    if (slot < 0 || slot >= maxRequests)
+    {
+        VUtility::VlogMessageString (1, origin + "Too many outstanding requests! Abort!");
+        return;
+    }
+    dr_device_mark_component_stale (device->routingDevice, component);
+    dr_request* request = nullptr;
+    const aud_error result = dr_device_update_component (device->routingDevice, danteRouteComponentResult, &request, component);
+    if (result != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, origin + "Error updating component :" + aud_error_to_string (result, errorText));
+        return;
+    }
+    vsetOutstandingRequestId (slot, (uintptr_t) request);
+}
+
+void VDanteRouteProcessor::VupdateTransmitChannelInfo (VDanteProcessDevice* d) { vupdateComponent ("VupdateTransmitChannelInfo", d, 0); }
+void VDanteRouteProcessor::VupdateReceiveChannelInfo (VDanteProcessDevice* d)  { vupdateComponent ("VupdateReceiveChannelInfo", d, 1); }
+void VDanteRouteProcessor::VupdateTransmitLabel (VDanteProcessDevice* d)       { vupdateComponent ("VupdateTransmitLabel", d, 2); }
+void VDanteRouteProcessor::VupdateReceiveChannelFlow (VDanteProcessDevice* d)  { vupdateComponent ("VupdateReceiveChannelFlow", d, 4); }
+void VDanteRouteProcessor::VupdatePropertyInfo (VDanteProcessDevice* d)        { vupdateComponent ("VupdatePropertyInfo", d, 5); }
+
+void VDanteRouteProcessor::VupdateAllChannelInfo (VDanteProcessDevice* device)
+{
+    if (device == nullptr || device->routingDevice == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VDanteRouteProcessor->VupdateAllChannelInfo: Route Device Not Connected :"
+                                            + (device != nullptr ? device->name : juce::String ("Unknown Device")));
+        return;
+    }
+
+    auto* handle = device->routingDevice;
+    device->txChannelCount = handle->txchannels != nullptr ? handle->tx_count : 0;
+    device->rxChannelCount = handle->rxchannels != nullptr ? handle->rx_count : 0;
+    device->txChannels.clear();
+    device->rxChannels.clear();
+    for (uint16_t i = 0; i < device->txChannelCount; ++i)
+        device->txChannels.push_back (&handle->txchannels[i]);
+    for (uint16_t i = 0; i < device->rxChannelCount; ++i)
+        device->rxChannels.push_back (&handle->rxchannels[i]);
+
+    const juce::ScopedLock guard (backgroundLock);
+    for (size_t i = 0; i < backgroundDevices.size(); ++i)
+    {
+        if (backgroundDevices[i] == device)
+        {
+            backgroundSteps[i] = 0;
+            return;
+        }
+    }
+    backgroundDevices.push_back (device);
+    backgroundSteps.push_back (0);
+}
+
+void VDanteRouteProcessor::VsendNextBackgroundUpdateChannelCommand()
+{
+    std::function<void (VDanteProcessDevice*)> query;
+    VDanteProcessDevice* finished = nullptr;
+    {
+        const juce::ScopedLock guard (backgroundLock);
+        if (backgroundDevices.empty() || backgroundSteps.empty() || backgroundDevices.front() == nullptr)
+            return;
+
+        auto* device = backgroundDevices.front();
+        const uint16_t step = backgroundSteps.front();
+        if (step <= 5)
+        {
+            if (device->routingDevice == nullptr)
+                return;
+            dr_device_mark_component_stale (device->routingDevice, step);
+            const int slot = vaddOutstandingRequest (device, VDanteRequestKind::routingUpdate, 10);
+            if (slot < 0 || slot >= maxRequests)
+            {
+                VUtility::VlogMessage (1, "VDanteRouteProcessor->VsendNextBackgroundUpdateChannelCommand: "
+                                          "Too many outstanding requests! Abort!");
+                return;
+            }
+            dr_request* request = nullptr;
+            const aud_error result = dr_device_update_component (device->routingDevice, danteRouteComponentResult, &request, step);
+            if (result != AUD_SUCCESS)
+            {
+                char errorText[AUD_ERROR_STRING_SIZE];
+                const juce::String prefix = "VDanteRouteProcessor->VsendNextBackgroundUpdateChannelCommand: Error updating component "
+                                            + juce::String (step);
+                VUtility::VlogMessageString (1, (device->name.isNotEmpty() ? prefix + " for device:" + device->name + " :"
+                                                                           : prefix + " for UNKNOWN device :")
+                                                    + aud_error_to_string (result, errorText));
+                return;
+            }
+            vsetOutstandingRequestId (slot, (uintptr_t) request);
+            if (request != nullptr)
+                device->VsetPendingUpdateRequest ((uintptr_t) request);
+        }
+
+        const uint16_t next = (uint16_t) (step + 1);
+        if (next < 6)
+        {
+            backgroundSteps.front() = next;
+            return;
+        }
+        backgroundDevices.erase (backgroundDevices.begin());
+        backgroundSteps.erase (backgroundSteps.begin());
+        finished = device;
+        query = additionalInformationQuery;
+    }
+    if (query)
+        query (finished);
+}
+
+std::vector<std::pair<VDanteProcessDevice*, uint16_t>> VDanteRouteProcessor::VgetBackgroundList() const
+{
+    const juce::ScopedLock guard (backgroundLock);
+    std::vector<std::pair<VDanteProcessDevice*, uint16_t>> list;
+    for (size_t i = 0; i < backgroundDevices.size() && i < backgroundSteps.size(); ++i)
+        list.emplace_back (backgroundDevices[i], backgroundSteps[i]);
+    return list;
+}
+
+void VDanteRouteProcessor::VsetAdditionalInformationQuery (std::function<void (VDanteProcessDevice*)> query)
+{
+    const juce::ScopedLock guard (backgroundLock);
+    additionalInformationQuery = std::move (query);
+}
+
+void VDanteRouteProcessor::VdanteRoutingComponentUpdateResultHandler (uintptr_t requestId, bool succeeded)
+{
+    auto* device = vclearOutstandingRequest (requestId);
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VdanteRoutingComponentUpdateResultHandler: Unknown request ID. Not handled!");
+        return;
+    }
+    if (! succeeded)
+        return;
+
+    const int rxCount = device->rxChannelCount, txCount = device->txChannelCount;
+    listeners.Vcall ([device, rxCount, txCount] (VDanteProcessorListener& l) {
+        l.VdeviceNumberOfDanteIOUpdateHandler (device, rxCount, txCount);
+    });
+
+    // Another background request of this device is still out: read once it is back.
+    if (device->VhasPendingUpdateRequest())
+        return;
+
+    for (int i = 0; i < device->txChannelCount && (size_t) i < device->txChannels.size(); ++i)
+    {
+        auto* channel = device->txChannels[(size_t) i];
+        if (channel == nullptr)
+            continue;
+        const char* name = dr_txchannel_get_name (channel);
+        dr_txlabel_record label {};
+        uint16_t labelCount = 1;
+        juce::String labelText;
+        if (dr_txchannel_get_labels (channel, &labelCount, &label) == AUD_SUCCESS && labelCount > 0)
+            labelText = juce::String::fromUTF8 (label.name, (int) strnlen (label.name, sizeof (label.name)));
+
+        if (device->VupdateTransmitChannelName (i, juce::String::fromUTF8 (name != nullptr ? name : ""), labelText))
+            listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteTransmitChannelNameChangedHandler (device, i); });
+        if (device->VupdateTransmitChannelInfo (i, (int32_t) dr_txchannel_get_sample_rate (channel),
+                                                dr_txchannel_is_enabled (channel) ? 1 : 0, dr_txchannel_is_muted (channel) ? 1 : 0))
+            listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteTransmitChannelInfoChangedHandler (device, i); });
+    }
+
+    for (int i = 0; i < device->rxChannelCount && (size_t) i < device->rxChannels.size(); ++i)
+    {
+        auto* channel = device->rxChannels[(size_t) i];
+        if (channel == nullptr)
+            continue;
+        const char* name = dr_rxchannel_get_name (channel);
+        const char* subscription = dr_rxchannel_get_subscription_name (channel);
+        if (device->VupdateReceiveChannelName (i, juce::String::fromUTF8 (name != nullptr ? name : "")))
+            listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteReceiveChannelNameChangedHandler (device, i); });
+        if (device->VupdateReceiveChannelConnectionName (i, juce::String::fromUTF8 (subscription != nullptr ? subscription : "")))
+            listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteReceiveChannelConnectionChangedHandler (device, i); });
+        if (device->VudpateReceiveChannelInfo (i, (int32_t) dr_rxchannel_get_sample_rate (channel),
+                                               dr_rxchannel_is_muted (channel) ? 1 : 0))
+            listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteReceiveChannelInfoChangedHandler (device, i); });
+    }
+
+    if (device->routingDevice == nullptr)
+        return;
+    bool changed = false;
+    auto take = [&changed] (int64_t& field, bool& unread, int64_t value) {
+        if (field != value || unread)
+        {
+            field = value;
+            unread = false;
+            changed = true;
+        }
+    };
+    take (device->unicastLatency, device->unicastLatencyUnread, (int64_t) dr_device_get_unicast_latency_ms (device->routingDevice));
+    take (device->unicastFramesPerPacket, device->unicastFramesPerPacketUnread, (int64_t) dr_device_get_unicast_fpp (device->routingDevice));
+    take (device->networkLatency, device->networkLatencyUnread, (int64_t) dr_device_get_network_latency_ms (device->routingDevice));
+    if (changed)
+        listeners.Vcall ([device] (VDanteProcessorListener& l) { l.VdeviceUnicastPerformanceUpdateHandler (device); });
 }

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 struct dapi_env;
 struct dr_devices;
@@ -145,6 +147,32 @@ public:
     /** A channel operation's result of the library (run on the processing thread). */
     void VdanteRoutingChannelSubscribeResultHandler (uintptr_t requestId, bool succeeded);
 
+    // Component updates: mark the component stale and read it again (kind 7).
+    void VupdateTransmitChannelInfo (VDanteProcessDevice* device);
+    void VupdateReceiveChannelInfo (VDanteProcessDevice* device);
+    void VupdateTransmitLabel (VDanteProcessDevice* device);
+    void VupdateReceiveChannelFlow (VDanteProcessDevice* device);
+    void VupdatePropertyInfo (VDanteProcessDevice* device);
+
+    /** Takes the device's channel counts and records from its routing connection and
+        (re)starts its background read at transmit channels. */
+    void VupdateAllChannelInfo (VDanteProcessDevice* device);
+
+    /** One step of the background read: the next component (0 to 5) of the first
+        listed device; after the last the device leaves the list and its additional
+        information is queried. A failed step is sent again in a later turn. */
+    void VsendNextBackgroundUpdateChannelCommand();
+
+    /** The devices in the background list with their next steps (tests, diagnostics). */
+    std::vector<std::pair<VDanteProcessDevice*, uint16_t>> VgetBackgroundList() const;
+
+    /** What runs after a device's last background step (the ConMon processor's
+        additional-information query). */
+    void VsetAdditionalInformationQuery (std::function<void (VDanteProcessDevice*)> query);
+
+    /** A component update's result of the library (run on the processing thread). */
+    void VdanteRoutingComponentUpdateResultHandler (uintptr_t requestId, bool succeeded);
+
     /** Pings the device; without a routing handle the slot is only reserved, so the
         request times out and the retry logic of the caller runs. */
     void VpingDevice (VDanteProcessDevice* device, bool retry);
@@ -169,6 +197,12 @@ private:
     int highWaterMark = 0;
     std::array<Slot, maxRequests> table {};
     std::shared_ptr<VNetworkClock> clock;
+    mutable juce::CriticalSection backgroundLock;
+    std::vector<VDanteProcessDevice*> backgroundDevices;
+    std::vector<uint16_t> backgroundSteps;
+    std::function<void (VDanteProcessDevice*)> additionalInformationQuery;
+
+    void vupdateComponent (const char* operation, VDanteProcessDevice* device, unsigned component);
 
     VNetworkClock& vclock() const;
     int vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown);

@@ -2,6 +2,7 @@
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteRouteProcessor.h"
+#include "dante/library/aud/aud_address.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dr/dr_device.h"
 #include "dante/library/dr/dr_devices.h"
@@ -322,4 +323,82 @@ TEST_F (VDanteRouteProcessorTest, CapabilityResultsReachTheListenersAndLabelsTak
     processor->VsetTransmitChannelLabel (&device, 4, "Vox", "Old");
     EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VsetTransmitChannelLabel: Channel number :4 over device max tx channels :4"));
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 2);
+}
+
+TEST_F (VDanteRouteProcessorTest, BackgroundReadRetriesAFailedStepAndRestartsWhenActiveAgain)
+{
+    VLogCapture log;
+    dapi_env* env = nullptr;
+    dr_devices* routing = nullptr;
+    ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+    ASSERT_EQ (dr_devices_new (env, &routing), AUD_SUCCESS);
+    std::vector<VDanteProcessDevice*> queried;
+    processor->VsetAdditionalInformationQuery ([&] (VDanteProcessDevice* d) { queried.push_back (d); });
+
+    processor->VupdateAllChannelInfo (&device);
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VupdateAllChannelInfo: Route Device Not Connected :"));
+    EXPECT_TRUE (processor->VgetBackgroundList().empty());
+
+    device.name = "StageA";
+    ASSERT_EQ (dr_device_new (routing, "StageA", &device.routingDevice), AUD_SUCCESS);
+    processor->VupdateAllChannelInfo (&device);
+    ASSERT_EQ (processor->VgetBackgroundList().size(), 1u);
+
+    // Not yet active: the library refuses the read, and the step is tried again later.
+    processor->VsendNextBackgroundUpdateChannelCommand();
+    processor->VsendNextBackgroundUpdateChannelCommand();
+    EXPECT_EQ (log.count ("VsendNextBackgroundUpdateChannelCommand: Error updating component 0 for device:StageA :"), 2);
+    EXPECT_EQ (processor->VgetBackgroundList()[0].second, 0);
+
+    dr_device_set_state (device.routingDevice, DR_DEVICE_STATE_ACTIVE, AUD_SUCCESS, nullptr);
+    for (int i = 0; i < 3; ++i)
+        processor->VsendNextBackgroundUpdateChannelCommand();
+    const auto afterThree = processor->VgetBackgroundList();
+    ASSERT_EQ (afterThree.size(), 1u);
+    EXPECT_EQ (afterThree[0].second, 3);
+
+    // Becoming ACTIVE again while listed starts at transmit channels.
+    processor->VupdateAllChannelInfo (&device);
+    ASSERT_EQ (processor->VgetBackgroundList().size(), 1u);
+    EXPECT_EQ (processor->VgetBackgroundList()[0].second, 0);
+
+    // The properties query cannot leave without an address: the device waits at
+    // step 5, which is sent again in every later turn.
+    for (int i = 0; i < 7; ++i)
+        processor->VsendNextBackgroundUpdateChannelCommand();
+    ASSERT_EQ (processor->VgetBackgroundList().size(), 1u);
+    EXPECT_EQ (processor->VgetBackgroundList()[0].second, 5);
+    EXPECT_EQ (log.count ("VsendNextBackgroundUpdateChannelCommand: Error updating component 5 for device:StageA :"), 2);
+    EXPECT_TRUE (queried.empty());
+
+    // A device with an address on loopback completes the read and is queried further.
+    VDanteProcessDevice addressed;
+    addressed.name = "StageB";
+    dr_device_config config {};
+    config.networks = 1;
+    config.flags = DR_DEVICE_CONFIG_FIXED_ADDRESSES;
+    aud_sockaddr probe {};
+    aud_sockaddr_from_string (&probe, AF_INET, "127.0.0.2", 0);
+    config.fixed[0].address = probe.addr.sin_addr.s_addr;
+    ASSERT_EQ (dr_device_open_with_config (routing, &config, &addressed.routingDevice), AUD_SUCCESS);
+    dr_device_set_state (addressed.routingDevice, DR_DEVICE_STATE_ACTIVE, AUD_SUCCESS, nullptr);
+    {
+        VDanteRouteProcessor fresh;
+        fresh.VsetClock (clock);
+        fresh.VsetAdditionalInformationQuery ([&] (VDanteProcessDevice* d) { queried.push_back (d); });
+        fresh.VupdateAllChannelInfo (&addressed);
+        for (int i = 0; i < 5; ++i)
+            fresh.VsendNextBackgroundUpdateChannelCommand();
+        EXPECT_TRUE (queried.empty());
+        fresh.VsendNextBackgroundUpdateChannelCommand();
+        EXPECT_TRUE (fresh.VgetBackgroundList().empty()) << log.text();
+        EXPECT_EQ (queried, (std::vector<VDanteProcessDevice*> { &addressed }));
+        EXPECT_TRUE (addressed.VhasPendingUpdateRequest());
+    }
+
+    processor.reset();
+    while (routing->open.first != nullptr)
+        dr_devices_release_device (routing, routing->open.first);
+    EXPECT_EQ (dr_devices_delete (routing), AUD_SUCCESS);
+    EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
 }
