@@ -294,6 +294,25 @@ void VDanteRouteProcessor::VopenDevice (VDanteProcessDevice* device)
         VUtility::VlogMessageString (1, "VDanteRouteProcessor->VopenDevice: Cannot Open device:\"" + device->name + "\"");
 }
 
+void VDanteRouteProcessor::VsetDanteDeviceName (VDanteProcessDevice* device, const juce::String& newName)
+{
+    if (device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteRouteProcessor->VsetDanteDeviceName: Null ProcessDevice. Abort!");
+        return;
+    }
+    const aud_error result = dr_device_close_rename (device->routingDevice, newName.toRawUTF8());
+    if (result != AUD_SUCCESS)
+    {
+        char errorText[AUD_ERROR_STRING_SIZE];
+        VUtility::VlogMessageString (1, juce::String ("VDanteRouteProcessor->VsetDanteDeviceName: Error:")
+                                            + dr_error_to_string (result, errorText));
+        return;
+    }
+    // The library closes the connection with the rename.
+    device->routingDevice = nullptr;
+}
+
 void VDanteRouteProcessor::VcloseDevice (VDanteProcessDevice* device)
 {
     if (device == nullptr)

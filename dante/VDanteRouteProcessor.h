@@ -105,6 +105,9 @@ public:
         device is marked open pending (not routing-capable) with its wait ticks at 0;
         on success the state-change handler is installed. */
     void VopenDevice (VDanteProcessDevice* device);
+    /** Renames the device and closes its routing connection (no table slot). */
+    void VsetDanteDeviceName (VDanteProcessDevice* device, const juce::String& newName);
+
     /** Closes the device's routing connection; the handle becomes null. */
     void VcloseDevice (VDanteProcessDevice* device);
 

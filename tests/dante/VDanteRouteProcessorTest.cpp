@@ -231,6 +231,11 @@ TEST_F (VDanteRouteProcessorTest, OpenByNameAndStateChanges)
     EXPECT_EQ (stage->routingCapable, 0);
     EXPECT_EQ (stage->openWaitTicks, 0);
 
+    // Still resolving: the rename is refused and the connection kept.
+    route.VsetDanteDeviceName (stage, "StageZ");
+    EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VsetDanteDeviceName: Error:"));
+    EXPECT_NE (stage->routingDevice, nullptr);
+
     // RESOLVED queues a capability query on the processing thread object.
     dr_device_set_state (stage->routingDevice, DR_DEVICE_STATE_RESOLVED, AUD_SUCCESS, nullptr);
     const auto delayed = VDanteBrowseProcessor::VgetInstance().VgetDelayedQueue();
