@@ -22,8 +22,11 @@ public:
 
     bool VisIDUsed (uint64_t id) const              { return registry.VisUsed (id); }
 
-    /** Forgets every ID; the next ID is 1 again. */
+    /** Forgets every ID; the next ID is the first ID again (1 by default). */
     void Vclear()                                   { registry.Vclear(); }
+
+    /** Makes new IDs start at this value, now and after every `Vclear`. */
+    void VsetFirstID (uint64_t id)                  { registry.VsetFirstID (id); }
 
 private:
     VUniqueIDRegistry<uint64_t, bool> registry;

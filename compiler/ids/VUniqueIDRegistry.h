@@ -100,12 +100,22 @@ public:
     size_t VgetUsedCount() const noexcept   { return used.size(); }
     size_t VgetFreeCount() const noexcept   { return freeIDs.size(); }
 
-    /** Forgets every ID; the next ID handed out is 1 again. */
+    /** Forgets every ID; the next ID handed out is the first ID again (1 unless
+        `VsetFirstID` gave another). */
     void Vclear()
     {
         used.clear();
         freeIDs.clear();
-        largest = 1;
+        largest = firstID;
+    }
+
+    /** Where the upward search starts from now on and after every `Vclear`
+        (never 0). The largest-ID mark only moves up to it. */
+    void VsetFirstID (IdType id)
+    {
+        firstID = id != 0 ? id : 1;
+        if (largest < firstID)
+            largest = firstID;
     }
 
 private:
@@ -114,4 +124,5 @@ private:
     // rely on the order, but it keeps numbering reproducible.
     std::set<IdType> freeIDs;
     IdType largest = 1;
+    IdType firstID = 1;
 };

@@ -34,4 +34,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DrDevicesTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp
+    tests/dante/VDanteBrowseProcessorTest.cpp
+    tests/dante/VDanteListenerListTest.cpp
+    tests/dante/VDanteNameTablesTest.cpp
+    tests/dante/VDanteProcessDeviceTest.cpp
+    tests/dante/VDanteRouteProcessorTest.cpp
 )

@@ -203,3 +203,14 @@ TEST_F (VUniqueNameLogTest, DuplicateIsLoggedAndIgnored)
     EXPECT_EQ (names.VgetNameCount(), 1);
     EXPECT_EQ (log.count ("VUniqueName::VaddName: Duplicate name already exists Name=\"gain\""), 1);
 }
+
+TEST (VUnique64BitIDTest, FirstIDIsKeptAcrossClear)
+{
+    const uint64_t first = (uint64_t) 1 << 48;
+    VUnique64BitID ids;
+    ids.VsetFirstID (first);
+    EXPECT_EQ (ids.VgetNextID(), first);
+    EXPECT_EQ (ids.VgetNextID(), first + 1);
+    ids.Vclear();
+    EXPECT_EQ (ids.VgetNextID(), first);
+}
