@@ -10,4 +10,6 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsolePreferenceDebugScreen.cpp
     ui/dialogs/VConsolePreferenceDialog.cpp
     ui/dialogs/VAboutDialog.cpp
+    ui/dialogs/VConsoleGoOnlineScreen.cpp
+    ui/dialogs/VConsoleGoOnlineDialog.cpp
 )

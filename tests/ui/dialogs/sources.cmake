@@ -2,4 +2,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsoleDialogsTest.cpp
     tests/ui/dialogs/VConsolePreferenceDialogTest.cpp
     tests/ui/dialogs/VAboutDialogTest.cpp
+    tests/ui/dialogs/VConsoleGoOnlineDialogTest.cpp
 )
