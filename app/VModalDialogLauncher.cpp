@@ -1,6 +1,7 @@
 #include "app/VModalDialogLauncher.h"
 
 #include "core/VLog.h"
+#include "ui/dialogs/VBaseDialog.h"
 
 #include <vector>
 
@@ -16,6 +17,41 @@ public:
     }
 
     bool VendDialog (juce::Component&, int) override { return false; }
+};
+
+/**
+    The console's dialog window. JUCE's own launch window hides itself on a close,
+    which ends the modal state with 0; this one asks the content for the result a
+    close delivers, so a dialog can answer a close as Cancel.
+*/
+class VConsoleDialogWindow final : public juce::DialogWindow
+{
+public:
+    VConsoleDialogWindow (const VModalDialogLauncher::Launch& launch)
+        : juce::DialogWindow (launch.title, juce::Colour (0xffd3d3d3), launch.escapeKeyCloses, true),
+          escapeCloses (launch.escapeKeyCloses)
+    {
+        setContentNonOwned (launch.content, true);
+        centreAroundComponent (nullptr, getWidth(), getHeight());
+        setResizable (launch.resizable, false);
+        setUsingNativeTitleBar (true);
+    }
+
+    void closeButtonPressed() override
+    {
+        exitModalState (VModalDialogLauncher::VcloseButtonResultOf (getContentComponent()));
+    }
+
+    bool escapeKeyPressed() override
+    {
+        if (! escapeCloses)
+            return false;
+        closeButtonPressed();
+        return true;
+    }
+
+private:
+    const bool escapeCloses;
 };
 
 std::unique_ptr<VModalDialogLauncher>& installedLauncher()
@@ -47,21 +83,18 @@ std::unique_ptr<VModalDialogLauncher> VModalDialogLauncher::Vinstall (std::uniqu
     return previous;
 }
 
+int VModalDialogLauncher::VcloseButtonResultOf (juce::Component* content)
+{
+    if (auto* dialog = dynamic_cast<VBaseDialog*> (content))
+        return dialog->VcloseButtonResult();
+    return 0;
+}
+
 //==============================================================================
 void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
 {
     if (launch.content == nullptr)
         return;
-
-    juce::DialogWindow::LaunchOptions options;
-    options.dialogTitle = launch.title;
-    options.dialogBackgroundColour = juce::Colour (0xffd3d3d3);
-    options.content.setNonOwned (launch.content);
-    options.componentToCentreAround = nullptr;
-    options.escapeKeyTriggersCloseButton = launch.escapeKeyCloses;
-    options.useNativeTitleBar = true;
-    options.resizable = launch.resizable;
-    options.useBottomRightCornerResizer = false;
 
     // The window takes the content's size at every launch. JUCE sizes a new dialog
     // for its own frame and then switches to the native title bar, which stretches the
@@ -69,20 +102,22 @@ void VJuceModalDialogLauncher::VlaunchDialog (const Launch& launch)
     const int contentWidth = launch.content->getWidth();
     const int contentHeight = launch.content->getHeight();
 
-    auto* window = options.launchAsync();
+    auto* window = new VConsoleDialogWindow (launch);
     if (contentWidth > 0 && contentHeight > 0)
     {
         window->setContentComponentSize (contentWidth, contentHeight);
         window->centreAroundComponent (nullptr, window->getWidth(), window->getHeight());
     }
 
+    // The window deletes itself when its modal state ends; the content survives.
+    juce::ModalComponentManager::Callback* callback = nullptr;
     if (launch.dialogID > 0)
     {
         const int dialogID = launch.dialogID;
-        juce::ModalComponentManager::getInstance()->attachCallback (
-            window, juce::ModalCallbackFunction::create ([dialogID] (int result)
-                                                         { VbroadcastModalDialogResult (dialogID, result); }));
+        callback = juce::ModalCallbackFunction::create ([dialogID] (int result)
+                                                        { VbroadcastModalDialogResult (dialogID, result); });
     }
+    window->enterModalState (true, callback, true);
 
     launch.content->grabKeyboardFocus();
 }

@@ -44,6 +44,11 @@ public:
 
     /** Installs the service, returning the one it replaces. */
     static std::unique_ptr<VModalDialogLauncher> Vinstall (std::unique_ptr<VModalDialogLauncher> launcher);
+
+    /** The result a window close (close button, or Escape where allowed) delivers for
+        `content`: the dialog's `VBaseDialog::VcloseButtonResult` when the content is a
+        console dialog, else 0. */
+    static int VcloseButtonResultOf (juce::Component* content);
 };
 
 //==============================================================================
@@ -59,7 +64,8 @@ public:
 /** Shows `content` (owned by the caller, who keeps it for reuse) in a modal window
     titled `title` and returns at once. With a `dialogID` above 0 the window's result
     goes to every registered listener when it closes; the close button (and Escape
-    when `escapeKeyCloses`) gives result 0. */
+    when `escapeKeyCloses`) gives the dialog's close-button result (0 unless the
+    dialog answers otherwise). */
 void VlaunchModalDialog (juce::Component* content, const juce::String& title,
                          bool resizable, bool escapeKeyCloses, int dialogID);
 

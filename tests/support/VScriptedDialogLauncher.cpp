@@ -41,6 +41,14 @@ bool VScriptedDialogLauncher::VcloseDialog (int result)
     return false;
 }
 
+bool VScriptedDialogLauncher::VpressCloseButton()
+{
+    for (auto it = launches.rbegin(); it != launches.rend(); ++it)
+        if (it->open && it->content != nullptr)
+            return VendDialog (*it->content, VcloseButtonResultOf (it->content));
+    return false;
+}
+
 static VScriptedDialogLauncher* installScriptedLauncher (std::unique_ptr<VModalDialogLauncher>& previous)
 {
     auto launcher = std::make_unique<VScriptedDialogLauncher>();

@@ -8,6 +8,11 @@ void VBaseDialog::VdialogScreenCallback (int)
 {
 }
 
+int VBaseDialog::VcloseButtonResult()
+{
+    return 0;
+}
+
 void VBaseDialog::VaddButtonListener (VDialogButtonListener* listener)
 {
     if (listener != nullptr && std::find (buttonListeners.begin(), buttonListeners.end(), listener) == buttonListeners.end())

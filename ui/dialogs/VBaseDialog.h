@@ -25,6 +25,11 @@ public:
     /** A hosted screen's event; the base ignores it. */
     void VdialogScreenCallback (int code) override;
 
+    /** The result delivered when the window is closed by its close button or by
+        Escape rather than by `VendDialog`. A dialog may reset its result fields here.
+        The base answers 0, the same value as Ok. */
+    virtual int VcloseButtonResult();
+
     void VaddButtonListener (VDialogButtonListener* listener);
     void VremoveButtonListener (VDialogButtonListener* listener);
 

@@ -13,4 +13,6 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VDesignTemplateSection.cpp
     ui/dialogs/VConsoleDesignTemplateSelectionDialog.cpp
     ui/dialogs/VDeviceCardConfigDialog.cpp
+    ui/dialogs/VConsoleGoOnlineScreen.cpp
+    ui/dialogs/VConsoleGoOnlineDialog.cpp
 )

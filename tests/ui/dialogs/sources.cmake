@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsolePreferenceDialogTest.cpp
     tests/ui/dialogs/VAboutDialogTest.cpp
     tests/ui/dialogs/VDesignTemplateDialogsTest.cpp
+    tests/ui/dialogs/VConsoleGoOnlineDialogTest.cpp
 )
