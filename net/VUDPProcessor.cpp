@@ -38,6 +38,13 @@ void VUDPProcessor::VstopProcessor()
     notify();
 }
 
+void VUDPProcessor::VdetachServer()
+{
+    VstopProcessor();
+    const juce::ScopedLock sl (deliveryLock);
+    listeners.clear();
+}
+
 bool VUDPProcessor::visIdleExpired()
 {
     const juce::ScopedLock sl (lock);
@@ -87,6 +94,7 @@ void VUDPProcessor::run()
         {
             if (length != 0)
             {
+                const juce::ScopedLock delivering (deliveryLock);
                 try
                 {
                     uint8_t result = 0;

@@ -25,6 +25,11 @@ public:
     /** Makes `run` return and wakes the thread. */
     void VstopProcessor();
 
+    /** Forgets the server so no message reaches it again. Waits for a delivery
+        in progress on another thread to finish first, so once this returns the
+        server may be deleted even though the thread itself ends later. */
+    void VdetachServer();
+
     /** The retirement test of one tick; true when the processor should go. */
     bool visIdleExpired();
 
@@ -41,6 +46,8 @@ private:
     int messageLength = 0;
     juce::MemoryBlock message { 2048 };
     juce::CriticalSection lock;
+    // Held for the whole of a delivery; VdetachServer takes it to know none runs.
+    juce::CriticalSection deliveryLock;
     juce::Array<VServerProcessListener*> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPProcessor)

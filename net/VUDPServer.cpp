@@ -44,26 +44,40 @@ VUDPServer::VUDPServer (int portToBind, bool& success)
 VUDPServer::~VUDPServer()
 {
     stopThread (2000);
+    vreleasePool();
     socket.reset();
 }
 
 void VUDPServer::VstopServer()
 {
-    const juce::ScopedLock sl (poolLock);
-    if (socket == nullptr)
     {
-        VUtility::VlogMessageString (1, "VUDPServer->VstopServer: No socket to stop on port " + juce::String (port));
-        return;
+        const juce::ScopedLock sl (poolLock);
+        if (socket == nullptr)
+        {
+            VUtility::VlogMessageString (1, "VUDPServer->VstopServer: No socket to stop on port " + juce::String (port));
+            return;
+        }
+        stopped = true;
+    }
+    vreleasePool();
+}
+
+void VUDPServer::vreleasePool()
+{
+    juce::Array<VUDPProcessor*> released;
+    {
+        const juce::ScopedLock sl (poolLock);
+        released.swapWith (pool);
     }
 
+    // Outside the pool lock: detaching waits for a delivery in progress, and that
+    // delivery's handler may itself ask the pool something.
     auto* cleanup = VNetworkThreadCleanupManager::VgetInstance();
-    for (auto* processor : pool)
+    for (auto* processor : released)
     {
-        processor->VstopProcessor();
+        processor->VdetachServer();
         cleanup->VaddThread (processor);
     }
-    pool.clear();
-    stopped = true;
 }
 
 void VUDPServer::VaddServerListener (VServerListener* listener)
@@ -197,7 +211,7 @@ void VUDPServer::VnetworkTimerCallback()
 
 void VUDPServer::vremoveProcessor (VUDPProcessor* processor)
 {
-    processor->VstopProcessor();
+    processor->VdetachServer();
     {
         const juce::ScopedLock sl (poolLock);
         pool.removeFirstMatchingValue (processor);

@@ -36,7 +36,8 @@ public:
     ~VUDPServer() override;
 
     /** Hands every processor to the clean-up manager and ends the receive loop within
-        one 20 ms step. Neither closes the socket nor waits for the thread. */
+        one 20 ms step. Neither closes the socket nor waits for the thread; it waits
+        only for a message being delivered, so that none reaches a deleted server. */
     void VstopServer();
 
     /** One datagram from the server's own port; false (with a log line) when it is
@@ -106,6 +107,8 @@ protected:
 
 private:
     void vremoveProcessor (VUDPProcessor* processor);
+    /** Detaches every processor from this server and hands it to the clean-up manager. */
+    void vreleasePool();
 
     const int port;
     std::unique_ptr<juce::DatagramSocket> socket;

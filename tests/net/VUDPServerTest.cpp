@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -233,6 +234,31 @@ TEST_F (VUDPServerTest, PoolGrowsWhileBusyAndRetiresOnTheEleventhIdleTick)
     running.send ("\x1bOk \r");
     ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 3; }));
     EXPECT_EQ (running.server->VgetProcessorCount(), 1);
+}
+
+TEST_F (VUDPServerTest, StopWaitsForADeliveryInProgressSoNoneReachesADeletedServer)
+{
+    // A handler still running when its server is stopped and deleted would go on
+    // inside a freed object; stopping waits for it, and nothing is delivered after.
+    auto running = std::make_unique<RunningServer<TestMarwenServer>>();
+    ASSERT_TRUE (running->ok);
+    running->listener.holdFirst = true;
+    running->start();
+    running->send ("\x1bOk \r");
+    ASSERT_TRUE (VwaitUntil ([&] { return running->listener.count() == 1; }));
+
+    std::atomic<bool> stopReturned { false };
+    std::thread stopper ([&] {
+        running->server->VstopServer();
+        stopReturned = true;
+    });
+    juce::Thread::sleep (200);
+    const bool returnedWhileDelivering = stopReturned.load();
+    running->listener.release.signal();
+    stopper.join();
+    EXPECT_FALSE (returnedWhileDelivering);
+
+    running.reset();
 }
 
 TEST_F (VUDPServerTest, SendsUpTo2048BytesFromItsOwnPort)
