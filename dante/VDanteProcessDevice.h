@@ -79,6 +79,10 @@ public:
     // IPv4 values exactly as the ConMon body carries them (network byte order in memory).
     PerInterface<uint32_t> ipAddress {}, subnetMask {}, gateway {}, dnsServer {};
     PerInterface<uint8_t> dhcp {};
+    // The library's channel records, valid while the routing device is open and
+    // ACTIVE: the library frees them when it closes the device or reads its
+    // capabilities again, so they are dropped (`VclearChannelRecords`) whenever
+    // that can happen and taken afresh when the device is ACTIVE again.
     std::vector<dr_txchannel*> txChannels;
     std::vector<dr_rxchannel*> rxChannels;
     PerChannel<juce::String> transmitName, transmitLabel;
@@ -87,6 +91,13 @@ public:
     PerChannel<juce::String> receiveName, receiveConnection;
     PerChannel<int32_t> receiveSampleRate {};
     PerChannel<uint8_t> receiveMuted {};
+
+    /** Forgets the library's channel records (the counts stay). */
+    void VclearChannelRecords()
+    {
+        txChannels.clear();
+        rxChannels.clear();
+    }
 
     // ------------------------------------------------------------------------------
     // Per-channel updates

@@ -1,6 +1,7 @@
 #include "dante/VDanteProcessDeviceList.h"
 
 #include "core/VLog.h"
+#include "dante/VDanteRouteProcessor.h"
 #include "dante/library/dr/dr_device.h"
 
 #include <memory>
@@ -174,7 +175,10 @@ void VDanteProcessDeviceList::VretryStalledRoutingDevices()
     {
         dr_device_close (device->routingDevice);
         device->routingDevice = nullptr;
+        device->VclearChannelRecords();
         if (reopen)
             reopen (*device);
+        else
+            VDanteRouteProcessor::VgetInstance().VopenDevice (device);
     }
 }

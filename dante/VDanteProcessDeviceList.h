@@ -49,8 +49,8 @@ public:
         after the open, at most five times. */
     void VretryStalledRoutingDevices();
 
-    /** How a stalled device is opened again (the route processor's `VopenDevice`);
-        set by the route processor. Without one a stalled device is only closed. */
+    /** How a stalled device is opened again; without one (the usual case) it is the
+        route processor's `VopenDevice`. Tests hand in their own. */
     using VReopenFunction = std::function<void (VDanteProcessDevice&)>;
     void VsetReopenFunction (VReopenFunction function);
 

@@ -165,6 +165,19 @@ int VDanteRouteProcessor::vaddOutstandingRequest (VDanteProcessDevice* device, i
     return -1;
 }
 
+void VDanteRouteProcessor::vreleaseUnsentRequest (int slot)
+{
+    if (slot < 0 || slot >= maxRequests)
+        return;
+    const juce::ScopedLock guard (tableLock);
+    auto& entry = table[(size_t) slot];
+    if (entry.kind == 0 || entry.requestId != 0)
+        return;
+    entry = Slot {};
+    if (slot == highWaterMark - 1)
+        --highWaterMark;
+}
+
 void VDanteRouteProcessor::vsetOutstandingRequestId (int slot, uintptr_t requestId)
 {
     if (slot < 0 || slot >= maxRequests)
@@ -205,17 +218,32 @@ void VDanteRouteProcessor::VclearOutstandingDeviceRequest (VDanteProcessDevice* 
 {
     if (device == nullptr)
         return;
-    const juce::ScopedLock guard (tableLock);
-    int newMark = 0;
-    for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
     {
-        auto& entry = table[(size_t) i];
-        if (entry.kind != 0 && entry.device == device)
-            entry = Slot {};
-        else if (entry.kind != 0)
-            newMark = i + 1;
+        const juce::ScopedLock guard (tableLock);
+        int newMark = 0;
+        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
+        {
+            auto& entry = table[(size_t) i];
+            if (entry.kind != 0 && entry.device == device)
+                entry = Slot {};
+            else if (entry.kind != 0)
+                newMark = i + 1;
+        }
+        highWaterMark = newMark;
     }
-    highWaterMark = newMark;
+
+    // The background list would otherwise keep a device that is about to be deleted.
+    // Taken after the table lock is released: the background step takes the two the
+    // other way round.
+    const juce::ScopedLock guard (backgroundLock);
+    for (size_t i = backgroundDevices.size(); i-- > 0;)
+    {
+        if (backgroundDevices[i] != device)
+            continue;
+        backgroundDevices.erase (backgroundDevices.begin() + (long) i);
+        if (i < backgroundSteps.size())
+            backgroundSteps.erase (backgroundSteps.begin() + (long) i);
+    }
 }
 
 void VDanteRouteProcessor::vcheckRequestTimeOut()
@@ -311,6 +339,7 @@ void VDanteRouteProcessor::VsetDanteDeviceName (VDanteProcessDevice* device, con
     }
     // The library closes the connection with the rename.
     device->routingDevice = nullptr;
+    device->VclearChannelRecords();
 }
 
 void VDanteRouteProcessor::VcloseDevice (VDanteProcessDevice* device)
@@ -323,6 +352,7 @@ void VDanteRouteProcessor::VcloseDevice (VDanteProcessDevice* device)
     if (device->routingDevice != nullptr)
         dr_device_close (device->routingDevice);
     device->routingDevice = nullptr;
+    device->VclearChannelRecords();
 }
 
 void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* routingDevice)
@@ -334,7 +364,13 @@ void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* r
     if (device == nullptr)
         return;
 
-    switch (dr_device_get_state (routingDevice))
+    // Outside ACTIVE the library may free the channel records (it builds them anew
+    // with the next capabilities); ACTIVE takes them afresh.
+    const auto state = dr_device_get_state (routingDevice);
+    if (state != DR_DEVICE_STATE_ACTIVE && device->routingDevice == routingDevice)
+        device->VclearChannelRecords();
+
+    switch (state)
     {
         case DR_DEVICE_STATE_ERROR:
         {
@@ -568,7 +604,10 @@ void VDanteRouteProcessor::VsetTransmitChannelLabel (VDanteProcessDevice* device
         dr_request* request = nullptr;
         lastResult = dr_txchannel_add_label (record, danteRouteChannelResult, &request, newLabel.toRawUTF8(),
                                              DR_TXCHANNEL_LABEL_MOVE);
-        if (lastResult == AUD_SUCCESS)
+        // A label the channel has already needs no request and gets no result.
+        if (lastResult == AUD_SUCCESS && request == nullptr)
+            vreleaseUnsentRequest (addSlot);
+        else if (lastResult == AUD_SUCCESS)
             vsetOutstandingRequestId (addSlot, (uintptr_t) request);
     }
 
@@ -689,7 +728,11 @@ void VDanteRouteProcessor::vupdateComponent (const char* operation, VDanteProces
         VUtility::VlogMessageString (1, origin + "Error updating component :" + aud_error_to_string (result, errorText));
         return;
     }
-    vsetOutstandingRequestId (slot, (uintptr_t) request);
+    // Success without a request: the component was fresh and no result will come.
+    if (request == nullptr)
+        vreleaseUnsentRequest (slot);
+    else
+        vsetOutstandingRequestId (slot, (uintptr_t) request);
 }
 
 void VDanteRouteProcessor::VupdateTransmitChannelInfo (VDanteProcessDevice* d) { vupdateComponent ("VupdateTransmitChannelInfo", d, 0); }
@@ -765,9 +808,16 @@ void VDanteRouteProcessor::VsendNextBackgroundUpdateChannelCommand()
                                                     + aud_error_to_string (result, errorText));
                 return;
             }
-            vsetOutstandingRequestId (slot, (uintptr_t) request);
-            if (request != nullptr)
+            // Success without a request: the component was fresh and no result will come.
+            if (request == nullptr)
+            {
+                vreleaseUnsentRequest (slot);
+            }
+            else
+            {
+                vsetOutstandingRequestId (slot, (uintptr_t) request);
                 device->VsetPendingUpdateRequest ((uintptr_t) request);
+            }
         }
 
         const uint16_t next = (uint16_t) (step + 1);

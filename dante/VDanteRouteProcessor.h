@@ -81,6 +81,10 @@ public:
         came free within ten waits. */
     int vaddOutstandingRequest (VDanteProcessDevice* device, int kind, int countDown);
 
+    /** Frees a reserved slot whose request the library answered without sending (a
+        fresh component, a label already in place): no result or time-out follows. */
+    void vreleaseUnsentRequest (int slot);
+
     /** Writes the library's request id into a reserved slot. */
     void vsetOutstandingRequestId (int slot, uintptr_t requestId);
 
@@ -88,7 +92,8 @@ public:
         is logged and answers null. */
     VDanteProcessDevice* vclearOutstandingRequest (uintptr_t requestId);
 
-    /** Frees every slot of the device (when the device is forgotten). */
+    /** Frees every slot of the device and takes it out of the background read (when
+        the device is forgotten, before it is deleted). */
     void VclearOutstandingDeviceRequest (VDanteProcessDevice* device);
 
     /** One time-out sweep: counts every request down, frees those that ran out and
@@ -113,8 +118,9 @@ public:
 
     /** A routing device's state change (only state changes get here): ERROR is
         logged, RESOLVED queues a capability query 100 ms later on the processing
-        thread object. The ACTIVE state's channel read comes with the background
-        update. Nothing happens for a name that has no process device. */
+        thread object, ACTIVE takes the channel records and starts the background
+        read; any state but ACTIVE drops the channel records, which the library may
+        free. Nothing happens for a name that has no process device. */
     void VdanteRoutingDeviceStatusChangedHandler (dr_device* routingDevice);
 
     // Channel operations: the index is checked against the device's channel count,

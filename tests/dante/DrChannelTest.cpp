@@ -409,6 +409,58 @@ TEST (DrChannel, ATransmitIdBeyondTheCountIsAnError)
 // ----------------------------------------------------------------------------------
 // Labels
 
+TEST (DrChannel, AComponentMarkedStaleIsReadWholeAgain)
+{
+    Peer peer;
+    ASSERT_TRUE (peer.VisOpen());
+    peer.VsetTxChannels (drChannelTxChannels (2));
+    peer.VsetRxChannels (drChannelRxChannels (2));
+    peer.VsetLabels ({ { 1, 1, "Vox" }, { 2, 0, "" } });
+    DrChannelRig r;
+    dr_device* device = r.active (peer, { 0, 2, 2, 4, 4, 4, 4, 2 });
+    ASSERT_NE (device, nullptr);
+    for (unsigned component : { DR_DEVICE_COMPONENT_TXCHANNELS, DR_DEVICE_COMPONENT_RXCHANNELS, DR_DEVICE_COMPONENT_TXLABELS })
+        ASSERT_EQ (r.refresh (peer, device, component), AUD_SUCCESS);
+
+    // Read once, nothing is stale: a refresh sends nothing.
+    dr_request* request = nullptr;
+    EXPECT_EQ (dr_device_update_component (device, drChannelRecordCompletion, &request, DR_DEVICE_COMPONENT_TXCHANNELS),
+               AUD_SUCCESS);
+    EXPECT_EQ (request, nullptr);
+
+    // The device changed on its own: marking the components stale reads every record again.
+    auto tx = drChannelTxChannels (2);
+    tx[1].name = "Drums";
+    peer.VsetTxChannels (tx);
+    auto rx = drChannelRxChannels (2);
+    rx[0].name = "Left";
+    peer.VsetRxChannels (rx);
+    peer.VsetLabels ({ { 1, 2, "Vox" }, { 2, 0, "" } });
+    drChannelChanges.clear();
+    for (unsigned component : { DR_DEVICE_COMPONENT_TXCHANNELS, DR_DEVICE_COMPONENT_RXCHANNELS, DR_DEVICE_COMPONENT_TXLABELS })
+    {
+        dr_device_mark_component_stale (device, component);
+        const size_t sent = peer.VgetRequests().size();
+        ASSERT_EQ (r.refresh (peer, device, component), AUD_SUCCESS);
+        ASSERT_GT (peer.VgetRequests().size(), sent) << "component " << component;
+        EXPECT_EQ (drChannelBody (peer.VgetRequests().at (sent)), std::string ("\x00\x01\x00\x01\x00", 5) + (component == 2 ? "\x02" : std::string (1, '\0')))
+            << "from the first record, component " << component;
+    }
+    EXPECT_STREQ (dr_txchannel_get_name (dr_device_txchannel (device, 2)), "Drums");
+    EXPECT_STREQ (dr_rxchannel_get_name (dr_device_rxchannel (device, 1)), "Left");
+    uint16_t count = 1;
+    dr_txlabel_record label {};
+    ASSERT_EQ (dr_txchannel_get_labels (dr_device_txchannel (device, 2), &count, &label), AUD_SUCCESS);
+    EXPECT_EQ (count, 1);
+    EXPECT_FALSE (drChannelChanges.empty());
+
+    // An operation on one channel still marks only that channel.
+    ASSERT_EQ (dr_txchannel_set_muted (dr_device_txchannel (device, 2), drChannelRecordCompletion, nullptr, true), AUD_SUCCESS);
+    EXPECT_EQ (dr_device_txchannel (device, 1)->stale, 0u);
+    EXPECT_NE (dr_device_txchannel (device, 2)->stale, 0u);
+    ASSERT_EQ (r.complete (peer), AUD_SUCCESS);
+}
+
 TEST (DrChannel, LabelsAreCheckedLocallyAndKeptInStepWithTheDevice)
 {
     Peer peer;

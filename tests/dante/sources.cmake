@@ -38,5 +38,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/VDanteListenerListTest.cpp
     tests/dante/VDanteNameTablesTest.cpp
     tests/dante/VDanteProcessDeviceTest.cpp
+    tests/dante/VDanteRouteChannelUpdateTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
 )

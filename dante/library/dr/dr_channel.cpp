@@ -202,13 +202,13 @@ namespace
     void drChannelMarkRxStale (dr_rxchannel* channel)
     {
         channel->stale = 1;
-        dr_device_mark_component_stale (channel->device, DR_DEVICE_COMPONENT_RXCHANNELS);
+        dr_device_mark_component_flag_stale (channel->device, DR_DEVICE_COMPONENT_RXCHANNELS);
     }
 
     void drChannelMarkTxStale (dr_txchannel* channel)
     {
         channel->stale = 1;
-        dr_device_mark_component_stale (channel->device, DR_DEVICE_COMPONENT_TXCHANNELS);
+        dr_device_mark_component_flag_stale (channel->device, DR_DEVICE_COMPONENT_TXCHANNELS);
     }
 
     /** The label checks shared by adding and removing: a valid name that is no

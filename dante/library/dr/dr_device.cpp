@@ -920,16 +920,55 @@ bool dr_device_component_is_stale (const dr_device* device, unsigned component)
     return device != nullptr && component < DR_DEVICE_COMPONENT_COUNT && device->stale[component] != 0;
 }
 
+namespace
+{
+    /** Components 0, 2 and 3 mean nothing without transmit channels, 1 and 4 nothing
+        without receive channels. */
+    bool drDeviceComponentIsEmpty (const dr_device* device, unsigned component)
+    {
+        const bool noTx = device->tx_count == 0
+                          && (component == DR_DEVICE_COMPONENT_TXCHANNELS || component == DR_DEVICE_COMPONENT_TXLABELS
+                              || component == DR_DEVICE_COMPONENT_TXFLOWS);
+        const bool noRx = device->rx_count == 0
+                          && (component == DR_DEVICE_COMPONENT_RXCHANNELS || component == DR_DEVICE_COMPONENT_RXFLOWS);
+        return noTx || noRx;
+    }
+}
+
 void dr_device_mark_component_stale (dr_device* device, unsigned component)
 {
-    if (device == nullptr || component >= DR_DEVICE_COMPONENT_COUNT)
+    if (device == nullptr || component >= DR_DEVICE_COMPONENT_COUNT || drDeviceComponentIsEmpty (device, component))
         return;
-    const bool noTx = device->tx_count == 0
-                      && (component == DR_DEVICE_COMPONENT_TXCHANNELS || component == DR_DEVICE_COMPONENT_TXLABELS
-                          || component == DR_DEVICE_COMPONENT_TXFLOWS);
-    const bool noRx = device->rx_count == 0
-                      && (component == DR_DEVICE_COMPONENT_RXCHANNELS || component == DR_DEVICE_COMPONENT_RXFLOWS);
-    if (noTx || noRx || device->stale[component] != 0)
+    bool became = device->stale[component] == 0;
+    device->stale[component] = 1;
+
+    // The channel and label queries ask only for what is stale: the component's
+    // records must be marked too, or a refresh of a component read before sends nothing.
+    if (device->state == DR_DEVICE_STATE_ACTIVE)
+    {
+        if (component == DR_DEVICE_COMPONENT_TXCHANNELS && device->txchannels != nullptr)
+            for (uint16_t i = 0; i < device->tx_count; ++i)
+            {
+                became = became || device->txchannels[i].stale == 0;
+                device->txchannels[i].stale = 1;
+            }
+        if (component == DR_DEVICE_COMPONENT_RXCHANNELS && device->rxchannels != nullptr)
+            for (uint16_t i = 0; i < device->rx_count; ++i)
+            {
+                became = became || device->rxchannels[i].stale == 0;
+                device->rxchannels[i].stale = 1;
+            }
+        if (component == DR_DEVICE_COMPONENT_TXLABELS)
+            became = dr_txlabels_mark_dirty (device) || became;
+    }
+    if (became)
+        dr_device_raise_changes (device, DR_DEVICE_CHANGE_STALE);
+}
+
+void dr_device_mark_component_flag_stale (dr_device* device, unsigned component)
+{
+    if (device == nullptr || component >= DR_DEVICE_COMPONENT_COUNT || drDeviceComponentIsEmpty (device, component)
+        || device->stale[component] != 0)
         return;
     device->stale[component] = 1;
     dr_device_raise_changes (device, DR_DEVICE_CHANGE_STALE);

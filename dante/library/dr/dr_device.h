@@ -229,7 +229,13 @@ aud_error dr_device_close_rename (dr_device* device, const char* name);
     nothing stale: success, nothing sent, null out request. */
 aud_error dr_device_update_component (dr_device* device, dr_device_response_handler handler, dr_request** request,
                                       unsigned component);
+/** Marks a component stale and, while the device is ACTIVE, every record of it too
+    (0: every transmit channel, 1: every receive channel, 2: every label), so that the
+    next refresh reads it all again. Ignored for a component the device has nothing of.
+    Raises 0x0100 when anything became stale. */
 void dr_device_mark_component_stale (dr_device* device, unsigned component);
+/** Marks only the component's own flag stale (the caller marked the records it touched). */
+void dr_device_mark_component_flag_stale (dr_device* device, unsigned component);
 bool dr_device_component_is_stale (const dr_device* device, unsigned component);
 
 /** An answer the context matched to one of the device's requests. */
