@@ -3,6 +3,7 @@
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VZipUtil.h"
@@ -547,4 +548,38 @@ TEST_F (VProjectCompileTest, ADeviceCompilesExactlyThePresetsItsProjectDefines)
         if (presets->VgetFilledPresetSize (n) > headerOnly)
             written.add (n);
     EXPECT_EQ (written, juce::Array<int> ({ 0, 5 }));
+}
+
+TEST_F (VProjectCompileTest, ModuleEntriesOfEveryDSPDeviceAreCollectedWithTheirDevice)
+{
+    constexpr int32_t sourceType = 6;
+    defineModule (sourceType, "Source", "<IO G_1_T_0_OUT=\"1\" OUT_1_TO_64=\"TRUE\"/>"
+                  "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>",
+                  "IS_SIGNAL_SOURCE=\"TRUE\"");
+    juce::StringArray expected;
+    for (const juce::String name : { "Left", "Right" })
+    {
+        auto* device = VnewDevice (VTestDSPDevices::dsp, project.get());
+        ASSERT_NE (device, nullptr);
+        device->VsetName (name);
+        auto* module = dynamic_cast<VDSPCompilableComponent*> (
+            VBaseObject::VcreateObject (sourceType, device->VgetSchematic(), nullptr));
+        ASSERT_NE (module, nullptr);
+        module->VsetOutputGroupCount (1);
+        module->VreConstructIOPointsFromDefinition();
+        device->VgetSchematic()->VaddChild (module);
+        VDSP3rdPartyControlConfigEntry entry;
+        entry.VsetName (name + " gain");
+        ASSERT_TRUE (device->VaddThirdPartyControlConfig (module->VgetObjectID(), 0x03000001, &entry)) << name;
+        expected.add (name + ":" + name + " gain:" + juce::String (device->VgetObjectID()));
+    }
+    // A device that is not a DSP device adds nothing.
+    addDevice<VScriptedControlDevice> (VTestDSPDevices::touchPanel, "Panel");
+
+    juce::Array<VDSP3rdPartyControlConfigEntry*> entries;
+    project->VcollectDSPModuleEntries (entries);
+    juce::StringArray found;
+    for (auto* entry : entries)
+        found.add (entry->VgetDetails().deviceName + ":" + entry->VgetName() + ":" + juce::String (entry->VgetDetails().deviceValue));
+    EXPECT_EQ (found, expected);
 }
