@@ -267,6 +267,17 @@ bool VMarwenDSPPhysicalDevice::VloadDeviceDesign (const juce::var& netlist, cons
     return vstartMarkingCommand (force ? 14 : 13, { netlist, schematic, presets, thirdParty, touchController, name, backupMarker });
 }
 
+bool VMarwenDSPPhysicalDevice::VgetProjectRoleDigests (bool& scheduler, juce::String& schedulerDigest, bool& controller,
+                                                       juce::String& controllerDigest) const
+{
+    auto* line = vgetLineProxy();
+    scheduler = line != nullptr && line->VhasScheduler();
+    schedulerDigest = line != nullptr ? line->VgetSchedulerHash() : juce::String();
+    controller = line != nullptr && line->VhasController();
+    controllerDigest = line != nullptr ? line->VgetControllerHash() : juce::String();
+    return true;
+}
+
 namespace
 {
 bool marwenDSPProxyOf (VDeviceProxy* proxy) { return dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) != nullptr; }

@@ -180,6 +180,8 @@ public:
     bool VloadDeviceDesign (const juce::var& netlist, const juce::var& schematic, const juce::var& presets,
                             const juce::var& thirdParty, bool touchController, const juce::String& name,
                             const juce::String& backupMarker, bool force);
+    bool VgetProjectRoleDigests (bool& scheduler, juce::String& schedulerDigest, bool& controller,
+                                 juce::String& controllerDigest) const override;
     bool VrecallPreset (int32_t preset);                           // 21
     bool VreadDeviceReport (const juce::String& localFile);        // 31
     bool VrequestDeviceResources();                                // 32

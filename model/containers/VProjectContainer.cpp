@@ -12,8 +12,16 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "export/dxf/VDXFDocumentWriter.h"
+#include "control/logic/VCTLIOModuleComponent.h"
+#include "core/VZipUtil.h"
 #include "model/devices/VBaseDevice.h"
+#include "model/devices/VBorelineBaseDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/VControlPanelPage.h"
+#include "model/devices/VLuaDrivenDevice.h"
+#include "model/devices/VMarwenBaseDevice.h"
+#include "model/devices/VPanelControl.h"
+#include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -21,7 +29,9 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
+#include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/system/VSystemComponent.h"
+#include "protocols/VDSPGenericParameterID.h"
 #include "texts/VTextTables.h"
 
 #include <cinttypes>
@@ -646,6 +656,8 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
         logProjectContainerError ("VProjectContainer::VloadProjectXML: Project Node not found, Invalid XML file!");
         return false;
     }
+    if (! VcheckDanteLuaDevices (this, *element, message))
+        return false;
     return VloadXML (*element);
 }
 
@@ -748,4 +760,249 @@ void VProjectContainer::VsetProjectKey (const juce::String& key)
 {
     projectKey = key;
     VsetModified (true);
+}
+
+//==============================================================================
+namespace
+{
+constexpr int64_t projectBackupSizeLimit = 52480000;
+
+bool projectCompileIsNamedDevice (VBaseObject* child)
+{
+    return dynamic_cast<VBorelineBaseDevice*> (child) != nullptr || dynamic_cast<VMarwenBaseDevice*> (child) != nullptr;
+}
+} // namespace
+
+bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, juce::StringArray& names,
+                                            juce::Array<bool>& mappedFlags, juce::StringArray& onlineNames,
+                                            juce::Array<bool>& onlineFlags, juce::Array<bool>& selectedFlags,
+                                            juce::Array<int>& stateCodes, juce::Array<bool>& loadFlags,
+                                            juce::Array<bool>& backupFlags, juce::String& backupMessage,
+                                            bool& backupAllowed, juce::String& messageText, int& messageLevel)
+{
+    VDeviceMaps maps;
+    VbuildDeviceMaps (maps);
+    const auto controlTarget = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("ProjectControlSchematic.xml");
+
+    // Touch controllers first: the processors they control read their pages.
+    for (const bool controllersPass : { true, false })
+    {
+        for (int i = 0; i < VgetChildCount(); ++i)
+        {
+            auto* child = VgetChild (i);
+            auto* device = dynamic_cast<VBaseDevice*> (child);
+            if (device == nullptr || (dynamic_cast<VMarwenControlDevice*> (child) != nullptr) != controllersPass)
+                continue;
+
+            bool mapped = false, online = false;
+            juce::String onlineName;
+            int32_t stateCode = 0;
+            if (! device->VcompileDeviceDesign (maps, mapped, onlineName, online, stateCode, messageText, messageLevel))
+                return false;
+
+            auto* named = dynamic_cast<VNamedComponent*> (child);
+            devices.add (device);
+            names.add (named != nullptr && projectCompileIsNamedDevice (child) ? named->VgetName() : juce::String());
+            mappedFlags.add (mapped);
+            onlineNames.add (onlineName);
+            onlineFlags.add (online);
+            selectedFlags.add (mapped);
+            stateCodes.add (stateCode);
+            loadFlags.add (stateCode != 1);
+            backupFlags.add (false);
+        }
+    }
+
+    juce::String schedulerDigest, controlDigest;
+    if (scheduler != nullptr && ! scheduler->VcompileScheduler (schedulerDigest, messageLevel, messageText))
+        return false;
+    if (auto* schematic = dynamic_cast<VControlSchematicContainer*> (controlSchematic.get()))
+    {
+        const std::map<uint16_t, const VDeviceGenericParameterID*> records (maps.keyAttributes.begin(), maps.keyAttributes.end());
+        if (! schematic->VcompileControlSchematic (controlTarget, maps.deviceAddresses, records, controlDigest,
+                                                   messageLevel, messageText))
+            return false;
+    }
+
+    backupAllowed = VcheckProjectBackup (backupMessage);
+
+    // A processor whose design is in step still needs a load when the roles or
+    // the scheduler and controller it runs differ from what the unit reports.
+    for (int k = 0; k < devices.size(); ++k)
+    {
+        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (devices.getUnchecked (k));
+        if (dsp == nullptr)
+            continue;
+        bool unitScheduler = false, unitController = false;
+        juce::String unitSchedulerDigest, unitControlDigest;
+        auto* unit = dsp->VgetBoundPhysicalDevice();
+        if (! loadFlags[k] && dsp->VgetMappedDeviceID() != 0 && unit != nullptr
+            && unit->VgetProjectRoleDigests (unitScheduler, unitSchedulerDigest, unitController, unitControlDigest))
+        {
+            const bool differs = unitScheduler != dsp->VhasScheduleOption()
+                              || (dsp->VhasScheduleOption() && unitSchedulerDigest != schedulerDigest)
+                              || unitController != dsp->VhasControllerOption()
+                              || (dsp->VhasControllerOption() && unitControlDigest != controlDigest);
+            if (differs)
+                loadFlags.set (k, true);
+        }
+        if (backupAllowed && dsp->VhasScheduleOption())
+            backupFlags.set (k, true);
+    }
+    return true;
+}
+
+bool VProjectContainer::VcheckProjectBackup (juce::String& message) const
+{
+    if (projectFile.getFullPathName().isEmpty())
+    {
+        message = VUtility::VgetMessageText (459);
+        return true;
+    }
+    if (! projectFile.existsAsFile())
+    {
+        message = VUtility::VgetMessageText (460) + projectFile.getFullPathName();
+        return false;
+    }
+    const auto size = projectFile.getSize();
+    if (size > projectBackupSizeLimit)
+    {
+        message = VUtility::VgetMessageText (461) + juce::String (size) + VUtility::VgetMessageText (462);
+        return false;
+    }
+    message = VUtility::VgetMessageText (463);
+    return true;
+}
+
+juce::File VProjectContainer::VgetProjectBackupArchive()
+{
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("TempProjectXML.zip");
+}
+
+bool VProjectContainer::VwriteProjectBackupArchive()
+{
+    if (projectFile.getFullPathName().isEmpty())
+        return false;
+    // An archive left from an earlier download must never reach a device in place
+    // of the file as it is now.
+    const auto archive = VgetProjectBackupArchive();
+    if (archive.existsAsFile() && ! archive.deleteFile())
+    {
+        logProjectContainerError ("VProjectContainer::VwriteProjectBackupArchive: Cannot delete the old project backup archive");
+        return false;
+    }
+    juce::String message;
+    if (! VcheckProjectBackup (message))
+        return false;
+    return VUtility::VzipFile (archive, projectFile);
+}
+
+//==============================================================================
+bool VProjectContainer::VcheckDanteLuaDevices (VProjectContainer* project, const juce::XmlElement& projectElement,
+                                               juce::String& message, VObjectCreator create)
+{
+    message.clear();
+    bool ok = true;
+    for (auto* element : projectElement.getChildWithTagNameIterator ("DANTE_DEVICE"))
+    {
+        const auto typeID = VXmlAttribute::VreadInt (*element, "DEF_ID", 9999999);
+        std::unique_ptr<VBaseObject> object (create != nullptr ? create (typeID, project, nullptr) : nullptr);
+        auto* device = dynamic_cast<VLuaDrivenDevice*> (object.get());
+        if (device == nullptr || ! VLuaDrivenDevice::VisDriverTypeID (typeID) || ! object->VloadXML (*element))
+            continue;
+        int32_t driverID = 0;
+        bool changed = false;
+        juce::String deviceMessage;
+        if (! device->VcheckValidCustomLuaDriver (driverID, changed, deviceMessage))
+        {
+            ok = false;
+            message << deviceMessage;
+        }
+    }
+    return ok;
+}
+
+bool VProjectContainer::VupdateLuaDeviceDrivers (bool& changed, juce::String& message)
+{
+    changed = false;
+    bool ok = true;
+    std::map<uint16_t, int32_t> driverIDs;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* child = VgetChild (i);
+        auto* device = dynamic_cast<VLuaDrivenDevice*> (child);
+        if (device == nullptr)
+            continue;
+        int32_t driverID = 0;
+        bool driverChanged = false;
+        juce::String deviceMessage;
+        if (! device->VcheckValidCustomLuaDriver (driverID, driverChanged, deviceMessage))
+        {
+            ok = false;
+            message << deviceMessage;
+            continue;
+        }
+        if (! driverChanged)
+            continue;
+        child->VsetObjectTypeID (driverID);
+        changed = true;
+        if (auto* component = dynamic_cast<VComponent*> (child))
+            driverIDs[component->VgetObjectID()] = driverID;
+    }
+    if (! changed)
+        return ok;
+
+    // Controls elsewhere that drive a moved device follow it to its new driver.
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* controlDevice = dynamic_cast<VMarwenControlDevice*> (VgetChild (i));
+        if (controlDevice == nullptr)
+            continue;
+        for (int p = 0; p < controlDevice->VgetChildCount(); ++p)
+        {
+            auto* page = dynamic_cast<VBaseContainer*> (controlDevice->VgetChild (p));
+            if (page == nullptr || dynamic_cast<VControlPanelPage*> (page) == nullptr)
+                continue;
+            for (int c = 0; c < page->VgetChildCount(); ++c)
+                if (auto* control = dynamic_cast<VPanelControl*> (page->VgetChild (c)))
+                    control->VremapGenericParameterDevice (driverIDs);
+        }
+    }
+    if (controlSchematic != nullptr)
+        for (int i = 0; i < controlSchematic->VgetChildCount(); ++i)
+            if (auto* module = dynamic_cast<VCTLIOModuleComponent*> (controlSchematic->VgetChild (i)))
+                module->VupdateGenericProtocolID (driverIDs);
+    return ok;
+}
+
+void VProjectContainer::VreadPeriodicControls (VBaseContainer* panel)
+{
+    if (panel == nullptr)
+        return;
+    for (int i = 0; i < panel->VgetChildCount(); ++i)
+    {
+        auto* control = dynamic_cast<VPanelControl*> (panel->VgetChild (i));
+        if (control == nullptr)
+            continue;
+        auto* parameter = control->VgetFirstParameterID();
+        bool periodic = false;
+        if (control->VgetControlKind() == VPanelControl::thirdPartyControl)
+        {
+            auto* thirdParty = dynamic_cast<VDSP3rdPartyParameterID*> (parameter);
+            periodic = thirdParty != nullptr && thirdParty->VgetPeriodicRead();
+        }
+        else if (control->VgetControlKind() == VPanelControl::genericProtocolControl)
+        {
+            auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter);
+            periodic = generic != nullptr && generic->VisPeriodicRead();
+        }
+        if (periodic)
+            control->VstartValueRead();
+    }
+}
+
+void VProjectContainer::VcollectDSPModuleEntries (juce::Array<VDSP3rdPartyControlConfigEntry*>& entries)
+{
+    for (auto* device : VgetDSPDevices())
+        dynamic_cast<VDSPBaseDevice*> (device)->VcollectModule3rdPartyConfigs (entries);
 }

@@ -8,6 +8,7 @@
 
 class VBaseDevice;
 class VMarwenDSPDevice;
+class VDSP3rdPartyControlConfigEntry;
 struct VDeviceMaps;
 
 /** Told whenever a device's third-party control configuration changes. */
@@ -178,6 +179,45 @@ public:
     VDocumentContainer* VgetControlSchematic() const noexcept       { return controlSchematic.get(); }
     /** Creates the scheduler and the control schematic when either is missing. */
     void VcreateMissingSubContainers();
+
+    //==============================================================================
+    // Compiling every device, Lua-driven devices, panel reads and module entries
+
+    /** Compiles every device (touch controllers first), then the scheduler and the
+        control schematic, and appends one entry per compiled device to each of the
+        parallel lists (the caller passes them empty). A device whose compile fails
+        ends it at once with false; the lists keep what was appended so far. */
+    bool VcompileAllDevices (juce::Array<VBaseDevice*>& devices, juce::StringArray& names,
+                             juce::Array<bool>& mappedFlags, juce::StringArray& onlineNames,
+                             juce::Array<bool>& onlineFlags, juce::Array<bool>& selectedFlags,
+                             juce::Array<int>& stateCodes, juce::Array<bool>& loadFlags,
+                             juce::Array<bool>& backupFlags, juce::String& backupMessage, bool& backupAllowed,
+                             juce::String& messageText, int& messageLevel);
+    /** Whether the project file may be kept on a device as the project backup; the
+        message says why (a missing path allows it, with a warning). */
+    bool VcheckProjectBackup (juce::String& message) const;
+    /** The project backup archive, "TempProjectXML.zip" in the data folder. */
+    static juce::File VgetProjectBackupArchive();
+    /** Deletes an old backup archive (a file, never a folder) and, when the project
+        file may be kept, packs it into a new one as the single entry "zipFile.zip".
+        True when the archive was written; nothing happens without a project file. */
+    bool VwriteProjectBackupArchive();
+
+    /** Checks the driver of every Lua-driven Dante device element below `PROJECT`
+        before the project is loaded; each missing driver appends its message. */
+    using VObjectCreator = VBaseObject* (*) (int32_t objectTypeID, VBaseObject* parent, void* context);
+    static bool VcheckDanteLuaDevices (VProjectContainer* project, const juce::XmlElement& projectElement,
+                                       juce::String& message, VObjectCreator create = &VBaseObject::VcreateObject);
+    /** After a load: moves every Lua-driven device whose custom driver was installed
+        under another ID to that ID, and re-binds the panel controls and control
+        schematic modules of those devices; each missing driver appends its message. */
+    bool VupdateLuaDeviceDrivers (bool& changed, juce::String& message);
+    /** Starts the value read of every control on the panel that reads its
+        third-party or generic-protocol parameter periodically. */
+    void VreadPeriodicControls (VBaseContainer* panel);
+    /** Every DSP device appends the third-party control entries of all modules of
+        its schematics (the list does not own them). */
+    void VcollectDSPModuleEntries (juce::Array<VDSP3rdPartyControlConfigEntry*>& entries);
 
 private:
     juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;

@@ -82,6 +82,16 @@ public:
         stored one equals it; false for every other device. */
     virtual bool VisDevicePasswordKnown() const = 0;
 
+    /** For a first-line DSP processor: the scheduler and controller roles and
+        their digests as its proxy's identity reports them (false and empty without
+        one), and true. False, with the outputs untouched, for every other device. */
+    virtual bool VgetProjectRoleDigests (bool& scheduler, juce::String& schedulerDigest, bool& controller,
+                                         juce::String& controllerDigest) const
+    {
+        juce::ignoreUnused (scheduler, schedulerDigest, controller, controllerDigest);
+        return false;
+    }
+
     /** Whether Dante operations reach this device: it is the Dante physical device,
         or it carries a Dante proxy of its own. */
     bool VisDanteCapable() const { return VisDantePhysicalDevice() || VhasDanteProxy(); }

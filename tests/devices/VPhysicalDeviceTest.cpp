@@ -243,3 +243,27 @@ TEST_F (VPhysicalDeviceTest, EachOperationStartsItsCommandWithItsArguments)
     VProxyProcessorPool::VdeleteInstance();
     VBaseProxy::VreleaseProxy (recording);
 }
+
+TEST_F (VPhysicalDeviceTest, AProcessorReportsTheProjectRolesItsIdentityCarries)
+{
+    auto* identity = dynamic_cast<VMarwenDeviceID*> (proxy->VgetIdentity());
+    ASSERT_NE (identity, nullptr);
+    identity->VsetScheduler (true);
+    identity->VsetSchedulerHash ("s1");
+    identity->VsetController (false);
+    identity->VsetControllerHash ("c1");
+
+    bool scheduler = false, controller = true;
+    juce::String schedulerDigest, controllerDigest;
+    ASSERT_TRUE (device->VgetProjectRoleDigests (scheduler, schedulerDigest, controller, controllerDigest));
+    EXPECT_TRUE (scheduler);
+    EXPECT_EQ (schedulerDigest, "s1");
+    EXPECT_FALSE (controller);
+    EXPECT_EQ (controllerDigest, "c1");
+
+    // Other kinds of physical device have no such roles and leave the outputs alone.
+    VMarwenControlPhysicalDevice panel (nullptr);
+    scheduler = true;
+    EXPECT_FALSE (panel.VgetProjectRoleDigests (scheduler, schedulerDigest, controller, controllerDigest));
+    EXPECT_TRUE (scheduler);
+}
