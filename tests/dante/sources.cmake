@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/AudTimeTest.cpp
     tests/dante/CmmClientTest.cpp
     tests/dante/DbAdhocResolvedTest.cpp
+    tests/dante/DbBrowseTest.cpp
     tests/dante/DbNetworkTest.cpp
     tests/dante/DbResolvePoolTest.cpp
     tests/dante/DbSapBrowseTest.cpp

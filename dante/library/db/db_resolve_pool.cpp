@@ -115,7 +115,7 @@ aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, db_browse_co
     return AUD_SUCCESS;
 }
 
-void db_resolve_pool_delete (db_resolve_pool* pool)
+void db_resolve_pool_clear (db_resolve_pool* pool)
 {
     if (pool == nullptr)
         return;
@@ -124,8 +124,15 @@ void db_resolve_pool_delete (db_resolve_pool* pool)
         dbResolveEnd (r);
         delete r;
     }
+    pool->running.clear();
     for (db_resolve* r : pool->waiting)
         delete r;
+    pool->waiting.clear();
+}
+
+void db_resolve_pool_delete (db_resolve_pool* pool)
+{
+    db_resolve_pool_clear (pool);
     delete pool;
 }
 

@@ -56,6 +56,9 @@ aud_error db_resolve_pool_new (db_network* network, aud_log_t* log, db_browse_co
 /** Ends every resolve and frees the pool. */
 void db_resolve_pool_delete (db_resolve_pool* pool);
 
+/** Ends every running resolve and forgets every waiting one; the pool stays usable. */
+void db_resolve_pool_clear (db_resolve_pool* pool);
+
 /** Queues a resolve of an added advertisement (row of db_adhoc_types). */
 aud_error db_resolve_pool_queue (db_resolve_pool* pool, unsigned net, unsigned type, const char* name);
 /** One browse reply: an added advertisement on a known network with a valid name is

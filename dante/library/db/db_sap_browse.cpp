@@ -181,8 +181,10 @@ aud_error db_sap_browse_open (db_sap_browse* b, uint32_t interface_index, const 
 
     if (group != nullptr)
     {
+        // Index 0 (network 0's interface not known yet, the default configuration)
+        // joins on the interface the system routes the group to.
         aud_interface record {};
-        e = aud_interface_find_by_index (&record, interface_index);
+        e = interface_index != 0 ? aud_interface_find_by_index (&record, interface_index) : AUD_SUCCESS;
         if (e != AUD_SUCCESS)
         {
             aud_log (b->log, AUD_LOG_ERROR, "%s: failed to get active interface index : %d", dbSapTag, (int) interface_index);

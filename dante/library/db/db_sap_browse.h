@@ -55,7 +55,8 @@ void db_sap_browse_delete (db_sap_browse* browser);
 /** Changes the UDP port before `db_sap_browse_open` (0: any free port, for tests). */
 void db_sap_browse_set_port (db_sap_browse* browser, uint16_t port);
 /** Opens the socket on the port and joins `group` (null: no group) on the interface of
-    that index; with a loop the socket is watched and the expiry check runs once. */
+    that index (0: the one the system routes the group to); with a loop the socket is
+    watched and the expiry check runs once. */
 aud_error db_sap_browse_open (db_sap_browse* browser, uint32_t interface_index, const char* group);
 /** The local port the socket is bound to (0 while closed). */
 uint16_t db_sap_browse_get_bound_port (const db_sap_browse* browser);

@@ -18,6 +18,7 @@ struct dt_dns_op
     dt_dns_query_reply query = nullptr;
     void* context = nullptr;
     int fds[2] = { -1, -1 };
+    std::deque<dt_dns_loopback_browse> browses;
     std::deque<dt_dns_loopback_resolve> resolves;
     std::deque<dt_dns_loopback_query> queries;
 };
@@ -55,6 +56,11 @@ namespace
     {
         return op->kind == dt_dns_op::Kind::resolve && dtDnsLoopbackSame (op->name, answer.name)
                && dtDnsLoopbackSame (op->type, answer.type);
+    }
+
+    bool dtDnsLoopbackMatchesBrowse (const dt_dns_op* op, const dt_dns_loopback_browse& answer)
+    {
+        return op->kind == dt_dns_op::Kind::browse && dtDnsLoopbackSame (op->type, answer.type);
     }
 
     bool dtDnsLoopbackMatchesQuery (const dt_dns_op* op, const dt_dns_loopback_query& answer)
@@ -97,9 +103,11 @@ namespace
     dt_dns_error dtDnsLoopbackBrowse (void* context, dt_dns_ref* ref, uint32_t, uint32_t, const char* type, const char*,
                                       dt_dns_browse_reply reply, void* replyContext)
     {
+        if (type == nullptr || reply == nullptr)
+            return DT_DNS_ERR_BAD_PARAMETER;
         auto op = std::make_unique<dt_dns_op>();
         op->kind = dt_dns_op::Kind::browse;
-        op->type = type != nullptr ? type : "";
+        op->type = type;
         op->browse = reply;
         op->context = replyContext;
         return dtDnsLoopbackStart (static_cast<dt_dns_loopback*> (context), ref, std::move (op));
@@ -152,11 +160,18 @@ namespace
         dt_dns_op* op = dtDnsLoopbackFind (static_cast<dt_dns_loopback*> (context), ref);
         if (op == nullptr)
             return DT_DNS_ERR_BAD_PARAMETER;
-        if (op->resolves.empty() && op->queries.empty())
+        if (op->browses.empty() && op->resolves.empty() && op->queries.empty())
             return DT_DNS_ERR_UNKNOWN;
         char byte = 0;
         (void) ::read (op->fds[0], &byte, 1);
-        if (op->kind == dt_dns_op::Kind::resolve)
+        if (op->kind == dt_dns_op::Kind::browse)
+        {
+            const dt_dns_loopback_browse answer = op->browses.front();
+            op->browses.pop_front();
+            op->browse (ref, answer.flags, answer.interface_index, answer.error, answer.name.c_str(), answer.type.c_str(),
+                        "local.", op->context);
+        }
+        else if (op->kind == dt_dns_op::Kind::resolve)
         {
             const dt_dns_loopback_resolve answer = op->resolves.front();
             op->resolves.pop_front();
@@ -225,6 +240,19 @@ void dt_dns_loopback_add_service (dt_dns_loopback* loopback, const dt_dns_loopba
 void dt_dns_loopback_add_host (dt_dns_loopback* loopback, const dt_dns_loopback_query& answer)
 {
     loopback->hosts.push_back (answer);
+}
+
+int dt_dns_loopback_push_browse (dt_dns_loopback* loopback, const dt_dns_loopback_browse& answer)
+{
+    int taken = 0;
+    for (const auto& op : loopback->ops)
+        if (dtDnsLoopbackMatchesBrowse (op.get(), answer))
+        {
+            op->browses.push_back (answer);
+            dtDnsLoopbackSignal (op.get());
+            ++taken;
+        }
+    return taken;
 }
 
 int dt_dns_loopback_push_resolve (dt_dns_loopback* loopback, const dt_dns_loopback_resolve& answer)

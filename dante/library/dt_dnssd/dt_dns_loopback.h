@@ -11,8 +11,8 @@
 // processing with nothing waiting answers DT_DNS_ERR_UNKNOWN without a callback.
 //
 // Scripting: standing entries (`add_service`, `add_host`) answer every operation that
-// starts later and matches them; `push_resolve` and `push_query` answer the operations
-// already running. Library thread only.
+// starts later and matches them; `push_browse`, `push_resolve` and `push_query` answer
+// the operations already running. Library thread only.
 
 #include "dante/library/dt_dnssd/dt_dns_service.h"
 
@@ -39,6 +39,16 @@ struct dt_dns_loopback_resolve
     dt_dns_error error = DT_DNS_OK;
 };
 
+/** A browse answer: an advertisement of `type` added (DT_DNS_FLAG_ADD) or removed. */
+struct dt_dns_loopback_browse
+{
+    std::string name;
+    std::string type;
+    uint32_t interface_index = 0;
+    uint32_t flags = DT_DNS_FLAG_ADD;
+    dt_dns_error error = DT_DNS_OK;
+};
+
 /** An A-record answer for a host (`rdata` of any length, 4 for an address). */
 struct dt_dns_loopback_query
 {
@@ -52,6 +62,7 @@ struct dt_dns_loopback_query
 void dt_dns_loopback_add_service (dt_dns_loopback* loopback, const dt_dns_loopback_resolve& answer);
 void dt_dns_loopback_add_host (dt_dns_loopback* loopback, const dt_dns_loopback_query& answer);
 /** Queues the answer to every running operation that matches; how many took it. */
+int dt_dns_loopback_push_browse (dt_dns_loopback* loopback, const dt_dns_loopback_browse& answer);
 int dt_dns_loopback_push_resolve (dt_dns_loopback* loopback, const dt_dns_loopback_resolve& answer);
 int dt_dns_loopback_push_query (dt_dns_loopback* loopback, const dt_dns_loopback_query& answer);
 /** Makes the next operation start fail with the error. */
