@@ -11,6 +11,11 @@ VMarwenDeviceProxy::VMarwenDeviceProxy (VDeviceID* newIdentity)
 
 VMarwenDeviceProxy::~VMarwenDeviceProxy() = default;
 
+VMarwenService& VMarwenDeviceProxy::vservice() const
+{
+    return service != nullptr ? *service : VMarwenService::VgetInstance();
+}
+
 bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
 {
     if (arguments.isEmpty() && command == 6)
@@ -75,7 +80,7 @@ void VMarwenDeviceProxy::VupdateNetworkSettings (const juce::String& ipText, con
 
 bool VMarwenDeviceProxy::VprepareDeviceLog()
 {
-    return identity != nullptr && VMarwenService::VgetInstance().VsendTCPCommand (identity.get(), "/CPU/Log/Prepare", "1");
+    return identity != nullptr && vservice().VsendTCPCommand (identity.get(), "/CPU/Log/Prepare", "1");
 }
 
 bool VMarwenDeviceProxy::VhasDeviceLogArchive()
@@ -83,21 +88,14 @@ bool VMarwenDeviceProxy::VhasDeviceLogArchive()
     int32_t size = 0;
     juce::String hash;
     return identity != nullptr
-           && VMarwenService::VgetInstance().VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
+           && vservice().VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
            && size != 0;
 }
 
 bool VMarwenDeviceProxy::VstartFirmwareRun()
 {
     return identity != nullptr
-           && VMarwenService::VgetInstance().VsendTCPStringCommandNoReply (identity.get(), VMarwenMessage::commandSetStr,
+           && vservice().VsendTCPStringCommandNoReply (identity.get(), VMarwenMessage::commandSetStr,
                                                                            "/Dev/FirmwareRun", "8");
 }
 
-//==============================================================================
-VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
-    : VMarwenDeviceProxy (newIdentity)
-{
-}
-
-VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy() = default;

@@ -24,6 +24,8 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
+    devices/VMarwenDSPDeviceProxy.cpp
+    devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
