@@ -6,6 +6,7 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VLog.h"
 #include "core/VNetlistSegments.h"
+#include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
@@ -37,6 +38,28 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
     cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
     cachedPresets->VinitializePresets (id);
     cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    periodicCounter = period > 0 ? -(std::abs (VUtility::VgetRandomNumber()) % period) : 0;
+}
+
+void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
+{
+    VMarwenDeviceProxy::VnetworkTimerCallback();
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    if (period > 0 && VgetOnlineCountdown() > 0)
+    {
+        if (periodicCounter++ > period)
+        {
+            periodicCounter = 0;
+            if (! VprocessRemoteCommand (0, 15))
+                VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
+        }
+    }
+    else if (periodicCounter > 0)
+    {
+        const int spread = period > 0 ? period : 60;
+        periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % spread);
+    }
 }
 
 VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
@@ -51,8 +74,7 @@ VMarwenDeviceID* VMarwenDSPDeviceProxy::vfirstLine() const
 
 void VMarwenDSPDeviceProxy::vsetStatusBit (uint32_t mask, bool on)
 {
-    if (((VgetStatusFlags() & mask) != 0) != on)
-        VsetStatusFlags (mask, on);
+    vsetStatusBits (mask, on);
 }
 
 void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
@@ -194,10 +216,8 @@ bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
 
 bool VMarwenDSPDeviceProxy::VclearDeviceData()
 {
-    if (identity == nullptr || ! vservice().VclearDeviceData (identity.get()))
+    if (! VMarwenDeviceProxy::VclearDeviceData())
         return false;
-    if (VgetSyncState() != 3)
-        VsetSyncState (3);
     cachedPresets->VclearAllPresets();
     return true;
 }

@@ -33,6 +33,30 @@ public:
     void VupdateNetworkSettings (const juce::String& ipText, const juce::String& gatewayText,
                                  const juce::String& maskText, bool dhcp);
 
+    //==============================================================================
+    // Device operations of the first line (each waits for the device's reply; false
+    // without a first-line identity or when the exchange failed)
+
+    bool VresetDevice() override;
+    /** "SetStr" of "/Dev/Name", then a device-information request. */
+    bool VsetDeviceName (const juce::String& name) override;
+    bool VsetDeviceFlash (bool on) override;
+    bool VsetDeviceMute (bool on) override;
+    bool VsetDevicePassword (const juce::String& password) override;
+    /** The configuration object's address, gateway, mask and DHCP flag, then a
+        device-information request; true only when both succeed. */
+    bool VsetDeviceNetworkConfig (const juce::var& configuration) override;
+    /** TCP-test state 1, "Run" of "/Int/TcpTest", then 2 (passed) or 3 (failed). */
+    bool VperformTCPTest() override;
+    /** "Run" of "/Dev/ClearData"; then synchronisation state 3. */
+    bool VclearDeviceData() override;
+    /** Sets the device clock to the local time and reads it back: status flag 0x02
+        when it is not within 30 s, 0x10 when it lies after that window. */
+    bool VsyncDeviceRTClock() override;
+    bool VsetDeviceDNSIP (uint32_t address) override;
+    /** The zone, then the NTP switch; the switch is not sent when the zone failed. */
+    bool VsetDeviceTimeZone (bool ntpOn, const juce::String& zone) override;
+
     /** "Set" of "/CPU/Log/Prepare" to "1", waiting for the reply. */
     bool VprepareDeviceLog();
     /** True when the device holds a log archive of a size other than 0. */
@@ -50,6 +74,10 @@ public:
 
 protected:
     VMarwenService& vservice() const;
+    /** The identity when it is a first-line one, else null. */
+    VDeviceID* vfirstLineIdentity() const;
+    /** Sets or clears status bits, sending "f" only when one changes. */
+    void vsetStatusBits (uint32_t mask, bool on);
 
 private:
     std::atomic<int64_t> informationRequestTime { 0 };
@@ -159,6 +187,12 @@ public:
     /** The value proxies this proxy holds a user count of. */
     int VgetAttachedProxyCount() const;
 
+    /** The base's tick, then the periodic value read: with `DSP_PERIODIC_READ` = P
+        above 0 an online device starts command 15 every P + 2 ticks, the first one
+        after a random offset so that devices spread over the period. */
+    void VnetworkTimerCallback() override;
+    int32_t VgetPeriodicReadCounter() const noexcept                { return periodicCounter.load(); }
+
     /** The clock of the waits between online-check attempts (null: the system's). */
     void VsetWaitClock (std::shared_ptr<VNetworkClock> clock);
     /** Design loads of all first-line DSP proxies running now. */
@@ -189,6 +223,7 @@ private:
         runtimeLogPresent { false };
     std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
+    std::atomic<int32_t> periodicCounter { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDeviceProxy)
 };

@@ -26,6 +26,7 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDSPDeviceProxy.cpp
     devices/VMarwenDSPDesignLoad.cpp
+    devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp
