@@ -2,6 +2,7 @@
 
 #include "devices/VBaseProxy.h"
 #include "devices/VPhysicalDevice.h"
+#include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "model/identity/VPeloraNetworkConfig.h"
 
 class VBorelineDeviceProxy;
@@ -170,11 +171,21 @@ public:
     bool VsendFirmwareRunRequest();
 };
 
-/** First-line DSP processors. */
-class VMarwenDSPPhysicalDevice : public VMarwenPhysicalDevice
+/** First-line DSP processors; the design face the project's DSP devices compile against. */
+class VMarwenDSPPhysicalDevice : public VMarwenPhysicalDevice,
+                                 public VFirstLineDSPPhysicalFace
 {
 public:
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
+
+    //==============================================================================
+    // Design face (VMarwenDSPPhysicalDesign.cpp)
+    bool VgetReportedDesign (ReportedDesign& design) const override;
+    int32_t VgetDeviceCardSetting() const override;
+    bool VloadDesignToDevice (const juce::var& netlist, const juce::var& presets, const juce::var& schematic,
+                              const juce::var& thirdParty, bool linkedControllers, const juce::String& name,
+                              const juce::String& projectID, bool loadOption) override;
+
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410008; }
     /** Command 13 (14 with `force`) with the seven design arguments; marks the device data changed. */
     bool VloadDeviceDesign (const juce::var& netlist, const juce::var& schematic, const juce::var& presets,

@@ -4,6 +4,8 @@
 
 #include <atomic>
 
+class VMarwenService;
+
 /**
     The proxy of a device of the first product line (identity `VMarwenDeviceID`).
     Here it carries what the first-line proxy manager needs: the remote flag (a
@@ -31,6 +33,30 @@ public:
     void VupdateNetworkSettings (const juce::String& ipText, const juce::String& gatewayText,
                                  const juce::String& maskText, bool dhcp);
 
+    //==============================================================================
+    // Device operations of the first line (each waits for the device's reply; false
+    // without a first-line identity or when the exchange failed)
+
+    bool VresetDevice() override;
+    /** "SetStr" of "/Dev/Name", then a device-information request. */
+    bool VsetDeviceName (const juce::String& name) override;
+    bool VsetDeviceFlash (bool on) override;
+    bool VsetDeviceMute (bool on) override;
+    bool VsetDevicePassword (const juce::String& password) override;
+    /** The configuration object's address, gateway, mask and DHCP flag, then a
+        device-information request; true only when both succeed. */
+    bool VsetDeviceNetworkConfig (const juce::var& configuration) override;
+    /** TCP-test state 1, "Run" of "/Int/TcpTest", then 2 (passed) or 3 (failed). */
+    bool VperformTCPTest() override;
+    /** "Run" of "/Dev/ClearData"; then synchronisation state 3. */
+    bool VclearDeviceData() override;
+    /** Sets the device clock to the local time and reads it back: status flag 0x02
+        when it is not within 30 s, 0x10 when it lies after that window. */
+    bool VsyncDeviceRTClock() override;
+    bool VsetDeviceDNSIP (uint32_t address) override;
+    /** The zone, then the NTP switch; the switch is not sent when the zone failed. */
+    bool VsetDeviceTimeZone (bool ntpOn, const juce::String& zone) override;
+
     /** "Set" of "/CPU/Log/Prepare" to "1", waiting for the reply. */
     bool VprepareDeviceLog();
     /** True when the device holds a log archive of a size other than 0. */
@@ -42,8 +68,20 @@ public:
     int64_t VgetInformationRequestTime() const noexcept     { return informationRequestTime.load(); }
     void VsetInformationRequestTime (int64_t ms) noexcept   { informationRequestTime = ms; }
 
+    /** The service the proxy's requests go through (null: the application's); tests
+        hand in one on loopback ports. Set before the proxy is used. */
+    void VsetService (VMarwenService* newService) noexcept  { service = newService; }
+
+protected:
+    VMarwenService& vservice() const;
+    /** The identity when it is a first-line one, else null. */
+    VDeviceID* vfirstLineIdentity() const;
+    /** Sets or clears status bits, sending "f" only when one changes. */
+    void vsetStatusBits (uint32_t mask, bool on);
+
 private:
     std::atomic<int64_t> informationRequestTime { 0 };
+    VMarwenService* service = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxy)
 };
@@ -57,19 +95,135 @@ public:
 
 /**
     The proxy of a first-line DSP device; every built-in first-line model names it.
+
+    It keeps the device-side copy of the design (netlist, schematic, presets,
+    third-party configuration) in memory and in the cache files named by the device
+    ID, and keeps it, the identity's design information and the DSP value proxies in
+    step with the device: the online check (command 6) fetches what differs, the
+    design load (commands 13 and 14) sends a compiled design and reads it back, the
+    value read (command 15, and the end of both) hands the device's current values to
+    `VDSPProxyManager`, holding one user count of every value proxy it fed.
+
     Its design operations (load, online check, value reads) hold the design-operation
     lock, which the first-line service waits on before it passes pushed updates on.
+    They run on proxy processor threads; at most 50 design loads of all first-line
+    DSP proxies run at once. Waits between online-check attempts use the wait clock
+    (tests hand in one they move by hand).
 */
+class VDSPMarwenNetlist;
+class VDSPPeloraNetlist;
+class VDSPPeloraPreset;
+class VDSPMarwenPreset;
+class VDSPPeloraSchematic;
+class VDSPPelora3rdPartyControlConfig;
+class VDSPMarwen3rdPartyControlConfig;
+class VDSPProxy;
+class VNetworkClock;
+class VMarwenDeviceID;
+class VMarwenService;
+
 class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
 {
 public:
+    static constexpr int maxDesignLoads = 50;
+    static constexpr int onlineCheckAttempts = 3;
+    static constexpr int onlineRetryWaitMs = 5000;
+    static constexpr uint32_t currentValueBufferSize = 1048576;
+    static constexpr int maxGroupIDs = 256;
+
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;
 
     juce::CriticalSection& VgetDesignOperationLock() noexcept { return designOperationLock; }
 
+    /** Commands 6, 7, 13, 14, 15, 21, 31, 32, 36, 37, 38; others go to the base. */
+    bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    /** The base's clearing; on success the cached presets are emptied. */
+    bool VclearDeviceData() override;
+
+    //==============================================================================
+    // Design operations (processor thread)
+
+    /** Loads the compiled design; `force` loads netlist and schematic even when the
+        device holds them. True when everything was sent and verified. */
+    virtual bool vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+                                                    VDSPPeloraSchematic* schematic,
+                                                    VDSPPelora3rdPartyControlConfig* thirdParty, bool touchController,
+                                                    const juce::String& deviceName, const juce::String& backupMarker,
+                                                    bool force);
+    /** Reads the device's design information and fetches what differs from the
+        caches (always the netlist with `force`); with `readValues` the current values
+        follow, with `writeCache` the fetched objects go to their cache files. */
+    virtual bool vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache);
+    /** Reads the current-value block and hands it to the value proxies; true at once
+        when a read of this proxy runs already. */
+    virtual bool vreadDeviceCurrentValue();
+    /** Hands "target:value" segments to the value proxies of this device. */
+    bool vapplyDeviceCurrentValueToDSPProxy (const void* block, size_t size);
+    /** The four device file checks; `changedHashes` tells that the backup or
+        touch-controller hash changed. False without a first-line identity. */
+    bool vreadDeviceFilePresence (bool& changedHashes);
+    /** Gives back the user count of every value proxy this proxy fed. */
+    void vreleaseDSPProxies();
+    /** Loads the four cache files into the cached objects; an object whose file does
+        not load or whose hash disagrees with the identity empties the identity's
+        hash, so that the next online check fetches it from the device. */
+    void VloadCachedDesign (uint32_t coreCount);
+    /** Copies a file of the device into a local file (unzipping the first entry of
+        a zip archive with `unzip`); false when either path is empty, the device file
+        is empty or unreadable, or the local file cannot be replaced or written. */
+    bool vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile, bool unzip);
+
+    //==============================================================================
+    // Caches and state (read by tests and the views)
+
+    VDSPMarwenNetlist& VgetCachedNetlist() noexcept                 { return *cachedNetlist; }
+    VDSPPeloraSchematic& VgetCachedSchematic() noexcept             { return *cachedSchematic; }
+    VDSPMarwenPreset& VgetCachedPresets() noexcept                  { return *cachedPresets; }
+    VDSPMarwen3rdPartyControlConfig& VgetCachedThirdPartyConfig() noexcept { return *cachedThirdParty; }
+    bool VhasProjectBackupFile() const noexcept                     { return backupPresent.load(); }
+    bool VhasTouchControllerFile() const noexcept                   { return touchConfigPresent.load(); }
+    bool VhasReportFile() const noexcept                            { return reportPresent.load(); }
+    /** The value proxies this proxy holds a user count of. */
+    int VgetAttachedProxyCount() const;
+
+    /** The base's tick, then the periodic value read: with `DSP_PERIODIC_READ` = P
+        above 0 an online device starts command 15 every P + 2 ticks, the first one
+        after a random offset so that devices spread over the period. */
+    void VnetworkTimerCallback() override;
+    int32_t VgetPeriodicReadCounter() const noexcept                { return periodicCounter.load(); }
+
+    /** The clock of the waits between online-check attempts (null: the system's). */
+    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock);
+    /** Design loads of all first-line DSP proxies running now. */
+    static int VgetRunningDesignLoads();
+
+protected:
+    /** Waits until fewer than 50 loads run, then counts this one. */
+    static void vacquireDesignLoadSlot();
+    static void vreleaseDesignLoadSlot();
+
 private:
+    VMarwenDeviceID* vfirstLine() const;
+    void vsetStatusBit (uint32_t mask, bool on);
+    void vwait (int milliseconds);
+    bool vcheckOnlineWithRetries();
+    bool vsendDesignFile (const juce::String& devicePath, const juce::File& localFile, const char* failureText);
+
     juce::CriticalSection designOperationLock;
+    juce::CriticalSection valueReadLock;
+    std::atomic<bool> valueReadBusy { false };
+    std::unique_ptr<VDSPMarwenNetlist> cachedNetlist;
+    std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
+    std::unique_ptr<VDSPMarwenPreset> cachedPresets;
+    std::unique_ptr<VDSPMarwen3rdPartyControlConfig> cachedThirdParty;
+    mutable juce::CriticalSection attachedLock;
+    juce::Array<VDSPProxy*> attachedProxies;
+    std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false },
+        runtimeLogPresent { false };
+    std::shared_ptr<VNetworkClock> waitClock;
+    std::atomic<bool> lastCheckSkipped { false };
+    std::atomic<int32_t> periodicCounter { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDeviceProxy)
 };

@@ -24,6 +24,9 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
+    devices/VMarwenDSPDeviceProxy.cpp
+    devices/VMarwenDSPDesignLoad.cpp
+    devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
     devices/VMarwenMessage.cpp
     devices/VMarwenNumericMessage.cpp

@@ -50,6 +50,11 @@ public:
     void VclearCardConfig();
     const uint32_t* VgetCardConfig (int& sizeInBytes) const noexcept { sizeInBytes = cardConfigCount * 4; return cardConfig; }
 
+    /** The control schematic's key list: Lua driver IDs as decimal numbers separated
+        by single blanks; the load sends each driver's cache file. */
+    void VsetDriverKeyText (const juce::String& text) { driverKeyText = text; }
+    const juce::String& VgetDriverKeyText() const noexcept { return driverKeyText; }
+
     void VsetAttachmentName (const juce::String& name) { attachmentName = name; }
     const juce::String& VgetAttachmentName() const noexcept { return attachmentName; }
     uint8_t* VallocateAttachment (size_t size);
@@ -67,6 +72,7 @@ private:
     juce::HeapBlock<uint8_t> attachment;
     size_t attachmentSize = 0;
     juce::String attachmentName;
+    juce::String driverKeyText;
     uint8_t networkLogic[networkTableSize] {};
     uint8_t networkVoltage[networkTableSize] {};
 

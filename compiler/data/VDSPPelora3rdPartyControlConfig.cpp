@@ -81,6 +81,16 @@ bool VDSPPelora3rdPartyControlConfig::VwriteToCacheFile() const
     return true;
 }
 
+bool VDSPPelora3rdPartyControlConfig::VloadFromMemoryBuffer (const void* data, uint32_t size)
+{
+    if (size > bufferSize || (data == nullptr && size != 0))
+        return false;
+    std::memset (buffer.get(), 0xFF, bufferSize);
+    if (size != 0)
+        std::memcpy (buffer.get(), data, size);
+    return true;
+}
+
 //==============================================================================
 VDSPMarwen3rdPartyControlConfig::VDSPMarwen3rdPartyControlConfig()
     : VDSPPelora3rdPartyControlConfig (1000, 0x20000)

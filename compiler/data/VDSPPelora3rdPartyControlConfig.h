@@ -36,6 +36,9 @@ public:
     /** Writes the whole buffer; false for device ID 0 or when it cannot be written
         (the old file is then kept). */
     bool VwriteToCacheFile() const;
+    /** Replaces the buffer's start with the bytes a device sent back (the rest keeps
+        0xFF); false, nothing changed, for more bytes than the buffer holds. */
+    bool VloadFromMemoryBuffer (const void* data, uint32_t size);
 
 protected:
     VDSPPelora3rdPartyControlConfig (int maxConfigs, uint32_t bufferSize);

@@ -8,4 +8,5 @@ list (APPEND PELORA_SOURCES
     compiler/data/VDSPMarwenNetlist.cpp
     compiler/data/VDSPPeloraNetlist.cpp
     compiler/data/VDSPNetlistDebugDump.cpp
+    compiler/data/VDSPPeloraSchematic.cpp
 )

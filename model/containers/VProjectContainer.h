@@ -4,6 +4,7 @@
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/containers/VProjectPresetSource.h"
 #include "model/containers/VProjectScheduleContainer.h"
+#include "model/devices/VDesignCompileProject.h"
 #include "model/devices/VDeviceProject.h"
 
 class VBaseDevice;
@@ -34,7 +35,8 @@ public:
 class VProjectContainer : public VDocumentContainer,
                           public VDeviceProject,
                           public VProjectPresetSource,
-                          public VProjectPresetContainerListener
+                          public VProjectPresetContainerListener,
+                          public VDesignCompileProject
 {
 public:
     static constexpr int32_t objectTypeID = 130001;
@@ -218,6 +220,28 @@ public:
     /** Every DSP device appends the third-party control entries of all modules of
         its schematics (the list does not own them). */
     void VcollectDSPModuleEntries (juce::Array<VDSP3rdPartyControlConfigEntry*>& entries);
+
+    //==============================================================================
+    // Going online (VProjectContainerOnline.cpp)
+
+    bool VhasCompilePresetList() const override                 { return presets != nullptr; }
+    juce::String VgetCompileProjectID() const override          { return projectID; }
+    uint16_t VgetCompilePowerOnPreset() const override          { return powerOnPreset; }
+    bool VgetCompilePreset (int number, juce::String& name, bool& noMute) const override;
+    /** Checks the mapped online devices for firmware, password and Dante sampling
+        rates; appends one message line per finding (level 2 for firmware and
+        password, 1 for differing rates); true when nothing was found. */
+    bool VcheckOnlineDevices (int32_t& messageLevel, juce::String& messageText);
+    /** Every online child device rebuilds its current-value lists; the project is
+        marked modified when one was online. The AND of the answers. */
+    bool VprepareOnlineDevices (int32_t& attention, juce::String& message);
+    /** The same when `run` is true; true otherwise. */
+    bool VprepareOnlineDevices (bool run, int32_t& attention, juce::String& message);
+    /** Unmutes the Dante outputs of every online child device, stopping at the first
+        that fails. */
+    bool VunmuteOnlineDevices (int32_t& attention, juce::String& message);
+    /** Stops the generic-protocol service and the Lua driver processors; 0 out. */
+    bool VstopThirdPartyServices (int32_t& result);
 
 private:
     juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "compiler/data/VDSPMarwenNetlist.h"
+#include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
 #include "compiler/ids/VUnique32BitID.h"
 #include "compiler/ids/VUniqueName.h"
 #include "model/devices/VDSPBaseDevice.h"
@@ -179,6 +183,37 @@ public:
     /** The hash of the compiled netlist; empty until a design was compiled. */
     juce::String VgetCompiledNetlistHash() const                { return compiledNetlistHash; }
 
+    //==============================================================================
+    // Going online: compile and load (VMarwenDSPDeviceDesign.cpp)
+
+    /** Makes the four compiled objects from the schematic and the project, checks
+        them against what the bound physical device reports and answers the device's
+        go-online line: state code 4 for another sampling rate, else 2 when netlist,
+        schematic, control configuration or a preset differs, else 1. */
+    bool VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
+                               int32_t& stateCode, juce::String& message, int32_t& attention) override;
+    /** Completes the compiled netlist (network tables) and hands the design to the
+        physical device (command 14 with `loadOption`, else 13); the compiled objects
+        are released whatever the result. */
+    bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                     bool skipDante, juce::String& message) override;
+    bool VassignIOBuffers (int32_t& attention, juce::String& message) override;
+    bool VregenerateCurrentValueLists (int32_t& attention, juce::String& message) override;
+    /** Validates and compiles the schematic into the compiled objects, captures the
+        schematic text through "<physical ID>temp_Schematic.xml" (removed again) and,
+        with linked control devices, writes their configuration (owner-only) to
+        "<physical ID>temp_QuenbyConfig.xml", whose MD5 goes to `controlConfigHash`. */
+    bool VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, juce::String& controlConfigHash, int32_t& attention,
+                                   juce::String& message);
+    bool VloadDesignToPhysicalDevice (const juce::String& projectID, VPhysicalDeviceFace* physical, bool linkedControllers,
+                                      juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                      juce::String& message);
+    void VreleaseCompiledDesign();
+    bool VhasCompiledDesign() const;
+    VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiledNetlist.get(); }
+    VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiledPresets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
+
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card
         module and, when asked, the network cards and the preset trigger; the line is
@@ -199,6 +234,10 @@ private:
     bool vswitchOption (int kind, const juce::var& value);
 
     juce::String compiledNetlistHash;
+    juce::ReferenceCountedObjectPtr<VDSPMarwenNetlist> compiledNetlist;
+    juce::ReferenceCountedObjectPtr<VDSPMarwenPreset> compiledPresets;
+    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
+    juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> compiledThirdParty;
     VUniqueName thirdPartyNames;
     VUnique32BitID thirdPartyIDs;
     int32_t thirdPartyCount = 0;

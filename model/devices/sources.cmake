@@ -12,5 +12,6 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenBaseDevice.cpp
     model/devices/VMarwenControlDevice.cpp
     model/devices/VMarwenDSPDevice.cpp
+    model/devices/VMarwenDSPDeviceDesign.cpp
     model/devices/VPhysicalDeviceLookup.cpp
 )

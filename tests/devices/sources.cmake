@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineMessageTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VMarwenMessageTest.cpp

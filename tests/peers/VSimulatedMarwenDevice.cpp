@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -537,7 +538,13 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
                                          { "/CPU/File/Info/hash", hash } }));
     }
     if (word == "DeleteFile")
-        return ! segments.empty() && files.erase (segments[0].path) != 0 ? ok : error;
+    {
+        // Deleting a file the device does not hold leaves it without that file: done.
+        if (segments.empty())
+            return error;
+        files.erase (segments[0].path);
+        return ok;
+    }
     if (word == "Upload" || word == "ProjectGroup")
     {
         if (segments.size() != 1)
@@ -548,6 +555,8 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
     if (word == "Download")
     {
         auto found = segments.empty() ? blocks.end() : blocks.find (segments[0].path);
+        if (found == blocks.end() && ! segments.empty() && segments[0].path == "/Dev/PresetInfo")
+            return VbinaryFrame ("Ok", "/Dev/PresetInfo", vpresetDirectory());
         if (found == blocks.end())
             return error;
         return VbinaryFrame ("Ok", found->first, found->second);
@@ -555,7 +564,13 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
     if (word == "Set" || word == "SetStr")
     {
         for (auto& segment : segments)
-            values[segment.path] = segment.value;
+        {
+            // A preset the device is told to delete goes; the target keeps no value.
+            if (segment.path == "/Dev/PresetDelete")
+                blocks.erase ("/Dev/Preset/" + std::to_string (std::atoi (segment.value.c_str()) + 1));
+            else
+                values[segment.path] = segment.value;
+        }
         return ok;
     }
     if (word == "Get" || word == "GetStr")
@@ -572,6 +587,31 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
         return Vframe ("Ok", joined);
     }
     return ok;
+}
+
+std::string VSimulatedMarwenDevice::vpresetDirectory() const
+{
+    // One 80-byte record per preset block held: number (2 bytes), value length (4),
+    // a zero byte, the name (32) and the hash (32) from the block's own header, and
+    // 9 bytes of padding; all numbers high byte first.
+    std::string directory;
+    for (int number = 0; number < 200; ++number)
+    {
+        auto found = blocks.find ("/Dev/Preset/" + std::to_string (number + 1));
+        if (found == blocks.end() || found->second.size() < 80)
+            continue;
+        const auto& block = found->second;
+        std::string record (80, '\0');
+        record[0] = (char) (number >> 8);
+        record[1] = (char) number;
+        const auto valueLength = (uint32_t) (block.size() - 80);
+        for (int i = 0; i < 4; ++i)
+            record[(size_t) (2 + i)] = (char) (valueLength >> (24 - 8 * i));
+        record.replace (7, 32, block.substr (7, 32));
+        record.replace (39, 32, block.substr (39, 32));
+        directory += record;
+    }
+    return directory;
 }
 
 VSimulatedMarwenDevice::Response VSimulatedMarwenDevice::vresponseFor (const std::string& word, bool update)

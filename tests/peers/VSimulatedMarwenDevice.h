@@ -25,7 +25,10 @@
     status, keeps files ("UploadFile" pieces, "DownloadFile", "GetFileInfo" with the
     size and hash at "/CPU/File/Info/size" and "/CPU/File/Info/hash"), design blocks
     ("Upload", "ProjectGroup", "Download") and values ("Set", "SetStr", "Get",
-    "GetStr"). A second listening port takes update connections, where it answers
+    "GetStr"). As a DSP device it keeps the design a load sends: the netlist and
+    schematic information are plain values (none: an empty device), the presets are
+    the "/Dev/Preset/<n>" blocks, whose headers make the "/Dev/PresetInfo" directory
+    unless a block of that name was set, and "/Dev/PresetDelete" removes one. A second listening port takes update connections, where it answers
     nothing and can push updates. A UDP socket sends heartbeats and datagrams to the
     service's port, records what it receives and answers UDP tests addressed to it.
     Queued and standing answers still go first; `Action::builtin` asks for the device's
@@ -170,6 +173,8 @@ private:
     void vserve (Connection& connection, const std::string& message);
     Response vresponseFor (const std::string& word, bool update);
     std::string vbuiltinAnswer (const Connection& connection, const std::string& message);
+    /** The "/Dev/PresetInfo" block of the preset blocks held; call with the lock held. */
+    std::string vpresetDirectory() const;
     void vhandleDatagram (const std::string& datagram);
     bool vsendToService (const std::string& bytes);
     bool vlistenOn (int& fd, int& boundPort, int wantedPort);

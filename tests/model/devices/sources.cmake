@@ -5,5 +5,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VGrenmoorDSPDeviceTest.cpp
     tests/model/devices/VMarwenBaseDeviceTest.cpp
     tests/model/devices/VMarwenControlDeviceTest.cpp
+    tests/model/devices/VMarwenDSPDeviceDesignTest.cpp
     tests/model/devices/VMarwenDSPDeviceTest.cpp
 )

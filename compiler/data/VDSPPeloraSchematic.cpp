@@ -1,0 +1,83 @@
+#include "compiler/data/VDSPPeloraSchematic.h"
+
+#include "core/VChecksum.h"
+#include "core/VFileUtil.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
+
+void VDSPPeloraSchematic::VsetSchematicInfo (uint64_t newDeviceID, const juce::String& text, uint16_t number)
+{
+    deviceID = newDeviceID;
+    schematicText = text;
+    schematicNumber = number;
+}
+
+uint8_t* VDSPPeloraSchematic::VallocateDataBuffer (uint32_t size)
+{
+    data.setSize (size, true);
+    data.fillWith (0);
+    return VgetData();
+}
+
+void VDSPPeloraSchematic::VsetData (const void* bytes, uint32_t size)
+{
+    if (bytes == nullptr || size == 0)
+        data.reset();
+    else
+        data.replaceAll (bytes, size);
+}
+
+juce::String VDSPPeloraSchematic::VgenerateHash()
+{
+    hash = VUtility::VgetMD5HexString (data.getData(), data.getSize());
+    return hash;
+}
+
+juce::File VDSPPeloraSchematic::VgetCacheFile() const
+{
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (juce::String (deviceID) + "_Schematic.xml");
+}
+
+bool VDSPPeloraSchematic::VwriteToCacheFile() const
+{
+    if (deviceID == 0)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraSchematic->VwriteToCacheFile: Cannot read, device ID 0");
+        return false;
+    }
+    const auto file = VgetCacheFile();
+    // Written beside the old file and renamed over it: a failed write keeps the old
+    // cache and is reported, never answered as success.
+    if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
+        || ! VUtility::VwriteDataToFile (file, data.getData(), data.getSize()))
+    {
+        VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VwriteToCacheFile: error removing old netlist File:"
+                                            + file.getFileName());
+        return false;
+    }
+    return true;
+}
+
+bool VDSPPeloraSchematic::VloadFromCacheFile()
+{
+    if (deviceID == 0)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraSchematic->VloadFromCacheFile: Cannot load, device ID 0");
+        return false;
+    }
+    const auto file = VgetCacheFile();
+    if (! file.existsAsFile())
+    {
+        VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: File Not Found" + file.getFileName());
+        return false;
+    }
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: error reading " + file.getFileName());
+        return false;
+    }
+    data = std::move (bytes);
+    return true;
+}

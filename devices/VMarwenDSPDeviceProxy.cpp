@@ -1,0 +1,617 @@
+#include "devices/VMarwenDeviceProxy.h"
+
+#include "compiler/data/VDSPMarwenNetlist.h"
+#include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VLog.h"
+#include "core/VNetlistSegments.h"
+#include "core/VSystemSettings.h"
+#include "core/VTimeUtil.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VZipUtil.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VMarwenService.h"
+#include "model/identity/VMarwenDeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "net/VNetworkClock.h"
+
+namespace
+{
+const char* const dspReportPath = "/root/report";
+const char* const dspRuntimeLogPath = "/root/tmp/pelora_runtime.log";
+const char* const dspBackupPath = "/root/data/ProjectFileBackup.xml";
+const char* const dspTouchConfigPath = "/root/data/QuenbyConfig.xml";
+
+void logDSPProxy (const char* text) { VUtility::VlogMessage (1, text); }
+} // namespace
+
+VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
+    : VMarwenDeviceProxy (newIdentity),
+      cachedNetlist (std::make_unique<VDSPMarwenNetlist>()),
+      cachedSchematic (std::make_unique<VDSPPeloraSchematic>()),
+      cachedPresets (std::make_unique<VDSPMarwenPreset>()),
+      cachedThirdParty (std::make_unique<VDSPMarwen3rdPartyControlConfig>())
+{
+    const auto id = VgetDeviceID();
+    cachedNetlist->VinitializeNetlistHeader (id, 1);
+    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
+    cachedPresets->VinitializePresets (id);
+    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    periodicCounter = period > 0 ? -(std::abs (VUtility::VgetRandomNumber()) % period) : 0;
+}
+
+void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
+{
+    VMarwenDeviceProxy::VnetworkTimerCallback();
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    if (period > 0 && VgetOnlineCountdown() > 0)
+    {
+        if (periodicCounter++ > period)
+        {
+            periodicCounter = 0;
+            if (! VprocessRemoteCommand (0, 15))
+                VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
+        }
+    }
+    else if (periodicCounter > 0)
+    {
+        const int spread = period > 0 ? period : 60;
+        periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % spread);
+    }
+}
+
+VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
+{
+    vreleaseDSPProxies();
+}
+
+VMarwenDeviceID* VMarwenDSPDeviceProxy::vfirstLine() const
+{
+    return dynamic_cast<VMarwenDeviceID*> (identity.get());
+}
+
+void VMarwenDSPDeviceProxy::vsetStatusBit (uint32_t mask, bool on)
+{
+    vsetStatusBits (mask, on);
+}
+
+void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
+{
+    waitClock = std::move (clock);
+}
+
+void VMarwenDSPDeviceProxy::vwait (int milliseconds)
+{
+    if (waitClock != nullptr)
+        waitClock->Vsleep (milliseconds);
+    else
+        VNetworkClock::VgetSystemClock().Vsleep (milliseconds);
+}
+
+int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
+{
+    const juce::ScopedLock sl (attachedLock);
+    return attachedProxies.size();
+}
+
+//==============================================================================
+bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
+{
+    if (args.size() == 7 && (command == 13 || command == 14))
+    {
+        auto* netlist = dynamic_cast<VDSPPeloraNetlist*> (args.getReference (0).getObject());
+        auto* schematic = dynamic_cast<VDSPPeloraSchematic*> (args.getReference (1).getObject());
+        auto* presets = dynamic_cast<VDSPPeloraPreset*> (args.getReference (2).getObject());
+        auto* thirdParty = dynamic_cast<VDSPPelora3rdPartyControlConfig*> (args.getReference (3).getObject());
+        if (netlist == nullptr || schematic == nullptr || presets == nullptr || thirdParty == nullptr)
+            return false;
+
+        vacquireDesignLoadSlot();
+        bool loaded = false;
+        {
+            const juce::ScopedLock sl (designOperationLock);
+            loaded = vloadDeviceNetlistPresetSchematic (netlist, presets, schematic, thirdParty,
+                                                        (bool) args.getReference (4), args.getReference (5).toString(),
+                                                        args.getReference (6).toString(), command == 14);
+        }
+        vreleaseDesignLoadSlot();
+        vsetStatusBit (0x40, ! loaded);
+        return loaded;
+    }
+
+    if (args.isEmpty())
+    {
+        switch (command)
+        {
+            case 6:
+                VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), true);
+                return vcheckOnlineWithRetries();
+            case 7:
+            {
+                VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), false);
+                const bool closed = identity != nullptr && vservice().VcloseDeviceUpdateConnection (identity.get(), true);
+                VsetDeviceStateWord (0);
+                reportPresent = false;
+                runtimeLogPresent = false;
+                if (! closed)
+                {
+                    logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Error performing device offline action");
+                    return false;
+                }
+                return true;
+            }
+            case 15:
+                return vreadDeviceCurrentValue();
+            case 32:
+            {
+                auto* first = vfirstLine();
+                int32_t temperature = 0, program1 = 0, data1 = 0, external1 = 0, program2 = 0, data2 = 0, external2 = 0,
+                        errors = 0;
+                if (first == nullptr
+                    || ! vservice().VreadDeviceResourceInfo (first, temperature, program1, data1, external1, program2,
+                                                             data2, external2, errors))
+                {
+                    logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Error reading device usage info");
+                    return false;
+                }
+                {
+                    const juce::ScopedLock sl (identityLock);
+                    first->VsetResourceUsage (data1, data2, program1, program2, external1, external2);
+                    first->VsetTemperature (temperature);
+                    first->VsetDSPErrorCount (errors);
+                }
+                VsendProxyActionMessage (VProxyAction::stateWordChanged);
+                return true;
+            }
+            default:
+                break;
+        }
+    }
+    else if (args.size() == 1)
+    {
+        const auto& a = args.getReference (0);
+        switch (command)
+        {
+            case 21:
+                return identity != nullptr
+                       && vservice().VsendTCPCommand (identity.get(), "/Dev/CurrentPreset", juce::String ((juce::int64) a));
+            case 31: return vreadDeviceFileToLocalFile (dspReportPath, juce::File (a.toString()), false);
+            case 37: return vreadDeviceFileToLocalFile (dspBackupPath, juce::File (a.toString()), true);
+            case 38: return vreadDeviceFileToLocalFile (dspTouchConfigPath, juce::File (a.toString()), false);
+            case 36:
+                if (! VclearDeviceData())
+                    return false;
+                vwait (3000);
+                return identity != nullptr
+                       && vservice().VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
+                                                             juce::String ((juce::int64) a));
+            default:
+                break;
+        }
+    }
+    return VMarwenDeviceProxy::VperformRemoteCommand (command, args);
+}
+
+bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
+{
+    for (int attempt = 0; attempt < onlineCheckAttempts; ++attempt)
+    {
+        bool checked = false;
+        {
+            const juce::ScopedLock sl (designOperationLock);
+            checked = vcheckDSPDeviceOnlineAction (false, true, true);
+        }
+        if (checked)
+        {
+            VsetSyncState (1);
+            return true;
+        }
+        vwait (onlineRetryWaitMs);
+    }
+    logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
+    return false;
+}
+
+bool VMarwenDSPDeviceProxy::VclearDeviceData()
+{
+    if (! VMarwenDeviceProxy::VclearDeviceData())
+        return false;
+    cachedPresets->VclearAllPresets();
+    return true;
+}
+
+//==============================================================================
+bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
+{
+    changedHashes = false;
+    auto* first = vfirstLine();
+    if (first == nullptr)
+        return false;
+
+    auto& svc = vservice();
+    const auto present = [&] (const char* path, juce::String& hash)
+    {
+        int32_t size = 0;
+        hash = {};
+        const bool read = svc.VreadDeviceFileInfo (first, path, size, hash);
+        if (! read)
+            hash = {};
+        return read && size > 0;
+    };
+    juce::String ignored, projectHash, touchHash;
+    reportPresent = present (dspReportPath, ignored);
+    runtimeLogPresent = present (dspRuntimeLogPath, ignored);
+    backupPresent = present (dspBackupPath, projectHash);
+    touchConfigPresent = present (dspTouchConfigPath, touchHash);
+
+    const juce::ScopedLock sl (identityLock);
+    if (projectHash != first->VgetProjectHash() || touchHash != first->VgetTouchControllerHash())
+    {
+        first->VsetProjectHash (projectHash);
+        first->VsetTouchControllerHash (touchHash);
+        changedHashes = true;
+    }
+    return true;
+}
+
+bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache)
+{
+    // A check of this proxy that runs already answers for this one; the design load
+    // must know, so that it does not verify against caches nobody refreshed.
+    lastCheckSkipped = ! vstartOnlineCheckProcess();
+    if (lastCheckSkipped)
+        return true;
+
+    bool designChanged = false;
+    const auto end = [this] (bool result) { vendOnlineCheckProcess(); return result; };
+    const auto mark = [&] { if (designChanged) VsendProxyActionMessage (VProxyAction::designChanged); };
+    const auto fail = [&] (const char* text) { logDSPProxy (text); mark(); return end (false); };
+
+    auto* first = vfirstLine();
+    if (first == nullptr)
+    {
+        logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Invalid Device ID object");
+        return end (false);
+    }
+    auto& svc = vservice();
+
+    // The clock.
+    juce::String clock;
+    if (svc.VreadDeviceRTClock (first, clock))
+    {
+        bool after = false;
+        const bool within = VUtility::VisTimeWithinTolerance (clock, after);
+        vsetStatusBit (0x02, ! within);
+        vsetStatusBit (0x10, after);
+    }
+    else
+    {
+        vsetStatusBit (0x02, true);
+        vsetStatusBit (0x10, false);
+    }
+
+    vreadDeviceFilePresence (designChanged);
+
+    juce::String projectID, netlistHash, schematicHash;
+    int32_t netlistSize = 0, schematicSize = 0;
+    if (! svc.VreadDeviceConfigInfo (first, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
+        || netlistSize == -1 || schematicSize == -1)
+    {
+        logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading device config!");
+        VsetSyncState (2);
+        mark();
+        return end (false);
+    }
+
+    // Scheduler and controller files.
+    bool scheduler = false, controller = false;
+    juce::String schedulerHash, controllerHash;
+    if (! svc.VreadDeviceSchedulerInfo (first, "/root/data/scheduler.conf", scheduler, schedulerHash))
+        scheduler = false, schedulerHash = {};
+    if (! svc.VreadDeviceControllerInfo (first, "/root/data/ProjectControlSchematic.xml", controller, controllerHash))
+        controller = false, controllerHash = {};
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (scheduler != first->VhasScheduler() || schedulerHash != first->VgetSchedulerHash()
+            || controller != first->VhasController() || controllerHash != first->VgetControllerHash())
+        {
+            first->VsetScheduler (scheduler);
+            first->VsetSchedulerHash (schedulerHash);
+            first->VsetController (controller);
+            first->VsetControllerHash (controllerHash);
+            designChanged = true;
+        }
+    }
+
+    // The netlist, read only when it differs from the cached one (or forced). A size
+    // the device reports beyond the cached netlist's buffer is refused, never read.
+    if (netlistSize > 0 && netlistHash.isNotEmpty() && (force || netlistHash != first->VgetNetlistHash()))
+    {
+        uint32_t capacity = 0;
+        cachedNetlist->VgetNetlistBuffer (capacity);
+        juce::MemoryBlock block;
+        if ((uint32_t) netlistSize > capacity)
+            return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist Data from Device!");
+        block.setSize ((size_t) netlistSize);
+        if (! svc.VreadDeviceNetlist (first, block.getData(), (uint32_t) netlistSize)
+            || ! cachedNetlist->VloadFromMemoryBuffer (block.getData(), (uint32_t) netlistSize))
+            return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist Data from Device!");
+        cachedNetlist->VbuildParameterIndex ((uint32_t) netlistSize);
+        const auto hash = cachedNetlist->VgenerateHash();
+        if (writeCache)
+        {
+            {
+                const juce::ScopedLock sl (identityLock);
+                first->VsetNetlistHash (hash);
+                first->VsetNetlistSize ((uint32_t) netlistSize);
+            }
+            designChanged = true;
+            if (! cachedNetlist->VwriteToCacheFile())
+                logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Netlist to cache file!");
+        }
+    }
+    {
+        const juce::ScopedLock sl (identityLock);
+        first->VsetNetlistHash (netlistHash);
+    }
+
+    // The schematic.
+    if (schematicSize > 0 && schematicHash.isNotEmpty()
+        && (force || (uint32_t) schematicSize != first->VgetSchematicSize() || schematicHash != first->VgetSchematicHash()))
+    {
+        if ((uint32_t) schematicSize > (uint32_t) VMarwenReplyReader::maximumFileSize)
+            return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        auto* data = cachedSchematic->VallocateDataBuffer ((uint32_t) schematicSize);
+        if (! svc.VreadDeviceSchematic (first, data, (uint32_t) schematicSize)
+            || (writeCache && ! cachedSchematic->VwriteToCacheFile()))
+            return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        const auto hash = cachedSchematic->VgenerateHash();
+        if (writeCache)
+        {
+            {
+                const juce::ScopedLock sl (identityLock);
+                first->VsetSchematicHash (hash);
+                first->VsetSchematicSize ((uint32_t) schematicSize);
+            }
+            designChanged = true;
+            if (! cachedSchematic->VwriteToCacheFile())
+            {
+                logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Schematic to cache file!");
+                VsendProxyActionMessage (VProxyAction::designChanged);
+                return end (false);
+            }
+        }
+    }
+
+    // A device without a design.
+    if (netlistSize == 0 || schematicSize == 0 || netlistHash.isEmpty() || schematicHash.isEmpty())
+    {
+        VUtility::VlogMessage (4, "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!");
+        cachedPresets->VclearAllPresets();
+        if (writeCache)
+            cachedPresets->VwriteToCacheFile();
+        VsetSyncState (3);
+        mark();
+        return end (false);
+    }
+
+    // Presets.
+    VMarwenReplyReader::PresetDirectory directory;
+    if (! svc.VreadDevicePresetInfo (first, directory))
+        return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset info!");
+    bool presetChanged = false;
+    for (int n = 0; n < VDSPPeloraPreset::maxPresets; ++n)
+    {
+        const bool absent = directory.state[n] == 0xFF || directory.size[n] < 1;
+        const auto& deviceHash = directory.hash[n];
+        if (absent)
+        {
+            if (cachedPresets->VhasPreset (n))
+            {
+                cachedPresets->VclearPreset (n);
+                presetChanged = true;
+            }
+        }
+        else if (deviceHash != cachedPresets->VgetHash (n) && deviceHash.isNotEmpty())
+        {
+            uint32_t capacity = 0;
+            auto* block = cachedPresets->VgetEntirePresetBuffer (n, capacity);
+            // The device's size counts the values behind the preset's header; a size
+            // the slot cannot hold is refused rather than read past its end.
+            if (block == nullptr || directory.size[n] > capacity - VDSPMarwenPreset::headerSize
+                || ! svc.VreadDevicePresetData (first, n, block, capacity))
+            {
+                logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset data!");
+                if (designChanged || presetChanged)
+                    VsendProxyActionMessage (VProxyAction::designChanged);
+                return end (false);
+            }
+            cachedPresets->VupdatePresetDataSize (n, directory.size[n]);
+            cachedPresets->VgenerateHash (n);
+            presetChanged = true;
+        }
+        else if (deviceHash != cachedPresets->VgetHash (n))
+        {
+            cachedPresets->VclearPreset (n);
+            presetChanged = true;
+        }
+    }
+    if (presetChanged && writeCache)
+        cachedPresets->VwriteToCacheFile();
+
+    {
+        const juce::ScopedLock sl (identityLock);
+        first->VclearPresetHashes();
+        for (int n = 0; n < VDSPPeloraPreset::maxPresets; ++n)
+            if (cachedPresets->VhasPreset (n) && directory.hash[n].isNotEmpty())
+                first->VsetPresetHash (n, directory.hash[n]);
+    }
+
+    if (readValues && ! vreadDeviceCurrentValue())
+    {
+        logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading or applying Current Value from Device!");
+        if (designChanged || presetChanged)
+            VsendProxyActionMessage (VProxyAction::designChanged);
+        return end (false);
+    }
+    if (designChanged || presetChanged)
+        VsendProxyActionMessage (VProxyAction::designChanged);
+    return end (true);
+}
+
+//==============================================================================
+bool VMarwenDSPDeviceProxy::vreadDeviceCurrentValue()
+{
+    if (valueReadBusy.exchange (true))
+        return true;
+    const juce::ScopedLock sl (valueReadLock);
+
+    auto* manager = VDSPProxyManager::VgetInstance();
+    std::vector<std::unique_ptr<VDSPParameterID>> used;
+    if (manager != nullptr)
+        manager->VgetUsedParameterIDs (VgetDeviceID(), used);
+
+    juce::HeapBlock<uint8_t> buffer (currentValueBufferSize);
+    if (! VisLoading())
+        VsetProgressSteps (1, 0);
+
+    bool ok = true;
+    if (identity != nullptr)
+    {
+        uint32_t length = currentValueBufferSize;
+        ok = vservice().VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
+             && vapplyDeviceCurrentValueToDSPProxy (buffer.get(), juce::jmin (length, currentValueBufferSize));
+    }
+    else
+        ok = used.empty();
+
+    VsetLoading (false);
+    VsetProgressSteps (0, 0);
+    valueReadBusy = false;
+    return ok;
+}
+
+bool VMarwenDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const void* block, size_t size)
+{
+    auto* manager = VDSPProxyManager::VgetInstance();
+    if (manager == nullptr)
+    {
+        logDSPProxy ("VMarwenDSPDeviceProxy->vapplyDeviceCurrentValueToDSPProxy: Cannot obtian DSP Proxy manager");
+        return false;
+    }
+    const auto deviceID = VgetDeviceID();
+    size_t position = 0;
+    juce::String target, value;
+    while (VUtility::VgetNextSegmentFromBuffer (block, size, position, target, value))
+    {
+        if (target.isEmpty())
+            continue;
+        VDSPPeloraParameterID parameter;
+        parameter.VsetDSPType (1);
+        parameter.VsetDeviceID (deviceID);
+        if (! parameter.VsetFromParameterPath (target))
+            continue;
+        if (manager->VhasDSPProxy (deviceID, parameter))
+        {
+            manager->VupdateProxyValueFromText (parameter, value);
+            continue;
+        }
+        if (auto* proxy = manager->VgetDSPProxy (deviceID, parameter))
+        {
+            {
+                const juce::ScopedLock sl (attachedLock);
+                if (! attachedProxies.contains (proxy))
+                {
+                    attachedProxies.add (proxy);
+                    proxy->VaddProxyUser();
+                }
+            }
+            manager->VupdateProxyValueFromText (parameter, value);
+        }
+    }
+    return true;
+}
+
+void VMarwenDSPDeviceProxy::vreleaseDSPProxies()
+{
+    const juce::ScopedLock sl (attachedLock);
+    for (auto* proxy : attachedProxies)
+        proxy->VremoveProxyUser();
+    attachedProxies.clear();
+}
+
+//==============================================================================
+bool VMarwenDSPDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile,
+                                                        bool unzip)
+{
+    if (devicePath.isEmpty() || localFile.getFullPathName().isEmpty() || identity == nullptr)
+        return false;
+    int32_t size = 0;
+    juce::String hash;
+    auto& svc = vservice();
+    if (! svc.VreadDeviceFileInfo (identity.get(), devicePath, size, hash) || size <= 0)
+        return false;
+    juce::MemoryBlock data ((size_t) size);
+    if (! svc.VreadDeviceFile (identity.get(), devicePath, data.getData(), (uint32_t) size))
+        return false;
+
+    if (localFile.exists() && (! localFile.deleteFile() || localFile.exists()))
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error removing old File:"
+                                            + localFile.getFullPathName());
+        return false;
+    }
+    juce::MemoryBlock content;
+    if (! unzip || ! VUtility::VisValidZipData (data.getData(), data.getSize())
+        || ! VUtility::VunzipFirstEntryToMemory (data.getData(), data.getSize(), content))
+        content = data;
+    // A local file that cannot be written is a failed copy, not a success.
+    if (! localFile.getParentDirectory().createDirectory()
+        || ! VUtility::VwriteDataToFile (localFile, content.getData(), content.getSize()))
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error writing File:"
+                                            + localFile.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
+{
+    auto* first = vfirstLine();
+    if (first == nullptr)
+        return;
+    const auto id = VgetDeviceID();
+    const auto name = VgetDeviceName();
+
+    cachedNetlist->VinitializeNetlistHeader (id, coreCount > 0 ? coreCount : 1);
+    const bool netlistLoaded = cachedNetlist->VloadFromCacheFile();
+    if (netlistLoaded)
+        cachedNetlist->VbuildParameterIndex (cachedNetlist->VgetUsedSize());
+    if (! netlistLoaded || cachedNetlist->VgenerateHash() != first->VgetNetlistHash())
+    {
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch. Device : " + name);
+        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID netlist hash value");
+        const juce::ScopedLock sl (identityLock);
+        first->VsetNetlistHash ({});
+    }
+
+    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
+    if (! cachedSchematic->VloadFromCacheFile() || cachedSchematic->VgenerateHash() != first->VgetSchematicHash()
+        || cachedSchematic->VgetDataSize() != first->VgetSchematicSize())
+    {
+        VUtility::VlogMessageString (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch. Device : " + name);
+        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
+        const juce::ScopedLock sl (identityLock);
+        first->VsetSchematicHash ({});
+    }
+
+    cachedPresets->VinitializePresets (id);
+    if (! cachedPresets->VloadFromCacheFile())
+        VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    cachedPresets->VgenerateAllHashes();
+    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
+}

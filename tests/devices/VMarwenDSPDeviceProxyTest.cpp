@@ -1,0 +1,418 @@
+#include "VMarwenServiceRig.h"
+
+#include "compiler/data/VDSPMarwenNetlist.h"
+#include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VZipUtil.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "model/params/VDSPPeloraParameterID.h"
+
+#include "support/VLogCapture.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+using namespace VMarwenServiceTesting;
+
+namespace
+{
+const auto errorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
+const juce::String gainPath ("/DSP/Gain/1/1/0/0/3");
+
+/** The four compiled objects of one design, as a device compile hands them over. */
+struct Design
+{
+    Design (const juce::String& schematicText, std::initializer_list<int> presetNumbers)
+    {
+        netlist->VinitializeNetlistHeader ((uint64_t) deviceID, 1);
+        netlist->VwriteBinaryDataArray (0, 0x1234);
+        netlist->VfinalizeNetlistHeader();
+        netlist->VwriteParameterSegment (gainPath, 7);
+        netlist->VgenerateHash();
+
+        const auto bytes = schematicText.toStdString();
+        schematic->VsetSchematicInfo ((uint64_t) deviceID, "PRJ-1", 3);
+        schematic->VsetData (bytes.data(), (uint32_t) bytes.size());
+        schematic->VgenerateHash();
+        schematic->VsetEntryList ({ (uint64_t) deviceID, 0x0102030405060708ull });
+
+        presets->VinitializePresets ((uint64_t) deviceID);
+        for (int number : presetNumbers)
+        {
+            presets->VenablePreset (number, "Preset " + juce::String (number), true);
+            presets->VwriteNextPresetValue (number, gainPath, number * 10);
+        }
+        presets->VgenerateAllHashes();
+        thirdParty->VsetDeviceID ((uint32_t) ((uint64_t) deviceID >> 32), (uint32_t) deviceID);
+    }
+
+    VRemoteArguments arguments (bool touch = false, const juce::String& backup = {}) const
+    {
+        return { juce::var (netlist.get()), juce::var (schematic.get()), juce::var (presets.get()),
+                 juce::var (thirdParty.get()), touch, "Hall DSP", backup };
+    }
+
+    VDSPMarwenNetlist::Ptr netlist = new VDSPMarwenNetlist();
+    VDSPPeloraSchematic::Ptr schematic = new VDSPPeloraSchematic();
+    VDSPMarwenPreset::Ptr presets = new VDSPMarwenPreset();
+    juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> thirdParty = new VDSPMarwen3rdPartyControlConfig();
+};
+
+/** A message in short: its command word and its first path. */
+std::string summary (const std::string& message)
+{
+    const auto word = Device::VgetWord (message);
+    const auto start = message.find (' ');
+    const auto colon = message.find (':', start);
+    if (start == std::string::npos || colon == std::string::npos)
+        return word;
+    return word + " " + message.substr (start + 1, colon - start - 1);
+}
+
+class VMarwenDSPDeviceProxyTest : public VNetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        VNetworkTest::SetUp();
+        rig = std::make_unique<Rig>();
+        ASSERT_TRUE (rig->listening);
+        rig->device.VsetBlock ("/Dev/CurrentValue", gainPath.toStdString() + ":5;");
+        proxy = makeProxy();
+    }
+
+    void TearDown() override
+    {
+        proxy.reset();
+        rig.reset();
+        VDSPProxyManager::VdeleteInstance();
+        VNetworkTest::TearDown();
+    }
+
+    std::unique_ptr<VMarwenDSPDeviceProxy> makeProxy()
+    {
+        auto identity = std::make_unique<VMarwenDeviceID>();
+        identity->VcopyFrom (rig->target(), false);
+        auto made = std::make_unique<VMarwenDSPDeviceProxy> (identity.release());
+        made->VsetService (rig->service.get());
+        made->VsetWaitClock (clock);
+        return made;
+    }
+
+    VMarwenDeviceID& identity() { return *dynamic_cast<VMarwenDeviceID*> (proxy->VgetIdentity()); }
+
+    /** Summaries of the control-connection messages from `from` on. */
+    std::vector<std::string> sent (size_t from = 0) const
+    {
+        std::vector<std::string> result;
+        const auto all = rig->device.VgetReceived();
+        for (size_t i = from; i < all.size(); ++i)
+            if (! all[i].update && Device::VgetWord (all[i].bytes) != "KeepAlive")
+                result.push_back (summary (all[i].bytes));
+        return result;
+    }
+    std::vector<std::string> messages (const std::string& word, size_t from = 0) const
+    {
+        std::vector<std::string> result;
+        const auto all = rig->device.VgetReceived();
+        for (size_t i = from; i < all.size(); ++i)
+            if (Device::VgetWord (all[i].bytes) == word)
+                result.push_back (all[i].bytes);
+        return result;
+    }
+    size_t mark() const { return rig->device.VgetReceived().size(); }
+    static int count (const std::vector<std::string>& list, const std::string& item)
+    {
+        return (int) std::count (list.begin(), list.end(), item);
+    }
+    juce::File cacheFile (const juce::String& suffix) const
+    {
+        return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (juce::String ((uint64_t) deviceID) + suffix);
+    }
+
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
+    std::unique_ptr<Rig> rig;
+    std::unique_ptr<VMarwenDSPDeviceProxy> proxy;
+};
+
+// A first load into an empty device: the netlist and schematic go first, behind an
+// information block that matches no design, then everything else, and the netlist
+// is started last; the caches then hold what the device holds.
+TEST_F (VMarwenDSPDeviceProxyTest, FullLoadSendsTheDesignAndLeavesCachesLikeTheDevice)
+{
+    Design design ("<SCHEMATIC A/>", { 0, 7 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+
+    const auto order = sent();
+    const std::vector<std::string> head (order.begin(), order.begin() + 5);
+    EXPECT_EQ (head, (std::vector<std::string> { "Run /Dev/NetlistInit", "SetStr /Dev/ProjectID", "Upload /Dev/Netlist",
+                                                 "Upload /Dev/Schematic", "SetStr /Dev/ProjectID" }));
+    const auto infos = messages ("SetStr");
+    ASSERT_GE (infos.size(), 2u);
+    const std::string spaces (32, ' ');
+    EXPECT_NE (infos[0].find (std::string ("/Dev/ProjectID:\0", 16)), std::string::npos);
+    EXPECT_NE (infos[0].find ("/Dev/Netlist/Hash:" + spaces), std::string::npos);
+    EXPECT_NE (infos[0].find ("/Dev/Netlist/Size:0"), std::string::npos);
+    EXPECT_NE (infos[0].find ("/Dev/Schematic/Size:0"), std::string::npos);
+    EXPECT_NE (infos[1].find ("/Dev/Netlist/Hash:" + design.netlist->VgetHash().toStdString()), std::string::npos);
+    EXPECT_NE (infos[1].find ("/Dev/Schematic/Hash:" + design.schematic->VgetHash().toStdString()), std::string::npos);
+    ASSERT_GE (order.size(), 4u);
+    const std::vector<std::string> tail (order.end() - 4, order.end());
+    EXPECT_EQ (tail, (std::vector<std::string> { "Set /Dev/PowerOnPreset", "SetStr /Dev/Name", "Run /Dev/NetlistRun",
+                                                 "Download /Dev/CurrentValue" }));
+    for (auto& item : { "Upload /Dev/Preset/1", "Upload /Dev/Preset/8", "Upload /Dev/3rdPartyConfig", "ProjectGroup /Dev/GroupID" })
+        EXPECT_EQ (count (order, item), 1) << item;
+
+    // The caches hold the device's bytes.
+    uint32_t size = 0;
+    const auto* used = design.netlist->VgetUsedNetlistBuffer (size);
+    EXPECT_EQ (rig->device.VgetBlock ("/Dev/Netlist"), std::string ((const char*) used, size));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cacheFile ("_Netlist.dat").loadFileAsData (bytes));
+    EXPECT_EQ (rig->device.VgetBlock ("/Dev/Netlist"), std::string ((const char*) bytes.getData(), bytes.getSize()));
+    EXPECT_EQ (cacheFile ("_Schematic.xml").loadFileAsString(), "<SCHEMATIC A/>");
+    ASSERT_TRUE (cacheFile ("_3rdParty.dat").loadFileAsData (bytes));
+    EXPECT_EQ (std::string ((const char*) bytes.getData(), 2), rig->device.VgetBlock ("/Dev/3rdPartyConfig"));
+    VDSPMarwenPreset reloaded;
+    reloaded.VinitializePresets ((uint64_t) deviceID);
+    ASSERT_TRUE (reloaded.VloadFromCacheFile());
+    reloaded.VgenerateAllHashes();
+    EXPECT_EQ (reloaded.VgetHash (7), design.presets->VgetHash (7));
+    EXPECT_EQ (reloaded.VgetHash (0), design.presets->VgetHash (0));
+    EXPECT_FALSE (reloaded.VhasPreset (1));
+
+    // The identity, the state and the flags.
+    EXPECT_EQ (identity().VgetNetlistHash(), design.netlist->VgetHash());
+    EXPECT_EQ (identity().VgetSchematicHash(), design.schematic->VgetHash());
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+    EXPECT_FALSE (proxy->VisLoading());
+    EXPECT_EQ (proxy->VgetStatusFlags() & 0x40u, 0u);
+    EXPECT_EQ (VMarwenDSPDeviceProxy::VgetRunningDesignLoads(), 0);
+}
+
+// An unchanged design under command 13 leaves netlist, schematic and presets alone
+// but still sends everything else; a preset the design no longer has is deleted.
+TEST_F (VMarwenDSPDeviceProxyTest, IncrementalLoadSendsOnlyWhatChanged)
+{
+    Design first ("<SCHEMATIC A/>", { 0, 7 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, first.arguments()));
+
+    auto from = mark();
+    ASSERT_TRUE (proxy->VperformRemoteCommand (13, first.arguments()));
+    auto order = sent (from);
+    for (auto& item : { "Run /Dev/NetlistInit", "Upload /Dev/Netlist", "Upload /Dev/Schematic", "Run /Dev/NetlistRun",
+                        "Upload /Dev/Preset/1", "Upload /Dev/Preset/8", "Set /Dev/PresetDelete" })
+        EXPECT_EQ (count (order, item), 0) << item;
+    for (auto& item : { "Upload /Dev/3rdPartyConfig", "ProjectGroup /Dev/GroupID", "Set /Dev/PowerOnPreset", "SetStr /Dev/Name" })
+        EXPECT_EQ (count (order, item), 1) << item;
+
+    Design dropped ("<SCHEMATIC A/>", { 0 });
+    from = mark();
+    ASSERT_TRUE (proxy->VperformRemoteCommand (13, dropped.arguments()));
+    const auto deletions = messages ("Set", from);
+    int deleteRequests = 0;
+    for (auto& message : deletions)
+        if (message.find ("/Dev/PresetDelete") != std::string::npos)
+        {
+            ++deleteRequests;
+            EXPECT_EQ (message, Device::Vframe ("Set", "/Dev/PresetDelete:7"));
+        }
+    EXPECT_EQ (deleteRequests, 1);
+    EXPECT_EQ (count (sent (from), "Upload /Dev/Preset/1"), 0);
+    EXPECT_TRUE (rig->device.VgetBlock ("/Dev/Preset/8").empty());
+    EXPECT_FALSE (proxy->VgetCachedPresets().VhasPreset (7));
+}
+
+// A failed load is flagged on the identity until a load succeeds; the loading flag
+// never stays on.
+TEST_F (VMarwenDSPDeviceProxyTest, FailedLoadSetsFlagUntilALoadSucceeds)
+{
+    Design design ("<SCHEMATIC A/>", { 0 });
+    rig->device.VqueueResponse ("ProjectGroup", errorReply);
+    VLogCapture log;
+    EXPECT_FALSE (proxy->VperformRemoteCommand (14, design.arguments()));
+    EXPECT_NE (proxy->VgetStatusFlags() & 0x40u, 0u);
+    EXPECT_FALSE (proxy->VisLoading());
+    EXPECT_TRUE (log.errors().contains ("VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: error updating device group ID!"));
+
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    EXPECT_EQ (proxy->VgetStatusFlags() & 0x40u, 0u);
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+}
+
+// The read back of a load that finds another check of the proxy running is skipped;
+// the caches that check has not refreshed must not pass as verified.
+TEST_F (VMarwenDSPDeviceProxyTest, SkippedReadBackNeverVerifiesAgainstStaleCaches)
+{
+    Design design ("<SCHEMATIC A/>", { 0 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+
+    ASSERT_TRUE (proxy->vstartOnlineCheckProcess());
+    VLogCapture log;
+    EXPECT_FALSE (proxy->VperformRemoteCommand (13, design.arguments()));
+    EXPECT_TRUE (log.errors().contains ("VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: Netlist verification error"));
+    EXPECT_NE (proxy->VgetStatusFlags() & 0x40u, 0u);
+    proxy->vendOnlineCheckProcess();
+}
+
+// A device without a design fails the online check three times, 5000 ms apart and
+// once more after the last, and is left as "content differs".
+TEST_F (VMarwenDSPDeviceProxyTest, EmptyDeviceIsCheckedThreeTimesAndMarkedDifferent)
+{
+    VLogCapture log (4);
+    EXPECT_FALSE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (clock->VgetSleptMs(), 15000);
+    EXPECT_EQ (proxy->VgetSyncState(), 3);
+    int emptyLines = 0;
+    for (auto& line : log.lines())
+        emptyLines += line == "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!" ? 1 : 0;
+    EXPECT_EQ (emptyLines, 3);
+    EXPECT_TRUE (log.errors().contains ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry."));
+}
+
+// Going online against a device that holds a design fetches it into a fresh proxy's
+// caches and hands the current values to the value proxies, keeping one user each.
+TEST_F (VMarwenDSPDeviceProxyTest, OnlineCheckFetchesTheDesignAndTheCurrentValues)
+{
+    Design design ("<SCHEMATIC B/>", { 3 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    proxy.reset();
+    VDSPProxyManager::VdeleteInstance();
+    cacheFile ("_Netlist.dat").deleteFile();
+    cacheFile ("_Schematic.xml").deleteFile();
+
+    rig->device.VsetBlock ("/Dev/CurrentValue", gainPath.toStdString() + ":42;");
+    proxy = makeProxy();
+    ASSERT_TRUE (proxy->VperformRemoteCommand (6, {}));
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+    EXPECT_EQ (proxy->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
+    EXPECT_EQ (proxy->VgetCachedSchematic().VgetHash(), design.schematic->VgetHash());
+    EXPECT_EQ (proxy->VgetCachedPresets().VgetHash (3), design.presets->VgetHash (3));
+    EXPECT_EQ (identity().VgetPresetHash (3), design.presets->VgetHash (3));
+    EXPECT_TRUE (cacheFile ("_Netlist.dat").existsAsFile());
+    EXPECT_EQ (cacheFile ("_Schematic.xml").loadFileAsString(), "<SCHEMATIC B/>");
+
+    VDSPPeloraParameterID parameter;
+    parameter.VsetDSPType (1);
+    parameter.VsetDeviceID ((uint64_t) deviceID);
+    ASSERT_TRUE (parameter.VsetFromParameterPath (gainPath));
+    auto* value = VDSPProxyManager::VgetInstance()->VfindDSPProxy ((uint64_t) deviceID, parameter.VgetParameterKey());
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ ((int) value->VgetProxyValue(), 42);
+    EXPECT_EQ (value->VgetProxyUsers(), 1);
+    EXPECT_EQ (proxy->VgetAttachedProxyCount(), 1);
+
+    // A second check adds no second user count.
+    ASSERT_TRUE (proxy->VperformRemoteCommand (15, {}));
+    EXPECT_EQ (value->VgetProxyUsers(), 1);
+    proxy.reset();
+    EXPECT_EQ (value->VgetProxyUsers(), 0);
+}
+
+// Sizes a device reports are bounded by the buffers they would fill: nothing is read
+// into a buffer too small for it.
+TEST_F (VMarwenDSPDeviceProxyTest, DeviceReportedSizesBeyondTheBuffersAreRefused)
+{
+    Design design ("<SCHEMATIC A/>", { 0 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+
+    // A netlist larger than the cached netlist's buffer, under a new hash.
+    rig->device.VsetValue ("/Dev/Netlist/Hash", std::string (32, 'a'));
+    rig->device.VsetValue ("/Dev/Netlist/Size", std::to_string (0x7FFFFFF0));
+    auto from = mark();
+    EXPECT_FALSE (proxy->vcheckDSPDeviceOnlineAction (false, false, true));
+    EXPECT_EQ (count (sent (from), "Download /Dev/Netlist"), 0);
+
+    // A preset whose reported size is beyond its slot.
+    rig->device.VsetValue ("/Dev/Netlist/Hash", design.netlist->VgetHash().toStdString());
+    uint32_t used = 0;
+    design.netlist->VgetUsedNetlistBuffer (used);
+    rig->device.VsetValue ("/Dev/Netlist/Size", std::to_string (used));
+    std::string record (80, '\0');
+    record[1] = 5;
+    record[2] = 0x10; // 0x10000000 bytes of values
+    record.replace (39, 32, std::string (32, 'b'));
+    rig->device.VsetBlock ("/Dev/PresetInfo", record);
+    from = mark();
+    EXPECT_FALSE (proxy->vcheckDSPDeviceOnlineAction (false, false, true));
+    EXPECT_EQ (count (sent (from), "Download /Dev/Preset/6"), 0);
+}
+
+// Device files copied into local files: a backup archive is unpacked, a file that
+// cannot be written locally is a failure, an empty device file touches nothing.
+TEST_F (VMarwenDSPDeviceProxyTest, DeviceFileCopiesReportWhatReachedTheLocalFile)
+{
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const auto source = folder.getChildFile ("backup-source.xml");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (source.replaceWithText ("<PROJECT/>"));
+    const auto archive = folder.getChildFile ("backup.zip");
+    ASSERT_TRUE (VUtility::VzipFile (archive, source));
+    juce::MemoryBlock zipped;
+    ASSERT_TRUE (archive.loadFileAsData (zipped));
+    rig->device.VsetFile ("/root/data/ProjectFileBackup.xml", std::string ((const char*) zipped.getData(), zipped.getSize()));
+    rig->device.VsetFile ("/root/report", "report text");
+    rig->device.VsetFile ("/root/data/QuenbyConfig.xml", "");
+
+    const auto unpacked = folder.getChildFile ("copies/backup.xml");
+    EXPECT_TRUE (proxy->VperformRemoteCommand (37, { unpacked.getFullPathName() }));
+    EXPECT_EQ (unpacked.loadFileAsString(), "<PROJECT/>");
+
+    const auto blocker = folder.getChildFile ("blocker");
+    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    EXPECT_FALSE (proxy->VperformRemoteCommand (31, { blocker.getChildFile ("report.txt").getFullPathName() }));
+
+    const auto untouched = folder.getChildFile ("touch.xml");
+    ASSERT_TRUE (untouched.replaceWithText ("old"));
+    EXPECT_FALSE (proxy->VperformRemoteCommand (38, { untouched.getFullPathName() }));
+    EXPECT_EQ (untouched.loadFileAsString(), "old");
+}
+
+/** Records the commands the periodic read starts and keeps the device online. */
+class VTickedDSPProxy : public VMarwenDSPDeviceProxy
+{
+public:
+    using VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy;
+    bool VprocessRemoteCommand (int32_t, int32_t command, const VRemoteArguments&) override
+    {
+        started.add (command);
+        return true;
+    }
+    void tick()
+    {
+        onlineCountdown = online ? 100 : 0;
+        VnetworkTimerCallback();
+    }
+    juce::Array<int> started;
+    bool online = true;
+};
+
+// With DSP_PERIODIC_READ = 5 an online device reads its values every 7 ticks, the
+// first time within two periods; offline it starts nothing.
+TEST_F (VMarwenDSPDeviceProxyTest, PeriodicReadStartsEverySevenTicksWhileOnline)
+{
+    VSystemSettings::get().dspPeriodicRead = 5;
+    VTickedDSPProxy ticked (new VMarwenDeviceID());
+    juce::Array<int> startTicks;
+    for (int t = 1; t <= 40; ++t)
+    {
+        const int before = ticked.started.size();
+        ticked.tick();
+        if (ticked.started.size() > before)
+            startTicks.add (t);
+    }
+    ASSERT_GE (startTicks.size(), 4);
+    EXPECT_LE (startTicks[0], 2 * 5 + 2);
+    for (int i = 1; i < startTicks.size(); ++i)
+        EXPECT_EQ (startTicks[i] - startTicks[i - 1], 7);
+    EXPECT_EQ (ticked.started[0], 15);
+
+    ticked.online = false;
+    const int before = ticked.started.size();
+    for (int t = 0; t < 20; ++t)
+        ticked.tick();
+    EXPECT_EQ (ticked.started.size(), before);
+    EXPECT_LE (ticked.VgetPeriodicReadCounter(), 0);
+}
+} // namespace
