@@ -515,6 +515,43 @@ TEST_F (PresetDialogsTest, ManagerNamesAreCheckedBeforeTheyAreStored)
     EXPECT_TRUE (promptService().prompts.empty());
 }
 
+TEST_F (PresetDialogsTest, ManagerWarningThatTakesTheFocusDoesNotWarnTwice)
+{
+    // A real warning box runs a modal loop and takes the focus from the field whose
+    // Return showed it; that focus loss must not commit the field a second time.
+    struct FocusTakingPrompts : VPromptService
+    {
+        juce::TextEditor* field = nullptr;
+        int alerts = 0;
+        int VshowAlert (Icon, const juce::String&, const juce::String&, const juce::StringArray&) override
+        {
+            if (++alerts < 5 && field != nullptr)
+            {
+                field->focusLost (juce::Component::focusChangedDirectly);
+                VTestEnvironment::VrunMessageLoop (20);
+            }
+            return 0;
+        }
+        bool VaskForText (const juce::String&, const juce::String&, juce::String&) override { return false; }
+        bool VchooseFile (const juce::String&, const juce::File&, const juce::String&, bool, juce::File&) override { return false; }
+        bool VchooseFolder (const juce::String&, const juce::File&, juce::File&) override { return false; }
+    };
+
+    auto& screen = openManager();
+    auto& field = screen.VgetRow (1).nameField;
+    auto owned = std::make_unique<FocusTakingPrompts>();
+    auto* taking = owned.get();
+    taking->field = &field;
+    auto previous = VPromptService::Vinstall (std::move (owned));
+    field.setText ({});
+    field.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    VTestEnvironment::VrunMessageLoop (20);
+    const int alerts = taking->alerts;
+    VPromptService::Vinstall (std::move (previous));
+    EXPECT_EQ (alerts, 1);
+    EXPECT_EQ (presets->VgetPresetName (1), "Noon");
+}
+
 TEST_F (PresetDialogsTest, ManagerDeleteAsksThenRemovesThePresetEverywhere)
 {
     auto& screen = openManager();
