@@ -52,6 +52,12 @@ VConsoleNewPresetDialog::~VConsoleNewPresetDialog()
     cancelButton.removeListener (this);
 }
 
+unsigned int VConsoleNewPresetDialog::vofferedCount() const noexcept
+{
+    // The list holds 200 numbers; a larger count offers nothing more.
+    return juce::jmin (highestCount, (unsigned int) VProjectPresetContainer::presetCount);
+}
+
 bool VConsoleNewPresetDialog::VisPresetNumberFree (int number) const
 {
     if (presets == nullptr)
@@ -72,9 +78,7 @@ void VConsoleNewPresetDialog::VsetTarget (VProjectPresetContainer* newPresets, u
     nameField.setText ({}, true);
     numberBox.clear (juce::dontSendNotification);
 
-    // The list holds 200 numbers; a larger count offers nothing more.
-    const auto offered = juce::jmin (highestCount, (unsigned int) VProjectPresetContainer::presetCount);
-    for (unsigned int n = 1; n <= offered; ++n)
+    for (unsigned int n = 1; n <= vofferedCount(); ++n)
         if (VisPresetNumberFree ((int) n - 1))
             numberBox.addItem (juce::String (n), (int) n);
 
@@ -94,7 +98,7 @@ void VConsoleNewPresetDialog::VconfirmNewPreset()
     const auto name = nameField.getText();
     const bool mute = muteToggle.getToggleState();
 
-    if (number >= highestCount || ! VisPresetNumberFree (number))
+    if (number >= vofferedCount() || ! VisPresetNumberFree (number))
     {
         VshowWarningOkCancelBox (VUtility::VgetMessageText (86));
         return;

@@ -64,6 +64,9 @@ public:
     void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
 
 private:
+    /** The highest count, at most the list's 200. */
+    unsigned int vofferedCount() const noexcept;
+
     VProjectPresetContainer* presets = nullptr;
     unsigned int highestCount = 0;
 

@@ -305,9 +305,15 @@ TEST_F (PresetDialogsTest, NewPresetOffersFreeNumbersUpToTheCountAndProposesTheF
     EXPECT_EQ (promptTexts(), juce::StringArray ("Error setting new Preset for the project."));
     EXPECT_EQ (catcher.results, (std::vector<std::pair<int, int>> { { 1, -1 } }));
 
-    // A count beyond the list's 200 offers nothing more.
+    // A count beyond the list's 200 offers nothing more and takes no number beyond it.
     dialog->VsetTarget (presets, 0xffffffffu, "Huge");
     EXPECT_EQ (box.getNumItems(), 197);
+    VlaunchModalDialog (dialog, "Create New Preset", true, true, 1);
+    box.setSelectedId (0, juce::dontSendNotification);
+    promptService().VqueueAlertAnswer (0);
+    clickPresetButton (dialog->VgetOkButton());
+    EXPECT_EQ (promptTexts()[1], "Invalid Preset Number. Please retry.");
+    EXPECT_EQ (catcher.results.size(), 1u) << "the dialog stays open";
 }
 
 TEST_F (PresetDialogsTest, NewPresetRefusesBadChoicesAndStaysOpen)
