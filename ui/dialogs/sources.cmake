@@ -15,4 +15,9 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VDeviceCardConfigDialog.cpp
     ui/dialogs/VConsoleGoOnlineScreen.cpp
     ui/dialogs/VConsoleGoOnlineDialog.cpp
+    ui/dialogs/VConsolePresetDetailScreen.cpp
+    ui/dialogs/VConsolePresetDetailDialog.cpp
+    ui/dialogs/VConsoleNewPresetDialog.cpp
+    ui/dialogs/VConsolePresetManagerScreen.cpp
+    ui/dialogs/VConsolePresetManagerDialog.cpp
 )

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogRegistry.h"
+
+#include <memory>
+
+class VConsolePresetDetailScreen;
+class VScrollWindow;
+
+/**
+    The preset details dialog: the value table of `VConsolePresetDetailScreen` in a
+    scroll window and "Ok", which ends the dialog with 1. Narrower than 704 pixels the
+    screen stays 680 wide and scrolls. One instance; it owns its screen and scroll
+    window. Message thread only.
+*/
+class VConsolePresetDetailDialog : public VBaseDialog,
+                                   public juce::Component,
+                                   public juce::Button::Listener,
+                                   public VDialogInstance<VConsolePresetDetailDialog, VDialogSlot::presetDetail>
+{
+public:
+    static constexpr int okResult = 1;
+    static constexpr int dialogWidth = 760;
+    static constexpr int dialogHeight = 580;
+    static constexpr int narrowScreenWidth = 680;
+
+    VConsolePresetDetailDialog();
+    ~VConsolePresetDetailDialog() override;
+
+    VConsolePresetDetailScreen& VgetScreen() noexcept   { return *screen; }
+    VScrollWindow& VgetScrollWindow() noexcept          { return *scrollWindow; }
+    juce::Button& VgetOkButton() noexcept               { return okButton; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+private:
+    std::unique_ptr<VScrollWindow> scrollWindow;
+    std::unique_ptr<VConsolePresetDetailScreen> screen;
+    juce::TextButton okButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsolePresetDetailDialog)
+};
