@@ -49,6 +49,10 @@ VSelectableDisplay::VSelectableDisplay (VBaseContainer* shownContainer)
 
 VSelectableDisplay::~VSelectableDisplay()
 {
+    // The filter holds a bare pointer: a display deleted during a drag must not be
+    // called with the pending event.
+    leaveMouseFilter();
+
     if (container != nullptr)
     {
         container->VremoveContainerListener (this);

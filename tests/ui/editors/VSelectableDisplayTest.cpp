@@ -297,6 +297,18 @@ TEST_F (DisplayWithViews, OnlineModeReachesEveryViewAndTheContainerSizeTheCompon
 }
 
 //==============================================================================
+TEST_F (DisplayWithViews, ADisplayDeletedBetweenADragPostAndItsDeliveryIsNeverCalled)
+{
+    auto* filter = VMouseMoveEventFilter::VgetInstance();
+    display->mouseDown (VeditorMouseEvent (*display, { 5.0f, 5.0f }, { 5.0f, 5.0f }, editorLeftButton));
+    display->mouseDrag (VeditorMouseEvent (*display, { 80.0f, 90.0f }, { 5.0f, 5.0f }, editorLeftButton));
+    ASSERT_TRUE (filter->VisEventPending());
+
+    display.reset();
+    filter->VdeliverPendingEvent();   // under the sanitizers a call into the deleted display fails here
+    SUCCEED();
+}
+
 TEST_F (DisplayWithViews, TheFilteredDragMovesTheLassoUntilTheButtonGoesUp)
 {
     auto* filter = VMouseMoveEventFilter::VgetInstance();
