@@ -3,6 +3,8 @@
 // the background popup and the mouse-move filter.
 #include "VEditorTestSupport.h"
 
+#include "model/object/VObjectPropertyTable.h"
+#include "ui/editors/VEditorSidePanels.h"
 #include "ui/widgets/VMouseMoveEventFilter.h"
 
 namespace
@@ -294,6 +296,68 @@ TEST_F (DisplayWithViews, OnlineModeReachesEveryViewAndTheContainerSizeTheCompon
     }
     container->VsetContainerSize (640, 480);
     EXPECT_EQ (display->getBounds(), juce::Rectangle<int> (0, 0, 640, 480));
+}
+
+namespace
+{
+/** Side panels that record what the displays hand them. */
+class RecordingSidePanels : public VEditorSidePanels
+{
+public:
+    RecordingSidePanels()  { previous = VEditorSidePanels::Vinstall (this); }
+    ~RecordingSidePanels() override { VEditorSidePanels::Vinstall (previous); }
+
+    void VshowObjectProperties (VUndoableContainer* undo, const juce::Array<VBaseObject*>& objects,
+                                VObjectPropertyTable& table, bool editable, bool superUser) override
+    {
+        undoContainer = undo;
+        shown = objects;
+        objectIDShown = table.VgetEntry (0).VisPresent();
+        flags = { editable, superUser };
+    }
+    void VsetLibraryType (int type) override   { libraryTypes.push_back (type); }
+
+    VEditorSidePanels* previous = nullptr;
+    VUndoableContainer* undoContainer = nullptr;
+    juce::Array<VBaseObject*> shown;
+    bool objectIDShown = false;
+    std::pair<bool, bool> flags;
+    std::vector<int> libraryTypes;
+};
+} // namespace
+
+TEST_F (DisplayWithViews, ThePropertyPanelShowsComponentsElseLinksElseIOPointsElseTheDisplay)
+{
+    RecordingSidePanels panels;
+    VTestIOView io;
+    VTestLinkView link;
+
+    display->VupdatePropertyPanel (true);
+    EXPECT_EQ (panels.shown, (juce::Array<VBaseObject*> { static_cast<VComponent*> (display.get()) }));
+    EXPECT_EQ (panels.undoContainer, container.get());
+    EXPECT_EQ (panels.flags, std::make_pair (true, true));
+
+    display->VguiIOMultipleSelectRequestHandler (&io);
+    display->VsetSuperUserMode (false);
+    display->VupdatePropertyPanel (false);
+    EXPECT_EQ (panels.shown, (juce::Array<VBaseObject*> { &io }));
+    EXPECT_EQ (panels.flags, std::make_pair (false, false));
+
+    display->VguiLinkMultipleSelectRequestHandler (&link);
+    display->VupdatePropertyPanel (true);
+    EXPECT_EQ (panels.shown, (juce::Array<VBaseObject*> { &link }));
+
+    display->VguiComponentMultipleSelectRequestHandler (view (1));
+    display->VguiComponentMultipleSelectRequestHandler (view (0));
+    display->VupdatePropertyPanel (true);
+    EXPECT_EQ (panels.shown, (juce::Array<VBaseObject*> { view (1), view (0) }));
+    EXPECT_TRUE (panels.objectIDShown);
+    EXPECT_EQ (panels.libraryTypes, (std::vector<int> { 0, 0, 0, 0 }));
+
+    VTestDisplay orphan (nullptr);
+    orphan.VupdatePropertyPanel (true);
+    EXPECT_EQ (panels.undoContainer, nullptr);
+    EXPECT_EQ (panels.libraryTypes.size(), 4u);
 }
 
 //==============================================================================
