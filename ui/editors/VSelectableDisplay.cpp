@@ -100,19 +100,30 @@ bool VSelectableDisplay::VinstantiateContainerGUIComponent()
         if (child->VgetGUIObjectTypeID() == VBaseObject::noObjectType)
             continue;
 
-        auto* view = vcreateViewOf (dynamic_cast<VComponent*> (child));
+        auto* view = vadoptView (vcreateViewOf (dynamic_cast<VComponent*> (child)));
         if (view == nullptr)
             continue;
 
-        VaddChild (view);
         view->VrefreshFromDataModel();
-        if (auto* sizable = dynamic_cast<VGUISizableComponent*> (view))
-            sizable->VobtainSizePositionFromDataModel();
+        view->VobtainSizePositionFromDataModel();
     }
 
     if (! vreConnectGUIChildComponentLinks())
         logSelectableDisplay (2, "VSelectableDisplay::VinstantiateContainerGUIComponent: Cannot re-connect some links!");
     return true;
+}
+
+VGUISizableComponent* VSelectableDisplay::vadoptView (VGUIComponent* view)
+{
+    if (view == nullptr)
+        return nullptr;
+
+    VaddChild (view);
+    // Only sizable views become children; nobody would own any other.
+    auto* sizable = dynamic_cast<VGUISizableComponent*> (view);
+    if (sizable == nullptr)
+        delete view;
+    return sizable;
 }
 
 bool VSelectableDisplay::vreConnectGUIChildComponentLinks()
@@ -624,11 +635,10 @@ void VSelectableDisplay::VchildAdded (VBaseObject* child)
     if (model == nullptr)
         return;
 
-    auto* view = vcreateViewOf (model);
+    auto* view = vadoptView (vcreateViewOf (model));
     if (view == nullptr)
         return;
 
-    VaddChild (view);
     view->VsetDisplayMode (onlineMode, superUserMode);
     view->VrefreshFromDataModel();
 }

@@ -226,6 +226,10 @@ protected:
 
     void vtellSelectionChanged();
 
+    /** Adds a view made for a model child with `VaddChild`; a view that is no sizable
+        view is not kept (it is deleted). Null when nothing was kept. */
+    VGUISizableComponent* vadoptView (VGUIComponent* view);
+
     /** Re-attaches the link views of every connectivity view; logs each failure. */
     bool vreConnectGUIChildComponentLinks();
 

@@ -212,6 +212,43 @@ TEST_F (VEditorTest, ChildrenInDisplayOrderUpToTheFirstGapGetViewsFoundByTheirMo
     EXPECT_EQ (display.viewOf (made[0]->VgetObjectID()), nullptr);
 }
 
+namespace
+{
+/** A display whose factory makes views that are no sizable views, and counts them. */
+class DisplayOfPlainViews : public VSelectableDisplay
+{
+public:
+    using VSelectableDisplay::VSelectableDisplay;
+
+    struct CountedView : VTestIOView
+    {
+        explicit CountedView (int& count) : alive (count)  { ++alive; }
+        ~CountedView() override                             { --alive; }
+        int& alive;
+    };
+
+    int alive = 0;
+
+protected:
+    VGUIComponent* vcreateViewOf (VComponent*) override     { return new CountedView (alive); }
+};
+} // namespace
+
+TEST_F (VEditorTest, AViewMadeForAChildThatIsNoSizableViewIsLoggedAndNotLeaked)
+{
+    VTestUndoableContainer container;
+    container.VaddChild (makeViewChild (0, 0, 20, 20));
+    DisplayOfPlainViews display (&container);
+
+    display.VinstantiateContainerGUIComponent();
+    container.VaddChild (makeViewChild (40, 0, 20, 20));
+
+    EXPECT_EQ (display.alive, 0);
+    EXPECT_EQ (display.VgetChildCount(), 0);
+    EXPECT_EQ (log().errors(), juce::StringArray ({ "VBaseEditor::VaddChild: Invalid GUI component type to add! Skipped!",
+                                                    "VBaseEditor::VaddChild: Invalid GUI component type to add! Skipped!" }));
+}
+
 TEST_F (DisplayWithViews, RemovingAChildDeselectsAndDetachesItsViewBeforeDeletingIt)
 {
     const auto id = children[1]->VgetObjectID();
