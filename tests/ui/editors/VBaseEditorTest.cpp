@@ -9,6 +9,7 @@
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VScriptedDialogLauncher.h"
+#include "ui/dialogs/VDialogRegistry.h"
 #include "support/VViewRenderHarness.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 
@@ -283,6 +284,7 @@ protected:
     {
         editor.reset();
         made.reset();
+        VdeleteAllDialogs();   // as the console does at shut-down
         VEditorTest::TearDown();
     }
 
