@@ -143,27 +143,6 @@ VLuaDeviceDriverDefinition* driverOfDefinition (const VObjectDefinition* definit
     return VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VgetDriver (device->VgetControlProtocol());
 }
 
-/** True when the driver file holds at least one driver definition and every one of
-    them is the driver asked for: a download must not replace other drivers. */
-bool isDriverFileOf (const juce::File& file, int driverID)
-{
-    if (VUtility::VreadXMLFileHeader (file) != 15)
-        return false;
-    auto root = VUtility::VparseXmlFile (file);
-    if (root == nullptr || ! root->hasTagName ("PELORA"))
-        return false;
-
-    int found = 0;
-    for (auto* library : root->getChildWithTagNameIterator ("LIBRARY"))
-        for (auto* driver : library->getChildWithTagNameIterator ("DRIVER_DEF"))
-            for (auto* element : driver->getChildWithTagNameIterator ("DEFINITION"))
-            {
-                if (element->getStringAttribute ("ID").getIntValue() != driverID)
-                    return false;
-                ++found;
-            }
-    return found > 0;
-}
 } // namespace
 
 //==============================================================================
@@ -1039,7 +1018,7 @@ bool VComponentSelectionDisplay::vinstallDownloadedDriver (int driverID)
     {
         VUtility::VlogMessageString (1, "VComponentSelectionDisplay::vinstallDownloadedDriver: The download holds no " + fileName);
     }
-    else if (! isDriverFileOf (downloaded, driverID))
+    else if (! VisDriverFileOf (downloaded, driverID))
     {
         VUtility::VlogMessageString (1, "VComponentSelectionDisplay::vinstallDownloadedDriver: Refused " + fileName
                                             + ": not a driver file of driver " + juce::String (driverID));
@@ -1057,6 +1036,25 @@ bool VComponentSelectionDisplay::vinstallDownloadedDriver (int driverID)
     return installed;
 }
 
+bool VComponentSelectionDisplay::VisDriverFileOf (const juce::File& file, int driverID)
+{
+    if (VUtility::VreadXMLFileHeader (file) != 15)
+        return false;
+    auto root = VUtility::VparseXmlFile (file);
+    if (root == nullptr || ! root->hasTagName ("PELORA"))
+        return false;
+
+    int found = 0;
+    for (auto* library : root->getChildWithTagNameIterator ("LIBRARY"))
+        for (auto* driver : library->getChildWithTagNameIterator ("DRIVER_DEF"))
+            for (auto* element : driver->getChildWithTagNameIterator ("DEFINITION"))
+            {
+                if (element->getStringAttribute ("ID").getIntValue() != driverID)
+                    return false;
+                ++found;
+            }
+    return found > 0;
+}
 void VComponentSelectionDisplay::vforEachPaletteLeaf (const std::function<void (VPaletteLeafItem&)>& visit)
 {
     std::function<void (juce::TreeViewItem*)> walk = [&] (juce::TreeViewItem* item)

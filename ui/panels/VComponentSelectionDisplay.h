@@ -210,6 +210,9 @@ public:
     const juce::OwnedArray<VTreeLeafItem>* VgetCurrentItemList() const noexcept { return currentList; }
     /** Whether a driver download for this cache file path is under way. */
     bool VisDownloadPending (const juce::String& localFilePath) const { return pendingDownloads.contains (localFilePath); }
+    /** True when the file is a driver file (type 15) that defines at least one driver
+        and only the driver asked for: a download must not replace other drivers. */
+    static bool VisDriverFileOf (const juce::File& file, int driverID);
     /** The folder a driver's archive is unpacked into before its check. */
     static juce::File VgetDriverStagingFolder (int driverID);
 

@@ -3,9 +3,13 @@
 // branches, and Lua driver downloads against a fake server on loopback.
 #include "model/definitions/VDefinitionTestSupport.h"
 
+#include "compiler/VSchematicContainer.h"
+#include "control/logic/VControlSchematicContainer.h"
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
+#include "model/containers/VProjectContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
+#include "model/containers/VProjectScheduleContainer.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VFakeHttpServer.h"
@@ -520,6 +524,18 @@ TEST_F (ComponentSelectionDisplayTest, PresetBranchesFollowTheBoundContainer)
     EXPECT_EQ (p.VgetPresetRoot()->getNumSubItems(), 0);
     EXPECT_EQ (p.VgetPanelPresetBranch()->getNumSubItems(), 0);
     palette.reset();   // must not touch the destroyed container
+}
+
+TEST_F (ComponentSelectionDisplayTest, ContainersNameTheLibraryTheirEditorsShow)
+{
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    std::unique_ptr<VBaseObject> project (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    ASSERT_NE (dynamic_cast<VProjectContainer*> (project.get()), nullptr);
+    EXPECT_EQ (dynamic_cast<VProjectContainer*> (project.get())->VgetPaletteLibraryType(), 1);
+    EXPECT_EQ (VSchematicContainer().VgetPaletteLibraryType(), 2);
+    EXPECT_EQ (VControlSchematicContainer().VgetPaletteLibraryType(), 3);
+    EXPECT_EQ (VProjectScheduleContainer().VgetPaletteLibraryType(), 5);
+    EXPECT_EQ (VProjectPresetContainer().VgetPaletteLibraryType(), 0);
 }
 
 //==============================================================================
