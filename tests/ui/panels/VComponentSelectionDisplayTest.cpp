@@ -285,6 +285,13 @@ TEST_F (ComponentSelectionDisplayTest, LibrarySwitchAndSearch)
     // Outside 0..6 nothing happens.
     p.VsetLibraryType (9);
     EXPECT_EQ (p.VgetLibraryType(), 0);
+
+    // Tree visibility: 0 shows, 1 hides, anything else changes nothing.
+    p.VsetTreeVisibility (1);
+    p.VsetTreeVisibility (2);
+    EXPECT_FALSE (p.VgetTreeView().isVisible());
+    p.VsetTreeVisibility (0);
+    EXPECT_TRUE (p.VgetTreeView().isVisible());
 }
 
 TEST_F (ComponentSelectionDisplayTest, DeviceSearchShowsMakerAndNameAndSurvivesARebuild)
