@@ -304,7 +304,12 @@ TEST_F (ComponentSelectionDisplayTest, DeviceSearchShowsMakerAndNameAndSurvivesA
     typeSearch (p, "acme");
     ASSERT_EQ (paletteTextsOf (p.VgetSearchResultBranch()), juce::StringArray ({ "Acme - Amp-4" }));
 
-    // The rebuild deletes the old list leaves only after taking them out of the results.
+    // Clearing the list deletes its leaves only after taking them out of the results.
+    p.VclearItemLists();
+    EXPECT_EQ (p.VgetSearchResultBranch()->getNumSubItems(), 0) << "no result may outlive its list leaf";
+
+    // A rebuild during the search shows the new leaves.
+    typeSearch (p, "acme");
     p.VbuildLibraryTree (true);
     EXPECT_EQ (paletteTextsOf (p.VgetSearchResultBranch()), juce::StringArray ({ "Acme - Amp-4" }));
     typeSearch (p, "box");
