@@ -1,3 +1,4 @@
+#include "model/devices/VMarwenDSPDeviceSupport.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
@@ -9,6 +10,7 @@
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "model/definitions/VDSPModuleDefinition.h"
+#include "model/containers/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VGraphControlParameter.h"
@@ -617,4 +619,47 @@ TEST_F (VControlBaseComponentTest, DescriptionsNameChannelAndAux)
     control->VsetParameterDescription ("Mine");
     control->VgenerateParameterDescription();
     EXPECT_EQ (control->VgetParameterDescription(), "Mine");
+}
+
+//==============================================================================
+/** A project with one first-line DSP device whose schematic holds a "DescGain" module. */
+using VControlDescriptionTest = VMarwenDSPDeviceTest;
+
+TEST_F (VControlDescriptionTest, ProjectNamesTheBoundParameterByChannelAndAux)
+{
+    defineModule (66311, "DescGain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>"
+                                     "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\"/>");
+    std::unique_ptr<VProjectContainer> project (
+        dynamic_cast<VProjectContainer*> (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
+    ASSERT_NE (project, nullptr);
+    auto* device = VnewDevice (VTestDSPDevices::dsp, project.get());
+    ASSERT_NE (device, nullptr);
+    auto* schematic = device->VgetSchematic();
+    ASSERT_NE (schematic, nullptr);
+    auto* module = new VDSPModuleComponent();
+    module->VsetObjectTypeID (66311);
+    module->VsetParent (schematic);
+    module->VobjectInitialize();
+    schematic->VaddChild (module);
+
+    struct Case { const char* attributes; int channel, aux; const char* expected; };
+    const Case cases[] = {
+        { "", 2, 0, "Ch 3 Gain" },
+        { "USE_AUX=\"TRUE\"", 2, 0, "In 3 Out 1 Gain" },
+        { "", 255, 255, "Gain" },
+    };
+    for (const auto& c : cases)
+    {
+        VControlBaseComponent control;
+        control.VsetParent (project.get());
+        control.VobjectInitialize();
+        auto element = juce::parseXML ("<COMPONENT " + juce::String (c.attributes) + "><DSP_CONTROL DSP_TYPE=\"0\" MN=\"DescGain\" MID=\""
+                                       + juce::String (module->VgetObjectID()) + "\" DEVICE_PERM_ID=\"" + juce::String (device->VgetObjectID())
+                                       + "\" MT=\"3\" C=\"" + juce::String (c.channel) + "\" A=\"" + juce::String (c.aux)
+                                       + "\" P=\"1\"/></COMPONENT>");
+        ASSERT_NE (element, nullptr);
+        ASSERT_TRUE (control.VloadXML (*element));
+        control.VgenerateParameterDescription();
+        EXPECT_EQ (control.VgetParameterDescription(), c.expected) << c.attributes;
+    }
 }
