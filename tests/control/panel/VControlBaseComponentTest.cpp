@@ -370,6 +370,18 @@ TEST_F (VControlBaseComponentTest, ThirdPartyControlMapsIntoTheDeviceRangeTrunca
     control->VsetValueFromVar (255);
     EXPECT_EQ (control->VgetCurrentValue(), 100);
     EXPECT_EQ (control->VgetOptionLabel (255), "100");
+    control->VreadParameterValues();
+    EXPECT_EQ (proxyOf (*control)->VgetReadRequestCount(), 0) << "reading is not enabled";
+
+    // Without an own range the control takes the device's, with a step of 1.
+    auto* unranged = load ("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"5002\" DSP_MIN=\"-5\" DSP_MAX=\"9\" READ_ENABLE=\"TRUE\"/>");
+    unranged->VinitControlRangeFromParameter();
+    EXPECT_EQ (unranged->VgetMaxValue(), 9);
+    EXPECT_EQ (unranged->VgetMinValue(), -5);
+    EXPECT_EQ (unranged->VgetStepValue(), 1);
+    EXPECT_TRUE (unranged->VisModified());
+    unranged->VreadParameterValues();
+    EXPECT_EQ (proxyOf (*unranged)->VgetReadRequestCount(), 1);
 }
 
 TEST_F (VControlBaseComponentTest, DisplayedNumbersConvertByPrecisionInsideTheRange)
