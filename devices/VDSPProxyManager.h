@@ -17,8 +17,9 @@
     Proxies of every parameter kind can be had; the device reads and the current
     values concern first-party parameters of the maker's own processors only. The
     manager keeps every proxy until it is deleted itself (a proxy losing its last
-    user only raises the release flag): the full manager with its release pass, value reports from the
-    services and proxy families replaces it under the same operation names.
+    user only raises the release flag): the full manager with its release pass,
+    value reports from the services and proxy families replaces it under the same
+    operation names.
 
     Created on first use by `VgetInstance`, which installs it as the current-value
     source; `VdeleteInstance` removes and deletes it. Every table operation takes the
