@@ -580,17 +580,20 @@ TEST_F (VControlBaseComponentTest, ProxyValueIsCopiedUnderItsLockWhileAThreadWri
     auto* proxy = proxyOf (*control);
     ASSERT_NE (proxy, nullptr);
     std::atomic<bool> stop { false };
-    proxy->VsetProxyValue (juce::String ("v"));
+    // Byte values: each copy is a deep copy, so a copy taken outside the lock would
+    // read a block the writer is freeing.
+    proxy->VsetProxyValue (juce::MemoryBlock (4096, true));
     std::thread writer ([proxy, &stop]
                         {
                             for (int i = 0; ! stop && i < 20000; ++i)
-                                proxy->VsetProxyValue (juce::String::repeatedString ("v", 64 + i % 64));
+                                proxy->VsetProxyValue (juce::MemoryBlock ((size_t) (4096 + i % 64), true));
                         });
     for (int i = 0; i < 2000; ++i)
         control->changeListenerCallback (proxy);
     stop = true;
     writer.join();
-    EXPECT_TRUE (control->VgetValueVar().toString().startsWith ("v"));
+    ASSERT_NE (control->VgetValueVar().getBinaryData(), nullptr);
+    EXPECT_GE (control->VgetValueVar().getBinaryData()->getSize(), (size_t) 4096);
 }
 
 TEST_F (VControlBaseComponentTest, MeterReadingSwitchesOnlyModuleTypeOneProxies)
