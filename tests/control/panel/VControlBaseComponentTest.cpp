@@ -638,7 +638,16 @@ TEST_F (VControlBaseComponentTest, DescriptionsNameChannelAndAux)
 
 //==============================================================================
 /** A project with one first-line DSP device whose schematic holds a "DescGain" module. */
-using VControlDescriptionTest = VMarwenDSPDeviceTest;
+class VControlDescriptionTest : public VMarwenDSPDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        // The controls took proxies; none outlives the test.
+        VDSPProxyManager::VdeleteInstance();
+        VMarwenDSPDeviceTest::TearDown();
+    }
+};
 
 TEST_F (VControlDescriptionTest, ProjectNamesTheBoundParameterByChannelAndAux)
 {
