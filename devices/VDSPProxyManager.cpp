@@ -3,14 +3,19 @@
 #include "core/VVarConversion.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/params/VDSP3rdPartyParameterID.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "protocols/VDSPGenericParameterID.h"
 
+#include <atomic>
 #include <mutex>
 
 namespace
 {
 std::mutex instanceMutex;
 std::unique_ptr<VDSPProxyManager> instance;
+std::atomic<bool> releaseRequested { false };
 
 /** A copy of a first-party parameter (its key cache included); null for other kinds. */
 std::unique_ptr<VDSPParameterID> copyOfParameter (const VDSPParameterID& parameter)
@@ -19,6 +24,29 @@ std::unique_ptr<VDSPParameterID> copyOfParameter (const VDSPParameterID& paramet
     if (firstParty == nullptr)
         return nullptr;
     return std::make_unique<VDSPPeloraParameterID> (*firstParty);
+}
+
+/** A copy of a parameter of another kind, its key computed; null for unknown kinds. */
+template <class Kind>
+std::unique_ptr<VDSPParameterID> copyOfKind (const VDSPParameterID& parameter)
+{
+    if (dynamic_cast<const Kind*> (&parameter) == nullptr)
+        return nullptr;
+    auto copy = std::make_unique<Kind>();
+    copy->VcopyFrom (&parameter);
+    copy->VcomputeParameterKey();
+    return copy;
+}
+
+std::unique_ptr<VDSPParameterID> copyOfAnyParameter (const VDSPParameterID& parameter)
+{
+    if (auto copy = copyOfParameter (parameter))
+        return copy;
+    if (auto copy = copyOfKind<VDSP3rdPartyParameterID> (parameter))
+        return copy;
+    if (auto copy = copyOfKind<VDSPGenericParameterID> (parameter))
+        return copy;
+    return copyOfKind<VDSPGrenmoorParameterID> (parameter);
 }
 
 /** The value type of a parameter of a definition in one library, when the test accepts it. */
@@ -93,7 +121,7 @@ void VDSPProxyManager::vforEachProxyOfDevice (uint64_t deviceKey, Function&& fun
 VDSPProxy* VDSPProxyManager::VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
 {
     const auto parameterKey = parameter.VgetParameterKey();
-    auto copy = copyOfParameter (parameter);
+    auto copy = copyOfAnyParameter (parameter);
     if (copy == nullptr)
         return nullptr;
 
@@ -174,6 +202,22 @@ int32_t VDSPProxyManager::VgetParameterDataType (const juce::String& definitionN
                        valueType))
         return valueType;
     return 0;
+}
+
+//==============================================================================
+void VDSPProxyManager::VraiseReleaseFlag() noexcept
+{
+    releaseRequested = true;
+}
+
+bool VDSPProxyManager::VisReleaseRequested() noexcept
+{
+    return releaseRequested.load();
+}
+
+void VDSPProxyManager::VclearReleaseFlag() noexcept
+{
+    releaseRequested = false;
 }
 
 //==============================================================================

@@ -14,10 +14,12 @@
     report. It is the `VCurrentValueSource` of the compiler: modules that rebuild
     their current values from a device copy the proxies' values through it.
 
-    This manager holds first-party parameters of the maker's own processors only (a
-    request for another kind gets no proxy) and keeps every proxy until it is
-    deleted itself: the full manager with its release pass, value reports from the
-    services and proxy families replaces it under the same operation names.
+    Proxies of every parameter kind can be had; the device reads and the current
+    values concern first-party parameters of the maker's own processors only. The
+    manager keeps every proxy until it is deleted itself (a proxy losing its last
+    user only raises the release flag): the full manager with its release pass,
+    value reports from the services and proxy families replaces it under the same
+    operation names.
 
     Created on first use by `VgetInstance`, which installs it as the current-value
     source; `VdeleteInstance` removes and deletes it. Every table operation takes the
@@ -35,8 +37,9 @@ public:
     static void VdeleteInstance();
 
     //==============================================================================
-    /** The proxy of the parameter on the device, created when there is none; null for
-        a parameter that is not first-party. */
+    /** The proxy of the parameter on the device, created when there is none (holding
+        a copy of the parameter with its key computed); null when the kind cannot be
+        copied. */
     VDSPProxy* VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
     /** The proxy of the parameter on the device (its ID given as low and high
         halves), or null; never creates one. */
@@ -68,6 +71,14 @@ public:
     //==============================================================================
     /** The proxy's value when the device has a proxy for the parameter. */
     bool VcopyCurrentValue (uint64_t deviceID, VDSPParameterID& parameter, juce::var& value) override;
+
+    //==============================================================================
+    /** Raised when a proxy loses its last user: the release pass of the full manager
+        deletes such proxies. Does not create the manager. */
+    static void VraiseReleaseFlag() noexcept;
+    /** Whether the flag was raised since it was last cleared. */
+    static bool VisReleaseRequested() noexcept;
+    static void VclearReleaseFlag() noexcept;
 
 private:
     VDSPProxyManager();
