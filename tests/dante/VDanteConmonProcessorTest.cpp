@@ -47,23 +47,23 @@ namespace
         ::close (fd);
         return ntohs (address.sin_port);
     }
-
-    /** A manual clock that records its waits and can run a step in each. */
-    class CmpClock : public VManualClock
-    {
-    public:
-        void Vsleep (int milliseconds) override
-        {
-            VManualClock::Vsleep (milliseconds);
-            waits.push_back (milliseconds);
-            if (onSleep)
-                onSleep (milliseconds);
-        }
-
-        std::vector<int> waits;
-        std::function<void (int)> onSleep;
-    };
 }
+
+/** A manual clock that records its waits and can run a step in each. */
+class VDanteConmonTestClock : public VManualClock
+{
+public:
+    void Vsleep (int milliseconds) override
+    {
+        VManualClock::Vsleep (milliseconds);
+        waits.push_back (milliseconds);
+        if (onSleep)
+            onSleep (milliseconds);
+    }
+
+    std::vector<int> waits;
+    std::function<void (int)> onSleep;
+};
 
 class VDanteConmonProcessorTest : public VTempDataFolder
 {
@@ -73,7 +73,7 @@ protected:
         VTempDataFolder::SetUp();
         ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
         processor = &VDanteConmonProcessor::VgetInstance();
-        clock = std::make_shared<CmpClock>();
+        clock = std::make_shared<VDanteConmonTestClock>();
         processor->VsetClock (clock);
         processor->VaddProcessorListener (&listener);
     }
@@ -139,7 +139,7 @@ protected:
 
     dapi_env* env = nullptr;
     VDanteConmonProcessor* processor = nullptr;
-    std::shared_ptr<CmpClock> clock;
+    std::shared_ptr<VDanteConmonTestClock> clock;
     VDanteRecordingProcessorListener listener;
     VSimulatedConMonServer server;
     VSimulatedConMonManager manager;
