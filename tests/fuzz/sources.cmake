@@ -12,6 +12,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
+    tests/fuzz/targets/dante_conmon_status.cpp
     tests/fuzz/targets/dante_domain_list.cpp
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
