@@ -516,3 +516,19 @@ TEST_F (ConsoleRig, OfflineStartBindsNothingButBuildsTheNetworkView)
     EXPECT_NE (console->VgetNetworkViewPanel(), nullptr);
     EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
 }
+
+TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    prompts.service.VqueueAlertAnswer (1); // Cancel
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2055)));
+    EXPECT_EQ (lastPromptText(), message (10));
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+
+    const auto file = projectFile ("Exported.pjxml");
+    prompts.service.VqueueAlertAnswer (0); // Yes: Save As
+    prompts.service.VqueueFileAnswer (file);
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+}
