@@ -21,6 +21,7 @@
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
+#include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
 #include "core/VVersion.h"
 #include "devices/VBorelineDeviceProxyManager.h"

@@ -8,6 +8,7 @@
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/containers/VProjectContainer.h"
+#include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 
 #include <sys/socket.h>
