@@ -11,12 +11,13 @@
 
 namespace
 {
-bool writeArchive (const juce::File& archive, const juce::File& source, const juce::String& entryName, int level)
+bool writeArchive (const juce::File& archive, const juce::File& source, const juce::String& entryName, int level,
+                   VUtility::VFileAccess access = VUtility::VFileAccess::shared)
 {
     juce::ZipFile::Builder builder;
     builder.addFile (source, level, entryName);
     return VUtility::VwriteFileThroughTemp (archive, [&builder] (juce::OutputStream& out)
-                                            { return builder.writeToStream (out, nullptr); });
+                                            { return builder.writeToStream (out, nullptr); }, access);
 }
 
 constexpr int chunkBytes = 64 * 1024;
@@ -147,11 +148,11 @@ bool isSafeEntryName (const juce::String& name)
 
 namespace VUtility
 {
-bool VzipFile (const juce::File& archive, const juce::File& source)
+bool VzipFile (const juce::File& archive, const juce::File& source, VFileAccess access)
 {
     if (! source.existsAsFile())
         return false;
-    return writeArchive (archive, source, "zipFile.zip", 9);
+    return writeArchive (archive, source, "zipFile.zip", 9, access);
 }
 
 bool VzipFileToArchive (const juce::File& archive, const juce::File& source)

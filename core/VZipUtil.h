@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/VXmlEnvelope.h"
+
 #include <juce_core/juce_core.h>
 
 /**
@@ -17,8 +19,9 @@ namespace VUtility
 
     /** Creates the archive (replacing any file there) with one deflated entry named
         "zipFile.zip" holding the source's content; false when the source file does
-        not exist or packing fails. */
-    bool VzipFile (const juce::File& archive, const juce::File& source);
+        not exist or packing fails. An archive of a file that may hold a password
+        or key is created owner-only. */
+    bool VzipFile (const juce::File& archive, const juce::File& source, VFileAccess access = VFileAccess::shared);
 
     /** Writes a new archive holding the source file stored without compression under
         the file's own name; false when the source names nothing or writing fails. */

@@ -48,7 +48,7 @@ public:
     // Definition
 
     /** Keeps the definition (null clears it), then checks the firmware version. */
-    void VsetDeviceDefinitionCache (VSharedDefinition definition);
+    virtual void VsetDeviceDefinitionCache (VSharedDefinition definition);
     /** The cached device definition, or null. */
     std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const;
 

@@ -12,6 +12,8 @@
 #include "core/VZipUtil.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenService.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VNetworkClock.h"
@@ -543,42 +545,19 @@ void VMarwenDSPDeviceProxy::vreleaseDSPProxies()
 }
 
 //==============================================================================
-bool VMarwenDSPDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile,
-                                                        bool unzip)
+void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefinition)
 {
-    if (devicePath.isEmpty() || localFile.getFullPathName().isEmpty() || identity == nullptr)
-        return false;
-    int32_t size = 0;
-    juce::String hash;
-    auto& svc = vservice();
-    if (! svc.VreadDeviceFileInfo (identity.get(), devicePath, size, hash) || size <= 0)
-        return false;
-    juce::MemoryBlock data ((size_t) size);
-    if (! svc.VreadDeviceFile (identity.get(), devicePath, data.getData(), (uint32_t) size))
-        return false;
-
-    if (localFile.exists() && (! localFile.deleteFile() || localFile.exists()))
-    {
-        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error removing old File:"
-                                            + localFile.getFullPathName());
-        return false;
-    }
-    juce::MemoryBlock content;
-    if (! unzip || ! VUtility::VisValidZipData (data.getData(), data.getSize())
-        || ! VUtility::VunzipFirstEntryToMemory (data.getData(), data.getSize(), content))
-        content = data;
-    // A local file that cannot be written is a failed copy, not a success.
-    if (! localFile.getParentDirectory().createDirectory()
-        || ! VUtility::VwriteDataToFile (localFile, content.getData(), content.getSize()))
-    {
-        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error writing File:"
-                                            + localFile.getFullPathName());
-        return false;
-    }
-    return true;
+    const bool given = newDefinition != nullptr;
+    VMarwenDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
+    if (! given)
+        return;
+    uint32_t cores = 1;
+    if (auto definition = VgetDeviceDefinitionCache())
+        if (const auto* processor = definition->VgetProcessorDefinition())
+            cores = (uint32_t) juce::jmax (1, processor->VgetNumberOfDSPCores());
+    VloadCachedDesign (cores);
 }
 
-//==============================================================================
 void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
     auto* first = vfirstLine();

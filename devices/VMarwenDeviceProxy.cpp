@@ -1,6 +1,9 @@
 #include "devices/VMarwenDeviceProxy.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "core/VZipUtil.h"
 #include "devices/VMarwenService.h"
 #include "core/VTimeUtil.h"
 #include "model/identity/VMarwenDeviceID.h"
@@ -37,8 +40,69 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         }
         return cleared;
     }
+    if (arguments.isEmpty() && command == 40)
+    {
+        // The clock read answers true whether or not the device gave its clock.
+        if (auto* device = vfirstLineIdentity())
+        {
+            juce::String clock;
+            if (vservice().VreadDeviceRTClock (device, clock))
+            {
+                const juce::ScopedLock sl (clockLock);
+                clockText = clock;
+            }
+            VsendProxyActionMessage (VProxyAction::clockRead);
+        }
+        return true;
+    }
+    if (arguments.size() == 1 && (command == 43 || command == 45))
+        return vreadDeviceFileToLocalFile (command == 43 ? "/root/tmp/pelora_runtime.log" : "/root/tmp/pelora_log.tar.gz",
+                                           juce::File (arguments.getReference (0).toString()), false);
     return VBorelineDeviceProxy::VperformRemoteCommand (command, arguments);
 }
+
+juce::String VMarwenDeviceProxy::VgetDeviceClockText() const
+{
+    const juce::ScopedLock sl (clockLock);
+    return clockText;
+}
+
+//==============================================================================
+bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile,
+                                                        bool unzip)
+{
+    if (devicePath.isEmpty() || localFile.getFullPathName().isEmpty() || identity == nullptr)
+        return false;
+    int32_t size = 0;
+    juce::String hash;
+    auto& svc = vservice();
+    if (! svc.VreadDeviceFileInfo (identity.get(), devicePath, size, hash) || size <= 0)
+        return false;
+    juce::MemoryBlock data ((size_t) size);
+    if (! svc.VreadDeviceFile (identity.get(), devicePath, data.getData(), (uint32_t) size))
+        return false;
+
+    if (localFile.exists() && (! localFile.deleteFile() || localFile.exists()))
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error removing old File:"
+                                            + localFile.getFullPathName());
+        return false;
+    }
+    juce::MemoryBlock content;
+    if (! unzip || ! VUtility::VisValidZipData (data.getData(), data.getSize())
+        || ! VUtility::VunzipFirstEntryToMemory (data.getData(), data.getSize(), content))
+        content = data;
+    // A local file that cannot be written is a failed copy, not a success.
+    if (! localFile.getParentDirectory().createDirectory()
+        || ! VUtility::VwriteDataToFile (localFile, content.getData(), content.getSize()))
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error writing File:"
+                                            + localFile.getFullPathName());
+        return false;
+    }
+    return true;
+}
+
 
 VDeviceID* VMarwenDeviceProxy::vfirstLineIdentity() const
 {
@@ -217,3 +281,206 @@ bool VMarwenDeviceProxy::VstartFirmwareRun()
                                                                            "/Dev/FirmwareRun", "8");
 }
 
+
+//==============================================================================
+template <typename Change>
+bool VMarwenDeviceProxy::vchangeFirstLine (Change&& change)
+{
+    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    if (device == nullptr)
+        return false;
+    const juce::ScopedLock sl (identityLock);
+    change (*device);
+    return true;
+}
+
+bool VMarwenDeviceProxy::vsendSetting (const juce::String& path, const juce::String& value)
+{
+    auto* device = vfirstLineIdentity();
+    return device != nullptr && vservice().VsendTCPCommand (device, path, value);
+}
+
+bool VMarwenDeviceProxy::vsendTextSetting (const juce::String& path, const juce::String& value)
+{
+    auto* device = vfirstLineIdentity();
+    return device != nullptr && vservice().VsendTCPStringCommand (device, VMarwenMessage::commandSetStr, path, value);
+}
+
+namespace
+{
+const juce::String ampPath ("/CPU/TOVIL-AMP/");
+bool marwenProxyChannelValid (int channel) { return channel >= 1 && channel <= 4; }
+juce::String marwenProxyFlag (bool on) { return on ? "1" : "0"; }
+} // namespace
+
+bool VMarwenDeviceProxy::VsetAmplifierChannelMute (int channel, bool muted)
+{
+    return marwenProxyChannelValid (channel)
+           && vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.channelMute[channel - 1] = muted; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "Ch" + juce::String (channel) + "Mute", marwenProxyFlag (muted));
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierMasterMute (bool muted)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.masterMute = muted; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "MasterMute", marwenProxyFlag (muted));
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierStandby (bool standby)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.standby = standby; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "Standby", marwenProxyFlag (standby));
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierChannelTest (int channel, int32_t value)
+{
+    return marwenProxyChannelValid (channel)
+           && vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.channelTest[channel - 1] = value; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "Ch" + juce::String (channel) + "Test", juce::String (value));
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierTestTone (int32_t tone)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.testTone = tone; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "TestTone", juce::String (tone));
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierTestVolume (int32_t volume)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.testVolume = volume; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "TestVol", juce::String (volume));
+}
+
+bool VMarwenDeviceProxy::VstartAmplifierTest()
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.startTest = 1; d.VsetAmplifierInfo (info); })
+           && vsendSetting (ampPath + "StartTest", "1");
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierChannelName (int channel, const juce::String& name)
+{
+    return marwenProxyChannelValid (channel)
+           && vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetAmplifierInfo(); info.channelNames[channel - 1] = name; d.VsetAmplifierInfo (info); })
+           && vsendTextSetting (ampPath + "Ch" + juce::String (channel) + "Name", name);
+}
+
+bool VMarwenDeviceProxy::VsetAmplifierChannelConfig (int32_t config1, int32_t config2, int32_t config3, int32_t config4)
+{
+    const int32_t configs[4] = { config1, config2, config3, config4 };
+    auto* device = vfirstLineIdentity();
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d)
+                             {
+                                 auto info = d.VgetAmplifierInfo();
+                                 std::copy (configs, configs + 4, info.outputConfiguration);
+                                 d.VsetAmplifierInfo (info);
+                             })
+           && vservice().VsendDeviceAmpChannelConfig (device, config1, config2, config3, config4);
+}
+
+bool VMarwenDeviceProxy::VsendAmplifierPowerTestData (const void* data, int length)
+{
+    auto* device = vfirstLineIdentity();
+    return device != nullptr && data != nullptr && length == 8 && vservice().VsendAmpPowerTestData (device, data, length);
+}
+
+VMarwenDeviceID::AmplifierInfo VMarwenDeviceProxy::VgetAmplifierSettings() const
+{
+    VMarwenDeviceID::AmplifierInfo info;
+    const juce::ScopedLock sl (identityLock);
+    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        info = device->VgetAmplifierInfo();
+    return info;
+}
+
+bool VMarwenDeviceProxy::VsetUSBEnable (bool on)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.enabled = on; d.VsetUSBInfo (info); })
+           && vsendSetting ("/CPU/USB/Enable", marwenProxyFlag (on));
+}
+
+bool VMarwenDeviceProxy::VsetUSBName (const juce::String& name)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.name = name; d.VsetUSBInfo (info); })
+           && vsendTextSetting ("/CPU/USB/Name", name);
+}
+
+bool VMarwenDeviceProxy::VsetUSBID (int32_t id)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.id = id; d.VsetUSBInfo (info); })
+           && vsendSetting ("/CPU/USB/ID", juce::String (id));
+}
+
+bool VMarwenDeviceProxy::VapplyUSBConfig()
+{
+    return vfirstLineIdentity() != nullptr && vsendSetting ("/CPU/USB/ConfigApply", "1");
+}
+
+VMarwenDeviceID::USBInfo VMarwenDeviceProxy::VgetUSBSettings() const
+{
+    VMarwenDeviceID::USBInfo info;
+    const juce::ScopedLock sl (identityLock);
+    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        info = device->VgetUSBInfo();
+    return info;
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothEnable (bool on)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.enabled = on; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/Enable", marwenProxyFlag (on));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothPairing (bool on)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pairing = on; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/Pairing", marwenProxyFlag (on));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothLED (bool on)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.led = on; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/LED", marwenProxyFlag (on));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothPinInUse (bool on)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pinInUse = on; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/PIN", marwenProxyFlag (on));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothConnectionMode (int32_t mode)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.connectionMode = mode; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/ConnectionMode", juce::String (mode));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothSupportedProfile (int32_t profile)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.supportedProfile = profile; d.VsetBluetoothInfo (info); })
+           && vsendSetting ("/CPU/BT/SupportedProfile", juce::String (profile));
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothBroadcastName (const juce::String& name)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.broadcastName = name; d.VsetBluetoothInfo (info); })
+           && vsendTextSetting ("/CPU/BT/BroadcastName", name);
+}
+
+bool VMarwenDeviceProxy::VsetBluetoothPinCode (const juce::String& code)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pinCode = code; d.VsetBluetoothInfo (info); })
+           && vsendTextSetting ("/CPU/BT/PinCode", code);
+}
+
+bool VMarwenDeviceProxy::VclearBluetoothPairing()  { return vsendSetting ("/CPU/BT/ClearPairing", "1"); }
+bool VMarwenDeviceProxy::VdisconnectBluetooth()    { return vsendSetting ("/CPU/BT/Disconnect", "1"); }
+bool VMarwenDeviceProxy::VapplyBluetoothConfig()   { return vsendSetting ("/CPU/BT/ConfigApply", "1"); }
+
+VMarwenDeviceID::BluetoothInfo VMarwenDeviceProxy::VgetBluetoothSettings() const
+{
+    VMarwenDeviceID::BluetoothInfo info;
+    const juce::ScopedLock sl (identityLock);
+    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        info = device->VgetBluetoothInfo();
+    return info;
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VBorelineDeviceProxy.h"
+#include "model/identity/VMarwenDeviceID.h"
 
 #include <atomic>
 
@@ -64,6 +65,57 @@ public:
     /** "SetStr" of "/Dev/FirmwareRun" to "8", without waiting for a reply. */
     bool VstartFirmwareRun();
 
+    /** Copies a file of the device into a local file (unzipping the first entry of
+        a zip archive with `unzip`); false when either path is empty, the device file
+        is empty or unreadable, or the local file cannot be replaced or written. */
+    bool vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile, bool unzip);
+    /** The device clock text ("%Y-%m-%d %H:%M:%S") of the last clock read (command
+        40); empty before. */
+    juce::String VgetDeviceClockText() const;
+
+    //==============================================================================
+    // Amplifier, USB audio and Bluetooth settings of the first line: each stores the
+    // value in the identity, then sends it ("Set" for flags and numbers, "SetStr" for
+    // texts) and answers whether the device replied. False, with nothing sent,
+    // without a first-line identity or for a channel outside 1 to 4.
+
+    bool VsetAmplifierChannelMute (int channel, bool muted);
+    bool VsetAmplifierMasterMute (bool muted);
+    bool VsetAmplifierStandby (bool standby);
+    bool VsetAmplifierChannelTest (int channel, int32_t value);
+    bool VsetAmplifierTestTone (int32_t tone);
+    bool VsetAmplifierTestVolume (int32_t volume);
+    /** "/CPU/TOVIL-AMP/StartTest" with 1. */
+    bool VstartAmplifierTest();
+    bool VsetAmplifierChannelName (int channel, const juce::String& name);
+    /** The four channels' output configuration in one request. */
+    bool VsetAmplifierChannelConfig (int32_t config1, int32_t config2, int32_t config3, int32_t config4);
+    /** The power-test block; only a block of exactly 8 bytes is sent. */
+    bool VsendAmplifierPowerTestData (const void* data, int length);
+    /** A copy of the identity's amplifier fields (empty without a first-line identity). */
+    VMarwenDeviceID::AmplifierInfo VgetAmplifierSettings() const;
+
+    bool VsetUSBEnable (bool on);
+    bool VsetUSBName (const juce::String& name);
+    bool VsetUSBID (int32_t id);
+    /** "/CPU/USB/ConfigApply" with 1. */
+    bool VapplyUSBConfig();
+    VMarwenDeviceID::USBInfo VgetUSBSettings() const;
+
+    bool VsetBluetoothEnable (bool on);
+    bool VsetBluetoothPairing (bool on);
+    bool VsetBluetoothLED (bool on);
+    bool VsetBluetoothPinInUse (bool on);
+    bool VsetBluetoothConnectionMode (int32_t mode);
+    bool VsetBluetoothSupportedProfile (int32_t profile);
+    bool VsetBluetoothBroadcastName (const juce::String& name);
+    bool VsetBluetoothPinCode (const juce::String& code);
+    /** "/CPU/BT/ClearPairing", "/CPU/BT/Disconnect" and "/CPU/BT/ConfigApply" with 1. */
+    bool VclearBluetoothPairing();
+    bool VdisconnectBluetooth();
+    bool VapplyBluetoothConfig();
+    VMarwenDeviceID::BluetoothInfo VgetBluetoothSettings() const;
+
     /** Milliseconds of the last device-information request the manager asked for. */
     int64_t VgetInformationRequestTime() const noexcept     { return informationRequestTime.load(); }
     void VsetInformationRequestTime (int64_t ms) noexcept   { informationRequestTime = ms; }
@@ -80,8 +132,16 @@ protected:
     void vsetStatusBits (uint32_t mask, bool on);
 
 private:
+    /** Changes the first-line identity under the identity lock; false without one. */
+    template <typename Change>
+    bool vchangeFirstLine (Change&& change);
+    bool vsendSetting (const juce::String& path, const juce::String& value);
+    bool vsendTextSetting (const juce::String& path, const juce::String& value);
+
     std::atomic<int64_t> informationRequestTime { 0 };
     VMarwenService* service = nullptr;
+    mutable juce::CriticalSection clockLock;
+    juce::String clockText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxy)
 };
@@ -119,7 +179,6 @@ class VDSPPelora3rdPartyControlConfig;
 class VDSPMarwen3rdPartyControlConfig;
 class VDSPProxy;
 class VNetworkClock;
-class VMarwenDeviceID;
 class VMarwenService;
 
 class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
@@ -140,6 +199,9 @@ public:
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
     /** The base's clearing; on success the cached presets are emptied. */
     bool VclearDeviceData() override;
+    /** The base's, then (a definition given) the cache files into the cached design
+        with the core count of the definition's processor (`VloadCachedDesign`). */
+    void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
 
     //==============================================================================
     // Design operations (processor thread)
@@ -169,10 +231,6 @@ public:
         not load or whose hash disagrees with the identity empties the identity's
         hash, so that the next online check fetches it from the device. */
     void VloadCachedDesign (uint32_t coreCount);
-    /** Copies a file of the device into a local file (unzipping the first entry of
-        a zip archive with `unzip`); false when either path is empty, the device file
-        is empty or unreadable, or the local file cannot be replaced or written. */
-    bool vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile, bool unzip);
 
     //==============================================================================
     // Caches and state (read by tests and the views)

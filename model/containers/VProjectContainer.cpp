@@ -882,20 +882,22 @@ juce::File VProjectContainer::VgetProjectBackupArchive()
 
 bool VProjectContainer::VwriteProjectBackupArchive()
 {
-    if (projectFile.getFullPathName().isEmpty())
-        return false;
-    // An archive left from an earlier download must never reach a device in place
-    // of the file as it is now.
+    // An archive left from an earlier download (of this or another project) must
+    // never reach a device in place of the file as it is now, nor stand in for a
+    // project that has no file yet.
     const auto archive = VgetProjectBackupArchive();
     if (archive.existsAsFile() && ! archive.deleteFile())
     {
         logProjectContainerError ("VProjectContainer::VwriteProjectBackupArchive: Cannot delete the old project backup archive");
         return false;
     }
+    if (projectFile.getFullPathName().isEmpty())
+        return false;
     juce::String message;
     if (! VcheckProjectBackup (message))
         return false;
-    return VUtility::VzipFile (archive, projectFile);
+    // The project file carries the project key: so does its archive.
+    return VUtility::VzipFile (archive, projectFile, VUtility::VFileAccess::ownerOnly);
 }
 
 //==============================================================================

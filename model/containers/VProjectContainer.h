@@ -8,6 +8,7 @@
 #include "model/devices/VDeviceProject.h"
 
 class VBaseDevice;
+class VPhysicalDeviceFace;
 class VMarwenDSPDevice;
 class VDSP3rdPartyControlConfigEntry;
 struct VDeviceMaps;
@@ -202,7 +203,7 @@ public:
     static juce::File VgetProjectBackupArchive();
     /** Deletes an old backup archive (a file, never a folder) and, when the project
         file may be kept, packs it into a new one as the single entry "zipFile.zip".
-        True when the archive was written; nothing happens without a project file. */
+        True when the archive was written; without a project file none is. */
     bool VwriteProjectBackupArchive();
 
     /** Checks the driver of every Lua-driven Dante device element below `PROJECT`
@@ -228,6 +229,28 @@ public:
     juce::String VgetCompileProjectID() const override          { return projectID; }
     uint16_t VgetCompilePowerOnPreset() const override          { return powerOnPreset; }
     bool VgetCompilePreset (int number, juce::String& name, bool& noMute) const override;
+    bool VgenerateControlNetlistParameters (VDSPMarwenNetlist& netlist, int32_t& attention,
+                                            juce::String& message) override;
+    bool VattachControlProtocols (VDSPMarwenNetlist& netlist, const juce::File& protocolFile) override;
+    /** The first step of going online: compiles every device (`VcompileAllDevices`,
+        same lists) and, when that succeeded, checks the devices found on the network
+        (`VcheckOnlineDevices`). True only when both succeed. */
+    bool VprepareGoOnline (juce::Array<VBaseDevice*>& devices, juce::StringArray& names,
+                           juce::Array<bool>& mappedFlags, juce::StringArray& onlineNames,
+                           juce::Array<bool>& onlineFlags, juce::Array<bool>& selectedFlags,
+                           juce::Array<int>& stateCodes, juce::Array<bool>& loadFlags,
+                           juce::Array<bool>& backupFlags, juce::String& backupMessage, bool& backupAllowed,
+                           juce::String& messageText, int& messageLevel);
+    /** The download after the go-online dialog: writes the project backup archive,
+        hands every touch controller the device list, then starts the download of
+        every device that is selected and online (or whose state code is 3), with its
+        load-needed flag (false beyond the list) and the backup choice. Every device
+        is tried; false when any of them refused. The lists are those of
+        `VprepareGoOnline`, index for index. */
+    bool VdownloadProjectToDevices (juce::Array<VPhysicalDeviceFace*>& monitoredDevices,
+                                    const juce::Array<VBaseDevice*>& devices, const juce::Array<bool>& onlineFlags,
+                                    const juce::Array<bool>& selectedFlags, const juce::Array<int>& stateCodes,
+                                    const juce::Array<bool>& loadFlags, bool backupChoice, juce::String& messageText);
     /** Checks the mapped online devices for firmware, password and Dante sampling
         rates; appends one message line per finding (level 2 for firmware and
         password, 1 for differing rates); true when nothing was found. */

@@ -1,10 +1,19 @@
 #include "model/containers/VProjectContainer.h"
 
+#include "compiler/data/VDSPMarwenNetlist.h"
 #include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLIOModuleComponent.h"
+#include "control/logic/VControlSchematicContainer.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "model/containers/VThirdPartyServiceHooks.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VBorelineBaseDevice.h"
 #include "model/devices/VMarwenBaseDevice.h"
+#include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
@@ -21,6 +30,107 @@ bool VProjectContainer::VgetCompilePreset (int number, juce::String& name, bool&
     name = preset->VgetPresetName();
     noMute = preset->VisNoMute();
     return true;
+}
+
+bool VProjectContainer::VgenerateControlNetlistParameters (VDSPMarwenNetlist& netlist, int32_t& attention,
+                                                           juce::String& message)
+{
+    auto* schematic = dynamic_cast<VControlSchematicContainer*> (controlSchematic.get());
+    if (schematic == nullptr)
+        return true;
+    uint32_t parameterCount = 0, meterCount = 0;
+    int level = attention;
+    const bool generated = schematic->VgenerateNetlistParam (parameterCount, meterCount, &netlist, level, message);
+    attention = level;
+    return generated;
+}
+
+bool VProjectContainer::VattachControlProtocols (VDSPMarwenNetlist& netlist, const juce::File& protocolFile)
+{
+    auto* schematic = dynamic_cast<VControlSchematicContainer*> (controlSchematic.get());
+    if (schematic == nullptr)
+        return false;
+
+    // The protocols the IO modules speak, each once, in child order.
+    juce::Array<int> protocolIDs;
+    for (auto* module : schematic->VgetControlModules())
+        if (auto* io = dynamic_cast<VCTLIOModuleComponent*> (module))
+            if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (io->VgetParameterReference()))
+                protocolIDs.addIfNotAlreadyThere (generic->VgetProtocolID());
+
+    netlist.VclearAttachment();
+    if (! protocolIDs.isEmpty())
+    {
+        // A definition that fails to write is logged and left out; the file goes on.
+        auto& library = VDefinitionLibraryManager::VgetInstance().VgetGenericProtocolLibrary();
+        const bool written = VUtility::VwriteFileThroughTemp (protocolFile, [&] (juce::OutputStream& stream)
+        {
+            library.VexportGenericProtocolXMLHeader (&stream);
+            for (auto id : protocolIDs)
+                library.VexportGenericProtocolXML (&stream, id);
+            library.VexportGenericProtocolXMLFooter (&stream);
+            return true;
+        });
+        juce::MemoryBlock bytes;
+        if (written && protocolFile.loadFileAsData (bytes) && bytes.getSize() > 0)
+            if (auto* block = netlist.VallocateAttachment (bytes.getSize()))
+                std::memcpy (block, bytes.getData(), bytes.getSize());
+    }
+
+    juce::Array<int32_t> drivers;
+    for (auto driver : schematic->VgetInstalledDrivers())
+        drivers.addIfNotAlreadyThere (driver);
+    juce::StringArray keys;
+    for (auto driver : drivers)
+        keys.add (juce::String (driver));
+    netlist.VsetDriverKeyText (keys.joinIntoString (" "));
+    return true;
+}
+
+bool VProjectContainer::VprepareGoOnline (juce::Array<VBaseDevice*>& devices, juce::StringArray& names,
+                                          juce::Array<bool>& mappedFlags, juce::StringArray& onlineNames,
+                                          juce::Array<bool>& onlineFlags, juce::Array<bool>& selectedFlags,
+                                          juce::Array<int>& stateCodes, juce::Array<bool>& loadFlags,
+                                          juce::Array<bool>& backupFlags, juce::String& backupMessage,
+                                          bool& backupAllowed, juce::String& messageText, int& messageLevel)
+{
+    if (! VcompileAllDevices (devices, names, mappedFlags, onlineNames, onlineFlags, selectedFlags, stateCodes, loadFlags,
+                              backupFlags, backupMessage, backupAllowed, messageText, messageLevel))
+        return false;
+    int32_t level = messageLevel;
+    const bool checked = VcheckOnlineDevices (level, messageText);
+    messageLevel = level;
+    return checked;
+}
+
+bool VProjectContainer::VdownloadProjectToDevices (juce::Array<VPhysicalDeviceFace*>& monitoredDevices,
+                                                   const juce::Array<VBaseDevice*>& devices,
+                                                   const juce::Array<bool>& onlineFlags,
+                                                   const juce::Array<bool>& selectedFlags,
+                                                   const juce::Array<int>& stateCodes,
+                                                   const juce::Array<bool>& loadFlags, bool backupChoice,
+                                                   juce::String& messageText)
+{
+    // The archive of the project file as it is on disk now (or none at all: the
+    // devices send whatever archive they find).
+    VwriteProjectBackupArchive();
+
+    bool result = true;
+    for (int i = 0; i < devices.size(); ++i)
+    {
+        auto* device = devices.getUnchecked (i);
+        if (device == nullptr)
+            continue;
+        // A touch controller learns the designs of the processors it drives while
+        // their compiled netlists are still there (they go with their own download).
+        if (auto* controller = dynamic_cast<VMarwenControlDevice*> (device))
+            controller->VupdateLinkedDSPDevices (devices);
+        if (! (onlineFlags[i] || stateCodes[i] == 3) || ! selectedFlags[i])
+            continue;
+        if (! device->VgenerateDeviceDesignFiles (monitoredDevices, loadFlags[i], backupChoice, messageText))
+            result = false;
+    }
+    return result;
 }
 
 bool VProjectContainer::VcheckOnlineDevices (int32_t& messageLevel, juce::String& messageText)

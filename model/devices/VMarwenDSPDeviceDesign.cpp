@@ -101,6 +101,13 @@ bool VMarwenDSPDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juc
     if (auto* control = VgetControlDevice())
         control->VupdateDSPParameterDevice ((uint16_t) VgetObjectID(), deviceID);
 
+    // The processor that runs the project controller carries its parameters.
+    if (controllerOption && ! project->VgenerateControlNetlistParameters (*compiledNetlist, attention, message))
+    {
+        VreleaseCompiledDesign();
+        return false;
+    }
+
     juce::String controlConfigHash;
     if (! VgenericCompileDSPDevice (physical, controlConfigHash, attention, message))
     {
@@ -293,7 +300,7 @@ bool VMarwenDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFa
     }
 
     // The generic-protocol file of an earlier load goes; the project controller's
-    // protocols are not compiled into it here.
+    // protocols and driver keys travel with the processor that runs it.
     const auto protocolFile = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (
         juce::String ((juce::int64) VgetMappedDeviceID()) + "temp_ControlGenericProtocol.xml");
     if (protocolFile.existsAsFile())
@@ -301,7 +308,11 @@ bool VMarwenDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFa
 
     juce::String projectID;
     if (auto* project = VgetProjectContainer<VDesignCompileProject>())
+    {
         projectID = project->VgetCompileProjectID();
+        if (controllerOption && compiledNetlist != nullptr)
+            project->VattachControlProtocols (*compiledNetlist, protocolFile);
+    }
     const bool loaded = VloadDesignToPhysicalDevice (projectID, physical, ! VgetLinkedControlDevices().isEmpty(),
                                                      loadingDevices, loadOption, message);
     VreleaseCompiledDesign();

@@ -7,6 +7,8 @@
 #include "core/VZipUtil.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VBorelineDeviceID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include "support/VLogCapture.h"
@@ -414,5 +416,112 @@ TEST_F (VMarwenDSPDeviceProxyTest, PeriodicReadStartsEverySevenTicksWhileOnline)
         ticked.tick();
     EXPECT_EQ (ticked.started.size(), before);
     EXPECT_LE (ticked.VgetPeriodicReadCounter(), 0);
+}
+
+// The amplifier, USB and Bluetooth settings: each keeps the value in the identity
+// and sends it with its own kind of request; a request the device cannot take, a
+// channel outside 1 to 4 or a power-test block of another size sends nothing.
+TEST_F (VMarwenDSPDeviceProxyTest, SettingsKeepTheValueAndSendItAsTheDeviceExpects)
+{
+    const auto set = [] (const std::string& path, const std::string& value) { return Device::Vframe ("Set", path + ":" + value); };
+    const auto text = [] (const std::string& path, const std::string& value) { return Device::Vframe ("SetStr", Device::Vtext (path, value)); };
+    struct Case
+    {
+        std::function<bool (VMarwenDSPDeviceProxy&)> call;
+        std::string expected;
+    };
+    const Case cases[] = {
+        { [] (auto& p) { return p.VsetAmplifierChannelMute (2, true); }, set ("/CPU/TOVIL-AMP/Ch2Mute", "1") },
+        { [] (auto& p) { return p.VsetAmplifierMasterMute (false); }, set ("/CPU/TOVIL-AMP/MasterMute", "0") },
+        { [] (auto& p) { return p.VsetAmplifierChannelTest (4, 3); }, set ("/CPU/TOVIL-AMP/Ch4Test", "3") },
+        { [] (auto& p) { return p.VsetAmplifierTestVolume (-12); }, set ("/CPU/TOVIL-AMP/TestVol", "-12") },
+        { [] (auto& p) { return p.VstartAmplifierTest(); }, set ("/CPU/TOVIL-AMP/StartTest", "1") },
+        { [] (auto& p) { return p.VsetAmplifierChannelName (1, "Lobby"); }, text ("/CPU/TOVIL-AMP/Ch1Name", "Lobby") },
+        { [] (auto& p) { return p.VsetUSBEnable (true); }, set ("/CPU/USB/Enable", "1") },
+        { [] (auto& p) { return p.VsetUSBName ("Desk"); }, text ("/CPU/USB/Name", "Desk") },
+        { [] (auto& p) { return p.VsetUSBID (7); }, set ("/CPU/USB/ID", "7") },
+        { [] (auto& p) { return p.VsetBluetoothConnectionMode (2); }, set ("/CPU/BT/ConnectionMode", "2") },
+        { [] (auto& p) { return p.VsetBluetoothPinCode ("0000"); }, text ("/CPU/BT/PinCode", "0000") },
+        { [] (auto& p) { return p.VapplyBluetoothConfig(); }, set ("/CPU/BT/ConfigApply", "1") },
+    };
+    for (const auto& c : cases)
+    {
+        const auto from = mark();
+        EXPECT_TRUE (c.call (*proxy)) << c.expected;
+        const auto all = rig->device.VgetReceived();
+        ASSERT_GT (all.size(), from);
+        EXPECT_EQ (all.back().bytes, c.expected);
+    }
+    EXPECT_TRUE (proxy->VgetAmplifierSettings().channelMute[1]);
+    EXPECT_EQ (proxy->VgetAmplifierSettings().channelNames[0], "Lobby");
+    EXPECT_EQ (proxy->VgetUSBSettings().name, "Desk");
+    EXPECT_EQ (proxy->VgetBluetoothSettings().pinCode, "0000");
+
+    auto from = mark();
+    const uint8_t block[8] {};
+    EXPECT_FALSE (proxy->VsetAmplifierChannelMute (5, true));
+    EXPECT_FALSE (proxy->VsendAmplifierPowerTestData (block, 7));
+    EXPECT_EQ (sent (from), std::vector<std::string> {});
+
+    rig->device.VqueueResponse ("Set", errorReply);
+    EXPECT_FALSE (proxy->VsetUSBID (9));
+
+    // A second-line identity is not a first-line device: nothing is kept or sent.
+    VMarwenDSPDeviceProxy other (new VBorelineDeviceID());
+    other.VsetService (rig->service.get());
+    from = mark();
+    EXPECT_FALSE (other.VsetUSBEnable (true));
+    EXPECT_FALSE (other.VsetAmplifierChannelName (1, "x"));
+    EXPECT_EQ (sent (from), std::vector<std::string> {});
+}
+
+// The clock read and the log copies of every first-line proxy.
+TEST_F (VMarwenDSPDeviceProxyTest, ClockReadAndLogCopies)
+{
+    rig->device.VsetValue ("/Sys/Clock", "2026-12-14 07:40:00");
+    EXPECT_TRUE (proxy->VperformRemoteCommand (40, {}));
+    EXPECT_EQ (proxy->VgetDeviceClockText(), "2026-12-14 07:40:00");
+
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    rig->device.VsetFile ("/root/tmp/pelora_runtime.log", "runtime lines");
+    rig->device.VsetFile ("/root/tmp/pelora_log.tar.gz", std::string ("\x1f\x8b\x08\0bytes", 9));
+    const auto runtime = folder.getChildFile ("logs/runtime.log");
+    const auto archive = folder.getChildFile ("logs/log.tar.gz");
+    EXPECT_TRUE (proxy->VperformRemoteCommand (43, { runtime.getFullPathName() }));
+    EXPECT_TRUE (proxy->VperformRemoteCommand (45, { archive.getFullPathName() }));
+    EXPECT_EQ (runtime.loadFileAsString(), "runtime lines");
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (archive.loadFileAsData (bytes));
+    EXPECT_EQ (std::string ((const char*) bytes.getData(), bytes.getSize()), std::string ("\x1f\x8b\x08\0bytes", 9));
+}
+
+// A proxy given its definition loads the cache files of the device; a cache that
+// does not match what the identity reports empties that hash, so the next online
+// check fetches the design from the device.
+TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHashes)
+{
+    Design design ("<SCHEMATIC C/>", { 2 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    const auto netlistHash = identity().VgetNetlistHash();
+    const auto schematicHash = identity().VgetSchematicHash();
+    const auto schematicSize = identity().VgetSchematicSize();
+    proxy.reset();
+    VDSPProxyManager::VdeleteInstance();
+
+    auto fresh = makeProxy();
+    auto& id = *dynamic_cast<VMarwenDeviceID*> (fresh->VgetIdentity());
+    id.VsetNetlistHash (netlistHash);
+    id.VsetSchematicHash (schematicHash);
+    id.VsetSchematicSize (schematicSize);
+    fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
+    EXPECT_EQ (fresh->VgetCachedNetlist().VgetHash(), design.netlist->VgetHash());
+    EXPECT_EQ (fresh->VgetCachedSchematic().VgetHash(), design.schematic->VgetHash());
+    EXPECT_EQ (fresh->VgetCachedPresets().VgetHash (2), design.presets->VgetHash (2));
+    EXPECT_EQ (id.VgetNetlistHash(), netlistHash);
+
+    id.VsetNetlistHash (std::string (32, 'f'));
+    fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
+    EXPECT_TRUE (id.VgetNetlistHash().isEmpty());
+    EXPECT_EQ (id.VgetSchematicHash(), schematicHash);
 }
 } // namespace

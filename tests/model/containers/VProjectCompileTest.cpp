@@ -17,6 +17,7 @@
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -50,6 +51,18 @@ public:
         isOnline = online;
         mappedDevice = "Unit " + VgetName();
         state = stateCode;
+        return true;
+    }
+
+    bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>&, bool loadOption, bool backupChoice,
+                                     juce::String& message) override
+    {
+        script->order.add ("load " + VgetName() + (loadOption ? " 14" : " 13") + (backupChoice ? " backup" : ""));
+        if (script->failing == VgetName())
+        {
+            message << "Cannot load " << VgetName() << "\n";
+            return false;
+        }
         return true;
     }
 };
@@ -582,4 +595,90 @@ TEST_F (VProjectCompileTest, ModuleEntriesOfEveryDSPDeviceAreCollectedWithTheirD
     for (auto* entry : entries)
         found.add (entry->VgetDetails().deviceName + ":" + entry->VgetName() + ":" + juce::String (entry->VgetDetails().deviceValue));
     EXPECT_EQ (found, expected);
+}
+
+// The download after the dialog: the backup archive follows the project file as it
+// is on disk, within the size limit, and every chosen device starts whatever
+// happened to the backup.
+TEST_F (VProjectCompileTest, DownloadWritesTheBackupArchiveAndStartsEveryChosenDevice)
+{
+    addDevice<VScriptedDSPDevice> (VTestDSPDevices::dsp, "A");
+    addDevice<VScriptedDSPDevice> (VTestDSPDevices::dsp, "B");
+    const auto archive = VProjectContainer::VgetProjectBackupArchive();
+    const auto file = configRoot().getChildFile ("demo.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (file));
+
+    struct Case
+    {
+        const char* what;
+        int64_t size;        // -1: no project file path
+        int message;
+        bool archived;
+    };
+    const Case cases[] = {
+        { "no project file", -1, 459, false },
+        { "at the limit", 52480000, 463, true },
+        { "one byte beyond", 52480001, 461, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        // An archive of an earlier download never stands in for this one.
+        ASSERT_TRUE (archive.replaceWithText ("stale"));
+        project->VsetProjectFile (c.size < 0 ? juce::File() : file);
+        if (c.size >= 0)
+            ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);
+
+        script = {};
+        Lists l;
+        ASSERT_TRUE (project->VprepareGoOnline (l.devices, l.names, l.mapped, l.onlineNames, l.online, l.selected,
+                                                l.states, l.load, l.backup, l.backupMessage, l.backupAllowed, l.message,
+                                                l.level)) << l.message;
+        juce::String expected = VUtility::VgetMessageText (c.message);
+        if (c.message == 461)
+            expected << "52480001" << VUtility::VgetMessageText (462);
+        EXPECT_EQ (l.backupMessage, expected);
+        EXPECT_EQ (l.backupAllowed, c.message != 461);
+
+        juce::Array<VPhysicalDeviceFace*> monitored;
+        juce::String message;
+        script.order.clear();
+        EXPECT_TRUE (project->VdownloadProjectToDevices (monitored, l.devices, l.online, l.selected, l.states, l.load,
+                                                         true, message));
+        EXPECT_EQ (script.order, juce::StringArray ({ "load A 13 backup", "load B 13 backup" }));
+        EXPECT_EQ (archive.existsAsFile(), c.archived);
+        if (c.archived)
+        {
+            EXPECT_EQ (VUtility::VgetZipEntryNames (archive), juce::StringArray ("zipFile.zip"));
+            juce::MemoryBlock zipped, content, original;
+            ASSERT_TRUE (archive.loadFileAsData (zipped));
+            ASSERT_TRUE (VUtility::VunzipNamedEntryToMemory (zipped.getData(), zipped.getSize(), "zipFile.zip", content));
+            ASSERT_TRUE (file.loadFileAsData (original));
+            EXPECT_TRUE (content == original);
+            // The project file carries the project key, and so does its archive.
+            struct stat status {};
+            ASSERT_EQ (::stat (archive.getFullPathName().toRawUTF8(), &status), 0);
+            EXPECT_EQ (status.st_mode & 0777, 0600u);
+        }
+    }
+}
+
+// Which devices download: selected and online (or whose content changed on the
+// device), each with its own load flag; a refusal does not stop the others.
+TEST_F (VProjectCompileTest, DownloadTriesEverySelectedDeviceAndReportsAnyRefusal)
+{
+    juce::Array<VBaseDevice*> devices;
+    for (const juce::String name : { "On", "Off", "Changed", "Unselected", "Refuses", "Short" })
+        devices.add (addDevice<VScriptedDSPDevice> (VTestDSPDevices::dsp, name));
+    const juce::Array<bool> online { true, false, false, true, true, true };
+    const juce::Array<bool> selected { true, true, true, false, true, true };
+    const juce::Array<int> states { 2, 2, 3, 2, 1, 2 };
+    const juce::Array<bool> load { true, true, true, true, false }; // one short: no load for the last
+    script.failing = "Refuses";
+
+    juce::Array<VPhysicalDeviceFace*> monitored;
+    juce::String message;
+    EXPECT_FALSE (project->VdownloadProjectToDevices (monitored, devices, online, selected, states, load, false, message));
+    EXPECT_EQ (script.order, juce::StringArray ({ "load On 14", "load Changed 14", "load Refuses 13", "load Short 13" }));
+    EXPECT_EQ (message, "Cannot load Refuses\n");
 }

@@ -5,5 +5,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/containers/VDocumentContainerTest.cpp
     tests/model/containers/VProjectCompileTest.cpp
     tests/model/containers/VProjectContainerTest.cpp
+    tests/model/containers/VProjectGoOnlineTest.cpp
     tests/model/containers/VUndoableContainerTest.cpp
 )
