@@ -614,8 +614,10 @@ void VDeviceSetupNetworkScreen::timerCallback()
 //==============================================================================
 juce::String VDeviceSetupNetworkScreen::vgetDeviceClockText() const
 {
-    // The first-line identity keeps no clock text yet: the row shows the
-    // not-synchronised note until the proxy stores one.
+    // Command 40 leaves the device's clock text on its first-line proxy.
+    auto* device = VgetPhysicalDevice();
+    if (auto* proxy = dynamic_cast<VMarwenDeviceProxy*> (device != nullptr ? device->VgetDeviceProxy() : nullptr))
+        return proxy->VgetDeviceClockText();
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "devices/VMarwenServiceRig.h"
 
 #include "control/logic/VCTLIOModuleComponent.h"
+#include "core/VFileUtil.h"
 #include "core/VZipUtil.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDSPProxyManager.h"
@@ -14,6 +15,7 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "support/VScriptedPromptService.h"
+#include "texts/VTextTables.h"
 
 namespace
 {

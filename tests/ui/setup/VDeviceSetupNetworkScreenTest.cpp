@@ -573,3 +573,31 @@ TEST_F (DeviceSetupNetworkTabWire, UnknownZoneGoesBackToTheDeviceUnchanged)
     EXPECT_TRUE (holding ("LAB-03:30:00"));
     screen.VclearPhysicalDevice();
 }
+
+TEST_F (DeviceSetupNetworkTabWire, ClockRowShowsWhatTheDeviceReported)
+{
+    VScriptedPromptService::Guard prompts;
+    rig = std::make_unique<VMarwenServiceTesting::Rig>();
+    ASSERT_TRUE (rig->listening);
+    auto identity = std::make_unique<VMarwenDeviceID>();
+    identity->VcopyFrom (rig->target(), false);
+    proxy = new VMarwenDSPDeviceProxy (identity.release());
+    proxy->VobjectInitialize();
+    proxy->VsetService (rig->service.get());
+    proxy->VsetDeviceDefinitionCache (netTabDefinition ("CHECK_CLOCK=\"TRUE\""));
+    proxy->VsetProxyOnlineFlag (true);
+    devices = std::make_unique<VMarwenDSPPhysicalDevice> (proxy);
+
+    const auto now = juce::Time (2026, 11, 14, 8, 0, 0);
+    const auto clock = (now - juce::RelativeTime::seconds (3)).formatted ("%Y-%m-%d %H:%M:%S");
+    rig->device.VsetValue ("/Sys/Clock", clock.toStdString());
+
+    NetTab screen;
+    screen.VsetNowSource ([now] { return now; });
+    screen.VsetPhysicalDevice (devices.get());
+    screen.timerCallback();
+    bool red = true;
+    EXPECT_TRUE (VwaitUntil ([&] { return screen.VgetClockRowText (red) == clock; }, 3000));
+    EXPECT_FALSE (red);
+    screen.VclearPhysicalDevice();
+}
