@@ -1,22 +1,94 @@
 #include "devices/VDSPProxy.h"
 
+#include "core/VLog.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VProxyProcessorPool.h"
 #include "model/params/VDSPParameterID.h"
+#include "net/VNetworkClock.h"
 
-VDSPProxy::VDSPProxy (std::unique_ptr<VDSPParameterID> parameter) : parameterID (std::move (parameter)) {}
+namespace
+{
+std::atomic<VNetworkClock*> dspProxyClock { nullptr };
+
+/** Same type and equal: different variant types always differ. */
+bool dspProxySameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isVoid() != b.isVoid() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64() || a.isBool() != b.isBool()
+        || a.isDouble() != b.isDouble() || a.isString() != b.isString() || a.isBinaryData() != b.isBinaryData())
+        return false;
+    if (a.isBinaryData())
+        return *a.getBinaryData() == *b.getBinaryData();
+    return a.equalsWithSameType (b);
+}
+} // namespace
+
+VDSPProxy::VDSPProxy() = default;
 
 VDSPProxy::~VDSPProxy() = default;
 
-juce::var VDSPProxy::VgetProxyValue() const
+void VDSPProxy::VsetClock (VNetworkClock* clock) noexcept
 {
-    const juce::ScopedLock sl (valueLock);
-    return value;
+    dspProxyClock = clock;
 }
 
-bool VDSPProxy::VsetProxyValue (const juce::var& newValue)
+VNetworkClock& VDSPProxy::vclock()
 {
-    const juce::ScopedLock sl (valueLock);
-    value = newValue;
-    return true;
+    if (auto* clock = dspProxyClock.load())
+        return *clock;
+    return VNetworkClock::VgetSystemClock();
+}
+
+void VDSPProxy::VobjectInitialize()
+{
+    {
+        const juce::ScopedLock sl (valueLock);
+        writeState = writeIdle;
+        value = 0;
+    }
+    valueValid = false;
+    parameterID.reset();
+    targetDevice = nullptr;
+    VBaseProxy::VobjectInitialize();
+}
+
+//==============================================================================
+void VDSPProxy::VaddProxyUser()
+{
+    ++users;
+}
+
+void VDSPProxy::VremoveProxyUser()
+{
+    auto current = users.load();
+    while (current > 0 && ! users.compare_exchange_weak (current, current - 1))
+    {
+    }
+    if (current <= 1)
+        VDSPProxyManager::VraiseReleaseFlag();
+}
+
+bool VDSPProxy::VprocessRemoteCommand (int32_t, int32_t, const VRemoteArguments&)
+{
+    VUtility::VlogMessage (1, "VDSPProxy->VprocessRemoteCommand: DSPProxy does not support this calling method!");
+    return false;
+}
+
+bool VDSPProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
+{
+    if (! arguments.isEmpty())
+        return VBaseProxy::VperformRemoteCommand (command, arguments);
+    if (command == commandRead)
+    {
+        vDSPRead();
+        return true;
+    }
+    if (command == commandWrite)
+    {
+        vDSPWrite();
+        return true;
+    }
+    VUtility::VlogMessage (1, "VDSPProxy->VperformRemoteCommand: DSPProxy does not support this calling method!");
+    return false;
 }
 
 bool VDSPProxy::VsetProxyOnlineFlag (bool newOnline)
@@ -25,18 +97,164 @@ bool VDSPProxy::VsetProxyOnlineFlag (bool newOnline)
         return false;
     if (! newOnline)
         valueValid = false;
+    VsendProxyChangeMessage();
     return true;
 }
 
-void VDSPProxy::VaddProxyUser() noexcept
+void VDSPProxy::VinitializeDSPProxyObject (VDSPParameterID&)
 {
-    ++users;
+    users = 0;
 }
 
-void VDSPProxy::VremoveProxyUser() noexcept
+//==============================================================================
+bool VDSPProxy::vstartWorker (int32_t command)
 {
-    auto current = users.load();
-    while (current > 0 && ! users.compare_exchange_weak (current, current - 1))
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    auto* worker = pool != nullptr ? pool->VgetProcessor() : nullptr;
+    if (worker == nullptr)
+        return false;
+    worker->VsetRemoteCommand (this, command, VRemoteArguments());
+    return worker->VstartProcessor();
+}
+
+bool VDSPProxy::VupdateNetworkDelayed (const juce::var& newValue, bool force, uint32_t delayMs)
+{
+    sendDelay = (delayMs >= (uint32_t) minimumSpacingMs && delayMs <= (uint32_t) maximumSendDelayMs) ? (int32_t) delayMs : -1;
+    return VupdateNetwork (newValue, force);
+}
+
+bool VDSPProxy::VupdateNetwork (const juce::var& newValue, bool force)
+{
     {
+        const juce::ScopedLock sl (valueLock);
+        if (! force && dspProxySameValue (value, newValue))
+            return true;
+        if (writeState == writePending)
+        {
+            value = newValue; // the worker already started sends the newest value
+            return true;
+        }
+        if (writeState == writeApplying)
+            return true;
+        value = newValue;
+        writeState = writePending;
     }
+    if (vstartWorker (commandWrite))
+        return true;
+    VUtility::VlogMessage (1, "VDSPProxy->VupdateNetwork: Cannot get processor.");
+    return false;
+}
+
+bool VDSPProxy::VsetProxyValue (const juce::var& newValue)
+{
+    {
+        const juce::ScopedLock sl (valueLock);
+        if (dspProxySameValue (value, newValue))
+            return true;
+        if (writeState == writeApplying)
+        {
+            value = newValue; // the announcement in progress covers it
+            return true;
+        }
+        if (writeState != writeIdle)
+            return true; // a user's write is pending or in flight and wins
+        value = newValue;
+        writeState = writeApplying;
+    }
+    VsendProxyChangeMessage();
+    const juce::ScopedLock sl (valueLock);
+    if (writeState == writeApplying)
+        writeState = writeIdle;
+    return true;
+}
+
+void VDSPProxy::VobtainDSPWriteCommandString (const juce::var&, juce::String& text)
+{
+    VUtility::VlogMessage (1, "VDSPProxy::VobtainDSPWriteCommandString: obtain string method not defined yet!");
+    text.clear();
+}
+
+void VDSPProxy::VobtainDSPReadCommandString (juce::String& text)
+{
+    VUtility::VlogMessage (1, "VDSPProxy::VobtainDSPReadCommandString: obtain string method not defined yet!");
+    text.clear();
+}
+
+bool VDSPProxy::VreadProxyDSPValueFromNetwork()
+{
+    if (vstartWorker (commandRead))
+        return true;
+    VUtility::VlogMessage (1, "VDSPProxy->VreadProxyDSPValueFromNetwork: Cannot get processor.");
+    return false;
+}
+
+juce::var VDSPProxy::VgetProxyValue() const
+{
+    const juce::ScopedLock sl (valueLock);
+    return value;
+}
+
+int32_t VDSPProxy::VgetWriteState() const
+{
+    const juce::ScopedLock sl (valueLock);
+    return writeState;
+}
+
+void VDSPProxy::VmarkValueValid()
+{
+    if (! valueValid.exchange (true))
+        VsendProxyChangeMessage();
+}
+
+//==============================================================================
+void VDSPProxy::vwaitForSendSlot()
+{
+    auto& clock = vclock();
+    const auto delay = sendDelay.load();
+    const int period = delay > minimumSpacingMs ? delay : minimumSpacingMs;
+    if (lastSendTime.load() + period > clock.VgetMilliseconds())
+        clock.Vsleep (period);
+    lastSendTime = clock.VgetMilliseconds();
+}
+
+bool VDSPProxy::vtakePendingValue (juce::var& out)
+{
+    const juce::ScopedLock sl (valueLock);
+    if (writeState != writePending)
+        return false;
+    out = value;
+    writeState = writeInFlight;
+    return true;
+}
+
+bool VDSPProxy::vfinishWrite()
+{
+    {
+        const juce::ScopedLock sl (valueLock);
+        if (writeState != writeInFlight && writeState != writeIdle)
+            return false;
+        writeState = writeIdle;
+    }
+    VsendProxyChangeMessage();
+    return true;
+}
+
+void VDSPProxy::vpauseAndFinishWrite()
+{
+    vclock().Vsleep (afterSendPauseMs);
+    vfinishWrite();
+}
+
+void VDSPProxy::vcompleteRead (const juce::var& readValue, bool setOnline)
+{
+    VsetProxyValue (readValue);
+    if (setOnline)
+        VsetProxyOnlineFlag (true);
+    VmarkValueValid();
+    vfinishWrite();
+}
+
+void VDSPProxy::vsetParameter (std::unique_ptr<VDSPParameterID> parameter)
+{
+    parameterID = std::move (parameter);
 }

@@ -13,6 +13,7 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDanteDeviceProxy.cpp
