@@ -72,7 +72,12 @@ VDSPProxyManager::~VDSPProxyManager()
         devices.clear();
     }
     for (auto* proxy : proxies)
+    {
+        // A proxy a worker still holds outlives the manager: it must not call back.
+        if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
+            firstParty->VremoveProxyListener (this);
         VBaseProxy::VreleaseProxy (proxy);
+    }
 }
 
 VDSPProxyManager* VDSPProxyManager::VgetInstance()
