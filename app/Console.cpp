@@ -4,8 +4,24 @@
 
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
+#include "app/VProjectPanelStandIn.h"
+#include "core/VDefaultBrowser.h"
+#include "core/VFileUtil.h"
+#include "core/VXmlEnvelope.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VMarwenService.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "model/containers/VProjectContainer.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "ui/dialogs/VConsolePreferenceDialog.h"
+#include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
+#include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
 #include "core/VVersion.h"
 #include "devices/VBorelineDeviceProxyManager.h"
@@ -79,11 +95,16 @@ Console::~Console()
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
 
-    if (! VSystemSettings::get().offline)
+    if (! VSystemSettings::get().offline && servicesStarted)
     {
         vstopDeviceServices();
         vstopDanteProcessing();
     }
+    // The project panel before the project it shows.
+    if (projectPanel != nullptr)
+        removeChildComponent (projectPanel.get());
+    projectPanel.reset();
+    project.reset();
     vdeleteWorkspaceManagers();
     // After the panels and displays: no view draws with them any more.
     VreleaseSharedDrawingResources();
@@ -97,6 +118,8 @@ Console::~Console()
 
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();
+    if (step2Done)
+        VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first
 
     VUtility::VlogMessage (3, "Console->~Console: Exiting Console Application");
@@ -314,31 +337,76 @@ void Console::vrunStep2()
 
 // Each of these is the place where a subsystem joins the start-up once it exists.
 void Console::vprepareAboutDialog()                  { VAboutDialog::VprepareForStartUp(); }
-void Console::vloadDefinitionLibrariesAndLuaDrivers() {} // definition libraries, Lua driver lists
+void Console::vloadDefinitionLibrariesAndLuaDrivers()
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    if (! definitions.VloadAllDefinitions())
+        VUtility::VlogMessage (1, "Console->timerCallback: Cannot load the definition libraries!");
+    definitions.VloadLuaOfficalDriverListFromFile();
+
+    juce::String errorText;
+    if (! definitions.VloadOfficialDriversFromCache (errorText))
+        VshowWarningOkCancelBox (errorText);
+
+    juce::Array<int> installed;
+    for (auto& token : juce::StringArray::fromTokens (VSystemSettings::get().installedDrivers, " ", ""))
+        if (token.trim().isNotEmpty())
+            installed.addIfNotAlreadyThere (token.trim().getIntValue());
+    errorText.clear();
+    if (! installed.isEmpty() && ! definitions.VloadInstalledDriversFromCache (installed, errorText))
+        VshowWarningOkCancelBox (errorText);
+}
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
-void Console::vcreateWorkspaceViews()                {} // network view, Dante view, side panels, view buttons
 void Console::vstartDeviceServices()
 {
-    // The second product line's service first: clients, service, thread; the ports it
-    // could not open in one warning. The other families' services join here.
+    servicesStarted = true;
+    auto* pcIdentity = VSystemSettings::get().VgetSystemDevice();
+
+    // The second product line's service: clients, service, thread; the ports it
+    // could not open in one warning.
     auto& boreline = vgetBorelineService();
     boreline.VstartClients();
     juce::Array<int> failedPorts;
-    boreline.VstartService (VSystemSettings::get().VgetSystemDevice(), 0, 0, failedPorts);
-    if (! failedPorts.isEmpty())
-    {
-        juce::String text = VUtility::VgetMessageText (116);
-        for (auto port : failedPorts)
-            text << "    " << port << "\n";
-        text << VUtility::VgetMessageText (117);
-        VshowWarningOkCancelBox (text);
-    }
+    boreline.VstartService (pcIdentity, 0, 0, failedPorts);
+    vwarnAboutPorts (failedPorts);
     boreline.startThread();
+
+    // The first product line's service: the same three steps.
+    auto& marwen = vgetMarwenService();
+    marwen.VstartClients();
+    failedPorts.clear();
+    marwen.VstartService (pcIdentity, failedPorts);
+    vwarnAboutPorts (failedPorts);
+    marwen.startThread();
+
+    // The serial-over-IP, third-party and generic-protocol services join here.
 
     // The proxy managers listen once every service runs.
     auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
     borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
     boreline.VaddDeviceServiceListener (borelineManager);
+    marwen.VaddDeviceServiceListener (VMarwenDeviceProxyManager::VgetInstance());
+
+    // The physical devices follow the proxy managers (and read "Devices.xml"); the
+    // DSP parameter proxies become the current-value source.
+    VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
+    VDSPProxyManager::VgetInstance();
+}
+
+void Console::vwarnAboutPorts (const juce::Array<int>& failedPorts)
+{
+    if (failedPorts.isEmpty())
+        return;
+    juce::String text = VUtility::VgetMessageText (116);
+    for (auto port : failedPorts)
+        text << "    " << port << "\n";
+    text << VUtility::VgetMessageText (117);
+    VshowWarningOkCancelBox (text);
+}
+
+VMarwenService& Console::vgetMarwenService() const
+{
+    return options.marwenService ? options.marwenService() : VMarwenService::VgetInstance();
 }
 
 void Console::vstartDanteProcessing()                {} // Dante processing
@@ -351,7 +419,6 @@ VBorelineService& Console::vgetBorelineService() const
 {
     return options.borelineService ? options.borelineService() : VBorelineService::VgetInstance();
 }
-void Console::vcarryOutStartupChoice()               {} // network view, Dante view, new or opened project
 
 VVersionChecker& Console::vgetVersionChecker() const
 {
@@ -392,25 +459,61 @@ bool Console::VrequestShutdown()
 }
 
 // The open project and Lua driver refuse or agree here once they exist.
-bool Console::vcloseOpenProject()    { return true; }
+bool Console::vcloseOpenProject()
+{
+    if (visProjectPanelOnline())
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (167));
+        return false;
+    }
+    return project == nullptr || VcloseProject();
+}
 bool Console::vcloseOpenLuaDriver()  { return true; }
 void Console::vstopDeviceServices()
 {
     // Listeners leave before the services stop, so no worker calls into a manager
     // that is about to go.
     auto& boreline = vgetBorelineService();
+    auto& marwen = vgetMarwenService();
     if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
     {
         boreline.VremoveDeviceServiceListener (borelineManager);
         borelineManager->VsetDeviceInfoRequester (nullptr);
     }
+    if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
+        marwen.VremoveDeviceServiceListener (marwenManager);
+
+    if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
+        physicalDevices->VunregisterFromProxyManagers();
 
     boreline.VstopService();
     boreline.stopThread (10000);
     boreline.VstopClients();
+
+    marwen.VstopService();
+    marwen.stopThread (10000);
+    marwen.VstopClients();
 }
 void Console::vstopDanteProcessing() {} // stop Dante processing
-void Console::vdeleteWorkspaceManagers() {} // panels, proxy managers, pools, timers, Lua drivers
+void Console::vdeleteWorkspaceManagers()
+{
+    if (networkViewPanel != nullptr)
+        removeChildComponent (networkViewPanel.get());
+    networkViewPanel.reset();
+
+    // The single instances, the physical devices first: nothing listens to a
+    // deleted proxy manager. Serial-over-IP, Dante and the processor pool join here.
+    if (servicesStarted)
+    {
+        VPhysicalDeviceManager::VdeleteInstance();
+        VIP232DeviceProxyManager::VdeleteInstance();
+        VDanteDeviceProxyManager::VdeleteInstance();
+        VBorelineDeviceProxyManager::VdeleteInstance();
+        VMarwenDeviceProxyManager::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+    }
+    // Lua drivers stop here once they exist.
+}
 
 // The point shapes, icons, stop cursor and palette that every view draws with; built
 // before the first display exists.
@@ -431,6 +534,30 @@ std::unique_ptr<juce::Label> Console::vmakeCoverLabel (const juce::String& name,
 
 void Console::resized()
 {
+    const int w = getWidth();
+    const int h = getHeight();
+
+    // The view buttons right to left on the menu bar, the status label left of them.
+    int x = w - 1;
+    for (auto* button : { danteViewButton.get(), networkViewButton.get(), projectViewButton.get() })
+        if (button != nullptr)
+        {
+            x -= 80;
+            button->setBounds (x, 1, 80, 22);
+        }
+    if (statusLabel != nullptr)
+        statusLabel->setBounds (x - 220, 1, 200, 22);
+    if (captureStopButton != nullptr)
+        captureStopButton->setBounds ((w - 150) / 2, 1, 150, 22);
+
+    if (networkViewPanel != nullptr)
+        networkViewPanel->setBounds (0, 0, w, h);
+
+    const int left = leftSideCollapsed ? 20 : leftSideWidth;
+    const int right = rightSideCollapsed ? 20 : rightSideWidth;
+    if (projectPanel != nullptr)
+        projectPanel->setBounds (left, 0, w - right - left, h);
+
     if (startupLabel != nullptr)
         startupLabel->setBounds (getLocalBounds());
     if (shutdownLabel != nullptr)
@@ -438,13 +565,835 @@ void Console::resized()
 }
 
 //==============================================================================
-// Menus and commands: the command table fills these.
+// Commands
 
-juce::StringArray Console::getMenuBarNames()                            { return {}; }
-juce::PopupMenu Console::getMenuForIndex (int, const juce::String&)     { return {}; }
-void Console::menuItemSelected (int, int)                               {}
+namespace
+{
+struct ConsoleCommandRow
+{
+    int id;
+    const char* shortName;
+    const char* description;
+    const char* category;
+};
 
-juce::ApplicationCommandTarget* Console::getNextCommandTarget()         { return nullptr; }
-void Console::getAllCommands (juce::Array<juce::CommandID>&)            {}
-void Console::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-bool Console::perform (const InvocationInfo&)                           { return false; }
+// The command table in the order getAllCommands lists it; the recent-file commands
+// 0x2002..0x200B share one row.
+const ConsoleCommandRow consoleCommandRows[] = {
+    { 0x2000, "Create a project", "Create New Project File", "File" },
+    { 0x2001, "Open a Project", "Open Project File", "File" },
+    { 0x2002, "Open a Recent Project", "Open Recent Project File", "File" },
+    { 0x2021, "Save a project", "Save Project File", "File" },
+    { 0x2022, "Save a Project as..", "Save Project File As", "File" },
+    { 0x2023, "Close a Project", "Close Project File", "File" },
+    { 0x2025, "Exit", "Exit Application", "File" },
+    { 0x2040, "Preferences ...", "System Preferences", "Settings" },
+    { 0x2050, "Set Project Information ...", "Set Project Info", "Project" },
+    { 0x2051, "Project Password ...", "Project Password", "Project" },
+    { 0x2052, "Manage Project Presets ...", "Manage Project Presets", "Project" },
+    { 0x2053, "Manage Project 3rd Party Control Elements ...", "Manage Project 3rd Party Control Elements", "Project" },
+    { 0x2054, "Print Project", "Print Project", "Project" },
+    { 0x2055, "Print Bill Of Material", "Print Bill Of Material", "Project" },
+    { 0x2056, "Backup Project to Site Manager ...", "Backup Project to Site Manager", "Project" },
+    { 0x2060, "Boreline USB firmware recovery", nullptr, "Device Management" },
+    { 0x2061, "Boreline USB firmware diagnostic", nullptr, "Device Management" },
+    { 0x2062, "Marwen USB Main board firmware recovery", nullptr, "Device Management" },
+    { 0x2063, "Marwen USB CPU board firmware recovery", nullptr, "Device Management" },
+    { 0x2064, "Marwen USB Logic board firmware recovery", nullptr, "Device Management" },
+    { 0x2065, "Marwen USB Front Panel firmware recovery", nullptr, "Device Management" },
+    { 0x2066, "Dorin firmware recovery", nullptr, "Device Management" },
+    { 0x2067, "Zuv BT firmware recovery", nullptr, "Device Management" },
+    { 0x2068, "Zuv USB firmware recovery", nullptr, "Device Management" },
+    { 0x2069, "Zuv XLR firmware recovery", nullptr, "Device Management" },
+    { 0x206A, "Tovil Amp firmware recovery", "Tovil Amp recovery", "Device Management" },
+    { 0x206B, "Marwen recovery boot", nullptr, "Device Management" },
+    { 0x206C, "Marwen quick diagnostic boot", nullptr, "Device Management" },
+    { 0x206D, "Marwen full diagnostic boot", nullptr, "Device Management" },
+    { 0x206E, "Device firmware upgrade manager", nullptr, "Device Management" },
+    { 0x206F, "Network View", "Network View", "View" },
+    { 0x2070, "Dante View", "Dante View", "View" },
+    { 0x2071, "Project View", "Project View", "View" },
+    { 0x2110, "Lua Editor", "Lua Editor", "Builder" },
+    { 0x2120, "Monitor", "Monitor", "Troubshooting" },
+    { 0x2121, "Capture", "Capture", "Troubshooting" },
+    { 0x2122, "Lua Debug", "Lua Debug", "Troubshooting" },
+    { 0x2130, "About", "About", "Abort" },
+    { 0x2140, "Help Marwen", "Help Marwen", "Help" },
+    { 0x2142, "Help Boreline", "Help Boreline", "Help" },
+    { 0x2144, "Update Help File", "Update Help File", "Help" },
+};
+
+const ConsoleCommandRow* findConsoleCommandRow (int id)
+{
+    if (id >= Console::cmdOpenRecentFirst && id <= Console::cmdOpenRecentLast)
+        id = Console::cmdOpenRecentFirst;
+    for (auto& row : consoleCommandRows)
+        if (row.id == id)
+            return &row;
+    return nullptr;
+}
+
+bool isExistingPlainFile (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+} // namespace
+
+juce::ApplicationCommandTarget* Console::getNextCommandTarget()
+{
+    return findFirstTargetParentComponent();
+}
+
+void Console::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    for (auto& row : consoleCommandRows)
+    {
+        commands.add (row.id);
+        if (row.id == cmdOpenRecentFirst)
+            for (int id = cmdOpenRecentFirst + 1; id <= cmdOpenRecentLast; ++id)
+                commands.add (id);
+    }
+}
+
+void Console::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
+{
+    const auto* row = findConsoleCommandRow (commandID);
+    if (row == nullptr)
+        return;
+
+    result.setInfo (row->shortName, row->description != nullptr ? row->description : row->shortName, row->category, 0);
+
+    const bool hasProject = project != nullptr;
+    bool enabled = true;
+    bool ticked = false;
+    switch (commandID)
+    {
+        case cmdSaveProject: case cmdSaveProjectAs: case cmdCloseProject:
+        case cmdProjectInformation: case cmdProjectPassword: case cmdProjectPresets:
+        case cmdThirdPartyControl: case cmdPrintProject: case cmdBillOfMaterial:
+            enabled = hasProject;
+            break;
+        case cmdSiteManagerBackup:
+            enabled = false;
+            break;
+        case cmdNetworkView:
+            ticked = viewMode == networkViewMode;
+            enabled = viewMode != luaDriverViewMode;
+            break;
+        case cmdDanteView:
+            ticked = viewMode == danteViewMode;
+            enabled = viewMode != luaDriverViewMode;
+            break;
+        case cmdProjectView:
+            ticked = viewMode == projectViewMode;
+            enabled = hasProject;
+            break;
+        case cmdLuaEditor:
+            enabled = viewMode == networkViewMode;
+            break;
+        default:
+            if (commandID >= cmdRecoveryFirst && commandID <= cmdFirmwareManager)
+                enabled = ! hasProject;
+            break;
+    }
+    result.setActive (enabled);
+    result.setTicked (ticked);
+}
+
+bool Console::perform (const InvocationInfo& info)
+{
+    if (findConsoleCommandRow (info.commandID) == nullptr)
+        return false;
+    vperformCommand (info.commandID);
+    return true;
+}
+
+bool Console::vperformCommand (int commandID)
+{
+    const bool hasProject = project != nullptr;
+
+    if (commandID >= cmdOpenRecentFirst && commandID <= cmdOpenRecentLast)
+    {
+        const auto& recent = VSystemSettings::get().recentFiles;
+        const int index = commandID - cmdOpenRecentFirst;
+        if (index < recent.size())
+            VopenProjectFile (recent[index]);
+        return true;
+    }
+    if (commandID >= cmdRecoveryFirst && commandID <= cmdRecoveryLast)
+    {
+        vstartRecovery (commandID);
+        return true;
+    }
+
+    switch (commandID)
+    {
+        case cmdNewProject:         VnewEmptyProject(); break;
+        case cmdOpenProject:        VopenProject(); break;
+        case cmdSaveProject:        VsaveProject(); break;
+        case cmdSaveProjectAs:      VsaveProjectAs(); break;
+        case cmdCloseProject:       VcloseProject(); break;
+        case cmdExit:               vexitCommand(); break;
+        case cmdPreferences:        vopenPreferencesDialog(); break;
+        case cmdProjectInformation: if (hasProject) vopenProjectInformationDialog(); break;
+        case cmdProjectPassword:    if (hasProject) vopenProjectPasswordDialog(); break;
+        case cmdProjectPresets:     if (hasProject) vopenPresetManagerDialog(); break;
+        case cmdThirdPartyControl:  if (hasProject) vopenThirdPartyControlManagerDialog(); break;
+        case cmdPrintProject:       if (hasProject && vsaveCheck()) vopenProjectPrintDialog(); break;
+        case cmdBillOfMaterial:     if (hasProject && vsaveCheck()) vopenBillOfMaterialDialog(); break;
+        case cmdSiteManagerBackup:  break;
+        case cmdFirmwareManager:    vopenFirmwareManagerDialog(); break;
+        case cmdNetworkView:        VshowNetworkView(); break;
+        case cmdDanteView:          VshowDanteView(); break;
+        case cmdProjectView:        VshowProjectView(); break;
+        case cmdLuaEditor:          vopenLuaDriverList(); break;
+        case cmdMonitor:            vtoggleHeartbeatMonitor(); break;
+        case cmdCapture:            vtoggleNetworkCapture(); break;
+        case cmdLuaDebug:           VLuaDeviceDriverManager::VsetLuaDebugLogging (! VLuaDeviceDriverManager::VisLuaDebugLogging()); break;
+        case cmdAbout:              vopenAboutDialog(); break;
+        case cmdHelpFirstLine:      vopenHelpFile (false); break;
+        case cmdHelpSecondLine:     vopenHelpFile (true); break;
+        case cmdUpdateHelp:         vopenHelpUpdateDialog(); break;
+        default:                    return false;
+    }
+    return true;
+}
+
+void Console::vexitCommand()
+{
+    if (VrequestShutdown() && pendingStep == noStep)
+        VschedulePendingStep (quitStep, quitDelayMs);
+}
+
+bool Console::vsaveCheck()
+{
+    if (project == nullptr || ! project->VisModified())
+        return true;
+    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (10)))
+        return false;
+    return VsaveProjectAs();
+}
+
+void Console::vopenHelpFile (bool secondProductLine)
+{
+    const auto& settings = VSystemSettings::get();
+    const auto name = VUtility::VgetHelpFileName (settings.language, secondProductLine);
+    const auto path = settings.VgetHelpFolder().getFullPathName() + "/" + name;
+    if (name.isEmpty() || ! juce::File (path).existsAsFile())
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (353));
+        return;
+    }
+    const auto url = "file://" + path.replace (" ", "%20");
+    if (options.openUrl)
+        options.openUrl (url);
+    else
+        VUtility::VopenInDefaultBrowser (url);
+}
+
+juce::String Console::vhelpVersionText() const
+{
+    const auto& settings = VSystemSettings::get();
+    if (settings.newHelpVersion.isNotEmpty())
+        return settings.newHelpVersion;
+    const int language = juce::jlimit (0, VSystemSettings::numLanguages - 1, settings.language);
+    return settings.currentHelpVersion[language];
+}
+
+// The dialogs that exist open here; the others are the places their dialogs join.
+void Console::vopenPreferencesDialog()               { VConsolePreferenceDialog::Vopen(); }
+void Console::vopenProjectInformationDialog()        {} // project information dialog
+void Console::vopenProjectPasswordDialog()           {} // project password dialog
+void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
+void Console::vopenThirdPartyControlManagerDialog()  {} // third-party control manager dialog
+void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
+void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
+void Console::vopenFirmwareManagerDialog()           {} // device firmware manager dialog
+void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
+void Console::vopenHelpUpdateDialog()                {} // help update (new software) dialog
+void Console::vstartRecovery (int)                   {} // device recovery and diagnostic boots
+void Console::vopenLuaDriverList()                   {} // Lua device driver list
+void Console::vtoggleHeartbeatMonitor()              { heartbeatMonitorOn = ! heartbeatMonitorOn; } // monitor joins here
+void Console::vtoggleNetworkCapture()                { networkCaptureOn = ! networkCaptureOn; }    // capture joins here
+
+//==============================================================================
+// Menus
+
+juce::StringArray Console::getMenuBarNames()
+{
+    juce::StringArray names;
+    for (int caption : { 2, 3, 5, 4, 680, 841, 775, 6, 7 })
+        names.add (VUtility::VgetCaptionText (caption));
+    return names;
+}
+
+juce::PopupMenu Console::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    juce::PopupMenu menu;
+    auto* cm = commandManager;
+    if (cm == nullptr)
+        return menu;
+    auto caption = [] (int number) { return VUtility::VgetCaptionText (number); };
+    const bool hasProject = project != nullptr;
+
+    switch (menuIndex)
+    {
+        case 0:
+        {
+            menu.addCommandItem (cm, cmdNewProject, caption (8));
+            menu.addCommandItem (cm, cmdOpenProject, caption (9));
+            juce::PopupMenu recent;
+            const auto& files = VSystemSettings::get().recentFiles;
+            for (int i = 0; i < juce::jmin (10, files.size()); ++i)
+                if (isExistingPlainFile (files[i]))
+                    recent.addCommandItem (cm, cmdOpenRecentFirst + i, files[i]);
+            menu.addSubMenu (caption (954), recent);
+            menu.addCommandItem (cm, cmdSaveProject, caption (10));
+            menu.addCommandItem (cm, cmdSaveProjectAs, caption (11));
+            menu.addCommandItem (cm, cmdCloseProject, caption (12));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdExit, caption (14));
+            break;
+        }
+        case 1:
+            menu.addCommandItem (cm, cmdPreferences, caption (15));
+            break;
+        case 2:
+            menu.addCommandItem (cm, cmdNetworkView, caption (0));
+            menu.addCommandItem (cm, cmdDanteView, caption (167));
+            menu.addCommandItem (cm, cmdProjectView, caption (1));
+            break;
+        case 3:
+            menu.addCommandItem (cm, cmdProjectInformation, caption (402));
+            menu.addCommandItem (cm, cmdProjectPassword, caption (16));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdProjectPresets, caption (18));
+            menu.addCommandItem (cm, cmdThirdPartyControl, caption (544));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdPrintProject, caption (560));
+            menu.addCommandItem (cm, cmdBillOfMaterial, caption (19));
+            break;
+        case 4:
+            if (hasProject || vhasOpenLuaDriver())
+                menu.addCommandItem (cm, cmdRecoveryFirst, caption (683));
+            else
+                menu = vdeviceManagementMenu();
+            break;
+        case 5:
+            if (hasProject)
+                menu.addCommandItem (cm, cmdRecoveryFirst, caption (683));
+            else
+                menu.addCommandItem (cm, cmdLuaEditor, caption (842));
+            break;
+        case 6:
+        {
+            auto startStop = [&caption] (bool on) { return caption (on ? 771 : 770); };
+            menu.addCommandItem (cm, cmdMonitor, startStop (heartbeatMonitorOn) + caption (774));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdCapture, startStop (networkCaptureOn) + caption (773));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdLuaDebug, VLuaDeviceDriverManager::VisLuaDebugLogging() ? "Turn OFF Lua Debug Logging"
+                                                                                                : "Turn ON Lua Debug Logging");
+            break;
+        }
+        case 7:
+            menu.addCommandItem (cm, cmdAbout, caption (6));
+            break;
+        case 8:
+            menu.addCommandItem (cm, cmdHelpFirstLine, caption (856));
+            menu.addCommandItem (cm, cmdHelpSecondLine, caption (858));
+            menu.addSeparator();
+            menu.addCommandItem (cm, cmdUpdateHelp, caption (779) + vhelpVersionText());
+            break;
+        default:
+            break;
+    }
+    return menu;
+}
+
+juce::PopupMenu Console::vdeviceManagementMenu() const
+{
+    auto* cm = commandManager;
+    auto caption = [] (int number) { return VUtility::VgetCaptionText (number); };
+    const auto& settings = VSystemSettings::get();
+    const bool superUser = settings.superUser || settings.factoryMode;
+    const bool advanced = superUser || settings.advancedManagement;
+
+    juce::PopupMenu menu;
+    menu.addCommandItem (cm, cmdFirmwareManager, caption (701) + " ...");
+    menu.addSeparator();
+
+    juce::PopupMenu update;
+    update.addCommandItem (cm, 0x2062, caption (752));
+    if (superUser)
+    {
+        update.addCommandItem (cm, 0x2065, caption (830));
+        update.addCommandItem (cm, 0x2064, caption (754));
+    }
+    menu.addSubMenu (VUtility::VgetEditionText (VEditionTable::systemUpdateTitle), update);
+
+    if (advanced)
+    {
+        juce::PopupMenu advancedMenu;
+        juce::PopupMenu marwen;
+        marwen.addCommandItem (cm, 0x2063, caption (753));
+        marwen.addSeparator();
+        marwen.addCommandItem (cm, 0x206B, caption (765));
+        marwen.addCommandItem (cm, 0x206C, caption (766) + " (Quick Test)");
+        marwen.addCommandItem (cm, 0x206D, caption (766) + " (Full Test)");
+        advancedMenu.addSubMenu ("Marwen", marwen);
+        if (superUser)
+        {
+            juce::PopupMenu dorin, zuv, tovil;
+            dorin.addCommandItem (cm, 0x2066, caption (753));
+            zuv.addCommandItem (cm, 0x2067, "Zuv BT " + caption (753));
+            zuv.addCommandItem (cm, 0x2068, "Zuv USB " + caption (753));
+            zuv.addCommandItem (cm, 0x2069, "Zuv XLR " + caption (753));
+            tovil.addCommandItem (cm, 0x206A, caption (753));
+            advancedMenu.addSubMenu ("Dorin", dorin);
+            advancedMenu.addSubMenu ("Zuv", zuv);
+            advancedMenu.addSubMenu ("Tovil", tovil);
+        }
+        juce::PopupMenu secondLine;
+        secondLine.addCommandItem (cm, 0x2060, caption (753));
+        secondLine.addCommandItem (cm, 0x2061, caption (788));
+        advancedMenu.addSubMenu (VUtility::VgetEditionText (VEditionTable::secondLineRecoveryTitle), secondLine);
+        menu.addSubMenu ("Advanced (Recovery/Diagnostics)", advancedMenu);
+    }
+    return menu;
+}
+
+void Console::menuItemSelected (int, int) {}
+
+//==============================================================================
+// Project file commands
+
+namespace
+{
+constexpr const char* projectFilePattern = "*.pjxml";
+
+std::unique_ptr<VProjectContainer> createProjectThroughFactory()
+{
+    auto* object = VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr);
+    auto* created = dynamic_cast<VProjectContainer*> (object);
+    if (created == nullptr)
+        delete object;
+    return std::unique_ptr<VProjectContainer> (created);
+}
+
+/** The part of the path after the last separator, up to its last full stop when
+    one follows the separator. */
+juce::String projectNameFromPath (const juce::String& path)
+{
+    const int separator = juce::jmax (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/'));
+    const int dot = path.lastIndexOfChar ('.');
+    if (dot > separator)
+        return path.substring (separator + 1, dot);
+    return path.substring (separator + 1);
+}
+} // namespace
+
+juce::Component* Console::VgetProjectPanel() const noexcept
+{
+    return projectPanel.get();
+}
+
+bool Console::vchooseProjectFile (bool forSaving, juce::File& chosen)
+{
+    auto& settings = VSystemSettings::get();
+    const auto title = VUtility::VgetMessageText (forSaving ? 5 : 0);
+    if (! VPromptService::get().VchooseFile (title, settings.lastUsedFolder, projectFilePattern, forSaving, chosen))
+        return false;
+    settings.lastUsedFolder = chosen.getParentDirectory();
+    return true;
+}
+
+void Console::vcreateProjectPanel (const juce::String& title)
+{
+    projectPanel = std::make_unique<VProjectPanelStandIn> (*project);
+    projectPanel->VsetTitle (title);
+    addChildComponent (*projectPanel);
+    // The project editor joins the panel here.
+    const int left = leftSideCollapsed ? 20 : leftSideWidth;
+    const int right = rightSideCollapsed ? 20 : rightSideWidth;
+    projectPanel->setBounds (left, 0, getWidth() - right - left, getHeight());
+    projectPanel->setVisible (true);
+}
+
+// The palette follows the project's preset list and both side panels open here.
+void Console::vfeedSidePanels()     {}
+void Console::vreleaseSidePanels()  {}
+
+bool Console::visProjectPanelOnline() const
+{
+    return projectPanel != nullptr && projectPanel->VisOnline();
+}
+
+void Console::vsetProjectPanelSaved (bool saved)
+{
+    if (projectPanel != nullptr)
+        projectPanel->VshowSaveButton (! saved);
+}
+
+bool Console::VcloseProject()
+{
+    if (project == nullptr)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (4));
+        return false;
+    }
+
+    if (project->VisModified())
+    {
+        const int answer = VshowYesNoCancelQuestionBox (VUtility::VgetMessageText (16));
+        if (answer == 1)
+        {
+            if (! VsaveProject())
+                return false;
+        }
+        else if (answer != 2)
+        {
+            return false;
+        }
+    }
+
+    if (projectPanel != nullptr)
+    {
+        // An online panel goes offline here first, once it can.
+        removeChildComponent (projectPanel.get());
+        projectPanel.reset();
+    }
+    project.reset();
+    vreleaseSidePanels();
+    VshowNetworkView();
+    return true;
+}
+
+bool Console::VnewEmptyProject()
+{
+    if (project != nullptr && ! VcloseProject())
+        return false;
+
+    project = createProjectThroughFactory();
+    if (project == nullptr)
+    {
+        VUtility::VlogMessage (1, "Console->VnewEmptyProject: Cannot create project object!");
+        return false;
+    }
+    project->VgenerateProjectID();
+    project->VsetModified (true);
+    project->VsetProjectType (1);
+
+    vcreateProjectPanel ("New Project");
+    vsetProjectPanelSaved (false);
+    vfeedSidePanels();
+    VshowProjectView();
+    return true;
+}
+
+bool Console::VopenProject()
+{
+    if (project != nullptr && ! VcloseProject())
+        return false;
+
+    juce::File chosen;
+    if (! vchooseProjectFile (false, chosen))
+        return false;
+    return VopenProjectFile (chosen.getFullPathName());
+}
+
+bool Console::VopenProjectFile (const juce::String& path)
+{
+    if (project != nullptr && ! VcloseProject())
+        return false;
+    if (! isExistingPlainFile (path))
+        return false;
+
+    const juce::File file (path);
+    juce::String appName, appVersion;
+    int editionID = 0;
+    const int type = VUtility::VreadXMLFileHeader (file, appName, appVersion, editionID);
+    if (type == 99)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (78) + appName);
+        return false;
+    }
+    if (type != VProjectContainer::xmlFileType)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (2));
+        return false;
+    }
+
+    auto& settings = VSystemSettings::get();
+    if (! settings.superUser && editionID != 0 && editionID != 7 && editionID != VVersion::editionIndex)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (240));
+        return false;
+    }
+
+    bool convert = false;
+    if (appName.isEmpty() || appName == "BorConsole")
+    {
+        if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (79)))
+            return false;
+        convert = true;
+    }
+
+    if (appVersion != settings.versionText || convert)
+    {
+        // The copy keeps the file as the older version wrote it; a version text that
+        // would name another folder gets no copy.
+        const auto versionText = appVersion.isEmpty() ? juce::String ("UnknownVersion") : appVersion;
+        if (! VUtility::VbackupFile (file, versionText))
+            VUtility::VlogMessageString (1, "Console->VopenProjectFile: No version copy of " + path);
+    }
+
+    project = createProjectThroughFactory();
+    if (project == nullptr)
+        return false;
+
+    juce::String error;
+    if (! project->VloadProjectXML (file, error))
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (2) + "\n\n" + error);
+        project.reset();
+        return false;
+    }
+
+    bool changedWhileLoading = false;
+    error.clear();
+    if (! project->VupdateLuaDeviceDrivers (changedWhileLoading, error))
+    {
+        VshowWarningOkCancelBox (error);
+        project.reset();
+        return false;
+    }
+
+    const auto storedKey = project->VgetProjectKey();
+    if (storedKey.isNotEmpty())
+    {
+        juce::String typed;
+        if (! VshowUserInputBox (VUtility::VgetCaptionText (223), VUtility::VgetMessageText (130), typed, true))
+        {
+            project.reset();
+            return false;
+        }
+        if (juce::String (typed.hashCode64()) != storedKey)
+        {
+            VshowWarningOkCancelBox (VUtility::VgetMessageText (47));
+            project.reset();
+            return false;
+        }
+    }
+
+    bool markModified = changedWhileLoading;
+    const auto fileName = file.getFileNameWithoutExtension();
+    if (project->VgetName() != fileName)
+    {
+        project->VsetName (fileName);
+        markModified = true;
+    }
+    project->VsetProjectFile (file);
+
+    vcreateProjectPanel (project->VgetName());
+    vfeedSidePanels();
+    if (markModified)
+        project->VsetModified (true);
+    vsetProjectPanelSaved (! project->VisModified());
+    projectPanel->Vrefresh();
+
+    VshowProjectView();
+    settings.VaddRecentFile (path);
+    return true;
+}
+
+bool Console::VsaveProject()
+{
+    if (project == nullptr)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (4));
+        return false;
+    }
+    if (project->VgetProjectFile() == juce::File())
+        return VsaveProjectAs();
+
+    if (! project->VsaveProjectXML (project->VgetProjectFile()))
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (6));
+        return false;
+    }
+    project->VsetModifiedWithChildren (false);
+    vsetProjectPanelSaved (true);
+    return true;
+}
+
+bool Console::VsaveProjectAs()
+{
+    if (project == nullptr)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (4));
+        return false;
+    }
+    juce::File chosen;
+    if (! vchooseProjectFile (true, chosen))
+        return false;
+
+    const auto path = chosen.getFullPathName();
+    project->VsetName (projectNameFromPath (path));
+    project->VgenerateProjectID();
+    if (! project->VsaveProjectXML (chosen))
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (6));
+        return false;
+    }
+    project->VsetProjectFile (chosen);
+    project->VsetModifiedWithChildren (false);
+    if (projectPanel != nullptr)
+        projectPanel->VsetTitle (project->VgetName());
+    vsetProjectPanelSaved (true);
+    VSystemSettings::get().VaddRecentFile (path);
+    return true;
+}
+
+//==============================================================================
+// Workspace views
+
+void Console::vcreateWorkspaceViews()
+{
+    // The network view: its display in a plain viewport until the network view
+    // panel exists. The Dante view and the side panels join here.
+    auto viewport = std::make_unique<juce::Viewport> ("NetworkView");
+    viewport->setScrollBarsShown (true, true);
+    networkViewPanel = std::move (viewport);
+    addAndMakeVisible (*networkViewPanel);
+    vcreateViewButtons();
+}
+
+juce::TextButton* Console::vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible)
+{
+    auto* button = new juce::TextButton (text, tooltip);
+    button->addListener (this);
+    button->setVisible (visible);
+    if (menuBarComponent != nullptr)
+        menuBarComponent->addChildComponent (button);
+    return button;
+}
+
+void Console::vcreateViewButtons()
+{
+    auto tooltip = [] (int number) { return VUtility::VgetTooltipText (number); };
+    networkViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (0), tooltip (168), true));
+    projectViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (1), tooltip (170), false));
+
+    statusLabel = std::make_unique<juce::Label> ("Status", juce::String());
+    statusLabel->setJustificationType (juce::Justification::centredRight);
+    statusLabel->setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    statusLabel->setColour (juce::Label::textColourId, juce::Colours::black);
+    if (menuBarComponent != nullptr)
+        menuBarComponent->addChildComponent (*statusLabel);
+
+    captureStopButton.reset (vmakeViewButton (VUtility::VgetCaptionText (771) + VUtility::VgetCaptionText (773), {}, false));
+    captureStopButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0xffff0000));
+    captureStopButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xff000000));
+    danteViewButton.reset (vmakeViewButton (VUtility::VgetCaptionText (167), tooltip (169), true));
+
+    for (auto* button : { networkViewButton.get(), projectViewButton.get(), danteViewButton.get() })
+        for (auto id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId })
+            button->setColour (id, juce::Colour (0xff808080));
+}
+
+juce::Button* Console::VgetViewButton (int mode) const noexcept
+{
+    switch (mode)
+    {
+        case networkViewMode: return networkViewButton.get();
+        case danteViewMode:   return danteViewButton.get();
+        case projectViewMode: return projectViewButton.get();
+        default:              return nullptr;
+    }
+}
+
+void Console::vsetViewMode (int mode)
+{
+    viewMode = mode;
+    const bool hasProject = project != nullptr;
+
+    if (networkViewPanel != nullptr)
+        networkViewPanel->setVisible (mode == networkViewMode);
+    if (projectPanel != nullptr)
+        projectPanel->setVisible (mode == projectViewMode);
+
+    auto colourButton = [] (juce::Button* button, bool active)
+    {
+        const juce::Colour background (active ? 0xff808080 : 0xffd3d3d3);
+        const juce::Colour text (active ? 0xff000000 : 0xff555555);
+        button->setColour (juce::TextButton::buttonColourId, background);
+        button->setColour (juce::TextButton::buttonOnColourId, background);
+        button->setColour (juce::TextButton::textColourOffId, text);
+        button->setColour (juce::TextButton::textColourOnId, text);
+    };
+    const bool luaView = mode == luaDriverViewMode;
+    if (networkViewButton != nullptr)
+    {
+        networkViewButton->setVisible (! luaView);
+        colourButton (networkViewButton.get(), mode == networkViewMode);
+    }
+    if (danteViewButton != nullptr)
+    {
+        danteViewButton->setVisible (! luaView);
+        colourButton (danteViewButton.get(), mode == danteViewMode);
+    }
+    if (projectViewButton != nullptr)
+    {
+        projectViewButton->setVisible (hasProject);
+        colourButton (projectViewButton.get(), mode == projectViewMode);
+    }
+    if (statusLabel != nullptr)
+        statusLabel->setVisible (hasProject);
+
+    if (commandManager != nullptr)
+        commandManager->commandStatusChanged();
+    repaint();
+}
+
+// The palette's pending rebuild joins the network view switch here.
+void Console::VshowNetworkView()  { vsetViewMode (networkViewMode); }
+void Console::VshowDanteView()    { vsetViewMode (danteViewMode); }
+void Console::VshowProjectView()  { vsetViewMode (projectViewMode); }
+
+void Console::buttonClicked (juce::Button* button)
+{
+    if (button == networkViewButton.get())
+        VshowNetworkView();
+    else if (button == projectViewButton.get())
+        VshowProjectView();
+    else if (button == danteViewButton.get())
+        VshowDanteView();
+    else if (button == captureStopButton.get())
+    {
+        captureStopButton->setVisible (false);
+        networkCaptureOn = false;
+    }
+    juce::Component::unfocusAllComponents();
+}
+
+void Console::vcarryOutStartupChoice()
+{
+    switch (viewMode)
+    {
+        case danteViewMode:     VshowDanteView(); break;
+        case projectViewMode:   VnewEmptyProject(); break;
+        case openProjectChoice:
+            VopenProject();
+            if (project == nullptr)
+                VshowNetworkView();
+            break;
+        default:                VshowNetworkView(); break;
+    }
+}
+
+void Console::paint (juce::Graphics& g)
+{
+    if (step2Done || step2Running)
+        g.fillAll (juce::Colour (0xffcbcbcb));
+}

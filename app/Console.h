@@ -7,6 +7,9 @@
 #include <functional>
 
 class VBorelineService;
+class VMarwenService;
+class VProjectContainer;
+class VProjectPanelStandIn;
 
 /**
     The main component: the content of the main window and the model of its menu
@@ -28,6 +31,7 @@ class Console : public VModalDialogResultListener,
                 public juce::Component,
                 public juce::MenuBarModel,
                 public juce::ApplicationCommandTarget,
+                public juce::Button::Listener,
                 public VVersionCheckerListener
 {
 public:
@@ -58,6 +62,41 @@ public:
         luaDriverViewMode = 4
     };
 
+    /** The application commands, in the order `getAllCommands` lists them (50). */
+    enum CommandID
+    {
+        cmdNewProject = 0x2000,
+        cmdOpenProject = 0x2001,
+        cmdOpenRecentFirst = 0x2002,
+        cmdOpenRecentLast = 0x200B,
+        cmdSaveProject = 0x2021,
+        cmdSaveProjectAs = 0x2022,
+        cmdCloseProject = 0x2023,
+        cmdExit = 0x2025,
+        cmdPreferences = 0x2040,
+        cmdProjectInformation = 0x2050,
+        cmdProjectPassword = 0x2051,
+        cmdProjectPresets = 0x2052,
+        cmdThirdPartyControl = 0x2053,
+        cmdPrintProject = 0x2054,
+        cmdBillOfMaterial = 0x2055,
+        cmdSiteManagerBackup = 0x2056,
+        cmdRecoveryFirst = 0x2060,
+        cmdRecoveryLast = 0x206D,
+        cmdFirmwareManager = 0x206E,
+        cmdNetworkView = 0x206F,
+        cmdDanteView = 0x2070,
+        cmdProjectView = 0x2071,
+        cmdLuaEditor = 0x2110,
+        cmdMonitor = 0x2120,
+        cmdCapture = 0x2121,
+        cmdLuaDebug = 0x2122,
+        cmdAbout = 0x2130,
+        cmdHelpFirstLine = 0x2140,
+        cmdHelpSecondLine = 0x2142,
+        cmdUpdateHelp = 0x2144
+    };
+
     /** Replaceable services; an empty member means the real one. */
     struct Options
     {
@@ -71,6 +110,10 @@ public:
         std::function<VVersionChecker&()> versionChecker;
         /** The second product line's service that step 2 starts (not owned). */
         std::function<VBorelineService&()> borelineService;
+        /** The first product line's service that step 2 starts (not owned). */
+        std::function<VMarwenService&()> marwenService;
+        /** Opens a URL in the default browser; true when it could be started. */
+        std::function<bool (const juce::String& url)> openUrl;
 
         Options withStartTimer (std::function<void (int)> f) const            { auto o = *this; o.startTimer = std::move (f); return o; }
         Options withRequestQuit (std::function<void()> f) const              { auto o = *this; o.requestQuit = std::move (f); return o; }
@@ -78,6 +121,8 @@ public:
                                                                              { auto o = *this; o.findAdapterAddresses = std::move (f); return o; }
         Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
         Options withBorelineService (VBorelineService* service) const          { auto o = *this; o.borelineService = [service]() -> VBorelineService& { return *service; }; return o; }
+        Options withMarwenService (VMarwenService* service) const              { auto o = *this; o.marwenService = [service]() -> VMarwenService& { return *service; }; return o; }
+        Options withOpenUrl (std::function<bool (const juce::String&)> f) const { auto o = *this; o.openUrl = std::move (f); return o; }
     };
 
     explicit Console (Options options = {});
@@ -104,9 +149,36 @@ public:
     bool VhasRunStep2() const noexcept       { return step2Done; }
 
     //==============================================================================
+    // Project file commands; each returns true when it completed.
+
+    bool VnewEmptyProject();
+    bool VopenProject();
+    bool VopenProjectFile (const juce::String& path);
+    bool VsaveProject();
+    bool VsaveProjectAs();
+    bool VcloseProject();
+
+    VProjectContainer* VgetProject() const noexcept              { return project.get(); }
+    /** The panel that shows the open project (null without one). */
+    juce::Component* VgetProjectPanel() const noexcept;
+
+    //==============================================================================
+    // Workspace views
+
+    void VshowNetworkView();
+    void VshowDanteView();
+    void VshowProjectView();
+
+    /** The component the network view fills the window with (null before step 2). */
+    juce::Component* VgetNetworkViewPanel() const noexcept       { return networkViewPanel.get(); }
+    juce::Button* VgetViewButton (int viewMode) const noexcept;
+    juce::Label* VgetStatusLabel() const noexcept                { return statusLabel.get(); }
+
+    //==============================================================================
     void VmodalDialogResultCallback (int dialogID, int result) override;
     void timerCallback() override;
     void resized() override;
+    void paint (juce::Graphics& g) override;
 
     juce::StringArray getMenuBarNames() override;
     juce::PopupMenu getMenuForIndex (int menuIndex, const juce::String& menuName) override;
@@ -116,6 +188,8 @@ public:
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
     bool perform (const InvocationInfo& info) override;
+
+    void buttonClicked (juce::Button* button) override;
 
     // Reports of the version checker, on its thread.
     void VnewVersionDetectedHandler (bool newSoftware, bool newFirmwareList, const juce::String& softwareVersion,
@@ -152,6 +226,46 @@ private:
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
     VBorelineService& vgetBorelineService() const;
+    VMarwenService& vgetMarwenService() const;
+    void vwarnAboutPorts (const juce::Array<int>& failedPorts);
+
+    // Commands
+    bool vhasOpenLuaDriver() const noexcept { return false; }
+    bool vperformCommand (int commandID);
+    void vexitCommand();
+    bool vsaveCheck();
+    void vopenHelpFile (bool secondProductLine);
+    juce::String vhelpVersionText() const;
+    juce::PopupMenu vdeviceManagementMenu() const;
+
+    // Dialog and subsystem commands: one call site each, for the owner to fill.
+    void vopenPreferencesDialog();
+    void vopenProjectInformationDialog();
+    void vopenProjectPasswordDialog();
+    void vopenPresetManagerDialog();
+    void vopenThirdPartyControlManagerDialog();
+    void vopenProjectPrintDialog();
+    void vopenBillOfMaterialDialog();
+    void vopenFirmwareManagerDialog();
+    void vopenAboutDialog();
+    void vopenHelpUpdateDialog();
+    void vstartRecovery (int commandID);
+    void vopenLuaDriverList();
+    void vtoggleHeartbeatMonitor();
+    void vtoggleNetworkCapture();
+
+    // Project opening and closing: call sites of the editor, palette, side panels and title bar.
+    void vcreateProjectPanel (const juce::String& title);
+    void vfeedSidePanels();
+    void vreleaseSidePanels();
+    bool visProjectPanelOnline() const;
+    void vsetProjectPanelSaved (bool saved);
+    bool vchooseProjectFile (bool forSaving, juce::File& chosen);
+
+    // Views
+    void vsetViewMode (int mode);
+    void vcreateViewButtons();
+    juce::TextButton* vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible);
 
     // Shut-down checks and work of subsystems that are not part of the shell yet.
     bool vcloseOpenProject();
@@ -174,6 +288,24 @@ private:
     bool firstRun = false;
     bool step2Running = false;
     bool step2Done = false;
+
+    std::unique_ptr<juce::Component> networkViewPanel;
+    std::unique_ptr<juce::TextButton> networkViewButton;
+    std::unique_ptr<juce::TextButton> projectViewButton;
+    std::unique_ptr<juce::TextButton> danteViewButton;
+    std::unique_ptr<juce::TextButton> captureStopButton;
+    std::unique_ptr<juce::Label> statusLabel;
+    int leftSideWidth = 250;
+    bool leftSideCollapsed = false;
+    int rightSideWidth = 250;
+    bool rightSideCollapsed = false;
+    bool heartbeatMonitorOn = false;
+    bool networkCaptureOn = false;
+
+    // The panel after the project: deleted first, so it never shows a dead project.
+    std::unique_ptr<VProjectContainer> project;
+    std::unique_ptr<VProjectPanelStandIn> projectPanel;
+    bool servicesStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)
 };

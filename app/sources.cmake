@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     app/Console.cpp
     app/ConsoleWindow.cpp
     app/MarwenRazozApplication.cpp
+    app/VProjectPanelStandIn.cpp
 )

@@ -47,6 +47,7 @@ VSchematicContainer::VSchematicContainer()
 {
     vsetAcceptedChildElementNames ({ "COMPONENT", "LINK" });
     VsetDrawingPage (true);
+    VsetPaletteLibraryType (2);
 }
 
 VSchematicContainer::~VSchematicContainer()

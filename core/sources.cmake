@@ -3,6 +3,7 @@ list (APPEND PELORA_SOURCES
     core/VAlertHelpers.cpp
     core/VAppDataFolder.cpp
     core/VChecksum.cpp
+    core/VDefaultBrowser.cpp
     core/VDSPDesignInfo.cpp
     core/VDSPDesignTemplate.cpp
     core/VDeviceFirmwareInfo.cpp

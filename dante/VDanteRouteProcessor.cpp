@@ -94,120 +94,35 @@ VDanteRouteProcessor::~VDanteRouteProcessor() = default;
 
 void VDanteRouteProcessor::VsetClock (std::shared_ptr<VNetworkClock> newClock)
 {
-    const juce::ScopedLock guard (tableLock);
-    clock = std::move (newClock);
-}
-
-VNetworkClock& VDanteRouteProcessor::vclock() const
-{
-    return clock != nullptr ? *clock : VNetworkClock::VgetSystemClock();
+    requests.VsetClock (std::move (newClock));
 }
 
 // ----------------------------------------------------------------------------------
 // Request table
 
-int VDanteRouteProcessor::vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown)
-{
-    int slot = -1;
-    if (highWaterMark < maxRequests)
-    {
-        slot = highWaterMark++;
-    }
-    else
-    {
-        for (int i = 0; i < maxRequests; ++i)
-        {
-            if (table[(size_t) i].requestId == 0 && table[(size_t) i].kind == 0)
-            {
-                slot = i;
-                break;
-            }
-        }
-    }
-    if (slot < 0)
-        return -1;
-
-    auto& entry = table[(size_t) slot];
-    entry.requestId = 0;
-    entry.device = device;
-    entry.countDown = countDown;
-    entry.kind = kind;
-    return slot;
-}
-
 int VDanteRouteProcessor::vaddOutstandingRequest (VDanteProcessDevice* device, int kind, int countDown)
 {
-    for (int attempt = 0; attempt < fullTableAttempts; ++attempt)
-    {
-        {
-            const juce::ScopedLock guard (tableLock);
-            const int slot = vtakeFreeSlot (device, kind, countDown);
-            if (slot >= 0)
-            {
-                // Spread requests out: a burst of changes must not flood the devices.
-                auto& time = vclock();
-                const juce::int64 now = time.VgetMilliseconds();
-                if (lastRequestTime + requestSpacingMs > now)
-                {
-                    time.Vsleep ((int) (lastRequestTime + requestSpacingMs - now));
-                    lastRequestTime += requestSpacingMs;
-                }
-                else
-                {
-                    lastRequestTime = now;
-                }
-                return slot;
-            }
-        }
-        // The wait for a free slot is taken without the lock, so results can free one.
-        vclock().Vsleep (fullTableWaitMs);
-    }
-    return -1;
+    return requests.Vreserve (device, kind, countDown);
 }
 
 void VDanteRouteProcessor::vreleaseUnsentRequest (int slot)
 {
-    if (slot < 0 || slot >= maxRequests)
-        return;
-    const juce::ScopedLock guard (tableLock);
-    auto& entry = table[(size_t) slot];
-    if (entry.kind == 0 || entry.requestId != 0)
-        return;
-    entry = Slot {};
-    if (slot == highWaterMark - 1)
-        --highWaterMark;
+    requests.VreleaseUnsent (slot);
 }
 
 void VDanteRouteProcessor::vsetOutstandingRequestId (int slot, uintptr_t requestId)
 {
-    if (slot < 0 || slot >= maxRequests)
-        return;
-    const juce::ScopedLock guard (tableLock);
-    if (table[(size_t) slot].kind != 0)
-        table[(size_t) slot].requestId = requestId;
+    requests.VsetRequestId (slot, requestId);
 }
 
 VDanteProcessDevice* VDanteRouteProcessor::vclearOutstandingRequest (uintptr_t requestId)
 {
-    const juce::ScopedLock guard (tableLock);
-    // Id 0 marks a reserved slot whose request was never sent: no result answers it.
-    if (requestId != 0)
-    {
-        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
-        {
-            auto& entry = table[(size_t) i];
-            if (entry.requestId != requestId)
-                continue;
-
-            auto* device = entry.device;
-            entry = Slot {};
-            if (i == highWaterMark - 1)
-                --highWaterMark;
-            if (device != nullptr)
-                device->VclearPendingUpdateRequest (requestId);
-            return device;
-        }
-    }
+    VDanteProcessDevice* device = nullptr;
+    // The device's pending update is cleared under the table lock, so the sweep cannot
+    // report a request whose result is being handled.
+    if (requests.Vclear (requestId, &device,
+                         [requestId] (VDanteProcessDevice* owner) { owner->VclearPendingUpdateRequest (requestId); }))
+        return device;
 
     VUtility::VlogMessageString (1, "VDanteRouteProcessor->vclearOutstandingRequest: *** NOT FOUND ID:"
                                         + danteRouteRequestIdText (requestId));
@@ -218,19 +133,7 @@ void VDanteRouteProcessor::VclearOutstandingDeviceRequest (VDanteProcessDevice* 
 {
     if (device == nullptr)
         return;
-    {
-        const juce::ScopedLock guard (tableLock);
-        int newMark = 0;
-        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
-        {
-            auto& entry = table[(size_t) i];
-            if (entry.kind != 0 && entry.device == device)
-                entry = Slot {};
-            else if (entry.kind != 0)
-                newMark = i + 1;
-        }
-        highWaterMark = newMark;
-    }
+    requests.VclearDevice (device);
 
     // The background list would otherwise keep a device that is about to be deleted.
     // Taken after the table lock is released: the background step takes the two the
@@ -248,38 +151,19 @@ void VDanteRouteProcessor::VclearOutstandingDeviceRequest (VDanteProcessDevice* 
 
 void VDanteRouteProcessor::vcheckRequestTimeOut()
 {
-    std::vector<std::pair<uintptr_t, VDanteProcessDevice*>> expired;
+    const auto expired = requests.Vsweep();
+
     std::vector<std::pair<VDanteProcessDevice*, int>> timedOut;
-    {
-        const juce::ScopedLock guard (tableLock);
-        int newMark = 0;
-        for (int i = 0; i < highWaterMark && i < maxRequests; ++i)
-        {
-            auto& entry = table[(size_t) i];
-            if (entry.kind == 0 || entry.countDown < 0)
-                continue;
-
-            if (--entry.countDown < 0)
-            {
-                expired.emplace_back (entry.requestId, entry.device);
-                bool listed = false;
-                for (const auto& seen : timedOut)
-                    listed = listed || seen.first == entry.device;
-                if (! listed)
-                    timedOut.emplace_back (entry.device, entry.kind);
-                entry = Slot {};
-            }
-            else
-            {
-                newMark = i + 1;
-            }
-        }
-        highWaterMark = newMark;
-    }
-
     for (const auto& request : expired)
-        if (request.second != nullptr && request.first != 0)
-            request.second->VclearPendingUpdateRequest (request.first);
+    {
+        if (request.device != nullptr && request.requestId != 0)
+            request.device->VclearPendingUpdateRequest (request.requestId);
+        bool listed = false;
+        for (const auto& seen : timedOut)
+            listed = listed || seen.first == request.device;
+        if (! listed)
+            timedOut.emplace_back (request.device, request.kind);
+    }
 
     for (const auto& report : timedOut)
     {
@@ -291,11 +175,7 @@ void VDanteRouteProcessor::vcheckRequestTimeOut()
 
 int VDanteRouteProcessor::VgetNumberOfOutstandingRequests() const
 {
-    const juce::ScopedLock guard (tableLock);
-    int used = 0;
-    for (const auto& entry : table)
-        used += entry.kind != 0 ? 1 : 0;
-    return used;
+    return requests.VgetNumberOfBusySlots();
 }
 
 // ----------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "dante/VDanteListenerList.h"
 #include "dante/VDanteListeners.h"
+#include "dante/VDanteRequestTable.h"
 #include "net/VNetworkClock.h"
 
 #include <juce_core/juce_core.h>
@@ -20,22 +21,6 @@ struct dr_request;
 using aud_error = uint32_t;
 class VDanteProcessDevice;
 
-/** Kinds of outstanding requests, shared by the routing and ConMon processors. */
-namespace VDanteRequestKind
-{
-    enum
-    {
-        conMonRequest = 1,
-        conMonKeepAlive = 2,
-        routingRequest = 3,
-        ping = 4,
-        channelSubscribe = 5,
-        capability = 6,
-        routingUpdate = 7,
-        channelOperation = 8
-    };
-}
-
 /**
     Drives the routing part of the Dante control library for the application: the
     table of at most 100 outstanding routing requests with a count-down in sweeps,
@@ -53,10 +38,10 @@ namespace VDanteRequestKind
 class VDanteRouteProcessor
 {
 public:
-    static constexpr int maxRequests = 100;
-    static constexpr int requestSpacingMs = 50;
-    static constexpr int fullTableWaitMs = 1000;
-    static constexpr int fullTableAttempts = 10;
+    static constexpr int maxRequests = VDanteRequestTable::maxRequests;
+    static constexpr int requestSpacingMs = VDanteRequestTable::requestSpacingMs;
+    static constexpr int fullTableWaitMs = VDanteRequestTable::fullTableWaitMs;
+    static constexpr int fullTableAttempts = VDanteRequestTable::fullTableAttempts;
 
     static VDanteRouteProcessor& VgetInstance();
     static void VdeleteInstance();
@@ -190,31 +175,16 @@ public:
     void VdanteRoutingPingHandler (uintptr_t requestId, bool succeeded);
 
 private:
-    struct Slot
-    {
-        uintptr_t requestId = 0;
-        VDanteProcessDevice* device = nullptr;
-        int countDown = -1;
-        int kind = 0;
-    };
-
-    mutable juce::CriticalSection tableLock;
     dapi_env* env = nullptr;
     dr_devices* routingDevices = nullptr;
-    juce::int64 lastRequestTime = 0;
     VDanteListenerList<VDanteProcessorListener> listeners;
-    int highWaterMark = 0;
-    std::array<Slot, maxRequests> table {};
-    std::shared_ptr<VNetworkClock> clock;
+    VDanteRequestTable requests;
     mutable juce::CriticalSection backgroundLock;
     std::vector<VDanteProcessDevice*> backgroundDevices;
     std::vector<uint16_t> backgroundSteps;
     std::function<void (VDanteProcessDevice*)> additionalInformationQuery;
 
     void vupdateComponent (const char* operation, VDanteProcessDevice* device, unsigned component);
-
-    VNetworkClock& vclock() const;
-    int vtakeFreeSlot (VDanteProcessDevice* device, int kind, int countDown);
 
     using VChannelSend = std::function<aud_error (void* channel, dr_request** request)>;
     void vsendChannelOperation (const char* operation, VDanteProcessDevice* device, int channel, bool transmit,

@@ -119,8 +119,19 @@ bool VDSPProxy::vstartWorker (int32_t command)
 
 bool VDSPProxy::VupdateNetworkDelayed (const juce::var& newValue, bool force, uint32_t delayMs)
 {
-    sendDelay = (delayMs >= (uint32_t) minimumSpacingMs && delayMs <= (uint32_t) maximumSendDelayMs) ? (int32_t) delayMs : -1;
+    VsetSendDelay ((int64_t) delayMs);
     return VupdateNetwork (newValue, force);
+}
+
+void VDSPProxy::VsetSendDelay (int64_t delayMs) noexcept
+{
+    sendDelay = (delayMs >= minimumSpacingMs && delayMs <= maximumSendDelayMs) ? (int32_t) delayMs : -1;
+}
+
+juce::var VDSPProxy::VgetLastWrittenValue() const
+{
+    const juce::ScopedLock sl (valueLock);
+    return lastWrittenValue;
 }
 
 bool VDSPProxy::VupdateNetwork (const juce::var& newValue, bool force)
@@ -129,13 +140,16 @@ bool VDSPProxy::VupdateNetwork (const juce::var& newValue, bool force)
         const juce::ScopedLock sl (valueLock);
         if (! force && dspProxySameValue (value, newValue))
             return true;
+        if (writeState == writeApplying)
+            return true;
+        lastWrittenValue = newValue;
+        lastWriteForced = force;
+        ++writeRequests;
         if (writeState == writePending)
         {
             value = newValue; // the worker already started sends the newest value
             return true;
         }
-        if (writeState == writeApplying)
-            return true;
         value = newValue;
         writeState = writePending;
     }
@@ -182,6 +196,7 @@ void VDSPProxy::VobtainDSPReadCommandString (juce::String& text)
 
 bool VDSPProxy::VreadProxyDSPValueFromNetwork()
 {
+    ++readRequests;
     if (vstartWorker (commandRead))
         return true;
     VUtility::VlogMessage (1, "VDSPProxy->VreadProxyDSPValueFromNetwork: Cannot get processor.");

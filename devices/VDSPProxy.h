@@ -93,6 +93,8 @@ public:
     /** Keeps the delay for this and later writes when it lies in 100..2000 ms (else no
         delay), then `VupdateNetwork`. */
     bool VupdateNetworkDelayed (const juce::var& value, bool force, uint32_t delayMs);
+    /** Keeps the delay for later writes when it lies in 100..2000 ms, else none (-1). */
+    void VsetSendDelay (int64_t delayMs) noexcept;
     /** Queues the value for the device when it differs from the current one (or force
         is set) and starts a worker unless one is already waiting to send. False when
         no worker could be had. */
@@ -107,6 +109,14 @@ public:
 
     /** Starts a worker that reads the value from the device; returns at once. */
     bool VreadProxyDSPValueFromNetwork();
+
+    /** The users' requests so far (tests, status): values `VupdateNetwork` accepted for
+        sending (equal values without force are not counted), the newest of them and
+        its force flag, and read requests. */
+    int32_t VgetWriteRequestCount() const noexcept          { return writeRequests.load(); }
+    juce::var VgetLastWrittenValue() const;
+    bool VwasLastWriteForced() const noexcept               { return lastWriteForced.load(); }
+    int32_t VgetReadRequestCount() const noexcept           { return readRequests.load(); }
 
     /** A copy of the value, taken under the value lock. */
     juce::var VgetProxyValue() const;
@@ -157,6 +167,10 @@ private:
     std::atomic<int32_t> users { 0 };
     std::atomic<juce::int64> lastSendTime { 0 };
     std::atomic<int32_t> sendDelay { -1 };
+    juce::var lastWrittenValue;
+    std::atomic<int32_t> writeRequests { 0 };
+    std::atomic<bool> lastWriteForced { false };
+    std::atomic<int32_t> readRequests { 0 };
     std::unique_ptr<VDSPParameterID> parameterID;
     std::atomic<VDeviceID*> targetDevice { nullptr };
 

@@ -7,6 +7,7 @@
 #include "devices/VBorelineService.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
+#include "devices/VDSPRecordingProxy.h"
 #include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -148,10 +149,13 @@ bool VDSPProxyManager::VisReleaseFlagRaised() noexcept
 //==============================================================================
 std::unique_ptr<VDSPProxy> VDSPProxyManager::vcreateProxy (uint64_t deviceKey, VDSPParameterID& parameter)
 {
-    if (dynamic_cast<VDSPPeloraParameterID*> (&parameter) == nullptr)
-        return nullptr; // the other kinds have no proxy family in this build
-
-    auto proxy = std::make_unique<VDSPPeloraProxy>();
+    std::unique_ptr<VDSPProxy> proxy;
+    if (dynamic_cast<VDSPPeloraParameterID*> (&parameter) != nullptr)
+        proxy = std::make_unique<VDSPPeloraProxy>();
+    else if (VDSPRecordingProxy::VcopyParameter (parameter) != nullptr)
+        proxy = std::make_unique<VDSPRecordingProxy>(); // kinds whose network family is not built yet
+    else
+        return nullptr;
     proxy->VobjectInitialize();
     VDeviceProxy* deviceProxy = nullptr;
     if (auto* second = VBorelineDeviceProxyManager::VfindInstance())

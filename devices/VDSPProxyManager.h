@@ -60,8 +60,10 @@ public:
     static bool VisReleaseFlagRaised() noexcept;
 
     //==============================================================================
-    /** The proxy of the parameter on the device, created when there is none; null for
-        a parameter of a kind without a proxy family. Two threads asking for one new
+    /** The proxy of the parameter on the device, created when there is none: a
+        `VDSPPeloraProxy` for first-party parameters, a `VDSPRecordingProxy` (which
+        sends nothing) for generic, third-party and platform parameters, null for any
+        other kind. Two threads asking for one new
         key get one proxy. The caller takes its user count at once. */
     VDSPProxy* VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
     /** The same, with one user count taken under the lock (so no release pass can

@@ -16,6 +16,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
+    devices/VDSPRecordingProxy.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp

@@ -35,6 +35,7 @@ VControlSchematicContainer::VControlSchematicContainer()
     vsetAcceptedChildElementNames ({ "COMPONENT" });
     VcreateUniqueRegistries (true, false);
     VsetGrowToFit (true);
+    VsetPaletteLibraryType (3);
 }
 
 VControlSchematicContainer::~VControlSchematicContainer() = default;

@@ -181,6 +181,13 @@ public:
     bool VisDrawingPage() const noexcept                    { return drawingPage; }
     void VsetDrawingPage (bool page) noexcept               { drawingPage = page; }
 
+    /** The component palette library (0 to 6) that an editor showing this container
+        switches the palette to: 0 none, 1 devices and system components, 2 DSP
+        modules, 3 control-logic modules, 4 panel controls, 5 project presets, 6 Lua
+        user-interface components. 0 unless the container class sets another. */
+    int VgetPaletteLibraryType() const noexcept             { return paletteLibraryType; }
+    void VsetPaletteLibraryType (int type) noexcept         { paletteLibraryType = type; }
+
     //==============================================================================
     // Editing attributes
 
@@ -229,6 +236,7 @@ private:
     juce::Array<VContainerListener*> listeners;
     bool growToFit = false;
     bool drawingPage = false;
+    int paletteLibraryType = 0;
     std::unordered_map<uint16_t, VBaseObject*> childByID;
     VUnique16BitID componentIDs;
     std::unique_ptr<VUniqueName> nameRegistry;

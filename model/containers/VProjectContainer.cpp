@@ -61,6 +61,7 @@ VProjectContainer::VProjectContainer()
                                      "BORCONSOLE_DEVICE", "MARWEN_DSP_DEVICE", "MARWEN_CONTROL_DEVICE", "PENDREL_DEVICE",
                                      "MARWEN_QDP_IO_DEVICE", "QDP_DORIN_DEVICE", "GRENMOOR_DSP_DEVICE" });
     VsetDrawingPage (true);
+    VsetPaletteLibraryType (1);
 
     presets.reset (dynamic_cast<VProjectPresetContainer*> (
         VBaseObject::VcreateObject (VProjectPresetContainer::objectTypeID, this, nullptr)));

@@ -127,6 +127,7 @@ bool VProjectScheduleComponent::VwriteScheduleLine (juce::OutputStream& stream) 
 VProjectScheduleContainer::VProjectScheduleContainer()
 {
     vsetAcceptedChildElementNames ({ "SCHEDULE_OBJECT" });
+    VsetPaletteLibraryType (5);
 }
 
 VProjectScheduleContainer::~VProjectScheduleContainer() = default;

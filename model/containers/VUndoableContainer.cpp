@@ -233,6 +233,14 @@ void VUndoableContainer::VpushUndoBuffer (int kind, VComponent* object)
 }
 
 //==============================================================================
+void VUndoableContainer::VfitSizeToContent()
+{
+    int right = 0, bottom = 0;
+    VgetChildrenExtent (right, bottom);
+    VsetContainerSize (juce::jmax (VgetContainerWidth(), right + 300), juce::jmax (VgetContainerHeight(), bottom + 200));
+}
+
+//==============================================================================
 void VUndoableContainer::VclearUndoBuffer()
 {
     while (! stack.empty())

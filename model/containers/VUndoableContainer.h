@@ -63,6 +63,10 @@ public:
     void VbeginUndoGroup();
     void VendUndoGroup() noexcept               { grouping = false; }
 
+    /** Grows the container so that 300 pixels right of and 200 below the farthest
+        sizable child stay free; never shrinks it. */
+    void VfitSizeToContent();
+
     /** Number of entries, markers included. */
     int VgetUndoEntryCount() const noexcept     { return (int) stack.size(); }
 

@@ -3,6 +3,7 @@
 // and the adapter list are replaced, so that no test waits or quits for real.
 #include "app/Console.h"
 #include "app/VModalDialogLauncher.h"
+#include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
@@ -25,6 +26,7 @@
 
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelineService.h"
+#include "devices/VMarwenService.h"
 #include "devices/VBorelineTestFrames.h"
 #include "peers/VSimulatedBorelineDevice.h"
 
@@ -43,6 +45,16 @@ VBorelineService::Options loopbackBorelineOptions (int destinationPort)
     options.broadcastOverride = "127.0.0.1";
     options.destinationPort = destinationPort;
     options.useInterfaces = false;
+    return options;
+}
+
+VMarwenService::Options marwenLoopbackOptions (int destinationPort)
+{
+    VMarwenService::Options options;
+    options.udpServerPort = 0;
+    options.udpDestinationPort = destinationPort;
+    options.deviceControlPort = destinationPort;
+    options.broadcastOverride = "127.0.0.1";
     return options;
 }
 
@@ -75,7 +87,8 @@ protected:
                            .withRequestQuit ([this] { ++quitRequests; })
                            .withAdapterAddresses ([this] { return adapters; })
                            .withVersionChecker (&versionChecker)
-                           .withBorelineService (&borelineService);
+                           .withBorelineService (&borelineService)
+                           .withMarwenService (&marwenService);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -92,6 +105,9 @@ protected:
     VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
     VSimulatedBorelineDevice borelineDevice;
     VBorelineService borelineService { loopbackBorelineOptions (borelineDevice.VgetPort()) };
+    // The first-line service on a free port, sending only to a loopback socket.
+    VConsoleTesting::LoopbackSink marwenSink;
+    VMarwenService marwenService { marwenLoopbackOptions (marwenSink.port()) };
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;

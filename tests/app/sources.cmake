@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/VModalDialogLauncherTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
+    tests/app/ConsoleCommandsTest.cpp
 )

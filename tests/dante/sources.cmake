@@ -36,6 +36,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp
     tests/dante/VDanteBrowseProcessorTest.cpp
+    tests/dante/VDanteConmonProcessorTest.cpp
+    tests/dante/VDanteConmonStatusTest.cpp
     tests/dante/VDanteListenerListTest.cpp
     tests/dante/VDanteNameTablesTest.cpp
     tests/dante/VDanteProcessDeviceTest.cpp

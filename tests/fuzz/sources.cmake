@@ -12,6 +12,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
+    tests/fuzz/targets/dante_conmon_status.cpp
     tests/fuzz/targets/dante_domain_list.cpp
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp
@@ -46,6 +47,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/marwen_reply.cpp
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
+    tests/fuzz/targets/palette_driver_file.cpp
+    tests/fuzz/targets/panel_control.cpp
     tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp

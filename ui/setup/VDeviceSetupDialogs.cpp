@@ -6,6 +6,8 @@
 #include "model/devices/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupGeneralScreen.h"
+#include "ui/setup/VDeviceSetupNetworkScreen.h"
 #include "ui/widgets/VScrollWindow.h"
 
 namespace
@@ -159,9 +161,11 @@ juce::String VDeviceSetupTabbedDialog::VgetFourthTabCaption (const juce::String&
 
 void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens)[numDeviceScreens])
 {
-    // Each tab is a bare setup screen until its own screen class exists.
-    for (auto*& screen : screens)
-        screen = vmakeScreen<VDeviceSetupScreen>();
+    // A tab without a screen class of its own yet is a bare setup screen.
+    for (int i = 0; i < numDeviceScreens; ++i)
+        screens[i] = i == generalTab   ? vmakeScreen<VDeviceSetupGeneralScreen>()
+                   : i == networkTab ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                                     : vmakeScreen<VDeviceSetupScreen>();
 }
 
 void VDeviceSetupTabbedDialog::vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens],
@@ -328,8 +332,10 @@ void VDeviceWithDanteSetupDialog::vreleaseAfterDone()
 //==============================================================================
 VDeviceForceDanteSetupDialog::VDeviceForceDanteSetupDialog()
 {
-    for (auto*& screen : screens)
-        screen = vmakeScreen<VDeviceSetupScreen>();
+    for (int i = 0; i < 5; ++i)
+        screens[i] = i == 0   ? vmakeScreen<VDeviceSetupGeneralScreen>()
+                   : i == 1 ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                            : vmakeScreen<VDeviceSetupScreen>();
 
     vaddTab (VUtility::VgetCaptionText (214), screens[0]);
     vaddTab (VUtility::VgetCaptionText (215), screens[1]);

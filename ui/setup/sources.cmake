@@ -3,4 +3,6 @@ list (APPEND PELORA_SOURCES
     ui/setup/VDeviceSetupDialogs.cpp
     ui/setup/VDeviceSetupChoice.cpp
     ui/setup/VNetworkInterfaceSelectionDialog.cpp
+    ui/setup/VDeviceSetupNetworkScreen.cpp
+    ui/setup/VDeviceSetupGeneralScreen.cpp
 )

@@ -1,4 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupDialogsTest.cpp
     tests/ui/setup/VNetworkInterfaceSelectionDialogTest.cpp
+    tests/ui/setup/VDeviceSetupNetworkScreenTest.cpp
+    tests/ui/setup/VDeviceSetupGeneralScreenTest.cpp
 )

@@ -195,6 +195,9 @@ TEST_F (TreeItemTest, BranchTakesOnlyPageItemDropsAndReportsThoseWithAnID)
 
 TEST_F (TreeItemTest, BranchColoursAreSharedPerLevelAndBadLevelsChangeNothing)
 {
+    // The colours are shared by the whole process; other displays (the palette) set them too.
+    for (int level = 0; level < VTreeBranchItem::numLevels; ++level)
+        VTreeBranchItem::VsetTextColour (level, juce::Colours::black);
     VLogCapture log (1);
     VTreeBranchItem branch;
     branch.VsetText ("Devices");

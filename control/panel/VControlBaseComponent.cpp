@@ -1,0 +1,1597 @@
+#include "control/panel/VControlBaseComponent.h"
+
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "control/panel/VControlComponentListener.h"
+#include "core/VLog.h"
+#include "core/VTextUtil.h"
+#include "core/VXmlEnvelope.h"
+#include "devices/VDSPPeloraProxy.h"
+#include "devices/VDSPProxy.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/containers/VProjectContainer.h"
+#include "model/definitions/VAWDSPModuleDefinition.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VParameterDefinition.h"
+#include "model/object/VXmlAttribute.h"
+#include "model/params/VDSP3rdPartyParameterID.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "model/params/VGraphControlParameter.h"
+#include "model/params/VParamXml.h"
+#include "model/params/VParameterValueFormat.h"
+#include "net/VListenerCalls.h"
+#include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VGenericProtocolDefinition.h"
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const int parameterDetailsMarker = 0;
+
+/** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
+bool controlIsGenericProtocolID (int protocolID) noexcept
+{
+    return protocolID >= 2000000 && protocolID <= 3999999;
+}
+
+uint32_t controlHashOf (VDSPParameterID& parameter)
+{
+    return (uint32_t) parameter.VgetParameterHash();
+}
+
+/** A double truncated toward zero into the 32-bit range (NaN gives 0). */
+int32_t controlTruncate (double value)
+{
+    if (std::isnan (value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return (int32_t) value;
+}
+
+/** The parameter definition of an own-processor parameter: DSP modules first, then
+    control-logic modules; null when either is unknown. */
+VParameterDefinition* controlFindDSPParameter (const juce::String& moduleName, int parameterNumber)
+{
+    auto& manager = VDefinitionLibraryManager::VgetInstance();
+    for (auto slot : { VDefinitionLibraryManager::dspLibrary, VDefinitionLibraryManager::ctlLibrary })
+        if (auto* module = dynamic_cast<VDSPModuleDefinition*> (manager.VgetLibrary (slot).VgetDefinitionByName (moduleName)))
+            return module->VgetParameterDefinition (parameterNumber);
+    return nullptr;
+}
+
+VParameterDefinition* controlFindPlatformParameter (const VDSPGrenmoorParameterID& parameter)
+{
+    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::awdspLibrary);
+    auto* module = dynamic_cast<VAWDSPModuleDefinition*> (library.VgetDefinitionByName (parameter.VgetModuleDefinitionName()));
+    return module != nullptr ? module->VgetParameterByHandle (parameter.VgetHandle()) : nullptr;
+}
+
+bool controlIsDefinitionType (int32_t type) noexcept
+{
+    return type == VControlBaseComponent::dspControl || type == VControlBaseComponent::grenmoorControl;
+}
+} // namespace
+
+void* VControlBaseComponent::VparameterDetailsContext() noexcept
+{
+    return (void*) &parameterDetailsMarker;
+}
+
+VControlBaseComponent::VControlBaseComponent() = default;
+
+VControlBaseComponent::~VControlBaseComponent()
+{
+    VreleaseDSPProxies();
+    if (dspModule != nullptr)
+        dspModule->VremoveModuleComponentListener (this);
+    if (rememberedModule != nullptr)
+        rememberedModule->VremoveDestroyedListener (this);
+    if (dspModule != nullptr && dspModule != rememberedModule)
+        dspModule->VremoveDestroyedListener (this);
+    dspModule = rememberedModule = nullptr;
+    vdeleteParameterIDs();
+}
+
+//==============================================================================
+void VControlBaseComponent::VobjectInitialize()
+{
+    moduleTypeOne = false;
+    proxiesReady = true;
+    onlineDisabled = false;
+    controlType = dspControl;
+    onlineMode = 1;
+    periodicReadRequested = false;
+    showUnit = true;
+    maxValue = notSetMaximum;
+    minValue = notSetMinimum;
+    stepValue = notSetMaximum;
+    fixedValue = -1;
+    controlDescription.clear();
+    nonControllable = false;
+    toAllDevices = false;
+    allDeviceIDs.clear();
+    allDSPTypes.clear();
+    forceValueSend = 0;
+    currentValue = 0;
+    scaledValue = 0;
+    displayValue = 0;
+    valueText.clear();
+    valueVar = -1;
+    parameterDescription.clear();
+    netDelay = -1;
+    moduleAttached = false;
+    useAux = false;
+    alwaysOnline = false;
+    parameterDefinition = nullptr;
+    thirdPartyDefinition = nullptr;
+    genericDefinition = nullptr;
+
+    VExpandableComponent::VobjectInitialize();
+    VsetFlags (VgetFlags() | controlFlags);
+    VsetSize (60, 40);
+}
+
+//==============================================================================
+// XML
+
+bool VControlBaseComponent::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VExpandableComponent::VloadXMLAttribute (element))
+        return false;
+
+    using A = VXmlAttribute;
+    if (A::VreadFlag (element, "THIRD_PARTY") || A::VreadFlag (element, "3RD_PARTY"))
+        controlType = thirdPartyControl;
+    else if (A::VreadFlag (element, "GENERIC"))
+        controlType = genericControl;
+    else if (A::VreadFlag (element, "LUA_DRIVER"))
+        controlType = luaDriverControl;
+    else if (A::VreadFlag (element, "GRENMOOR"))
+        controlType = grenmoorControl;
+    else
+        controlType = dspControl;
+
+    // The unit stays on for anything but the exact text (files hold "false" that meant on).
+    showUnit = element.getStringAttribute ("SHOW_UNIT") != "FALSE";
+    maxValue = A::VreadInt (element, "MAX", notSetMaximum);
+    minValue = A::VreadInt (element, "MIN", notSetMinimum);
+    stepValue = A::VreadInt (element, "STEP", notSetMaximum);
+    fixedValue = A::VreadInt (element, "VALUE", -1);
+    netDelay = A::VreadInt (element, "NET_DELAY", -1);
+    controlDescription = element.getStringAttribute ("CTRL_DESC");
+    nonControllable = A::VreadFlag (element, "NON_CONTROLLABLE");
+    onlineDisabled = A::VreadFlag (element, "ONLINE_DISABLE");
+    useAux = A::VreadFlag (element, "USE_AUX");
+    alwaysOnline = A::VreadFlag (element, "ALWAYS_ONLINE");
+    toAllDevices = A::VreadFlag (element, "TO_ALL_DEVICES");
+
+    allDeviceIDs.clear();
+    allDSPTypes.clear();
+    if (toAllDevices)
+    {
+        juce::StringArray devices, types;
+        devices.addTokens (element.getStringAttribute ("ALL_DEVICE_ID"), " \n\r\t", "");
+        types.addTokens (element.getStringAttribute ("ALL_DSP_TYPE"), " \n\r\t", "");
+        devices.removeEmptyStrings();
+        types.removeEmptyStrings();
+        for (int i = 0; i < juce::jmin (devices.size(), types.size()); ++i)
+        {
+            allDeviceIDs.add (A::VparseUInt64 (devices[i]));
+            allDSPTypes.add ((int32_t) VParamXml::VparseInt64 (types[i]));
+        }
+    }
+
+    // A control saved before parameter IDs became children holds its one ID itself.
+    if (element.getStringAttribute ("MOD_DEF_NAME").isNotEmpty())
+    {
+        auto parameter = std::make_unique<VDSPPeloraParameterID>();
+        if (! parameter->VloadDSPParamXMLAttribute (element))
+        {
+            VUtility::VlogMessage (1, "VControlBaseComponent->VloadXMLAttribute: Error loading old version parameter ID from XML. XML read aborted!");
+            return false;
+        }
+        vappendParameterID (std::move (parameter));
+        vobtainDSPParameterCache (parameterIDs.front().get());
+    }
+    return true;
+}
+
+bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
+{
+    if (! VSizableComponent::VloadXML (element))
+        return false;
+
+    bool cacheTaken = ! parameterIDs.empty();
+    for (const char* tag : { "DSP_CONTROL", "THIRD_PARTY_CONTROL", "3RD_PARTY_CONTROL", "GENERIC_CONTROL", "GRENMOOR_CONTROL" })
+    {
+        for (auto* child : element.getChildWithTagNameIterator (tag))
+        {
+            if (! vloadParameterChild (*child, tag))
+                return false;
+            if (! cacheTaken && ! parameterIDs.empty())
+            {
+                vobtainDSPParameterCache (parameterIDs.front().get());
+                cacheTaken = true;
+            }
+        }
+    }
+
+    for (auto* child : element.getChildWithTagNameIterator ("GRAPH_CONTROL"))
+    {
+        auto record = std::make_unique<VGraphControlParameter>();
+        if (! record->VloadXML (*child))
+        {
+            VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading graph ID from XML. XML read aborted!");
+            return false;
+        }
+        const auto type = record->VgetGraphType();
+        if (! juce::isPositiveAndBelow (type, numGraphSlots) || graphControls[(size_t) type] != nullptr)
+        {
+            VUtility::VlogMessageString (1, "VControlBaseComponent->VloadXML: Duplicate graph type definition ID:" + juce::String (type));
+            continue;
+        }
+        graphControls[(size_t) type] = std::move (record);
+    }
+
+    if (! vloadGraphOnElement (element))
+        return false;
+
+    return vremapAllDSPProxy();
+}
+
+bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, const juce::String& tag)
+{
+    std::unique_ptr<VDSPParameterID> parameter;
+    const char* failure = nullptr;
+    if (tag == "DSP_CONTROL")
+    {
+        parameter = std::make_unique<VDSPPeloraParameterID>();
+        failure = "VControlBaseComponent->VloadXML: Error loading parameter ID from XML. XML read aborted!";
+    }
+    else if (tag == "GENERIC_CONTROL")
+    {
+        parameter = std::make_unique<VDSPGenericParameterID>();
+        failure = "VControlBaseComponent->VloadXML: Error loading generic parameter ID from XML. XML read aborted!";
+    }
+    else if (tag == "GRENMOOR_CONTROL")
+    {
+        parameter = std::make_unique<VDSPGrenmoorParameterID>();
+        failure = "VControlBaseComponent->VloadXML: Error loading grenmoor parameter ID from XML. XML read aborted!";
+    }
+    else
+    {
+        parameter = std::make_unique<VDSP3rdPartyParameterID>();
+        failure = "VControlBaseComponent->VloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!";
+    }
+
+    if (! parameter->VloadXML (child))
+    {
+        VUtility::VlogMessage (1, failure);
+        return false;
+    }
+
+    if (tag == "DSP_CONTROL" && toAllDevices && ! allDeviceIDs.isEmpty())
+    {
+        VexpandToAllDevices (static_cast<VDSPPeloraParameterID&> (*parameter));
+        return true;
+    }
+
+    if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter.get()))
+    {
+        if (generic->VgetDescription().isEmpty())
+            generic->VsetDescription (controlDescription);
+        // The protocol's value table serves the conversions; the protocol library owns it.
+        if (controlIsGenericProtocolID (generic->VgetProtocolID()))
+            if (auto* protocol = dynamic_cast<VGenericProtocolDefinition*> (
+                    VDefinitionLibraryManager::VgetInstance()
+                        .VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary)
+                        .VgetDefinitionByID (generic->VgetProtocolID())))
+                generic->VsetValueTable (protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
+                                                                              generic->VgetReadMsgID(), generic->VgetReadReplyID()));
+    }
+
+    vappendParameterID (std::move (parameter));
+    return true;
+}
+
+bool VControlBaseComponent::vloadGraphOnElement (const juce::XmlElement& element)
+{
+    const auto graphType = VXmlAttribute::VreadInt (element, "GRAPH_TYPE", -1);
+    if (graphType == -1)
+        return true;
+
+    const auto moduleName = element.getStringAttribute ("MOD_DEF_NAME");
+    const auto permID = (uint16_t) (int16_t) VXmlAttribute::VreadInt (element, "DEVICE_PERM_ID", 0);
+
+    if (graphType == loudspeakerGraphType)
+    {
+        // The loudspeaker graph fills slots 0, 5 and 6; a taken slot (7 included, which
+        // older files reserved for it) refuses the whole graph rather than replace a curve.
+        for (int slot : { 0, 5, 6, 7 })
+            if (graphControls[(size_t) slot] != nullptr)
+            {
+                VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole LoudSpeaker Graph ID: Duplicate ID");
+                return false;
+            }
+
+        std::unique_ptr<VGraphControlParameter> records[3];
+        const int types[3] = { 0, 5, 6 };
+        for (int i = 0; i < 3; ++i)
+        {
+            records[i] = std::make_unique<VGraphControlParameter>();
+            records[i]->VsetGraphType (types[i]);
+            if (! records[i]->VloadXML (element))
+            {
+                VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole LoudSpeaker Graph ID:");
+                return false;
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            records[i]->VsetModuleDefinitionName (moduleName);
+            records[i]->VsetModuleID (permID);
+            graphControls[(size_t) types[i]] = std::move (records[i]);
+        }
+        return true;
+    }
+
+    auto record = std::make_unique<VGraphControlParameter>();
+    if (! record->VloadXML (element))
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole graph ID from XML. XML read aborted!");
+        return false;
+    }
+    const auto type = record->VgetGraphType();
+    if (! juce::isPositiveAndBelow (type, numGraphSlots) || graphControls[(size_t) type] != nullptr)
+    {
+        VUtility::VlogMessageString (1, "VControlBaseComponent->VloadXML: Duplicate BorConsole graph type definition ID:" + juce::String (type));
+        return true;
+    }
+    record->VsetModuleDefinitionName (moduleName);
+    record->VsetModuleID (permID);
+    graphControls[(size_t) type] = std::move (record);
+    return true;
+}
+
+bool VControlBaseComponent::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    if (! VUtility::VwriteToStream (stream, "\n<COMPONENT") || ! VSizableComponent::VsaveXML (stream, mode, contextA, contextB))
+        return false;
+
+    for (auto& parameter : parameterIDs)
+    {
+        if (! parameter->VwriteXML (stream))
+            return false;
+        if (toAllDevices)
+            break;
+    }
+    for (auto& record : graphControls)
+        if (record != nullptr && ! record->VwriteXML (stream))
+            return false;
+    return VUtility::VwriteToStream (stream, "\n</COMPONENT>");
+}
+
+bool VControlBaseComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    using A = VXmlAttribute;
+    if (! VExpandableComponent::VsaveXMLAttribute (stream, contextA, contextB))
+        return false;
+
+    const char* typeFlag = nullptr;
+    switch (controlType)
+    {
+        case thirdPartyControl: typeFlag = "THIRD_PARTY"; break;
+        case genericControl:    typeFlag = "GENERIC"; break;
+        case luaDriverControl:  typeFlag = "LUA_DRIVER"; break;
+        case grenmoorControl:   typeFlag = "GRENMOOR"; break;
+        default: break;
+    }
+    if (typeFlag != nullptr && ! A::Vwrite (stream, typeFlag, "TRUE"))
+        return false;
+    if (! showUnit && ! A::Vwrite (stream, "SHOW_UNIT", "FALSE"))
+        return false;
+
+    const std::tuple<const char*, int32_t, int32_t> numbers[] = {
+        { "MAX", maxValue, notSetMaximum }, { "MIN", minValue, notSetMinimum }, { "STEP", stepValue, notSetMaximum },
+        { "VALUE", fixedValue, -1 }
+    };
+    for (const auto& [name, value, unset] : numbers)
+        if (value != unset && ! A::VwriteInt (stream, name, value))
+            return false;
+    if (controlDescription.isNotEmpty() && ! A::VwriteEscaped (stream, "CTRL_DESC", controlDescription))
+        return false;
+
+    const std::pair<const char*, bool> flags[] = {
+        { "NON_CONTROLLABLE", nonControllable }, { "ONLINE_DISABLE", onlineDisabled }, { "USE_AUX", useAux },
+        { "ALWAYS_ONLINE", alwaysOnline }
+    };
+    for (const auto& [name, flag] : flags)
+        if (flag && ! A::Vwrite (stream, name, "TRUE"))
+            return false;
+    if (netDelay != -1 && ! A::VwriteInt (stream, "NET_DELAY", netDelay))
+        return false;
+
+    if (toAllDevices)
+    {
+        juce::StringArray devices, types;
+        for (int i = 0; i < juce::jmin (allDeviceIDs.size(), allDSPTypes.size()); ++i)
+        {
+            devices.add (juce::String (allDeviceIDs[i]));
+            types.add (juce::String (allDSPTypes[i]));
+        }
+        if (! A::Vwrite (stream, "TO_ALL_DEVICES", "TRUE") || ! A::Vwrite (stream, "ALL_DEVICE_ID", devices.joinIntoString (" "))
+            || ! A::Vwrite (stream, "ALL_DSP_TYPE", types.joinIntoString (" ")))
+            return false;
+    }
+
+    if (contextA == VparameterDetailsContext() && controlIsDefinitionType (controlType) && parameterDefinition != nullptr)
+        return vwriteParameterDetails (stream);
+    return true;
+}
+
+bool VControlBaseComponent::vwriteParameterDetails (juce::OutputStream& stream)
+{
+    using A = VXmlAttribute;
+    const auto maximum = VgetControlMaxValue();
+    const auto minimum = VgetControlMinValue();
+    const auto step = VgetControlStepValue();
+    if (! A::VwriteInt (stream, "D_MAX", maximum) || ! A::VwriteInt (stream, "D_MIN", minimum) || ! A::VwriteInt (stream, "D_STEP", step)
+        || ! A::VwriteEscaped (stream, "UNIT", parameterDefinition->VgetUnit())
+        || ! A::VwriteInt (stream, "PRECISION", parameterDefinition->VgetPrecision()))
+        return false;
+
+    if (! parameterDefinition->VhasStringMap())
+        return true;
+    if (! A::Vwrite (stream, "MAP_STR", "TRUE"))
+        return false;
+    // A definition without a positive step lists every value.
+    const int64_t increment = step > 0 ? step : 1;
+    for (int64_t v = minimum; v <= maximum; v += increment)
+        if (! A::VwriteEscaped (stream, "STR_" + juce::String (v), VgetValueText ((int32_t) v)))
+            return false;
+    return true;
+}
+
+//==============================================================================
+// Clone and dynamic names
+
+void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
+{
+    VExpandableComponent::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VControlBaseComponent*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent::VobjectClone: Invalid object type!");
+        return;
+    }
+
+    other->moduleTypeOne = moduleTypeOne;
+    other->controlType = controlType;
+    other->onlineDisabled = onlineDisabled;
+    other->showUnit = showUnit;
+    other->maxValue = maxValue;
+    other->minValue = minValue;
+    other->stepValue = stepValue;
+    other->fixedValue = fixedValue;
+    other->controlDescription = controlDescription;
+    other->valueVar = valueVar;
+    other->nonControllable = nonControllable;
+    other->moduleAttached = moduleAttached;
+    other->forceValueSend = forceValueSend;
+    other->netDelay = netDelay;
+    other->toAllDevices = toAllDevices;
+    other->allDeviceIDs = allDeviceIDs;
+    other->allDSPTypes = allDSPTypes;
+    other->useAux = useAux;
+    other->alwaysOnline = alwaysOnline;
+    other->parameterDescription = parameterDescription;
+
+    other->vdeleteParameterIDs();
+    for (auto& parameter : parameterIDs)
+    {
+        auto copy = other->vcreateParameterIDForType();
+        if (copy == nullptr)
+        {
+            VUtility::VlogMessage (1, "VControlBaseComponent::VobjectClone: Invalid Control Type");
+            return;
+        }
+        copy->VcopyFrom (parameter.get());
+        copy->VcomputeParameterHash();
+        other->vappendParameterID (std::move (copy));
+        if (other->parameterIDs.size() == 1)
+            other->vobtainDSPParameterCache (other->parameterIDs.front().get());
+    }
+
+    for (size_t i = 0; i < graphControls.size(); ++i)
+    {
+        other->graphControls[i].reset();
+        if (graphControls[i] != nullptr)
+            other->graphControls[i] = std::make_unique<VGraphControlParameter> (*graphControls[i]);
+    }
+}
+
+std::unique_ptr<VDSPParameterID> VControlBaseComponent::vcreateParameterIDForType() const
+{
+    switch (controlType)
+    {
+        case dspControl:        return std::make_unique<VDSPPeloraParameterID>();
+        case thirdPartyControl: return std::make_unique<VDSP3rdPartyParameterID>();
+        case genericControl:
+        case luaDriverControl:  return std::make_unique<VDSPGenericParameterID>();
+        case grenmoorControl:   return std::make_unique<VDSPGrenmoorParameterID>();
+        default:                return nullptr;
+    }
+}
+
+void VControlBaseComponent::VcloneDynamicDisplayNames (VBaseObject* target)
+{
+    if (dynamic_cast<VExpandableComponent*> (target) == nullptr)
+    {
+        VUtility::VlogMessage (1, "VExpandableComponent::VcloneDynamicDisplayNames: Invalid object type!");
+        return;
+    }
+    VExpandableComponent::VcloneDynamicDisplayNames (target);
+
+    auto* other = dynamic_cast<VControlBaseComponent*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VExpandableComponent::VcloneDynamicDisplayNames: Invalid object type!");
+        return;
+    }
+    other->maxValue = maxValue;
+    other->minValue = minValue;
+    other->stepValue = stepValue;
+}
+
+void VControlBaseComponent::VclearDynamicDisplayNames()
+{
+    VExpandableComponent::VclearDynamicDisplayNames();
+    maxValue = notSetMaximum;
+    minValue = notSetMinimum;
+    stepValue = notSetMaximum;
+    fixedValue = -1;
+}
+
+//==============================================================================
+// Parameter IDs
+
+void VControlBaseComponent::vappendParameterID (std::unique_ptr<VDSPParameterID> parameter)
+{
+    if (parameter == nullptr)
+        return;
+    parameter->VcomputeParameterKey();
+    parameterKeys.insert (controlHashOf (*parameter));
+    parameterIDs.push_back (std::move (parameter));
+}
+
+void VControlBaseComponent::vdeleteParameterIDs()
+{
+    // The cached third-party and generic parameters are the first ID itself.
+    thirdPartyDefinition = nullptr;
+    genericDefinition = nullptr;
+    parameterIDs.clear();
+    parameterKeys.clear();
+}
+
+void VControlBaseComponent::VrebuildParameterKeys()
+{
+    parameterKeys.clear();
+    for (auto& parameter : parameterIDs)
+        parameterKeys.insert (controlHashOf (*parameter));
+}
+
+VDSPParameterID* VControlBaseComponent::VgetFirstParameterID() const noexcept
+{
+    return parameterIDs.empty() ? nullptr : parameterIDs.front().get();
+}
+
+VDSPParameterID* VControlBaseComponent::VgetParameterID (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, (int) parameterIDs.size()) ? parameterIDs[(size_t) index].get() : nullptr;
+}
+
+const VGraphControlParameter* VControlBaseComponent::VgetGraphControl (int type) const noexcept
+{
+    return juce::isPositiveAndBelow (type, numGraphSlots) ? graphControls[(size_t) type].get() : nullptr;
+}
+
+void VControlBaseComponent::VsetAllDevices (const juce::Array<uint64_t>& deviceIDs, const juce::Array<int32_t>& dspTypes)
+{
+    allDeviceIDs = deviceIDs;
+    allDSPTypes = dspTypes;
+}
+
+void VControlBaseComponent::VexpandToAllDevices (const VDSPPeloraParameterID& templateID)
+{
+    if (! toAllDevices || allDeviceIDs.isEmpty())
+        return;
+
+    // The template may be one of the IDs deleted below.
+    const VDSPPeloraParameterID pattern (templateID);
+    VreleaseDSPProxies();
+    VdetachDSPModuleObject();
+    vforgetRememberedModule();
+    vdeleteParameterIDs();
+
+    for (int i = 0; i < allDeviceIDs.size(); ++i)
+    {
+        auto parameter = std::make_unique<VDSPPeloraParameterID> (pattern);
+        parameter->VsetDeviceID (allDeviceIDs[i]);
+        const auto dspType = i < allDSPTypes.size() ? allDSPTypes[i] : 0;
+        parameter->VsetDSPType (dspType);
+        const auto name = parameter->VgetModuleDefinitionName();
+        if (dspType == 1 && name == "CPU____0")
+            parameter->VsetModuleDefinitionName ("MARCPU_0");
+        else if (dspType == 0 && name == "MARCPU_0")
+            parameter->VsetModuleDefinitionName ("CPU____0");
+        vappendParameterID (std::move (parameter));
+    }
+}
+
+void VControlBaseComponent::VgenerateParameterDescription()
+{
+    if (parameterDescription.isNotEmpty() || controlType != dspControl || parameterIDs.size() != 1)
+        return;
+    auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameterIDs.front().get());
+    auto* project = VgetProjectContainer();
+    if (parameter == nullptr || project == nullptr)
+        return;
+
+    const auto name = project->VgetDeviceModuleParameterName (parameter->VgetDevicePermID(), parameter->VgetModuleID(),
+                                                              parameter->VgetParamID());
+    // Without a name the description stays empty, so that a later call tries again.
+    if (name.isEmpty())
+        return;
+    parameterDescription = VdescribeParameter (name, parameter->VgetChannelID(), parameter->VgetAuxID(), useAux,
+                                               VisPerOutput() || VisPerFrequency());
+}
+
+juce::String VControlBaseComponent::VdescribeParameter (const juce::String& name, uint8_t channel, uint8_t aux, bool auxIsIndex,
+                                                        bool perBand)
+{
+    if (channel == 255)
+    {
+        if (aux == 255 || ! perBand)
+            return name;
+        return "Band " + juce::String (aux + 1) + " " + name;
+    }
+    if (auxIsIndex && aux != 255)
+        return "In " + juce::String (channel + 1) + " Out " + juce::String (aux + 1) + " " + name;
+    return "Ch " + juce::String (channel + 1) + " " + name;
+}
+
+//==============================================================================
+// Parameter cache
+
+VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParameterID* parameter)
+{
+    if (parameter == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining parameter definition");
+        parameterDefinition = nullptr;
+        return nullptr;
+    }
+
+    switch (controlType)
+    {
+        case thirdPartyControl:
+            parameterDefinition = nullptr;
+            thirdPartyDefinition = dynamic_cast<VDSP3rdPartyParameterID*> (parameter);
+            if (thirdPartyDefinition == nullptr)
+            {
+                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining 3rd party parameter cache");
+                return nullptr;
+            }
+            valueVar = thirdPartyDefinition->VconvertControlValueToDSPValue (maxValue, minValue, currentValue);
+            scaledValue = displayValue = thirdPartyDefinition->VgetDSPValueAsDouble (currentValue);
+            valueText = vwithUnit (thirdPartyDefinition->VgetDSPValueText (currentValue), thirdPartyDefinition->VgetDSPUnit());
+            return nullptr;
+
+        case genericControl:
+        case luaDriverControl:
+            parameterDefinition = nullptr;
+            genericDefinition = dynamic_cast<VDSPGenericParameterID*> (parameter);
+            if (genericDefinition == nullptr)
+            {
+                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining 3rd party parameter cache");
+                return nullptr;
+            }
+            valueVar = genericDefinition->VconvertControlValueToDSPValue (maxValue, minValue, currentValue);
+            scaledValue = displayValue = genericDefinition->VgetDSPValueAsDouble (currentValue);
+            valueText = vwithUnit (genericDefinition->VgetDSPValueText (currentValue), genericDefinition->VgetDSPUnit());
+            return nullptr;
+
+        case grenmoorControl:
+        {
+            auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (parameter);
+            parameterDefinition = platform != nullptr ? controlFindPlatformParameter (*platform) : nullptr;
+            if (parameterDefinition == nullptr)
+            {
+                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining Grenmoor parameter cache");
+                return nullptr;
+            }
+            break;
+        }
+
+        default:
+            moduleTypeOne = parameter->VisModuleType1();
+            parameterDefinition = controlFindDSPParameter (parameter->VgetModuleDefinitionName(), parameter->VgetParamID());
+            if (parameterDefinition == nullptr)
+                return nullptr;
+            break;
+    }
+
+    valueVar = parameterDefinition->VgetDefaultValue();
+    vsetFromDefinition ((int) valueVar);
+    return parameterDefinition;
+}
+
+void VControlBaseComponent::VupdateDSPParameterCache()
+{
+    if (parameterIDs.empty())
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent::VupdateDSPParameterCache: Parameter ID not found");
+        return;
+    }
+    vobtainDSPParameterCache (parameterIDs.front().get());
+}
+
+void VControlBaseComponent::VinitControlRangeFromParameter()
+{
+    int32_t dspMax = 0, dspMin = 0;
+    if (auto* generic = controlType == genericControl ? dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID()) : nullptr)
+    {
+        dspMax = generic->VgetDSPMax();
+        dspMin = generic->VgetDSPMin();
+    }
+    else if (auto* third = controlType == thirdPartyControl ? dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID()) : nullptr)
+    {
+        dspMax = third->VgetDSPMax();
+        dspMin = third->VgetDSPMin();
+    }
+    else
+    {
+        return;
+    }
+
+    bool changed = false;
+    if (maxValue == notSetMaximum)
+    {
+        maxValue = dspMax;
+        changed = true;
+    }
+    if (minValue == notSetMinimum)
+    {
+        minValue = dspMin;
+        changed = true;
+    }
+    if (stepValue == notSetMaximum)
+    {
+        stepValue = 1;
+        changed = true;
+    }
+    if (changed)
+        VsetModified (true);
+}
+
+//==============================================================================
+// Values
+
+VDSP3rdPartyParameterID* VControlBaseComponent::vthirdParty() const noexcept
+{
+    return controlType == thirdPartyControl ? thirdPartyDefinition : nullptr;
+}
+
+VDSPGenericParameterID* VControlBaseComponent::vgeneric() const noexcept
+{
+    return (controlType == genericControl || controlType == luaDriverControl) ? genericDefinition : nullptr;
+}
+
+bool VControlBaseComponent::vtakesTextAndDoubles() const noexcept
+{
+    return parameterDefinition != nullptr || vgeneric() != nullptr;
+}
+
+juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const juce::String& unit) const
+{
+    return showUnit ? text + unit : text;
+}
+
+void VControlBaseComponent::vsetFromDefinition (int32_t rawValue)
+{
+    currentValue = rawValue;
+    scaledValue = parameterDefinition->VgetRealValue (rawValue);
+    displayValue = parameterDefinition->VgetRoundedRealValue (rawValue);
+    valueText = vwithUnit (parameterDefinition->VgetMappedString (rawValue), parameterDefinition->VgetUnit());
+}
+
+void VControlBaseComponent::vstoreUserValue (int32_t value)
+{
+    currentValue = value;
+    if (parameterDefinition != nullptr)
+    {
+        valueVar = value;
+        vsetFromDefinition (value);
+    }
+    else if (auto* third = vthirdParty())
+    {
+        valueVar = third->VconvertControlValueToDSPValue (maxValue, minValue, value);
+        scaledValue = displayValue = third->VgetDSPValueAsDouble (value);
+        valueText = vwithUnit (third->VgetDSPValueText (value), third->VgetDSPUnit());
+    }
+    else if (auto* generic = vgeneric())
+    {
+        valueVar = generic->VconvertControlValueToDSPValue (maxValue, minValue, value);
+        scaledValue = displayValue = generic->VgetDSPValueAsDouble (value);
+        valueText = vwithUnit (generic->VgetDSPValueText (value), generic->VgetDSPUnit());
+    }
+    else
+    {
+        valueVar = value;
+    }
+}
+
+bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
+{
+    if (onlineMode == 1)
+    {
+        const auto delay = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
+        for (auto* proxy : dspProxies)
+        {
+            proxy->VsetSendDelay (delay);
+            proxy->VupdateNetwork (valueVar, forceValueSend != 0);
+        }
+        return true;
+    }
+
+    if (onlineMode != 0)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
+        return false;
+    }
+    if (dspModule == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+        return false;
+    }
+
+    // The module tells every control bound to the parameter (this one too) and marks
+    // itself modified when the list changed.
+    const juce::var stored = storeCurrentAsInteger ? juce::var (currentValue) : valueVar;
+    auto* module = dspModule;
+    std::vector<uint32_t> keys;
+    for (auto& parameter : parameterIDs)
+        keys.push_back (controlHashOf (*parameter));
+    for (const auto key : keys)
+        module->VsetCurrentValue (key, stored);
+    return true;
+}
+
+bool VControlBaseComponent::VupdateNetworkDSPValue (int32_t value)
+{
+    if (parameterDefinition != nullptr)
+    {
+        const auto low = juce::jmax (minValue, parameterDefinition->VgetMinimum());
+        const auto high = juce::jmin (maxValue, parameterDefinition->VgetMaximum());
+        const auto definitionStep = parameterDefinition->VgetStep();
+        const auto step = stepValue != notSetMaximum ? juce::jmax (stepValue, definitionStep) : definitionStep;
+        value = VsnapToStep (value, high, low, step);
+    }
+    else if (vthirdParty() != nullptr || vgeneric() != nullptr)
+    {
+        value = VsnapToStep (value, maxValue, minValue, stepValue);
+    }
+
+    if (value == currentValue && forceValueSend == 0)
+        return true;
+    vstoreUserValue (value);
+    return vdispatchValue (true);
+}
+
+bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::String& text)
+{
+    if (! vtakesTextAndDoubles())
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
+        return false;
+    }
+    if (text == valueVar.toString() && forceValueSend == 0)
+        return true;
+
+    currentValue = 0;
+    valueVar = text;
+    scaledValue = displayValue = 0;
+    valueText = vwithUnit (text, parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : vgeneric()->VgetDSPUnit());
+    return vdispatchValue (false);
+}
+
+bool VControlBaseComponent::VupdateNetworkDSPValue (double value)
+{
+    if (! vtakesTextAndDoubles())
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Double type not supported other than Generic parameter");
+        return false;
+    }
+    if (value == (double) valueVar && forceValueSend == 0)
+        return true;
+
+    currentValue = controlTruncate (value);
+    valueVar = value;
+    scaledValue = displayValue = value;
+    valueText = vwithUnit (valueVar.toString(), parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : vgeneric()->VgetDSPUnit());
+    return vdispatchValue (false);
+}
+
+bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& bytes)
+{
+    if (forceValueSend == 0)
+        if (auto* held = valueVar.getBinaryData())
+            if (*held == bytes)
+                return true;
+
+    if (parameterDefinition == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
+        return false;
+    }
+    currentValue = 0;
+    valueVar = bytes;
+    scaledValue = displayValue = 0;
+    valueText = VUtility::VgetSpacedHexText (bytes);
+    return vdispatchValue (false);
+}
+
+void VControlBaseComponent::VsetValueFromVar (const juce::var& value)
+{
+    if (value == valueVar)
+        return;
+    vreadValueFromVar (value);
+}
+
+void VControlBaseComponent::VrefreshValueFromVar()
+{
+    vreadValueFromVar (valueVar);
+}
+
+void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
+{
+    if (parameterDefinition != nullptr)
+    {
+        valueVar = value;
+        vsetFromDefinition ((int) value);
+    }
+    else if (auto* third = vthirdParty())
+    {
+        valueVar = value;
+        currentValue = VParameterValueFormat::VtoInt32 (third->VconvertDSPValueToControlValue (maxValue, minValue, (int) value));
+        scaledValue = displayValue = third->VgetDSPValueAsDouble (currentValue);
+        valueText = vwithUnit (third->VgetDSPValueText (currentValue), third->VgetDSPUnit());
+    }
+    else if (auto* generic = vgeneric())
+    {
+        valueVar = value;
+        currentValue = generic->VconvertDSPValueToControlValue (maxValue, minValue, (int) value);
+        scaledValue = displayValue = generic->VgetDSPValueAsDouble (currentValue);
+        valueText = vwithUnit (generic->VgetDSPValueText (currentValue), generic->VgetDSPUnit());
+    }
+    vnotifyValueChanged();
+}
+
+//==============================================================================
+// Conversions
+
+juce::String VControlBaseComponent::VgetCurrentValueText()
+{
+    return valueText;
+}
+
+juce::StringArray VControlBaseComponent::VgetValueLabels()
+{
+    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceTexts() : juce::StringArray();
+}
+
+juce::Array<int> VControlBaseComponent::VgetValueLabelIDs() const
+{
+    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceIDs() : juce::Array<int>();
+}
+
+juce::String VControlBaseComponent::VgetValueText (int32_t rawValue)
+{
+    if (parameterDefinition != nullptr)
+    {
+        const auto& names = VgetDynamicDisplayNames();
+        if (VhasDynamicNames() && juce::isPositiveAndBelow (rawValue, names.size()) && names[rawValue].isNotEmpty())
+            return names[rawValue];
+        return parameterDefinition->VgetMappedString (rawValue) + parameterDefinition->VgetUnit();
+    }
+    if (auto* third = vthirdParty())
+        return third->VgetDSPValueText (rawValue);
+    if (auto* generic = vgeneric())
+        return generic->VgetDSPValueText (rawValue);
+    return {};
+}
+
+juce::String VControlBaseComponent::VgetOptionLabel (int32_t value)
+{
+    if (parameterDefinition != nullptr)
+        return VgetValueText (value);
+    if (auto* third = vthirdParty())
+        return third->VgetControlValueText (maxValue, minValue, value);
+    if (auto* generic = vgeneric())
+        return generic->VgetControlValueText (maxValue, minValue, value);
+    return {};
+}
+
+int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
+{
+    if (parameterDefinition != nullptr)
+        return VParameterValueFormat::VtoInt32 (
+            VParameterValueFormat::VroundHalfUp (displayed * (double) parameterDefinition->VgetPrecisionScale()));
+    if (auto* third = vthirdParty())
+        return VParameterValueFormat::VtoInt32 (
+            VParameterValueFormat::VscaleAndRound (displayed, third->VgetDSPDecimal()));
+    if (auto* generic = vgeneric())
+        return generic->VconvertDisplayValueToDSPValue (displayed);
+    return currentValue;
+}
+
+int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
+{
+    const auto raw = VconvertToRawValueUnclamped (displayed);
+    if (parameterDefinition != nullptr)
+        return (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue()) ? raw : currentValue;
+    if (vthirdParty() != nullptr || vgeneric() != nullptr)
+        return (minValue <= raw && raw <= maxValue) ? raw : currentValue;
+    return currentValue;
+}
+
+double VControlBaseComponent::VconvertToDisplayValue (int32_t rawValue)
+{
+    if (parameterDefinition != nullptr)
+        return parameterDefinition->VgetRoundedRealValue (rawValue);
+    if (auto* third = vthirdParty())
+        return third->VgetDSPValueAsDouble (rawValue);
+    if (auto* generic = vgeneric())
+        return generic->VgetDSPValueAsDouble (rawValue);
+    return 0;
+}
+
+double VControlBaseComponent::VconvertToControlDisplayValue (int32_t rawValue)
+{
+    if (parameterDefinition != nullptr)
+        return parameterDefinition->VgetRoundedRealValue (rawValue);
+    if (auto* third = vthirdParty())
+        return third->VconvertDSPValueToControlDisplayValue (maxValue, minValue, rawValue);
+    if (auto* generic = vgeneric())
+        return generic->VconvertDSPValueToControlDisplayValue (maxValue, minValue, rawValue);
+    return displayValue;
+}
+
+const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
+{
+    if (parameterDefinition != nullptr)
+    {
+        const auto raw = VconvertToRawValueUnclamped (displayed);
+        if (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue())
+            valueVar = raw;
+    }
+    else if (auto* third = vthirdParty())
+    {
+        valueVar = third->VconvertControlDisplayValueToDSPValue (maxValue, minValue, displayed);
+    }
+    else if (auto* generic = vgeneric())
+    {
+        valueVar = generic->VconvertControlDisplayValueToDSPValue (maxValue, minValue, displayed);
+    }
+    return valueVar;
+}
+
+//==============================================================================
+// Ranges
+
+int32_t VControlBaseComponent::VgetControlMinValue() const
+{
+    return parameterDefinition != nullptr ? juce::jmax (minValue, parameterDefinition->VgetMinimum()) : minValue;
+}
+
+int32_t VControlBaseComponent::VgetControlMaxValue() const
+{
+    return parameterDefinition != nullptr ? juce::jmin (maxValue, parameterDefinition->VgetMaximum()) : maxValue;
+}
+
+int32_t VControlBaseComponent::VgetControlStepValue() const
+{
+    if (parameterDefinition == nullptr)
+        return stepValue;
+    const auto step = parameterDefinition->VgetStep();
+    return (stepValue != notSetMaximum && stepValue > step) ? stepValue : step;
+}
+
+int32_t VControlBaseComponent::VgetParameterMinValue() const
+{
+    if (parameterDefinition != nullptr)
+        return parameterDefinition->VgetMinimum();
+    if (auto* third = vthirdParty())
+        return third->VgetDSPMin();
+    if (auto* generic = vgeneric())
+        return generic->VgetDSPMin();
+    return minValue;
+}
+
+int32_t VControlBaseComponent::VgetParameterMaxValue() const
+{
+    if (parameterDefinition != nullptr)
+        return parameterDefinition->VgetMaximum();
+    if (auto* third = vthirdParty())
+        return third->VgetDSPMax();
+    if (auto* generic = vgeneric())
+        return generic->VgetDSPMax();
+    return maxValue;
+}
+
+void VControlBaseComponent::VsetControlMinValue (int32_t value)
+{
+    minValue = parameterDefinition != nullptr ? juce::jmax (value, parameterDefinition->VgetMinimum()) : value;
+}
+
+void VControlBaseComponent::VsetControlMaxValue (int32_t value)
+{
+    maxValue = parameterDefinition != nullptr ? juce::jmin (value, parameterDefinition->VgetMaximum()) : value;
+}
+
+void VControlBaseComponent::VsetControlStepValue (int32_t value)
+{
+    if (parameterDefinition == nullptr)
+    {
+        stepValue = value;
+        return;
+    }
+    const auto step = parameterDefinition->VgetStep();
+    stepValue = (value != notSetMaximum && value > step) ? value : step;
+}
+
+//==============================================================================
+// Module binding (offline)
+
+void VControlBaseComponent::VattachDSPModuleObject (VDSPModuleComponent* module)
+{
+    if (controlType != dspControl)
+    {
+        moduleAttached = true;
+        VsendChangeMessage();
+        return;
+    }
+    if (module == nullptr)
+        module = rememberedModule;
+    if (module == dspModule)
+        return;
+    if (dspModule != nullptr)
+        VdetachDSPModuleObject();
+    if (module == nullptr)
+        return;
+
+    if (rememberedModule != module)
+        vforgetRememberedModule();
+    dspModule = rememberedModule = module;
+    module->VaddDestroyedListener (this);
+    module->VaddModuleComponentListener (this);
+}
+
+void VControlBaseComponent::VdetachDSPModuleObject()
+{
+    if (controlType != dspControl)
+    {
+        moduleAttached = false;
+        VsendChangeMessage();
+        return;
+    }
+    if (dspModule == nullptr)
+        return;
+    // The destroyed-listener stays registered while the module is remembered, so that
+    // re-binding never reaches a module deleted in the meantime.
+    dspModule->VremoveModuleComponentListener (this);
+    if (dspModule != rememberedModule)
+        dspModule->VremoveDestroyedListener (this);
+    dspModule = nullptr;
+}
+
+void VControlBaseComponent::vforgetRememberedModule()
+{
+    if (rememberedModule != nullptr && rememberedModule != dspModule)
+        rememberedModule->VremoveDestroyedListener (this);
+    rememberedModule = nullptr;
+}
+
+void VControlBaseComponent::VassignDSPModuleObject (VDSPModuleComponent* module)
+{
+    VreleaseDSPProxies();
+    onlineMode = 0;
+    VattachDSPModuleObject (module);
+    VcurrentValueUpdatedHandler (0, true);
+    VgenerateParameterDescription();
+    vnotifyOnlineState (true);
+}
+
+void VControlBaseComponent::VresetValueBinding()
+{
+    VdetachDSPModuleObject();
+    VreleaseDSPProxies();
+    VsetValueFromVar (juce::var (0));
+}
+
+void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool force)
+{
+    if (onlineMode != 0)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent::VcurrentValueUpdatedHandler: Received data update while NOT in offline mode!");
+        return;
+    }
+    if (controlType != dspControl)
+    {
+        VsetValueFromVar (juce::var (0));
+        return;
+    }
+    if (! force && parameterKeys.count (key) == 0)
+        return;
+
+    juce::var value;
+    auto* first = VgetFirstParameterID();
+    if (first != nullptr && dspModule != nullptr && dspModule->VgetCurrentValue (controlHashOf (*first), value))
+        VsetValueFromVar (value);
+    else
+        VUtility::VlogMessage (2, "VControlBaseComponent::VcurrentValueUpdatedHandler: Not able to obtain DSP value from module object");
+}
+
+void VControlBaseComponent::VcomponentDestroyed (VComponent* component)
+{
+    if (component == nullptr)
+        return;
+    if (component == dspModule)
+        dspModule = nullptr;
+    if (component == rememberedModule)
+        rememberedModule = nullptr;
+}
+
+//==============================================================================
+// Proxies (online)
+
+void VControlBaseComponent::VreleaseDSPProxies()
+{
+    const auto proxies = std::move (dspProxies);
+    dspProxies.clear();
+    for (auto* proxy : proxies)
+    {
+        proxy->removeChangeListener (this);
+        proxy->removeActionListener (this);
+        proxy->VremoveProxyUser();
+    }
+}
+
+bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure)
+{
+    // The user count is taken under the manager's lock: no release pass can delete
+    // the proxy between finding it and counting this control.
+    auto* proxy = parameter != nullptr ? VDSPProxyManager::VgetInstance()->VacquireDSPProxy (parameter->VgetDevicePhysicalID(), *parameter)
+                                       : nullptr;
+    if (proxy == nullptr)
+    {
+        VUtility::VlogMessage (1, failure);
+        return false;
+    }
+
+    proxy->addChangeListener (this);
+    proxy->addActionListener (this);
+    dspProxies.push_back (proxy);
+    VrefreshFromFirstProxy();
+
+    if (toAllDevices)
+    {
+        if (proxy->VisOnline())
+            ready = true;
+    }
+    else if (! alwaysOnline && ! (proxy->VisOnline() && proxy->VisValueValid()))
+    {
+        ready = false;
+    }
+    return true;
+}
+
+bool VControlBaseComponent::vfinishRemap (bool ready)
+{
+    proxiesReady = ready;
+    vnotifyOnlineState (ready && ! onlineDisabled);
+    return true;
+}
+
+bool VControlBaseComponent::vremapAllDSPProxy()
+{
+    VreleaseDSPProxies();
+    if (parameterIDs.empty())
+        return true;
+
+    bool ready = ! toAllDevices;
+    if (parameterDefinition != nullptr && parameterDefinition->VisNotCurrentValue())
+    {
+        proxiesReady = false;
+        vnotifyOnlineState (false);
+        return true;
+    }
+
+    for (size_t i = 0; i < parameterIDs.size(); ++i)
+        if (! vtakeProxy (parameterIDs[i].get(), ready, "VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy"))
+            return false;
+    return vfinishRemap (ready);
+}
+
+bool VControlBaseComponent::vremapAllDSPProxyToNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
+{
+    VreleaseDSPProxies();
+    if (parameterIDs.empty())
+        return true;
+
+    bool ready = ! toAllDevices;
+    if (parameterDefinition != nullptr && parameterDefinition->VisNotCurrentValue())
+    {
+        proxiesReady = false;
+        vnotifyOnlineState (false);
+        return true;
+    }
+
+    for (size_t i = 0; i < parameterIDs.size(); ++i)
+    {
+        auto* parameter = parameterIDs[i].get();
+        if (parameter == nullptr)
+        {
+            VUtility::VlogMessage (1, "VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Parameter");
+            return false;
+        }
+        if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter); generic != nullptr && keyAttributes != nullptr)
+            generic->VgetDeviceKeyAttributes().VcopyFrom (keyAttributes);
+        parameter->VsetDeviceID (deviceID);
+        parameter->VcomputeParameterKey();
+        if (! vtakeProxy (parameter, ready, "VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy"))
+            return false;
+    }
+    return vfinishRemap (ready);
+}
+
+void VControlBaseComponent::VgoOnlineWithProxies()
+{
+    VdetachDSPModuleObject();
+    VreleaseDSPProxies();
+    // Going online means following the proxies: a control left in offline mode would
+    // refuse every proxy change and send its values to no module.
+    onlineMode = 1;
+    vremapAllDSPProxy();
+    VgenerateParameterDescription();
+    vnotifyOnlineState (proxiesReady && ! onlineDisabled);
+}
+
+void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
+{
+    VdetachDSPModuleObject();
+    onlineMode = 1;
+    vremapAllDSPProxyToNewDevice (deviceID, keyAttributes);
+    VgenerateParameterDescription();
+    vnotifyOnlineState (proxiesReady && ! onlineDisabled);
+}
+
+void VControlBaseComponent::VrefreshFromFirstProxy()
+{
+    if (! dspProxies.empty())
+        changeListenerCallback (dspProxies.front());
+}
+
+void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (onlineMode == 0)
+    {
+        VUtility::VlogMessage (1, "VControlBaseComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
+        return;
+    }
+    auto* proxy = dynamic_cast<VDSPProxy*> (source);
+    if (proxy == nullptr)
+        return;
+
+    bool ready = alwaysOnline || (proxy->VisOnline() && proxy->VisValueValid());
+    bool settled = false;
+    if (toAllDevices)
+    {
+        ready = std::any_of (dspProxies.begin(), dspProxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
+    }
+    else if (! alwaysOnline && ready)
+    {
+        if (ready == proxiesReady)
+            settled = true;
+        else if (dspProxies.size() > 1)
+            ready = std::all_of (dspProxies.begin(), dspProxies.end(),
+                                 [] (VDSPProxy* p) { return p->VisOnline() && p->VisValueValid(); });
+    }
+
+    if (! settled && ready != proxiesReady)
+    {
+        proxiesReady = ready;
+        vnotifyOnlineState (ready && ! onlineDisabled);
+    }
+
+    // The proxy's processor threads write the value under its lock; the copy is
+    // taken under that lock and converted afterwards.
+    VsetValueFromVar (proxy->VgetProxyValue());
+}
+
+void VControlBaseComponent::VreadParameterValues()
+{
+    if (dspProxies.empty())
+        return;
+    bool mayRead = false;
+    if (controlType == thirdPartyControl)
+    {
+        auto* third = dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID());
+        mayRead = third != nullptr && third->VgetReadEnable();
+    }
+    else if (controlType == genericControl || controlType == luaDriverControl)
+    {
+        auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID());
+        mayRead = generic != nullptr && generic->VgetReadMsgID() != 0;
+    }
+    else
+    {
+        mayRead = dspProxies.front()->VisOnline();
+    }
+    if (mayRead)
+        dspProxies.front()->VreadProxyDSPValueFromNetwork();
+}
+
+void VControlBaseComponent::VenableProxyMeterReading (bool on)
+{
+    if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1 || dspProxies.empty())
+        return;
+    for (auto* proxy : dspProxies)
+    {
+        auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy);
+        if (firstParty == nullptr)
+            continue;
+        firstParty->VenableProxyMeterReading (on);
+        periodicReadRequested = on;
+    }
+}
+
+void VControlBaseComponent::VgetReadCommandText (juce::String& text)
+{
+    if (! dspProxies.empty())
+        dspProxies.front()->VobtainDSPReadCommandString (text);
+}
+
+void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
+{
+    if (! dspProxies.empty())
+    {
+        const juce::var value (valueVar);
+        dspProxies.front()->VobtainDSPWriteCommandString (value, text);
+    }
+}
+
+//==============================================================================
+// Listeners
+
+void VControlBaseComponent::VaddListener (VControlComponentListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VControlBaseComponent::VremoveListener (VControlComponentListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+void VControlBaseComponent::vnotifyOnlineState (bool usable)
+{
+    VUtility::VcallListenersNewestFirst (listeners, [this, usable] (VControlComponentListener& l) { l.VcontrolOnlineStateChanged (this, usable); });
+}
+
+void VControlBaseComponent::vnotifyValueChanged()
+{
+    VUtility::VcallListenersNewestFirst (listeners, [this] (VControlComponentListener& l) { l.VcontrolValueChanged (this); });
+}
+
+//==============================================================================
+// Accessors
+
+uint8_t VControlBaseComponent::VgetParameterChannelID() const
+{
+    return parameterIDs.empty() ? 0 : parameterIDs.front()->VgetChannelID();
+}
+
+juce::String VControlBaseComponent::VgetParameterModuleDefinitionName() const
+{
+    return parameterIDs.empty() ? juce::String() : parameterIDs.front()->VgetModuleDefinitionName();
+}
+
+int32_t VControlBaseComponent::VgetParameterDSPType() const
+{
+    auto* first = dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID());
+    return first != nullptr ? first->VgetDSPType() : 2;
+}
+
+int32_t VControlBaseComponent::VgetParameterProcessorType() const
+{
+    auto* first = dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID());
+    return first != nullptr ? first->VgetProcessorType() : 3;
+}
+
+juce::String VControlBaseComponent::VgetParameterPath() const
+{
+    auto* first = controlType == dspControl ? dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID()) : nullptr;
+    return first != nullptr ? first->VgetParameterPath() : juce::String();
+}
+
+VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
+{
+    if (controlType != dspControl || onlineMode != 0 || dspModule == nullptr)
+        return nullptr;
+    return dspModule->VgetProjectContainer();
+}
+
+juce::String VControlBaseComponent::VgetParameterUnit() const
+{
+    return parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : juce::String();
+}
+
+int32_t VControlBaseComponent::VgetParameterPrecision() const
+{
+    return parameterDefinition != nullptr ? parameterDefinition->VgetPrecision() : 0;
+}
+
+bool VControlBaseComponent::VisPeriodicReadEnabled() const
+{
+    if (controlType == thirdPartyControl)
+        if (auto* third = dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID()))
+            return third->VgetPeriodicRead();
+    if (controlType == genericControl)
+        if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID()))
+            return generic->VisPeriodicRead();
+    return false;
+}
+
+bool VControlBaseComponent::VisMiniControlType (int32_t type) const
+{
+    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
+    return dsp != nullptr && dsp->VgetMiniControlType() == type;
+}
+
+bool VControlBaseComponent::VisModuleTypeOne() const
+{
+    if (controlType == dspControl && parameterDefinition != nullptr)
+        return parameterDefinition->VgetModuleType() == 1;
+    return true;
+}
+
+bool VControlBaseComponent::VisValueTypeFour() const
+{
+    return controlType == dspControl && parameterDefinition != nullptr && parameterDefinition->VgetValueType() == 4;
+}
+
+bool VControlBaseComponent::VgetThirdToggle() const
+{
+    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
+    return dsp != nullptr ? dsp->VisThirdPartyToggle() : true;
+}
+
+bool VControlBaseComponent::VgetThirdIncrement() const
+{
+    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
+    return dsp != nullptr ? dsp->VisThirdPartyIncrement() : true;
+}
+
+int32_t VControlBaseComponent::VgetThirdType() const
+{
+    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
+    return dsp != nullptr ? dsp->VgetThirdPartyType() : 0;
+}

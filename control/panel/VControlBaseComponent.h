@@ -1,0 +1,394 @@
+#pragma once
+
+#include "compiler/modules/VModuleComponentListener.h"
+#include "model/connectivity/VDragableComponent.h"
+#include "model/object/VComponentDestroyedListener.h"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+class VControlComponentListener;
+class VDeviceGenericParameterID;
+class VDSP3rdPartyParameterID;
+class VDSPGenericParameterID;
+class VDSPModuleComponent;
+class VDSPParameterID;
+class VDSPPeloraParameterID;
+class VDSPProxy;
+class VGraphControlParameter;
+class VParameterDefinition;
+class VProjectContainer;
+
+/**
+    The model of every control-panel item that shows or changes a parameter (dials,
+    buttons, meters, LEDs, graphs, text boxes, preset buttons, the items of CAN, mini
+    and wall-controller panels).
+
+    It owns the identifiers of the parameters it is bound to (in load order), the
+    32-bit hashes of those identifiers, up to ten graph-curve records (one per graph
+    type 0 to 9), its own value range, presentation flags and one current value. The
+    control type names the kind of parameter: 1 DSP parameter of the maker's
+    processors, 2 third-party raw command, 3 generic protocol, 4 Lua driver, 5 the
+    processor platform.
+
+    Values: offline (`onlineMode` 0) the control is bound to a DSP module of the
+    design and its value lives in the module's current-value list, shared with every
+    control bound to the same parameter; online (mode 1) it holds one DSP proxy per
+    parameter, sends the user's changes to them and follows their change messages.
+    Its views register as `VControlComponentListener`s.
+
+    Owns its parameter identifiers and graph records; definitions, the DSP module,
+    proxies and listeners belong to others (proxies count their users; the module
+    tells the control before it is destroyed). Everything runs on the message thread;
+    a proxy's value is copied under the proxy's own lock. Failures are logged at level
+    1 and reported by a false result; nothing is shown to the user.
+*/
+class VControlBaseComponent : public VDragableComponent,
+                              public VComponentDestroyedListener,
+                              public VModuleComponentListener
+{
+public:
+    /** Control types (`controlType`). */
+    enum ControlType
+    {
+        dspControl = 1,
+        thirdPartyControl = 2,
+        genericControl = 3,
+        luaDriverControl = 4,
+        grenmoorControl = 5
+    };
+
+    /** Marks a maximum or a step as not set. */
+    static constexpr int32_t notSetMaximum = 2147483647;
+    /** Marks a minimum as not set (not -2147483648). */
+    static constexpr int32_t notSetMinimum = -2147483647;
+    /** The kind bits every control sets in the sizable flag word. */
+    static constexpr uint32_t controlFlags = 0xD8;
+    /** Number of graph-curve slots (graph types 0 to 9). */
+    static constexpr int numGraphSlots = 10;
+    /** `GRAPH_TYPE` of the loudspeaker graph (three curves in slots 0, 5 and 6). */
+    static constexpr int32_t loudspeakerGraphType = 100;
+
+    /** Passed as the first context of `VsaveXML`, asks for the parameter details
+        (effective range, unit, precision and value labels) of types 1 and 5. */
+    static void* VparameterDetailsContext() noexcept;
+
+    VControlBaseComponent();
+    /** Releases the proxies, detaches from the module and deletes the parameter IDs
+        and graph records. */
+    ~VControlBaseComponent() override;
+
+    //==============================================================================
+    // Model object (slots 1 to 6)
+
+    /** The defaults of every field, the expandable initialisation, the control flag
+        bits, width 60 and height 40. */
+    void VobjectInitialize() override;
+    /** Copies this control into a target control (settings, parameter IDs, graph
+        records); another class is refused with a log line. */
+    void VobjectClone (VBaseObject* target, bool deep) override;
+    /** The attributes, the parameter-ID and graph children, the graph on the element
+        itself, then the proxy remap. */
+    bool VloadXML (const juce::XmlElement& element) override;
+    bool VloadXMLAttribute (const juce::XmlElement& element) override;
+    /** "\n<COMPONENT", the attributes, ">", the parameter IDs (a to-all-devices
+        control only its first), the graph records and "\n</COMPONENT>". */
+    bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
+    /** The expandable attributes, then those of the control that differ from their
+        defaults (texts escaped); with the details context also the parameter details. */
+    bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
+
+    //==============================================================================
+    // Dynamic names (slots 32, 33)
+
+    /** Copies the dynamic names and, into another control, the own range. */
+    void VcloneDynamicDisplayNames (VBaseObject* target) override;
+    /** Clears the dynamic names, the own range and the fixed value. */
+    void VclearDynamicDisplayNames() override;
+
+    //==============================================================================
+    // Values and texts (slots 36 to 43)
+
+    virtual juce::String VgetCurrentValueText();
+    /** The definition's value labels; empty without a definition. */
+    virtual juce::StringArray VgetValueLabels();
+    virtual juce::String VgetOptionLabel (int32_t value);
+    virtual juce::String VgetValueText (int32_t rawValue);
+    /** Converts a displayed number into `valueVar` (types 1 and 5 only inside the
+        effective range) and returns it. */
+    virtual const juce::var& VconvertToVarValue (double displayed);
+    /** A displayed number as a raw value; `currentValue` when it leaves the range. */
+    virtual int32_t VconvertToRawValue (double displayed);
+    virtual int32_t VconvertToRawValueUnclamped (double displayed);
+    virtual double VconvertToDisplayValue (int32_t rawValue);
+
+    //==============================================================================
+    // Binding (slots 46 to 53)
+
+    /** Takes the first proxy's value as a proxy change would. */
+    virtual void VrefreshFromFirstProxy();
+    /** Asks the first proxy to read its value from the device, when it may. */
+    virtual void VreadParameterValues();
+    /** Binds to a DSP module (type 1; null re-binds the remembered one) or marks the
+        control attached (other types). */
+    virtual void VattachDSPModuleObject (VDSPModuleComponent* module);
+    virtual void VdetachDSPModuleObject();
+    /** Leaves every proxy and lowers its user count. */
+    virtual void VreleaseDSPProxies();
+    /** Takes one proxy per parameter ID and computes the online-ready state; false
+        (logged) when a proxy cannot be had, keeping those taken before. */
+    virtual bool vremapAllDSPProxy();
+    /** Points every parameter ID at the device (generic ones also take its key
+        attributes), then remaps as `vremapAllDSPProxy`. */
+    virtual bool vremapAllDSPProxyToNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes);
+    /** A value entering the control from a proxy or the module; the same value again
+        changes nothing and tells nobody. */
+    virtual void VsetValueFromVar (const juce::var& value);
+
+    //==============================================================================
+    // Value updates
+
+    /** A user's value leaves the control: snapped to the step, stored and, unless it
+        equals the current value (and `forceValueSend` is clear), sent to the proxies
+        or stored in the module's current-value list. False when the value cannot be
+        delivered (no module offline, an invalid mode). */
+    bool VupdateNetworkDSPValue (int32_t value);
+    /** Text value (types 1 and 5 with a definition, 3 and 4 with their parameter). */
+    bool VupdateNetworkDSPValue (const juce::String& text);
+    /** Double value (the same types as text). */
+    bool VupdateNetworkDSPValue (double value);
+    /** Byte value (types 1 and 5 with a definition); an identical block is true
+        without sending. */
+    bool VupdateNetworkDSPValue (const juce::MemoryBlock& bytes);
+
+    /** Enters offline edit mode bound to the module (null: the remembered one). */
+    void VassignDSPModuleObject (VDSPModuleComponent* module);
+    void VgoOnlineWithProxies();
+    void VgoOnlineOnNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes);
+    /** Detaches, releases the proxies and takes the integer 0. */
+    void VresetValueBinding();
+
+    /** The parameter cache of an ID (see the class comment of the binding); resets
+        the value from the definition's default. The definition for types 1 and 5. */
+    VParameterDefinition* vobtainDSPParameterCache (VDSPParameterID* parameter);
+    /** The cache of the first parameter ID; logged when there is none. */
+    void VupdateDSPParameterCache();
+    /** Types 2 and 3: an unset range takes the parameter's raw range, an unset step 1. */
+    void VinitControlRangeFromParameter();
+    /** Re-derives value, doubles and text from `valueVar` and tells the views. */
+    void VrefreshValueFromVar();
+
+    /** Switches the periodic (meter) reading of the proxies. */
+    void VenableProxyMeterReading (bool on);
+    /** The first proxy's read command text, or its write command text for `valueVar`. */
+    void VgetReadCommandText (juce::String& text);
+    void VgetWriteCommandText (juce::String& text);
+
+    //==============================================================================
+    // Ranges (raw units)
+
+    int32_t VgetControlMinValue() const;
+    int32_t VgetControlMaxValue() const;
+    int32_t VgetControlStepValue() const;
+    int32_t VgetParameterMinValue() const;
+    int32_t VgetParameterMaxValue() const;
+    void VsetControlMinValue (int32_t value);
+    void VsetControlMaxValue (int32_t value);
+    void VsetControlStepValue (int32_t value);
+    double VconvertToControlDisplayValue (int32_t rawValue);
+
+    //==============================================================================
+    // Parameter IDs
+
+    /** Rebuilds `parameterKeys` from the parameter IDs. */
+    void VrebuildParameterKeys();
+    /** Replaces the parameter IDs by one copy of the template per device of
+        `allDeviceIDs` (only for a to-all-devices control with devices). */
+    void VexpandToAllDevices (const VDSPPeloraParameterID& templateID);
+    /** Sets the target devices of a to-all-devices control and their DSP types (used
+        pairwise; a missing DSP type counts as 0 in the expansion). */
+    void VsetAllDevices (const juce::Array<uint64_t>& deviceIDs, const juce::Array<int32_t>& dspTypes);
+    /** Describes the one own-processor parameter of a type-1 control in a project, by
+        channel and aux, while the description is empty. */
+    void VgenerateParameterDescription();
+    /** The description of a parameter name at a channel and aux (255 = none): the
+        name alone, "Band a+1 name" for a per-band control, "In c+1 Out a+1 name"
+        when the aux is an index of the control, else "Ch c+1 name". */
+    static juce::String VdescribeParameter (const juce::String& name, uint8_t channel, uint8_t aux, bool auxIsIndex,
+                                            bool perBand);
+
+    //==============================================================================
+    // Listeners
+
+    void VaddListener (VControlComponentListener* listener);
+    void VremoveListener (VControlComponentListener* listener);
+
+    //==============================================================================
+    // Interfaces of the control
+
+    void VcurrentValueUpdatedHandler (uint32_t key, bool force) override;
+    void VcomponentDestroyed (VComponent* component) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // Accessors
+
+    int32_t VgetControlType() const noexcept               { return controlType; }
+    void VsetControlType (int32_t type) noexcept            { controlType = type; }
+    bool VisThirdPartyControl() const noexcept              { return controlType == thirdPartyControl; }
+    bool VisGenericControl() const noexcept                 { return controlType == genericControl; }
+    bool VisLuaDriverControl() const noexcept               { return controlType == luaDriverControl; }
+    bool VisOnline() const noexcept                         { return onlineMode == 1; }
+    int32_t VgetOnlineMode() const noexcept                 { return onlineMode; }
+    bool VisUsable() const noexcept                         { return onlineMode == 0 || (proxiesReady && ! onlineDisabled); }
+    bool VisControllable() const noexcept                   { return ! nonControllable; }
+    bool VisOperable() const noexcept                       { return ! nonControllable && ! moduleAttached; }
+    bool VisProxiesReady() const noexcept                   { return proxiesReady; }
+    bool VisModuleAttached() const noexcept                 { return moduleAttached; }
+    bool VhasParameters() const noexcept                    { return ! parameterIDs.empty(); }
+    int VgetNumParameterIDs() const noexcept                { return (int) parameterIDs.size(); }
+    VDSPParameterID* VgetFirstParameterID() const noexcept;
+    VDSPParameterID* VgetParameterID (int index) const noexcept;
+    const std::unordered_set<uint32_t>& VgetParameterKeys() const noexcept { return parameterKeys; }
+    /** The graph record of a type 0 to 9, or null. */
+    const VGraphControlParameter* VgetGraphControl (int type) const noexcept;
+    uint8_t VgetParameterChannelID() const;
+    juce::String VgetParameterModuleDefinitionName() const;
+    int32_t VgetParameterDSPType() const;
+    int32_t VgetParameterProcessorType() const;
+    juce::String VgetParameterPath() const;
+    /** Offline, the project that holds the bound module of a type-1 control; else null. */
+    VProjectContainer* VgetDSPModuleProjectContainer() const;
+    juce::String VgetParameterUnit() const;
+    int32_t VgetParameterPrecision() const;
+    bool VisPeriodicReadEnabled() const;
+    bool VisMiniControlType (int32_t type) const;
+    bool VisModuleTypeOne() const;
+    bool VisValueTypeFour() const;
+    bool VgetThirdToggle() const;
+    bool VgetThirdIncrement() const;
+    int32_t VgetThirdType() const;
+    /** The definition's choice numbers (value + 1), parallel to `VgetValueLabels`. */
+    juce::Array<int> VgetValueLabelIDs() const;
+    VParameterDefinition* VgetParameterDefinition() const noexcept { return parameterDefinition; }
+    VDSPModuleComponent* VgetDSPModule() const noexcept     { return dspModule; }
+    const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return dspProxies; }
+
+    bool VgetShowUnit() const noexcept                      { return showUnit; }
+    void VsetShowUnit (bool flag) noexcept                  { showUnit = flag; }
+    bool VgetModuleTypeOne() const noexcept                 { return moduleTypeOne; }
+    int32_t VgetCurrentValue() const noexcept               { return currentValue; }
+    double VgetScaledValue() const noexcept                 { return scaledValue; }
+    double VgetDisplayValue() const noexcept                { return displayValue; }
+    const juce::var& VgetValueVar() const noexcept          { return valueVar; }
+    const juce::String& VgetParameterDescription() const noexcept { return parameterDescription; }
+    void VsetParameterDescription (const juce::String& text) { parameterDescription = text; }
+    int32_t VgetFixedValue() const noexcept                 { return fixedValue; }
+    void VsetFixedValue (int32_t value) noexcept            { fixedValue = value; }
+    bool VgetUseAux() const noexcept                        { return useAux; }
+    void VsetOnlineDisabled (bool flag) noexcept            { onlineDisabled = flag; }
+    bool VisOnlineDisabled() const noexcept                 { return onlineDisabled; }
+    bool VisAlwaysOnline() const noexcept                   { return alwaysOnline; }
+    void VsetToAllDevices (bool flag) noexcept              { toAllDevices = flag; }
+    bool VisToAllDevices() const noexcept                   { return toAllDevices; }
+    const juce::Array<uint64_t>& VgetAllDeviceIDs() const noexcept { return allDeviceIDs; }
+    const juce::Array<int32_t>& VgetAllDSPTypes() const noexcept { return allDSPTypes; }
+    int32_t VgetMinValue() const noexcept                   { return minValue; }
+    int32_t VgetMaxValue() const noexcept                   { return maxValue; }
+    int32_t VgetStepValue() const noexcept                  { return stepValue; }
+    const juce::String& VgetControlDescription() const noexcept { return controlDescription; }
+    void VsetControlDescription (const juce::String& text)  { controlDescription = text; }
+    int32_t VgetNetDelay() const noexcept                   { return netDelay; }
+    void VsetNetDelay (int32_t delay) noexcept              { netDelay = delay; }
+    int32_t VgetForceValueSend() const noexcept             { return forceValueSend; }
+    void VsetForceValueSend (int32_t flag) noexcept         { forceValueSend = flag; }
+    bool VisPeriodicReadRequested() const noexcept          { return periodicReadRequested; }
+
+protected:
+    /** Sets the value mode as it stands (0 offline, 1 online; anything else is refused
+        by the sends). */
+    void vsetOnlineMode (int32_t mode) noexcept             { onlineMode = mode; }
+    /** Appends an owned parameter ID (key computed) and adds its hash. */
+    void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
+    /** Deletes every parameter ID and empties the key set. */
+    void vdeleteParameterIDs();
+    /** Tells every listener, the last registered first. */
+    void vnotifyOnlineState (bool usable);
+    void vnotifyValueChanged();
+
+private:
+    // Loading
+    bool vloadParameterChild (const juce::XmlElement& child, const juce::String& tag);
+    bool vloadGraphOnElement (const juce::XmlElement& element);
+    /** A new parameter ID of the class of the control type; null for another type. */
+    std::unique_ptr<VDSPParameterID> vcreateParameterIDForType() const;
+
+    // Writing
+    bool vwriteParameterDetails (juce::OutputStream& stream);
+
+    // Values
+    /** Stores an integer value the way the user's value is stored (step 3 of a send). */
+    void vstoreUserValue (int32_t value);
+    /** Sets value, doubles and text from a raw integer through the definition. */
+    void vsetFromDefinition (int32_t rawValue);
+    /** Sends `valueVar` to the proxies or stores it in the module (the mode dispatch);
+        the integer overload stores `currentValue` in the module. */
+    bool vdispatchValue (bool storeCurrentAsInteger);
+    juce::String vwithUnit (const juce::String& text, const juce::String& unit) const;
+    VDSP3rdPartyParameterID* vthirdParty() const noexcept;
+    VDSPGenericParameterID* vgeneric() const noexcept;
+    bool vtakesTextAndDoubles() const noexcept;
+    void vreadValueFromVar (const juce::var& value);
+
+    /** Forgets the remembered module and stops listening for its destruction. */
+    void vforgetRememberedModule();
+
+    // Proxies
+    bool vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure);
+    bool vfinishRemap (bool ready);
+
+    //==============================================================================
+    bool moduleTypeOne = false;
+    bool proxiesReady = true;
+    bool onlineDisabled = false;
+    int32_t controlType = dspControl;
+    int32_t onlineMode = 1;
+    bool periodicReadRequested = false;
+    std::vector<std::unique_ptr<VDSPParameterID>> parameterIDs;
+    std::unordered_set<uint32_t> parameterKeys;
+    std::array<std::unique_ptr<VGraphControlParameter>, numGraphSlots> graphControls;
+    bool showUnit = true;
+    int32_t maxValue = notSetMaximum;
+    int32_t minValue = notSetMinimum;
+    int32_t stepValue = notSetMaximum;
+    int32_t fixedValue = -1;
+    juce::String controlDescription;
+    bool nonControllable = false;
+    bool toAllDevices = false;
+    juce::Array<uint64_t> allDeviceIDs;
+    juce::Array<int32_t> allDSPTypes;
+    int32_t forceValueSend = 0;
+    VDSPModuleComponent* dspModule = nullptr;
+    juce::Array<VControlComponentListener*> listeners;
+    std::vector<VDSPProxy*> dspProxies;
+    int32_t currentValue = 0;
+    double scaledValue = 0;
+    double displayValue = 0;
+    juce::String valueText;
+    juce::var valueVar { -1 };
+    juce::String parameterDescription;
+    int32_t netDelay = -1;
+    VDSPModuleComponent* rememberedModule = nullptr;
+    bool moduleAttached = false;
+    bool useAux = false;
+    bool alwaysOnline = false;
+    VParameterDefinition* parameterDefinition = nullptr;
+    VDSP3rdPartyParameterID* thirdPartyDefinition = nullptr;
+    VDSPGenericParameterID* genericDefinition = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VControlBaseComponent)
+};

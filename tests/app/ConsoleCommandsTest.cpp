@@ -1,0 +1,535 @@
+// The main component's commands and menus, the project file commands, the views
+// and the shut-down request: the model is real, prompts and file choosers scripted.
+#include "app/VConsoleTestRig.h"
+#include "app/VProjectPanelStandIn.h"
+
+#include "core/VXmlEnvelope.h"
+#include "core/VLog.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/containers/VProjectContainer.h"
+#include "texts/VEditionTable.h"
+#include "texts/VTextTables.h"
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+#include <unistd.h>
+
+using namespace VConsoleTesting;
+
+namespace
+{
+class ConsoleCommands : public ConsoleRig
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleRig::SetUp();
+        makeNotFirstRun();
+        makeConsole();
+        console->setSize (800, 600);
+        commandManager.registerAllCommandsForTarget (console.get());
+        // No window has the focus in tests: the menus ask the Console directly.
+        commandManager.setFirstCommandTarget (console.get());
+        console->VsetCommandManager (&commandManager);
+    }
+
+    void TearDown() override
+    {
+        commandManager.setFirstCommandTarget (nullptr);
+        if (console != nullptr)
+            console->VsetCommandManager (nullptr);
+        ConsoleRig::TearDown();
+    }
+
+    juce::ApplicationCommandInfo info (int id)
+    {
+        juce::ApplicationCommandInfo result (id);
+        console->getCommandInfo (id, result);
+        return result;
+    }
+    bool enabled (int id) { return (info (id).flags & juce::ApplicationCommandInfo::isDisabled) == 0; }
+    bool ticked (int id)  { return (info (id).flags & juce::ApplicationCommandInfo::isTicked) != 0; }
+
+    /** Every item of a menu and its sub-menus, depth first. */
+    static std::vector<juce::PopupMenu::Item> items (const juce::PopupMenu& menu)
+    {
+        std::vector<juce::PopupMenu::Item> all;
+        for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+            all.push_back (it.getItem());
+        return all;
+    }
+
+    juce::File projectFile (const juce::String& name) const
+    {
+        return VAppDataFolder::VgetDataFolder().getChildFile (name);
+    }
+
+    /** New project saved as `file` through the scripted chooser, then closed. */
+    void writeProjectFile (const juce::File& file)
+    {
+        ASSERT_TRUE (console->VnewEmptyProject());
+        prompts.service.VqueueFileAnswer (file);
+        ASSERT_TRUE (console->VsaveProjectAs());
+        ASSERT_TRUE (console->VcloseProject());
+    }
+
+    /** Sets one header attribute of a written file. */
+    static void setHeader (const juce::File& file, const juce::String& attribute, const juce::String& value)
+    {
+        auto text = file.loadFileAsString();
+        const int start = text.indexOf (attribute + "=\"");
+        ASSERT_GE (start, 0) << attribute;
+        const int valueStart = start + attribute.length() + 2;
+        const int end = text.indexOfChar (valueStart, '"');
+        text = text.substring (0, valueStart) + value + text.substring (end);
+        ASSERT_TRUE (file.replaceWithText (text));
+    }
+
+    juce::String lastPromptText() const
+    {
+        return prompts.service.prompts.empty() ? juce::String() : prompts.service.prompts.back().text;
+    }
+
+    juce::ApplicationCommandManager commandManager;
+};
+
+juce::String message (int number) { return VUtility::VgetMessageText (number); }
+} // namespace
+
+//==============================================================================
+TEST_F (ConsoleCommands, CommandTableListsFiftyCommandsInOrderAndPerformsOnlyThose)
+{
+    juce::Array<juce::CommandID> ids;
+    console->getAllCommands (ids);
+    ASSERT_EQ (ids.size(), 50);
+    EXPECT_EQ (ids[0], 0x2000);
+    EXPECT_EQ (ids[2], 0x2002);
+    EXPECT_EQ (ids[11], 0x200B);
+    EXPECT_EQ (ids[12], 0x2021);
+    EXPECT_EQ (ids[16], 0x2040);
+    EXPECT_EQ (ids[49], 0x2144);
+
+    EXPECT_EQ (info (0x2022).shortName, "Save a Project as..");
+    EXPECT_EQ (info (0x2022).description, "Save Project File As");
+    EXPECT_EQ (info (0x2061).description, "Boreline USB firmware diagnostic");
+    EXPECT_EQ (info (0x206A).description, "Tovil Amp recovery");
+    EXPECT_EQ (info (0x2130).categoryName, "Abort");
+
+    juce::ApplicationCommandInfo untouched (0x2024);
+    console->getCommandInfo (0x2024, untouched);
+    EXPECT_TRUE (untouched.shortName.isEmpty());
+
+    EXPECT_FALSE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2024)));
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2056)));
+}
+
+TEST_F (ConsoleCommands, EnableAndTickStatesFollowTheProjectAndTheView)
+{
+    struct Row { int id; bool withoutProject; bool withProject; };
+    const Row rows[] = {
+        { 0x2000, true, true },   { 0x2021, false, true }, { 0x2023, false, true },
+        { 0x2050, false, true },  { 0x2055, false, true }, { 0x2056, false, false },
+        { 0x2060, true, false },  { 0x206D, true, false }, { 0x206E, true, false },
+        { 0x2071, false, true },  { 0x2120, true, true },  { 0x2144, true, true },
+    };
+    for (auto& row : rows)
+        EXPECT_EQ (enabled (row.id), row.withoutProject) << std::hex << row.id;
+    EXPECT_TRUE (ticked (0x206F));
+    EXPECT_TRUE (enabled (0x2110));
+
+    ASSERT_TRUE (console->VnewEmptyProject());
+    for (auto& row : rows)
+        EXPECT_EQ (enabled (row.id), row.withProject) << std::hex << row.id;
+    EXPECT_TRUE (ticked (0x2071));
+    EXPECT_FALSE (ticked (0x206F));
+    EXPECT_FALSE (enabled (0x2110)); // the Lua editor only from the network view
+}
+
+TEST_F (ConsoleCommands, MenusFollowTheProject)
+{
+    EXPECT_EQ (console->getMenuBarNames(),
+               juce::StringArray ({ "File", "Settings", "View", "Project", "Device Management", "Lua Editor",
+                                    "Troubleshooting", "About", "Help" }));
+
+    for (auto& item : items (console->getMenuForIndex (3, {})))
+        if (item.itemID != 0)
+            EXPECT_FALSE (item.isEnabled) << item.text;
+    EXPECT_GT (items (console->getMenuForIndex (4, {})).size(), 2u);
+    EXPECT_EQ (items (console->getMenuForIndex (5, {})).front().itemID, 0x2110);
+
+    ASSERT_TRUE (console->VnewEmptyProject());
+    for (int menu : { 4, 5 })
+    {
+        const auto entries = items (console->getMenuForIndex (menu, {}));
+        ASSERT_EQ (entries.size(), 1u);
+        EXPECT_EQ (entries[0].itemID, 0x2060);
+        EXPECT_EQ (entries[0].text, VUtility::VgetCaptionText (683));
+        EXPECT_FALSE (entries[0].isEnabled);
+    }
+    for (auto& item : items (console->getMenuForIndex (3, {})))
+        if (item.itemID != 0)
+            EXPECT_TRUE (item.isEnabled) << item.text;
+}
+
+TEST_F (ConsoleCommands, RecentFilesSubMenuSkipsMissingFilesAndKeepsTheNumbering)
+{
+    const auto kept = projectFile ("Kept.pjxml");
+    ASSERT_TRUE (kept.replaceWithText ("x"));
+    auto& recent = VSystemSettings::get().recentFiles;
+    recent.clear();
+    recent.add (projectFile ("Gone.pjxml").getFullPathName());
+    recent.add (kept.getFullPathName());
+    recent.add (VAppDataFolder::VgetDataFolder().getFullPathName());
+
+    std::vector<juce::PopupMenu::Item> recentItems;
+    for (auto& item : items (console->getMenuForIndex (0, {})))
+        if (item.itemID >= 0x2002 && item.itemID <= 0x200B)
+            recentItems.push_back (item);
+    ASSERT_EQ (recentItems.size(), 1u);
+    EXPECT_EQ (recentItems[0].itemID, 0x2003);
+    EXPECT_EQ (recentItems[0].text, kept.getFullPathName());
+}
+
+//==============================================================================
+TEST_F (ConsoleCommands, NewSaveAsCloseAndOpenShowTheProjectUnderItsName)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    auto* panel = dynamic_cast<VProjectPanelStandIn*> (console->VgetProjectPanel());
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->VgetTitle(), "New Project");
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (console->VgetViewMode(), Console::projectViewMode);
+    EXPECT_EQ (console->VgetProject()->VgetProjectType(), 1);
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+    EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (250, 0, 300, 600));
+
+    const auto file = projectFile ("Hall A.pjxml");
+    prompts.service.VqueueFileAnswer (file);
+    const auto idBefore = console->VgetProject()->VgetProjectID();
+    juce::Thread::sleep (2); // the identifier is the time in milliseconds
+    ASSERT_TRUE (console->VsaveProjectAs());
+    EXPECT_EQ (panel->VgetTitle(), "Hall A");
+    EXPECT_NE (console->VgetProject()->VgetProjectID(), idBefore);
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+    EXPECT_EQ (VSystemSettings::get().recentFiles[0], file.getFullPathName());
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 4);
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("PROJECT_TYPE=\"1\""));
+    EXPECT_TRUE (text.contains ("PROJECT_ID=\"" + console->VgetProject()->VgetProjectID() + "\""));
+
+    ASSERT_TRUE (console->VcloseProject());
+    EXPECT_EQ (console->VgetProject(), nullptr);
+    EXPECT_EQ (console->VgetProjectPanel(), nullptr);
+    EXPECT_EQ (console->VgetViewMode(), Console::networkViewMode);
+
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (console->VopenProject());
+    ASSERT_NE (console->VgetProject(), nullptr);
+    EXPECT_EQ (console->VgetProject()->VgetName(), "Hall A");
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+    EXPECT_EQ (dynamic_cast<VProjectPanelStandIn*> (console->VgetProjectPanel())->VgetTitle(), "Hall A");
+    EXPECT_EQ (console->VgetViewMode(), Console::projectViewMode);
+    EXPECT_TRUE (prompts.service.prompts.size() == 2u); // the two file choosers only
+}
+
+TEST_F (ConsoleCommands, ClosingAModifiedProjectAsksAndCancelKeepsIt)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    prompts.service.VqueueAlertAnswer (2); // Cancel
+    EXPECT_FALSE (console->VcloseProject());
+    EXPECT_EQ (lastPromptText(), message (16));
+    EXPECT_NE (console->VgetProject(), nullptr);
+
+    // The shut-down request asks the same and refuses on Cancel.
+    prompts.service.VqueueAlertAnswer (2);
+    EXPECT_FALSE (console->VrequestShutdown());
+    EXPECT_NE (console->VgetProject(), nullptr);
+
+    // "Yes" saves through Save As; cancelling its chooser keeps the project open.
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueFileAnswer (juce::File());
+    EXPECT_FALSE (console->VcloseProject());
+    EXPECT_NE (console->VgetProject(), nullptr);
+
+    prompts.service.VqueueAlertAnswer (1); // No: closed unsaved
+    EXPECT_TRUE (console->VcloseProject());
+    EXPECT_EQ (console->VgetProject(), nullptr);
+
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (console->VcloseProject());
+    EXPECT_EQ (lastPromptText(), message (4));
+}
+
+TEST_F (ConsoleCommands, OpeningChecksTheHeaderEditionAndVersion)
+{
+    const auto file = projectFile ("Checked.pjxml");
+    writeProjectFile (file);
+    const auto original = file.loadFileAsString();
+
+    struct Case { const char* attribute; const char* value; int expectedMessage; };
+    const Case refusals[] = {
+        { "XML_CONSOLE_APP", "OtherConsole", 78 },
+        { "XML_TYPE", "5", 2 },
+        { "XML_OEM_ID", "3", 240 },
+    };
+    for (auto& c : refusals)
+    {
+        ASSERT_TRUE (file.replaceWithText (original));
+        setHeader (file, c.attribute, c.value);
+        prompts.service.VqueueAlertAnswer (0);
+        EXPECT_FALSE (console->VopenProjectFile (file.getFullPathName())) << c.attribute;
+        EXPECT_TRUE (lastPromptText().startsWith (message (c.expectedMessage))) << c.attribute;
+        EXPECT_EQ (console->VgetProject(), nullptr);
+    }
+    EXPECT_EQ (lastPromptText(), message (240));
+    EXPECT_EQ (prompts.service.prompts[prompts.service.prompts.size() - 3].text, message (78) + "OtherConsole");
+
+    // A file of this version leaves no copy; an older one an identical copy.
+    for (auto edition : { "0", "7" })
+    {
+        ASSERT_TRUE (file.replaceWithText (original));
+        setHeader (file, "XML_OEM_ID", edition);
+        ASSERT_TRUE (console->VopenProjectFile (file.getFullPathName()));
+        prompts.service.VqueueAlertAnswer (1);
+        ASSERT_TRUE (console->VcloseProject() || console->VgetProject() == nullptr);
+    }
+    EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Checked.pjxml_*").size(), 0);
+
+    ASSERT_TRUE (file.replaceWithText (original));
+    setHeader (file, "XML_APP_VERSION", "4.8.0.0");
+    const auto older = file.loadFileAsString();
+    ASSERT_TRUE (console->VopenProjectFile (file.getFullPathName()));
+    const auto copy = file.getSiblingFile ("Checked.pjxml_4.8.0.0");
+    ASSERT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (copy.loadFileAsString(), older);
+
+    // A version text that would name another folder gets no copy; the file still opens.
+    prompts.service.VqueueAlertAnswer (1);
+    console->VcloseProject();
+    ASSERT_TRUE (file.replaceWithText (original));
+    setHeader (file, "XML_APP_VERSION", "../../escaped");
+    EXPECT_TRUE (console->VopenProjectFile (file.getFullPathName()));
+    EXPECT_FALSE (file.getParentDirectory().getParentDirectory().getChildFile ("escaped").exists());
+}
+
+TEST_F (ConsoleCommands, PasswordProtectedProjectOpensOnlyWithItsPassword)
+{
+    const auto file = projectFile ("Locked.pjxml");
+    ASSERT_TRUE (console->VnewEmptyProject());
+    console->VgetProject()->VsetProjectKey (juce::String (juce::String ("opensesame").hashCode64()));
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (console->VsaveProjectAs());
+    ASSERT_TRUE (console->VcloseProject());
+
+    prompts.service.VqueueTextAnswer (true, "wrong");
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (console->VopenProjectFile (file.getFullPathName()));
+    EXPECT_EQ (lastPromptText(), message (47));
+    EXPECT_EQ (console->VgetProject(), nullptr);
+
+    prompts.service.VqueueTextAnswer (false);
+    EXPECT_FALSE (console->VopenProjectFile (file.getFullPathName()));
+    EXPECT_EQ (console->VgetProject(), nullptr);
+
+    prompts.service.VqueueTextAnswer (true, "opensesame");
+    EXPECT_TRUE (console->VopenProjectFile (file.getFullPathName()));
+    EXPECT_NE (console->VgetProject(), nullptr);
+}
+
+TEST_F (ConsoleCommands, RenamedFileRenamesTheProjectAndMarksItModified)
+{
+    const auto file = projectFile ("First.pjxml");
+    writeProjectFile (file);
+    const auto renamed = projectFile ("Second.pjxml");
+    ASSERT_TRUE (file.moveFileTo (renamed));
+
+    ASSERT_TRUE (console->VopenProjectFile (renamed.getFullPathName()));
+    EXPECT_EQ (console->VgetProject()->VgetName(), "Second");
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+
+    // Save goes to the opened path without a chooser.
+    EXPECT_TRUE (console->VsaveProject());
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+    EXPECT_TRUE (renamed.loadFileAsString().contains ("Second"));
+}
+
+TEST_F (ConsoleCommands, MissingOrFolderPathsOpenNothingSilently)
+{
+    EXPECT_FALSE (console->VopenProjectFile ({}));
+    EXPECT_FALSE (console->VopenProjectFile (projectFile ("none.pjxml").getFullPathName()));
+    EXPECT_FALSE (console->VopenProjectFile (VAppDataFolder::VgetDataFolder().getFullPathName()));
+    EXPECT_TRUE (prompts.service.prompts.empty());
+}
+
+//==============================================================================
+TEST_F (ConsoleCommands, HelpOpensAnExistingFileAndWarnsAboutAMissingOne)
+{
+    prompts.service.VqueueAlertAnswer (0);
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2140));
+    EXPECT_EQ (lastPromptText(), message (353));
+    EXPECT_TRUE (openedUrls.isEmpty());
+
+    const auto name = VUtility::VgetHelpFileName (VSystemSettings::get().language, true);
+    ASSERT_TRUE (name.isNotEmpty());
+    const auto help = VSystemSettings::get().VgetHelpFolder().getChildFile (name);
+    ASSERT_TRUE (help.getParentDirectory().createDirectory());
+    ASSERT_TRUE (help.replaceWithText ("help"));
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2142));
+    ASSERT_EQ (openedUrls.size(), 1);
+    EXPECT_EQ (openedUrls[0], "file://" + help.getFullPathName().replace (" ", "%20"));
+}
+
+TEST_F (ConsoleCommands, ExitQuitsThroughStep3OnlyWhenNoStepIsPending)
+{
+    // The constructor left step 1 pending.
+    VSystemSettings::get().displayStartup = false;
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2025));
+    EXPECT_EQ (console->VgetPendingStep(), Console::step1);
+
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+    timerDelays.clear();
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2025));
+    EXPECT_EQ (console->VgetPendingStep(), Console::quitStep);
+    EXPECT_EQ (timerDelays, std::vector<int> { 50 });
+}
+
+//==============================================================================
+TEST_F (ConsoleCommands, AfterStartUpTheNetworkViewFillsTheWindowAndButtonsSwitchViews)
+{
+    VSystemSettings::get().displayStartup = false;
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+    console->setSize (700, 500);
+
+    auto* network = console->VgetNetworkViewPanel();
+    ASSERT_NE (network, nullptr);
+    EXPECT_TRUE (network->isVisible());
+    EXPECT_EQ (network->getBounds(), juce::Rectangle<int> (0, 0, 700, 500));
+
+    auto* networkButton = console->VgetViewButton (Console::networkViewMode);
+    auto* danteButton = console->VgetViewButton (Console::danteViewMode);
+    auto* projectButton = console->VgetViewButton (Console::projectViewMode);
+    EXPECT_EQ (danteButton->getBounds(), juce::Rectangle<int> (619, 1, 80, 22));
+    EXPECT_EQ (networkButton->getBounds(), juce::Rectangle<int> (539, 1, 80, 22));
+    EXPECT_EQ (projectButton->getBounds(), juce::Rectangle<int> (459, 1, 80, 22));
+    EXPECT_EQ (console->VgetStatusLabel()->getBounds(), juce::Rectangle<int> (239, 1, 200, 22));
+    EXPECT_FALSE (projectButton->isVisible());
+    EXPECT_FALSE (console->VgetStatusLabel()->isVisible());
+
+    ASSERT_TRUE (console->VnewEmptyProject());
+    EXPECT_TRUE (projectButton->isVisible());
+    EXPECT_FALSE (network->isVisible());
+    EXPECT_EQ (projectButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xff808080));
+    EXPECT_EQ (networkButton->findColour (juce::TextButton::buttonColourId), juce::Colour (0xffd3d3d3));
+
+    networkButton->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (console->VgetViewMode(), Console::networkViewMode);
+    EXPECT_TRUE (network->isVisible());
+    EXPECT_FALSE (console->VgetProjectPanel()->isVisible());
+
+    prompts.service.VqueueAlertAnswer (1);
+    ASSERT_TRUE (console->VcloseProject());
+    EXPECT_FALSE (projectButton->isVisible());
+}
+
+//==============================================================================
+namespace
+{
+/** A UDP port held without SO_REUSEADDR, so no other socket can bind it. */
+struct HeldUdpPort
+{
+    HeldUdpPort()
+    {
+        fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_ANY);
+        address.sin_port = 0;
+        if (fd >= 0 && ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0)
+        {
+            socklen_t length = sizeof (address);
+            ::getsockname (fd, (sockaddr*) &address, &length);
+            port = ntohs (address.sin_port);
+        }
+    }
+    ~HeldUdpPort() { if (fd >= 0) ::close (fd); }
+    int fd = -1;
+    int port = 0;
+};
+} // namespace
+
+TEST_F (ConsoleRig, Step2StartsTheFirstLineServiceWithItsManagersAndWarnsAboutAHeldPort)
+{
+    HeldUdpPort held;
+    ASSERT_GT (held.port, 0);
+    VMarwenService blocked { loopbackMarwenOptions (held.port, sink.port()) };
+    VSystemSettings::get().VsetLogToFile (true);
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    console = std::make_unique<Console> (options().withMarwenService (&blocked));
+    prompts.service.VqueueAlertAnswer (0);
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text,
+               VUtility::VgetMessageText (116) + "    " + juce::String (held.port) + "\n" + VUtility::VgetMessageText (117));
+    EXPECT_TRUE (VUtility::VgetLogFile().loadFileAsString().contains (
+        "VUDPServer->VUDPServer: Cannot create datagram and bind to port " + juce::String (held.port) + ". Abort!"));
+    // The managers are in place: the physical devices follow the proxy managers.
+    EXPECT_NE (VMarwenDeviceProxyManager::VfindInstance(), nullptr);
+    EXPECT_NE (VPhysicalDeviceManager::VfindInstance(), nullptr);
+
+    console.reset();
+    EXPECT_EQ (VMarwenDeviceProxyManager::VfindInstance(), nullptr);
+    EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
+}
+
+TEST_F (ConsoleRig, Step2BindsTheFirstLineServiceAndTheDestructorReleasesIt)
+{
+    startedConsole();
+    ASSERT_TRUE (console->VhasRunStep2());
+    EXPECT_TRUE (prompts.service.prompts.empty());
+    EXPECT_GT (marwenService.VgetUDPServerPort(), 0);
+    console.reset();
+    EXPECT_EQ (marwenService.VgetUDPServerPort(), 0);
+}
+
+TEST_F (ConsoleRig, OfflineStartBindsNothingButBuildsTheNetworkView)
+{
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    adapters.clear();
+    makeConsole();
+    prompts.service.VqueueAlertAnswer (0); // yes, offline
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+    EXPECT_EQ (marwenService.VgetUDPServerPort(), 0);
+    EXPECT_EQ (borelineService.VgetServerPort (0), 0);
+    EXPECT_NE (console->VgetNetworkViewPanel(), nullptr);
+    EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
+}
+
+TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    prompts.service.VqueueAlertAnswer (1); // Cancel
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2055)));
+    EXPECT_EQ (lastPromptText(), message (10));
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+
+    const auto file = projectFile ("Exported.pjxml");
+    prompts.service.VqueueAlertAnswer (0); // Yes: Save As
+    prompts.service.VqueueFileAnswer (file);
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
+    EXPECT_TRUE (file.existsAsFile());
+    EXPECT_FALSE (console->VgetProject()->VisModified());
+}

@@ -1,0 +1,695 @@
+#include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "compiler/modules/VDSPValue.h"
+#include "compiler/modules/VModulePreset.h"
+#include "control/panel/VControlBaseComponent.h"
+#include "control/panel/VControlComponentListener.h"
+#include "devices/VDSPPeloraProxy.h"
+#include "devices/VDSPProxy.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VProxyProcessorPool.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+#include "model/containers/VProjectContainer.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "model/params/VGraphControlParameter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+/** A control whose protected seams a test reaches. */
+class VPanelTestControl : public VControlBaseComponent
+{
+public:
+    using VControlBaseComponent::vappendParameterID;
+    using VControlBaseComponent::vsetOnlineMode;
+};
+
+namespace
+{
+constexpr int32_t panelGainModuleType = 66301;
+
+/** A parameter kind no proxy can be made for. */
+class VForeignParameterID : public VDSPParameterID
+{
+};
+
+/** Records what a control tells its views. */
+struct VRecordingControlListener : public VControlComponentListener
+{
+    void VcontrolOnlineStateChanged (VControlBaseComponent*, bool usable) override { states.add (usable); }
+    void VcontrolValueChanged (VControlBaseComponent*) override { ++valueChanges; }
+
+    juce::Array<bool> states;
+    int valueChanges = 0;
+};
+
+/** A `DSP_CONTROL` child naming a parameter of the test module on device 77. */
+juce::String dspChild (int parameter, int channel = 0, int aux = 0, const juce::String& module = "PanelGain")
+{
+    return "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"" + module + "\" MID=\"3\" DEVICE_PHYSICAL_ID=\"77\" MT=\"3\" C=\""
+         + juce::String (channel) + "\" A=\"" + juce::String (aux) + "\" P=\"" + juce::String (parameter) + "\"/>";
+}
+} // namespace
+
+/**
+    A fresh data folder, the log captured and a DSP module definition "PanelGain" in
+    the library: parameter 1 Gain (per channel, 0 to 100 in steps of 5, default 20,
+    unit "dB"), parameter 2 Level (per channel, 0 to 100 with one decimal), parameter
+    3 Meter (module type 1, `NON_CURRENT_VALUE_PARAM`) and parameter 4 Mode (value
+    labels, one of which holds characters XML reserves).
+*/
+class VControlBaseComponentTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        log = std::make_unique<VLogCapture> (4);
+        manager().VclearAllLibraries();
+        auto element = juce::parseXML (
+            "<DEFINITION ID=\"66301\" NAME=\"PanelGain\"><IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>"
+            "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"20\" D_MIN=\"0\" D_MAX=\"100\" D_STEP=\"5\" UNIT=\"dB\"/>"
+            "<DSP_PARAMETER ID=\"2\" NAME=\"Level\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\" D_MIN=\"0\" D_MAX=\"100\" D_STEP=\"1\" PRECISION=\"1\"/>"
+            "<DSP_PARAMETER ID=\"3\" NAME=\"Meter\" MODTYPE=\"1\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\" NON_CURRENT_VALUE_PARAM=\"TRUE\"/>"
+            "<DSP_PARAMETER ID=\"4\" NAME=\"Mode\" MODTYPE=\"3\" DUPLICATE_POLICY=\"MODULE\" DEFAULT=\"0\" D_MIN=\"0\" D_MAX=\"1\" D_STEP=\"0\""
+            " MAP_STR=\"TRUE\" STR_0=\"a&lt;b\" STR_1=\"&quot;x&quot;\"/>"
+            "</DEFINITION>");
+        ASSERT_NE (element, nullptr);
+        auto definition = std::make_unique<VDSPModuleDefinition>();
+        ASSERT_EQ (definition->VloadXML (element.get()), panelGainModuleType);
+        ASSERT_TRUE (manager().VgetLibrary (VDefinitionLibraryManager::dspLibrary).vaddDefinition (std::move (definition)));
+    }
+
+    void TearDown() override
+    {
+        controls.clear();
+        modules.clear();
+        VProxyProcessorPool::VdeleteInstance(); // waits for the proxies' running writes
+        VDSPProxyManager::VdeleteInstance();
+        manager().VclearAllLibraries();
+        log.reset();
+        VTempDataFolder::TearDown();
+    }
+
+    static VDefinitionLibraryManager& manager() { return VDefinitionLibraryManager::VgetInstance(); }
+
+    /** A control loaded from a `COMPONENT` element with these attributes and children. */
+    VPanelTestControl* load (const juce::String& attributes, const juce::String& children = {}, bool expectLoaded = true)
+    {
+        auto element = juce::parseXML ("<COMPONENT " + attributes + ">" + children + "</COMPONENT>");
+        EXPECT_NE (element, nullptr) << attributes;
+        auto* control = controls.add (new VPanelTestControl());
+        control->VobjectInitialize();
+        EXPECT_EQ (control->VloadXML (*element), expectLoaded) << attributes << children;
+        return control;
+    }
+
+    /** The module placed in a design: two channels, its current values built. */
+    VDSPModuleComponent* makeModule()
+    {
+        auto* module = modules.add (new VDSPModuleComponent());
+        module->VsetObjectTypeID (panelGainModuleType);
+        module->VobjectInitialize();
+        module->VsetInputGroupCount (2);
+        module->vreGenerateCurrentValueList (true, false, 0, 0);
+        EXPECT_NE (module->VgetCurrentValueList(), nullptr);
+        return module;
+    }
+
+    /** The attributes a control writes after those of its expandable part. */
+    static juce::String controlAttributes (VControlBaseComponent& control, void* context = nullptr)
+    {
+        juce::MemoryOutputStream all, base;
+        EXPECT_TRUE (control.VsaveXMLAttribute (all, context, nullptr));
+        EXPECT_TRUE (control.VExpandableComponent::VsaveXMLAttribute (base, nullptr, nullptr));
+        EXPECT_TRUE (all.toString().startsWith (base.toString()));
+        return all.toString().substring (base.toString().length());
+    }
+
+    static juce::String save (VControlBaseComponent& control)
+    {
+        juce::MemoryOutputStream out;
+        EXPECT_TRUE (control.VsaveXML (out, 0, nullptr, nullptr));
+        return out.toString();
+    }
+
+    static VDSPProxy* proxyOf (VControlBaseComponent& control, int index = 0)
+    {
+        const auto& proxies = control.VgetDSPProxies();
+        return juce::isPositiveAndBelow (index, (int) proxies.size()) ? proxies[(size_t) index] : nullptr;
+    }
+
+    /** The value the proxy was last asked to write, or -999 without a write. */
+    static int lastWrite (VDSPProxy* proxy)
+    {
+        return proxy != nullptr && proxy->VgetWriteRequestCount() > 0 ? (int) proxy->VgetLastWrittenValue() : -999;
+    }
+
+    std::unique_ptr<VLogCapture> log;
+    juce::OwnedArray<VPanelTestControl> controls;
+    juce::OwnedArray<VDSPModuleComponent> modules;
+};
+
+//==============================================================================
+// XML
+
+TEST_F (VControlBaseComponentTest, ElementWithoutFlagsLoadsDefaultsAndSavesNoControlAttribute)
+{
+    auto* control = load ("");
+    EXPECT_EQ (control->VgetControlType(), VControlBaseComponent::dspControl);
+    EXPECT_TRUE (control->VgetShowUnit());
+    EXPECT_EQ (control->VgetMaxValue(), VControlBaseComponent::notSetMaximum);
+    EXPECT_EQ (control->VgetMinValue(), VControlBaseComponent::notSetMinimum);
+    EXPECT_EQ (control->VgetStepValue(), VControlBaseComponent::notSetMaximum);
+    EXPECT_EQ (control->VgetFixedValue(), -1);
+    EXPECT_EQ (control->VgetFlags() & VControlBaseComponent::controlFlags, VControlBaseComponent::controlFlags);
+    EXPECT_EQ (controlAttributes (*control), juce::String());
+
+    // A minimum of -2147483647 is the unset marker and is not written back.
+    EXPECT_EQ (controlAttributes (*load ("MIN=\"-2147483647\" SHOW_UNIT=\"false\"")), juce::String());
+    EXPECT_TRUE (controls.getLast()->VgetShowUnit()) << "only \"FALSE\" turns the unit off";
+    EXPECT_FALSE (load ("SHOW_UNIT=\"FALSE\"")->VgetShowUnit());
+    EXPECT_EQ (controlAttributes (*controls.getLast()), " SHOW_UNIT=\"FALSE\"");
+}
+
+TEST_F (VControlBaseComponentTest, TypeFlagsReadTrueOrOneAndSaveAsTrue)
+{
+    struct Case { const char* attributes; int type; const char* saved; };
+    const Case cases[] = {
+        { "THIRD_PARTY=\"TRUE\"", 2, " THIRD_PARTY=\"TRUE\"" },
+        { "3RD_PARTY=\"1\"", 2, " THIRD_PARTY=\"TRUE\"" },
+        { "GENERIC=\"1\"", 3, " GENERIC=\"TRUE\"" },
+        { "GENERIC=\"true\"", 1, "" },
+        { "LUA_DRIVER=\"TRUE\"", 4, " LUA_DRIVER=\"TRUE\"" },
+        { "GRENMOOR=\"TRUE\" GENERIC=\"TRUE\"", 3, " GENERIC=\"TRUE\"" },
+        { "GRENMOOR=\"TRUE\"", 5, " GRENMOOR=\"TRUE\"" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* control = load (c.attributes);
+        EXPECT_EQ (control->VgetControlType(), c.type) << c.attributes;
+        EXPECT_EQ (controlAttributes (*control), c.saved) << c.attributes;
+    }
+}
+
+TEST_F (VControlBaseComponentTest, TextAttributesAreEscapedOnWritingAndReadBackUnchanged)
+{
+    auto* control = load ("GENERIC=\"TRUE\" MAX=\"50\" CTRL_DESC=\"a&quot;&lt;b\"");
+    ASSERT_EQ (control->VgetControlDescription(), "a\"<b");
+    EXPECT_EQ (controlAttributes (*control), " GENERIC=\"TRUE\" MAX=\"50\" CTRL_DESC=\"a&quot;&lt;b\"");
+
+    auto again = juce::parseXML (save (*control));
+    ASSERT_NE (again, nullptr) << save (*control);
+    EXPECT_EQ (again->getStringAttribute ("CTRL_DESC"), "a\"<b");
+
+    // The value labels of the parameter details are escaped as well.
+    auto* labelled = load ("", dspChild (4, 255));
+    ASSERT_NE (labelled->VgetParameterDefinition(), nullptr);
+    const auto details = controlAttributes (*labelled, VControlBaseComponent::VparameterDetailsContext());
+    EXPECT_EQ (details, " D_MAX=\"1\" D_MIN=\"0\" D_STEP=\"0\" UNIT=\"\" PRECISION=\"0\" MAP_STR=\"TRUE\""
+                        " STR_0=\"a&lt;b\" STR_1=\"&quot;x&quot;\"")
+        << "a step of 0 lists every value once";
+    auto detailed = juce::parseXML ("<C" + details + "/>");
+    ASSERT_NE (detailed, nullptr);
+    EXPECT_EQ (detailed->getStringAttribute ("STR_0"), "a<b");
+    EXPECT_EQ (controlAttributes (*labelled), juce::String()) << "details only when asked for";
+}
+
+TEST_F (VControlBaseComponentTest, ToAllDevicesReadsPairsAndSavesOnlyTheFirstParameter)
+{
+    auto* control = load ("TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1 2 3\" ALL_DSP_TYPE=\"1\n2\"", dspChild (1));
+    EXPECT_EQ (control->VgetAllDeviceIDs(), (juce::Array<uint64_t> { 1, 2 }));
+    ASSERT_EQ (control->VgetNumParameterIDs(), 2);
+    EXPECT_EQ (control->VgetParameterID (0)->VgetDevicePhysicalID(), 1u);
+    EXPECT_EQ (control->VgetParameterID (1)->VgetDevicePhysicalID(), 2u);
+    EXPECT_EQ (controlAttributes (*control), " TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1 2\" ALL_DSP_TYPE=\"1 2\"");
+    EXPECT_EQ (save (*control).indexOf ("<DSP_CONTROL"), save (*control).lastIndexOf ("<DSP_CONTROL"));
+    EXPECT_TRUE (save (*control).contains ("<DSP_CONTROL"));
+}
+
+TEST_F (VControlBaseComponentTest, ExpansionOverThreeDevicesNamesTheProcessorModuleByDSPType)
+{
+    auto* control = load ("");
+    VDSPPeloraParameterID pattern;
+    pattern.VsetModuleDefinitionName ("CPU____0");
+    pattern.VsetParamID (1);
+    control->VexpandToAllDevices (pattern);
+    EXPECT_EQ (control->VgetNumParameterIDs(), 0) << "only a to-all-devices control expands";
+
+    control->VsetToAllDevices (true);
+    control->VsetAllDevices ({ 10, 11, 12 }, { 1, 0 });
+    control->VexpandToAllDevices (pattern);
+    ASSERT_EQ (control->VgetNumParameterIDs(), 3);
+    const char* names[] = { "MARCPU_0", "CPU____0", "CPU____0" };
+    const int types[] = { 1, 0, 0 };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* id = dynamic_cast<VDSPPeloraParameterID*> (control->VgetParameterID (i));
+        ASSERT_NE (id, nullptr);
+        EXPECT_EQ (id->VgetModuleDefinitionName(), names[i]) << i;
+        EXPECT_EQ (id->VgetDSPType(), types[i]) << i;
+        EXPECT_EQ (id->VgetDevicePhysicalID(), (uint64_t) (10 + i));
+        EXPECT_EQ (control->VgetParameterKeys().count ((uint32_t) id->VgetParameterHash()), 1u);
+    }
+}
+
+TEST_F (VControlBaseComponentTest, GraphRecordsKeepTheFirstOfATypeAndTheLoudspeakerGraphNeedsFreeSlots)
+{
+    const juce::String graph5 = "<GRAPH_CONTROL GRAPH_TYPE=\"5\" GRAPH_MODULE_ID=\"4\" GRAPH_FREQ_PARAM_ID=\"2\"/>";
+    auto* control = load ("", graph5 + "<GRAPH_CONTROL GRAPH_TYPE=\"5\" GRAPH_MODULE_ID=\"9\"/>");
+    ASSERT_NE (control->VgetGraphControl (5), nullptr);
+    EXPECT_EQ (control->VgetGraphControl (5)->VgetModuleID(), 4);
+    EXPECT_TRUE (log->contains ("VControlBaseComponent->VloadXML: Duplicate graph type definition ID:5"));
+
+    // A loudspeaker graph fills slots 0, 5 and 6 from the element itself.
+    auto* speaker = load ("GRAPH_TYPE=\"100\" MOD_DEF_NAME=\"SPK\" DEVICE_PERM_ID=\"-2\"");
+    for (int slot : { 0, 5, 6 })
+    {
+        ASSERT_NE (speaker->VgetGraphControl (slot), nullptr) << slot;
+        EXPECT_EQ (speaker->VgetGraphControl (slot)->VgetGraphType(), slot);
+        EXPECT_EQ (speaker->VgetGraphControl (slot)->VgetModuleDefinitionName(), "SPK");
+        EXPECT_EQ ((int16_t) speaker->VgetGraphControl (slot)->VgetModuleID(), -2);
+    }
+    for (const auto& taken : { graph5, juce::String ("<GRAPH_CONTROL GRAPH_TYPE=\"0\"/>"), juce::String ("<GRAPH_CONTROL GRAPH_TYPE=\"7\"/>") })
+    {
+        log->clear();
+        load ("GRAPH_TYPE=\"100\" MOD_DEF_NAME=\"SPK\"", taken, false);
+        EXPECT_TRUE (log->contains ("VControlBaseComponent->VloadXML: Error loading BorConsole LoudSpeaker Graph ID: Duplicate ID")) << taken;
+    }
+}
+
+TEST_F (VControlBaseComponentTest, CloneCopiesSettingsAndOwnsItsParametersAndGraphs)
+{
+    auto* original = new VPanelTestControl();
+    original->VobjectInitialize();
+    auto element = juce::parseXML ("<COMPONENT MAX=\"80\" STEP=\"10\" CTRL_DESC=\"Main\" USE_AUX=\"TRUE\">" + dspChild (1, 1)
+                                   + "<GRAPH_CONTROL GRAPH_TYPE=\"2\" GRAPH_MODULE_ID=\"4\"/></COMPONENT>");
+    ASSERT_TRUE (original->VloadXML (*element));
+
+    auto* clone = controls.add (new VPanelTestControl());
+    clone->VobjectInitialize();
+    original->VobjectClone (clone, true);
+    delete original;
+
+    EXPECT_EQ (clone->VgetMaxValue(), 80);
+    EXPECT_EQ (clone->VgetStepValue(), 10);
+    EXPECT_EQ (clone->VgetControlDescription(), "Main");
+    EXPECT_TRUE (clone->VgetUseAux());
+    ASSERT_EQ (clone->VgetNumParameterIDs(), 1);
+    EXPECT_EQ (clone->VgetParameterID (0)->VgetChannelID(), 1);
+    EXPECT_EQ (clone->VgetParameterKeys().size(), 1u);
+    ASSERT_NE (clone->VgetParameterDefinition(), nullptr);
+    ASSERT_NE (clone->VgetGraphControl (2), nullptr);
+    EXPECT_EQ (clone->VgetGraphControl (2)->VgetModuleID(), 4);
+    EXPECT_TRUE (save (*clone).contains ("<DSP_CONTROL"));
+
+    // Dynamic names carry the own range; clearing resets it and the fixed value.
+    auto* other = load ("");
+    clone->VsetFixedValue (3);
+    clone->VcloneDynamicDisplayNames (other);
+    EXPECT_EQ (other->VgetMaxValue(), 80);
+    clone->VclearDynamicDisplayNames();
+    EXPECT_EQ (clone->VgetMaxValue(), VControlBaseComponent::notSetMaximum);
+    EXPECT_EQ (clone->VgetStepValue(), VControlBaseComponent::notSetMaximum);
+    EXPECT_EQ (clone->VgetFixedValue(), -1);
+}
+
+//==============================================================================
+// Values
+
+TEST_F (VControlBaseComponentTest, SentValuesSnapToTheStepGridWithoutClamping)
+{
+    struct Case { const char* attributes; int sent; int expected; };
+    const Case cases[] = {
+        { "", 7, 5 }, { "", 0, 0 }, { "", 100, 100 }, { "", 103, 103 },
+        { "STEP=\"10\"", 17, 10 }, { "STEP=\"2\"", 7, 5 },
+    };
+    for (const auto& c : cases)
+    {
+        auto* control = load (c.attributes, dspChild (1));
+        control->VupdateNetworkDSPValue (c.expected == 0 ? 50 : 0); // away from the value under test
+        ASSERT_TRUE (control->VupdateNetworkDSPValue (c.sent));
+        EXPECT_EQ (lastWrite (proxyOf (*control)), c.expected) << c.attributes << " " << c.sent;
+        EXPECT_EQ (control->VgetCurrentValue(), c.expected);
+    }
+
+    auto* control = controls.getLast();
+    auto* proxy = proxyOf (*control);
+    const auto writes = proxy->VgetWriteRequestCount();
+    EXPECT_TRUE (control->VupdateNetworkDSPValue (5));
+    EXPECT_EQ (proxy->VgetWriteRequestCount(), writes) << "the current value again sends nothing";
+    control->VsetForceValueSend (1);
+    EXPECT_TRUE (control->VupdateNetworkDSPValue (5));
+    EXPECT_EQ (proxy->VgetWriteRequestCount(), writes + 1);
+    EXPECT_TRUE (proxy->VwasLastWriteForced());
+}
+
+TEST_F (VControlBaseComponentTest, NetworkDelayReachesTheProxiesOnlyInsideItsRange)
+{
+    auto* control = load ("NET_DELAY=\"250\"", dspChild (1));
+    control->VupdateNetworkDSPValue (40);
+    EXPECT_EQ (proxyOf (*control)->VgetSendDelay(), 250);
+    control->VsetNetDelay (5000);
+    control->VupdateNetworkDSPValue (45);
+    EXPECT_EQ (proxyOf (*control)->VgetSendDelay(), -1);
+}
+
+TEST_F (VControlBaseComponentTest, ThirdPartyControlMapsIntoTheDeviceRangeTruncating)
+{
+    auto* control = load ("THIRD_PARTY=\"TRUE\" MIN=\"0\" MAX=\"100\"",
+                          "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"5000\" DSP_MIN=\"0\" DSP_MAX=\"255\"/>");
+    ASSERT_NE (proxyOf (*control), nullptr);
+    ASSERT_TRUE (control->VupdateNetworkDSPValue (50));
+    EXPECT_EQ (lastWrite (proxyOf (*control)), 127);
+    EXPECT_EQ (control->VgetCurrentValueText(), "50");
+
+    // A value from the device maps back onto the control range.
+    control->VsetValueFromVar (255);
+    EXPECT_EQ (control->VgetCurrentValue(), 100);
+    EXPECT_EQ (control->VgetOptionLabel (255), "100");
+    control->VreadParameterValues();
+    EXPECT_EQ (proxyOf (*control)->VgetReadRequestCount(), 0) << "reading is not enabled";
+
+    // Without an own range the control takes the device's, with a step of 1.
+    auto* unranged = load ("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"5002\" DSP_MIN=\"-5\" DSP_MAX=\"9\" READ_ENABLE=\"TRUE\"/>");
+    unranged->VinitControlRangeFromParameter();
+    EXPECT_EQ (unranged->VgetMaxValue(), 9);
+    EXPECT_EQ (unranged->VgetMinValue(), -5);
+    EXPECT_EQ (unranged->VgetStepValue(), 1);
+    EXPECT_TRUE (unranged->VisModified());
+    unranged->VreadParameterValues();
+    EXPECT_EQ (proxyOf (*unranged)->VgetReadRequestCount(), 1);
+}
+
+TEST_F (VControlBaseComponentTest, DisplayedNumbersConvertByPrecisionInsideTheRange)
+{
+    auto* control = load ("", dspChild (2));
+    ASSERT_NE (control->VgetParameterDefinition(), nullptr);
+    control->VupdateNetworkDSPValue (30);
+    EXPECT_EQ (control->VconvertToRawValue (5.04), 50);
+    EXPECT_EQ (control->VconvertToRawValue (10.1), 30) << "beyond D_MAX the current value stays";
+    EXPECT_EQ (control->VconvertToRawValueUnclamped (10.1), 101);
+    EXPECT_DOUBLE_EQ (control->VconvertToDisplayValue (55), 5.5);
+    EXPECT_EQ ((int) control->VconvertToVarValue (2.5), 25);
+}
+
+TEST_F (VControlBaseComponentTest, IdenticalByteBlockIsTrueAndSendsNothing)
+{
+    auto* control = load ("", dspChild (1));
+    const char bytes[] = { 1, 2, (char) 0xAB };
+    const juce::MemoryBlock block (bytes, sizeof (bytes));
+    ASSERT_TRUE (control->VupdateNetworkDSPValue (block));
+    auto* proxy = proxyOf (*control);
+    EXPECT_EQ (proxy->VgetWriteRequestCount(), 1);
+    EXPECT_EQ (control->VgetCurrentValueText(), "01 02 ab");
+    EXPECT_TRUE (control->VupdateNetworkDSPValue (juce::MemoryBlock (bytes, sizeof (bytes))));
+    EXPECT_EQ (proxy->VgetWriteRequestCount(), 1);
+
+    // A control without a definition takes neither text nor bytes.
+    auto* bare = load ("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"127.0.0.1\" PORT=\"5001\"/>");
+    EXPECT_FALSE (bare->VupdateNetworkDSPValue (juce::String ("on")));
+    EXPECT_FALSE (bare->VupdateNetworkDSPValue (block));
+    EXPECT_FALSE (bare->VupdateNetworkDSPValue (1.5));
+    EXPECT_TRUE (log->contains ("VControlBaseComponent->VupdateNetworkDSPValue: Double type not supported other than Generic parameter"));
+}
+
+TEST_F (VControlBaseComponentTest, ValueAlreadyHeldTellsNoViewAndTheCacheResetsToTheDefault)
+{
+    auto* control = load ("", dspChild (1));
+    VRecordingControlListener view;
+    control->VaddListener (&view);
+    control->VsetValueFromVar (control->VgetValueVar());
+    EXPECT_EQ (view.valueChanges, 0);
+    control->VsetValueFromVar (35);
+    EXPECT_EQ (view.valueChanges, 1);
+    EXPECT_EQ (control->VgetCurrentValueText(), "35dB");
+
+    control->VupdateDSPParameterCache();
+    EXPECT_EQ (control->VgetCurrentValue(), 20);
+    EXPECT_EQ ((int) control->VgetValueVar(), 20);
+    EXPECT_EQ (control->VgetCurrentValueText(), "20dB");
+    control->VsetShowUnit (false);
+    control->VrefreshValueFromVar();
+    EXPECT_EQ (control->VgetCurrentValueText(), "20");
+    EXPECT_EQ (view.valueChanges, 2);
+    control->VremoveListener (&view);
+}
+
+//==============================================================================
+// Binding
+
+TEST_F (VControlBaseComponentTest, OfflineChangeReachesEveryControlOfTheParameterAndNoProxy)
+{
+    auto* module = makeModule();
+    auto* first = load ("", dspChild (1));
+    auto* second = load ("", dspChild (1));
+    auto* otherChannel = load ("", dspChild (1, 1));
+    auto* proxy = proxyOf (*first);
+    ASSERT_NE (proxy, nullptr);
+    for (auto* control : { first, second, otherChannel })
+        control->VassignDSPModuleObject (module);
+    EXPECT_EQ (proxy->VgetProxyUsers(), 0) << "offline the proxies are released";
+    EXPECT_TRUE (VDSPProxyManager::VisReleaseFlagRaised());
+    EXPECT_EQ (second->VgetCurrentValue(), 20) << "bound, the control shows the module's value";
+
+    ASSERT_TRUE (first->VupdateNetworkDSPValue (42));
+    juce::var stored;
+    ASSERT_TRUE (module->VgetCurrentValue (VDSPValue::VmakeKey (3, 0, 0, 1), stored));
+    EXPECT_EQ ((int) stored, 40);
+    EXPECT_EQ (second->VgetCurrentValue(), 40);
+    EXPECT_EQ (otherChannel->VgetCurrentValue(), 20);
+    EXPECT_TRUE (module->VisModified());
+    EXPECT_EQ (proxy->VgetWriteRequestCount(), 0);
+}
+
+TEST_F (VControlBaseComponentTest, OfflineSendWithoutModuleOrInAnInvalidModeReportsFailure)
+{
+    auto* control = load ("", dspChild (1));
+    control->VassignDSPModuleObject (nullptr);
+    EXPECT_FALSE (control->VupdateNetworkDSPValue (50));
+    EXPECT_TRUE (log->contains ("VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode"));
+    EXPECT_EQ (control->VgetCurrentValue(), 50) << "the value is still stored";
+
+    control->vsetOnlineMode (7);
+    EXPECT_FALSE (control->VupdateNetworkDSPValue (juce::String ("x")));
+    EXPECT_TRUE (log->contains ("VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode"));
+}
+
+TEST_F (VControlBaseComponentTest, RebindingNeverReachesARememberedModuleThatWasDeleted)
+{
+    auto* module = makeModule();
+    auto* control = load ("", dspChild (1));
+    control->VassignDSPModuleObject (module);
+    control->VgoOnlineWithProxies();
+    EXPECT_EQ (control->VgetDSPModule(), nullptr);
+
+    modules.removeObject (module);
+    control->VassignDSPModuleObject (nullptr);
+    EXPECT_EQ (control->VgetDSPModule(), nullptr);
+    EXPECT_FALSE (control->VupdateNetworkDSPValue (60));
+}
+
+TEST_F (VControlBaseComponentTest, GoingOnlineWithProxiesFollowsTheProxies)
+{
+    auto* module = makeModule();
+    auto* control = load ("", dspChild (1));
+    control->VassignDSPModuleObject (module);
+    ASSERT_FALSE (control->VisOnline());
+
+    control->VgoOnlineWithProxies();
+    EXPECT_TRUE (control->VisOnline());
+    auto* proxy = proxyOf (*control);
+    ASSERT_NE (proxy, nullptr);
+    proxy->VsetProxyValue (65);
+    control->changeListenerCallback (proxy);
+    EXPECT_EQ (control->VgetCurrentValue(), 65);
+    ASSERT_TRUE (control->VupdateNetworkDSPValue (70));
+    EXPECT_EQ (lastWrite (proxy), 70);
+}
+
+TEST_F (VControlBaseComponentTest, UsableStateFollowsFlagsAndProxies)
+{
+    const auto two = dspChild (1, 0) + dspChild (1, 1);
+    EXPECT_TRUE (load ("ALWAYS_ONLINE=\"TRUE\"", two)->VisUsable()) << "usable with every device offline";
+    EXPECT_FALSE (load ("ONLINE_DISABLE=\"TRUE\" ALWAYS_ONLINE=\"TRUE\"", two)->VisUsable());
+
+    auto* plain = load ("", two);
+    EXPECT_FALSE (plain->VisUsable());
+
+    auto* toAll = load ("TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"5 6\" ALL_DSP_TYPE=\"0 0\"", dspChild (1));
+    VRecordingControlListener view;
+    toAll->VaddListener (&view);
+    EXPECT_FALSE (toAll->VisUsable());
+    proxyOf (*toAll, 1)->VsetProxyOnlineFlag (true);
+    toAll->changeListenerCallback (proxyOf (*toAll, 1));
+    EXPECT_TRUE (toAll->VisUsable()) << "one device online is enough";
+    EXPECT_EQ (view.states, juce::Array<bool> { true });
+
+    // Without to-all-devices every proxy must be online and hold a device value.
+    auto* first = proxyOf (*plain, 0);
+    first->VsetProxyOnlineFlag (true);
+    first->VmarkValueValid();
+    plain->changeListenerCallback (first);
+    EXPECT_FALSE (plain->VisUsable());
+    proxyOf (*plain, 1)->VsetProxyOnlineFlag (true);
+    proxyOf (*plain, 1)->VmarkValueValid();
+    plain->changeListenerCallback (first);
+    EXPECT_TRUE (plain->VisUsable());
+    toAll->VremoveListener (&view);
+
+    // A parameter whose values are not kept takes no proxy and is never usable online.
+    auto* meter = load ("", dspChild (3));
+    EXPECT_TRUE (meter->VgetDSPProxies().empty());
+    EXPECT_FALSE (meter->VisUsable());
+}
+
+TEST_F (VControlBaseComponentTest, ProxyChangeMessagesReachTheControl)
+{
+    auto* control = load ("", dspChild (1));
+    VRecordingControlListener view;
+    control->VaddListener (&view);
+    auto* proxy = proxyOf (*control);
+    proxy->VsetProxyValue (15);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_EQ (control->VgetCurrentValue(), 15);
+    EXPECT_GE (view.valueChanges, 1);
+    control->VremoveListener (&view);
+}
+
+TEST_F (VControlBaseComponentTest, RemapFailingAtTheSecondParameterKeepsTheFirstProxy)
+{
+    auto* control = load ("", dspChild (1));
+    control->vappendParameterID (std::make_unique<VForeignParameterID>());
+    control->vappendParameterID (std::make_unique<VDSPPeloraParameterID>());
+    log->clear();
+    EXPECT_FALSE (control->vremapAllDSPProxy());
+    ASSERT_EQ (control->VgetDSPProxies().size(), 1u);
+    EXPECT_EQ (proxyOf (*control)->VgetProxyUsers(), 1);
+    EXPECT_TRUE (log->contains ("VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy"));
+
+    control->VreleaseDSPProxies();
+    EXPECT_TRUE (control->VgetDSPProxies().empty());
+}
+
+TEST_F (VControlBaseComponentTest, ProxyValueIsCopiedUnderItsLockWhileAThreadWritesIt)
+{
+    auto* control = load ("", dspChild (1));
+    auto* proxy = proxyOf (*control);
+    ASSERT_NE (proxy, nullptr);
+    std::atomic<bool> stop { false };
+    // Byte values: each copy is a deep copy, so a copy taken outside the lock would
+    // read a block the writer is freeing.
+    proxy->VsetProxyValue (juce::MemoryBlock (4096, true));
+    std::thread writer ([proxy, &stop]
+                        {
+                            for (int i = 0; ! stop && i < 20000; ++i)
+                                proxy->VsetProxyValue (juce::MemoryBlock ((size_t) (4096 + i % 64), true));
+                        });
+    for (int i = 0; i < 2000; ++i)
+        control->changeListenerCallback (proxy);
+    stop = true;
+    writer.join();
+    ASSERT_NE (control->VgetValueVar().getBinaryData(), nullptr);
+    EXPECT_GE (control->VgetValueVar().getBinaryData()->getSize(), (size_t) 4096);
+}
+
+TEST_F (VControlBaseComponentTest, MeterReadingSwitchesOnlyModuleTypeOneProxies)
+{
+    auto* meter = load ("", "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PanelGain\" MID=\"3\" MT=\"1\" C=\"0\" A=\"0\" P=\"2\"/>");
+    ASSERT_TRUE (meter->VgetModuleTypeOne());
+    auto* meterProxy = dynamic_cast<VDSPPeloraProxy*> (proxyOf (*meter));
+    ASSERT_NE (meterProxy, nullptr);
+    meter->VenableProxyMeterReading (true);
+    meter->VenableProxyMeterReading (true);
+    EXPECT_EQ (meterProxy->VgetSubscriptionCount(), 1) << "the same state again is not passed on";
+    EXPECT_TRUE (meter->VisPeriodicReadRequested());
+    meter->VenableProxyMeterReading (false);
+    EXPECT_EQ (meterProxy->VgetSubscriptionCount(), 0);
+
+    auto* gain = load ("", dspChild (1));
+    gain->VenableProxyMeterReading (true);
+    EXPECT_FALSE (gain->VisPeriodicReadRequested());
+}
+
+//==============================================================================
+// Descriptions
+
+TEST_F (VControlBaseComponentTest, DescriptionsNameChannelAndAux)
+{
+    struct Case { int channel, aux; bool useAux, perBand; const char* expected; };
+    const Case cases[] = {
+        { 2, 0, false, false, "Ch 3 Gain" },
+        { 2, 0, true, false, "In 3 Out 1 Gain" },
+        { 2, 255, true, false, "Ch 3 Gain" },
+        { 255, 255, false, true, "Gain" },
+        { 255, 1, false, false, "Gain" },
+        { 255, 1, false, true, "Band 2 Gain" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (VControlBaseComponent::VdescribeParameter ("Gain", (uint8_t) c.channel, (uint8_t) c.aux, c.useAux, c.perBand),
+                   c.expected);
+
+    auto* control = load ("", dspChild (1, 2));
+    control->VsetParameterDescription ("Mine");
+    control->VgenerateParameterDescription();
+    EXPECT_EQ (control->VgetParameterDescription(), "Mine");
+}
+
+//==============================================================================
+/** A project with one first-line DSP device whose schematic holds a "DescGain" module. */
+class VControlDescriptionTest : public VMarwenDSPDeviceTest
+{
+protected:
+    void TearDown() override
+    {
+        // The controls took proxies; none outlives the test.
+        VProxyProcessorPool::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+        VMarwenDSPDeviceTest::TearDown();
+    }
+};
+
+TEST_F (VControlDescriptionTest, ProjectNamesTheBoundParameterByChannelAndAux)
+{
+    defineModule (66311, "DescGain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>"
+                                     "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\"/>");
+    std::unique_ptr<VProjectContainer> project (
+        dynamic_cast<VProjectContainer*> (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr)));
+    ASSERT_NE (project, nullptr);
+    auto* device = VnewDevice (VTestDSPDevices::dsp, project.get());
+    ASSERT_NE (device, nullptr);
+    auto* schematic = device->VgetSchematic();
+    ASSERT_NE (schematic, nullptr);
+    auto* module = new VDSPModuleComponent();
+    module->VsetObjectTypeID (66311);
+    module->VsetParent (schematic);
+    module->VobjectInitialize();
+    schematic->VaddChild (module);
+
+    struct Case { const char* attributes; int channel, aux; const char* expected; };
+    const Case cases[] = {
+        { "", 2, 0, "Ch 3 Gain" },
+        { "USE_AUX=\"TRUE\"", 2, 0, "In 3 Out 1 Gain" },
+        { "", 255, 255, "Gain" },
+    };
+    for (const auto& c : cases)
+    {
+        VControlBaseComponent control;
+        control.VsetParent (project.get());
+        control.VobjectInitialize();
+        auto element = juce::parseXML ("<COMPONENT " + juce::String (c.attributes) + "><DSP_CONTROL DSP_TYPE=\"0\" MN=\"DescGain\" MID=\""
+                                       + juce::String (module->VgetObjectID()) + "\" DEVICE_PERM_ID=\"" + juce::String (device->VgetObjectID())
+                                       + "\" MT=\"3\" C=\"" + juce::String (c.channel) + "\" A=\"" + juce::String (c.aux)
+                                       + "\" P=\"1\"/></COMPONENT>");
+        ASSERT_NE (element, nullptr);
+        ASSERT_TRUE (control.VloadXML (*element));
+        control.VgenerateParameterDescription();
+        EXPECT_EQ (control.VgetParameterDescription(), c.expected) << c.attributes;
+    }
+}

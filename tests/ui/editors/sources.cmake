@@ -1,0 +1,5 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/editors/VGridImagesTest.cpp
+    tests/ui/editors/VSelectableDisplayTest.cpp
+    tests/ui/editors/VBaseEditorTest.cpp
+)

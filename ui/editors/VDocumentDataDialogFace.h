@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VDocumentContainer;
+class VProjectContainer;
+
+/**
+    What the document editor needs of the document data dialog: bind it to a project
+    and one of its documents, and the component to launch.
+
+    The application installs the real dialog once it exists; until then the editor
+    launches a plain stand-in (`VgetDocumentDataDialog`) that shows the document's
+    texts read-only. Message thread only; the installed object is not owned.
+*/
+class VDocumentDataDialogFace
+{
+public:
+    virtual ~VDocumentDataDialogFace() = default;
+
+    /** Binds the dialog; either may be null. The dialog must not keep the pointers
+        past its own modal run. */
+    virtual void VsetDocument (VProjectContainer* project, VDocumentContainer* document) = 0;
+    /** The dialog's content component, launched by the caller. */
+    virtual juce::Component* VgetDialogComponent() = 0;
+
+    /** Installs the dialog (null goes back to the stand-in); returns the one replaced. */
+    static VDocumentDataDialogFace* Vinstall (VDocumentDataDialogFace* dialog);
+};
+
+/** The installed dialog, else the stand-in (created on first use, deleted with the
+    console's dialogs). */
+VDocumentDataDialogFace& VgetDocumentDataDialog();

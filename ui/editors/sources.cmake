@@ -1,0 +1,7 @@
+list (APPEND PELORA_SOURCES
+    ui/editors/VEditorSidePanels.cpp
+    ui/editors/VSelectableDisplay.cpp
+    ui/editors/VBaseEditor.cpp
+    ui/editors/VDocumentDataDialogFace.cpp
+    ui/editors/VDocumentEditor.cpp
+)

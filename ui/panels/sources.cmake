@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    ui/panels/VComponentSelectionDisplay.cpp
+    ui/panels/VPaletteCategoryTable.cpp
+)

@@ -1,0 +1,508 @@
+#include "ui/setup/VDeviceSetupGeneralScreen.h"
+
+#include "app/VAlertBoxes.h"
+#include "core/VAddressUtil.h"
+#include "core/VPromptService.h"
+#include "core/VSystemSettings.h"
+#include "devices/VBorelineDeviceProxy.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/identity/VMarwenDeviceID.h"
+#include "texts/VTextTables.h"
+
+namespace
+{
+const juce::Colour generalTabEditableColour (juce::Colours::white);
+const juce::Colour generalTabReadOnlyColour (0xffd8d8d8);
+
+juce::String generalTabCaption (int number) { return VUtility::VgetCaptionText (number); }
+juce::String generalTabMessage (int number) { return VUtility::VgetMessageText (number); }
+
+void generalTabShow (juce::Component& parent, juce::Component& child, bool shown)
+{
+    if (shown)
+    {
+        parent.addAndMakeVisible (child);
+    }
+    else
+    {
+        parent.removeChildComponent (&child);
+        child.setVisible (false);
+    }
+}
+} // namespace
+
+VDeviceSetupGeneralScreen::VDeviceSetupGeneralScreen()
+{
+    nameField.setFont (juce::Font (15.0f));
+    modifyButton.setButtonText (generalTabCaption (220));
+    cancelButton.setButtonText (generalTabCaption (80));
+    clearPasswordButton.setButtonText (generalTabCaption (222));
+    changePasswordButton.setButtonText (generalTabCaption (223));
+    backupButton.setButtonText (generalTabCaption (822));
+    backupButton.setTooltip (VUtility::VgetTooltipText (186));
+    diagnosticButton.setButtonText (generalTabCaption (786));
+    diagnosticButton.setTooltip (VUtility::VgetTooltipText (178));
+    rebootButton.setButtonText (generalTabCaption (218));
+    vresetLogButton();
+
+    for (auto* button : { &modifyButton, &cancelButton, &clearPasswordButton, &changePasswordButton, &backupButton,
+                          &diagnosticButton, &logButton, &rebootButton })
+        button->addListener (this);
+}
+
+VDeviceSetupGeneralScreen::~VDeviceSetupGeneralScreen()
+{
+    stopTimer();
+    nameField.removeListener (this);
+    VDeviceSetupGeneralScreen::VclearPhysicalDevice();
+}
+
+VBorelinePhysicalDevice* VDeviceSetupGeneralScreen::vlineDevice() const
+{
+    return dynamic_cast<VBorelinePhysicalDevice*> (VgetPhysicalDevice());
+}
+
+VBorelineDeviceProxy* VDeviceSetupGeneralScreen::vlineProxy() const
+{
+    auto* device = VgetPhysicalDevice();
+    return device != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy()) : nullptr;
+}
+
+juce::String VDeviceSetupGeneralScreen::vdeviceName() const
+{
+    auto* device = VgetPhysicalDevice();
+    auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
+    return proxy != nullptr && proxy->VgetIdentity() != nullptr ? proxy->VgetDeviceName() : juce::String();
+}
+
+bool VDeviceSetupGeneralScreen::visOnline() const
+{
+    auto* device = VgetPhysicalDevice();
+    if (device == nullptr)
+        return false;
+    auto* proxy = device->VgetDeviceProxy();
+    return proxy != nullptr ? proxy->VisProxyOnline() : device->VisDeviceOnline();
+}
+
+void VDeviceSetupGeneralScreen::vsetFieldEditable (bool editable)
+{
+    nameField.setEnabled (editable);
+    nameField.setReadOnly (! editable);
+    nameField.setColour (juce::TextEditor::backgroundColourId, editable ? generalTabEditableColour : generalTabReadOnlyColour);
+}
+
+void VDeviceSetupGeneralScreen::vresetLogButton()
+{
+    logRequested = false;
+    logButton.setButtonText (generalTabCaption (991));
+    logButton.setTooltip (VUtility::VgetTooltipText (234));
+    logButton.setEnabled (true);
+    stopTimer();
+}
+
+//==============================================================================
+void VDeviceSetupGeneralScreen::VsetPhysicalDevice (VPhysicalDevice* device)
+{
+    if (editing)
+        VcancelDeviceNameEditing();
+    VDeviceSetupScreen::VsetPhysicalDevice (device);
+
+    auto* line = vlineDevice();
+    auto* lineProxy = vlineProxy();
+    auto* dspProxy = dynamic_cast<VMarwenDSPDeviceProxy*> (lineProxy);
+    const bool dspDevice = dynamic_cast<VMarwenDSPPhysicalDevice*> (device) != nullptr;
+    const bool online = visOnline();
+    const bool accepted = lineProxy != nullptr && lineProxy->VisLocalPasswordAccepted();
+
+    shown[nameSection] = shown[identitySection] = device != nullptr;
+    shown[securitySection] = line != nullptr && lineProxy != nullptr && lineProxy->VcanSetPassword();
+    shown[backupSection] = dspDevice && dspProxy != nullptr && dspProxy->VhasProjectBackupFile() && accepted;
+    shown[diagnosticSection] = dspDevice && dspProxy != nullptr && dspProxy->VhasReportFile();
+    shown[logSection] = dspDevice || dynamic_cast<VQDPDorinPhysicalDevice*> (device) != nullptr;
+    shown[resetSection] = line != nullptr && lineProxy != nullptr && lineProxy->VcanRemoteReset() && accepted;
+
+    int y = 10;
+    for (auto& top : tops)
+        top = 0;
+
+    // Name.
+    generalTabShow (*this, nameField, shown[nameSection]);
+    generalTabShow (*this, modifyButton, shown[nameSection]);
+    generalTabShow (*this, cancelButton, false);
+    modifyButton.setButtonText (generalTabCaption (220));
+    if (shown[nameSection])
+    {
+        tops[nameSection] = y;
+        nameField.setText (vdeviceName(), false);
+        vsetFieldEditable (false);
+        modifyButton.setEnabled (online && accepted);
+        y += 65;
+    }
+    else
+    {
+        modifyButton.setEnabled (false);
+    }
+
+    // Identity.
+    hasSerial = device != nullptr && device->VgetDeviceSerialNumber().isNotEmpty();
+    identityHeight = hasSerial ? 130 : 105;
+    if (shown[identitySection])
+    {
+        tops[identitySection] = y;
+        y += 115 + (hasSerial ? 25 : 0);
+    }
+
+    // Security.
+    hasPassword = lineProxy != nullptr && lineProxy->VhasDevicePassword();
+    changePasswordButton.setButtonText (generalTabCaption (hasPassword ? 223 : 224));
+    changePasswordButton.setEnabled (online);
+    clearPasswordButton.setEnabled (online && hasPassword);
+    generalTabShow (*this, changePasswordButton, shown[securitySection]);
+    generalTabShow (*this, clearPasswordButton, shown[securitySection]);
+    if (shown[securitySection])
+    {
+        tops[securitySection] = y;
+        y += 65;
+    }
+
+    const auto place = [&] (Section section, juce::TextButton& button)
+    {
+        generalTabShow (*this, button, shown[section]);
+        button.setEnabled (shown[section] && online);
+        if (shown[section])
+        {
+            tops[section] = y;
+            y += 65;
+        }
+    };
+    place (backupSection, backupButton);
+    place (diagnosticSection, diagnosticButton);
+    vresetLogButton();
+    place (logSection, logButton);
+    place (resetSection, rebootButton);
+
+    setBounds (0, 0, getWidth(), y);
+    resized();
+    repaint();
+}
+
+void VDeviceSetupGeneralScreen::VclearPhysicalDevice()
+{
+    if (editing)
+        VcancelDeviceNameEditing();
+    vresetLogButton();
+    VDeviceSetupScreen::VclearPhysicalDevice();
+}
+
+//==============================================================================
+void VDeviceSetupGeneralScreen::vstartEditing()
+{
+    editing = true;
+    modifyButton.setButtonText (generalTabCaption (225));
+    vsetFieldEditable (true);
+    nameField.addListener (this);
+    if (nameField.isShowing())
+        nameField.grabKeyboardFocus();
+    addAndMakeVisible (cancelButton);
+    resized();
+}
+
+void VDeviceSetupGeneralScreen::VcancelDeviceNameEditing()
+{
+    editing = false;
+    nameField.removeListener (this);
+    vsetFieldEditable (false);
+    nameField.setText (vdeviceName(), false);
+    modifyButton.setButtonText (generalTabCaption (220));
+    generalTabShow (*this, cancelButton, false);
+}
+
+bool VDeviceSetupGeneralScreen::VapplyDeviceName()
+{
+    editing = false;
+    nameField.removeListener (this);
+    auto* line = vlineDevice();
+    if (line == nullptr)
+        return false;
+
+    const auto newName = nameField.getText();
+    const auto current = vdeviceName();
+    if (newName == current)
+    {
+        VshowWarningOkCancelBox (generalTabMessage (101));
+        return false;
+    }
+    if (newName.trim().isEmpty())
+    {
+        VshowWarningOkCancelBox (generalTabMessage (51));
+        nameField.setText (current, false);
+        return false;
+    }
+    if (auto* manager = VPhysicalDeviceManager::VfindInstance(); manager != nullptr && ! manager->VisDeviceNameUnique (newName))
+    {
+        VshowWarningOkCancelBox (generalTabMessage (52));
+        nameField.setText (current, false);
+        return false;
+    }
+
+    bool sent = false;
+    if (VshowYesNoQuestionBox (generalTabMessage (103) + "\"" + newName + "\"" + generalTabMessage (36)))
+    {
+        sent = line->VsetDeviceNameOnDevice (newName);
+        VshowInformationMessageBox (generalTabMessage (sent ? 49 : 50));
+        if (! sent)
+            nameField.setText (current, false);
+    }
+    vsetFieldEditable (false);
+    modifyButton.setButtonText (generalTabCaption (220));
+    generalTabShow (*this, cancelButton, false);
+    return sent;
+}
+
+//==============================================================================
+bool VDeviceSetupGeneralScreen::vcheckOldPassword()
+{
+    auto* lineProxy = vlineProxy();
+    if (lineProxy == nullptr || ! lineProxy->VhasDevicePassword())
+        return true;
+
+    juce::String entered;
+    if (! VshowUserInputBox (generalTabCaption (223), generalTabMessage (40), entered, true))
+        return false;
+    if (entered.toUpperCase() != lineProxy->VgetDevicePassword())
+    {
+        VshowWarningOkCancelBox (generalTabMessage (47));
+        return false;
+    }
+    return true;
+}
+
+void VDeviceSetupGeneralScreen::vsendPassword (const juce::String& password, int successMessage)
+{
+    auto* line = vlineDevice();
+    const bool sent = line->VsetDevicePassword (password);
+    const bool stored = line->VsetLocalPassword (password, true);
+    VshowInformationMessageBox (generalTabMessage (sent && stored ? successMessage : 44));
+}
+
+void VDeviceSetupGeneralScreen::vclearPassword()
+{
+    if (vlineDevice() == nullptr || ! vcheckOldPassword())
+        return;
+    if (! VshowYesNoQuestionBox (generalTabMessage (48)))
+        return;
+    vsendPassword ({}, 45);
+}
+
+void VDeviceSetupGeneralScreen::vchangePassword()
+{
+    if (vlineDevice() == nullptr || ! vcheckOldPassword())
+        return;
+
+    juce::String first, second;
+    if (! VshowUserInputBox (generalTabCaption (223), generalTabMessage (41), first, true))
+        return;
+    if (! VshowUserInputBox (generalTabCaption (223), generalTabMessage (42), second, true))
+        return;
+    if (first.toUpperCase() != second.toUpperCase())
+    {
+        VshowInformationMessageBox (generalTabMessage (46));
+        return;
+    }
+    vsendPassword (first.toUpperCase(), 43);
+}
+
+//==============================================================================
+void VDeviceSetupGeneralScreen::vdownload (juce::TextButton& button)
+{
+    auto* device = VgetPhysicalDevice();
+    const bool log = &button == &logButton;
+    auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
+    if (log ? (dynamic_cast<VMarwenPhysicalDevice*> (device) == nullptr || dynamic_cast<VMarwenDeviceProxy*> (proxy) == nullptr)
+            : (dynamic_cast<VMarwenDSPPhysicalDevice*> (device) == nullptr || dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) == nullptr))
+        return;
+
+    const bool backup = &button == &backupButton;
+    if (&button == &diagnosticButton && ! VshowOkCancelQuestionBox (generalTabMessage (354)))
+        return;
+
+    auto& settings = VSystemSettings::get();
+    juce::File chosen;
+    if (! VPromptService::get().VchooseFile (generalTabCaption (backup ? 823 : 787), settings.lastUsedFolder,
+                                             backup ? "*.pjxml" : "*.gz", true, chosen)
+        || chosen.getFullPathName().isEmpty())
+        return;
+    settings.lastUsedFolder = chosen.getParentDirectory();
+    if (log)
+        logButton.setTooltip ({});
+
+    const int command = backup ? 37 : (log ? 45 : 31);
+    static_cast<VBaseProxy*> (proxy)->VprocessRemoteCommand (0, command, juce::var (chosen.getFullPathName()));
+}
+
+void VDeviceSetupGeneralScreen::vrequestLog()
+{
+    auto* device = VgetPhysicalDevice();
+    if (dynamic_cast<VMarwenPhysicalDevice*> (device) == nullptr)
+        return;
+    logRequested = true;
+    if (auto* proxy = dynamic_cast<VMarwenDeviceProxy*> (device->VgetDeviceProxy()))
+        proxy->VprepareDeviceLog();
+    startTimer (timerIntervalMs);
+}
+
+void VDeviceSetupGeneralScreen::timerCallback()
+{
+    if (! isShowing())
+        stopTimer();
+
+    auto* device = VgetPhysicalDevice();
+    auto* proxy = device != nullptr && dynamic_cast<VMarwenPhysicalDevice*> (device) != nullptr
+                      ? dynamic_cast<VMarwenDeviceProxy*> (device->VgetDeviceProxy())
+                      : nullptr;
+    if (proxy == nullptr || dynamic_cast<VMarwenDeviceID*> (proxy->VgetIdentity()) == nullptr)
+        return;
+
+    const bool ready = proxy->VhasDeviceLogArchive();
+    logButton.setButtonText (generalTabCaption (ready ? 993 : 992));
+    logButton.setTooltip (VUtility::VgetTooltipText (ready ? 236 : 235));
+    logButton.setEnabled (ready);
+}
+
+juce::String VDeviceSetupGeneralScreen::VgetRebootQuestion (const juce::String& deviceName)
+{
+    return generalTabMessage (31) + deviceName + generalTabMessage (477) + generalTabMessage (36);
+}
+
+void VDeviceSetupGeneralScreen::vreboot()
+{
+    auto* line = vlineDevice();
+    if (line == nullptr)
+        return;
+    if (VshowOkCancelQuestionBox (VgetRebootQuestion (vdeviceName())))
+        line->VresetDevice();
+}
+
+//==============================================================================
+void VDeviceSetupGeneralScreen::buttonClicked (juce::Button* button)
+{
+    if (button == &modifyButton)
+    {
+        if (! editing)
+            vstartEditing();
+        else if (! VapplyDeviceName())
+            VcancelDeviceNameEditing();
+    }
+    else if (button == &cancelButton)
+    {
+        VcancelDeviceNameEditing();
+    }
+    else if (button == &clearPasswordButton)
+    {
+        vclearPassword();
+    }
+    else if (button == &changePasswordButton)
+    {
+        vchangePassword();
+    }
+    else if (button == &backupButton || button == &diagnosticButton)
+    {
+        vdownload (*static_cast<juce::TextButton*> (button));
+    }
+    else if (button == &logButton)
+    {
+        if (logRequested)
+            vdownload (logButton);
+        else
+            vrequestLog();
+    }
+    else if (button == &rebootButton)
+    {
+        vreboot();
+    }
+}
+
+void VDeviceSetupGeneralScreen::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    repaint();
+}
+
+void VDeviceSetupGeneralScreen::textEditorReturnKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor == &nameField && ! VapplyDeviceName())
+        VcancelDeviceNameEditing();
+}
+
+void VDeviceSetupGeneralScreen::textEditorEscapeKeyPressed (juce::TextEditor& editor)
+{
+    if (&editor == &nameField)
+        VcancelDeviceNameEditing();
+}
+
+//==============================================================================
+void VDeviceSetupGeneralScreen::paint (juce::Graphics& g)
+{
+    const int w = getWidth();
+    g.fillAll (juce::Colours::white);
+
+    static const int headings[numSections] = { 131, 196, 217, 820, 821, 994, 198 };
+    for (int s = 0; s < numSections; ++s)
+    {
+        if (! shown[s])
+            continue;
+        const int height = s == identitySection ? identityHeight : sectionHeight;
+        g.setColour (juce::Colours::darkgrey);
+        g.drawRoundedRectangle (50.0f, (float) tops[s], (float) (w - 100), (float) height, 5.0f, 1.0f);
+        g.setColour (juce::Colours::black);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText (generalTabCaption (headings[s]), 55, tops[s] + 2, 400, 15, juce::Justification::centredLeft);
+    }
+
+    g.setFont (juce::Font (14.0f));
+    auto* device = VgetPhysicalDevice();
+    if (shown[nameSection])
+        g.drawText (generalTabCaption (188), 75, tops[nameSection] + 20, 120, 20, juce::Justification::centredLeft);
+
+    if (shown[identitySection])
+    {
+        const int top = tops[identitySection];
+        const int o = hasSerial ? 0 : 25;
+        const int valueWidth = juce::jmax (0, w - 265);
+        if (hasSerial)
+            g.drawText (generalTabCaption (957), 75, top + 20, 120, 20, juce::Justification::centredLeft);
+        g.drawText (generalTabCaption (21), 75, top - o + 45, 120, 20, juce::Justification::centredLeft);
+        g.drawText (generalTabCaption (23), 75, top - o + 70, 120, 20, juce::Justification::centredLeft);
+        g.drawText (generalTabCaption (192), 75, top - o + 95, 120, 20, juce::Justification::centredLeft);
+        if (device != nullptr)
+        {
+            auto* proxy = device->VgetDeviceProxy();
+            if (hasSerial)
+                g.drawText (device->VgetDeviceSerialNumber(), 195, top + 20, valueWidth, 20, juce::Justification::centredLeft);
+            g.drawText (VUtility::VgetMACAddressString ((uint64_t) device->VgetDeviceMac()), 195, top - o + 45, valueWidth, 20,
+                        juce::Justification::centredLeft);
+            g.drawText (device->VgetDeviceModelName(), 195, top - o + 70, valueWidth, 20, juce::Justification::centredLeft);
+            g.drawText (proxy != nullptr ? proxy->VgetDeviceVersionText() : juce::String(), 195, top - o + 95, valueWidth,
+                        20, juce::Justification::centredLeft);
+        }
+    }
+
+    if (shown[securitySection] && device != nullptr)
+        g.drawText (generalTabMessage (hasPassword ? 39 : 38), 75, tops[securitySection] + 20, juce::jmax (0, w - 325), 20,
+                    juce::Justification::centredLeft);
+}
+
+void VDeviceSetupGeneralScreen::resized()
+{
+    const int w = getWidth();
+    nameField.setBounds (195, tops[nameSection] + 20, juce::jmax (0, w - 370), 20);
+    modifyButton.setBounds (w - 170, tops[nameSection] + 20, 50, 25);
+    cancelButton.setBounds (w - 120, tops[nameSection] + 20, 50, 25);
+    clearPasswordButton.setBounds (w - 250, tops[securitySection] + 20, 90, 25);
+    changePasswordButton.setBounds (w - 160, tops[securitySection] + 20, 90, 25);
+    backupButton.setBounds ((w - 200) / 2, tops[backupSection] + 20, 200, 25);
+    diagnosticButton.setBounds ((w - 200) / 2, tops[diagnosticSection] + 20, 200, 25);
+    logButton.setBounds ((w - 200) / 2, tops[logSection] + 20, 200, 25);
+    rebootButton.setBounds ((w - 150) / 2, tops[resetSection] + 20, 150, 25);
+}

@@ -1,0 +1,163 @@
+#pragma once
+
+#include "app/VModalDialogResultListener.h"
+#include "ui/setup/VDeviceSetupScreen.h"
+
+#include <functional>
+
+class VBorelinePhysicalDevice;
+class VBorelineDeviceProxy;
+class VMarwenDSPDeviceProxy;
+
+/**
+    The "network" tab of the device setup dialogs, for a second-line device or a
+    first-line one. Up to three framed sections, each shown only when the device
+    can use it: "Control Network" (address, mask, gateway, DHCP and, on the first
+    line, DNS; remote command 5), "DNS and Time Zone" (by the definition's
+    `CHECK_CLOCK`: the first-line DSP clock, the second line's DNS, network time and
+    time zone; remote commands 26 and 27) and "Connectivity Test" (by `NET_TEST`:
+    TCP and UDP tests and the network statistic with its response-time histogram;
+    remote commands 9 to 12).
+
+    Every change goes through the physical device and its proxy; the tab keeps the
+    pending values it shows and sends. A time-zone rule the table does not know
+    shows as "Custom TimeZone" with the device's own rule in the custom field, so
+    that applying only a network-time change sends the zone back unchanged.
+
+    While a device is attached a 1000 ms timer asks a first-line DSP proxy for its
+    clock (remote command 40); the proxy's "o" action message repaints the clock
+    row. Message thread only.
+*/
+class VDeviceSetupNetworkScreen : public VDeviceSetupScreen,
+                                  public VModalDialogResultListener,
+                                  public juce::TextEditor::Listener,
+                                  public juce::ComboBox::Listener,
+                                  public juce::ActionListener,
+                                  public juce::Timer
+{
+public:
+    /** Frame heights and the vertical space each shown section takes. */
+    static constexpr int networkFrameHeight = 180, timeFrameHeight = 205, testFrameHeight = 240;
+    static constexpr int networkSectionStep = 190, timeSectionStep = 215, testSectionStep = 250;
+    static constexpr int statisticInterfaceDialogID = 1;
+    static constexpr int timerIntervalMs = 1000;
+    static constexpr int clockCommand = 40;
+
+    VDeviceSetupNetworkScreen();
+    ~VDeviceSetupNetworkScreen() override;
+
+    //==============================================================================
+    void VsetPhysicalDevice (VPhysicalDevice* device) override;
+    void VclearPhysicalDevice() override;
+
+    /** Reads address, mask, gateway, DHCP (and a first-line DNS) from the proxy into
+        the pending values and the fields; nothing while the section is edited. */
+    void VloadNetworkSettings();
+    /** Reads DNS (second line), network time and the zone rule from the proxy. */
+    void VloadTimeSettings();
+    /** Parses the section's fields into the pending values; false (message 53 and
+        the device's value put back) at the first field that does not parse. */
+    bool VvalidateNetworkSettings();
+    bool VvalidateTimeSettings();
+    void VsetNetworkEditing (bool editing);
+    void VsetTimeEditing (bool editing);
+
+    //==============================================================================
+    // State (read by the dialog and tests)
+
+    bool VisNetworkSectionShown() const noexcept        { return showNetwork; }
+    bool VisTimeSectionShown() const noexcept           { return showTime; }
+    bool VisTestSectionShown() const noexcept           { return showTest; }
+    bool VisNetworkEditing() const noexcept             { return networkEditing; }
+    bool VisTimeEditing() const noexcept                { return timeEditing; }
+    bool VisStatisticRunning() const noexcept           { return statisticRunning; }
+    int VgetTimeZoneIndex() const noexcept              { return timeZoneIndex; }
+    const juce::String& VgetPendingTimeZoneRule() const noexcept { return timeZoneRule; }
+    bool VgetPendingDaylightSaving() const noexcept     { return daylightSaving; }
+    uint32_t VgetPendingAddress() const;
+    uint32_t VgetPendingDNS() const;
+
+    enum Widget
+    {
+        ipField, maskField, gatewayField, dhcpSwitch, networkDNSField, changeNetworkButton, networkApplyButton,
+        networkCancelButton, timeDNSField, networkTimeSwitch, timeZoneList, customZoneField, daylightMark,
+        changeTimeButton, timeApplyButton, timeCancelButton, tcpTestButton, udpTestButton, statisticButton,
+        numWidgets
+    };
+    /** The widget, in the order the tab builds them. */
+    juce::Component& VgetWidget (Widget which) const;
+
+    /** The clock row's text (clock text, plus the not-synchronised note when the
+        clock is off by more than the tolerance or was never read) and whether it is
+        drawn in red; empty without a first-line DSP proxy. */
+    juce::String VgetClockRowText (bool& red) const;
+    /** The message number each test result line shows (TCP, UDP). */
+    int VgetTestResultMessage (bool udp) const;
+    /** The statistic's histogram column: bar height and percentage text (empty for
+        no replies or a sent count of 0). */
+    static int VgetHistogramBarHeight (int count, int total);
+    static juce::String VgetHistogramPercentText (int count, int total);
+
+    /** The time the clock row compares with (the computer's clock unless set). */
+    void VsetNowSource (std::function<juce::Time()> source) { nowSource = std::move (source); }
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+    void textEditorReturnKeyPressed (juce::TextEditor& editor) override;
+    void comboBoxChanged (juce::ComboBox* box) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void actionListenerCallback (const juce::String& message) override;
+    void timerCallback() override;
+    void VmodalDialogResultCallback (int dialogID, int result) override;
+
+protected:
+    /** The clock text the first-line DSP proxy read last (empty until read). */
+    virtual juce::String vgetDeviceClockText() const;
+
+private:
+    VBorelinePhysicalDevice* vlineDevice() const;
+    VBorelineDeviceProxy* vlineProxy() const;
+    void vshowNetworkButtons (bool editing);
+    void vshowTimeButtons (bool editing);
+    void vsetTestButtonsEnabled (bool enabled);
+    void vsetFieldColour (juce::TextEditor& field, bool enabled);
+    void vendNetworkEditing();
+    void vendTimeEditing();
+    void vapplyNetwork();
+    void vapplyTime();
+    void vtoggleStatistic();
+    void vstartStatistic (const juce::String& interfaceText);
+    void vupdateStatisticCaption();
+    bool vparseField (juce::TextEditor& field, uint8_t* pending, uint32_t deviceValue);
+    void vpaintSection (juce::Graphics& g, int top, int height, int titleCaption) const;
+    void vpaintStatistic (juce::Graphics& g, int top) const;
+
+    juce::TextEditor ipEditor, maskEditor, gatewayEditor;
+    juce::ToggleButton dhcpToggle;
+    juce::TextEditor networkDNSEditor;
+    juce::TextButton changeNetwork, applyNetwork, cancelNetwork;
+    juce::TextEditor timeDNSEditor;
+    juce::ToggleButton networkTimeToggle;
+    juce::ComboBox zoneList;
+    juce::TextEditor customZoneEditor;
+    juce::ToggleButton daylightToggle;
+    juce::TextButton changeTime, applyTime, cancelTime;
+    juce::TextButton tcpTest, udpTest, statistic;
+
+    uint8_t address[4] {}, mask[4] {}, gateway[4] {}, dns[4] {};
+    bool dhcp = false, networkTime = false, daylightSaving = false;
+    int timeZoneIndex = 0;
+    juce::String timeZoneRule;
+
+    bool showNetwork = false, showTime = false, showTest = false;
+    int networkTop = 0, timeTop = 0, testTop = 0;
+    bool networkEditing = false, timeEditing = false;
+    bool firstLine = false, networkSetup = false, statisticRunning = false;
+    juce::StringArray interfaces;
+    VMarwenDSPDeviceProxy* dspProxy = nullptr;
+    std::function<juce::Time()> nowSource;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupNetworkScreen)
+};
