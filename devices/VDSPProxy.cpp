@@ -2,47 +2,62 @@
 
 #include "core/VLog.h"
 #include "devices/VDSPProxyManager.h"
-#include "model/params/VDSPPeloraParameterID.h"
+#include "devices/VProxyProcessorPool.h"
+#include "model/params/VDSPParameterID.h"
+#include "net/VNetworkClock.h"
 
-VDSPProxy::VDSPProxy (std::unique_ptr<VDSPParameterID> parameter) : parameterID (std::move (parameter)) {}
+namespace
+{
+std::atomic<VNetworkClock*> dspProxyClock { nullptr };
+
+/** Same type and equal: different variant types always differ. */
+bool dspProxySameValue (const juce::var& a, const juce::var& b)
+{
+    if (a.isVoid() != b.isVoid() || a.isInt() != b.isInt() || a.isInt64() != b.isInt64() || a.isBool() != b.isBool()
+        || a.isDouble() != b.isDouble() || a.isString() != b.isString() || a.isBinaryData() != b.isBinaryData())
+        return false;
+    if (a.isBinaryData())
+        return *a.getBinaryData() == *b.getBinaryData();
+    return a.equalsWithSameType (b);
+}
+} // namespace
+
+VDSPProxy::VDSPProxy() = default;
 
 VDSPProxy::~VDSPProxy() = default;
 
-juce::var VDSPProxy::VgetProxyValue() const
+void VDSPProxy::VsetClock (VNetworkClock* clock) noexcept
 {
-    const juce::ScopedLock sl (valueLock);
-    return value;
+    dspProxyClock = clock;
 }
 
-bool VDSPProxy::VsetProxyValue (const juce::var& newValue)
+VNetworkClock& VDSPProxy::vclock()
 {
-    bool changed = false;
+    if (auto* clock = dspProxyClock.load())
+        return *clock;
+    return VNetworkClock::VgetSystemClock();
+}
+
+void VDSPProxy::VobjectInitialize()
+{
     {
         const juce::ScopedLock sl (valueLock);
-        changed = ! (value == newValue);
-        value = newValue;
+        writeState = writeIdle;
+        value = 0;
     }
-    if (changed)
-        sendChangeMessage();
-    return true;
+    valueValid = false;
+    parameterID.reset();
+    targetDevice = nullptr;
+    VBaseProxy::VobjectInitialize();
 }
 
-bool VDSPProxy::VsetProxyOnlineFlag (bool newOnline)
-{
-    if (online.exchange (newOnline) == newOnline)
-        return false;
-    if (! newOnline)
-        valueValid = false;
-    sendChangeMessage();
-    return true;
-}
-
-void VDSPProxy::VaddProxyUser() noexcept
+//==============================================================================
+void VDSPProxy::VaddProxyUser()
 {
     ++users;
 }
 
-void VDSPProxy::VremoveProxyUser() noexcept
+void VDSPProxy::VremoveProxyUser()
 {
     auto current = users.load();
     while (current > 0 && ! users.compare_exchange_weak (current, current - 1))
@@ -52,64 +67,119 @@ void VDSPProxy::VremoveProxyUser() noexcept
         VDSPProxyManager::VraiseReleaseFlag();
 }
 
+bool VDSPProxy::VprocessRemoteCommand (int32_t, int32_t, const VRemoteArguments&)
+{
+    VUtility::VlogMessage (1, "VDSPProxy->VprocessRemoteCommand: DSPProxy does not support this calling method!");
+    return false;
+}
+
+bool VDSPProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
+{
+    if (! arguments.isEmpty())
+        return VBaseProxy::VperformRemoteCommand (command, arguments);
+    if (command == commandRead)
+    {
+        vDSPRead();
+        return true;
+    }
+    if (command == commandWrite)
+    {
+        vDSPWrite();
+        return true;
+    }
+    VUtility::VlogMessage (1, "VDSPProxy->VperformRemoteCommand: DSPProxy does not support this calling method!");
+    return false;
+}
+
+bool VDSPProxy::VsetProxyOnlineFlag (bool newOnline)
+{
+    if (online.exchange (newOnline) == newOnline)
+        return false;
+    if (! newOnline)
+        valueValid = false;
+    VsendProxyChangeMessage();
+    return true;
+}
+
+void VDSPProxy::VinitializeDSPProxyObject (VDSPParameterID&)
+{
+    users = 0;
+}
+
 //==============================================================================
+bool VDSPProxy::vstartWorker (int32_t command)
+{
+    auto* pool = VProxyProcessorPool::VgetInstance();
+    auto* worker = pool != nullptr ? pool->VgetProcessor() : nullptr;
+    if (worker == nullptr)
+        return false;
+    worker->VsetRemoteCommand (this, command, VRemoteArguments());
+    return worker->VstartProcessor();
+}
+
+bool VDSPProxy::VupdateNetworkDelayed (const juce::var& newValue, bool force, uint32_t delayMs)
+{
+    VsetSendDelay ((int64_t) delayMs);
+    return VupdateNetwork (newValue, force);
+}
+
+void VDSPProxy::VsetSendDelay (int64_t delayMs) noexcept
+{
+    sendDelay = (delayMs >= minimumSpacingMs && delayMs <= maximumSendDelayMs) ? (int32_t) delayMs : -1;
+}
+
+juce::var VDSPProxy::VgetLastWrittenValue() const
+{
+    const juce::ScopedLock sl (valueLock);
+    return lastWrittenValue;
+}
+
 bool VDSPProxy::VupdateNetwork (const juce::var& newValue, bool force)
 {
     {
         const juce::ScopedLock sl (valueLock);
-        if (! force && value == newValue && value.hasSameTypeAs (newValue))
+        if (! force && dspProxySameValue (value, newValue))
             return true;
-        value = newValue;
+        if (writeState == writeApplying)
+            return true;
         lastWrittenValue = newValue;
         lastWriteForced = force;
         ++writeRequests;
+        if (writeState == writePending)
+        {
+            value = newValue; // the worker already started sends the newest value
+            return true;
+        }
+        value = newValue;
+        writeState = writePending;
     }
-    return true;
+    if (vstartWorker (commandWrite))
+        return true;
+    VUtility::VlogMessage (1, "VDSPProxy->VupdateNetwork: Cannot get processor.");
+    return false;
 }
 
-bool VDSPProxy::VupdateNetworkDelayed (const juce::var& newValue, bool force, int32_t delay)
+bool VDSPProxy::VsetProxyValue (const juce::var& newValue)
 {
-    VsetSendDelay (delay);
-    return VupdateNetwork (newValue, force);
-}
-
-void VDSPProxy::VsetSendDelay (int32_t delay) noexcept
-{
-    sendDelay = (delay >= 100 && delay <= 2000) ? delay : -1;
-}
-
-bool VDSPProxy::VreadProxyDSPValueFromNetwork()
-{
-    ++readRequests;
-    return true;
-}
-
-bool VDSPProxy::VisSubscribable() const
-{
-    auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (parameterID.get());
-    return firstParty != nullptr && firstParty->VgetDSPType() == 1
-        && (firstParty->VgetModuleType() == 1 || firstParty->VgetModuleType() == 9);
-}
-
-void VDSPProxy::VenableProxyMeterReading (bool on)
-{
-    if (! VisSubscribable())
-        return;
-    if (on)
     {
-        ++subscriptions;
-        return;
+        const juce::ScopedLock sl (valueLock);
+        if (dspProxySameValue (value, newValue))
+            return true;
+        if (writeState == writeApplying)
+        {
+            value = newValue; // the announcement in progress covers it
+            return true;
+        }
+        if (writeState != writeIdle)
+            return true; // a user's write is pending or in flight and wins
+        value = newValue;
+        writeState = writeApplying;
     }
-    auto current = subscriptions.load();
-    while (current > 0 && ! subscriptions.compare_exchange_weak (current, current - 1))
-    {
-    }
-}
-
-void VDSPProxy::VobtainDSPReadCommandString (juce::String& text)
-{
-    VUtility::VlogMessage (1, "VDSPProxy::VobtainDSPReadCommandString: obtain string method not defined yet!");
-    text.clear();
+    VsendProxyChangeMessage();
+    const juce::ScopedLock sl (valueLock);
+    if (writeState == writeApplying)
+        writeState = writeIdle;
+    return true;
 }
 
 void VDSPProxy::VobtainDSPWriteCommandString (const juce::var&, juce::String& text)
@@ -118,8 +188,88 @@ void VDSPProxy::VobtainDSPWriteCommandString (const juce::var&, juce::String& te
     text.clear();
 }
 
-juce::var VDSPProxy::VgetLastWrittenValue() const
+void VDSPProxy::VobtainDSPReadCommandString (juce::String& text)
+{
+    VUtility::VlogMessage (1, "VDSPProxy::VobtainDSPReadCommandString: obtain string method not defined yet!");
+    text.clear();
+}
+
+bool VDSPProxy::VreadProxyDSPValueFromNetwork()
+{
+    ++readRequests;
+    if (vstartWorker (commandRead))
+        return true;
+    VUtility::VlogMessage (1, "VDSPProxy->VreadProxyDSPValueFromNetwork: Cannot get processor.");
+    return false;
+}
+
+juce::var VDSPProxy::VgetProxyValue() const
 {
     const juce::ScopedLock sl (valueLock);
-    return lastWrittenValue;
+    return value;
+}
+
+int32_t VDSPProxy::VgetWriteState() const
+{
+    const juce::ScopedLock sl (valueLock);
+    return writeState;
+}
+
+void VDSPProxy::VmarkValueValid()
+{
+    if (! valueValid.exchange (true))
+        VsendProxyChangeMessage();
+}
+
+//==============================================================================
+void VDSPProxy::vwaitForSendSlot()
+{
+    auto& clock = vclock();
+    const auto delay = sendDelay.load();
+    const int period = delay > minimumSpacingMs ? delay : minimumSpacingMs;
+    if (lastSendTime.load() + period > clock.VgetMilliseconds())
+        clock.Vsleep (period);
+    lastSendTime = clock.VgetMilliseconds();
+}
+
+bool VDSPProxy::vtakePendingValue (juce::var& out)
+{
+    const juce::ScopedLock sl (valueLock);
+    if (writeState != writePending)
+        return false;
+    out = value;
+    writeState = writeInFlight;
+    return true;
+}
+
+bool VDSPProxy::vfinishWrite()
+{
+    {
+        const juce::ScopedLock sl (valueLock);
+        if (writeState != writeInFlight && writeState != writeIdle)
+            return false;
+        writeState = writeIdle;
+    }
+    VsendProxyChangeMessage();
+    return true;
+}
+
+void VDSPProxy::vpauseAndFinishWrite()
+{
+    vclock().Vsleep (afterSendPauseMs);
+    vfinishWrite();
+}
+
+void VDSPProxy::vcompleteRead (const juce::var& readValue, bool setOnline)
+{
+    VsetProxyValue (readValue);
+    if (setOnline)
+        VsetProxyOnlineFlag (true);
+    VmarkValueValid();
+    vfinishWrite();
+}
+
+void VDSPProxy::vsetParameter (std::unique_ptr<VDSPParameterID> parameter)
+{
+    parameterID = std::move (parameter);
 }

@@ -1,24 +1,30 @@
 #include "devices/VDSPProxyManager.h"
 
+#include "core/VSystemSettings.h"
+#include "core/VLog.h"
 #include "core/VVarConversion.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VBorelineService.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VMarwenService.h"
+#include "devices/VDSPRecordingProxy.h"
+#include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/params/VDSP3rdPartyParameterID.h"
-#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
-#include "protocols/VDSPGenericParameterID.h"
+#include "net/VNetworkTimerManager.h"
 
-#include <atomic>
+#include <map>
 #include <mutex>
 
 namespace
 {
-std::mutex instanceMutex;
-std::unique_ptr<VDSPProxyManager> instance;
-std::atomic<bool> releaseRequested { false };
+std::mutex dspManagerInstanceMutex;
+std::unique_ptr<VDSPProxyManager> dspManagerInstance;
+std::atomic<bool> dspManagerReleaseFlag { false };
 
 /** A copy of a first-party parameter (its key cache included); null for other kinds. */
-std::unique_ptr<VDSPParameterID> copyOfParameter (const VDSPParameterID& parameter)
+std::unique_ptr<VDSPParameterID> dspManagerCopyOfParameter (const VDSPParameterID& parameter)
 {
     auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
     if (firstParty == nullptr)
@@ -26,33 +32,10 @@ std::unique_ptr<VDSPParameterID> copyOfParameter (const VDSPParameterID& paramet
     return std::make_unique<VDSPPeloraParameterID> (*firstParty);
 }
 
-/** A copy of a parameter of another kind, its key computed; null for unknown kinds. */
-template <class Kind>
-std::unique_ptr<VDSPParameterID> copyOfKind (const VDSPParameterID& parameter)
-{
-    if (dynamic_cast<const Kind*> (&parameter) == nullptr)
-        return nullptr;
-    auto copy = std::make_unique<Kind>();
-    copy->VcopyFrom (&parameter);
-    copy->VcomputeParameterKey();
-    return copy;
-}
-
-std::unique_ptr<VDSPParameterID> copyOfAnyParameter (const VDSPParameterID& parameter)
-{
-    if (auto copy = copyOfParameter (parameter))
-        return copy;
-    if (auto copy = copyOfKind<VDSP3rdPartyParameterID> (parameter))
-        return copy;
-    if (auto copy = copyOfKind<VDSPGenericParameterID> (parameter))
-        return copy;
-    return copyOfKind<VDSPGrenmoorParameterID> (parameter);
-}
-
 /** The value type of a parameter of a definition in one library, when the test accepts it. */
 template <typename Accept>
-bool findValueType (VDefinitionLibraryManager::LibrarySlot slot, const juce::String& definitionName, int number,
-                    Accept&& accept, int32_t& valueType)
+bool dspManagerFindValueType (VDefinitionLibraryManager::LibrarySlot slot, const juce::String& definitionName, int number,
+                              Accept&& accept, int32_t& valueType)
 {
     auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (slot);
     auto definition = library.VfindDefinitionByName (definitionName); // held while read
@@ -65,74 +48,174 @@ bool findValueType (VDefinitionLibraryManager::LibrarySlot slot, const juce::Str
     valueType = parameter->VgetValueType();
     return true;
 }
+
+/** Third-party device keys carry bits 16..23 in their high half. */
+bool dspManagerIsThirdPartyKey (uint64_t deviceKey)
+{
+    return (((deviceKey >> 32) & 0x00FF0000u) != 0);
+}
 } // namespace
 
-VDSPProxyManager::VDSPProxyManager() = default;
+VDSPProxyManager::VDSPProxyManager()
+{
+    vrestartCountdown();
+}
 
 VDSPProxyManager::~VDSPProxyManager()
 {
     VCurrentValueSource::VremoveSource (this);
+    std::vector<VDSPProxy*> proxies;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+            for (auto& entry : device.second.proxies)
+                proxies.push_back (entry.second);
+        devices.clear();
+    }
+    for (auto* proxy : proxies)
+    {
+        // A proxy a worker still holds outlives the manager: it must not call back.
+        if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
+            firstParty->VremoveProxyListener (this);
+        VBaseProxy::VreleaseProxy (proxy);
+    }
 }
 
 VDSPProxyManager* VDSPProxyManager::VgetInstance()
 {
-    const std::lock_guard<std::mutex> guard (instanceMutex);
-    if (instance == nullptr)
+    const std::lock_guard<std::mutex> guard (dspManagerInstanceMutex);
+    if (dspManagerInstance == nullptr)
     {
-        instance.reset (new VDSPProxyManager());
-        VCurrentValueSource::VinstallSource (instance.get());
+        dspManagerInstance.reset (new VDSPProxyManager());
+        VCurrentValueSource::VinstallSource (dspManagerInstance.get());
     }
-    return instance.get();
+    return dspManagerInstance.get();
+}
+
+VDSPProxyManager* VDSPProxyManager::VfindInstance()
+{
+    const std::lock_guard<std::mutex> guard (dspManagerInstanceMutex);
+    return dspManagerInstance.get();
 }
 
 void VDSPProxyManager::VdeleteInstance()
 {
     std::unique_ptr<VDSPProxyManager> deleted;
     {
-        const std::lock_guard<std::mutex> guard (instanceMutex);
-        if (instance != nullptr)
-            VCurrentValueSource::VremoveSource (instance.get());
-        deleted = std::move (instance);
+        const std::lock_guard<std::mutex> guard (dspManagerInstanceMutex);
+        if (dspManagerInstance != nullptr)
+            VCurrentValueSource::VremoveSource (dspManagerInstance.get());
+        deleted = std::move (dspManagerInstance);
     }
+    if (deleted != nullptr)
+        deleted->VreleaseDSPProxyManager();
+    dspManagerReleaseFlag = false;
+}
+
+void VDSPProxyManager::VinitializeDSPProxyManager()
+{
+    periodicReadEnabled = false;
+    vrestartCountdown();
+    if (registered)
+        return;
+    registered = true;
+    VMarwenService::VgetInstance().VaddDSPServiceListener (this);
+    VBorelineService::VgetInstance().VaddDSPServiceListener (this);
+    if (auto* timer = VNetworkTimerManager::VgetInstance())
+        timer->VaddTimerListener (this);
+}
+
+void VDSPProxyManager::VreleaseDSPProxyManager()
+{
+    if (! registered)
+        return;
+    registered = false;
+    VMarwenService::VgetInstance().VremoveDSPServiceListener (this);
+    VBorelineService::VgetInstance().VremoveDSPServiceListener (this);
+    if (auto* timer = VNetworkTimerManager::VfindInstance())
+        timer->VremoveTimerListener (this);
+}
+
+void VDSPProxyManager::VraiseReleaseFlag() noexcept
+{
+    dspManagerReleaseFlag = true;
+}
+
+bool VDSPProxyManager::VisReleaseFlagRaised() noexcept
+{
+    return dspManagerReleaseFlag.load();
 }
 
 //==============================================================================
-VDSPProxyManager::ProxyTable* VDSPProxyManager::vfindDeviceTable (uint64_t deviceKey)
+std::unique_ptr<VDSPProxy> VDSPProxyManager::vcreateProxy (uint64_t deviceKey, VDSPParameterID& parameter)
 {
-    const auto it = devices.find (deviceKey);
-    return it != devices.end() ? &it->second : nullptr;
+    std::unique_ptr<VDSPProxy> proxy;
+    if (dynamic_cast<VDSPPeloraParameterID*> (&parameter) != nullptr)
+        proxy = std::make_unique<VDSPPeloraProxy>();
+    else if (VDSPRecordingProxy::VcopyParameter (parameter) != nullptr)
+        proxy = std::make_unique<VDSPRecordingProxy>(); // kinds whose network family is not built yet
+    else
+        return nullptr;
+    proxy->VobjectInitialize();
+    VDeviceProxy* deviceProxy = nullptr;
+    if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
+        deviceProxy = second->VfindDeviceProxy (deviceKey);
+    if (deviceProxy == nullptr)
+        if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
+            deviceProxy = first->VfindDeviceProxy (deviceKey);
+    if (deviceProxy != nullptr)
+        proxy->VsetProxyOnlineFlag (deviceProxy->VisProxyOnline());
+    proxy->VinitializeDSPProxyObject (parameter);
+    return proxy;
 }
 
-template <typename Function>
-void VDSPProxyManager::vforEachProxyOfDevice (uint64_t deviceKey, Function&& function)
+VDSPProxy* VDSPProxyManager::vgetOrCreate (uint64_t deviceKey, VDSPParameterID& parameter, bool addUser)
 {
-    // Proxies live as long as the manager, so the pointers stay good after the lock.
-    std::vector<VDSPProxy*> proxies;
+    const auto parameterKey = parameter.VgetParameterKey();
     {
         const juce::ScopedLock sl (lock);
-        if (auto* table = vfindDeviceTable (deviceKey))
-            for (auto& entry : *table)
-                proxies.push_back (entry.second.get());
+        auto it = devices.find (deviceKey);
+        if (it != devices.end())
+        {
+            auto found = it->second.proxies.find (parameterKey);
+            if (found != it->second.proxies.end())
+            {
+                if (addUser)
+                    found->second->VaddProxyUser();
+                return found->second;
+            }
+        }
     }
-    for (auto* proxy : proxies)
-        function (*proxy);
+
+    // Created outside the lock: binding looks into the device proxy managers.
+    auto created = vcreateProxy (deviceKey, parameter);
+    if (created == nullptr)
+        return nullptr;
+    const bool subscribable = VDSPPeloraProxy::VisSubscribable (parameter);
+
+    const juce::ScopedLock sl (lock);
+    auto& entry = devices[deviceKey];
+    auto& slot = entry.proxies[parameterKey];
+    if (slot == nullptr) // re-checked: another thread may have inserted the key meanwhile
+    {
+        slot = created.release();
+        if (subscribable)
+            if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (slot))
+                firstParty->VaddProxyListener (this);
+    }
+    if (addUser)
+        slot->VaddProxyUser();
+    return slot;
 }
 
 VDSPProxy* VDSPProxyManager::VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
 {
-    const auto parameterKey = parameter.VgetParameterKey();
-    auto copy = copyOfAnyParameter (parameter);
-    if (copy == nullptr)
-        return nullptr;
+    return vgetOrCreate (deviceKey, parameter, false);
+}
 
-    // One look-up and insertion under the lock: two threads asking for one new key
-    // get one proxy.
-    const juce::ScopedLock sl (lock);
-    auto& table = devices[deviceKey];
-    auto& slot = table[parameterKey];
-    if (slot == nullptr)
-        slot = std::make_unique<VDSPProxy> (std::move (copy));
-    return slot.get();
+VDSPProxy* VDSPProxyManager::VacquireDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
+{
+    return vgetOrCreate (deviceKey, parameter, true);
 }
 
 VDSPProxy* VDSPProxyManager::VfindDSPProxy (uint32_t deviceIDLow, uint32_t deviceIDHigh, VDSPParameterID& parameter)
@@ -143,11 +226,11 @@ VDSPProxy* VDSPProxyManager::VfindDSPProxy (uint32_t deviceIDLow, uint32_t devic
 VDSPProxy* VDSPProxyManager::VfindDSPProxy (uint64_t deviceKey, int64_t parameterKey)
 {
     const juce::ScopedLock sl (lock);
-    auto* table = vfindDeviceTable (deviceKey);
-    if (table == nullptr)
+    const auto it = devices.find (deviceKey);
+    if (it == devices.end())
         return nullptr;
-    const auto it = table->find (parameterKey);
-    return it != table->end() ? it->second.get() : nullptr;
+    const auto found = it->second.proxies.find (parameterKey);
+    return found != it->second.proxies.end() ? found->second : nullptr;
 }
 
 bool VDSPProxyManager::VhasDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
@@ -155,16 +238,76 @@ bool VDSPProxyManager::VhasDSPProxy (uint64_t deviceKey, VDSPParameterID& parame
     return VfindDSPProxy (deviceKey, parameter.VgetParameterKey()) != nullptr;
 }
 
+int VDSPProxyManager::VgetProxyCount (uint64_t deviceKey) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto it = devices.find (deviceKey);
+    return it != devices.end() ? (int) it->second.proxies.size() : 0;
+}
+
+VDSPProxy* VDSPProxyManager::vholdProxy (uint64_t deviceKey, int64_t parameterKey)
+{
+    const juce::ScopedLock sl (lock);
+    const auto it = devices.find (deviceKey);
+    if (it == devices.end())
+        return nullptr;
+    const auto found = it->second.proxies.find (parameterKey);
+    if (found == it->second.proxies.end())
+        return nullptr;
+    found->second->VacquireProxyUse();
+    return found->second;
+}
+
+template <typename Function>
+void VDSPProxyManager::vforEachProxyOfDevice (uint64_t deviceKey, Function&& function)
+{
+    // Each proxy is held while the function works on it outside the lock, so a
+    // release pass meanwhile cannot delete it under the caller.
+    std::vector<VDSPProxy*> proxies;
+    {
+        const juce::ScopedLock sl (lock);
+        const auto it = devices.find (deviceKey);
+        if (it != devices.end())
+            for (auto& entry : it->second.proxies)
+            {
+                entry.second->VacquireProxyUse();
+                proxies.push_back (entry.second);
+            }
+    }
+    for (auto* proxy : proxies)
+    {
+        function (*proxy);
+        VBaseProxy::VreleaseProxyUse (proxy);
+    }
+}
+
+void VDSPProxyManager::vapplyReportedValue (VDSPProxy& proxy, const juce::var& value)
+{
+    proxy.VsetProxyValue (value);
+    proxy.VsetProxyOnlineFlag (true);
+    proxy.VmarkValueValid();
+}
+
 bool VDSPProxyManager::VupdateProxyValueFromText (VDSPParameterID& parameter, const juce::String& text)
 {
-    auto* proxy = VgetDSPProxy (parameter.VgetDevicePhysicalID(), parameter);
+    auto* proxy = VacquireDSPProxy (parameter.VgetDevicePhysicalID(), parameter);
     if (proxy == nullptr)
         return false;
+    int32_t dataType = 0;
+    if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
+        dataType = firstParty->VgetDataType();
+    vapplyReportedValue (*proxy, VUtility::VconvertStringToVar (dataType, text));
+    proxy->VremoveProxyUser();
+    return true;
+}
 
-    const auto dataType = VgetParameterDataType (parameter.VgetModuleDefinitionName(), parameter.VgetParamID());
-    proxy->VsetProxyValue (VUtility::VconvertStringToVar (dataType, text));
-    proxy->VsetProxyOnlineFlag (true);
-    proxy->VmarkValueValid();
+bool VDSPProxyManager::VupdateProxyValue (VDSPParameterID& parameter, int32_t value)
+{
+    auto* proxy = VacquireDSPProxy (parameter.VgetDevicePhysicalID(), parameter);
+    if (proxy == nullptr)
+        return false;
+    vapplyReportedValue (*proxy, value);
+    proxy->VremoveProxyUser();
     return true;
 }
 
@@ -174,7 +317,7 @@ void VDSPProxyManager::VgetUsedParameterIDs (uint64_t deviceKey, std::vector<std
                            {
                                auto* parameter = proxy.VgetParameterID();
                                if (proxy.VhasProxyUsers() && parameter != nullptr && parameter->VisNotModuleType1())
-                                   if (auto copy = copyOfParameter (*parameter))
+                                   if (auto copy = dspManagerCopyOfParameter (*parameter))
                                        parameters.push_back (std::move (copy));
                            });
 }
@@ -192,40 +335,185 @@ void VDSPProxyManager::VclearProxyTargetDevice (uint64_t deviceKey)
 int32_t VDSPProxyManager::VgetParameterDataType (const juce::String& definitionName, int parameterNumber)
 {
     int32_t valueType = 0;
-    if (findValueType (VDefinitionLibraryManager::ctlLibrary, definitionName, parameterNumber,
-                       [] (const VParameterDefinition& p) { return dynamic_cast<const VCTLParameterDefinition*> (&p) != nullptr; },
-                       valueType))
+    if (dspManagerFindValueType (VDefinitionLibraryManager::ctlLibrary, definitionName, parameterNumber,
+                                 [] (const VParameterDefinition& p) { return dynamic_cast<const VCTLParameterDefinition*> (&p) != nullptr; },
+                                 valueType))
         return valueType;
-    if (findValueType (VDefinitionLibraryManager::dspLibrary, definitionName, parameterNumber,
-                       [] (const VParameterDefinition& p)
-                       { return dynamic_cast<const VDSPParameterDefinition*> (&p) != nullptr && p.VgetValueType() != 0; },
-                       valueType))
+    if (dspManagerFindValueType (VDefinitionLibraryManager::dspLibrary, definitionName, parameterNumber,
+                                 [] (const VParameterDefinition& p)
+                                 { return dynamic_cast<const VDSPParameterDefinition*> (&p) != nullptr && p.VgetValueType() != 0; },
+                                 valueType))
         return valueType;
     return 0;
 }
 
+void VDSPProxyManager::VsetPeriodicReadEnabled (bool enabled)
+{
+    periodicReadEnabled = enabled;
+    vrestartCountdown();
+}
+
+void VDSPProxyManager::vrestartCountdown()
+{
+    const auto seconds = VSystemSettings::get().dsp3rdPartyPeriodicRead;
+    periodicCountdown = seconds > 0 ? seconds * 1000 : 5000;
+}
+
 //==============================================================================
-void VDSPProxyManager::VraiseReleaseFlag() noexcept
+void VDSPProxyManager::VDSPDataUpdated (juce::int64 deviceID, juce::int64 parameterKey, const juce::String& text)
 {
-    releaseRequested = true;
+    auto* proxy = vholdProxy ((uint64_t) deviceID, parameterKey);
+    if (proxy == nullptr)
+        return;
+    juce::var value;
+    if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
+        value = VUtility::VconvertStringToVar (firstParty->VgetDataType(), text);
+    else
+        value = text.getIntValue();
+    vapplyReportedValue (*proxy, value);
+    VBaseProxy::VreleaseProxyUse (proxy);
 }
 
-bool VDSPProxyManager::VisReleaseRequested() noexcept
+void VDSPProxyManager::VgetDeviceSubscriptionList (juce::int64 deviceID, juce::StringArray& targets)
 {
-    return releaseRequested.load();
+    const juce::ScopedLock sl (lock);
+    const auto it = devices.find ((uint64_t) deviceID);
+    if (it != devices.end())
+        targets.addArray (it->second.subscriptions);
 }
 
-void VDSPProxyManager::VclearReleaseFlag() noexcept
+void VDSPProxyManager::VDSPBorelineDataUpdated (juce::int64 deviceID, VDSPPeloraParameterID* parameterID, int32_t value)
 {
-    releaseRequested = false;
+    if (parameterID == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPProxyManager->VDSPBorelineDataUpdated: Parameter ID not valid");
+        return;
+    }
+    auto* proxy = vholdProxy ((uint64_t) deviceID, parameterID->VgetParameterKey());
+    if (proxy == nullptr)
+        return;
+    vapplyReportedValue (*proxy, value);
+    VBaseProxy::VreleaseProxyUse (proxy);
+}
+
+void VDSPProxyManager::VDSPBorelineDeviceMonitored (juce::int64 deviceID, bool& monitored)
+{
+    const juce::ScopedLock sl (lock);
+    const auto it = devices.find ((uint64_t) deviceID);
+    monitored = it != devices.end() && ! it->second.proxies.empty();
+}
+
+void VDSPProxyManager::VDSPSubscriptionStateChangedHandler (uint64_t deviceKey, const juce::String& path, bool subscribed)
+{
+    const juce::ScopedLock sl (lock);
+    const auto it = devices.find (deviceKey);
+    if (it == devices.end())
+    {
+        VUtility::VlogMessage (1, "VDSPProxyManager::VDSPSubscriptionStateChangedHandler: Cannot locate device subscription list");
+        return;
+    }
+    auto& list = it->second.subscriptions;
+    if (subscribed)
+        list.addIfNotAlreadyThere (path);
+    else if (list.contains (path))
+        list.removeString (path);
+    else
+        VUtility::VlogMessage (1, "VDSPProxyManager::VDSPSubscriptionStateChangedHandler: Cannot locate target to unsubscribe");
+}
+
+//==============================================================================
+void VDSPProxyManager::VnetworkTimerCallback()
+{
+    if (dspManagerReleaseFlag.load())
+        vreleaseUnusedProxies();
+    if (periodicReadEnabled.load() && VSystemSettings::get().dsp3rdPartyPeriodicRead > 0)
+        vperiodicRead();
+}
+
+void VDSPProxyManager::vreleaseUnusedProxies()
+{
+    std::vector<VDSPProxy*> released;
+    // Unsubscribe requests per target device, in collection order; sent after the lock.
+    std::vector<std::pair<VDeviceID*, juce::StringArray>> unsubscribes;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto it = devices.begin(); it != devices.end();)
+        {
+            auto& entry = it->second;
+            for (auto p = entry.proxies.begin(); p != entry.proxies.end();)
+            {
+                auto* proxy = p->second;
+                if (proxy->VgetProxyUsers() >= 1)
+                {
+                    ++p;
+                    continue;
+                }
+                released.push_back (proxy);
+                p = entry.proxies.erase (p);
+                auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy);
+                if (firstParty == nullptr)
+                    continue;
+                const auto path = firstParty->VgetParameterPath();
+                entry.subscriptions.removeString (path);
+                firstParty->VremoveProxyListener (this);
+                if (! firstParty->VisSubscribable())
+                    continue;
+                if (auto* device = firstParty->VgetTargetDevice())
+                {
+                    auto target = std::find_if (unsubscribes.begin(), unsubscribes.end(),
+                                                [device] (const auto& u) { return u.first == device; });
+                    if (target == unsubscribes.end())
+                        unsubscribes.emplace_back (device, juce::StringArray());
+                    target = std::find_if (unsubscribes.begin(), unsubscribes.end(),
+                                           [device] (const auto& u) { return u.first == device; });
+                    target->second.add (path);
+                }
+            }
+            if (entry.proxies.empty())
+                it = devices.erase (it);
+            else
+                ++it;
+        }
+    }
+    dspManagerReleaseFlag = false;
+
+    if (! unsubscribes.empty())
+    {
+        auto& service = VDSPPeloraProxy::VgetService();
+        for (auto& u : unsubscribes)
+            service.VsendDSPUnsubscriptionMessage (u.first, u.second);
+    }
+    // A worker still running a command of a released proxy holds it; it goes then.
+    for (auto* proxy : released)
+        VBaseProxy::VreleaseProxy (proxy);
+}
+
+void VDSPProxyManager::vperiodicRead()
+{
+    periodicCountdown -= 1000;
+    if (periodicCountdown.load() > 0)
+        return;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+        {
+            if (! dspManagerIsThirdPartyKey (device.first))
+                continue;
+            for (auto& entry : device.second.proxies)
+                if (! entry.second->VreadProxyDSPValueFromNetwork())
+                    continue;
+        }
+    }
+    vrestartCountdown();
 }
 
 //==============================================================================
 bool VDSPProxyManager::VcopyCurrentValue (uint64_t deviceID, VDSPParameterID& parameter, juce::var& value)
 {
-    auto* proxy = VfindDSPProxy ((uint32_t) deviceID, (uint32_t) (deviceID >> 32), parameter);
+    auto* proxy = vholdProxy (deviceID, parameter.VgetParameterKey());
     if (proxy == nullptr)
         return false;
     value = proxy->VgetProxyValue();
+    VBaseProxy::VreleaseProxyUse (proxy);
     return true;
 }

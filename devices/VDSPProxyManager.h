@@ -1,58 +1,90 @@
 #pragma once
 
 #include "compiler/modules/VCurrentValueSource.h"
+#include "devices/VBorelineDSPServiceListener.h"
+#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
+#include "devices/VMarwenDSPServiceListener.h"
+#include "net/VNetworkTimerListener.h"
 
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 /**
-    Keeps exactly one `VDSPProxy` per device key (the parameter's 64-bit device ID)
-    and parameter key, creates proxies on request, finds them without creating, and
-    applies the values, online states and device forgetting that the device proxies
-    report. It is the `VCurrentValueSource` of the compiler: modules that rebuild
-    their current values from a device copy the proxies' values through it.
+    The one owner of every DSP value proxy: exactly one proxy per device key (the
+    parameter's 64-bit device ID) and parameter key. It finds or creates proxies,
+    applies the values that the device services and the DSP device proxies report,
+    keeps per device the paths of the first-line parameters the device must push
+    (subscriptions), deletes proxies nobody uses any more on the network tick, and,
+    while periodic reading is on, reads every third-party proxy every
+    `DSP_3RD_PARTY_PERIODIC_READ` seconds. It is also the compiler's
+    `VCurrentValueSource`.
 
-    Proxies of every parameter kind can be had; the device reads and the current
-    values concern first-party parameters of the maker's own processors only. The
-    manager keeps every proxy until it is deleted itself (a proxy losing its last
-    user only raises the release flag): the full manager with its release pass,
-    value reports from the services and proxy families replaces it under the same
-    operation names.
+    Lifetime of a proxy: pointers handed out stay valid while the caller holds a user
+    count (`VaddProxyUser`). A proxy without users is deleted by the next tick after
+    its last user left; a worker still running one of its commands keeps it alive
+    until that command returns. Value reports take a hold on the proxy under the
+    lock and work on it after leaving it.
 
-    Created on first use by `VgetInstance`, which installs it as the current-value
-    source; `VdeleteInstance` removes and deletes it. Every table operation takes the
-    manager's lock and holds it for table work only; value work happens on the proxy
-    after the lock is left. Safe from any thread.
+    Created on first use by `VgetInstance` (installed as the current-value source);
+    `VinitializeDSPProxyManager` registers it with the services and the network timer,
+    `VreleaseDSPProxyManager` undoes that, `VdeleteInstance` deletes it. Every table
+    operation takes the lock and holds it for table work only. Safe from any thread.
 */
-class VDSPProxyManager : public VCurrentValueSource
+class VDSPProxyManager : public VCurrentValueSource,
+                         public VMarwenDSPServiceListener,
+                         public VBorelineDSPServiceListener,
+                         public VDSPPeloraProxyListener,
+                         public VNetworkTimerListener
 {
 public:
     ~VDSPProxyManager() override;
 
     /** The manager, created (and installed as the current-value source) on first use. */
     static VDSPProxyManager* VgetInstance();
-    /** Removes the source and deletes the manager with every proxy. */
+    /** The manager when it exists. */
+    static VDSPProxyManager* VfindInstance();
+    /** Unregisters, removes the source and deletes the manager with every proxy. */
     static void VdeleteInstance();
 
+    /** Start-up: periodic read off, countdown set, registration with the first- and
+        second-line services and the network timer (each at most once). */
+    void VinitializeDSPProxyManager();
+    /** Removes the manager from everything it registered with. */
+    void VreleaseDSPProxyManager();
+
+    /** Raised by a proxy that lost its last user; cleared by the tick's release pass. */
+    static void VraiseReleaseFlag() noexcept;
+    static bool VisReleaseFlagRaised() noexcept;
+
     //==============================================================================
-    /** The proxy of the parameter on the device, created when there is none (holding
-        a copy of the parameter with its key computed); null when the kind cannot be
-        copied. */
+    /** The proxy of the parameter on the device, created when there is none: a
+        `VDSPPeloraProxy` for first-party parameters, a `VDSPRecordingProxy` (which
+        sends nothing) for generic, third-party and platform parameters, null for any
+        other kind. Two threads asking for one new
+        key get one proxy. The caller takes its user count at once. */
     VDSPProxy* VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
+    /** The same, with one user count taken under the lock (so no release pass can
+        delete the proxy before the caller has counted itself). */
+    VDSPProxy* VacquireDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
     /** The proxy of the parameter on the device (its ID given as low and high
         halves), or null; never creates one. */
     VDSPProxy* VfindDSPProxy (uint32_t deviceIDLow, uint32_t deviceIDHigh, VDSPParameterID& parameter);
     /** The same by keys. */
     VDSPProxy* VfindDSPProxy (uint64_t deviceKey, int64_t parameterKey);
     bool VhasDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
+    /** Number of proxies of the device (tests, status). */
+    int VgetProxyCount (uint64_t deviceKey) const;
 
     /** A value read from a device: gets or creates the parameter's proxy (the device
-        key is the parameter's device ID), stores the text converted by the
+        key is the parameter's device ID), applies the text converted by the
         parameter's data type, sets it online and marks it valid. False when no proxy
         can be had. */
     bool VupdateProxyValueFromText (VDSPParameterID& parameter, const juce::String& text);
+    /** The same with an integer value. */
+    bool VupdateProxyValue (VDSPParameterID& parameter, int32_t value);
 
     /** Appends a copy of the parameter of every proxy of the device that has users
         and whose parameter is not of module type 1. */
@@ -60,7 +92,7 @@ public:
 
     /** Sets the online flag of every proxy of the device. */
     void VsetDeviceProxiesOnline (uint64_t deviceKey, bool online);
-    /** Every proxy of the device forgets the device identity. */
+    /** Every proxy of the device forgets the device identity (its device proxy goes). */
     void VclearProxyTargetDevice (uint64_t deviceKey);
 
     /** The data type (`VT`) of a parameter of a module definition: control-logic
@@ -68,30 +100,52 @@ public:
         unknown. */
     static int32_t VgetParameterDataType (const juce::String& definitionName, int parameterNumber);
 
-    //==============================================================================
-    /** The proxy's value when the device has a proxy for the parameter. */
-    bool VcopyCurrentValue (uint64_t deviceID, VDSPParameterID& parameter, juce::var& value) override;
+    /** Stores the flag and restarts the countdown. */
+    void VsetPeriodicReadEnabled (bool enabled);
+    bool VisPeriodicReadEnabled() const noexcept { return periodicReadEnabled.load(); }
 
     //==============================================================================
-    /** Raised when a proxy loses its last user: the release pass of the full manager
-        deletes such proxies. Does not create the manager. */
-    static void VraiseReleaseFlag() noexcept;
-    /** Whether the flag was raised since it was last cleared. */
-    static bool VisReleaseRequested() noexcept;
-    static void VclearReleaseFlag() noexcept;
+    // Reports from the services and the proxies
+    void VDSPDataUpdated (juce::int64 deviceID, juce::int64 parameterKey, const juce::String& value) override;
+    void VgetDeviceSubscriptionList (juce::int64 deviceID, juce::StringArray& targets) override;
+    void VDSPBorelineDataUpdated (juce::int64 deviceID, VDSPPeloraParameterID* parameterID, int32_t value) override;
+    void VDSPBorelineDeviceMonitored (juce::int64 deviceID, bool& monitored) override;
+    void VDSPSubscriptionStateChangedHandler (uint64_t deviceKey, const juce::String& parameterPath,
+                                              bool subscribed) override;
+
+    /** The tick: the release pass (when the flag is up) and the periodic read. */
+    void VnetworkTimerCallback() override;
+
+    /** The proxy's value when the device has a proxy for the parameter. */
+    bool VcopyCurrentValue (uint64_t deviceID, VDSPParameterID& parameter, juce::var& value) override;
 
 private:
     VDSPProxyManager();
 
-    using ProxyTable = std::unordered_map<int64_t, std::unique_ptr<VDSPProxy>>;
-    /** The proxies of a device, or null; call with the lock held. */
-    ProxyTable* vfindDeviceTable (uint64_t deviceKey);
+    struct DeviceEntry
+    {
+        std::unordered_map<int64_t, VDSPProxy*> proxies; // owned, released through VBaseProxy::VreleaseProxy
+        juce::StringArray subscriptions;
+    };
+
+    /** A new proxy of the family of the parameter's kind, bound to it; null for others. */
+    static std::unique_ptr<VDSPProxy> vcreateProxy (uint64_t deviceKey, VDSPParameterID& parameter);
+    VDSPProxy* vgetOrCreate (uint64_t deviceKey, VDSPParameterID& parameter, bool addUser);
+    /** The proxy with a hold taken under the lock, or null; let go with VBaseProxy::VreleaseProxyUse. */
+    VDSPProxy* vholdProxy (uint64_t deviceKey, int64_t parameterKey);
     /** Calls the function for every proxy of the device, after the lock is left. */
     template <typename Function>
     void vforEachProxyOfDevice (uint64_t deviceKey, Function&& function);
+    void vreleaseUnusedProxies();
+    void vperiodicRead();
+    void vrestartCountdown();
+    void vapplyReportedValue (VDSPProxy& proxy, const juce::var& value);
 
-    juce::CriticalSection lock;
-    std::unordered_map<uint64_t, ProxyTable> devices;
+    mutable juce::CriticalSection lock;
+    std::unordered_map<uint64_t, DeviceEntry> devices;
+    std::atomic<bool> periodicReadEnabled { false };
+    std::atomic<int32_t> periodicCountdown { 5000 };
+    bool registered = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPProxyManager)
 };

@@ -520,15 +520,16 @@ bool VMarwenDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const void* bloc
             manager->VupdateProxyValueFromText (parameter, value);
             continue;
         }
-        if (auto* proxy = manager->VgetDSPProxy (deviceID, parameter))
+        // The count is taken with the look-up, so no release pass can take the
+        // proxy before it is attached.
+        if (auto* proxy = manager->VacquireDSPProxy (deviceID, parameter))
         {
             {
                 const juce::ScopedLock sl (attachedLock);
                 if (! attachedProxies.contains (proxy))
-                {
                     attachedProxies.add (proxy);
-                    proxy->VaddProxyUser();
-                }
+                else
+                    proxy->VremoveProxyUser();
             }
             manager->VupdateProxyValueFromText (parameter, value);
         }

@@ -13,8 +13,10 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
+    devices/VDSPRecordingProxy.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp

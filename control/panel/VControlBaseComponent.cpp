@@ -5,6 +5,7 @@
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
+#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "model/containers/VProjectContainer.h"
@@ -1274,7 +1275,9 @@ void VControlBaseComponent::VreleaseDSPProxies()
 
 bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure)
 {
-    auto* proxy = parameter != nullptr ? VDSPProxyManager::VgetInstance()->VgetDSPProxy (parameter->VgetDevicePhysicalID(), *parameter)
+    // The user count is taken under the manager's lock: no release pass can delete
+    // the proxy between finding it and counting this control.
+    auto* proxy = parameter != nullptr ? VDSPProxyManager::VgetInstance()->VacquireDSPProxy (parameter->VgetDevicePhysicalID(), *parameter)
                                        : nullptr;
     if (proxy == nullptr)
     {
@@ -1284,7 +1287,6 @@ bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready,
 
     proxy->addChangeListener (this);
     proxy->addActionListener (this);
-    proxy->VaddProxyUser();
     dspProxies.push_back (proxy);
     VrefreshFromFirstProxy();
 
@@ -1452,9 +1454,10 @@ void VControlBaseComponent::VenableProxyMeterReading (bool on)
         return;
     for (auto* proxy : dspProxies)
     {
-        if (dynamic_cast<VDSPPeloraParameterID*> (proxy->VgetParameterID()) == nullptr)
+        auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy);
+        if (firstParty == nullptr)
             continue;
-        proxy->VenableProxyMeterReading (on);
+        firstParty->VenableProxyMeterReading (on);
         periodicReadRequested = on;
     }
 }

@@ -7,8 +7,10 @@
 #include "compiler/modules/VModulePreset.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlComponentListener.h"
+#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/containers/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -88,6 +90,7 @@ protected:
     {
         controls.clear();
         modules.clear();
+        VProxyProcessorPool::VdeleteInstance(); // waits for the proxies' running writes
         VDSPProxyManager::VdeleteInstance();
         manager().VclearAllLibraries();
         log.reset();
@@ -452,7 +455,7 @@ TEST_F (VControlBaseComponentTest, OfflineChangeReachesEveryControlOfTheParamete
     for (auto* control : { first, second, otherChannel })
         control->VassignDSPModuleObject (module);
     EXPECT_EQ (proxy->VgetProxyUsers(), 0) << "offline the proxies are released";
-    EXPECT_TRUE (VDSPProxyManager::VisReleaseRequested());
+    EXPECT_TRUE (VDSPProxyManager::VisReleaseFlagRaised());
     EXPECT_EQ (second->VgetCurrentValue(), 20) << "bound, the control shows the module's value";
 
     ASSERT_TRUE (first->VupdateNetworkDSPValue (42));
@@ -600,12 +603,14 @@ TEST_F (VControlBaseComponentTest, MeterReadingSwitchesOnlyModuleTypeOneProxies)
 {
     auto* meter = load ("", "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PanelGain\" MID=\"3\" MT=\"1\" C=\"0\" A=\"0\" P=\"2\"/>");
     ASSERT_TRUE (meter->VgetModuleTypeOne());
+    auto* meterProxy = dynamic_cast<VDSPPeloraProxy*> (proxyOf (*meter));
+    ASSERT_NE (meterProxy, nullptr);
     meter->VenableProxyMeterReading (true);
     meter->VenableProxyMeterReading (true);
-    EXPECT_EQ (proxyOf (*meter)->VgetMeterSubscriptionCount(), 1) << "the same state again is not passed on";
+    EXPECT_EQ (meterProxy->VgetSubscriptionCount(), 1) << "the same state again is not passed on";
     EXPECT_TRUE (meter->VisPeriodicReadRequested());
     meter->VenableProxyMeterReading (false);
-    EXPECT_EQ (proxyOf (*meter)->VgetMeterSubscriptionCount(), 0);
+    EXPECT_EQ (meterProxy->VgetSubscriptionCount(), 0);
 
     auto* gain = load ("", dspChild (1));
     gain->VenableProxyMeterReading (true);
@@ -644,6 +649,7 @@ protected:
     void TearDown() override
     {
         // The controls took proxies; none outlives the test.
+        VProxyProcessorPool::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
         VMarwenDSPDeviceTest::TearDown();
     }

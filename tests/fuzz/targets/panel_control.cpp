@@ -5,6 +5,7 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VProxyProcessorPool.h"
 
 namespace
 {
@@ -44,7 +45,9 @@ VFUZZ_TARGET (panel_control) (const uint8_t* data, size_t size)
     if (element == nullptr)
         return 0;
     roundTripPanelControl (*element);
-    // The proxies the controls took live in the manager; no input leaves them behind.
+    // The proxies the controls took live in the manager, their writes run on the
+    // pool's workers; no input leaves either behind.
+    VProxyProcessorPool::VdeleteInstance();
     VDSPProxyManager::VdeleteInstance();
     return 0;
 }

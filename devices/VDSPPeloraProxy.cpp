@@ -1,0 +1,291 @@
+#include "devices/VDSPPeloraProxy.h"
+
+#include "core/VLog.h"
+#include "core/VVarConversion.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VMarwenService.h"
+#include "model/params/VDSPPeloraParameterID.h"
+
+namespace
+{
+constexpr int peloraSetStringCommand = 10; // "SetStr"
+std::atomic<VMarwenService*> peloraServiceOverride { nullptr };
+} // namespace
+
+void VDSPPeloraProxy::VsetService (VMarwenService* service) noexcept
+{
+    peloraServiceOverride = service;
+}
+
+VMarwenService& VDSPPeloraProxy::VgetService()
+{
+    if (auto* service = peloraServiceOverride.load())
+        return *service;
+    return VMarwenService::VgetInstance();
+}
+
+VDSPPeloraProxy::VDSPPeloraProxy() = default;
+
+VDSPPeloraProxy::~VDSPPeloraProxy() = default;
+
+VDSPPeloraParameterID* VDSPPeloraProxy::vparameter() const
+{
+    return dynamic_cast<VDSPPeloraParameterID*> (VgetParameterID());
+}
+
+void VDSPPeloraProxy::VinitializeDSPProxyObject (VDSPParameterID& parameter)
+{
+    VDSPProxy::VinitializeDSPProxyObject (parameter);
+    auto* firstParty = dynamic_cast<VDSPPeloraParameterID*> (&parameter);
+    if (firstParty == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraProxy->VinitializeDSPProxyObject: Invalid DSP Parameter.");
+        return;
+    }
+    vsetParameter (std::make_unique<VDSPPeloraParameterID> (*firstParty));
+    VgetTargetDevice();
+    dataType = VDSPProxyManager::VgetParameterDataType (firstParty->VgetModuleDefinitionName(), firstParty->VgetParamID());
+}
+
+VDeviceID* VDSPPeloraProxy::VgetTargetDevice()
+{
+    if (auto* cached = VDSPProxy::VgetTargetDevice())
+        return cached;
+    auto* parameter = vparameter();
+    if (parameter == nullptr)
+        return nullptr;
+    const auto key = parameter->VgetDevicePhysicalID();
+    VDeviceID* device = nullptr;
+    if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
+        device = second->VgetDeviceIdentity (key);
+    if (device == nullptr)
+        if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
+            device = first->VgetDeviceIdentity (key);
+    if (device != nullptr)
+        VsetTargetDevice (device);
+    return device;
+}
+
+bool VDSPPeloraProxy::VisSubscribable (const VDSPParameterID& parameter)
+{
+    auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
+    return firstParty != nullptr && firstParty->VgetDSPType() == 1
+           && (firstParty->VgetModuleType() == 1 || firstParty->VgetModuleType() == 9);
+}
+
+bool VDSPPeloraProxy::VisSubscribable() const
+{
+    auto* parameter = VgetParameterID();
+    return parameter != nullptr && VisSubscribable (*parameter);
+}
+
+juce::String VDSPPeloraProxy::VgetParameterPath() const
+{
+    auto* parameter = vparameter();
+    return parameter != nullptr ? parameter->VgetParameterPath() : juce::String();
+}
+
+void VDSPPeloraProxy::VaddProxyListener (VDSPPeloraProxyListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void VDSPPeloraProxy::VremoveProxyListener (VDSPPeloraProxyListener* listener)
+{
+    listeners.removeFirstMatchingValue (listener);
+}
+
+//==============================================================================
+void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
+{
+    auto* parameter = vparameter();
+    auto* device = VgetTargetDevice();
+    if (parameter == nullptr || device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraProxy->VobtainDSPReadCommandString: Null device ID object or Null parameter ID.");
+        text.clear();
+        return;
+    }
+    if (parameter->VgetDSPType() == 1)
+        VMarwenService::VobtainDSPReadCommandString (parameter->VgetParameterPath(), text);
+    else
+        text.clear(); // second-line request texts are not built here yet
+}
+
+void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce::String& text)
+{
+    auto* parameter = vparameter();
+    auto* device = VgetTargetDevice();
+    if (parameter == nullptr || device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraProxy->VobtainDSPWriteCommandString: Null device ID object or Null parameter ID.");
+        text.clear();
+        return;
+    }
+    if (parameter->VgetDSPType() == 1)
+        VMarwenService::VobtainDSPWriteCommandString (parameter->VgetParameterPath(), (int32_t) (int) value, text);
+    else
+        text.clear();
+}
+
+void VDSPPeloraProxy::VenableProxyMeterReading (bool on)
+{
+    if (! VisSubscribable())
+        return;
+    auto* parameter = vparameter();
+    const auto path = parameter->VgetParameterPath();
+    if (on)
+    {
+        if (subscriptionCount.load() > 0)
+        {
+            ++subscriptionCount;
+            return;
+        }
+        subscriptionCount = 1;
+    }
+    else
+    {
+        if (subscriptionCount.load() != 1)
+        {
+            if (subscriptionCount.load() > 0)
+                --subscriptionCount;
+            return;
+        }
+        subscriptionCount = 0;
+    }
+
+    if (auto* device = VgetTargetDevice())
+    {
+        auto& service = VgetService();
+        if (on)
+            service.VsendDSPSubscriptionMessage (device, juce::StringArray (path));
+        else
+            service.VsendDSPUnsubscriptionMessage (device, juce::StringArray (path));
+    }
+    const auto deviceKey = parameter->VgetDevicePhysicalID();
+    juce::Array<VDSPPeloraProxyListener*> copy;
+    {
+        const juce::ScopedLock sl (listeners.getLock());
+        copy.addArray (listeners);
+    }
+    for (auto* listener : copy)
+        listener->VDSPSubscriptionStateChangedHandler (deviceKey, path, on);
+}
+
+//==============================================================================
+bool VDSPPeloraProxy::vDSPRead()
+{
+    juce::var readValue;
+    {
+        const juce::ScopedLock sl (networkLock);
+        auto* parameter = vparameter();
+        auto* device = VgetTargetDevice();
+        if (parameter == nullptr || device == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Null device ID object or Null parameter ID.");
+            return false;
+        }
+        auto& service = VgetService();
+        if (parameter->VgetDSPType() == 0)
+        {
+            // The second-line DSP requests are not sent by this build yet.
+            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Boreline DSP read command");
+            return false;
+        }
+        if (parameter->VgetDSPType() == 1)
+        {
+            const auto path = parameter->VgetParameterPath();
+            const auto key = parameter->VgetParameterKey();
+            switch (parameter->VgetProcessorType())
+            {
+                case 0:
+                {
+                    int32_t number = 0;
+                    if (! service.VsendDSPRead (device, path, key, number))
+                    {
+                        VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Marwen DSP read command");
+                        return false;
+                    }
+                    readValue = number;
+                    break;
+                }
+                case 1:
+                case 2:
+                {
+                    juce::String text;
+                    if (! service.VsendCTLRead (device, path, key, text))
+                    {
+                        VUtility::VlogMessage (1, parameter->VgetProcessorType() == 1
+                                                      ? "VDSPPeloraProxy->vDSPRead: Error sending Marwen CLT read command"
+                                                      : "VDSPPeloraProxy->vDSPRead: Error sending Marwen DSP_BIN read command");
+                        return false;
+                    }
+                    readValue = VUtility::VconvertStringToVar (dataType, text);
+                    break;
+                }
+                default:
+                    VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Invalid processor type. Operation aborted!");
+                    return false;
+            }
+        }
+    }
+    vcompleteRead (readValue, true);
+    return true;
+}
+
+bool VDSPPeloraProxy::vDSPWrite()
+{
+    vwaitForSendSlot();
+    juce::var pending;
+    if (! vtakePendingValue (pending))
+        return true;
+    auto* parameter = vparameter();
+    auto* device = VgetTargetDevice();
+    if (parameter == nullptr || device == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Null device ID object or Null parameter ID.");
+        return false;
+    }
+    {
+        const juce::ScopedLock sl (networkLock);
+        auto& service = VgetService();
+        if (parameter->VgetDSPType() == 0)
+        {
+            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Boreline DSP write command");
+            return false;
+        }
+        if (parameter->VgetDSPType() == 1)
+        {
+            const auto path = parameter->VgetParameterPath();
+            const auto type = parameter->VgetProcessorType();
+            if (type == 0)
+            {
+                if (! service.VsendTCPCommand (device, path, juce::String ((int) pending)))
+                {
+                    VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Marwen DSP write command");
+                    return false;
+                }
+            }
+            else if (type == 1 || type == 2)
+            {
+                if (! service.VsendTCPStringCommand (device, peloraSetStringCommand, path,
+                                                     VUtility::VconvertVarToString (dataType, pending)))
+                {
+                    VUtility::VlogMessage (1, type == 1 ? "VDSPPeloraProxy->vDSPWrite: Error sending Marwen CLT write command"
+                                                        : "VDSPPeloraProxy->vDSPWrite: Error sending Marwen DSP_BIN write command");
+                    return false;
+                }
+            }
+            else
+            {
+                VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Invalid processor type. Operation aborted!");
+                return false;
+            }
+        }
+    }
+    vpauseAndFinishWrite();
+    return true;
+}
