@@ -1,5 +1,7 @@
 #include "app/Console.h"
 
+#include "app/panels/VNetworkViewDisplay.h"
+
 #include "model/identity/VBorelineDeviceID.h"
 
 #include "app/VAlertBoxes.h"
@@ -499,13 +501,15 @@ void Console::vdeleteWorkspaceManagers()
 {
     if (networkViewPanel != nullptr)
         removeChildComponent (networkViewPanel.get());
+    networkViewDisplay = nullptr;
     networkViewPanel.reset();
 
     // The single instances, the physical devices first: nothing listens to a
     // deleted proxy manager. Serial-over-IP, Dante and the processor pool join here.
+    // The network view display brings the physical device manager up even offline.
+    VPhysicalDeviceManager::VdeleteInstance();
     if (servicesStarted)
     {
-        VPhysicalDeviceManager::VdeleteInstance();
         VIP232DeviceProxyManager::VdeleteInstance();
         VDanteDeviceProxyManager::VdeleteInstance();
         VBorelineDeviceProxyManager::VdeleteInstance();
@@ -551,7 +555,11 @@ void Console::resized()
         captureStopButton->setBounds ((w - 150) / 2, 1, 150, 22);
 
     if (networkViewPanel != nullptr)
+    {
         networkViewPanel->setBounds (0, 0, w, h);
+        if (networkViewDisplay != nullptr)
+            networkViewDisplay->VsetViewSize (w, h);
+    }
 
     const int left = leftSideCollapsed ? 20 : leftSideWidth;
     const int right = rightSideCollapsed ? 20 : rightSideWidth;
@@ -1264,6 +1272,8 @@ void Console::vcreateWorkspaceViews()
     // panel exists. The Dante view and the side panels join here.
     auto viewport = std::make_unique<juce::Viewport> ("NetworkView");
     viewport->setScrollBarsShown (true, true);
+    networkViewDisplay = new VNetworkViewDisplay();
+    viewport->setViewedComponent (networkViewDisplay, true);
     networkViewPanel = std::move (viewport);
     addAndMakeVisible (*networkViewPanel);
     vcreateViewButtons();

@@ -10,6 +10,7 @@ class VBorelineService;
 class VMarwenService;
 class VProjectContainer;
 class VProjectPanelStandIn;
+class VNetworkViewDisplay;
 
 /**
     The main component: the content of the main window and the model of its menu
@@ -171,6 +172,8 @@ public:
 
     /** The component the network view fills the window with (null before step 2). */
     juce::Component* VgetNetworkViewPanel() const noexcept       { return networkViewPanel.get(); }
+    /** The network view's tile surface (owned by the network view panel). */
+    VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
     juce::Button* VgetViewButton (int viewMode) const noexcept;
     juce::Label* VgetStatusLabel() const noexcept                { return statusLabel.get(); }
 
@@ -290,6 +293,7 @@ private:
     bool step2Done = false;
 
     std::unique_ptr<juce::Component> networkViewPanel;
+    VNetworkViewDisplay* networkViewDisplay = nullptr;
     std::unique_ptr<juce::TextButton> networkViewButton;
     std::unique_ptr<juce::TextButton> projectViewButton;
     std::unique_ptr<juce::TextButton> danteViewButton;

@@ -1,5 +1,6 @@
 #include "model/object/VObjectTypeTable.h"
 
+#include "app/panels/VNVDeviceGUIComponent.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VAWDSPModuleComponent.h"
@@ -14,6 +15,7 @@
 #include "compiler/points/VDSPPhysicalIO.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDantePhysicalDevice.h"
+#include "devices/VPhysicalDevice.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "control/logic/VCTLByteStreamModules.h"
@@ -335,20 +337,20 @@ const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice
 const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
 const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
-const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", nullptr };
-const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", nullptr };
-const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", nullptr };
-const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", nullptr };
-const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", nullptr };
-const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", nullptr };
-const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", nullptr };
-const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", nullptr };
-const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", nullptr };
-const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", nullptr };
-const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", nullptr };
-const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", nullptr };
-const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", nullptr };
-const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
 const VObjectClass VPendrelDeviceClass { "VPendrelDevice", nullptr };
 const VObjectClass VPendrelDeviceGUIComponentClass { "VPendrelDeviceGUIComponent", nullptr };
 const VObjectClass VPendrelDeviceProxyClass { "VPendrelDeviceProxy", nullptr };

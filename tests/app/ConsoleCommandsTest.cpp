@@ -2,6 +2,7 @@
 // and the shut-down request: the model is real, prompts and file choosers scripted.
 #include "app/VConsoleTestRig.h"
 #include "app/VProjectPanelStandIn.h"
+#include "app/panels/VNetworkViewDisplay.h"
 
 #include "core/VXmlEnvelope.h"
 #include "core/VLog.h"
@@ -515,6 +516,12 @@ TEST_F (ConsoleRig, OfflineStartBindsNothingButBuildsTheNetworkView)
     EXPECT_EQ (marwenService.VgetUDPServerPort(), 0);
     EXPECT_EQ (borelineService.VgetServerPort (0), 0);
     EXPECT_NE (console->VgetNetworkViewPanel(), nullptr);
+    // The display listens to the physical device manager, which stays empty offline
+    // and goes with the Console.
+    ASSERT_NE (VPhysicalDeviceManager::VfindInstance(), nullptr);
+    EXPECT_EQ (VPhysicalDeviceManager::VfindInstance()->VgetDeviceCount(), 0);
+    EXPECT_EQ (console->VgetNetworkViewDisplay()->VgetTileCount(), 0);
+    console.reset();
     EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
 }
 

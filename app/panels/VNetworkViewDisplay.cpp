@@ -1,0 +1,223 @@
+#include "app/panels/VNetworkViewDisplay.h"
+
+#include "app/VAlertBoxes.h"
+#include "core/VSystemSettings.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/identity/VDeviceID.h"
+#include "texts/VTextTables.h"
+
+VNetworkViewDisplay::VNetworkViewDisplay()
+{
+    auto text = VUtility::VgetCaptionText (176);
+    const auto interfaces = VSystemSettings::get().VgetLocalInterfaceAddresses();
+    if (interfaces.isEmpty())
+        text << "No interface detected.";
+    for (const auto& address : interfaces)
+        text << "  [" << address << "]";
+    interfaceLabel.setText (text, juce::dontSendNotification);
+    interfaceLabel.setFont (juce::Font (15.0f));
+    interfaceLabel.setColour (juce::Label::textColourId, juce::Colour (0xff808080));
+    addAndMakeVisible (interfaceLabel);
+
+    auto* manager = VPhysicalDeviceManager::VgetInstance();
+    manager->VaddPhysicalDeviceListener (this);
+    manager->VaddPhysicalDeviceRemovalListener (this);
+}
+
+VNetworkViewDisplay::~VNetworkViewDisplay()
+{
+    stopTimer();
+    if (auto* manager = VPhysicalDeviceManager::VfindInstance())
+    {
+        manager->VremovePhysicalDeviceListener (this);
+        manager->VremovePhysicalDeviceRemovalListener (this);
+    }
+    for (int i = VgetChildCount(); --i >= 0;)
+        if (auto* tile = VgetTile (i))
+        {
+            tile->VremoveNVDeviceGUIComponentListener (this);
+            removeChildComponent (tile);
+        }
+}
+
+VNVDeviceGUIComponent* VNetworkViewDisplay::VgetTile (int index) const
+{
+    return dynamic_cast<VNVDeviceGUIComponent*> (VgetChild (index));
+}
+
+VNVDeviceGUIComponent* VNetworkViewDisplay::VfindTile (uint64_t deviceID) const
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* tile = VgetTile (i); tile != nullptr && tile->VgetDeviceID() == deviceID)
+            return tile;
+    return nullptr;
+}
+
+void VNetworkViewDisplay::VaddChild (VBaseObject* child)
+{
+    auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (child);
+    if (tile == nullptr)
+        return;
+    tile->VaddNVDeviceGUIComponentListener (this);
+    VBaseContainer::VaddChild (tile);
+    addAndMakeVisible (tile);
+    tile->toFront (false);
+    VlayoutDeviceTiles();
+    repaint();
+}
+
+void VNetworkViewDisplay::VremoveChild (VBaseObject* child)
+{
+    auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (child);
+    if (tile == nullptr)
+        return;
+    tile->vsetThumbVisible (false);
+    tile->VremoveNVDeviceGUIComponentListener (this);
+    removeChildComponent (tile);
+    VBaseContainer::VremoveChild (tile);
+    VlayoutDeviceTiles();
+    repaint();
+}
+
+void VNetworkViewDisplay::VlayoutDeviceTiles()
+{
+    int x = 20, y = 35, rowBottom = 20;
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* tile = VgetTile (i);
+        if (tile == nullptr)
+            continue;
+        const auto w = tile->VgetComponentWidth();
+        const auto h = tile->VgetComponentHeight();
+        if (x + 20 + w > viewWidth - 25)
+        {
+            x = 20;
+            y = rowBottom;
+            rowBottom = 0;
+        }
+        tile->VsetComponentPosition (x, y);
+        x += w + 15;
+        if (y + h + 10 > rowBottom)
+            rowBottom = y + h + 10;
+    }
+    if (rowBottom <= viewHeight)
+        setSize (juce::jmax (0, viewWidth - 5), juce::jmax (0, viewHeight - 5));
+    else
+        setSize (juce::jmax (0, viewWidth - 25), rowBottom);
+}
+
+void VNetworkViewDisplay::VsetViewSize (int width, int height)
+{
+    viewWidth = width;
+    viewHeight = height;
+    VlayoutDeviceTiles();
+}
+
+void VNetworkViewDisplay::resized()
+{
+    interfaceLabel.setBounds (20, 2, getWidth() - 120, 15);
+}
+
+void VNetworkViewDisplay::VaddNetworkViewDisplayListener (VNetworkViewDisplayListener* listener)
+{
+    if (listener != nullptr)
+        displayListeners.addIfNotAlreadyThere (listener);
+}
+
+void VNetworkViewDisplay::VremoveNetworkViewDisplayListener (VNetworkViewDisplayListener* listener)
+{
+    displayListeners.removeFirstMatchingValue (listener);
+}
+
+void VNetworkViewDisplay::vannounceSelection()
+{
+    vcallDisplayListeners ([] (VNetworkViewDisplayListener& l) { l.VnetworkViewSelectionChanged (false); });
+}
+
+//==============================================================================
+// Devices
+
+void VNetworkViewDisplay::VphysicalDeviceAdded (VPhysicalDevice* device)
+{
+    if (device == nullptr)
+        return;
+    auto* created = VBaseObject::VcreateObject (device->VgetNetworkViewGUIObjectID(), nullptr, device);
+    auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (created);
+    if (tile == nullptr)
+    {
+        delete created;
+        return;
+    }
+    tile->VsetComponentSize (VNVDeviceGUIComponent::tileWidth, VNVDeviceGUIComponent::tileHeight);
+    VaddChild (tile);
+    tile->VobtainDataFromModel();
+}
+
+void VNetworkViewDisplay::VphysicalDeviceRemoved (VPhysicalDevice* device)
+{
+    for (int i = VgetChildCount(); --i >= 0;)
+        if (auto* tile = VgetTile (i); tile != nullptr && tile->VgetPhysicalDevice() == device)
+            VremoveChild (tile);
+}
+
+void VNetworkViewDisplay::VphysicalDeviceUpdated (VPhysicalDevice*)
+{
+    startTimer (0);
+}
+
+void VNetworkViewDisplay::timerCallback()
+{
+    stopTimer();
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* tile = VgetTile (i))
+            tile->VupdateBounds();
+}
+
+//==============================================================================
+// Tile requests
+
+void VNetworkViewDisplay::VremoveDeviceRequest (VNVDeviceGUIComponent* tile)
+{
+    if (tile == nullptr)
+        return;
+    auto* device = tile->VgetPhysicalDevice();
+    const bool online = device != nullptr && device->VhasDeviceProxy() && device->VisProxyOnline();
+    if (! online)
+    {
+        const auto name = tile->VgetComponentName();
+        auto* manager = VPhysicalDeviceManager::VgetInstance();
+        if (! manager->VremoveOfflineProxy (tile->VgetDeviceID()))
+            VshowWarningOkCancelBox (VUtility::VgetMessageText (30) + name);
+    }
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::VviewDeviceDesignRequest (VPhysicalDevice* device, int x, int y)
+{
+    vcallDisplayListeners ([=] (VNetworkViewDisplayListener& l) { l.VopenDeviceDesignView (device, x, y); });
+}
+
+void VNetworkViewDisplay::VopenControlPanelRequest (VPhysicalDevice* device, int x, int y)
+{
+    vcallDisplayListeners ([=] (VNetworkViewDisplayListener& l) { l.VopenDeviceControlPanel (device, x, y); });
+}
+
+void VNetworkViewDisplay::VidentifyDeviceRequest (VPhysicalDevice* device)
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        auto* tile = VgetTile (i);
+        auto* boreline = tile != nullptr ? dynamic_cast<VBorelinePhysicalDevice*> (tile->VgetPhysicalDevice()) : nullptr;
+        if (boreline == nullptr || ! boreline->VhasDeviceProxy() || ! boreline->VisProxyOnline())
+            continue;
+        auto* identity = boreline->VgetDeviceProxy()->VgetIdentity();
+        const bool flashing = identity != nullptr && identity->VisStatusBitSet (1);
+        if (boreline == device && ! flashing)
+            boreline->VsetDeviceFlash (true);
+        else if (boreline != device && flashing)
+            boreline->VsetDeviceFlash (false);
+    }
+}
