@@ -448,9 +448,12 @@ TEST_F (VMarwenDSPDeviceProxyTest, SettingsKeepTheValueAndSendItAsTheDeviceExpec
     {
         const auto from = mark();
         EXPECT_TRUE (c.call (*proxy)) << c.expected;
+        // The service's own keep-alives may arrive in between: look for the request.
         const auto all = rig->device.VgetReceived();
         ASSERT_GT (all.size(), from);
-        EXPECT_EQ (all.back().bytes, c.expected);
+        const bool sent = std::any_of (all.begin() + (std::ptrdiff_t) from, all.end(),
+                                       [&] (const auto& message) { return message.bytes == c.expected; });
+        EXPECT_TRUE (sent) << c.expected;
     }
     EXPECT_TRUE (proxy->VgetAmplifierSettings().channelMute[1]);
     EXPECT_EQ (proxy->VgetAmplifierSettings().channelNames[0], "Lobby");
