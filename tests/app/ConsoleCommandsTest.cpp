@@ -85,7 +85,8 @@ protected:
         const int valueStart = start + attribute.length() + 2;
         const int end = text.indexOfChar (valueStart, '"');
         text = text.substring (0, valueStart) + value + text.substring (end);
-        ASSERT_TRUE (file.replaceWithText (text));
+        const auto utf8 = text.toStdString();
+        ASSERT_TRUE (VUtility::VwriteDataToFile (file, utf8.data(), utf8.size()));
     }
 
     juce::String lastPromptText() const
@@ -344,7 +345,10 @@ TEST_F (ConsoleCommands, RenamedFileRenamesTheProjectAndMarksItModified)
     const auto file = projectFile ("First.pjxml");
     writeProjectFile (file);
     const auto renamed = projectFile ("Second.pjxml");
-    ASSERT_TRUE (file.moveFileTo (renamed));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    ASSERT_TRUE (VUtility::VwriteDataToFile (renamed, bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (file.deleteFile());
 
     ASSERT_TRUE (console->VopenProjectFile (renamed.getFullPathName()));
     EXPECT_EQ (console->VgetProject()->VgetName(), "Second");
