@@ -319,7 +319,7 @@ VDanteProcessDevice* VDanteConmonProcessor::vclearOutstandingRequest (uintptr_t 
 
     char text[32];
     std::snprintf (text, sizeof (text), "0x%lx", (unsigned long) requestId);
-    VUtility::VlogMessageString (1, juce::String ("VDanteConmonProcessor::vclearOutstandingRequest: **** NOT FOUND ID:") + text);
+    VUtility::VlogMessageString (1, juce::String ("VDanteConmonProcessor::vclearOutstandingRequest: **** NOT FOUND ID:") + juce::String (text));
     return nullptr;
 }
 

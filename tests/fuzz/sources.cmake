@@ -27,8 +27,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/design_list.cpp
     tests/fuzz/targets/device_list.cpp
     tests/fuzz/targets/downloaded_lists.cpp
-    tests/fuzz/targets/excel_sheet.cpp
     tests/fuzz/targets/dsp_parameter_file.cpp
+    tests/fuzz/targets/excel_sheet.cpp
     tests/fuzz/targets/firmware_files.cpp
     tests/fuzz/targets/firmware_image.cpp
     tests/fuzz/targets/firmware_list.cpp
@@ -40,8 +40,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_script.cpp
-    tests/fuzz/targets/marwen_devices.cpp
     tests/fuzz/targets/lua_parameter_store.cpp
+    tests/fuzz/targets/marwen_devices.cpp
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
@@ -53,6 +53,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/tcp_processor_cut.cpp
+    tests/fuzz/targets/third_party_config.cpp
     tests/fuzz/targets/third_party_element.cpp
     tests/fuzz/targets/third_party_value.cpp
     tests/fuzz/targets/udp_datagrams.cpp
