@@ -129,6 +129,19 @@ VTreeBranchItem* findChildBranch (juce::TreeViewItem* parent, const juce::String
     return nullptr;
 }
 
+/** The branch of a category key below the parent, made (with the key's caption and
+    order, at the level given) when the parent has none yet. */
+VTreeBranchItem* findOrMakeCategoryBranch (VTreeBranchItem* parent, const juce::String& key, int level)
+{
+    const auto caption = VPaletteCategoryTable::VgetCaption (key);
+    if (auto* found = findChildBranch (parent, caption))
+        return found;
+    auto branch = makePaletteBranch (caption, VPaletteCategoryTable::VgetOrder (key), level);
+    auto* made = branch.get();
+    parent->addSubItem (branch.release());
+    return made;
+}
+
 bool isExplicitlyOpen (const juce::TreeViewItem& item)
 {
     return item.getOpenness() == juce::TreeViewItem::Openness::opennessOpen;
@@ -671,32 +684,10 @@ void VComponentSelectionDisplay::VaddDefinitionsByCategory (VTreeBranchItem* roo
             continue;
 
         VTreeBranchItem* place = root;
-        if (primary.isNotEmpty() || secondary.isNotEmpty())
-        {
-            if (primary.isNotEmpty())
-            {
-                const auto caption = VPaletteCategoryTable::VgetCaption (primary);
-                place = findChildBranch (root, caption);
-                if (place == nullptr)
-                {
-                    auto branch = makePaletteBranch (caption, VPaletteCategoryTable::VgetOrder (primary), 1);
-                    place = branch.get();
-                    root->addSubItem (branch.release());
-                }
-            }
-            if (secondary.isNotEmpty())
-            {
-                const auto caption = VPaletteCategoryTable::VgetCaption (secondary);
-                auto* sub = findChildBranch (place, caption);
-                if (sub == nullptr)
-                {
-                    auto branch = makePaletteBranch (caption, VPaletteCategoryTable::VgetOrder (secondary), 2);
-                    sub = branch.get();
-                    place->addSubItem (branch.release());
-                }
-                place = sub;
-            }
-        }
+        if (primary.isNotEmpty())
+            place = findOrMakeCategoryBranch (root, primary, 1);
+        if (secondary.isNotEmpty())
+            place = findOrMakeCategoryBranch (place, secondary, 2);
 
         vmakeLeaf (place, dragKind, definition, definition->VgetName());
 
@@ -745,28 +736,9 @@ void VComponentSelectionDisplay::VaddDefinitionsOfCategory (VTreeBranchItem* roo
 
         VTreeBranchItem* place = root;
         if (primary.isNotEmpty())
-        {
-            const auto caption = VPaletteCategoryTable::VgetCaption (primary);
-            place = findChildBranch (root, caption);
-            if (place == nullptr)
-            {
-                auto branch = makePaletteBranch (caption, VPaletteCategoryTable::VgetOrder (primary), 1);
-                place = branch.get();
-                root->addSubItem (branch.release());
-            }
-        }
+            place = findOrMakeCategoryBranch (root, primary, 1);
         if (secondary.isNotEmpty())
-        {
-            const auto caption = VPaletteCategoryTable::VgetCaption (secondary);
-            auto* sub = findChildBranch (place, caption);
-            if (sub == nullptr)
-            {
-                auto branch = makePaletteBranch (caption, VPaletteCategoryTable::VgetOrder (secondary), 2);
-                sub = branch.get();
-                place->addSubItem (branch.release());
-            }
-            place = sub;
-        }
+            place = findOrMakeCategoryBranch (place, secondary, 2);
 
         vmakeLeaf (place, dragKind, definition, definition->VgetName());
 
