@@ -2,16 +2,19 @@
 
 #include "compiler/modules/VModuleComponentListener.h"
 #include "model/connectivity/VDragableComponent.h"
+#include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/object/VComponentDestroyedListener.h"
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
 
 class VControlComponentListener;
+struct VDeviceMaps;
 class VDeviceGenericParameterID;
 class VDSP3rdPartyParameterID;
 class VDSPGenericParameterID;
@@ -40,6 +43,14 @@ class VProjectContainer;
     control bound to the same parameter; online (mode 1) it holds one DSP proxy per
     parameter, sends the user's changes to them and follows their change messages.
     Its views register as `VControlComponentListener`s.
+
+    Editing: the parameter IDs are added, merged, removed and re-pointed here; every
+    operation that recomputes a key rebuilds the hash set, so that offline updates
+    keep reaching the control. The property display reads and edits the control's
+    rows; refused edits show a warning box. Web export: the control registers its
+    parameters in the export's page map and writes the common part of its entry in
+    the page script, every text escaped for a JavaScript string; the kinds with an
+    entry of their own write its frame around that part.
 
     Owns its parameter identifiers and graph records; definitions, the DSP module,
     proxies and listeners belong to others (proxies count their users; the module
@@ -103,12 +114,65 @@ public:
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
 
     //==============================================================================
+    // Properties (slots 7, 8)
+
+    /** The sizable rows, the rows of the control type, then 95 and the effective
+        range as value texts (23 to 25). */
+    bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
+    /** The sizable rows first, then the control's rows; a refused edit shows a
+        warning box and changes nothing. True when the value was taken. */
+    bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
+
+    //==============================================================================
+    // Web panel export (slots 30, 31)
+
+    /** Registers every parameter in the page map (the first context, a
+        `VWebPageMap*`) under the page number (the second, an `int32_t*`) and writes
+        nothing: a kind without an entry of its own (graph, CTL text editor and box,
+        update-preset, CAN, mini and wall-controller controls) adds no half entry to
+        the page's script. The kinds with an entry write their frame around
+        `VwriteWebCommonBlock` and call this after it. False (logged) when a stream,
+        the page map or the page number is missing. */
+    bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
+                            void* contextA, void* contextB, void* contextC) override;
+    /** The common part of the control's `G_objectList` entry: geometry and colours,
+        the bound parameters, the definition's range and value labels, then
+        `nonControl` and the effective range, unit and precision, the last property
+        without a separator. Every text is escaped for a JavaScript string. False
+        (logged) for a missing stream or definition, false when a write fails. */
+    bool VwriteWebCommonBlock (juce::OutputStream* html, juce::OutputStream* script);
+    /** For each parameter still in the page map (the first context), one line
+        `<DSP DEV="0x.." NAME=".." MT=".." MOD=".." CH=".." AUX=".." PARAM=".."
+        PAGE="p, q" ></DSP>` with the pages in ascending order, the parameter taken
+        out of the map so that it is listed once per export. False when a write fails
+        or the map is missing. */
+    bool VgenerateWebServerConfig (juce::OutputStream& stream, void* contextA, void* contextB) override;
+    /** The page-map key of a parameter: its 64-bit key (signed), ":", its device ID. */
+    static juce::String VgetWebPageMapKey (VDSPParameterID& parameter);
+
+    //==============================================================================
     // Dynamic names (slots 32, 33)
 
     /** Copies the dynamic names and, into another control, the own range. */
     void VcloneDynamicDisplayNames (VBaseObject* target) override;
     /** Clears the dynamic names, the own range and the fixed value. */
     void VclearDynamicDisplayNames() override;
+
+    //==============================================================================
+    // Re-pointing parameter IDs (slots 34, 35, 44, 45)
+
+    /** Points the parameter IDs at the project's devices: a to-all-devices control
+        rebuilds its device list from the DSP devices and expands again; every other
+        ID takes the device ID its permanent ID maps to (0 when absent; -1 and -2 name
+        the project's scheduler and controller processors), generic IDs also the
+        device's key attributes. The keys are rebuilt. */
+    virtual void VremapParameterDevices (const VDeviceMaps& maps);
+    /** Type 1: every own-processor ID takes the DSP type (key recomputed). */
+    virtual void VsetParameterDSPType (int32_t dspType);
+    /** Every parameter ID takes the device permanent ID. */
+    virtual void VsetParameterDevicePermID (uint16_t permID);
+    /** Every parameter ID takes the module ID (key recomputed). */
+    virtual void VsetParameterModuleID (uint16_t moduleID);
 
     //==============================================================================
     // Values and texts (slots 36 to 43)
@@ -206,6 +270,79 @@ public:
 
     /** Rebuilds `parameterKeys` from the parameter IDs. */
     void VrebuildParameterKeys();
+    /** Types 1 and 5: appends the ID, adds its hash, refreshes the cache and marks the
+        control modified; false (the ID dropped) for another type. */
+    bool VaddDSPParameterID (std::unique_ptr<VDSPParameterID> parameter);
+    /** Adds copies of the other control's IDs that this control lacks (an empty
+        control takes the kind of the first dropped ID); false for type 2, for a
+        control without IDs or when every one was bound already. */
+    bool VmergeDSPParameterIDs (const VControlBaseComponent* other);
+    /** Types 1, 3, 4, 5: removes and deletes every occurrence of the ID and its hash;
+        the caller refreshes the cache. */
+    bool VremoveDSPParameterID (VDSPParameterID* parameter);
+    /** Unbinds, deletes every ID and clears the to-all-devices settings. Always true. */
+    bool VclearDSPParameters();
+    /** Unbinds and deletes every ID (nothing else changes). */
+    void VdeleteParameterIDs();
+    /** True when either control has no ID, else whether the first IDs name the same
+        module parameter. */
+    bool VisSameDSPParameter (const VControlBaseComponent* other) const;
+    /** Type 4: the control's own range becomes the first generic parameter's raw range
+        where it fits. */
+    void VsyncGenericParameterRange();
+    /** With exactly one ID: its aux (channel) number, key recomputed; with several
+        logged and nothing changed. */
+    void VsetDSPParameterAuxID (uint8_t aux);
+    void VsetDSPParameterChannelID (uint8_t channel);
+    /** Every platform ID takes the offset (module name) and rebuilds its path. */
+    void VsetPlatformParameterOffset (int32_t offset);
+    void VsetPlatformParameterModuleName (const juce::String& name);
+    /** Type 1: every own-processor ID of DSP type 1 takes the device. */
+    void VsetFirstLineParameterDevice (uint16_t permID, uint64_t deviceID);
+    /** The first generic ID takes the protocol its permanent ID maps to. */
+    void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols);
+    /** With a generic first ID: type 4 and the protocol. */
+    void VsetLuaDriverProtocol (int32_t protocolID);
+    /** Type 4 with a new generic ID whose one key attribute is the text "Default". */
+    void VcreateDefaultLuaDriverParameter();
+    /** Type 3 (2) with a new empty generic (third-party) ID appended. */
+    void VcreateGenericParameter();
+    void VcreateThirdPartyParameter();
+    /** Type 1: each own-processor ID's device ID, each once. */
+    void VcollectDeviceIDs (juce::Array<uint64_t>& deviceIDs) const;
+    /** Type 4 (3) with a generic first ID: its protocol, once. */
+    void VcollectLuaDriverProtocols (juce::Array<int32_t>& protocols) const;
+    void VcollectGenericProtocols (juce::Array<int32_t>& protocols) const;
+    /** Where the parameter lives (device, module, channel, aux, name); caption 60
+        ("Unknown") when that cannot be told. */
+    juce::String VgetParameterInfoText();
+    /** Type 1: the text of the definition's decimal places; empty otherwise. */
+    juce::String VgetDecimalChoiceText() const;
+
+    //==============================================================================
+    // Presets of the bound module (type 1 offline; indexes 0 to 199)
+
+    bool VhasPresetValue (int presetIndex) const;
+    /** Removes the control's values from the preset, deleting a preset left empty;
+        true when every parameter had a value there. */
+    bool VremoveValuesFromPreset (int presetIndex);
+    /** Stores the control's current values in the preset (created when missing); true
+        when every value was found. True, doing nothing, for a control that keeps no
+        presets. */
+    bool VcopyCurrentValuesToPreset (int presetIndex);
+    bool VcanStoreInPreset() const;
+
+    //==============================================================================
+    // Third-party names kept by the bound module (type 1, offline)
+
+    bool VhasParameter3rdPartyName() const;
+    juce::String VgetParameter3rdPartyName() const;
+    /** Names the single parameter in the module's third-party list (the device keeps
+        names unique); the message says why a name was refused. */
+    bool VupdateParameter3rdPartyName (const juce::String& name, juce::String& message);
+    bool VremoveParameter3rdPartyName();
+    int32_t VgetThirdPartyControlIDCounter();
+    bool VisThirdPartyControlNameFree (const juce::String& name);
     /** Replaces the parameter IDs by one copy of the template per device of
         `allDeviceIDs` (only for a to-all-devices control with devices). */
     void VexpandToAllDevices (const VDSPPeloraParameterID& templateID);
@@ -309,6 +446,10 @@ public:
     bool VisPeriodicReadRequested() const noexcept          { return periodicReadRequested; }
 
 protected:
+    /** Whether the own-processor rows show the parameter's whole address, fixed (13 to
+        18), in place of the parameter list; the preset button does. */
+    virtual bool vfillsParameterAddressRows() const;
+
     /** Sets the value mode as it stands (0 offline, 1 online; anything else is refused
         by the sends). */
     void vsetOnlineMode (int32_t mode) noexcept             { onlineMode = mode; }
@@ -321,6 +462,25 @@ protected:
     void vnotifyValueChanged();
 
 private:
+    // Properties
+    void vfillTypeRows (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2);
+    bool vupdateControlRow (int propertyNumber, const juce::var& value);
+    bool vupdateRangeRow (int propertyNumber, const juce::var& value);
+    /** The module or platform device name of a permanent ID in the project; empty
+        without a project or a child of that ID. */
+    juce::String vdeviceNameOf (uint16_t permID);
+
+    // Web export
+    bool vwriteWebParameterLists (juce::OutputStream& script);
+
+    // Parameter IDs
+    /** A single-ID edit of aux or channel. */
+    void vsetSingleAddressByte (bool aux, uint8_t value);
+    /** Appends an ID and refreshes the cache (the create operations). */
+    void vappendAndCache (std::unique_ptr<VDSPParameterID> parameter);
+    /** The bound module of a type-1 control offline, else null. */
+    VDSPModuleComponent* vofflineModule() const;
+
     // Loading
     bool vloadParameterChild (const juce::XmlElement& child, const juce::String& tag);
     bool vloadGraphOnElement (const juce::XmlElement& element);

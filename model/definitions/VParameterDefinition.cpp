@@ -1,5 +1,6 @@
 #include "model/definitions/VParameterDefinition.h"
 
+#include "core/VTextUtil.h"
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDefinitionXml.h"
@@ -206,7 +207,9 @@ int VParameterDefinition::VgetPrecisionScale() const
 
 bool VParameterDefinition::VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const
 {
-    VUtility::VwriteToStream (stream, "max:" + juce::String (maximum) + ", " + "min:" + juce::String (minimum) + ", " + "step:" + juce::String (step) + ",\n");
+    if (! VUtility::VwriteToStream (stream, "max:" + juce::String (maximum) + ", " + "min:" + juce::String (minimum) + ", "
+                                                + "step:" + juce::String (step) + ",\n"))
+        return false;
     if (! hasStringMap)
         return true;
 
@@ -222,12 +225,12 @@ bool VParameterDefinition::VwriteWebPanelRange (juce::OutputStream& stream, int 
             items.add (labels[i]);
     }
 
+    // Labels are the user's and the library's texts inside a page's script element.
     juce::String text ("mapStr:true, str:[");
     for (int i = 0; i < items.size(); ++i)
-        text << (i > 0 ? ", " : "") << "\"" << items[i] << "\"";
+        text << (i > 0 ? ", " : "") << "\"" << VUtility::VescapeJavaScriptString (items[i]) << "\"";
     text << "],\n";
-    VUtility::VwriteToStream (stream, text);
-    return true;
+    return VUtility::VwriteToStream (stream, text);
 }
 
 //==============================================================================

@@ -53,8 +53,8 @@ public:
     static constexpr int maxScalePrecision = 9;
 
     /** Writes "max:.., min:.., step:..,\n" and, with a string map, the texts of the
-        values (or the first `labelCount` labels) for a web control panel script.
-        Always true. */
+        values (or the first `labelCount` labels) for a web control panel script, each
+        label escaped for a JavaScript string. False when the stream refuses a write. */
     bool VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const;
 
     //==============================================================================

@@ -14,6 +14,12 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/containers/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/devices/VDeviceMaps.h"
+#include "model/object/VFailingOutputStream.h"
+#include "model/object/VObjectPropertyTable.h"
+#include "model/params/VDSP3rdPartyParameterID.h"
+#include "core/VSystemSettings.h"
+#include "support/VScriptedPromptService.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VGraphControlParameter.h"
 
@@ -692,4 +698,415 @@ TEST_F (VControlDescriptionTest, ProjectNamesTheBoundParameterByChannelAndAux)
         control.VgenerateParameterDescription();
         EXPECT_EQ (control.VgetParameterDescription(), c.expected) << c.attributes;
     }
+}
+
+//==============================================================================
+// Web panel export
+
+namespace
+{
+/** The control's entry text written by the common block (the control needs an
+    object definition, as every exported item has). */
+juce::String webBlockOf (VControlBaseComponent& control, bool expectWritten = true)
+{
+    juce::MemoryOutputStream html, script;
+    EXPECT_EQ (control.VwriteWebCommonBlock (&html, &script), expectWritten);
+    EXPECT_EQ (html.getDataSize(), 0u) << "the common block writes no HTML";
+    return script.toString();
+}
+
+/** A `DSP_CONTROL` child naming any module on any device. */
+juce::String addressChild (const juce::String& module, uint64_t device, int moduleID, int type, int channel, int aux, int parameter)
+{
+    return "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"" + module + "\" MID=\"" + juce::String (moduleID) + "\" DEVICE_PHYSICAL_ID=\""
+         + juce::String ((juce::int64) device) + "\" MT=\"" + juce::String (type) + "\" C=\"" + juce::String (channel) + "\" A=\""
+         + juce::String (aux) + "\" P=\"" + juce::String (parameter) + "\"/>";
+}
+} // namespace
+
+TEST_F (VControlBaseComponentTest, WebCommonBlockOfAPlainControlIsExact)
+{
+    auto* control = load ("");
+    control->VsetObjectTypeID (panelGainModuleType);
+    control->VsetPosition (10, 20);
+    control->VsetSize (50, 100);
+    control->VsetColours ("Red", "Black", "White");
+    EXPECT_EQ (webBlockOf (*control), "x:10, y:50, width:50, height:100,\n"
+                                      "fontSize:15, objColor:\"Red\", borderColor:\"Black\", textColor:\"White\",\n"
+                                      "numParam:0,\n"
+                                      "nonControl:false,\n"
+                                      "uimax:2147483647, uimin:-2147483647, uistep:2147483647, unit:\"\", showunit:true, precision:0");
+
+    // Without an object definition, or a stream, nothing is written.
+    auto* bare = load ("");
+    EXPECT_EQ (webBlockOf (*bare, false), juce::String());
+    juce::MemoryOutputStream html;
+    EXPECT_FALSE (control->VwriteWebCommonBlock (&html, nullptr));
+    EXPECT_TRUE (log->contains ("VSizableComponent::VgenerateWebFiles: null file stream! Abort!"));
+}
+
+TEST_F (VControlBaseComponentTest, WebCommonBlockListsParametersRangeAndLabels)
+{
+    // Mode: range 0 to 1 with value labels; three dynamic names of which two fit the range.
+    auto* control = load ("NON_CONTROLLABLE=\"TRUE\" SHOW_UNIT=\"FALSE\"",
+                          dspChild (4) + addressChild ("Other", 0xA0B, 7, 0, 255, 255, 9));
+    control->VsetObjectTypeID (panelGainModuleType);
+    control->VsetDynamicDisplayNames (true, { "Low", "High \"1\"", "Unused" });
+    const auto text = webBlockOf (*control);
+    EXPECT_EQ (text.fromFirstOccurrenceOf ("numParam:", true, false),
+               "numParam:2,\n"
+               "device:[0x00000000004D, 0x000000000A0B],\n"
+               "modName:[\"PanelGain\", \"Other\"],\n"
+               "modType:[3, 0],\n"
+               "modNum:[3, 7],\n"
+               "channel:[0, 255],\n"
+               "aux:[0, 255],\n"
+               "param:[4, 9],\n"
+               "max:1, min:0, step:0,\n"
+               "mapStr:true, str:[\"Low\", \"High \\\"1\\\"\"],\n"
+               "nonControl:true,\n"
+               "uimax:1, uimin:0, uistep:0, unit:\"\", showunit:false, precision:0");
+
+    // Without dynamic names the definition labels every value.
+    control->VsetDynamicDisplayNames (false, {});
+    EXPECT_TRUE (webBlockOf (*control).contains ("mapStr:true, str:[\"a\\u003Cb\", \"\\\"x\\\"\"],\n"));
+
+    // Each refused write fails the block: geometry, lists, range, labels, tail.
+    for (int accepted = 0; accepted < 5; ++accepted)
+    {
+        juce::MemoryOutputStream html;
+        VFailingOutputStream failing (accepted);
+        EXPECT_FALSE (control->VwriteWebCommonBlock (&html, &failing)) << accepted;
+    }
+    juce::MemoryOutputStream html;
+    VFailingOutputStream enough (5);
+    EXPECT_TRUE (control->VwriteWebCommonBlock (&html, &enough));
+}
+
+TEST_F (VControlBaseComponentTest, WebTextsCannotEndTheirStringOrTheScript)
+{
+    auto unitModule = juce::parseXML (
+        "<DEFINITION ID=\"66302\" NAME=\"PanelOdd\"><IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>"
+        "<DSP_PARAMETER ID=\"1\" NAME=\"Quote\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\" D_MIN=\"0\" D_MAX=\"10\" D_STEP=\"1\" UNIT=\"d&quot;B\"/>"
+        "<DSP_PARAMETER ID=\"2\" NAME=\"Script\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\" D_MIN=\"0\" D_MAX=\"10\" D_STEP=\"1\""
+        " UNIT=\"&lt;/script&gt;&lt;script&gt;alert(1)\"/>"
+        "</DEFINITION>");
+    ASSERT_NE (unitModule, nullptr);
+    auto definition = std::make_unique<VDSPModuleDefinition>();
+    ASSERT_EQ (definition->VloadXML (unitModule.get()), 66302);
+    ASSERT_TRUE (manager().VgetLibrary (VDefinitionLibraryManager::dspLibrary).vaddDefinition (std::move (definition)));
+
+    auto* quoted = load ("", dspChild (1, 0, 0, "PanelOdd"));
+    quoted->VsetObjectTypeID (panelGainModuleType);
+    EXPECT_TRUE (webBlockOf (*quoted).endsWith ("unit:\"d\\\"B\", showunit:true, precision:0"));
+
+    auto* scripted = load ("", dspChild (2, 0, 0, "PanelOdd"));
+    scripted->VsetObjectTypeID (panelGainModuleType);
+    auto* named = load ("", dspChild (1, 0, 0, "X\\&quot;&lt;/script&gt;&lt;script&gt;alert(1)//"));
+    named->VsetObjectTypeID (panelGainModuleType);
+    for (auto* control : { scripted, named })
+    {
+        const auto text = webBlockOf (*control);
+        EXPECT_FALSE (text.containsIgnoreCase ("</script")) << text;
+        EXPECT_FALSE (text.contains ("<")) << text;
+    }
+    EXPECT_TRUE (webBlockOf (*named).contains ("modName:[\"X\\\\\\\"\\u003C/script\\u003E"));
+
+    // Plain names stay as they are.
+    auto* plain = load ("", dspChild (1));
+    plain->VsetObjectTypeID (panelGainModuleType);
+    EXPECT_TRUE (webBlockOf (*plain).contains ("modName:[\"PanelGain\"],\n"));
+}
+
+TEST_F (VControlBaseComponentTest, PageMapJoinsPagesAndTheParameterListWritesEachParameterOnce)
+{
+    const auto child = addressChild ("GAIN", 0xA0B, 3, 0, 1, 0, 2);
+    auto* first = load ("", child);
+    auto* second = load ("", child + dspChild (1));
+    VWebPageMap pages;
+    juce::MemoryOutputStream html, script;
+    int32_t index = 0;
+    for (auto [control, page] : { std::pair { first, 1 }, std::pair { second, 3 }, std::pair { first, 3 } })
+    {
+        int32_t number = page;
+        // A control that keeps the base export registers its pages and writes nothing.
+        EXPECT_TRUE (control->VgenerateWebFiles (&html, &script, &pages, &number, &index));
+    }
+    EXPECT_EQ (html.getDataSize() + script.getDataSize(), 0u);
+    EXPECT_EQ (index, 0);
+    ASSERT_EQ (pages.size(), 2u);
+    const auto key = VControlBaseComponent::VgetWebPageMapKey (*first->VgetFirstParameterID());
+    EXPECT_TRUE (key.endsWith (":2571")) << key;
+    ASSERT_EQ (pages.count (key), 1u);
+    EXPECT_EQ (pages[key], (std::unordered_set<int32_t> { 1, 3 }));
+
+    juce::MemoryOutputStream list;
+    EXPECT_TRUE (second->VgenerateWebServerConfig (list, &pages, nullptr));
+    const auto lines = juce::StringArray::fromLines (list.toString().trimEnd());
+    ASSERT_EQ (lines.size(), 2) << list.toString();
+    EXPECT_EQ (lines[0] + "\n", "<DSP DEV=\"0x000000000A0B\" NAME=\"GAIN\" MT=\"0\" MOD=\"3\" CH=\"1\" AUX=\"0\" PARAM=\"2\" PAGE=\"1, 3\" ></DSP>\n");
+    EXPECT_EQ (lines[1], "<DSP DEV=\"0x00000000004D\" NAME=\"PanelGain\" MT=\"3\" MOD=\"3\" CH=\"0\" AUX=\"0\" PARAM=\"1\" PAGE=\"3\" ></DSP>");
+    EXPECT_NE (juce::parseXML ("<CONF>" + list.toString() + "</CONF>"), nullptr) << "the file reads back as XML";
+    EXPECT_TRUE (pages.empty());
+
+    // The other control's parameter was listed already: no line, and still true.
+    juce::MemoryOutputStream again;
+    EXPECT_TRUE (first->VgenerateWebServerConfig (again, &pages, nullptr));
+    EXPECT_EQ (again.getDataSize(), 0u);
+
+    // Missing contexts are refused with a log line; a refused write fails the list.
+    int32_t number = 1;
+    EXPECT_FALSE (first->VgenerateWebFiles (&html, &script, nullptr, &number, &index));
+    EXPECT_FALSE (first->VgenerateWebFiles (&html, nullptr, &pages, &number, &index));
+    EXPECT_FALSE (first->VgenerateWebServerConfig (again, nullptr, nullptr));
+    EXPECT_TRUE (log->contains ("VControlBaseComponent::VgenerateWebFiles: missing page map! Abort!"));
+    ASSERT_TRUE (first->VgenerateWebFiles (&html, &script, &pages, &number, &index));
+    VFailingOutputStream failing (0);
+    EXPECT_FALSE (first->VgenerateWebServerConfig (failing, &pages, nullptr));
+}
+
+//==============================================================================
+// Parameter IDs
+
+TEST_F (VControlBaseComponentTest, MergingTakesTheKindOfTheFirstDroppedParameterAndSkipsBoundOnes)
+{
+    VPanelTestControl lua;
+    lua.VobjectInitialize();
+    lua.VcreateGenericParameter();
+    lua.VsetLuaDriverProtocol (4500000);
+    ASSERT_EQ (lua.VgetControlType(), VControlBaseComponent::luaDriverControl);
+
+    VPanelTestControl target;
+    target.VobjectInitialize();
+    EXPECT_TRUE (target.VmergeDSPParameterIDs (&lua));
+    EXPECT_EQ (target.VgetControlType(), VControlBaseComponent::luaDriverControl);
+    EXPECT_TRUE (controlAttributes (target).contains (" LUA_DRIVER=\"TRUE\""));
+    EXPECT_FALSE (target.VmergeDSPParameterIDs (&lua)) << "already bound";
+    EXPECT_EQ (target.VgetNumParameterIDs(), 1);
+
+    auto* dsp = load ("", dspChild (1));
+    auto* both = load ("", dspChild (1) + dspChild (2));
+    EXPECT_FALSE (dsp->VmergeDSPParameterIDs (load ("", dspChild (1))));
+    EXPECT_TRUE (dsp->VmergeDSPParameterIDs (both));
+    EXPECT_EQ (dsp->VgetNumParameterIDs(), 2);
+    EXPECT_EQ (dsp->VgetParameterKeys().size(), 2u);
+    EXPECT_TRUE (dsp->VgetParameterKeys().count (VDSPValue::VmakeKey (3, 0, 0, 2)));
+
+    // An ID of another kind would be copied as an ID addressing nothing.
+    EXPECT_FALSE (dsp->VmergeDSPParameterIDs (&lua));
+    EXPECT_EQ (dsp->VgetNumParameterIDs(), 2);
+    VPanelTestControl empty;
+    empty.VobjectInitialize();
+    EXPECT_FALSE (dsp->VmergeDSPParameterIDs (&empty));
+    EXPECT_FALSE (load ("THIRD_PARTY=\"TRUE\"")->VmergeDSPParameterIDs (both)) << "third-party controls take no merge";
+}
+
+TEST_F (VControlBaseComponentTest, AddressEditsRecomputeKeysSoOfflineUpdatesFollow)
+{
+    auto* pair = load ("", dspChild (1) + dspChild (2));
+    pair->VsetDSPParameterAuxID (1);
+    EXPECT_TRUE (log->contains ("VControlBaseComponent::VsetDSPParameterAuxID: Cannot setup Aux ID for multiple DSP paremeter"));
+    EXPECT_EQ (pair->VgetParameterID (0)->VgetAuxID(), 0);
+    pair->VsetDSPParameterChannelID (1);
+    EXPECT_TRUE (log->contains ("VControlBaseComponent::VsetDSPParameterChannelID: Cannot setup Channel ID for multiple DSP paremeter"));
+
+    auto* module = makeModule();
+    auto* control = load ("", dspChild (1));
+    control->VassignDSPModuleObject (module);
+    control->VsetParameterModuleID (9);
+    EXPECT_EQ (control->VgetFirstParameterID()->VgetModuleID(), 9);
+    control->VsetDSPParameterChannelID (1);
+    const auto moved = VDSPValue::VmakeKey (3, 1, 0, 1);
+    EXPECT_EQ (control->VgetParameterKeys(), (std::unordered_set<uint32_t> { moved }));
+    ASSERT_TRUE (module->VsetCurrentValue (moved, 55));
+    EXPECT_EQ (control->VgetCurrentValue(), 55) << "the update of the new key reaches the control";
+    ASSERT_TRUE (module->VsetCurrentValue (VDSPValue::VmakeKey (3, 0, 0, 1), 65));
+    EXPECT_EQ (control->VgetCurrentValue(), 55) << "the old key no longer does";
+}
+
+TEST_F (VControlBaseComponentTest, PresetsCreateAndDeleteTheModulesPreset)
+{
+    auto* module = makeModule();
+    auto* control = load ("", dspChild (1) + dspChild (1, 1));
+    EXPECT_FALSE (control->VcopyCurrentValuesToPreset (5)) << "online there is no module";
+    control->VassignDSPModuleObject (module);
+    ASSERT_FALSE (module->VhasPreset (5));
+    EXPECT_TRUE (control->VcopyCurrentValuesToPreset (5));
+    ASSERT_TRUE (module->VhasPreset (5));
+    EXPECT_TRUE (control->VhasPresetValue (5));
+    juce::var stored;
+    EXPECT_TRUE (module->VgetPreset (5)->VgetValue (VDSPValue::VmakeKey (3, 1, 0, 1), stored));
+    EXPECT_EQ ((int) stored, 20);
+
+    EXPECT_TRUE (control->VremoveValuesFromPreset (5));
+    EXPECT_FALSE (module->VhasPreset (5)) << "a preset left empty is deleted";
+    EXPECT_FALSE (control->VremoveValuesFromPreset (5)) << "no value was there";
+    EXPECT_FALSE (control->VcopyCurrentValuesToPreset (200));
+
+    auto* meter = load ("", dspChild (3));
+    meter->VassignDSPModuleObject (module);
+    EXPECT_TRUE (meter->VcanStoreInPreset());
+    EXPECT_FALSE (load ("GENERIC=\"TRUE\"")->VcanStoreInPreset());
+    EXPECT_TRUE (controls.getLast()->VcopyCurrentValuesToPreset (5)) << "other kinds keep no presets and succeed";
+}
+
+TEST_F (VControlBaseComponentTest, RemappingPointsIDsAtTheMappedDevicesAndExpandsToAllDevices)
+{
+    auto* control = load ("", "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"PanelGain\" MID=\"3\" DEVICE_PERM_ID=\"5\" DEVICE_PHYSICAL_ID=\"77\" MT=\"3\" C=\"0\" A=\"0\" P=\"1\"/>"
+                                  "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"PanelGain\" MID=\"3\" DEVICE_PERM_ID=\"6\" DEVICE_PHYSICAL_ID=\"77\" MT=\"3\" C=\"0\" A=\"0\" P=\"2\"/>"
+                                  + dspChild (4));
+    VDeviceMaps maps;
+    maps.deviceAddresses[5] = 0x1234;
+    control->VremapParameterDevices (maps);
+    EXPECT_EQ (control->VgetParameterID (0)->VgetDevicePhysicalID(), 0x1234u);
+    EXPECT_EQ (control->VgetParameterID (1)->VgetDevicePhysicalID(), 0u) << "an unmapped device is cleared";
+    EXPECT_EQ (control->VgetParameterID (2)->VgetDevicePhysicalID(), 77u) << "no permanent ID: untouched";
+
+    auto* all = load ("TO_ALL_DEVICES=\"TRUE\" ALL_DEVICE_ID=\"1\" ALL_DSP_TYPE=\"0\"",
+                      "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"CPU____0\" MID=\"1\" DEVICE_PHYSICAL_ID=\"1\" MT=\"3\" C=\"0\" A=\"0\" P=\"1\"/>");
+    maps.dspDeviceAddresses = { { 1, 100 }, { 2, 200 } };
+    maps.dspTypes = { { 1, 1 } };
+    all->VremapParameterDevices (maps);
+    ASSERT_EQ (all->VgetNumParameterIDs(), 2);
+    EXPECT_EQ (all->VgetAllDeviceIDs(), (juce::Array<uint64_t> { 100, 200 }));
+    EXPECT_EQ (all->VgetParameterID (0)->VgetModuleDefinitionName(), "MARCPU_0");
+    EXPECT_EQ (all->VgetParameterID (1)->VgetDevicePhysicalID(), 200u);
+    EXPECT_EQ (all->VgetParameterID (1)->VgetModuleDefinitionName(), "CPU____0");
+}
+
+TEST_F (VControlBaseComponentTest, DecimalChoiceTextFollowsThePrecision)
+{
+    EXPECT_EQ (load ("", dspChild (1))->VgetDecimalChoiceText(), "No decimal (value x 1)");
+    EXPECT_EQ (load ("", dspChild (2))->VgetDecimalChoiceText(), "1 decimal place (value x 10)");
+    EXPECT_EQ (load ("", dspChild (1, 0, 0, "Missing"))->VgetDecimalChoiceText(), "No decimal (value x 1)");
+    EXPECT_EQ (load ("GENERIC=\"TRUE\"")->VgetDecimalChoiceText(), juce::String());
+    EXPECT_EQ (load ("")->VgetParameterInfoText(), "Unknown");
+}
+
+//==============================================================================
+// Properties
+
+namespace
+{
+/** The rows a control fills, by number. */
+juce::Array<int> filledRows (VControlBaseComponent& control, VObjectPropertyTable& table, bool allowEdit = true)
+{
+    table.VclearAll();
+    EXPECT_TRUE (control.VfillObjectProperties (table, allowEdit, true));
+    juce::Array<int> rows;
+    for (int n = 10; n < VObjectPropertyTable::numProperties; ++n)
+        if (table.VgetEntry (n).VisPresent() && n != 22)
+            rows.add (n);
+    return rows;
+}
+} // namespace
+
+TEST_F (VControlBaseComponentTest, RangeRowsShowValueTextsAndRefuseAnInvertedRange)
+{
+    VScriptedPromptService::Guard prompts;
+    VObjectPropertyTable table;
+    auto* bare = load ("");
+    EXPECT_EQ (filledRows (*bare, table), (juce::Array<int> { 23, 24, 25, 95 }));
+    EXPECT_EQ (table.VgetEntry (23).VgetValue().toString(), juce::String()) << "no definition, no value text";
+
+    auto* control = load ("MIN=\"10\"", dspChild (1));
+    filledRows (*control, table, false);
+    EXPECT_EQ (table.VgetEntry (23).VgetValue().toString(), "100dB");
+    EXPECT_EQ (table.VgetEntry (24).VgetValue().toString(), "10dB");
+    EXPECT_EQ (table.VgetEntry (25).VgetValue().toString(), "5dB");
+    EXPECT_TRUE (table.VgetEntry (23).VisReadOnly());
+
+    // A maximum equal to the shown minimum is refused; so is one below the definition's minimum.
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (control->VupdateObjectProperty (23, "10"));
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, "Max value cannot be smaller than the min value");
+    EXPECT_EQ (control->VgetMaxValue(), VControlBaseComponent::notSetMaximum);
+    auto* open = load ("", dspChild (1));
+    prompts.service.VqueueAlertAnswer (1);
+    EXPECT_FALSE (open->VupdateObjectProperty (23, "-5"));
+    EXPECT_EQ (open->VgetMaxValue(), VControlBaseComponent::notSetMaximum) << "the effective range would invert";
+
+    EXPECT_TRUE (control->VupdateObjectProperty (23, "50"));
+    EXPECT_EQ (control->VgetMaxValue(), 50);
+    EXPECT_TRUE (control->VisModified());
+    EXPECT_FALSE (control->VupdateObjectProperty (23, "50")) << "the current maximum again changes nothing";
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (control->VupdateObjectProperty (24, "50"));
+    EXPECT_EQ (prompts.service.prompts.back().text, "Min value cannot be larger than the max value");
+    EXPECT_TRUE (control->VupdateObjectProperty (25, "10"));
+    EXPECT_EQ (control->VgetStepValue(), 10);
+    EXPECT_EQ (prompts.service.prompts.size(), 3u);
+
+    const auto withUnit = control->VgetCurrentValueText();
+    EXPECT_TRUE (withUnit.endsWith ("dB")) << withUnit;
+    EXPECT_TRUE (control->VupdateObjectProperty (95, false));
+    EXPECT_EQ (control->VgetCurrentValueText(), withUnit.dropLastCharacters (2)) << "the text is derived again";
+    EXPECT_FALSE (control->VupdateObjectProperty (95, false));
+}
+
+TEST_F (VControlBaseComponentTest, ThirdPartyRowsCheckPortAndAddress)
+{
+    VScriptedPromptService::Guard prompts;
+    auto* control = load ("THIRD_PARTY=\"TRUE\"", "<THIRD_PARTY_CONTROL IP=\"127.0.0.2\" PORT=\"5000\" TRANSPORT=\"0\"/>");
+    ASSERT_EQ (control->VgetNumParameterIDs(), 1);
+    auto* third = dynamic_cast<VDSP3rdPartyParameterID*> (control->VgetFirstParameterID());
+    ASSERT_NE (third, nullptr);
+
+    VObjectPropertyTable table;
+    EXPECT_EQ (filledRows (*control, table), (juce::Array<int> { 23, 24, 25, 95, 138, 139, 140, 141, 142, 143, 144, 145 }));
+
+    struct Case { int row; juce::var value; const char* warning; };
+    const Case refused[] = {
+        { 140, 70000, "Invalid TCP/UDP port: must be between 1 - 65535. Please retry." },
+        { 140, 0, "Invalid TCP/UDP port: must be between 1 - 65535. Please retry." },
+        { 139, "1.2.3", "Invalid IP address format. Please retry." },
+        { 139, "1.2.3.400", "Invalid IP address format. Please retry." },
+    };
+    for (const auto& c : refused)
+    {
+        prompts.service.VqueueAlertAnswer (0);
+        EXPECT_FALSE (control->VupdateObjectProperty (c.row, c.value)) << c.row;
+        EXPECT_EQ (prompts.service.prompts.back().text, c.warning) << c.value.toString();
+    }
+    EXPECT_EQ (third->VgetPort(), 5000);
+    EXPECT_EQ (third->VgetIPAddress(), "127.0.0.2");
+    EXPECT_FALSE (control->VisModified());
+
+    EXPECT_FALSE (control->VupdateObjectProperty (140, 5000)) << "an unchanged port is ignored";
+    EXPECT_TRUE (control->VupdateObjectProperty (140, 6000));
+    EXPECT_TRUE (control->VupdateObjectProperty (139, "127.0.0.9"));
+    EXPECT_TRUE (control->VupdateObjectProperty (141, 2));
+    EXPECT_EQ (third->VgetPort(), 6000);
+    EXPECT_EQ (third->VgetIPAddress(), "127.0.0.9");
+    EXPECT_EQ (third->VgetTransport(), 1);
+    EXPECT_EQ (prompts.service.prompts.size(), 4u);
+}
+
+TEST_F (VControlBaseComponentTest, GenericRowsForTheSuperUserOnly)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    ASSERT_NE (dynamic_cast<VProjectContainer*> (object.get()), nullptr);
+    VPanelTestControl control;
+    control.VsetParent (object.get());
+    control.VobjectInitialize();
+    control.VcreateGenericParameter();
+
+    VObjectPropertyTable table;
+    const juce::Array<int> plainRows { 13, 23, 24, 25, 95, 144, 145, 163 };
+    EXPECT_EQ (filledRows (control, table), plainRows);
+    EXPECT_TRUE (table.VgetEntry (144).VisReadOnly()) << "super user rows are locked for others";
+
+    VSystemSettings::get().superUser = true;
+    EXPECT_EQ (filledRows (control, table), (juce::Array<int> { 13, 23, 24, 25, 95, 139, 143, 144, 145, 160, 161, 163 }));
+    EXPECT_FALSE (table.VgetEntry (144).VisReadOnly());
+    EXPECT_TRUE (table.VgetEntry (13).VisReadOnly());
+    VSystemSettings::VresetForTests();
+    EXPECT_EQ (filledRows (control, table), plainRows);
+
+    // Outside a project the generic rows are not filled.
+    VPanelTestControl loose;
+    loose.VobjectInitialize();
+    loose.VcreateGenericParameter();
+    EXPECT_EQ (filledRows (loose, table), (juce::Array<int> { 23, 24, 25, 95 }));
 }

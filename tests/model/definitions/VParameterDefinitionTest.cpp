@@ -1,6 +1,7 @@
 #include "VDefinitionTestSupport.h"
 
 #include "model/definitions/VParameterDefinition.h"
+#include "model/object/VFailingOutputStream.h"
 
 namespace
 {
@@ -188,10 +189,18 @@ TEST_F (VParameterDefinitionTest, WebPanelRangeWritesTheRangeAndTheTexts)
 
     auto mode = loadParameter ("MAP_STR=\"TRUE\" D_MIN=\"0\" D_MAX=\"2\" STR_0=\"Off\" STR_1=\"On &quot;A&quot;\"");
     juce::MemoryOutputStream mapped;
-    mode->VwriteWebPanelRange (mapped, 0, {});
-    EXPECT_EQ (mapped.toString(), "max:2, min:0, step:1,\nmapStr:true, str:[\"Off\", \"On \"A\"\", \"2\"],\n");
+    EXPECT_TRUE (mode->VwriteWebPanelRange (mapped, 0, {}));
+    EXPECT_EQ (mapped.toString(), "max:2, min:0, step:1,\nmapStr:true, str:[\"Off\", \"On \\\"A\\\"\", \"2\"],\n");
 
+    // The labels a control passes are escaped too: none can end the string or the script.
     juce::MemoryOutputStream labelled;
-    mode->VwriteWebPanelRange (labelled, 5, {"L0", "L1"});
-    EXPECT_EQ (labelled.toString(), "max:2, min:0, step:1,\nmapStr:true, str:[\"L0\", \"L1\"],\n");
+    EXPECT_TRUE (mode->VwriteWebPanelRange (labelled, 5, { "L0", "a\\</script>" }));
+    EXPECT_EQ (labelled.toString(), "max:2, min:0, step:1,\nmapStr:true, str:[\"L0\", \"a\\\\\\u003C/script\\u003E\"],\n");
+
+    // A refused write fails the call, in the range line and in the label line.
+    for (int accepted = 0; accepted < 2; ++accepted)
+    {
+        VFailingOutputStream failing (accepted);
+        EXPECT_FALSE (mode->VwriteWebPanelRange (failing, 0, {})) << accepted;
+    }
 }
