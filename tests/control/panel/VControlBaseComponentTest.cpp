@@ -1110,3 +1110,24 @@ TEST_F (VControlBaseComponentTest, GenericRowsForTheSuperUserOnly)
     loose.VcreateGenericParameter();
     EXPECT_EQ (filledRows (loose, table), (juce::Array<int> { 23, 24, 25, 95 }));
 }
+
+TEST_F (VControlBaseComponentTest, ParameterListRowRemovesOneOfSeveralParameters)
+{
+    VScriptedPromptService::Guard prompts;
+    auto* control = load ("", dspChild (1) + dspChild (2));
+    ASSERT_EQ (control->VgetNumParameterIDs(), 2);
+    EXPECT_TRUE (control->VupdateObjectProperty (19, 0));
+    ASSERT_EQ (control->VgetNumParameterIDs(), 1);
+    EXPECT_EQ (control->VgetFirstParameterID()->VgetParamID(), 2);
+    EXPECT_EQ (control->VgetParameterKeys(), (std::unordered_set<uint32_t> { VDSPValue::VmakeKey (3, 0, 0, 2) }));
+    EXPECT_EQ (control->VgetDecimalChoiceText(), "1 decimal place (value x 10)") << "the cache follows the new first parameter";
+    EXPECT_FALSE (control->VupdateObjectProperty (19, 0)) << "the last parameter is not removed";
+    EXPECT_TRUE (prompts.service.prompts.empty());
+
+    auto* pair = load ("", dspChild (1) + dspChild (2));
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (pair->VupdateObjectProperty (19, 2));
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, "Error removing some control parameter from control object. Please retry.");
+    EXPECT_EQ (pair->VgetNumParameterIDs(), 2);
+}
