@@ -18,6 +18,7 @@
 #include "model/object/VFailingOutputStream.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
+#include "protocols/VDSPGenericParameterID.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedPromptService.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -1130,4 +1131,42 @@ TEST_F (VControlBaseComponentTest, ParameterListRowRemovesOneOfSeveralParameters
     ASSERT_EQ (prompts.service.prompts.size(), 1u);
     EXPECT_EQ (prompts.service.prompts[0].text, "Error removing some control parameter from control object. Please retry.");
     EXPECT_EQ (pair->VgetNumParameterIDs(), 2);
+}
+
+TEST_F (VControlBaseComponentTest, LuaDriverRowsNameTheObjectAndTheRangeReachesTheParameter)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    ASSERT_NE (dynamic_cast<VProjectContainer*> (object.get()), nullptr);
+    VPanelTestControl control;
+    control.VsetParent (object.get());
+    control.VobjectInitialize();
+    control.VsetControlMaxValue (10);
+    control.VsetControlMinValue (0);
+    control.VcreateDefaultLuaDriverParameter();
+    ASSERT_EQ (control.VgetControlType(), VControlBaseComponent::luaDriverControl);
+    auto* generic = dynamic_cast<VDSPGenericParameterID*> (control.VgetFirstParameterID());
+    ASSERT_NE (generic, nullptr);
+    EXPECT_EQ (generic->VgetDSPMax(), 10);
+
+    VObjectPropertyTable table;
+    EXPECT_EQ (filledRows (control, table), (juce::Array<int> { 13, 23, 24, 25, 95, 144, 145, 161, 163, 202 }));
+    EXPECT_EQ (table.VgetEntry (202).VgetValue().toString(), "Default");
+    EXPECT_FALSE (table.VgetEntry (202).VisReadOnly());
+    EXPECT_TRUE (control.VupdateObjectProperty (202, "Fader 1"));
+    juce::String name;
+    EXPECT_TRUE (generic->VgetKeyAttributeString (0, name));
+    EXPECT_EQ (name, "Fader 1");
+
+    // A new UI maximum becomes the parameter's raw maximum.
+    EXPECT_TRUE (control.VupdateObjectProperty (23, "8"));
+    EXPECT_EQ (generic->VgetDSPMax(), 8);
+
+    generic->VsetDescription ("Level");
+    EXPECT_EQ (control.VgetParameterInfoText(), "Unknown\nLevel");
+    juce::Array<int32_t> protocols;
+    control.VsetLuaDriverProtocol (4500001);
+    control.VcollectLuaDriverProtocols (protocols);
+    control.VcollectLuaDriverProtocols (protocols);
+    control.VcollectGenericProtocols (protocols);
+    EXPECT_EQ (protocols, (juce::Array<int32_t> { 4500001 }));
 }
