@@ -21,6 +21,8 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
+#include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
+#include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
@@ -816,9 +818,9 @@ void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDial
 void Console::vopenThirdPartyControlManagerDialog()  {} // third-party control manager dialog
 void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
 void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
-void Console::vopenFirmwareManagerDialog()           {} // device firmware manager dialog
+void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
-void Console::vopenHelpUpdateDialog()                {} // help update (new software) dialog
+void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
 void Console::vstartRecovery (int)                   {} // device recovery and diagnostic boots
 void Console::vopenLuaDriverList()                   {} // Lua device driver list
 void Console::vtoggleHeartbeatMonitor()              { heartbeatMonitorOn = ! heartbeatMonitorOn; } // monitor joins here

@@ -80,6 +80,13 @@ int VURLFileLoader::VgetQueuedCount() const
     return (int) jobs.size();
 }
 
+bool VURLFileLoader::VhasJob (const juce::String& localFilePath) const
+{
+    const juce::ScopedLock sl (lock);
+    return jobs.find (localFilePath.hashCode64()) != jobs.end()
+        || (runningPath.isNotEmpty() && runningPath == localFilePath);
+}
+
 bool VURLFileLoader::takeJob (Job& job)
 {
     const juce::ScopedLock sl (lock);
@@ -91,6 +98,7 @@ bool VURLFileLoader::takeJob (Job& job)
     auto first = jobs.begin();
     job = first->second;
     jobs.erase (first);
+    runningPath = job.localFilePath;
     return true;
 }
 
@@ -129,6 +137,11 @@ void VURLFileLoader::run()
         catch (...)
         {
             VUtility::VlogMessageString (1, "VURLFileLoader::run: Error while loading " + job.url);
+        }
+
+        {
+            const juce::ScopedLock sl (lock);
+            runningPath.clear();
         }
 
         try

@@ -67,6 +67,11 @@ public:
     /** Jobs still queued. */
     int VgetQueuedCount() const;
 
+    /** True while the job for this local file path is queued or running. A job stops
+        counting before its listeners are told, so a listener added after a false
+        answer has missed nothing, and one added before a true answer is told. */
+    bool VhasJob (const juce::String& localFilePath) const;
+
     void run() override;
 
 private:
@@ -88,6 +93,7 @@ private:
     juce::CriticalSection lock;
     std::map<juce::int64, Job> jobs;   // keyed by the hash of the local file path
     bool ending = false;               // the thread found the queue empty and is returning
+    juce::String runningPath;          // local file path of the job being run, empty between jobs
 
     VCrossThreadListenerList<VURLFileLoaderListener> listeners;
 

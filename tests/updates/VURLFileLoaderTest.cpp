@@ -302,3 +302,29 @@ TEST (DownloadPathsTest, ResolvesUrlsAndConfinesPaths)
     EXPECT_FALSE (VUtility::VisPathInsideFolder ("/data/app/../../../../x", folder, true));
     EXPECT_FALSE (VUtility::VisPathInsideFolder ("app/x", folder, true));
 }
+
+TEST_F (URLFileLoaderTest, AJobCountsWhileQueuedOrRunningAndNotOnceItsListenersAreTold)
+{
+    auto slow = Response::ok ("slow");
+    slow.delay = std::chrono::milliseconds (300);
+    server.Vserve ("/slow.bin", slow);
+    auto loader = makeLoader();
+    const auto file = path ("slow.bin");
+
+    std::atomic<int> countedDuringCall { -1 };
+    listener.hook = [&] { countedDuringCall = loader->VhasJob (file) ? 1 : 0; };
+
+    EXPECT_FALSE (loader->VhasJob (file));
+    ASSERT_TRUE (loader->VaddDownloadRequest (file, {}, "/slow.bin", false));
+    EXPECT_TRUE (loader->VhasJob (file));
+    EXPECT_FALSE (loader->VhasJob (path ("other.bin")));
+
+    loader->Vstart();
+    ASSERT_TRUE (server.VwaitForRequests (1));
+    EXPECT_EQ (loader->VgetQueuedCount(), 0);
+    EXPECT_TRUE (loader->VhasJob (file));   // taken, still running
+
+    ASSERT_TRUE (loader->waitForThreadToExit (20000));
+    EXPECT_EQ (countedDuringCall.load(), 0);
+    EXPECT_FALSE (loader->VhasJob (file));
+}

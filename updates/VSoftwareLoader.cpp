@@ -1,0 +1,117 @@
+#include "updates/VSoftwareLoader.h"
+
+#include "core/VLog.h"
+#include "core/VZipUtil.h"
+#include "texts/VEditionTable.h"
+
+VSoftwareLoader::VSoftwareLoader (juce::String base, std::shared_ptr<VNetworkClock> c, int timeout)
+    : juce::Thread ("Software Loader Thread"),
+      baseUrl (base.isNotEmpty() ? base : VUtility::VgetDownloadServer()),
+      clock (c != nullptr ? std::move (c)
+                          : std::shared_ptr<VNetworkClock> (&VNetworkClock::VgetSystemClock(), [] (VNetworkClock*) {})),
+      timeoutMs (timeout)
+{
+}
+
+VSoftwareLoader::~VSoftwareLoader()
+{
+    // A running job ends within the download time-out.
+    waitForThreadToExit (-1);
+}
+
+bool VSoftwareLoader::VrequestDownload (const juce::String& newUrl, const juce::String& folder)
+{
+    const juce::ScopedLock sl (lock);
+    if (pending)
+        return false;
+    pending = true;
+    destinationFolder = folder;
+    // A text that is neither a path on the base nor an http(s) URL is kept as it
+    // is: the download refuses it and the job ends as a failure the user is shown.
+    const auto resolved = VUtility::VresolveDownloadUrl (baseUrl, newUrl);
+    url = resolved.isNotEmpty() ? resolved : newUrl;
+    return true;
+}
+
+void VSoftwareLoader::Vstart()
+{
+    bool wasEnding;
+    {
+        const juce::ScopedLock sl (lock);
+        wasEnding = ending;
+    }
+    if (wasEnding)
+        waitForThreadToExit (-1);   // it holds no lock and calls nobody any more
+
+    {
+        const juce::ScopedLock sl (lock);
+        ending = false;
+    }
+    startThread();
+}
+
+bool VSoftwareLoader::VisPending() const
+{
+    const juce::ScopedLock sl (lock);
+    return pending;
+}
+
+bool VSoftwareLoader::runJob (const juce::String& jobUrl, const juce::String& folder) const
+{
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (folder))
+    {
+        VUtility::VlogMessageString (1, "VSoftwareLoader::run: No destination folder for " + jobUrl);
+        return false;
+    }
+    juce::MemoryBlock data;
+    if (! VUtility::VdownloadResource (jobUrl, data, timeoutMs))
+        return false;
+    if (! VUtility::VisValidZipData (data.getData(), data.getSize()))
+        return false;
+    return VUtility::VunzipToDirectory (data.getData(), data.getSize(), juce::File (folder));
+}
+
+void VSoftwareLoader::run()
+{
+    for (;;)
+    {
+        juce::String jobUrl, folder;
+        {
+            const juce::ScopedLock sl (lock);
+            if (! pending)
+            {
+                ending = true;
+                return;
+            }
+            jobUrl = url;
+            folder = destinationFolder;
+        }
+
+        bool success = false;
+        try
+        {
+            success = runJob (jobUrl, folder);
+        }
+        catch (...)
+        {
+            VUtility::VlogMessageString (1, "VSoftwareLoader::run: Error while loading " + jobUrl);
+        }
+
+        // The job stops being pending before the listeners hear of it, so a listener
+        // may set the next job at once.
+        {
+            const juce::ScopedLock sl (lock);
+            pending = false;
+        }
+
+        try
+        {
+            listeners.VcallNewestFirst ([&] (VSoftwareLoaderListener& l) { l.VsoftwareLoadedHandler (success); });
+        }
+        catch (...)
+        {
+            VUtility::VlogMessageString (1, "VSoftwareLoader::run: A listener failed");
+        }
+        clock->Vsleep (pauseAfterJobMs);
+    }
+}
