@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
     ui/panels/VComponentSelectionDisplay.cpp
+    ui/panels/VPageSelectionDisplay.cpp
     ui/panels/VPaletteCategoryTable.cpp
 )

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/ui/panels/VComponentSelectionDisplayTest.cpp
+    tests/ui/panels/VPageSelectionDisplayTest.cpp
 )
