@@ -205,6 +205,17 @@ TEST_F (ObjectPropertyDisplay, RowsLayOutAtTheMinimumWidthAndTheEmptyDisplayIsZe
     display->VsetPanelSize (300, 50);
     EXPECT_EQ (display->getWidth(), 288);
 
+    // The next selection hides the rows the last one showed.
+    PropertyTestModel other;
+    other.values[73] = "In 1";
+    Views next { viewOf (&other) };
+    display->VsetPropertyComponents (nullptr, &next, true, true);
+    EXPECT_FALSE (display->VgetPropertyLabel (1)->isVisible());
+    EXPECT_FALSE (display->VgetPropertyEditor (5)->VisVisible());
+    EXPECT_EQ (display->VgetRowY (5), -1);
+    EXPECT_EQ (display->VgetRowY (73), 20);
+    EXPECT_FALSE (display->VisGroupPresent (0));
+
     display->VsetPropertyComponents (nullptr, nullptr, true, true);
     EXPECT_EQ (display->getHeight(), 0);
     for (int g = 0; g < numGroups; ++g)

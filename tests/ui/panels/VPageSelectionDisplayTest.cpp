@@ -205,5 +205,9 @@ TEST_F (PageSelectionDisplay, ASelectedPageReachesTheNewestListenerFirst)
     events.clear();
     display->VselectPage (2);
     EXPECT_TRUE (events.isEmpty());
+
+    // A page dropped elsewhere in the list asks the listeners to move it.
+    display->VtreeItemDropped (0, older.lastID);
+    EXPECT_EQ (events, juce::StringArray ({ "newer moved 0", "older moved 0" }));
 }
 } // namespace
