@@ -290,6 +290,8 @@ juce::String propertyResourceTooltip (const Kind& kind)
     if (kind.group == componentResourceGroup)
         return VUtility::VgetTooltipText (88 + offset);
     const auto text = VUtility::VgetTooltipText (84 + offset);
+    if (text.isEmpty())
+        return {};  // a core number alone says nothing
     return text + (kind.group == core1ResourceGroup ? "1." : kind.group == core2ResourceGroup ? "2." : "");
 }
 

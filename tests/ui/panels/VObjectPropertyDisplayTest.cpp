@@ -139,9 +139,13 @@ TEST (ObjectPropertyKinds, SuffixedCaptionsAndGroupTitlesReadAsOneText)
     EXPECT_EQ (texts.VgetKindCaption (46), "Data Mem A");
     EXPECT_EQ (texts.VgetKindCaption (68), "External Mem ");
 
-    // The core rows name their core; the later rows of a scope have no tooltip.
-    EXPECT_TRUE (texts.VgetKindTooltip (44).endsWith ("1."));
-    EXPECT_TRUE (texts.VgetKindTooltip (45).endsWith ("2."));
+    // The core rows name their core (when the table has their text); the later rows
+    // of a scope have no tooltip.
+    for (auto [kind, core] : { std::pair { 44, "1." }, std::pair { 45, "2." } })
+    {
+        const auto& tooltip = texts.VgetKindTooltip (kind);
+        EXPECT_TRUE (tooltip.isEmpty() || (tooltip.endsWith (core) && tooltip.length() > 2)) << tooltip;
+    }
     EXPECT_TRUE (texts.VgetKindTooltip (54).isEmpty());
     EXPECT_TRUE (texts.VgetKindTooltip (65).isEmpty());
 
@@ -174,6 +178,7 @@ TEST_F (ObjectPropertyDisplay, EditorsAreMadeOnceAndTheUnusedTypesNeverShow)
     EXPECT_EQ (owned.size(), (size_t) numKinds);
 
     EXPECT_EQ (editorOf<VFileSelectionBox> (31).VgetFilePattern(), "*.png");
+    EXPECT_EQ (display->VgetPropertyLabel (114)->getText(), "Card Slot 1");
     EXPECT_EQ (editorOf<VNumberComboBox> (22).VgetItemIDs().getFirst(), 7);
 }
 
