@@ -18,7 +18,10 @@ constexpr int pageResizeCaption = 422;
 constexpr int pageTreeTop = 40;
 constexpr int pageBorderWidth = 3;
 constexpr int pageTitleRowHeight = 20;
-constexpr int pageClockwiseTurn = 3;
+// Turned a quarter anticlockwise, the title's bounds of (-20, 0, h - 20, w) land on
+// the strip below the arrow; right-justified it ends just under the arrow.
+constexpr int pageTitleTurn = 1;
+constexpr int pageTitleJustification = 2;
 constexpr float pageTitleFontHeight = 14.0f;
 constexpr int pageOffScreenAllowance = 0xfffffff;
 
@@ -68,7 +71,7 @@ VPageSelectionDisplay::VPageSelectionDisplay()
     rootItem.setOpen (true);
 
     title.VsetText (VUtility::VgetCaptionText (pageTitleCaption));
-    title.VsetRotation (pageClockwiseTurn, 1);
+    title.VsetRotation (pageTitleTurn, pageTitleJustification);
     title.VsetRowHeight (pageTitleRowHeight);
     title.VsetColours (juce::Colour (backgroundColour), juce::Colour (pageTextColour));
     title.VsetFontHeight (pageTitleFontHeight);
@@ -154,7 +157,8 @@ void VPageSelectionDisplay::VsetLocked (bool shouldBeLocked)
 
 void VPageSelectionDisplay::VsetCollapsed (bool shouldBeCollapsed)
 {
-    if (shouldBeCollapsed == collapsed)
+    // The fixed layout has no arrows to expand with again: it stays expanded.
+    if (shouldBeCollapsed == collapsed || (shouldBeCollapsed && ! resizePanelMode))
         return;
 
     collapsed = shouldBeCollapsed;

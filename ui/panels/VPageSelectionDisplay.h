@@ -80,7 +80,8 @@ public:
     /** Locks or unlocks the page buttons. */
     void VsetLocked (bool locked);
     bool VisLocked() const noexcept                 { return locked; }
-    /** Collapses or expands; an unchanged state does nothing. */
+    /** Collapses or expands; an unchanged state does nothing, and the fixed layout
+        does not collapse. */
     void VsetCollapsed (bool collapsed);
     bool VisCollapsed() const noexcept              { return collapsed; }
     /** Replaces the texts of Add, Delete and Rename. */

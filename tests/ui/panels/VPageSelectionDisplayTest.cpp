@@ -162,6 +162,8 @@ TEST_F (PageSelectionDisplay, LayoutSplitsTheRowInThirdsAndTellsTheOwner)
     EXPECT_FALSE (display->VgetLeftArrow().isVisible());
     EXPECT_FALSE (display->VgetResizePanelButton().isVisible());
     EXPECT_EQ (events, juce::StringArray ({ "p resized 2" }));
+    display->VsetCollapsed (true);
+    EXPECT_FALSE (display->VisCollapsed());
 
     // The right edge keeps the width within 100 to 250.
     auto& limits = display->VgetSizeLimits();
@@ -187,6 +189,11 @@ TEST_F (PageSelectionDisplay, CollapsingTwiceSendsOneNotification)
     EXPECT_FALSE (display->VgetLeftArrow().isVisible());
     EXPECT_FALSE (display->VgetAddButton().isVisible());
     EXPECT_EQ (display->VgetTitle().VgetText(), "Page Selection");
+
+    // Turned, the title runs down the strip below the arrow.
+    display->setSize (20, 300);
+    auto& title = display->VgetTitle();
+    EXPECT_EQ (display->getLocalArea (&title, title.getLocalBounds()), juce::Rectangle<int> (0, 20, 20, 280));
 }
 
 TEST_F (PageSelectionDisplay, ASelectedPageReachesTheNewestListenerFirst)
