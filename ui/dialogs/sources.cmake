@@ -20,4 +20,7 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleNewPresetDialog.cpp
     ui/dialogs/VConsolePresetManagerScreen.cpp
     ui/dialogs/VConsolePresetManagerDialog.cpp
+    ui/dialogs/VConsoleDeviceUSBUpgradeDialog.cpp
+    ui/dialogs/VConsoleWanDeviceScreen.cpp
+    ui/dialogs/VConsoleWanDeviceDialog.cpp
 )

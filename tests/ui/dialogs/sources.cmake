@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VDesignTemplateDialogsTest.cpp
     tests/ui/dialogs/VConsoleGoOnlineDialogTest.cpp
     tests/ui/dialogs/VConsolePresetDialogsTest.cpp
+    tests/ui/dialogs/VConsoleUSBAndRemoteDialogsTest.cpp
 )
