@@ -21,8 +21,9 @@ public:
     ~VMarwenDeviceProxy() override;
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
-    /** The base's version (the second line's board texts do not apply). */
-    juce::String VgetDeviceVersionText() const override { return VgetDeviceVersion(); }
+    /** "CPU (<VERSION>) Main Board (<MAIN_VER>)"; the base's version without a
+        first-line identity. */
+    juce::String VgetDeviceVersionText() const override;
     /** The identity's `REMOTE`. */
     bool VisRemoteDevice() const override;
     /** Sets `REMOTE` and sends a change message. */

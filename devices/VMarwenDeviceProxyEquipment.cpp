@@ -211,3 +211,12 @@ bool VMarwenDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAddre
     return interfaceAddress.isEmpty() ? vservice().VperformUdpTest (device)
                                       : vservice().VperformUdpTestOnInterface (device, interfaceAddress);
 }
+
+juce::String VMarwenDeviceProxy::VgetDeviceVersionText() const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    if (first == nullptr)
+        return identity != nullptr ? identity->VgetVersion() : juce::String();
+    return "CPU (" + first->VgetVersion() + ") Main Board (" + first->VgetMainVersion() + ")";
+}

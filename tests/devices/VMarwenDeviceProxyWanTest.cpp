@@ -244,6 +244,7 @@ TEST_F (VMarwenDeviceProxyEquipmentTest, FixedModelKeepsTheDefinitionCounts)
     EXPECT_TRUE (proxy.VupdateDeviceID (*equipmentReport ({ 1, 2 })));
     EXPECT_EQ (proxy.VgetDeviceIOCount (4, 0), 2);
     EXPECT_EQ (proxy.VgetDeviceIOCount (4, 1), 3);
+    EXPECT_EQ (proxy.VgetDeviceVersionText(), "CPU (1.0.0) Main Board (4.2)");
 }
 
 // The DSP proxy flags (0x20) a main board older than the model's; the flag follows
