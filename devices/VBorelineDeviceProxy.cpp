@@ -48,7 +48,23 @@ void VBorelineDeviceProxy::VobjectInitialize()
         counter = 0;
     usbLoading = false;
     usbAbortRequest = false;
+    VsetUSBStatus ({}, 0.0);
     VDeviceProxy::VobjectInitialize();
+}
+
+juce::String VBorelineDeviceProxy::VgetUSBStatusText() const
+{
+    const juce::ScopedLock sl (usbStatusLock);
+    return usbStatusText;
+}
+
+void VBorelineDeviceProxy::VsetUSBStatus (const juce::String& text, double progress)
+{
+    {
+        const juce::ScopedLock sl (usbStatusLock);
+        usbStatusText = text;
+    }
+    usbProgress = juce::jlimit (0.0, 1.0, progress);
 }
 
 bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)

@@ -71,7 +71,7 @@ public:
     int32_t VgetDeviceModelID() const                   { return VgetBootID(); }
 
     /** Status flags 0x4 and 0x8 from the reported version against the model's `CPU_FW`. */
-    void VcheckDeviceFirmwareVersion();
+    virtual void VcheckDeviceFirmwareVersion();
     /** The firmware state bits of a device version against the model's version: 0 when
         the same or newer, 0x8 a major version behind (or no device version), 0x4
         behind within the major version (or no model version). Versions are dotted
@@ -179,6 +179,14 @@ public:
     bool VisUSBLoading() const noexcept                 { return usbLoading.load(); }
     void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
     bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
+    void VsetUSBLoading (bool on) noexcept              { usbLoading = on; }
+    /** The USB transfer's status line, as the recovery procedures report it. */
+    juce::String VgetUSBStatusText() const;
+    /** The USB transfer's progress, 0 to 1. */
+    double VgetUSBProgress() const noexcept             { return usbProgress.load(); }
+    /** Stores the status line and the progress (held to 0..1); the caller sends "l",
+        "m" or "n" after it. */
+    void VsetUSBStatus (const juce::String& text, double progress);
 
 protected:
     /** Sends one UDP test message (all interfaces for an empty address); false when
@@ -201,6 +209,9 @@ protected:
     std::atomic<int32_t> histogram[numHistogramSlots] {};
     std::atomic<bool> usbLoading { false };
     std::atomic<bool> usbAbortRequest { false };
+    std::atomic<double> usbProgress { 0.0 };
+    mutable juce::CriticalSection usbStatusLock;
+    juce::String usbStatusText;
 
 private:
     template <typename Value, typename Reader>

@@ -559,6 +559,28 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     VloadCachedDesign (cores);
 }
 
+void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
+{
+    VMarwenDeviceProxy::VcheckDeviceFirmwareVersion();
+    auto definition = VgetDeviceDefinitionCache();
+    if (definition == nullptr)
+        return;
+    juce::String mainBoardVersion;
+    {
+        const juce::ScopedLock sl (identityLock);
+        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        if (first == nullptr)
+            return;
+        mainBoardVersion = first->VgetMainBoardVersionNumber();
+    }
+    // A model that names no main-board version asks for none; a device that reported
+    // none counts as behind, as the CPU check counts a missing version.
+    const auto required = definition->VgetAnalogFirmware().replaceCharacter ('_', '.');
+    const bool behind = required.isNotEmpty()
+                        && ! VUtility::VisNewerOrSameVersion (required, mainBoardVersion.replaceCharacter ('_', '.'));
+    VsetStatusFlags (0x20, behind);
+}
+
 void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
     auto* first = vfirstLine();

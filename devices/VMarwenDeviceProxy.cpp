@@ -55,6 +55,8 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
         }
         return true;
     }
+    if (arguments.isEmpty() && command == 39)
+        return VqueryWanDeviceInfo();
     if (arguments.size() == 1 && (command == 43 || command == 45))
         return vreadDeviceFileToLocalFile (command == 43 ? "/root/tmp/pelora_runtime.log" : "/root/tmp/pelora_log.tar.gz",
                                            juce::File (arguments.getReference (0).toString()), false);

@@ -21,8 +21,9 @@ public:
     ~VMarwenDeviceProxy() override;
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
-    /** The base's version (the second line's board texts do not apply). */
-    juce::String VgetDeviceVersionText() const override { return VgetDeviceVersion(); }
+    /** "CPU (<VERSION>) Main Board (<MAIN_VER>)"; the base's version without a
+        first-line identity. */
+    juce::String VgetDeviceVersionText() const override;
     /** The identity's `REMOTE`. */
     bool VisRemoteDevice() const override;
     /** Sets `REMOTE` and sends a change message. */
@@ -143,6 +144,49 @@ private:
     mutable juce::CriticalSection clockLock;
     juce::String clockText;
 
+    //==============================================================================
+    // Equipment, I/O counts and the query of a device known by its address
+public:
+    static constexpr int numIOCountEntries = 63;   ///< point kind x 3 + direction (21 kinds, 3 directions)
+    static constexpr int numCardTotals = 12;
+
+    /** Takes the new identity with its main-board and card type IDs looked up in the
+        model's definition (the library's by model name, else the cached one); "k" when
+        the board or card equipment changed. The I/O counts follow. */
+    bool VupdateDeviceID (const VDeviceID& newIdentity) override;
+    /** Keeps the definition, runs the firmware check and recomputes the I/O counts. */
+    void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
+    /** With a definition whose cards are configurable, the sum of the main board's and
+        the cards' points of that kind and direction; the definition's fixed counts
+        otherwise. */
+    int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const override;
+    /** One of the twelve card totals (inputs and outputs of kinds 4, 2, 5, 3, 8, 7 in
+        that order); 0 for another index. */
+    int32_t VgetCardTotal (int index) const;
+    /** Command 39: asks the device at the identity's address, on the fixed information
+        port, for its device information and takes the answer into the identity (the
+        proxy keeps its device ID). A proxy with device ID 99 (a search by address)
+        then sends a change message, answered or not. False only without a first-line
+        identity. */
+    bool VqueryWanDeviceInfo();
+    /** Stores a changed state word ("e"); bit 0x40 is the device's upgrading flag
+        (`UPGRADING`, with a change message when it flips). False when unchanged. */
+    bool VsetDeviceStateWord (uint32_t word) override;
+
+protected:
+    /** The UDP test through the first-line service (every interface for an empty
+        address). */
+    bool vsendUDPTestMessage (const juce::String& interfaceAddress) override;
+
+private:
+    /** Fills the I/O count table and the card totals from the cached definition. */
+    void vcomputeDeviceIOCounts();
+
+    mutable juce::CriticalSection ioCountLock;
+    bool ioCountsKnown = false;
+    int32_t ioCounts[numIOCountEntries] {};
+    int32_t cardTotals[numCardTotals] {};
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxy)
 };
 
@@ -202,6 +246,10 @@ public:
     /** The base's, then (a definition given) the cache files into the cached design
         with the core count of the definition's processor (`VloadCachedDesign`). */
     void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
+    /** The base's check, then status flag 0x20 while the device's main-board version
+        is older than the model's (its `ANALOG_FW`, the first line's main board being
+        its analog board); "f" either way. */
+    void VcheckDeviceFirmwareVersion() override;
 
     //==============================================================================
     // Design operations (processor thread)

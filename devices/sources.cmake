@@ -26,6 +26,7 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
+    devices/VMarwenDeviceProxyEquipment.cpp
     devices/VMarwenDSPDeviceProxy.cpp
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp

@@ -131,8 +131,9 @@ struct Recorder : VMarwenDeviceServiceListener, VMarwenDSPServiceListener, VMarw
 /** The device, the service and the recorder, wired together; torn down in order. */
 struct Rig
 {
-    /** `controlPort` 0: the device listens on a free port. */
-    explicit Rig (int controlPort = 0, const std::string& deviceAddress = "127.0.0.2")
+    /** `controlPort` 0: the device listens on a free port. With `informationPort` the
+        device answers address-only queries on a port of their own, as devices do. */
+    explicit Rig (int controlPort = 0, const std::string& deviceAddress = "127.0.0.2", bool informationPort = false)
         : device (deviceAddress)
     {
         Device::Identity identity;
@@ -141,7 +142,8 @@ struct Rig
         device.VsetClock (clock.get());
         // Keep-alive replies carry a status event; tests that want it ask for it.
         device.VsetResponse ("KeepAlive", { Device::Action::reply, Device::Vframe ("Ok"), 0, 0 });
-        listening = device.Vlisten (controlPort) && device.VlistenUpdates() && device.VopenUdp();
+        listening = device.Vlisten (controlPort) && device.VlistenUpdates() && device.VopenUdp()
+                    && (! informationPort || device.VlistenWan());
 
         pc.VsetMAC (pcMac);
         VSystemSettings::get().VsetLocalInterfaceAddresses ({ "127.0.0.1" });
@@ -149,7 +151,7 @@ struct Rig
         VMarwenService::Options options;
         options.udpServerPort = 0;
         options.udpDestinationPort = device.VgetUdpPort();
-        options.deviceControlPort = device.VgetPort();
+        options.deviceControlPort = informationPort ? device.VgetWanPort() : device.VgetPort();
         options.broadcastOverride = deviceAddress;
         options.timings.clock = clock;
         options.timings.connectTimeoutMs = 1000;

@@ -136,7 +136,7 @@ VSimulatedMarwenDevice::~VSimulatedMarwenDevice()
     for (auto& connection : connections)
         if (connection.fd >= 0)
             ::close (connection.fd);
-    for (int fd : { listenFd, updateListenFd, udpFd })
+    for (int fd : { listenFd, updateListenFd, wanListenFd, udpFd })
         if (fd >= 0)
             ::close (fd);
 }
@@ -244,6 +244,13 @@ bool VSimulatedMarwenDevice::Vlisten (int wantedPort)
 bool VSimulatedMarwenDevice::VlistenUpdates()
 {
     if (! vlistenOn (updateListenFd, updatePort, 0) || ::listen (updateListenFd, 8) != 0)
+        return false;
+    return isThreadRunning() || startThread();
+}
+
+bool VSimulatedMarwenDevice::VlistenWan()
+{
+    if (! vlistenOn (wanListenFd, wanPort, 0) || ::listen (wanListenFd, 8) != 0)
         return false;
     return isThreadRunning() || startThread();
 }
@@ -640,7 +647,7 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
     {
         const juce::ScopedLock sl (lock);
         const auto now = clock != nullptr ? clock->VgetMilliseconds() : (juce::int64) juce::Time::getMillisecondCounter();
-        received.push_back ({ connection.number, message, now, connection.update, 0 });
+        received.push_back ({ connection.number, message, now, connection.update, 0, connection.wan });
         index = received.size() - 1;
     }
 
@@ -721,7 +728,7 @@ void VSimulatedMarwenDevice::vreset (int fd)
     ::close (fd);
 }
 
-void VSimulatedMarwenDevice::vaccept (int fd, bool update)
+void VSimulatedMarwenDevice::vaccept (int fd, bool update, bool wan)
 {
     const int connected = ::accept (fd, nullptr, nullptr);
     if (connected < 0)
@@ -729,6 +736,7 @@ void VSimulatedMarwenDevice::vaccept (int fd, bool update)
     const juce::ScopedLock sl (lock);
     Connection connection { connected, ++accepted, {} };
     connection.update = update;
+    connection.wan = wan;
     connections.push_back (std::move (connection));
 }
 
@@ -771,8 +779,8 @@ void VSimulatedMarwenDevice::run()
 
         // Listening sockets and the UDP socket first, then one entry per connection.
         std::vector<pollfd> fds;
-        std::vector<int> kinds; // 0 control listener, 1 update listener, 2 UDP, 3 connection
-        for (auto [fd, kind] : { std::pair<int, int> { listenFd, 0 }, { updateListenFd, 1 }, { udpFd, 2 } })
+        std::vector<int> kinds; // 0 control listener, 1 update listener, 2 UDP, 3 connection, 4 information listener
+        for (auto [fd, kind] : { std::pair<int, int> { listenFd, 0 }, { updateListenFd, 1 }, { udpFd, 2 }, { wanListenFd, 4 } })
             if (fd >= 0)
             {
                 fds.push_back ({ fd, POLLIN, 0 });
@@ -800,7 +808,7 @@ void VSimulatedMarwenDevice::run()
             }
             else
             {
-                vaccept (fds[index].fd, kinds[index] == 1);
+                vaccept (fds[index].fd, kinds[index] == 1, kinds[index] == 4);
             }
         }
 

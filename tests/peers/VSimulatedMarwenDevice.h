@@ -65,6 +65,7 @@ public:
         juce::int64 clockTime;   ///< the clock's time when it arrived
         bool update = false;     ///< it came on an update connection
         size_t unreadAtReply = 0; ///< bytes already waiting on the connection when the answer went out
+        bool wan = false;        ///< it came on a connection to the information port (`VlistenWan`)
     };
 
     /** What the device announces about itself. Ports of 0 stand for the device's own
@@ -94,12 +95,17 @@ public:
     void VstopListening();
     /** Listens on a second free port for update connections. */
     bool VlistenUpdates();
+    /** Listens on a third free port that stands for the fixed port a device answers
+        address-only information queries on; it is served like the control port, and
+        what arrives there is marked `wan`. */
+    bool VlistenWan();
     /** Binds a UDP socket to a free port of the device's address. */
     bool VopenUdp();
 
     int VgetPort() const noexcept                 { return port; }
     int VgetUpdatePort() const noexcept           { return updatePort; }
     int VgetUdpPort() const noexcept              { return udpPort; }
+    int VgetWanPort() const noexcept              { return wanPort; }
     juce::String VgetAddress() const              { return address; }
 
     /** Acts as a whole device with this identity (see the class comment). */
@@ -166,6 +172,7 @@ private:
         int number;
         std::string pending;
         bool update = false;
+        bool wan = false;
         size_t searched = 0;   ///< bytes of `pending` already searched for a message end
     };
 
@@ -178,7 +185,7 @@ private:
     void vhandleDatagram (const std::string& datagram);
     bool vsendToService (const std::string& bytes);
     bool vlistenOn (int& fd, int& boundPort, int wantedPort);
-    void vaccept (int fd, bool update);
+    void vaccept (int fd, bool update, bool wan = false);
     static void vsendAll (int fd, const std::string& bytes);
     static void vreset (int fd);
 
@@ -188,6 +195,8 @@ private:
     int port = 0;
     int updateListenFd = -1;
     int updatePort = 0;
+    int wanListenFd = -1;
+    int wanPort = 0;
     int udpFd = -1;
     int udpPort = 0;
     VNetworkClock* clock = nullptr;

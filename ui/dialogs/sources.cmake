@@ -23,4 +23,7 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VUserInfoDisplayDialog.cpp
     ui/dialogs/VConsoleDeviceFirmwareManagerDialog.cpp
     ui/dialogs/VConsoleNewSWDetectedDialog.cpp
+    ui/dialogs/VConsoleDeviceUSBUpgradeDialog.cpp
+    ui/dialogs/VConsoleWanDeviceScreen.cpp
+    ui/dialogs/VConsoleWanDeviceDialog.cpp
 )

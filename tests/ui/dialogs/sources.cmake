@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsoleGoOnlineDialogTest.cpp
     tests/ui/dialogs/VConsolePresetDialogsTest.cpp
     tests/ui/dialogs/VFirmwareAndNewSoftwareDialogsTest.cpp
+    tests/ui/dialogs/VConsoleUSBAndRemoteDialogsTest.cpp
 )
