@@ -6,6 +6,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VNetworkClock.h"
 #include "texts/VTextTables.h"
 
 namespace
@@ -95,6 +96,8 @@ bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
         case 2:
             if (command == 27)
                 return VsetDeviceTimeZone ((bool) args.getReference (0), args.getReference (1).toString());
+            if (command == 30)
+                return vbootDeviceIntoRecoveryMode (args.getReference (0).toString(), (int) args.getReference (1));
             break;
 
         default:
@@ -612,6 +615,11 @@ bool VBorelineDeviceProxy::VstartUSBFirmwareUpgrade (const juce::var& firmware, 
         return true;
     error = VUtility::VgetMessageText (214);
     return false;
+}
+
+VNetworkClock& VBorelineDeviceProxy::VgetSerialClock() const
+{
+    return serialClock != nullptr ? *serialClock : VNetworkClock::VgetSystemClock();
 }
 
 int VBorelineDeviceProxy::VgetTestStateMessage (int32_t state)

@@ -12,4 +12,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedConMonServer.cpp
     tests/peers/VSimulatedConMonManager.cpp
     tests/peers/VSimulatedSerialDevice.cpp
+    tests/peers/VSimulatedMarwenBootLoader.cpp
+    tests/peers/VSimulatedBorelineUSBDevice.cpp
 )
