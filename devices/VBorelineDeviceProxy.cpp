@@ -49,6 +49,8 @@ void VBorelineDeviceProxy::VobjectInitialize()
         counter = 0;
     usbLoading = false;
     usbAbortRequest = false;
+    VsetUSBUpgradeStatusText ({});
+    usbProgress = 0.0;
     VDeviceProxy::VobjectInitialize();
 }
 
