@@ -6,6 +6,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "net/VNetworkClock.h"
 #include "texts/VTextTables.h"
 
 namespace
@@ -60,11 +61,8 @@ juce::String VBorelineDeviceProxy::VgetUSBStatusText() const
 
 void VBorelineDeviceProxy::VsetUSBStatus (const juce::String& text, double progress)
 {
-    {
-        const juce::ScopedLock sl (usbStatusLock);
-        usbStatusText = text;
-    }
-    usbProgress = juce::jlimit (0.0, 1.0, progress);
+    VsetUSBStatusText (text);
+    VsetUSBProgress (progress);
 }
 
 bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
@@ -111,6 +109,8 @@ bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
         case 2:
             if (command == 27)
                 return VsetDeviceTimeZone ((bool) args.getReference (0), args.getReference (1).toString());
+            if (command == 30)
+                return vbootDeviceIntoRecoveryMode (args.getReference (0).toString(), (int) args.getReference (1));
             break;
 
         default:
@@ -628,6 +628,11 @@ bool VBorelineDeviceProxy::VstartUSBFirmwareUpgrade (const juce::var& firmware, 
         return true;
     error = VUtility::VgetMessageText (214);
     return false;
+}
+
+VNetworkClock& VBorelineDeviceProxy::VgetSerialClock() const
+{
+    return serialClock != nullptr ? *serialClock : VNetworkClock::VgetSystemClock();
 }
 
 int VBorelineDeviceProxy::VgetTestStateMessage (int32_t state)

@@ -6,6 +6,7 @@
 #include <memory>
 
 class VMarwenDeviceDefinition;
+class VNetworkClock;
 
 /**
     The proxy of a device of the second product line and the base of the first-line
@@ -157,7 +158,9 @@ public:
     virtual bool VsetDeviceDNSIP (uint32_t)                             { return false; }
     virtual bool VsetDeviceTimeZone (bool, const juce::String&)         { return false; }
     virtual bool vloadDeviceFirmware (const juce::var&)                 { return false; }
-    virtual bool vloadDeviceUSBFirmware (const juce::var&)              { return false; }
+    /** Remote command 24: a firmware image of type 1 over the USB serial port its
+        object names (see `vprocessBorelineUSBFirmwareUpgrade`). */
+    virtual bool vloadDeviceUSBFirmware (const juce::var& firmware);
 
     /** Network-test state 0 none, 1 running, 2 passed, 3 failed. */
     int32_t VgetTCPTestState() const noexcept           { return tcpTestState.load(); }
@@ -180,13 +183,35 @@ public:
     void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
     bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
     void VsetUSBLoading (bool on) noexcept              { usbLoading = on; }
-    /** The USB transfer's status line, as the recovery procedures report it. */
+
+    //==============================================================================
+    // USB upgrade status: the serial procedures (firmware over USB, recovery, the
+    // boot console) report their step here for the USB upgrade dialog, which reads
+    // it when "l", "m" or "n" arrives. Any thread; progress is held to 0..1.
+
     juce::String VgetUSBStatusText() const;
-    /** The USB transfer's progress, 0 to 1. */
     double VgetUSBProgress() const noexcept             { return usbProgress.load(); }
-    /** Stores the status line and the progress (held to 0..1); the caller sends "l",
-        "m" or "n" after it. */
+    void VsetUSBStatusText (const juce::String& text)   { const juce::ScopedLock sl (usbStatusLock); usbStatusText = text; }
+    void VsetUSBProgress (double progress) noexcept     { usbProgress = juce::jlimit (0.0, 1.0, progress); }
     void VsetUSBStatus (const juce::String& text, double progress);
+    void VclearUSBAbortRequest() noexcept               { usbAbortRequest = false; }
+    /** The clock of the serial procedures' 20 ms cycles, pauses and time limits
+        (null: the system's); tests hand in one that runs faster. Set before use. */
+    void VsetSerialClock (std::shared_ptr<VNetworkClock> clock) { serialClock = std::move (clock); }
+    VNetworkClock& VgetSerialClock() const;
+    /** Remote command 30: boots a device through its serial boot console. The
+        first line carries it out; a second-line device has no such console. */
+    virtual bool vbootDeviceIntoRecoveryMode (const juce::String& portText, int bootType)
+    {
+        juce::ignoreUnused (portText, bootType);
+        return false;
+    }
+    /** The second line's USB upgrade at 115200 baud: waits for the device's 03 03
+        (asking for a power cycle after a second without it), sends the start command
+        02 c1 c2 03 and then the N blocks of S bytes, each acknowledged by 06 02 03
+        (or a form of it with a byte missing). */
+    bool vprocessBorelineUSBFirmwareUpgrade (const juce::String& portText, const void* image, int blockCount,
+                                             int blockSize, uint8_t firstCommand, uint8_t secondCommand);
 
 protected:
     /** Sends one UDP test message (all interfaces for an empty address); false when
@@ -209,9 +234,10 @@ protected:
     std::atomic<int32_t> histogram[numHistogramSlots] {};
     std::atomic<bool> usbLoading { false };
     std::atomic<bool> usbAbortRequest { false };
-    std::atomic<double> usbProgress { 0.0 };
     mutable juce::CriticalSection usbStatusLock;
     juce::String usbStatusText;
+    std::atomic<double> usbProgress { 0.0 };
+    std::shared_ptr<VNetworkClock> serialClock;
 
 private:
     template <typename Value, typename Reader>

@@ -75,6 +75,45 @@ public:
     juce::String VgetDeviceClockText() const;
 
     //==============================================================================
+    // USB serial firmware recovery and the serial boot console (processor thread;
+    // each blocks its worker for the whole exchange and reports through the USB
+    // upgrade status with "l", "m" and "n"; the user's cancel is the USB abort request)
+
+    /** Remote command 24 with a recovery firmware object: type 2 (main board), 4 (I/O
+        boards), 5 (front panel) or 3 (CPU board, image 1 the recovery program and
+        image 2 the flash image), over the port the object names. Sets the USB loading
+        flag and `UPGRADING` (with "j") for the run. False, with a log line, for no
+        port, a load that runs already or an identity of another line. */
+    bool vloadDeviceUSBFirmware (const juce::var& firmware) override;
+    /** Remote command 30: waits on the boot console for the boot loader's prompt
+        (until cancelled) and starts recovery mode (type 6) or the quick (7) or full
+        (8) diagnostic test. Other types and an empty port text are refused before
+        the port is opened. The USB loading flag is held for the run, so that the
+        physical device's cancel reaches it. */
+    bool vbootDeviceIntoRecoveryMode (const juce::String& portText, int bootType) override;
+
+    /** The wall-panel entry: writes the boot ID into image 1 (little-endian at
+        0x42000), then runs the wall-panel procedure as a USB load (the wall panel
+        passes 0x6120 whatever the type). `className` names the calling proxy in the
+        log lines. */
+    bool vloadWallPanelUSBFirmware (const juce::var& firmware, uint16_t bootID, const char* className);
+    /** The wall-panel I/O entry: the boot ID of recovery types 10 to 13; any other
+        type is refused before anything is written. */
+    bool vloadWallPanelIOUSBFirmware (const juce::var& firmware, const char* className);
+    /** 0x6120 for type 9, 0x6121 to 0x6124 for types 10 to 13, else 0. */
+    static uint16_t VgetWallPanelBootID (int recoveryType);
+
+    /** The three procedures. Each refuses an image shorter than what it reads before
+        the port is opened: main board / I/O under 256 bytes or under its N pieces of
+        4098 bytes (N = (size - 256) / 4096), CPU board any size but 32 MiB, wall
+        panel under 4096 blocks of 8192 bytes. */
+    bool vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryType, const juce::String& portText, const void* image,
+                                                 size_t imageSize, uint8_t bootIDHigh, uint8_t bootIDLow);
+    bool vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String& portText, const void* program, size_t programSize,
+                                              const void* image, size_t imageSize);
+    bool vprocessMarwenUSBPanelFirmwareUpgrade (const juce::String& portText, const void* image, size_t imageSize);
+
+    //==============================================================================
     // Amplifier, USB audio and Bluetooth settings of the first line: each stores the
     // value in the identity, then sends it ("Set" for flags and numbers, "SetStr" for
     // texts) and answers whether the device replied. False, with nothing sent,

@@ -40,4 +40,7 @@ list (APPEND PELORA_SOURCES
     devices/VPhysicalDevice.cpp
     devices/VPhysicalDeviceManager.cpp
     devices/VProxyProcessorPool.cpp
+    devices/VMarwenDeviceProxySerial.cpp
+    devices/VMarwenSerialExchange.cpp
+    devices/VBorelineDeviceProxySerial.cpp
 )

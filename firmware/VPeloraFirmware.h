@@ -49,9 +49,17 @@ public:
 
     int VgetFirmwareType() const noexcept { return firmwareType; }
 
+    /** The serial port text a USB load opens (as the user picked it from the port
+        list); empty for a load over the network. */
+    void VsetSerialPortName (const juce::String& portText) { serialPortName = portText; }
+    const juce::String& VgetSerialPortName() const noexcept { return serialPortName; }
+
     /** The image as the loading command sends it. */
     const juce::MemoryBlock& VgetImage() const noexcept { return image; }
     int VgetImageSize() const noexcept { return (int)image.getSize(); }
+    /** The image for a loader that writes into it before sending (the model names
+        of a USB image). */
+    juce::MemoryBlock& VgetImageForChange() noexcept { return image; }
 
     /** The outcome of reading a firmware file whole. */
     enum class VFileReadResult
@@ -77,6 +85,7 @@ protected:
     int firmwareType = firmwareTypeNone;
     juce::MemoryBlock image;
     juce::String filePath;
+    juce::String serialPortName;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPeloraFirmware)

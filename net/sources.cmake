@@ -34,4 +34,6 @@ list (APPEND PELORA_SOURCES
     net/VUDPServer.cpp
     net/VURLClientConnection.cpp
     net/VURLCurlClientConnection.cpp
+    net/VSerialPort.cpp
+    net/VSerialPortStreams.cpp
 )

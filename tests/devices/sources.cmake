@@ -15,4 +15,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
+    tests/devices/VMarwenUSBRecoveryTest.cpp
+    tests/devices/VBorelineUSBUpgradeTest.cpp
 )

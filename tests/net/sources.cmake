@@ -11,4 +11,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/net/VUDPGenericServerTest.cpp
     tests/net/VUDPServerTest.cpp
     tests/net/VURLConnectionTest.cpp
+    tests/net/VSerialPortTest.cpp
 )

@@ -11,4 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VLoopbackPeers.cpp
     tests/peers/VSimulatedConMonServer.cpp
     tests/peers/VSimulatedConMonManager.cpp
+    tests/peers/VSimulatedSerialDevice.cpp
+    tests/peers/VSimulatedMarwenBootLoader.cpp
+    tests/peers/VSimulatedBorelineUSBDevice.cpp
 )

@@ -1,0 +1,648 @@
+// The first-line proxy's USB serial procedures: firmware recovery of the main
+// board, I/O boards, front panel, CPU board and wall panels, and the boot console.
+
+#include "devices/VMarwenDeviceProxy.h"
+
+#include "core/VLog.h"
+#include "devices/VMarwenSerialExchange.h"
+#include "firmware/VMarwenRecoveryFirmware.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+namespace
+{
+constexpr int serialRecoveryLimitMs = 240000;
+constexpr int serialMainPieceSize = 4098;
+constexpr int serialCPUBlockSize = 16384;
+constexpr int serialCPUBlockCount = 2048;
+constexpr size_t serialCPUImageSize = 33554432;
+constexpr int serialPanelBlockSize = 8192;
+constexpr int serialPanelBlockCount = 4096;
+
+const char* const serialAnyKeyPrompt = "Hit any key to stop autoboot: ";
+const char* const serialEnterPrompt = "Hit 'ENTER' to stop autoboot: ";
+
+/** Both boot prompts, in the order they are looked for. */
+bool serialFindBootPrompt (VMarwenSerialExchange& x)
+{
+    return x.VfindAndConsumeText (serialAnyKeyPrompt) || x.VfindAndConsumeText (serialEnterPrompt);
+}
+
+/** Five single CRs, a 3000 ms pause, then the command that boots recovery mode. */
+void serialInterruptBoot (VMarwenSerialExchange& x)
+{
+    for (int i = 0; i < 5; ++i)
+        x.Vsend ({ 0x0D });
+    x.Vpause (3000);
+    x.Vsend ("run rcvboot\r", 12);
+}
+
+juce::String serialMessage (int number)
+{
+    return VMarwenSerialExchange::Vmessage (number);
+}
+} // namespace
+
+//==============================================================================
+// Entry operations
+
+bool VMarwenDeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
+{
+    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    if (recovery == nullptr || recovery->VgetSerialPortName().isEmpty())
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
+        return false;
+    }
+    if (usbLoading.load())
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
+        return false;
+    }
+    if (vfirstLineIdentity() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Invalid Device ID object");
+        return false;
+    }
+    bool expected = false;
+    if (! usbLoading.compare_exchange_strong (expected, true))
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
+        return false;
+    }
+
+    const auto setUpgrading = [this] (bool on)
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
+            id->VsetUpgrading (on);
+    };
+    setUpgrading (true);
+    VsendProxyActionMessage (VProxyAction::firmwareChanged);
+
+    bool result = false;
+    const auto& port = recovery->VgetSerialPortName();
+    switch (recovery->VgetRecoveryKind())
+    {
+        case 3:
+            result = vprocessMarwenUSBDSPFirmwareUpgrade (port, recovery->VgetImageData (0), recovery->VgetImageSize (0),
+                                                          recovery->VgetImageData (1), recovery->VgetImageSize (1));
+            break;
+        case 2:
+        case 4:
+        case 5:
+            result = vprocessMarwenUSBMainIOFirmwareUpgrade (recovery->VgetRecoveryKind(), port, recovery->VgetImageData (0),
+                                                             recovery->VgetImageSize (0), recovery->VgetBootIDHighByte(),
+                                                             recovery->VgetBootIDLowByte());
+            break;
+        default:
+            break;
+    }
+
+    setUpgrading (false);
+    usbLoading = false;
+    return result;
+}
+
+uint16_t VMarwenDeviceProxy::VgetWallPanelBootID (int recoveryType)
+{
+    switch (recoveryType)
+    {
+        case 9:  return 0x6120;
+        case 10: return 0x6121;
+        case 11: return 0x6122;
+        case 12: return 0x6123;
+        case 13: return 0x6124;
+        default: return 0;
+    }
+}
+
+bool VMarwenDeviceProxy::vloadWallPanelIOUSBFirmware (const juce::var& firmware, const char* className)
+{
+    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    const int type = recovery != nullptr ? recovery->VgetRecoveryKind() : 0;
+    if (recovery != nullptr && recovery->VgetSerialPortName().isNotEmpty() && (type < 10 || type > 13))
+    {
+        VUtility::VlogMessageString (1, juce::String (className) + "::vloadDeviceUSBFirmware: Invalid recovery type! Operation aborted");
+        return false;
+    }
+    return vloadWallPanelUSBFirmware (firmware, VgetWallPanelBootID (type), className);
+}
+
+bool VMarwenDeviceProxy::vloadWallPanelUSBFirmware (const juce::var& firmware, uint16_t bootID, const char* className)
+{
+    const juce::String name (className);
+    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    if (recovery == nullptr || recovery->VgetSerialPortName().isEmpty())
+    {
+        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
+        return false;
+    }
+    if (! recovery->VreplaceDorinFirmwareInfo (bootID))
+    {
+        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Error replacing data to FW file!");
+        return false;
+    }
+    if (usbLoading.load())
+    {
+        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
+        return false;
+    }
+    if (vfirstLineIdentity() == nullptr)
+    {
+        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Invalid Device ID object");
+        return false;
+    }
+    bool expected = false;
+    if (! usbLoading.compare_exchange_strong (expected, true))
+        return false;
+
+    const auto setUpgrading = [this] (bool on)
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
+            id->VsetUpgrading (on);
+    };
+    setUpgrading (true);
+    VsendProxyActionMessage (VProxyAction::firmwareChanged);
+    const bool result = vprocessMarwenUSBPanelFirmwareUpgrade (recovery->VgetSerialPortName(), recovery->VgetImageData (0),
+                                                               recovery->VgetImageSize (0));
+    setUpgrading (false);
+    usbLoading = false;
+    return result;
+}
+
+//==============================================================================
+// Main board, I/O boards and front panel: 4098-byte pieces at 57600 baud
+
+bool VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryType, const juce::String& portText,
+                                                                 const void* image, size_t imageSize,
+                                                                 uint8_t bootIDHigh, uint8_t bootIDLow)
+{
+    if (portText.isEmpty() || image == nullptr || (recoveryType != 2 && recoveryType != 4 && recoveryType != 5))
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade: Invalid firmware data or serial port");
+        return false;
+    }
+    // The piece count comes from the size; an image shorter than its pieces would
+    // send memory beyond it (and under 256 bytes the count wraps round).
+    const size_t pieces = imageSize >= 256 ? (imageSize - 256) / 4096 : 0;
+    if (imageSize < 256 || pieces * serialMainPieceSize > imageSize)
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade: Image of "
+                                            + juce::String ((juce::int64) imageSize)
+                                            + " bytes is shorter than its pieces; nothing sent");
+        return false;
+    }
+
+    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
+    if (! x.VreopenSerialPort (57600))
+        return false;
+    VclearUSBAbortRequest();
+
+    enum { start, recoveryBoot, bootID, acknowledgement, sendPiece };
+    const auto* bytes = static_cast<const uint8_t*> (image);
+    const int count = (int) pieces;
+    int index = 0;
+    const juce::String boardText = recoveryType == 2 ? "Main board " : "I/O board ";
+
+    x.VenterStep (start, 0);
+    return x.Vrun ([&]
+    {
+        switch (x.VgetStep())
+        {
+            case start:
+                x.Vstatus (serialMessage (recoveryType == 2 ? 311 : 312), 0.0);
+                x.Vdrain();
+                if (recoveryType == 2)
+                    x.Vsend ({ 0x05, 0x03, 0x08 });
+                else
+                {
+                    if (recoveryType == 4)
+                        x.Vsend ({ 0x06, 0x09, 0x02 });
+                    else
+                        x.Vsend ({ 0x08, 0x02, 0x07 });
+                    x.Vsend ({ bootIDHigh, bootIDLow });
+                }
+                x.VenterStep (recoveryBoot, serialRecoveryLimitMs);
+                break;
+
+            case recoveryBoot:
+                x.Vreceive();
+                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
+                    break;
+                if (recoveryType == 2)
+                {
+                    x.VstatusText (boardText + serialMessage (315));
+                    x.VenterStep (bootID, serialRecoveryLimitMs);
+                }
+                else
+                {
+                    x.Vstatus (boardText + serialMessage (316), 0.0);
+                    index = 0;
+                    x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+                }
+                break;
+
+            case bootID:
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                if (! x.VfindAndConsume ({ bootIDLow, bootIDHigh }))
+                {
+                    x.Vfail (serialMessage (301));
+                    break;
+                }
+                x.Vstatus (boardText + serialMessage (316), 0.0);
+                index = 0;
+                x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+                break;
+
+            case acknowledgement:
+            {
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                bool acknowledged = x.VfindAndConsume ({ 0x01, 0x02, 0x03, 0x04 });
+                if (! acknowledged)
+                {
+                    if (x.VfindAndConsume ({ 0x01, 0x02, 0x03, 0x05 }))
+                        return x.Vfail (serialMessage (313));
+                    if (x.VfindAndConsume ({ 0x01, 0x02, 0x03, 0x06 }))
+                        return x.Vfail (serialMessage (310));
+                    if (x.VfindAndConsume ({ 0x01, 0x02, 0x03, 0x07 }))
+                        return x.Vfail (serialMessage (314));
+                    acknowledged = x.VfindAndConsume ({ 0x02, 0x03, 0x04 }) || x.VfindAndConsume ({ 0x01, 0x03, 0x04 })
+                                   || x.VfindAndConsume ({ 0x01, 0x02, 0x04 }) || x.VfindAndConsume ({ 0x01, 0x02, 0x03 });
+                }
+                if (! acknowledged)
+                    break;
+                // The first acknowledgement asks for piece 0; each later one confirms
+                // the piece before, so the one after the last piece ends the run.
+                if (index >= count)
+                {
+                    x.Vsucceed();
+                    break;
+                }
+                x.Vstatus (serialMessage (252), (double) index / (double) count);
+                x.VenterStep (sendPiece, 0);
+                break;
+            }
+
+            case sendPiece:
+                x.Vsend (bytes + (size_t) index * serialMainPieceSize, serialMainPieceSize);
+                if (recoveryType == 4 && index == 1)
+                    x.Vpause (1000);
+                ++index;
+                x.VclearReceived();
+                x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+                break;
+
+            default:
+                x.Vfail();
+                break;
+        }
+    });
+}
+
+//==============================================================================
+// CPU board: recovery program at 115200 baud, 32 MiB image at 460800 baud, then
+// the recovery boot through the boot console
+
+bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String& portText, const void* program,
+                                                              size_t programSize, const void* image, size_t imageSize)
+{
+    if (portText.isEmpty() || program == nullptr || programSize == 0 || image == nullptr
+        || imageSize != serialCPUImageSize)
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade: Invalid firmware data or serial port");
+        return false;
+    }
+
+    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
+    if (! x.VreopenSerialPort (57600))
+        return false;
+    VclearUSBAbortRequest();
+
+    enum { start, recoveryBoot, bootID, programPort, programRequest, loader, erase, sendBlock, blockAck, bootPrompt };
+    const auto* programBytes = static_cast<const uint8_t*> (program);
+    const auto* imageBytes = static_cast<const uint8_t*> (image);
+    int index = 0;
+    int eraseClock = 0;
+
+    x.VenterStep (start, 0);
+    return x.Vrun ([&]
+    {
+        switch (x.VgetStep())
+        {
+            case start:
+                x.Vstatus (serialMessage (249), 0.0);
+                x.Vdrain();
+                x.Vsend ({ 0x07, 0x01, 0x06 });
+                x.VenterStep (recoveryBoot, 60000);
+                break;
+
+            case recoveryBoot:
+                x.Vreceive();
+                if (x.VhasReceived() && x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
+                {
+                    x.VstatusText (serialMessage (299));
+                    x.VenterStep (bootID, 0);
+                }
+                break;
+
+            case bootID:
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                if (! x.VfindAndConsume ({ 0x20, 0x50 }) && ! x.VfindAndConsume ({ 0x21, 0x50 }))
+                    return x.Vfail (serialMessage (301));
+                x.Vstatus (serialMessage (300), 0.0);
+                index = 0;
+                x.VenterStep (programPort, 60000);
+                break;
+
+            case programPort:
+                if (! x.VreopenSerialPort (115200))
+                    return x.Vfail (serialMessage (303));
+                x.Vpause (3000);
+                x.Vsend ({ 0x40 });
+                x.Vstatus (serialMessage (302), 0.0);
+                x.VenterStep (programRequest, 60000);
+                break;
+
+            case programRequest:
+                x.Vreceive();
+                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0xBF, 0x0D, 0x00, 0x00 }))
+                    break;
+                x.Vstatus (serialMessage (304), 0.0);
+                // Whole 4-byte words, one a millisecond: the loader takes no more.
+                for (size_t word = 0; word < programSize / 4; ++word)
+                {
+                    x.Vsend (programBytes + word * 4, 4);
+                    x.Vpause (1);
+                }
+                if (! x.VreopenSerialPort (460800))
+                    return x.Vfail (serialMessage (303));
+                x.Vstatus (serialMessage (305), 0.0);
+                x.VenterStep (loader, 60000);
+                break;
+
+            case loader:
+                x.Vreceive();
+                if (x.VhasReceived() && x.VfindAndConsume ({ 0x03, 0x03 }))
+                {
+                    x.Vsend ({ 0x02, 0x50, 0x20, 0x03 });
+                    x.Vstatus (serialMessage (306), 0.0);
+                    eraseClock = 0;
+                    x.VenterStep (erase, 600000);
+                }
+                else
+                {
+                    x.Vsend ({ 0x7E });
+                }
+                break;
+
+            case erase:
+                x.Vreceive();
+                if (x.VfindAndConsume ({ 0x06, 0x02, 0x03 }))
+                {
+                    x.VenterStep (sendBlock, 0);
+                    break;
+                }
+                if (x.VfindAndConsume ({ 0x05, 0x08, 0x01 }))
+                    return x.Vfail (serialMessage (301));
+                eraseClock += VMarwenSerialExchange::cycleMs;
+                if (eraseClock % 1000 == 0)
+                {
+                    const int seconds = eraseClock / 1000;
+                    x.VstatusText (serialMessage (307) + juce::String (seconds / 60) + ":" + juce::String (seconds % 60));
+                }
+                break;
+
+            case sendBlock:
+                x.Vdrain();
+                x.VsendBlock (imageBytes + (size_t) index * serialCPUBlockSize, serialCPUBlockSize);
+                x.VenterStep (blockAck, 10000);
+                break;
+
+            case blockAck:
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                if (x.VfindBlockAcknowledgement())
+                {
+                    ++index;
+                    if (index >= serialCPUBlockCount)
+                    {
+                        x.Vstatus (serialMessage (308), 0.0);
+                        if (! x.VreopenSerialPort (57600))
+                            return x.Vfail (serialMessage (303));
+                        x.VenterStep (bootPrompt, 999000);
+                        break;
+                    }
+                    x.Vstatus (serialMessage (252), (double) index / serialCPUBlockCount);
+                    // The device's USB side takes a fresh connection now and then.
+                    if (index % 100 == 0 && ! x.VreopenSerialPort (460800))
+                        return x.Vfail();
+                    x.VenterStep (sendBlock, 0);
+                    break;
+                }
+                if (x.VfindAndConsume ({ 0x09, 0x04, 0x07 }))
+                    return x.Vfail (serialMessage (309));
+                if (x.VfindAndConsume ({ 0x08, 0x02, 0x09 }))
+                    return x.Vfail (serialMessage (310));
+                break;
+
+            case bootPrompt:
+                x.Vreceive();
+                if (x.VhasReceived() && serialFindBootPrompt (x))
+                {
+                    serialInterruptBoot (x);
+                    x.Vsucceed();
+                }
+                break;
+
+            default:
+                x.Vfail();
+                break;
+        }
+    });
+}
+
+//==============================================================================
+// Wall panels: a 32 MiB flash image in 8 KiB blocks at 460800 baud
+
+bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::String& portText, const void* image,
+                                                                size_t imageSize)
+{
+    if (portText.isEmpty() || image == nullptr)
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Invalid firmware data or serial port");
+        return false;
+    }
+    if (imageSize < (size_t) serialPanelBlockSize * serialPanelBlockCount)
+    {
+        VUtility::VlogMessageString (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Image of "
+                                            + juce::String ((juce::int64) imageSize)
+                                            + " bytes is shorter than 4096 blocks of 8192 bytes; nothing sent");
+        return false;
+    }
+
+    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
+    if (! x.VreopenSerialPort (57600))
+        return false;
+    VclearUSBAbortRequest();
+
+    enum { start, bootInterrupt, ready, erase, sendBlock, blockAck };
+    const auto* bytes = static_cast<const uint8_t*> (image);
+    int index = 0;
+
+    x.VenterStep (start, 0);
+    return x.Vrun ([&]
+    {
+        switch (x.VgetStep())
+        {
+            case start:
+                x.Vstatus (serialMessage (249), 0.0);
+                x.Vdrain();
+                x.VenterStep (bootInterrupt, serialRecoveryLimitMs);
+                break;
+
+            case bootInterrupt:
+                x.Vstatus (serialMessage (485), 0.0);
+                x.Vsend ({ 0x7E });
+                x.Vreceive();
+                if (x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
+                {
+                    x.VstatusText (serialMessage (315));
+                    x.VenterStep (ready, serialRecoveryLimitMs);
+                }
+                break;
+
+            case ready:
+                x.Vreceive();
+                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0x03 }))
+                    break;
+                x.VstatusText (serialMessage (480));
+                x.Vsend ({ 0x08, 0x61, 0x20, 0x05 });
+                if (! x.VreopenSerialPort (460800))
+                    return x.Vfail (serialMessage (303));
+                x.Vstatus (serialMessage (482) + "0s", 0.0);
+                x.VenterStep (erase, 500000);
+                break;
+
+            case erase:
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                if (x.VfindBlockAcknowledgement())
+                {
+                    x.Vstatus (serialMessage (252), 0.0);
+                    x.VenterStep (sendBlock, 0);
+                }
+                else if (x.VfindAndConsume ({ 0x05, 0x08, 0x01 }))
+                {
+                    x.Vfail (serialMessage (484));
+                }
+                break;
+
+            case sendBlock:
+                x.Vdrain();
+                x.VsendBlock (bytes + (size_t) index * serialPanelBlockSize, serialPanelBlockSize);
+                x.VenterStep (blockAck, serialRecoveryLimitMs);
+                break;
+
+            case blockAck:
+                x.Vreceive();
+                if (! x.VhasReceived())
+                    break;
+                if (x.VfindBlockAcknowledgement())
+                {
+                    ++index;
+                    if (index >= serialPanelBlockCount)
+                    {
+                        x.Vsucceed();
+                        break;
+                    }
+                    x.Vstatus (serialMessage (252), (double) index / serialPanelBlockCount);
+                    x.VenterStep (sendBlock, 0);
+                }
+                else if (x.VfindAndConsume ({ 0x09, 0x04, 0x07 }))
+                    x.Vfail (serialMessage (313));
+                else if (x.VfindAndConsume ({ 0x08, 0x02, 0x09 }))
+                    x.Vfail (serialMessage (310));
+                break;
+
+            default:
+                x.Vfail();
+                break;
+        }
+    });
+}
+
+//==============================================================================
+// The boot console at 57600 baud
+
+bool VMarwenDeviceProxy::vbootDeviceIntoRecoveryMode (const juce::String& portText, int bootType)
+{
+    if (portText.isEmpty())
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vbootDeviceIntoRecoveryMode: Invalid serial port");
+        return false;
+    }
+    if (bootType < 6 || bootType > 8)
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vbootDeviceIntoRecoveryMode: Invalid boot type");
+        return false;
+    }
+    // Held so that the physical device's cancel (which asks only a running USB
+    // load) reaches an operation that waits for the prompt without limit.
+    bool expected = false;
+    if (! usbLoading.compare_exchange_strong (expected, true))
+    {
+        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vbootDeviceIntoRecoveryMode: Loading already in progress! Abort!");
+        return false;
+    }
+    struct LoadingFlagRelease
+    {
+        std::atomic<bool>& flag;
+        ~LoadingFlagRelease() { flag = false; }
+    } release { usbLoading };
+
+    VclearUSBAbortRequest();
+    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
+    if (! x.VreopenSerialPort (57600))
+        return false;
+    x.Vstatus (serialMessage (329), 0.0);
+
+    enum { prompt, final };
+    x.VenterStep (prompt, 0);
+    return x.Vrun ([&]
+    {
+        if (x.VgetStep() == final)
+        {
+            // A cancel during this pause is not looked at: the command went out.
+            x.Vpause (bootType == 6 ? 60000 : 5000);
+            x.Vsucceed (331);
+            return;
+        }
+        x.Vreceive();
+        if (! x.VhasReceived())
+            return;
+        if (bootType == 6)
+        {
+            if (! serialFindBootPrompt (x))
+                return;
+            serialInterruptBoot (x);
+            x.Vstatus (serialMessage (330), 1.0);
+        }
+        else
+        {
+            if (! x.VfindAndConsumeText ("Seting MAC Address"))
+                return;
+            x.Vsend (bootType == 7 ? "g1" : "g0", 2);
+            x.Vstatus (bootType == 7 ? "Running diagnostic Quick Test mode" : "Running diagnostic Full Test mode", 1.0);
+        }
+        x.VenterStep (final, 0);
+    });
+}
