@@ -201,3 +201,42 @@ TEST_F (PointViews, PointRequestsReachTheDisplayThroughTheOwnerView)
 
     view (a).VremoveGUIComponentListener (&recorder);
 }
+
+using InOutPointViews = VWiringTest;
+
+TEST_F (InOutPointViews, LinksBelongToTheirSourcePointAndAreKnownAtTheirDestination)
+{
+    defineModule ("G_0_T_5_INOUT=\"1\"");
+    auto* a = document.addModuleAt ("A", 100, 100);
+    auto* b = document.addModuleAt ("B", 400, 200);
+    openEditor();
+    auto* source = view (a).VgetInputPoint (0);
+    auto* destination = view (b).VgetInputPoint (0);
+    ASSERT_NE (source, nullptr);
+    ASSERT_EQ (source->VgetIOBehaviour(), VGUIIO::inOutBehaviour);
+
+    auto* model = in (a, 0).VcreateNewInputAndOutputSourceLink (a->VgetObjectID(), 0, b->VgetObjectID(), 0);
+    ASSERT_NE (model, nullptr);
+    ASSERT_EQ (source->VgetInOutSourceLinks().size(), 1);
+    auto* wire = source->VgetInOutSourceLinks()[0];
+    EXPECT_TRUE (destination->VgetInOutDestLinks().contains (wire));
+    EXPECT_EQ (wire->VgetSourceKind(), 1);
+    // Both ends sit like inputs, on the left of their views.
+    EXPECT_EQ (wire->VgetSourcePosition(), juce::Point<int> (100, 140));
+    EXPECT_EQ (wire->VgetDestinationPosition(), juce::Point<int> (400, 240));
+    EXPECT_EQ (wire->VgetRouteShape(), VGUILink::routeThreeSegments);
+    EXPECT_EQ (wire->VgetRoutePoint (0), juce::Point<int> (60, 140));
+    EXPECT_TRUE (view (b).VisInputVerticalLaneUsed (60));
+
+    wire->VdisconnectGUILinks();
+    EXPECT_TRUE (source->VgetInOutSourceLinks().isEmpty());
+    EXPECT_TRUE (destination->VgetInOutDestLinks().isEmpty());
+    EXPECT_TRUE (wire->VreConnectGUILinks());
+    EXPECT_TRUE (destination->VgetInOutDestLinks().contains (wire));
+    source->VaddInOutSourceLink (wire);
+
+    in (a, 0).VdeleteInputAndOutputSourceLink (model);
+    EXPECT_TRUE (source->VgetInOutSourceLinks().isEmpty());
+    EXPECT_TRUE (destination->VgetInOutDestLinks().isEmpty());
+    EXPECT_FALSE (log->hasErrorLine()) << log->text();
+}
