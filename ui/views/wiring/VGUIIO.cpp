@@ -452,9 +452,16 @@ bool VGUIIO::VaddInOutSourceLink (VGUILink* link)
     return vaddLink (inOutSourceLinks, link, "VGUIIO::VaddInOutSourceLink: IO point already has the link added");
 }
 
+// A link held at its destination knows that point, so that whichever of the two
+// goes first can let go of the other.
+
 bool VGUIIO::VaddInOutDestLink (VGUILink* link)
 {
-    return vaddLink (inOutDestLinks, link, "VGUIIO::VaddInOutDestLink: IO point already has the link added");
+    const bool added = link != nullptr && ! inOutDestLinks.contains (link);
+    vaddLink (inOutDestLinks, link, "VGUIIO::VaddInOutDestLink: IO point already has the link added");
+    if (added)
+        link->vsetDestinationPoint (this);
+    return true;
 }
 
 bool VGUIIO::VaddInputLink (VGUILink* link)
@@ -465,6 +472,8 @@ bool VGUIIO::VaddInputLink (VGUILink* link)
         return true;
     }
     inputLink = link;
+    if (link != nullptr)
+        link->vsetDestinationPoint (this);
     return true;
 }
 
@@ -480,14 +489,20 @@ bool VGUIIO::VremoveInOutSourceLink (VGUILink* link)
 
 bool VGUIIO::VremoveInOutDestLink (VGUILink* link)
 {
-    return vremoveLink (inOutDestLinks, link, "VGUIIO::VremoveInOutDestLink: Cannot remove input and output link");
+    if (! vremoveLink (inOutDestLinks, link, "VGUIIO::VremoveInOutDestLink: Cannot remove input and output link"))
+        return false;
+    link->vforgetEnd (this);
+    return true;
 }
 
 bool VGUIIO::VremoveInputLink (VGUILink* link)
 {
     if (inputLink != link)
         VUtility::VlogMessage (2, "VGUIIO::VremoveInputLink: Link object does not match.");
+    auto* old = inputLink;
     inputLink = nullptr;
+    if (old != nullptr)
+        old->vforgetEnd (this);
     repaint();
     return true;
 }

@@ -285,6 +285,15 @@ void VGUILink::vforgetEnd (VGUIIO* point)
     destinationView = nullptr;
 }
 
+void VGUILink::vsetDestinationPoint (VGUIIO* point)
+{
+    // A link ends at one point: the one it leaves lets go of it.
+    auto* previous = destinationPoint.getComponent();
+    if (previous != nullptr && previous != point)
+        previous->VforgetLink (this);
+    destinationPoint = point;
+}
+
 void VGUILink::vleaveEnds()
 {
     // Quiet: used when the view goes, whatever the points hold.
@@ -640,9 +649,6 @@ bool VGUILink::VreConnectGUILinks()
     }
 
     destinationView = destination;
-    // A point that kept another input link does not hold this one.
-    if (point->VgetInputLink() == this || point->VgetInOutDestLinks().contains (this))
-        destinationPoint = point;
     return true;
 }
 

@@ -125,6 +125,9 @@ public:
     /** Called by the destination point view when it goes away or lets go of its
         links: the link forgets that end. */
     void vforgetEnd (VGUIIO* point);
+    /** Called by the point view that takes the link as its input or in/out
+        destination link. */
+    void vsetDestinationPoint (VGUIIO* point);
     /** The point view the link is attached to at its destination, or none. */
     VGUIIO* VgetDestinationPoint() const noexcept;
 

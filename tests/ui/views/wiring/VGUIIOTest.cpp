@@ -179,6 +179,12 @@ TEST_F (PointViews, BookkeepingRefusesDuplicatesAndSecondInputsAndAnswersForMiss
     EXPECT_TRUE (errorLogged ("VGUIConnectivityComponent::VconnectInputPoint: Error conencting Input Point index:5 Available points:2"));
     EXPECT_FALSE (view (a).VdisconnectOutputPoint (0, first.get()));
     EXPECT_TRUE (errorLogged ("VGUIConnectivityComponent::VdisconnectOutputPoint: Output Point index:0"));
+
+    // A link view that goes leaves the input that holds it, however it got there.
+    EXPECT_TRUE (view (b).VconnectInputPoint (1, first.get()));
+    EXPECT_EQ (view (b).VgetInputPoint (1)->VgetInputLink(), first.get());
+    first.reset();
+    EXPECT_EQ (view (b).VgetInputPoint (1)->VgetInputLink(), nullptr);
 }
 
 TEST_F (PointViews, PointRequestsReachTheDisplayThroughTheOwnerView)
