@@ -101,7 +101,7 @@ TEST_F (LinkViews, EveryComputedRouteLiesOnTheGridAndBackwardWiresLoopAroundThei
 
     for (const auto& c : cases)
     {
-        VWiringDocument shown;
+        auto& shown = newDocument();
         auto* a = shown.addModuleAt ("A", c.source.x, c.source.y);
         auto* b = shown.addModuleAt ("B", c.destination.x, c.destination.y);
         openEditor (shown);
@@ -133,7 +133,6 @@ TEST_F (LinkViews, EveryComputedRouteLiesOnTheGridAndBackwardWiresLoopAroundThei
             const int yh = wire->VgetRoutePoint (1).y;
             EXPECT_TRUE (yh < c.source.y || yh > c.source.y + 100) << "around the source view: " << yh;
         }
-        editor.reset();
     }
 }
 
@@ -186,7 +185,7 @@ TEST_F (LinkViews, ALoadedRouteIsKeptAndAMissingOneIsComputedOnceTheEndsAreKnown
 
     const auto xml = juce::parseXML ("<DOC" + save (document) + "</DOC>");
     ASSERT_NE (xml, nullptr);
-    VWiringDocument loaded;
+    auto& loaded = newDocument();
     ASSERT_TRUE (loaded.VloadXML (*xml));
     auto* la = loaded.VgetModule (0);
     openEditor (loaded);

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 /** The GUI object type the wiring modules carry, so that the editor makes views of them. */
 constexpr int32_t wiringModuleViewType = 500000;
@@ -158,7 +159,15 @@ protected:
     bool warned (const juce::String& text) const   { return log->contains ("*WARNING* " + text); }
     bool errorLogged (const juce::String& text) const { return log->contains ("*ERROR  * " + text); }
 
-    // The editor goes before the document it shows.
+    /** A further document, kept until the editor is gone. */
+    VWiringDocument& newDocument()
+    {
+        otherDocuments.push_back (std::make_unique<VWiringDocument>());
+        return *otherDocuments.back();
+    }
+
+    // The editor goes before the documents it may show.
     VWiringDocument document;
+    std::vector<std::unique_ptr<VWiringDocument>> otherDocuments;
     std::unique_ptr<VWiringEditor> editor;
 };
