@@ -3,6 +3,7 @@
 #include "ui/views/wiring/VWiringTestSupport.h"
 
 #include "support/VRecordingViewListener.h"
+#include "support/VViewRenderHarness.h"
 
 namespace
 {
@@ -192,4 +193,40 @@ TEST_F (ConnectivityViews, ASignalLoopWalkHighlightsTheLinksOnTheWayBack)
 
     // The base model sees no loop, so nothing is marked.
     EXPECT_TRUE (view (a).VcheckSignalLoop (&view (c), true, 9));
+}
+
+TEST_F (ConnectivityViews, LabelsAreDrawnBesideLeftInputsAndSideOutputsOnly)
+{
+    defineModule ("G_0_T_4_IN=\"1\" G_0_T_4_OUT=\"1\"");
+    auto* model = document.addModuleAt ("M", 0, 0, 100, 100);
+    in (model, 0).VsetLabel ("Inputs");
+    out (model, 0).VsetLabel ("Outputs");
+
+    // Light pixels (the white label text) inside a box of the painted view.
+    auto lightPixels = [] (const juce::Image& image, juce::Rectangle<int> box) {
+        int n = 0;
+        for (int y = box.getY(); y < box.getBottom(); ++y)
+            for (int x = box.getX(); x < box.getRight(); ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (c.getAlpha() > 0 && c.getRed() > 128 && c.getGreen() > 128 && c.getBlue() > 128)
+                    ++n;
+            }
+        return n;
+    };
+    const juce::Rectangle<int> leftHalf (5, 30, 44, 16), rightHalf (51, 30, 44, 16), belowName (5, 20, 90, 75);
+
+    auto usual = makeView (model);
+    auto image = VViewRenderHarness::Vrender (*usual);
+    EXPECT_GT (lightPixels (image, leftHalf), 0) << "input on the left";
+    EXPECT_GT (lightPixels (image, rightHalf), 0) << "output on the right";
+
+    auto swapped = makeView (model, 0, 4, 3);
+    image = VViewRenderHarness::Vrender (*swapped);
+    EXPECT_GT (lightPixels (image, rightHalf), 0) << "output on the left, label right of the middle";
+    EXPECT_EQ (lightPixels (image, leftHalf), 0) << "input on the right: no label";
+
+    auto rows = makeView (model, 0, 1, 2);
+    image = VViewRenderHarness::Vrender (*rows);
+    EXPECT_EQ (lightPixels (image, belowName), 0) << "top and bottom rows: no labels";
 }
