@@ -109,7 +109,10 @@ public:
     void VsetRouteType (int32_t type) noexcept;
     int32_t VgetRouteType() const noexcept                  { return routeType; }
     int32_t VgetBendCount() const noexcept                  { return bendCount; }
+    /** The route-computed flag: the route was computed or edited, so a view keeps it
+        when the ends move. Set by loading when a bend is stored; never saved. */
     bool VhasBends() const noexcept                         { return hasBends; }
+    void VsetHasBends (bool flag) noexcept                  { hasBends = flag; }
     /** Copies the route onto the target, shifted by (dx, dy). */
     void VcopyPositionTo (VLink* target, int dx, int dy) const;
 

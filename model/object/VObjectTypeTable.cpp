@@ -283,8 +283,8 @@ const VObjectClass VGUIDrawingPageLogoutButtonComponentClass { "VGUIDrawingPageL
 const VObjectClass VGUIDrawingPanelLogoutButtonComponentClass { "VGUIDrawingPanelLogoutButtonComponent", nullptr };
 const VObjectClass VGUIDrawingRectangleComponentClass { "VGUIDrawingRectangleComponent", nullptr };
 const VObjectClass VGUIDrawingWebBrowserComponentClass { "VGUIDrawingWebBrowserComponent", nullptr };
-const VObjectClass VGUIIOClass { "VGUIIO", nullptr };
-const VObjectClass VGUILinkClass { "VGUILink", nullptr };
+const VObjectClass VGUIIOClass { "VGUIIO", VcreateGUIIOObject };
+const VObjectClass VGUILinkClass { "VGUILink", VcreateGUILinkObject };
 const VObjectClass VGUISystemAudioIOClass { "VGUISystemAudioIO", nullptr };
 const VObjectClass VGUISystemComponentClass { "VGUISystemComponent", nullptr };
 const VObjectClass VGUISystemControlIOClass { "VGUISystemControlIO", nullptr };

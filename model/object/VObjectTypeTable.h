@@ -36,6 +36,12 @@ VBaseObject* VnewObjectWithContext (void* context)
     return new ObjectClass (static_cast<Context*> (context));
 }
 
+/** Creators of view classes that the table names but that live above `model/`: each
+    is declared here and defined beside its view, so that no model file includes a
+    view header. The context is the model object the view shows. */
+VBaseObject* VcreateGUIIOObject (void* context);
+VBaseObject* VcreateGUILinkObject (void* context);
+
 /** One row of the object-type table: a range of IDs with one outcome. */
 struct VObjectTypeRow
 {

@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     ui/views/core/VGUISizableComponent.cpp
     ui/views/core/VGUINamedComponent.cpp
     ui/views/core/VGUIRectangle.cpp
+    ui/views/core/VGUIConnectivityComponent.cpp
 )

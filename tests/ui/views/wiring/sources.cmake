@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/views/wiring/VGUIIOTest.cpp
+    tests/ui/views/wiring/VGUILinkTest.cpp
+)
