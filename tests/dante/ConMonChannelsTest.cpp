@@ -1,4 +1,5 @@
 #include "dante/library/aud/aud_log.h"
+#include "dante/library/aud/aud_runtime.h"
 #include "dante/library/conmon/conmon_channels.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/dapi/dapi_env.h"
@@ -198,4 +199,51 @@ TEST (ConMonChannels, AMulticastMembershipFollowsTheLinkOfItsNetwork)
     EXPECT_EQ (conmon_channel_process_message (serial, message.data(), message.size(), nullptr, &to, 0), AUD_SUCCESS);
     EXPECT_TRUE (f.delivered.empty());
     EXPECT_TRUE (f.logged ("ignoring unexpected unicast message"));
+}
+
+TEST (ConMonChannels, AClientsMeteringChannelDeliversToTheRemoteHandlerThroughTheRuntime)
+{
+    dapi_env* env = nullptr;
+    ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+    conmon_client_config* config = conmon_client_config_new ("Pelora Dante Console");
+    config->channel_mask |= 1u << CONMON_CHANNEL_TYPE_METERING;
+    conmon_client* client = nullptr;
+    ASSERT_EQ (conmon_client_new (env, config, &client), AUD_SUCCESS);
+    conmon_client_config_delete (config);
+    conmon_channel* metering = conmon_channels_get (client->channels, CONMON_CHANNEL_TYPE_METERING);
+    ASSERT_NE (metering, nullptr);
+    const uint16_t port = conmon_channel_get_port (metering);
+    ASSERT_NE (port, 0);
+
+    static std::vector<int> indexes;
+    indexes.clear();
+    client->handlers[CONMON_CHANNEL_TYPE_METERING][CONMON_RX_REMOTE] = [] (conmon_client*, conmon_channel_type, int index,
+                                                                           const conmon_message_head*, const uint8_t*) {
+        indexes.push_back (index);
+    };
+    const auto message = cchMessage (3);
+    int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in to {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    to.sin_port = htons (port);
+    ::sendto (fd, message.data(), message.size(), 0, (sockaddr*) &to, sizeof (to));
+    ::close (fd);
+
+    // The runtime watches the channel's socket: no server is connected, so the sender
+    // is a remote device.
+    aud_runtime* runtime = dapi_env_get_runtime (env);
+    for (int i = 0; i < 100 && indexes.empty(); ++i)
+    {
+        aud_fdsets sets;
+        aud_fdsets_clear (&sets);
+        aud_runtime_get_fdsets (runtime, &sets, nullptr);
+        timeval wait { 0, 10000 };
+        if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) < 0)
+            aud_fdsets_clear (&sets);
+        aud_runtime_process_fdsets (runtime, &sets);
+    }
+    EXPECT_EQ (indexes, std::vector<int> { CONMON_RX_REMOTE });
+    EXPECT_EQ (conmon_client_delete (client), AUD_SUCCESS);
+    EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
 }

@@ -58,11 +58,12 @@ namespace
             return AUD_SUCCESS;
         }
 
-        CmgFixture()
+        explicit CmgFixture (uint32_t extraMask = 0)
         {
             aud_time_set_source (clock, this);
             EXPECT_EQ (dapi_env_new (&env), AUD_SUCCESS);
             conmon_client_config* config = conmon_client_config_new ("Pelora Dante Console");
+            config->channel_mask |= extraMask;
             EXPECT_EQ (conmon_client_new (env, config, &client), AUD_SUCCESS);
             conmon_client_config_delete (config);
             conmon_client_set_context (client, &heard);
@@ -304,4 +305,38 @@ TEST (ConMonManaged, SubscriptionsAreSentAndTheManagersRecordsMerged)
     EXPECT_EQ (f.peer->Vsent()[0].type, CONMON_DOMAIN_SUBSCRIPTION);
     EXPECT_EQ (f.peer->Vsent()[0].kind, DAPI_MSG_KIND_RESPONSE);
     EXPECT_EQ (f.peer->Vsent()[0].sequence, 12);
+}
+
+TEST (ConMonManaged, LosingTheManagedModeEndsTheLookUpsAndTheirMessages)
+{
+    CmgFixture f;
+    ASSERT_EQ (f.send ("Amp"), AUD_SUCCESS);
+    const uint32_t subscription = f.lookupOf ("Amp").subscriptionId();
+    f.peer->Vclear();
+    f.peer->VsetManaged (false);
+    ASSERT_EQ (f.heard.completions.size(), 1u);
+    EXPECT_EQ (f.heard.completions[0].second, AUD_ERR_NOTFOUND);
+    ASSERT_EQ (f.peer->VsentOfType (0x200A).size(), 1u);
+    EXPECT_EQ (f.peer->VsentOfType (0x200A)[0].subscriptionId(), subscription);
+    EXPECT_EQ (f.client->managed->lookups, nullptr);
+
+    // Managed again: a new message starts a new look-up.
+    f.peer->VsetManaged (true);
+    f.peer->Vclear();
+    ASSERT_EQ (f.send ("Amp"), AUD_SUCCESS);
+    EXPECT_EQ (f.peer->VsentOfType (0x2009).size(), 1u);
+}
+
+TEST (ConMonManaged, AMeteringSubscriptionNeedsTheAddressOnTheManagerConnection)
+{
+    CmgFixture f (1u << CONMON_CHANNEL_TYPE_METERING);
+    conmon_client_request* handle = nullptr;
+    EXPECT_EQ (conmon_client_subscribe (f.client, cmgComplete, &handle, CONMON_CHANNEL_TYPE_METERING, "Amp"), AUD_ERR_NOTCONN);
+    EXPECT_EQ (handle, nullptr);
+    EXPECT_TRUE (f.peer->VsentOfType (CONMON_DOMAIN_SUBSCRIBE).empty());
+    EXPECT_EQ (conmon_client_subscribe (f.client, cmgComplete, &handle, CONMON_CHANNEL_TYPE_STATUS, "Amp"), AUD_SUCCESS)
+        << "other types go without it";
+    const auto sent = f.peer->VsentOfType (CONMON_DOMAIN_SUBSCRIBE);
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (dapi_be32 (sent[0].second.data() + 24), 0u);
 }

@@ -160,11 +160,13 @@ struct dr_device
 // ----------------------------------------------------------------------------------
 // Opening and closing
 
-/** Opens a device as the config says: by name (RESOLVING while its routing service is
-    resolved over DNS-SD, one resolution per network; with the INTERFACES flag the
-    interface texts are decimal interface indexes), or with fixed addresses (RESOLVED at
-    once). INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no
-    fixed address, or no resolution of the name could start). */
+/** Opens a device as the config says: by name in a domain (RESOLVING; looked up through
+    the domain while the domain is managed, dr_device_lookup_start, whose error fails the
+    opening), by name without a domain (RESOLVING while its routing service is resolved
+    over DNS-SD, one resolution per network; with the INTERFACES flag the interface texts
+    are decimal interface indexes), or with fixed addresses (RESOLVED at once).
+    INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no fixed
+    address, or no resolution of the name could start). */
 aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_config* config, dr_device** device);
 aud_error dr_device_open (dr_devices* devices, const char* name, dr_device** device);
 /** Closes the device; it is deleted by its routing context afterwards (after the answer
