@@ -197,7 +197,8 @@ TEST (ConMonManaged, MessagesToOneUnresolvedDeviceShareALookUpAndLeaveWhenItReso
     EXPECT_TRUE (f.heard.completions.empty()) << "sent, not yet answered";
 
     f.peer->Vdeliver (VSimulatedDomainPeer::Vresponse (f.port(), CONMON_DOMAIN_CONTROL, sent[0].sequence, 0));
-    f.peer->Vdeliver (VSimulatedDomainPeer::Vresponse (f.port(), CONMON_DOMAIN_CONTROL, sent[1].sequence, 6));
+    // A device's own answer (0x2003 answering a sequence number) completes like the manager's.
+    f.peer->Vdeliver (VSimulatedDomainPeer::Vresponse (f.port(), CONMON_DOMAIN_MESSAGE, sent[1].sequence, 6));
     ASSERT_EQ (f.heard.completions.size(), 2u);
     EXPECT_EQ (f.heard.completions[0], std::make_pair (first, AUD_SUCCESS));
     EXPECT_EQ (f.heard.completions[1], std::make_pair (second, AUD_ERR_POLICY));
