@@ -6,7 +6,9 @@
 #include "dante/library/db/db_adhoc_browse.h"
 #include "dante/library/db/db_browse.h"
 #include "dante/library/db/db_sap_browse.h"
+#include "dante/library/db/db_domain_browse.h"
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
+#include "peers/VSimulatedDomainPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -373,4 +375,144 @@ TEST_F (DbBrowseTest, CreationChecksItsArguments)
     config.num_networks = 3;
     EXPECT_EQ (db_browse_start_config (browse, &config), AUD_ERR_INVALIDPARAMETER);
     EXPECT_FALSE (browse->started);
+}
+
+// ----------------------------------------------------------------------------------
+// Inside a managed domain
+
+namespace
+{
+    /** A TXT record of length-prefixed entries. */
+    std::string dbBrowseDomainTxt (const std::vector<std::string>& entries)
+    {
+        std::string txt;
+        for (const auto& e : entries)
+            txt += std::string (1, (char) e.size()) + e;
+        return txt;
+    }
+
+    const std::string dbBrowseDomainSdp = "v=0\r\no=- 91 1 IN IP4 10.1.1.9\r\ns=Domain flow\r\nc=IN IP4 239.69.1.9/32\r\n"
+                                          "t=0 0\r\nm=audio 5004 RTP/AVP 97\r\na=rtpmap:97 L24/48000/2\r\n";
+}
+
+TEST_F (DbBrowseTest, InAManagedDomainDevicesAndSessionsComeFromTheDomainManager)
+{
+    VSimulatedDomainPeer peer (env);
+    ASSERT_EQ (db_browse_start_config (browse, nullptr), AUD_SUCCESS);
+    const uint16_t port = dapi_client_get_id (browse->registration);
+
+    // Entering a domain whose state word asks for domain devices and sessions replaces
+    // ad-hoc and SAP browsing; once the mode is managed both browsers subscribe.
+    peer.VenterDomain (0x11, DB_DOMAIN_FLAG_DOMAIN_DEVICES | DB_DOMAIN_FLAG_DOMAIN_SESSIONS, 1);
+    EXPECT_EQ (browse->adhoc, nullptr);
+    EXPECT_EQ (browse->sap, nullptr);
+    ASSERT_NE (browse->domain_devices, nullptr);
+    ASSERT_NE (browse->domain_sessions, nullptr);
+    EXPECT_EQ (browse->domain_devices->state, DB_DOMAIN_BROWSE_SUBSCRIBED);
+    const auto subscribe = peer.VsentOfType (0x2009);
+    ASSERT_EQ (subscribe.size(), 1u);
+    EXPECT_EQ (subscribe[0].kind, DAPI_MSG_KIND_REQUEST);
+    EXPECT_EQ (subscribe[0].sourcePort, port);
+    EXPECT_EQ (subscribe[0].second[0], 0x11) << "the domain identifier";
+    EXPECT_EQ (subscribe[0].queryFlags(), 4) << "the network count, no name";
+    EXPECT_EQ (dapi_be16 (subscribe[0].second.data() + 30), 1);
+    ASSERT_EQ (peer.VsentOfType (0x200C).size(), 1u);
+    const uint32_t devices = subscribe[0].subscriptionId();
+    const uint32_t sessions = peer.VsentOfType (0x200C)[0].subscriptionId();
+
+    // A device update is answered with status 0 and fills the tree.
+    VSimulatedDomainPeer::Device amp { "Amp-1", 0x0A000009, 77,
+                                       { { "_netaudio-arc._udp", dbBrowseDomainTxt ({ "arcp_vers=2.8.1", "router_vers=4.0.2" }), 4440 },
+                                         { "_netaudio-cmc._udp", dbBrowseDomainTxt ({ "cmcp_vers=1.0.0", "process=0" }), 8800 } } };
+    networkChanges = 0;
+    peer.Vclear();
+    ASSERT_EQ (peer.Vdeliver (VSimulatedDomainPeer::VdeviceUpdate (port, 41, devices, amp)), AUD_SUCCESS);
+    ASSERT_EQ (peer.VsentOfType (0x200B).size(), 1u);
+    EXPECT_EQ (peer.Vsent()[0].kind, DAPI_MSG_KIND_RESPONSE);
+    EXPECT_EQ (peer.Vsent()[0].sequence, 41);
+    EXPECT_EQ (peer.Vsent()[0].word2, 0) << "accepted";
+    const db_device* device = db_network_find_device (db_browse_get_network (browse), "Amp-1");
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (db_device_get_flags (device) & (DB_BROWSE_TYPE_MEDIA_DEVICE | DB_BROWSE_TYPE_CONMON_DEVICE),
+               DB_BROWSE_TYPE_MEDIA_DEVICE | DB_BROWSE_TYPE_CONMON_DEVICE);
+    EXPECT_GT (networkChanges, 0);
+
+    // Updates the browser cannot take are answered with their status and change nothing.
+    struct Refused
+    {
+        const char* what;
+        std::vector<uint8_t> packet;
+        uint16_t status;
+    };
+    VSimulatedDomainPeer::Device nameless = amp;
+    nameless.withRecord = false;
+    const Refused refused[] = {
+        { "another subscription", VSimulatedDomainPeer::VdeviceUpdate (port, 42, devices + 7, amp), 5 },
+        { "no device record", VSimulatedDomainPeer::VdeviceUpdate (port, 43, devices, nameless), 1 },
+        { "a body too short", VSimulatedDomainPeer::Vvalue32 (port, 0x200B, 44, devices), 5 },
+    };
+    for (const auto& r : refused)
+    {
+        peer.Vclear();
+        peer.Vdeliver (r.packet);
+        ASSERT_EQ (peer.Vsent().size(), 1u) << r.what;
+        EXPECT_EQ (peer.Vsent()[0].word2, r.status) << r.what;
+    }
+    EXPECT_NE (db_network_find_device (db_browse_get_network (browse), "Amp-1"), nullptr);
+
+    // A part that goes clears its kind; a device without services goes away.
+    amp.services.pop_back();
+    peer.Vdeliver (VSimulatedDomainPeer::VdeviceUpdate (port, 45, devices, amp));
+    device = db_network_find_device (db_browse_get_network (browse), "Amp-1");
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (db_device_get_flags (device) & DB_BROWSE_TYPE_CONMON_DEVICE, 0u);
+    amp.services.clear();
+    peer.Vdeliver (VSimulatedDomainPeer::VdeviceUpdate (port, 46, devices, amp));
+    EXPECT_EQ (db_network_find_device (db_browse_get_network (browse), "Amp-1"), nullptr);
+
+    // Sessions: an SDP stores the session under key 1, an empty one removes it.
+    peer.Vdeliver (VSimulatedDomainPeer::VsessionUpdate (port, 47, sessions, "Domain flow", dbBrowseDomainSdp));
+    EXPECT_NE (db_network_find_sdp (db_browse_get_network (browse), 1, "Domain flow"), nullptr);
+    peer.Vdeliver (VSimulatedDomainPeer::VsessionUpdate (port, 48, sessions, "Domain flow", ""));
+    EXPECT_EQ (db_network_find_sdp (db_browse_get_network (browse), 1, "Domain flow"), nullptr);
+}
+
+TEST_F (DbBrowseTest, DomainBrowsersFollowTheModeAndLeavingRestartsAdhocBrowsing)
+{
+    VSimulatedDomainPeer peer (env);
+    ASSERT_EQ (db_browse_start_config (browse, nullptr), AUD_SUCCESS);
+    const uint16_t port = dapi_client_get_id (browse->registration);
+    peer.VenterDomain (0x22, DB_DOMAIN_FLAG_DOMAIN_DEVICES, 1);
+    ASSERT_NE (browse->domain_devices, nullptr);
+    const uint32_t first = peer.VsentOfType (0x2009).at (0).subscriptionId();
+    peer.Vdeliver (VSimulatedDomainPeer::VdeviceUpdate (port, 1, first,
+                                                        { "Amp-2", 0x0A000002, 5, { { "_netaudio-arc._udp", "\x0f" "arcp_vers=2.8.1", 4440 } } }));
+    ASSERT_NE (db_network_find_device (db_browse_get_network (browse), "Amp-2"), nullptr);
+
+    // The connection goes: the subscription is dropped with the devices; it comes back:
+    // the browser subscribes again.
+    peer.Vclear();
+    peer.VsetManaged (false);
+    EXPECT_EQ (browse->domain_devices->state, DB_DOMAIN_BROWSE_WAITING);
+    ASSERT_EQ (peer.VsentOfType (0x200A).size(), 1u);
+    EXPECT_EQ (peer.VsentOfType (0x200A)[0].subscriptionId(), first);
+    EXPECT_EQ (db_network_find_device (db_browse_get_network (browse), "Amp-2"), nullptr);
+    peer.VsetManaged (true);
+    EXPECT_EQ (browse->domain_devices->state, DB_DOMAIN_BROWSE_SUBSCRIBED);
+    ASSERT_EQ (peer.VsentOfType (0x2009).size(), 1u);
+    EXPECT_NE (peer.VsentOfType (0x2009)[0].subscriptionId(), first);
+
+    // The manager ends the subscription: the browser waits for the next connection.
+    const uint32_t second = peer.VsentOfType (0x2009)[0].subscriptionId();
+    peer.Vdeliver (VSimulatedDomainPeer::Vvalue32 (port, 0x200A, 9, second));
+    EXPECT_EQ (browse->domain_devices->state, DB_DOMAIN_BROWSE_WAITING);
+
+    // Leaving the domain restarts ad-hoc and SAP browsing and tells the owner.
+    socketChanges = 0;
+    peer.VleaveDomain();
+    EXPECT_EQ (browse->domain_devices, nullptr);
+    EXPECT_NE (browse->adhoc, nullptr);
+    EXPECT_NE (browse->sap, nullptr);
+    EXPECT_NE (db_browse_get_sap_port (browse), 0);
+    EXPECT_GE (socketChanges, 1);
 }

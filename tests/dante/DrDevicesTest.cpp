@@ -458,8 +458,10 @@ TEST (DrDevices, DomainRequestsAndTheirAnswers)
     dapi_msg_out out {};
     dapi_msg_begin_request (&writer, &out, 0x200A, 1);
     update.resize (dapi_msg_writer_length (&writer));
+    relayed.packets.clear();
     EXPECT_EQ (dapi_msg_dispatcher_receive (relay, update.data(), update.size()), AUD_SUCCESS);
-    EXPECT_TRUE (r.logged ("0x200a dropped"));
+    EXPECT_TRUE (relayed.packets.empty()) << "a device message without a body goes to the look-ups and changes nothing";
+    EXPECT_EQ (completions.size(), 2u);
 }
 
 TEST (DrDevices, AReusedSlotForgetsItsOldDomainRequestId)

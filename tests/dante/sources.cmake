@@ -19,9 +19,12 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/CmmMessageTest.cpp
     tests/dante/DrChannelTest.cpp
     tests/dante/DrDeviceAddressesTest.cpp
+    tests/dante/DrDeviceLookupTest.cpp
     tests/dante/DrDeviceTest.cpp
     tests/dante/DtDnssdTest.cpp
+    tests/dante/ConMonChannelsTest.cpp
     tests/dante/ConMonClientTest.cpp
+    tests/dante/ConMonManagedTest.cpp
     tests/dante/ConMonLocalMessageTest.cpp
     tests/dante/ConMonMessageTest.cpp
     tests/dante/DapiAuthTest.cpp

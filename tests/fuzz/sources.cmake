@@ -7,12 +7,14 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/boreline_service_frames.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp
+    tests/fuzz/targets/conmon_channel_datagram.cpp
     tests/fuzz/targets/conmon_local_message.cpp
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
     tests/fuzz/targets/dante_conmon_status.cpp
+    tests/fuzz/targets/dante_domain_clients.cpp
     tests/fuzz/targets/dante_domain_list.cpp
     tests/fuzz/targets/dante_domain_packet.cpp
     tests/fuzz/targets/dante_login_answer.cpp

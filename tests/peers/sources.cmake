@@ -3,6 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedBorelineTCPDevice.cpp
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
+    tests/peers/VSimulatedDomainPeer.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
     tests/peers/VSimulatedProtocolDevice.cpp
     tests/peers/VSimulatedTlsServer.cpp

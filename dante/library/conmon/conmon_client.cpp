@@ -130,6 +130,28 @@ namespace
         ccEvent (client, flags);
     }
 
+    void ccOnDomainMessage (dapi_msg_handler*, void* context, const dapi_msg_addresses* addresses, const dapi_msg* message)
+    {
+        auto* client = static_cast<conmon_client*> (context);
+        if (client != nullptr && client->managed != nullptr)
+            conmon_client_managed_on_message (client->managed, addresses, message);
+    }
+
+    /** A message of a channel socket: to the own-device handler when the local server's
+        device and process sent it, else to the remote one. */
+    void ccOnChannelMessage (conmon_channel* channel, const conmon_message_head* head, const uint8_t* body, void* context)
+    {
+        auto* client = static_cast<conmon_client*> (context);
+        conmon_source_id source {};
+        conmon_message_get_source_id (head, &source);
+        const conmon_source_id* server = conmon_client_get_server_id (client);
+        const bool own = server != nullptr && server->process_id == source.process_id
+                         && std::memcmp (server->device_id, source.device_id, sizeof (source.device_id)) == 0;
+        const int index = own ? CONMON_RX_OWN : CONMON_RX_REMOTE;
+        if (conmon_message_handler handler = client->handlers[channel->type][index])
+            handler (client, channel->type, index, head, body);
+    }
+
     void ccFreeParts (conmon_client* client)
     {
         std::free (client->requests);
@@ -191,7 +213,7 @@ aud_error conmon_client_new (dapi_env* env, const conmon_client_config* config, 
     client->config.name[CONMON_LOCAL_NAME_SIZE - 1] = 0;
     client->requests_size = CONMON_DEFAULT_MAX_REQUESTS;
 
-    aud_error result = dapi_client_new (registry, client, ccOnDomainChange, nullptr, &client->domain);
+    aud_error result = dapi_client_new (registry, client, ccOnDomainChange, ccOnDomainMessage, &client->domain);
     if (result != AUD_SUCCESS)
     {
         ccFreeParts (client);
@@ -222,6 +244,9 @@ aud_error conmon_client_new (dapi_env* env, const conmon_client_config* config, 
         conmon_channels_set_server_id (client->channels, nullptr);
         conmon_channels_set_map_networks (client->channels, conmon_client_is_adhoc (client));
         bool adhoc = conmon_client_is_adhoc (client);
+        for (int type = 0; type < CONMON_NUM_CHANNEL_TYPES; ++type)
+            conmon_channel_set_handler (conmon_channels_get (client->channels, (conmon_channel_type) type), ccOnChannelMessage,
+                                        client);
         if (conmon_channel* metering = conmon_channels_get (client->channels, CONMON_CHANNEL_TYPE_METERING))
         {
             conmon_channel_set_max_reads (metering, client->config.reads_per_event[0]);
@@ -235,14 +260,17 @@ aud_error conmon_client_new (dapi_env* env, const conmon_client_config* config, 
             conmon_channel_set_max_reads (serial, client->config.reads_per_event[1]);
             uint32_t group = 0;
             aud_inet_aton ("224.0.0.232", &group);
-            result = conmon_channel_initialise_remote_multicast (serial, 8705, group);
+            const uint16_t port = client->config.serial_port != 0 ? client->config.serial_port : CONMON_SERIAL_PORT_DEFAULT;
+            result = conmon_channel_initialise_remote_multicast (serial, port, group);
             conmon_channels_set_enabled (client->channels, CONMON_CHANNEL_TYPE_SERIAL, adhoc);
         }
         conmon_channel* vendor = conmon_channels_get (client->channels, CONMON_CHANNEL_TYPE_VENDOR_BROADCAST);
         if (result == AUD_SUCCESS && vendor != nullptr && aud_ipv4_is_multicast (client->config.vendor_broadcast_address))
         {
             conmon_channel_set_max_reads (vendor, client->config.reads_per_event[2]);
-            result = conmon_channel_initialise_remote_multicast (vendor, 8707, client->config.vendor_broadcast_address);
+            const uint16_t port = client->config.vendor_broadcast_port != 0 ? client->config.vendor_broadcast_port
+                                                                             : CONMON_VENDOR_BROADCAST_PORT_DEFAULT;
+            result = conmon_channel_initialise_remote_multicast (vendor, port, client->config.vendor_broadcast_address);
             conmon_channels_set_enabled (client->channels, CONMON_CHANNEL_TYPE_VENDOR_BROADCAST, adhoc);
         }
     }
@@ -674,6 +702,14 @@ bool conmon_client_update_interfaces (conmon_client* client)
                      aud_error_to_string (result, text));
             return false;
         }
+    }
+    // The transmit multicast sockets open with the first network table.
+    aud_error result = conmon_channels_initialise (client->channels);
+    if (result != AUD_SUCCESS)
+    {
+        char text[AUD_ERROR_STRING_SIZE];
+        aud_log (ccLog (client), AUD_LOG_WARNING, "%s: Error initialising channels: %s", "conmon_client_update_interfaces",
+                 aud_error_to_string (result, text));
     }
     conmon_channels_update (client->channels);
     return true;

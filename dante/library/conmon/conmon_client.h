@@ -58,6 +58,8 @@ constexpr uint32_t CONMON_CHANNEL_MASK_DEFAULT = 0x15D;
 constexpr uint32_t CONMON_CHANNEL_MASK_DIRECT = 0xA2;
 
 constexpr uint16_t CONMON_LOCAL_PORT_DEFAULT = 8900;
+constexpr uint16_t CONMON_SERIAL_PORT_DEFAULT = 8705;
+constexpr uint16_t CONMON_VENDOR_BROADCAST_PORT_DEFAULT = 8707;
 constexpr uint16_t CONMON_LOCAL_VERSION_DEFAULT = 0x1503;
 constexpr uint32_t CONMON_DEFAULT_MAX_REQUESTS = 10;
 constexpr int CONMON_MAX_NETWORKS = 2;
@@ -86,6 +88,8 @@ struct conmon_client_config
     uint32_t channel_mask;              // 0x15D
     uint16_t metering_port;
     uint32_t vendor_broadcast_address;  // network order; 0 none
+    uint16_t serial_port;               // 0: 8705
+    uint16_t vendor_broadcast_port;     // 0: 8707
     bool metering_may_fail;             // construction goes on without the metering channel
     uint16_t reads_per_event[3];        // metering, serial, vendor broadcast; 0 means 32
     bool fixed_domain;
@@ -327,6 +331,11 @@ void conmon_client_on_local_state_changed (conmon_client* client);
 /** True while the client is ad hoc (its domain identifier is all 0xFF). */
 bool conmon_client_is_adhoc (const conmon_client* client);
 bool conmon_client_is_managed (const conmon_client* client);
+/** Merges one remote subscription record into the remote table (matched by channel
+    type, value and name); `changed` receives the stored record when it changed, else
+    null. NOBUFS when the table is full. */
+aud_error conmon_client_merge_remote_subscription (conmon_client* client, const conmon_subscription* incoming,
+                                                  const conmon_subscription** changed);
 /** Forgets the remote handlers, global flags and remote subscriptions. */
 void conmon_client_forget_remote_state (conmon_client* client);
 /** Looks up the PC interface of every network and updates the channels; false (with a

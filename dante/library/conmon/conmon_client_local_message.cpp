@@ -154,40 +154,12 @@ namespace
         {
             conmon_subscription incoming {};
             clmhReadSubscription (&incoming, message + first + i * size, version);
-            conmon_subscription* match = nullptr;
-            conmon_subscription* free = nullptr;
-            for (conmon_subscription& record : client->remote_subscriptions)
-            {
-                if (record.flags == 0)
-                {
-                    if (free == nullptr)
-                        free = &record;
-                    continue;
-                }
-                if (record.channel_type == incoming.channel_type && record.value == incoming.value
-                    && std::strcmp (record.name, incoming.name) == 0)
-                {
-                    match = &record;
-                    break;
-                }
-            }
-            bool isNew = match == nullptr;
-            if (isNew)
-            {
-                if (free == nullptr)
-                    return AUD_ERR_NOBUFS;
-                match = free;
-            }
-            bool differs = isNew || match->status != incoming.status
-                           || std::memcmp (&match->source, &incoming.source, sizeof (incoming.source)) != 0
-                           || ((match->flags ^ incoming.flags) & (CONMON_SUBSCRIPTION_SOURCE | CONMON_SUBSCRIPTION_ADDRESSES)) != 0
-                           || ! clmhSameAddresses (*match, incoming) || match->extra[0] != incoming.extra[0]
-                           || match->extra[1] != incoming.extra[1];
-            if (! differs)
-                continue;
-            *match = incoming;
-            if (*changedCount < (unsigned) CONMON_MAX_SUBSCRIPTIONS)
-                changed[(*changedCount)++] = match;
+            const conmon_subscription* stored = nullptr;
+            const aud_error result = conmon_client_merge_remote_subscription (client, &incoming, &stored);
+            if (result != AUD_SUCCESS)
+                return result;
+            if (stored != nullptr && *changedCount < (unsigned) CONMON_MAX_SUBSCRIPTIONS)
+                changed[(*changedCount)++] = stored;
         }
         return AUD_SUCCESS;
     }
@@ -449,5 +421,45 @@ aud_error process_local_message (conmon_client* client, const uint8_t* message, 
             break;
     }
     conmon_client_local_restart_timeout (local);
+    return AUD_SUCCESS;
+}
+
+aud_error conmon_client_merge_remote_subscription (conmon_client* client, const conmon_subscription* incoming,
+                                                  const conmon_subscription** changed)
+{
+    *changed = nullptr;
+    conmon_subscription* match = nullptr;
+    conmon_subscription* free = nullptr;
+    for (conmon_subscription& record : client->remote_subscriptions)
+    {
+        if (record.flags == 0)
+        {
+            if (free == nullptr)
+                free = &record;
+            continue;
+        }
+        if (record.channel_type == incoming->channel_type && record.value == incoming->value
+            && std::strcmp (record.name, incoming->name) == 0)
+        {
+            match = &record;
+            break;
+        }
+    }
+    const bool isNew = match == nullptr;
+    if (isNew)
+    {
+        if (free == nullptr)
+            return AUD_ERR_NOBUFS;
+        match = free;
+    }
+    const bool differs = isNew || match->status != incoming->status
+                         || std::memcmp (&match->source, &incoming->source, sizeof (incoming->source)) != 0
+                         || ((match->flags ^ incoming->flags) & (CONMON_SUBSCRIPTION_SOURCE | CONMON_SUBSCRIPTION_ADDRESSES)) != 0
+                         || ! clmhSameAddresses (*match, *incoming) || match->extra[0] != incoming->extra[0]
+                         || match->extra[1] != incoming->extra[1];
+    if (! differs)
+        return AUD_SUCCESS;
+    *match = *incoming;
+    *changed = match;
     return AUD_SUCCESS;
 }

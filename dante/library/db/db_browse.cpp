@@ -3,6 +3,8 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/db/db_adhoc_browse.h"
+#include "dante/library/db/db_domain_browse.h"
+#include "dante/library/db/db_domain_lookup.h"
 #include "dante/library/db/db_sap_browse.h"
 #include "dante/library/db/db_sdp.h"
 
@@ -56,12 +58,34 @@ namespace
         b->adhoc = nullptr;
         db_sap_browse_delete (b->sap);
         b->sap = nullptr;
+        db_domain_browse_delete (b->domain_devices);
+        b->domain_devices = nullptr;
+        db_domain_browse_delete (b->domain_sessions);
+        b->domain_sessions = nullptr;
     }
 
     void dbBrowseStopBrowsers (db_browse* b)
     {
         db_adhoc_browse_stop (b->adhoc, false);
         db_sap_browse_stop (b->sap);
+        db_domain_browse_stop (b->domain_devices);
+        db_domain_browse_stop (b->domain_sessions);
+    }
+
+    bool dbBrowseManaged (const db_browse* b)
+    {
+        return b->registration != nullptr && dapi_client_get_domain_mode (b->registration) == DAPI_DOMAIN_MODE_MANAGED;
+    }
+
+    void dbBrowseDomainMessage (dapi_msg_handler*, void* context, const dapi_msg_addresses* addresses, const dapi_msg* message)
+    {
+        auto* b = static_cast<db_browse*> (context);
+        if (b == nullptr || message == nullptr)
+            return;
+        if (b->domain_devices != nullptr && db_domain_lookup_handles (b->device_subscriptions, message->type))
+            db_domain_browse_device_update (b->device_subscriptions, addresses, message);
+        else if (b->domain_sessions != nullptr && db_domain_lookup_handles (b->session_subscriptions, message->type))
+            db_domain_browse_device_update (b->session_subscriptions, addresses, message);
     }
 
     void dbBrowseSetActive (db_browse* b, bool active)
@@ -114,6 +138,11 @@ namespace
             // a failure is logged by the SAP browser; the rest of browsing goes on
             db_sap_browse_open (b->sap, b->config.interface_indexes[0], b->sap_join ? b->sap_group : nullptr);
         }
+        // A subscription that cannot be sent leaves its browser waiting for the next
+        // change of the domain mode.
+        const bool managed = dbBrowseManaged (b);
+        db_domain_browse_start (b->domain_devices, b->domain_id, &b->config, managed);
+        db_domain_browse_start (b->domain_sessions, b->domain_id, &b->config, managed);
         b->started = true;
         dbBrowseSetActive (b, true);
         return AUD_SUCCESS;
@@ -142,8 +171,15 @@ namespace
                 if (! dbBrowseNoDomain (id))
                     enabled = (change->info.value & 1) != 0;
                 break;
+            case DAPI_CHANGE_DOMAIN_MODE:
+            {
+                const bool managed = change->mode == DAPI_DOMAIN_MODE_MANAGED;
+                db_domain_browse_set_managed (b->domain_devices, managed);
+                db_domain_browse_set_managed (b->domain_sessions, managed);
+                return;
+            }
             default:
-                return;     // mode changes and the announcement before a change
+                return;     // the announcement before a change
         }
         if (std::memcmp (id, b->domain_id, sizeof (id)) == 0 && flags == b->domain_flags && enabled == b->enabled)
             return;
@@ -198,10 +234,19 @@ aud_error db_browse_new (dapi_env* env, uint32_t types, db_browse** out)
     if (e == AUD_SUCCESS)
     {
         db_network_set_callbacks (b->network, b, dbBrowseNodeChanged, dbBrowseNetworkChanged);
-        e = dapi_client_new (registry, b, dbBrowseDomainChange, nullptr, &b->registration);
+        e = dapi_client_new (registry, b, dbBrowseDomainChange, dbBrowseDomainMessage, &b->registration);
+    }
+    if (e == AUD_SUCCESS && dapi_client_get_channel (b->registration) != nullptr)
+    {
+        e = db_domain_lookup_client_new (platform, b->registration, DB_DOMAIN_KIND_DEVICES, &b->device_subscriptions);
+        if (e == AUD_SUCCESS)
+            e = db_domain_lookup_client_new (platform, b->registration, DB_DOMAIN_KIND_SESSIONS, &b->session_subscriptions);
     }
     if (e != AUD_SUCCESS)
     {
+        db_domain_lookup_client_delete (b->device_subscriptions);
+        db_domain_lookup_client_delete (b->session_subscriptions);
+        dapi_client_delete (b->registration);
         db_network_delete (b->network);
         delete b;
         return e;
@@ -216,6 +261,8 @@ void db_browse_delete (db_browse* b)
         return;
     dbBrowseSetActive (b, false);
     dbBrowseFreeBrowsers (b);
+    db_domain_lookup_client_delete (b->device_subscriptions);
+    db_domain_lookup_client_delete (b->session_subscriptions);
     db_network_delete (b->network);
     dapi_client_delete (b->registration);
     delete b;
@@ -284,6 +331,25 @@ aud_error db_browse_configure_domain (db_browse* b, const uint8_t* domain_id, ui
         {
             aud_log (log, AUD_LOG_WARNING, "%s: Error constructing SAP browsing : %d\n", dbBrowseTag, (int) e);
             b->sap = nullptr;
+        }
+    }
+    if ((flags & DB_DOMAIN_FLAG_DOMAIN_DEVICES) != 0 && (b->types & dbBrowseAdhocTypes) != 0 && b->device_subscriptions != nullptr)
+    {
+        const aud_error e = db_domain_browse_new (b->env, b->network, b->device_subscriptions, &b->domain_devices);
+        if (e != AUD_SUCCESS)
+        {
+            dbBrowseFreeBrowsers (b);
+            return e;
+        }
+    }
+    if ((flags & DB_DOMAIN_FLAG_DOMAIN_SESSIONS) != 0 && (b->types & DB_BROWSE_TYPE_SDP) != 0
+        && b->session_subscriptions != nullptr)
+    {
+        const aud_error e = db_domain_browse_new (b->env, b->network, b->session_subscriptions, &b->domain_sessions);
+        if (e != AUD_SUCCESS)
+        {
+            dbBrowseFreeBrowsers (b);
+            return e;
         }
     }
     return AUD_SUCCESS;

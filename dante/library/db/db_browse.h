@@ -5,6 +5,11 @@
 // (DNS-SD on the local networks, db_adhoc_browse.h) and the SAP browser (session
 // announcements, db_sap_browse.h).
 //
+// Inside a managed domain (and as its flags ask) the domain device browser and the
+// domain session browser (db_domain_browse.h) take the devices and sessions from the
+// domain manager instead, over the registration's message channel; they subscribe while
+// the domain mode is managed and drop their subscriptions while it is not.
+//
 // The handle registers with the environment's domain-client registry and configures
 // itself for the domain the registry reports when it starts; when the domain, its
 // state word or its value changes it stops its browsers, configures again and
@@ -26,6 +31,8 @@ struct dapi_env;
 struct dapi_client;
 struct db_adhoc_browse;
 struct db_sap_browse;
+struct db_domain_browse;
+struct db_domain_lookup_client;
 struct db_browse;
 
 constexpr size_t DB_DOMAIN_ID_SIZE = 16;
@@ -60,6 +67,10 @@ struct db_browse
     bool domain_left;
     db_adhoc_browse* adhoc;
     db_sap_browse* sap;
+    db_domain_lookup_client* device_subscriptions;    // with a registry
+    db_domain_lookup_client* session_subscriptions;
+    db_domain_browse* domain_devices;
+    db_domain_browse* domain_sessions;
     void* context;
     db_browse_node_changed_fn node_changed;
     db_browse_network_changed_fn network_changed;

@@ -586,6 +586,8 @@ aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_confi
         // In a domain the device is found by the domain look-up once the domain is
         // managed; until then it waits RESOLVING.
         device->state = DR_DEVICE_STATE_RESOLVING;
+        if (dr_devices_domain_is_managed (devices))
+            result = dr_device_lookup_start (device);
     }
     else
     {
@@ -638,7 +640,12 @@ aud_error dr_device_close (dr_device* device)
     if (device->address_change_call != 0 && device->devices->loop != nullptr)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
     device->address_change_call = 0;
-    device->lookup_id = 0;
+    if (device->lookup_id != 0)
+    {
+        const uint32_t lookup = device->lookup_id;
+        device->lookup_id = 0;
+        dr_device_lookup_cancel (device->devices, lookup);
+    }
     dr_device_addresses_close (device->resolution);
     if (device->in_callback != 0)
     {
@@ -657,6 +664,12 @@ void dr_device_delete (dr_device* device)
     aud_log (drDeviceLogger (device), AUD_LOG_DEBUG, "%s: starting, device '%s'\n", function, drDeviceName (device));
     if (device->address_change_call != 0 && device->devices != nullptr && device->devices->loop != nullptr)
         aud_deferred_call_cancel (device->devices->loop, device->address_change_call, drDeviceAddressChangeCall, device);
+    if (device->lookup_id != 0)
+    {
+        const uint32_t lookup = device->lookup_id;
+        device->lookup_id = 0;
+        dr_device_lookup_cancel (device->devices, lookup);
+    }
     drDeviceFreeRecords (device);
     dr_device_addresses_delete (device->resolution);
     device->resolution = nullptr;

@@ -119,7 +119,7 @@ struct dr_device
     dr_device* next;
     uint32_t through_domain;          // set: requests go through the domain client
     dr_domain_address domain_address;
-    uint16_t lookup_id;               // running domain look-up, 0 when none
+    uint32_t lookup_id;               // running domain look-up, 0 when none
     dr_device_changed_callback changed;
     uint32_t address_count;
     aud_sockaddr addresses[DR_DEVICE_MAX_ADDRESSES];   // family 0: not resolved
@@ -160,11 +160,13 @@ struct dr_device
 // ----------------------------------------------------------------------------------
 // Opening and closing
 
-/** Opens a device as the config says: by name (RESOLVING while its routing service is
-    resolved over DNS-SD, one resolution per network; with the INTERFACES flag the
-    interface texts are decimal interface indexes), or with fixed addresses (RESOLVED at
-    once). INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no
-    fixed address, or no resolution of the name could start). */
+/** Opens a device as the config says: by name in a domain (RESOLVING; looked up through
+    the domain while the domain is managed, dr_device_lookup_start, whose error fails the
+    opening), by name without a domain (RESOLVING while its routing service is resolved
+    over DNS-SD, one resolution per network; with the INTERFACES flag the interface texts
+    are decimal interface indexes), or with fixed addresses (RESOLVED at once).
+    INVALIDPARAMETER, INVALIDSTATE (domain not yet known), NOMEMORY, NOTFOUND (no fixed
+    address, or no resolution of the name could start). */
 aud_error dr_device_open_with_config (dr_devices* devices, const dr_device_config* config, dr_device** device);
 aud_error dr_device_open (dr_devices* devices, const char* name, dr_device** device);
 /** Closes the device; it is deleted by its routing context afterwards (after the answer
@@ -210,6 +212,25 @@ aud_error dr_device_send (dr_device* device, dr_request* request);
 /** Reads "arcp_vers" and "router_vers" from a TXT record (length-prefixed strings).
     NOTFOUND when either is missing or does not parse; a good "arcp_vers" is kept. */
 aud_error dr_device_extract_arcp_info (dr_device* device, const uint8_t* txt, size_t length);
+
+// ----------------------------------------------------------------------------------
+// Finding the device through a managed domain (dr_device_lookup.cpp)
+
+/** Asks the routing context's look-up client for the device by its configured name (a
+    request of the context's domain identity, the name and the by-name flag) and keeps
+    the look-up's id. A result carrying the device's name and its routing service
+    resolves the device through the domain (its requests then travel as domain
+    transport records to its domain address) and ends the look-up; a result without a
+    name puts a RESOLVING device in ERROR with INVALIDDATA; a refused look-up puts it in
+    ERROR with "Lookup Failure" and the refusal mapped to an error. NOTINITIALISED
+    without a look-up client; the client's send error. */
+aud_error dr_device_lookup_start (dr_device* device);
+/** Cancels a running look-up of the context (NOTFOUND for an unknown id). */
+aud_error dr_device_lookup_cancel (dr_devices* devices, uint32_t id);
+/** Only in RESOLVING (else INVALIDSTATE): stores the name, reads the routing
+    information of the TXT record (its error is returned and the device stays
+    RESOLVING), marks the device reached through the domain and moves it to RESOLVED. */
+aud_error dr_device_set_resolved (dr_device* device, const char* name, const uint8_t* txt, size_t length);
 
 // ----------------------------------------------------------------------------------
 // Requests. Each takes a response handler and an optional out request.

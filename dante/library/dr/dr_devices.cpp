@@ -4,6 +4,7 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/aud/aud_socket_set.h"
 #include "dante/library/dapi/dapi_env.h"
+#include "dante/library/db/db_domain_lookup.h"
 #include "dante/library/dr/dr_device.h"
 
 #include <sys/socket.h>
@@ -152,15 +153,21 @@ namespace
                         continue;
                     if (change->mode == DAPI_DOMAIN_MODE_MANAGED)
                     {
-                        // Without a look-up client no look-up can start: the device keeps
-                        // resolving until one exists.
-                        if (device->lookup_id == 0 && devices->domain != nullptr && devices->domain->lookup == nullptr)
+                        if (device->lookup_id != 0)
+                            continue;
+                        const aud_error e = dr_device_lookup_start (device);
+                        if (e != AUD_SUCCESS)
+                        {
                             aud_log (devicesLogger (devices), AUD_LOG_DEBUG, "%s: no domain look-up for device '%s'\n",
                                      function, device->name);
+                            dr_device_set_state (device, DR_DEVICE_STATE_ERROR, e, "Creating lookup after connection to DDM");
+                        }
                     }
                     else if (device->lookup_id != 0)
                     {
+                        const uint32_t id = device->lookup_id;
                         device->lookup_id = 0;
+                        dr_device_lookup_cancel (devices, id);
                     }
                 }
                 break;
@@ -171,11 +178,11 @@ namespace
         }
     }
 
-    void devicesDomainMessage (dapi_msg_handler*, void* context, const dapi_msg_addresses*, const dapi_msg* message)
+    void devicesDomainMessage (dapi_msg_handler*, void* context, const dapi_msg_addresses* addresses, const dapi_msg* message)
     {
         auto* devices = static_cast<dr_devices*> (context);
         if (devices != nullptr && devices->domain != nullptr)
-            dr_devices_domain_receive (devices->domain, message);
+            dr_devices_domain_receive (devices->domain, addresses, message);
     }
 
     void devicesCloseSocket (dr_devices* devices, aud_socket* socket, const char* line)
@@ -249,6 +256,8 @@ aud_error dr_devices_new_common (aud_env* env, dapi_registry* registry, dr_devic
         dapi_msg_dispatcher* relay = registry->ops.relay != nullptr ? registry->ops.relay (registry->ops_context) : nullptr;
         if (result == AUD_SUCCESS)
             result = dr_devices_domain_new (devices, relay, dapi_client_get_id (devices->registration), &devices->domain);
+        if (result == AUD_SUCCESS && dapi_client_get_channel (devices->registration) != nullptr)
+            result = db_domain_lookup_client_new (env, devices->registration, DB_DOMAIN_KIND_DEVICES, &devices->domain->lookup);
         if (result != AUD_SUCCESS)
         {
             devicesFree (devices);

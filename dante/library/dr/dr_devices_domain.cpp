@@ -3,6 +3,7 @@
 #include "dante/library/aud/aud_log.h"
 #include "dante/library/dapi/dapi_msg.h"
 #include "dante/library/dapi/dapi_msg_dispatcher.h"
+#include "dante/library/db/db_domain_lookup.h"
 #include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
 
@@ -36,6 +37,9 @@ aud_error dr_devices_domain_new (dr_devices* devices, dapi_msg_dispatcher* relay
 
 void dr_devices_domain_delete (dr_devices_domain* endpoint)
 {
+    if (endpoint == nullptr)
+        return;
+    db_domain_lookup_client_delete (endpoint->lookup);
     std::free (endpoint);
 }
 
@@ -79,7 +83,8 @@ aud_error dr_devices_domain_send (dr_devices_domain* endpoint, const dr_domain_a
     return result;
 }
 
-aud_error dr_devices_domain_receive (dr_devices_domain* endpoint, const dapi_msg* message)
+aud_error dr_devices_domain_receive (dr_devices_domain* endpoint, const dapi_msg_addresses* addresses,
+                                     const dapi_msg* message)
 {
     static const char* const function = "dr_devices_domain_receive";
     if (endpoint == nullptr || message == nullptr)
@@ -87,6 +92,8 @@ aud_error dr_devices_domain_receive (dr_devices_domain* endpoint, const dapi_msg
     if (message->type != DAPI_MSG_TYPE_TRANSPORT)
     {
         const bool deviceUpdate = message->type >= domainDeviceUpdateFirst && message->type <= domainDeviceUpdateLast;
+        if (deviceUpdate && endpoint->lookup != nullptr)
+            return db_domain_browse_device_update (endpoint->lookup, addresses, message);
         aud_log (domainLogger (endpoint), AUD_LOG_DEBUG, "%s: %s 0x%04x dropped", function,
                  deviceUpdate ? "no domain look-up for device update" : "unexpected message type", (unsigned) message->type);
         return AUD_SUCCESS;

@@ -11,9 +11,9 @@
 // status is a transport error for the request of that domain request id. Request ids
 // are 16-bit, start at 1 and skip 0 when they wrap.
 //
-// The domain look-up of devices by name is not part of this endpoint yet: there is no
-// look-up client, and the device update messages it would take (types 0x2009 to 0x200B)
-// are logged at Debug level and dropped.
+// The endpoint also owns the routing context's domain look-up client
+// (db_domain_lookup.h), through which devices opened by name are found in a managed
+// domain; the device messages of that client (types 0x2009 to 0x200B) go to it.
 
 #include "dante/library/aud/aud_error.h"
 
@@ -23,6 +23,8 @@
 struct dapi_msg;
 struct dapi_msg_dispatcher;
 struct dr_devices;
+struct dapi_msg_addresses;
+struct db_domain_lookup_client;
 
 /** Largest routing message sent through the domain. */
 constexpr uint16_t DR_DEVICES_DOMAIN_MAX_MESSAGE = 1388;
@@ -39,7 +41,7 @@ struct dr_devices_domain
     dr_devices* devices;
     dapi_msg_dispatcher* relay;   // the environment's relay; null without one
     uint16_t own_port;            // the routing context's client id
-    void* lookup;                 // the look-up client, when there is one
+    db_domain_lookup_client* lookup;   // the look-up client, when there is one
     uint16_t next_id;
 };
 
@@ -61,4 +63,5 @@ aud_error dr_devices_domain_send (dr_devices_domain* endpoint, const dr_domain_a
 
 /** One message the relay delivered to the routing context (see above). A malformed
     transport record is logged at Debug level and its error returned. */
-aud_error dr_devices_domain_receive (dr_devices_domain* endpoint, const dapi_msg* message);
+aud_error dr_devices_domain_receive (dr_devices_domain* endpoint, const dapi_msg_addresses* addresses,
+                                     const dapi_msg* message);

@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     dante/library/dr/dr_channel_format.cpp
     dante/library/dr/dr_device.cpp
     dante/library/dr/dr_device_addresses.cpp
+    dante/library/dr/dr_device_lookup.cpp
     dante/library/dr/dr_device_properties.cpp
     dante/library/dr/dr_devices.cpp
     dante/library/dr/dr_devices_domain.cpp
