@@ -390,9 +390,10 @@ void Console::vstartDeviceServices()
     marwen.VaddDeviceServiceListener (VMarwenDeviceProxyManager::VgetInstance());
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
-    // DSP parameter proxies become the current-value source.
+    // DSP parameter proxies become the current-value source and take the values the
+    // services report, and their manager's tick starts.
     VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
-    VDSPProxyManager::VgetInstance();
+    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (marwen, boreline);
 }
 
 void Console::vwarnAboutPorts (const juce::Array<int>& failedPorts)
@@ -487,6 +488,8 @@ void Console::vstopDeviceServices()
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
+    if (auto* dspProxies = VDSPProxyManager::VfindInstance())
+        dspProxies->VreleaseDSPProxyManager();
 
     boreline.VstopService();
     boreline.stopThread (10000);
