@@ -192,8 +192,8 @@ private:
     juce::Array<VNVDeviceGUIComponentListener*> nvListeners;
     int statusBits = -1;
     int stateFlags = -1;
+    double progressValue = 0.0; // before the indicators: the progress bar reads it
     std::unique_ptr<juce::Component> indicators[numIndicators];
-    double progressValue = 0.0;
     juce::TextButton identifyButton;
     juce::Image deviceImage;
 

@@ -5,6 +5,8 @@
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VNetworkTimerManager.h"
@@ -70,6 +72,16 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     const auto deviceList = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
     EXPECT_TRUE (heartbeatPumpUntil ([&] { return deviceList.loadFileAsString().containsIgnoreCase ("00-1c-91-0a-0b-0c")
                                                  || deviceList.loadFileAsString().contains ("MDSP-816"); }));
+
+    // Removal is refused while the device is online; offline, its proxy goes and the
+    // tile with it, through the device-removed path.
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
+    display->VremoveDeviceRequest (tile);
+    EXPECT_EQ (display->VgetTileCount(), 1);
+    tile->VgetPhysicalDevice()->VgetDeviceProxy()->VsetProxyOnlineFlag (false);
+    display->VremoveDeviceRequest (tile);
+    EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == 0; }));
+    EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
 }
 
 TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
