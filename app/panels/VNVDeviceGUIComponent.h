@@ -146,6 +146,7 @@ public:
     void VphysicalDeviceDanteProxyChanged (VPhysicalDeviceFace*) override;
     void VphysicalDeviceStatusValueChanged (VPhysicalDeviceFace*) override;
     void VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*) override;
+    void VphysicalDeviceTestResultsChanged (VPhysicalDeviceFace*) override { repaint(); }
     void VphysicalDeviceDeleted (VPhysicalDeviceFace*) override;
 
     void buttonClicked (juce::Button* button) override;

@@ -70,8 +70,10 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     EXPECT_EQ (display->VfindTile (tile->VgetDeviceID()), tile);
 
     const auto deviceList = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
-    EXPECT_TRUE (heartbeatPumpUntil ([&] { return deviceList.loadFileAsString().containsIgnoreCase ("00-1c-91-0a-0b-0c")
-                                                 || deviceList.loadFileAsString().contains ("MDSP-816"); }));
+    EXPECT_TRUE (heartbeatPumpUntil ([&] {
+        const auto text = deviceList.loadFileAsString();
+        return text.containsIgnoreCase ("MAC=\"00-1c-91-0a-0b-0c\"") && text.contains ("MODEL_NAME=\"MDSP-816\"");
+    })) << deviceList.loadFileAsString();
 
     // Removal is refused while the device is online; offline, its proxy goes and the
     // tile with it, through the device-removed path.
