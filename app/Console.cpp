@@ -16,6 +16,7 @@
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
 #include "devices/VPhysicalDeviceManager.h"
+#include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/containers/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -508,9 +509,12 @@ void Console::vdeleteWorkspaceManagers()
     networkViewPanel.reset();
 
     // The single instances, the physical devices first: nothing listens to a
-    // deleted proxy manager. Serial-over-IP, Dante and the processor pool join here.
+    // deleted proxy manager. The proxy workers next: deleting their pool waits for
+    // the commands still running (the services are stopped, so they end soon), so
+    // none outlives the Console. Serial-over-IP and Dante join here.
     // The network view display brings the physical device manager up even offline.
     VPhysicalDeviceManager::VdeleteInstance();
+    VProxyProcessorPool::VdeleteInstance();
     if (servicesStarted)
     {
         VIP232DeviceProxyManager::VdeleteInstance();

@@ -7,6 +7,7 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
+#include "devices/VProxyProcessorPool.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VNetworkTimerManager.h"
@@ -84,6 +85,13 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     display->VremoveDeviceRequest (tile);
     EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == 0; }));
     EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
+
+    // Going online started the device's online check on a proxy worker; shut-down
+    // waits for it and deletes the pool, so no worker runs on (and logs) after the
+    // Console. The check reads through the application's own service, which the rig
+    // never starts, so it fails through its retries: this wait is the slow part.
+    console.reset();
+    EXPECT_EQ (VProxyProcessorPool::VfindInstance(), nullptr);
 }
 
 TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
