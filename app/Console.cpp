@@ -16,6 +16,7 @@
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
 #include "devices/VPhysicalDeviceManager.h"
+#include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "model/containers/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -392,9 +393,10 @@ void Console::vstartDeviceServices()
     marwen.VaddDeviceServiceListener (VMarwenDeviceProxyManager::VgetInstance());
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
-    // DSP parameter proxies become the current-value source.
+    // DSP parameter proxies become the current-value source and take the values the
+    // services report, and their manager's tick starts.
     VPhysicalDeviceManager::VgetInstance()->VregisterWithProxyManagers();
-    VDSPProxyManager::VgetInstance();
+    VDSPProxyManager::VgetInstance()->VinitializeDSPProxyManager (marwen, boreline);
 }
 
 void Console::vwarnAboutPorts (const juce::Array<int>& failedPorts)
@@ -489,6 +491,8 @@ void Console::vstopDeviceServices()
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
+    if (auto* dspProxies = VDSPProxyManager::VfindInstance())
+        dspProxies->VreleaseDSPProxyManager();
 
     boreline.VstopService();
     boreline.stopThread (10000);
@@ -507,9 +511,12 @@ void Console::vdeleteWorkspaceManagers()
     networkViewPanel.reset();
 
     // The single instances, the physical devices first: nothing listens to a
-    // deleted proxy manager. Serial-over-IP, Dante and the processor pool join here.
+    // deleted proxy manager. The proxy workers next: deleting their pool waits for
+    // the commands still running (the services are stopped, so they end soon), so
+    // none outlives the Console. Serial-over-IP and Dante join here.
     // The network view display brings the physical device manager up even offline.
     VPhysicalDeviceManager::VdeleteInstance();
+    VProxyProcessorPool::VdeleteInstance();
     if (servicesStarted)
     {
         VIP232DeviceProxyManager::VdeleteInstance();

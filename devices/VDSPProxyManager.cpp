@@ -114,13 +114,20 @@ void VDSPProxyManager::VdeleteInstance()
 
 void VDSPProxyManager::VinitializeDSPProxyManager()
 {
+    VinitializeDSPProxyManager (VMarwenService::VgetInstance(), VBorelineService::VgetInstance());
+}
+
+void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBorelineService& boreline)
+{
     periodicReadEnabled = false;
     vrestartCountdown();
     if (registered)
         return;
     registered = true;
-    VMarwenService::VgetInstance().VaddDSPServiceListener (this);
-    VBorelineService::VgetInstance().VaddDSPServiceListener (this);
+    registeredMarwen = &marwen;
+    registeredBoreline = &boreline;
+    marwen.VaddDSPServiceListener (this);
+    boreline.VaddDSPServiceListener (this);
     if (auto* timer = VNetworkTimerManager::VgetInstance())
         timer->VaddTimerListener (this);
 }
@@ -130,8 +137,10 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
     if (! registered)
         return;
     registered = false;
-    VMarwenService::VgetInstance().VremoveDSPServiceListener (this);
-    VBorelineService::VgetInstance().VremoveDSPServiceListener (this);
+    registeredMarwen->VremoveDSPServiceListener (this);
+    registeredBoreline->VremoveDSPServiceListener (this);
+    registeredMarwen = nullptr;
+    registeredBoreline = nullptr;
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
 }

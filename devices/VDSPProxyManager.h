@@ -7,6 +7,9 @@
 #include "devices/VMarwenDSPServiceListener.h"
 #include "net/VNetworkTimerListener.h"
 
+class VBorelineService;
+class VMarwenService;
+
 #include <atomic>
 #include <memory>
 #include <unordered_map>
@@ -52,8 +55,13 @@ public:
     /** Start-up: periodic read off, countdown set, registration with the first- and
         second-line services and the network timer (each at most once). */
     void VinitializeDSPProxyManager();
+    /** The same with the services to join (the application's own by default); they
+        must outlive the registration. */
+    void VinitializeDSPProxyManager (VMarwenService& marwen, VBorelineService& boreline);
     /** Removes the manager from everything it registered with. */
     void VreleaseDSPProxyManager();
+    /** True between initialisation and release. */
+    bool VisRegistered() const noexcept { return registered; }
 
     /** Raised by a proxy that lost its last user; cleared by the tick's release pass. */
     static void VraiseReleaseFlag() noexcept;
@@ -146,6 +154,8 @@ private:
     std::atomic<bool> periodicReadEnabled { false };
     std::atomic<int32_t> periodicCountdown { 5000 };
     bool registered = false;
+    VMarwenService* registeredMarwen = nullptr;
+    VBorelineService* registeredBoreline = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPProxyManager)
 };

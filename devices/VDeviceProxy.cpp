@@ -292,6 +292,16 @@ bool VDeviceProxy::VsetStatusFlags (uint32_t mask, bool on)
     return true;
 }
 
+bool VDeviceProxy::VgetProgress (juce::String& text, double& fraction) const
+{
+    const juce::ScopedLock sl (identityLock);
+    if (identity == nullptr)
+        return false;
+    text = identity->VgetRuntimeText();
+    fraction = identity->VgetRuntimeValue();
+    return true;
+}
+
 uint32_t VDeviceProxy::VgetStatusFlags() const
 {
     const juce::ScopedLock sl (identityLock);

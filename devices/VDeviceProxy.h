@@ -102,6 +102,9 @@ public:
     void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
     /** One step further (`step`) or a fraction within the current step; sends "f". */
     void VupdateProgress (bool step, const juce::String& text, double fraction);
+    /** The text and fraction of the running transfer, read under the identity lock;
+        false (both left alone) without identity. */
+    bool VgetProgress (juce::String& text, double& fraction) const;
     /** Sets all mask bits (when none is set) or clears them (when any is set); "f". */
     bool VsetStatusFlags (uint32_t mask, bool on);
     uint32_t VgetStatusFlags() const;

@@ -41,6 +41,10 @@ void VUDPProcessor::VstopProcessor()
 void VUDPProcessor::VdetachServer()
 {
     VstopProcessor();
+    // A delivery may be waiting for the message-manager lock while the message
+    // thread detaches this processor: the exit signal makes that wait give up, so
+    // the delivery ends and frees the lock below.
+    signalThreadShouldExit();
     const juce::ScopedLock sl (deliveryLock);
     listeners.clear();
 }

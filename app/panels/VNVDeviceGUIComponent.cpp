@@ -1,10 +1,44 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 
+#include "core/VAddressUtil.h"
+#include "core/VEmbeddedResources.h"
+#include "core/VSystemSettings.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/identity/VDeviceID.h"
 #include "texts/VTextTables.h"
+#include "ui/views/core/VSharedDrawingResources.h"
+
+namespace
+{
+using TileImages = VSharedDrawingResources;
+
+juce::String tileAmplifierWarningText (int bits)
+{
+    juce::String text;
+    if ((bits & (1 << 14)) != 0) text << "Amp DC voltage fault\n";
+    if ((bits & (1 << 15)) != 0) text << "Amp over current fault\n";
+    if ((bits & (1 << 16)) != 0) text << "Amp over voltage fault\n";
+    if ((bits & (1 << 17)) != 0) text << "Amp under voltage fault\n";
+    if ((bits & (1 << 19)) != 0) text << "Amp over temp warning\n";
+    return text;
+}
+
+juce::String tileAmplifierFaultText (int bits)
+{
+    juce::String text;
+    if ((bits & (1 << 18)) != 0) text << "Amp over temp fault. Shutdown!\n";
+    if ((bits & (1 << 20)) != 0) text << "Amp fault shutdown\n";
+    return text;
+}
+
+void tileColourLabel (juce::Label& label, juce::uint32 background, juce::uint32 text)
+{
+    label.setColour (juce::Label::backgroundColourId, juce::Colour (background));
+    label.setColour (juce::Label::textColourId, juce::Colour (text));
+}
+} // namespace
 
 VNVDeviceGUIComponent::VNVDeviceGUIComponent (VPhysicalDevice* physicalDevice)
     : VGUINamedComponent (physicalDevice),
@@ -14,7 +48,13 @@ VNVDeviceGUIComponent::VNVDeviceGUIComponent (VPhysicalDevice* physicalDevice)
     identifyButton.setTooltip (VUtility::VgetTooltipText (221));
     identifyButton.addListener (this);
     if (device != nullptr)
+    {
         device->VaddDeviceStatusListener (this);
+        int size = 0;
+        const auto name = device->VgetDeviceImageName();
+        if (const void* data = VUtility::VgetEmbeddedResource (name.toRawUTF8(), size); data != nullptr && size > 0)
+            deviceImage = juce::ImageCache::getFromMemory (data, size);
+    }
 }
 
 VNVDeviceGUIComponent::~VNVDeviceGUIComponent()
@@ -22,6 +62,9 @@ VNVDeviceGUIComponent::~VNVDeviceGUIComponent()
     identifyButton.removeListener (this);
     if (device != nullptr)
         device->VremoveDeviceStatusListener (this);
+    for (auto& indicator : indicators)
+        if (indicator != nullptr)
+            removeChildComponent (indicator.get());
 }
 
 void VNVDeviceGUIComponent::VobjectInitialize()
@@ -85,21 +128,76 @@ void VNVDeviceGUIComponent::VperformPopupAction (int actionID)
 
 void VNVDeviceGUIComponent::VobtainDataFromModel()
 {
-    if (device != nullptr && device->VgetDeviceProxy() != nullptr
-        && device->VgetDeviceProxy()->VgetIdentity() != nullptr)
-        VsetDeviceStatusBits ((int) device->VgetDeviceProxy()->VgetIdentity()->VgetStatusFlags());
+    vapplyStatusWord();
+    vapplyStateWord();
     vupdateIdentifyButton();
     VGUINamedComponent::VobtainDataFromModel();
 }
 
-void VNVDeviceGUIComponent::vupdateIdentifyButton()
+//==============================================================================
+// Status and state words
+
+void VNVDeviceGUIComponent::vapplyStatusWord()
 {
-    const bool flashing = statusBits != -1 && (statusBits & statusFlashing) != 0;
-    const bool canIdentify = dynamic_cast<VBorelinePhysicalDevice*> (device) != nullptr && ! flashing;
-    if (canIdentify && identifyButton.getParentComponent() != this)
-        addAndMakeVisible (identifyButton);
-    else if (! canIdentify && identifyButton.getParentComponent() == this)
-        removeChildComponent (&identifyButton);
+    if (device == nullptr || device->VgetDeviceProxy() == nullptr)
+        return;
+    const auto bits = (int) device->VgetDeviceProxy()->VgetDeviceStateWord();
+    if (bits != statusBits)
+        VsetDeviceStatusBits (bits);
+}
+
+void VNVDeviceGUIComponent::vapplyStateWord()
+{
+    if (device == nullptr || device->VgetDeviceProxy() == nullptr)
+        return;
+    auto* proxy = device->VgetDeviceProxy();
+    juce::String text;
+    double fraction = 0.0;
+    if (proxy->VgetProgress (text, fraction))
+    {
+        progressValue = juce::jlimit (0.0, 1.0, fraction);
+        if (auto* bar = dynamic_cast<juce::ProgressBar*> (indicators[progressBar].get()))
+            bar->setTextToDisplay (text);
+    }
+    const auto flags = (int) proxy->VgetStatusFlags();
+    if (flags != stateFlags)
+        VsetDeviceStateFlags (flags);
+}
+
+juce::Label& VNVDeviceGUIComponent::vgetLabel (Indicator indicator)
+{
+    auto& slot = indicators[indicator];
+    if (slot == nullptr)
+    {
+        auto label = std::make_unique<juce::Label>();
+        label->setFont (juce::Font (15.0f));
+        slot = std::move (label);
+    }
+    return *static_cast<juce::Label*> (slot.get());
+}
+
+void VNVDeviceGUIComponent::vsetShown (Indicator indicator, bool show)
+{
+    auto* component = indicators[indicator].get();
+    if (component == nullptr)
+        return;
+    if (show && component->getParentComponent() != this)
+        addAndMakeVisible (component);
+    else if (! show && component->getParentComponent() == this)
+        removeChildComponent (component);
+}
+
+void VNVDeviceGUIComponent::vshowIcon (Indicator indicator, int imageID, const juce::String& tooltip, bool show)
+{
+    if (show && indicators[indicator] == nullptr)
+    {
+        auto icon = std::make_unique<juce::ImageComponent>();
+        icon->setImage (TileImages::VgetImage ((TileImages::ImageID) imageID), juce::RectanglePlacement::centred);
+        indicators[indicator] = std::move (icon);
+    }
+    if (show)
+        static_cast<juce::ImageComponent*> (indicators[indicator].get())->setTooltip (tooltip);
+    vsetShown (indicator, show);
 }
 
 void VNVDeviceGUIComponent::VsetDeviceStatusBits (int bits)
@@ -108,42 +206,182 @@ void VNVDeviceGUIComponent::VsetDeviceStatusBits (int bits)
         return;
     statusBits = bits;
 
-    if ((bits & statusFlashing) != 0)
+    vshowIcon (busyIcon, TileImages::pleaseWaitImage, VUtility::VgetTooltipText (27), (bits & statusBusy) != 0);
+    vshowIcon (mutedIcon, TileImages::muteIconImage, VUtility::VgetTooltipText (28), (bits & statusMuted) != 0);
+    vshowIcon (heatErrorIcon, TileImages::heatErrorIconImage, VUtility::VgetTooltipText (233), (bits & statusHeatError) != 0);
+    vshowIcon (firmwareUpgradeFailedIcon, TileImages::warningIconImage, VUtility::VgetTooltipText (217),
+               (bits & statusFirmwareUpgradeFailed) != 0);
+    vshowIcon (amplifierWarningIcon, TileImages::warningIconImage, tileAmplifierWarningText (bits),
+               (bits & statusAmplifierWarnings) != 0);
+    vshowIcon (amplifierFaultIcon, TileImages::errorIconImage, tileAmplifierFaultText (bits),
+               (bits & statusAmplifierFaults) != 0);
+    vshowIcon (heatInformationIcon, TileImages::heatInfoIconImage, VUtility::VgetTooltipText (231),
+               (bits & statusHeatInformation) != 0);
+    vshowIcon (heatWarningIcon, TileImages::heatWarningIconImage, VUtility::VgetTooltipText (232),
+               (bits & statusHeatWarning) != 0);
+
+    // Covers of the whole tile: literal texts, not localised.
+    for (auto [indicator, mask, text] : { std::tuple<Indicator, int, const char*> { flashingLabel, statusFlashing, "Flashing" },
+                                          std::tuple<Indicator, int, const char*> { recoveryLabel, statusRecovery, "FW Recovery" } })
     {
-        if (flashingLabel == nullptr)
+        if ((bits & mask) != 0 && indicators[indicator] == nullptr)
         {
-            flashingLabel = std::make_unique<juce::Label> ("Flashing", "Flashing");
-            flashingLabel->setFont (juce::Font (25.0f));
-            flashingLabel->setJustificationType (juce::Justification (36));
-            flashingLabel->setColour (juce::Label::textColourId, juce::Colour (0xff00ff00));
-            flashingLabel->setColour (juce::Label::backgroundColourId, juce::Colour (0x80000000));
-            flashingLabel->setInterceptsMouseClicks (false, false);
+            auto& cover = vgetLabel (indicator);
+            cover.setText (text, juce::dontSendNotification);
+            cover.setFont (juce::Font (25.0f));
+            cover.setJustificationType (juce::Justification (36));
+            tileColourLabel (cover, 0x80000000, 0xff00ff00);
+            cover.setInterceptsMouseClicks (false, false);
         }
-        addAndMakeVisible (*flashingLabel);
+        vsetShown (indicator, (bits & mask) != 0);
     }
-    else if (flashingLabel != nullptr)
+
+    if ((bits & statusSamplingRateError) != 0 && indicators[samplingRateLabel] == nullptr)
     {
-        removeChildComponent (flashingLabel.get());
+        auto& label = vgetLabel (samplingRateLabel);
+        label.setText (VUtility::VgetCaptionText (806), juce::dontSendNotification);
+        label.setTooltip (VUtility::VgetTooltipText (185));
+        tileColourLabel (label, 0xffff0000, 0xffffffff);
     }
+    vsetShown (samplingRateLabel, (bits & statusSamplingRateError) != 0);
+
+    vupdateConfigurationLabel();
     vupdateIdentifyButton();
     resized();
 }
+
+void VNVDeviceGUIComponent::VsetDeviceStateFlags (int flags)
+{
+    if (flags == stateFlags)
+        return;
+    stateFlags = flags;
+
+    const bool loadRunning = (flags & stateLoadRunning) != 0 && device != nullptr && device->VgetDeviceProxy() != nullptr
+                             && device->VgetDeviceProxy()->VgetIdentity() != nullptr;
+    if (loadRunning && indicators[progressBar] == nullptr)
+    {
+        auto bar = std::make_unique<juce::ProgressBar> (progressValue);
+        juce::String text;
+        double fraction = 0.0;
+        if (device->VgetDeviceProxy()->VgetProgress (text, fraction))
+        {
+            progressValue = juce::jlimit (0.0, 1.0, fraction);
+            bar->setTextToDisplay (text);
+        }
+        indicators[progressBar] = std::move (bar);
+    }
+    vsetShown (progressBar, loadRunning);
+
+    vupdateConfigurationLabel();
+    resized();
+}
+
+void VNVDeviceGUIComponent::vupdateConfigurationLabel()
+{
+    // One label for both: a failed load outranks a running one.
+    const bool loadFailed = (vknownStateFlags() & stateConfigLoadFailed) != 0;
+    const bool loading = (vknownStatusBits() & statusConfigLoading) != 0;
+    if (loadFailed || loading)
+    {
+        auto& label = vgetLabel (configurationLabel);
+        label.setText (VUtility::VgetCaptionText (loadFailed ? 933 : 932), juce::dontSendNotification);
+        label.setTooltip (VUtility::VgetTooltipText (loadFailed ? 220 : 219));
+        if (loadFailed)
+            tileColourLabel (label, 0xffff0000, 0xffffffff);
+        else
+            tileColourLabel (label, 0xffffffff, 0xff808080);
+    }
+    vsetShown (configurationLabel, loadFailed || loading);
+}
+
+void VNVDeviceGUIComponent::vupdateIdentifyButton()
+{
+    const bool flashing = (vknownStatusBits() & statusFlashing) != 0;
+    auto* lineDevice = dynamic_cast<VBorelinePhysicalDevice*> (device);
+    const bool canIdentify = lineDevice != nullptr && lineDevice->VisFlashSupported() && ! flashing;
+    if (canIdentify && identifyButton.getParentComponent() != this)
+        addAndMakeVisible (identifyButton);
+    else if (! canIdentify && identifyButton.getParentComponent() == this)
+        removeChildComponent (&identifyButton);
+}
+
+//==============================================================================
+// Data state
+
+bool VNVDeviceGUIComponent::VisInInterfaceSubnet (uint32_t deviceAddress, uint32_t subnetMask,
+                                                   const juce::StringArray& interfaces)
+{
+    for (const auto& text : interfaces)
+    {
+        uint32_t address = 0;
+        if (VUtility::VparseIPAddress (text.trim(), address) && (address & subnetMask) == (deviceAddress & subnetMask))
+            return true;
+    }
+    return false;
+}
+
+void VNVDeviceGUIComponent::vshowDataState (int32_t state)
+{
+    auto& label = vgetLabel (dataStateLabel);
+    if (label.getText().isEmpty())
+    {
+        label.setText (VUtility::VgetCaptionText (784), juce::dontSendNotification);
+        tileColourLabel (label, 0xffffff00, 0xff000000);
+    }
+
+    if (state == 0 || state == 1)
+    {
+        vsetShown (dataStateLabel, false);
+        resized();
+        return;
+    }
+    if (state == 2)
+    {
+        const bool sameSubnet = device != nullptr
+                                && VisInInterfaceSubnet (device->VgetDeviceIP(), device->VgetDeviceSubnetMask(),
+                                                         VSystemSettings::get().VgetLocalInterfaceAddresses());
+        label.setText (VUtility::VgetCaptionText (sameSubnet ? 782 : 785), juce::dontSendNotification);
+        label.setTooltip (VUtility::VgetTooltipText (sameSubnet ? 174 : 176));
+        tileColourLabel (label, 0xffff0000, 0xffffffff);
+    }
+    else if (state == 3)
+    {
+        label.setText (VUtility::VgetCaptionText (784), juce::dontSendNotification);
+        label.setTooltip (VUtility::VgetTooltipText (175));
+        tileColourLabel (label, 0xffffff00, 0xff000000);
+    }
+    vsetShown (dataStateLabel, true);
+    resized();
+}
+
+//==============================================================================
+// Status listener
 
 void VNVDeviceGUIComponent::VphysicalDeviceOnlineChanged (VPhysicalDeviceFace*, bool)
 {
     repaint();
 }
 
+void VNVDeviceGUIComponent::VphysicalDeviceSyncStateChanged (VPhysicalDeviceFace*, int32_t state)
+{
+    vshowDataState (state);
+}
+
+void VNVDeviceGUIComponent::VphysicalDeviceDanteProxyChanged (VPhysicalDeviceFace*)
+{
+    repaint(); // the Dante badge
+}
+
 void VNVDeviceGUIComponent::VphysicalDeviceStatusValueChanged (VPhysicalDeviceFace*)
 {
-    VphysicalDeviceFlagsChanged (nullptr);
+    vapplyStatusWord();
 }
 
 void VNVDeviceGUIComponent::VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*)
 {
-    if (device != nullptr && device->VgetDeviceProxy() != nullptr
-        && device->VgetDeviceProxy()->VgetIdentity() != nullptr)
-        VsetDeviceStatusBits ((int) device->VgetDeviceProxy()->VgetIdentity()->VgetStatusFlags());
+    vapplyStateWord();
+    if (auto* bar = indicators[progressBar].get())
+        bar->repaint();
     repaint();
 }
 
@@ -154,6 +392,7 @@ void VNVDeviceGUIComponent::VphysicalDeviceDeleted (VPhysicalDeviceFace*)
     device = nullptr;
 }
 
+//==============================================================================
 void VNVDeviceGUIComponent::buttonClicked (juce::Button* button)
 {
     if (button == &identifyButton && device != nullptr)
@@ -166,8 +405,58 @@ void VNVDeviceGUIComponent::buttonClicked (juce::Button* button)
 void VNVDeviceGUIComponent::mouseDoubleClick (const juce::MouseEvent& event)
 {
     // The family tiles' "Device Setup..." entry; the base tile has none.
+    juce::Component::SafePointer<VNVDeviceGUIComponent> self (this);
     VperformPopupAction (3);
-    VGUINamedComponent::mouseDoubleClick (event);
+    if (self != nullptr)
+        VGUINamedComponent::mouseDoubleClick (event);
+}
+
+//==============================================================================
+// What the tile shows
+
+juce::Component* VNVDeviceGUIComponent::VgetShownIndicator (Indicator indicator) const
+{
+    auto* component = indicators[indicator].get();
+    return component != nullptr && component->getParentComponent() == this ? component : nullptr;
+}
+
+juce::String VNVDeviceGUIComponent::VgetIndicatorTooltip (Indicator indicator) const
+{
+    if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (indicators[indicator].get()))
+        return client->getTooltip();
+    return {};
+}
+
+juce::String VNVDeviceGUIComponent::VgetIndicatorText (Indicator indicator) const
+{
+    if (auto* label = dynamic_cast<juce::Label*> (indicators[indicator].get()))
+        return label->getText();
+    return {};
+}
+
+juce::StringArray VNVDeviceGUIComponent::VgetIdentityLines() const
+{
+    juce::String mac, ip, model;
+    if (device != nullptr)
+        if (auto* proxy = device->VgetDeviceProxy())
+        {
+            mac = VUtility::VgetMACAddressString (proxy->VgetDeviceMac());
+            ip = proxy->VgetDeviceIPText() + (proxy->VgetDeviceDHCP() ? " (DHCP)" : " (FIXED IP)");
+            if (proxy->VisRemoteDevice())
+                ip << " (Remote)";
+            model = proxy->VgetDeviceModelName();
+        }
+    return { mac, ip, model,
+             device != nullptr ? device->VgetManufacturer() : juce::String(),
+             device != nullptr ? device->VgetDeviceVersionText() : juce::String() };
+}
+
+juce::Image VNVDeviceGUIComponent::VgetDanteBadge() const
+{
+    if (device == nullptr || ! (device->VhasDanteProxy() || device->VisDantePhysicalDevice()))
+        return {};
+    return TileImages::VgetImage ((vknownStatusBits() & statusDanteError) != 0 ? TileImages::danteErrorIconImage
+                                                                               : TileImages::danteIconImage);
 }
 
 void VNVDeviceGUIComponent::paint (juce::Graphics& g)
@@ -180,24 +469,25 @@ void VNVDeviceGUIComponent::paint (juce::Graphics& g)
     g.setColour (tileColour);
     g.fillRoundedRectangle (3.0f, (float) top, (float) (w - 6), (float) (h - top - 2), 5.0f);
 
+    if (deviceImage.isValid())
+    {
+        g.drawImageAt (deviceImage, (w - deviceImage.getWidth() - 6) / 2, top + 3);
+        const auto badge = VgetDanteBadge();
+        if (badge.isValid())
+            g.drawImageAt (badge, w - badge.getWidth() - 3, top + 3);
+        top += deviceImage.getHeight() + 6;
+    }
+
     if (showDetails && device != nullptr)
     {
-        juce::String ip, model;
-        if (auto* proxy = device->VgetDeviceProxy())
-            if (auto* identity = proxy->VgetIdentity())
-            {
-                ip = identity->VgetIPAddressText();
-                model = identity->VgetModelName();
-            }
-        const juce::String captions[] = { VUtility::VgetCaptionText (22), VUtility::VgetCaptionText (23),
-                                          VUtility::VgetCaptionText (24), VUtility::VgetCaptionText (381) };
-        const juce::String values[] = { ip, model, device->VgetManufacturer(), device->VgetDeviceVersionText() };
+        const auto values = VgetIdentityLines();
+        const int captionNumbers[] = { 21, 22, 23, 24, 381 };
         g.setFont (15.0f);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
         {
-            const auto lineY = top + 3 + i * 15;
+            const auto lineY = top + i * 15;
             g.setColour (juce::Colour (0xffd3d3d3));
-            g.drawText (captions[i], 3, lineY, 90, 15, juce::Justification::centredRight);
+            g.drawText (VUtility::VgetCaptionText (captionNumbers[i]), 3, lineY, 90, 15, juce::Justification::centredRight);
             g.setColour (juce::Colours::white);
             g.drawText (values[i], 98, lineY, w - 97, 15, juce::Justification::centredLeft);
         }
@@ -213,7 +503,38 @@ void VNVDeviceGUIComponent::paint (juce::Graphics& g)
 
 void VNVDeviceGUIComponent::resized()
 {
-    if (flashingLabel != nullptr && flashingLabel->getParentComponent() == this)
-        flashingLabel->setBounds (getLocalBounds());
-    identifyButton.setBounds (getWidth() - 50, getHeight() - 30, 40, 20);
+    const auto w = getWidth();
+    const auto h = getHeight();
+    auto place = [this] (Indicator indicator, int x, int y, int width, int height) {
+        if (auto* component = VgetShownIndicator (indicator))
+            component->setBounds (x, y, width, height);
+    };
+    auto imageSize = [this] (Indicator indicator) {
+        auto* icon = dynamic_cast<juce::ImageComponent*> (indicators[indicator].get());
+        return icon != nullptr ? icon->getImage().getBounds().getBottomRight() : juce::Point<int>();
+    };
+
+    place (flashingLabel, 0, 0, w, h);
+    place (recoveryLabel, 0, 0, w, h);
+    const auto danteWidth = TileImages::VgetImage (TileImages::danteIconImage).getWidth();
+    place (samplingRateLabel, w - danteWidth - 100, 19, 96, 13);
+    place (configurationLabel, w - danteWidth - 100, 19, 96, 13);
+    const auto busySize = imageSize (busyIcon);
+    place (busyIcon, (w - busySize.x) / 2, (h - busySize.y) / 2, busySize.x, busySize.y);
+
+    const auto rowY = h - 7 - TileImages::VgetImage (TileImages::muteIconImage).getHeight();
+    int x = 8;
+    for (auto indicator : { mutedIcon, clockOkIcon, clockWarningIcon, firmwareOutdatedIcon, firmwareUpgradeFailedIcon,
+                            firmwareIncompatibleIcon, amplifierWarningIcon, amplifierFaultIcon, heatInformationIcon,
+                            heatWarningIcon, heatErrorIcon })
+        if (VgetShownIndicator (indicator) != nullptr)
+        {
+            const auto size = imageSize (indicator);
+            place (indicator, x, rowY, size.x, size.y);
+            x += size.x;
+        }
+
+    place (dataStateLabel, 6, 19, 61, 13);
+    place (progressBar, 37, 2, w - 40, 15);
+    identifyButton.setBounds (w - 50, h - 30, 40, 20);
 }

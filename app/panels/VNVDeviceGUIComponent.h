@@ -22,16 +22,21 @@ public:
 
 /**
     The tile of one discovered device in the network view: a 320 x 160 view of the
-    device's `VPhysicalDevice`. It paints the device's identity and online badge,
-    shows a full-tile "Flashing" cover while the device identifies itself, offers the
-    "Identify" button and, for a device that is offline or has no proxy, the popup
-    entry that removes it. Requests go to its `VNVDeviceGUIComponentListener`s, the
-    newest first.
+    device's `VPhysicalDevice`. It paints the device's picture, Dante badge, identity
+    lines and online badge, turns the device's status word (busy, flashing, muted,
+    temperatures, amplifier warnings and faults, configuration loading, recovery,
+    sampling rate, failed firmware upgrade) and state word (a running load with its
+    progress bar, a failed configuration load) into icons and labels, shows the data
+    state (connection error, with a subnet test against the computer's interfaces,
+    or no configuration data), offers the "Identify" button and, for a device that
+    is offline or has no proxy, the popup entry that removes it. Requests go to its
+    `VNVDeviceGUIComponentListener`s, the newest first.
 
-    The tile keeps its position and size itself (both bound flags cleared): the
-    display lays it out. It follows its device through the device's status listener
-    list and forgets the device when the device announces its deletion.
-    Message thread only.
+    The indicators are created on first need and kept when hidden; a hidden one is no
+    child of the tile. The tile keeps its position and size itself (both bound flags
+    cleared): the display lays it out. It follows its device through the device's
+    status listener list and forgets the device when the device announces its
+    deletion. Message thread only.
 */
 class VNVDeviceGUIComponent : public VGUINamedComponent,
                               public VPhysicalDeviceStatusListener,
@@ -41,7 +46,55 @@ public:
     static constexpr int tileWidth = 320;
     static constexpr int tileHeight = 160;
     static constexpr int removeDeviceAction = 15;
-    static constexpr int statusFlashing = 0x2;
+
+    /** Bits of the device's status word. */
+    enum StatusBit : int
+    {
+        statusBusy = 0x1,
+        statusFlashing = 0x2,
+        statusMuted = 0x4,
+        statusHeatError = 0x8,
+        statusConfigLoading = 0x20,
+        statusRecovery = 0x800,
+        statusSamplingRateError = 0x1000,
+        statusFirmwareUpgradeFailed = 0x2000,
+        statusAmplifierWarnings = 0xbc000,
+        statusAmplifierFaults = 0x140000,
+        statusDanteError = 0x200000,
+        statusHeatInformation = 0x400000,
+        statusHeatWarning = 0x800000
+    };
+
+    /** Bits of the device's state word that the base tile shows. */
+    enum StateBit : int
+    {
+        stateLoadRunning = 0x1,
+        stateConfigLoadFailed = 0x40
+    };
+
+    /** The indicators, in the order they are declared (and painted on top). */
+    enum Indicator
+    {
+        busyIcon,
+        mutedIcon,
+        clockOkIcon,
+        clockWarningIcon,
+        firmwareOutdatedIcon,
+        firmwareUpgradeFailedIcon,
+        firmwareIncompatibleIcon,
+        amplifierWarningIcon,
+        amplifierFaultIcon,
+        heatInformationIcon,
+        heatWarningIcon,
+        heatErrorIcon,
+        dataStateLabel,
+        samplingRateLabel,
+        configurationLabel,
+        flashingLabel,
+        recoveryLabel,
+        progressBar,
+        numIndicators
+    };
 
     explicit VNVDeviceGUIComponent (VPhysicalDevice* device);
     ~VNVDeviceGUIComponent() override;
@@ -51,8 +104,10 @@ public:
     void VperformPopupAction (int actionID) override;
     void VobtainDataFromModel() override;
 
-    /** Applies a status word (only bit 1, flashing, is shown by this tile). */
+    /** Applies a status word: shows and hides the indicators of its bits. */
     virtual void VsetDeviceStatusBits (int bits);
+    /** Applies a state word: the progress bar and the configuration load error. */
+    virtual void VsetDeviceStateFlags (int flags);
 
     void VaddNVDeviceGUIComponentListener (VNVDeviceGUIComponentListener* listener);
     void VremoveNVDeviceGUIComponentListener (VNVDeviceGUIComponentListener* listener);
@@ -62,14 +117,36 @@ public:
     uint64_t VgetDeviceID() const;
     VPhysicalDevice* VgetPhysicalDevice() const noexcept { return device; }
 
+    //==============================================================================
+    // What the tile shows (also for tests)
+
+    /** The indicator when it is shown (a child of the tile), else null. */
+    juce::Component* VgetShownIndicator (Indicator indicator) const;
+    /** The tooltip of an icon or label indicator (empty when never created). */
+    juce::String VgetIndicatorTooltip (Indicator indicator) const;
+    /** The text of a label indicator (empty when never created or not a label). */
+    juce::String VgetIndicatorText (Indicator indicator) const;
     /** true while the full-tile flashing cover is shown. */
-    bool VisFlashingShown() const noexcept { return flashingLabel != nullptr && flashingLabel->getParentComponent() == this; }
+    bool VisFlashingShown() const { return VgetShownIndicator (flashingLabel) != nullptr; }
     juce::TextButton& VgetIdentifyButton() noexcept { return identifyButton; }
+    /** The five identity values: MAC, IP text, model, manufacturer, version. */
+    juce::StringArray VgetIdentityLines() const;
+    bool VhasDeviceImage() const noexcept { return deviceImage.isValid(); }
+    /** The Dante badge image painted now (invalid when none). */
+    juce::Image VgetDanteBadge() const;
+
+    /** true when some interface address shares the device's subnet: (mask & interface)
+        equals (mask & device) in all four octets. Addresses first octet highest;
+        unreadable interface texts match nothing. */
+    static bool VisInInterfaceSubnet (uint32_t deviceAddress, uint32_t subnetMask, const juce::StringArray& interfaces);
 
     // VPhysicalDeviceStatusListener
     void VphysicalDeviceOnlineChanged (VPhysicalDeviceFace*, bool online) override;
+    void VphysicalDeviceSyncStateChanged (VPhysicalDeviceFace*, int32_t state) override;
+    void VphysicalDeviceDanteProxyChanged (VPhysicalDeviceFace*) override;
     void VphysicalDeviceStatusValueChanged (VPhysicalDeviceFace*) override;
     void VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*) override;
+    void VphysicalDeviceTestResultsChanged (VPhysicalDeviceFace*) override { repaint(); }
     void VphysicalDeviceDeleted (VPhysicalDeviceFace*) override;
 
     void buttonClicked (juce::Button* button) override;
@@ -81,15 +158,34 @@ protected:
     template <typename Call>
     void vcallNVListeners (Call&& call)
     {
+        // A listener may delete this tile (removing its device): stop then.
+        juce::Component::SafePointer<VNVDeviceGUIComponent> self (this);
         const auto snapshot = nvListeners;
         for (int i = snapshot.size(); --i >= 0;)
+        {
+            if (self == nullptr)
+                return;
             if (nvListeners.contains (snapshot.getUnchecked (i)))
                 call (*snapshot.getUnchecked (i));
+        }
     }
+
+    /** Creates an icon on first need and shows or hides it. */
+    void vshowIcon (Indicator indicator, int imageID, const juce::String& tooltip, bool show);
+    /** The label of an indicator, created on first need (not shown). */
+    juce::Label& vgetLabel (Indicator indicator);
+    /** Adds the indicator as a visible child or removes it (keeping the object). */
+    void vsetShown (Indicator indicator, bool show);
+    int vknownStatusBits() const noexcept { return statusBits == -1 ? 0 : statusBits; }
+    int vknownStateFlags() const noexcept { return stateFlags == -1 ? 0 : stateFlags; }
 
 private:
     bool vdeviceIsOnline() const;
     void vupdateIdentifyButton();
+    void vupdateConfigurationLabel();
+    void vapplyStatusWord();
+    void vapplyStateWord();
+    void vshowDataState (int32_t state);
 
     VPhysicalDevice* device = nullptr;
     juce::Colour tileColour { 0xff57578e };
@@ -97,8 +193,10 @@ private:
     juce::Array<VNVDeviceGUIComponentListener*> nvListeners;
     int statusBits = -1;
     int stateFlags = -1;
-    std::unique_ptr<juce::Label> flashingLabel;
+    double progressValue = 0.0; // before the indicators: the progress bar reads it
+    std::unique_ptr<juce::Component> indicators[numIndicators];
     juce::TextButton identifyButton;
+    juce::Image deviceImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNVDeviceGUIComponent)
 };

@@ -1,7 +1,9 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "app/VAlertBoxes.h"
+#include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/VBorelineDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
@@ -39,8 +41,10 @@ VNetworkViewDisplay::~VNetworkViewDisplay()
         if (auto* tile = VgetTile (i))
         {
             tile->VremoveNVDeviceGUIComponentListener (this);
+            tile->VremoveGUIComponentListener (this);
             removeChildComponent (tile);
         }
+    selectedTiles.clear();
 }
 
 VNVDeviceGUIComponent* VNetworkViewDisplay::VgetTile (int index) const
@@ -61,6 +65,7 @@ void VNetworkViewDisplay::VaddChild (VBaseObject* child)
     auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (child);
     if (tile == nullptr)
         return;
+    tile->VaddGUIComponentListener (this);
     tile->VaddNVDeviceGUIComponentListener (this);
     VBaseContainer::VaddChild (tile);
     addAndMakeVisible (tile);
@@ -75,6 +80,8 @@ void VNetworkViewDisplay::VremoveChild (VBaseObject* child)
     if (tile == nullptr)
         return;
     tile->vsetThumbVisible (false);
+    selectedTiles.removeAllInstancesOf (tile);
+    tile->VremoveGUIComponentListener (this);
     tile->VremoveNVDeviceGUIComponentListener (this);
     removeChildComponent (tile);
     VBaseContainer::VremoveChild (tile);
@@ -134,7 +141,90 @@ void VNetworkViewDisplay::VremoveNetworkViewDisplayListener (VNetworkViewDisplay
 
 void VNetworkViewDisplay::vannounceSelection()
 {
-    vcallDisplayListeners ([] (VNetworkViewDisplayListener& l) { l.VnetworkViewSelectionChanged (false); });
+    const bool anySelected = VhasSelection();
+    vcallDisplayListeners ([anySelected] (VNetworkViewDisplayListener& l) { l.VnetworkViewSelectionChanged (anySelected); });
+}
+
+//==============================================================================
+// Selection
+
+VNVDeviceGUIComponent* VNetworkViewDisplay::vtileOfRequest (VGUIComponent* view, const char* handler) const
+{
+    auto* tile = dynamic_cast<VNVDeviceGUIComponent*> (view);
+    if (tile == nullptr)
+        VUtility::VlogMessageString (1, juce::String ("VNetworkViewDisplay::") + handler
+                                      + ": Trying to handle non-GUI object. Skipped!");
+    return tile;
+}
+
+void VNetworkViewDisplay::vunmark (VNVDeviceGUIComponent* tile)
+{
+    tile->vsetThumbVisible (false);
+    selectedTiles.removeAllInstancesOf (tile);
+}
+
+void VNetworkViewDisplay::VclearSelection()
+{
+    for (auto* tile : selectedTiles)
+        tile->vsetThumbVisible (false);
+    selectedTiles.clear();
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::VgetSelectedDeviceIDs (juce::Array<uint64_t>& deviceIDs) const
+{
+    deviceIDs.clearQuick();
+    for (auto* tile : selectedTiles)
+        deviceIDs.add (tile->VgetDeviceID());
+}
+
+void VNetworkViewDisplay::VguiComponentSelectRequestHandler (VGUIComponent* view)
+{
+    auto* tile = vtileOfRequest (view, "VguiComponentSelectRequestHandler");
+    if (tile == nullptr)
+        return;
+    if (! selectedTiles.contains (tile))
+    {
+        for (auto* other : selectedTiles)
+            other->vsetThumbVisible (false);
+        selectedTiles.clear();
+        tile->vsetThumbVisible (true);
+        selectedTiles.add (tile);
+    }
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::VguiComponentToggleSelectRequestHandler (VGUIComponent* view)
+{
+    auto* tile = vtileOfRequest (view, "VguiComponentToggleSelectRequestHandler");
+    if (tile == nullptr)
+        return;
+    if (selectedTiles.contains (tile))
+    {
+        vunmark (tile);
+    }
+    else
+    {
+        tile->vsetThumbVisible (true);
+        selectedTiles.add (tile);
+    }
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::VguiComponentDeSelectRequestHandler (VGUIComponent* view)
+{
+    auto* tile = vtileOfRequest (view, "VguiComponentDeSelectRequestHandler");
+    if (tile == nullptr)
+        return;
+    if (selectedTiles.contains (tile))
+        vunmark (tile);
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::mouseDown (const juce::MouseEvent& event)
+{
+    if (event.mods.isLeftButtonDown())
+        VclearSelection();
 }
 
 //==============================================================================
@@ -213,11 +303,78 @@ void VNetworkViewDisplay::VidentifyDeviceRequest (VPhysicalDevice* device)
         auto* boreline = tile != nullptr ? dynamic_cast<VBorelinePhysicalDevice*> (tile->VgetPhysicalDevice()) : nullptr;
         if (boreline == nullptr || ! boreline->VhasDeviceProxy() || ! boreline->VisProxyOnline())
             continue;
-        auto* identity = boreline->VgetDeviceProxy()->VgetIdentity();
-        const bool flashing = identity != nullptr && identity->VisStatusBitSet (1);
+        const bool flashing = boreline->VgetDeviceProxy()->VisStateBit1();
         if (boreline == device && ! flashing)
             boreline->VsetDeviceFlash (true);
         else if (boreline != device && flashing)
             boreline->VsetDeviceFlash (false);
+    }
+}
+
+//==============================================================================
+// The panel's buttons
+
+namespace
+{
+bool networkViewDeviceIsOnline (VPhysicalDevice* device)
+{
+    return device != nullptr && device->VhasDeviceProxy() && device->VisProxyOnline();
+}
+
+juce::String networkViewTimeNow()
+{
+    return juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S");
+}
+} // namespace
+
+juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> VNetworkViewDisplay::vtilesNow() const
+{
+    // Safe pointers: a box may run the message loop, and a device may go meanwhile.
+    juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> tiles;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* tile = VgetTile (i))
+            tiles.add (tile);
+    return tiles;
+}
+
+void VNetworkViewDisplay::VremoveAllOfflineDevices()
+{
+    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (115)))
+        return;
+    for (auto& safeTile : vtilesNow())
+    {
+        auto* tile = safeTile.getComponent();
+        if (tile == nullptr || networkViewDeviceIsOnline (tile->VgetPhysicalDevice()))
+            continue;
+        const auto name = tile->VgetComponentName();
+        auto* manager = VPhysicalDeviceManager::VgetInstance();
+        if (! manager->VremoveOfflineProxy (tile->VgetDeviceID()))
+            VshowWarningOkCancelBox (VUtility::VgetMessageText (30) + name);
+    }
+    vannounceSelection();
+}
+
+void VNetworkViewDisplay::VsyncClockOfAllDevices()
+{
+    if (! VshowOkCancelQuestionBox (VUtility::VgetMessageText (259) + "All Devices" + " -> " + networkViewTimeNow()
+                                    + VUtility::VgetMessageText (36)))
+        return;
+    for (auto& safeTile : vtilesNow())
+    {
+        auto* tile = safeTile.getComponent();
+        auto* device = tile != nullptr ? dynamic_cast<VBorelinePhysicalDevice*> (tile->VgetPhysicalDevice()) : nullptr;
+        if (device == nullptr || ! networkViewDeviceIsOnline (device))
+            continue;
+        auto* proxy = dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy());
+        if (proxy == nullptr || ! proxy->VcanCheckClock() || (proxy->VgetStatusFlags() & clockNotSynchronised) == 0)
+            continue;
+        const juce::String question = VUtility::VgetMessageText (397) + device->VgetDeviceName() + " -> "
+                                      + networkViewTimeNow() + VUtility::VgetMessageText (398);
+        // The device may have gone while the question was open.
+        juce::Component::SafePointer<VNVDeviceGUIComponent> stillShown (tile);
+        if (! VshowOkCancelQuestionBox (question) || stillShown == nullptr || tile->VgetPhysicalDevice() != device)
+            continue;
+        if (device->VsyncDeviceRTClock())
+            device->VresetDevice();
     }
 }

@@ -3,6 +3,7 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "devices/VPhysicalDeviceListener.h"
 #include "model/containers/VBaseContainer.h"
+#include "ui/views/core/VGUIComponentListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -23,6 +24,10 @@ public:
     laid out in rows (first row at y 35, below the interface label) and removed with
     the device. Tile requests go on to the display listeners, the newest first.
 
+    It keeps the selection of tiles: the tiles' select, toggle and deselect requests
+    change it, a click on the empty surface clears it, and every change is announced
+    to the display listeners (true while a tile is selected).
+
     Registers with the physical device manager at construction (devices it already
     holds get no tile) and leaves it in the destructor. Added devices arrive on the
     message thread; removals and updates on the reporting thread under the message
@@ -31,6 +36,7 @@ public:
 class VNetworkViewDisplay : public VBaseContainer,
                             public VNVDeviceGUIComponentListener,
                             public VPhysicalDeviceListener,
+                            public VGUIComponentListener,
                             public juce::Component,
                             private juce::Timer
 {
@@ -49,6 +55,27 @@ public:
     /** The area to fill (the panel's size); lays the tiles out again. */
     void VsetViewSize (int width, int height);
 
+    //==============================================================================
+    // Selection
+
+    bool VhasSelection() const noexcept { return ! selectedTiles.isEmpty(); }
+    /** Unmarks every selected tile, empties the selection and announces false. */
+    void VclearSelection();
+    /** The selected tiles' device IDs in selection order (0 for a tile without proxy). */
+    void VgetSelectedDeviceIDs (juce::Array<uint64_t>& deviceIDs) const;
+    int VgetSelectedTileCount() const noexcept { return selectedTiles.size(); }
+    VNVDeviceGUIComponent* VgetSelectedTile (int index) const { return selectedTiles[index]; }
+
+    //==============================================================================
+    // The panel's buttons
+
+    /** Asks once for all devices, then once more per qualifying device (an online
+        device of the product lines whose model checks the clock and whose clock is
+        not synchronised): sets its clock and reboots it. */
+    void VsyncClockOfAllDevices();
+    /** Asks, then removes every device that has no proxy or is offline. */
+    void VremoveAllOfflineDevices();
+
     /** The tile of a device ID, nullptr when none shows it. */
     VNVDeviceGUIComponent* VfindTile (uint64_t deviceID) const;
     VNVDeviceGUIComponent* VgetTile (int index) const;
@@ -66,9 +93,64 @@ public:
     void VidentifyDeviceRequest (VPhysicalDevice* device) override;
     void VopenControlPanelRequest (VPhysicalDevice* device, int x, int y) override;
 
+    // VGUIComponentListener: only the selection, removal, repaint, editor and Dante
+    // target slots mean something here.
+    void VautoSelectNewComponentRequestHandler (bool) override {}
+    void VmultiObjectUndoRequestHandler (bool) override {}
+    void VguiComponentNotificationHandler (VGUIComponent*) override {}
+    void VcomponentChangedHandler (VGUIComponent*) override {}
+    void VguiComponentDeSelectRequestHandler (VGUIComponent* view) override;
+    void VguiComponentSelectRequestHandler (VGUIComponent* view) override;
+    void VguiComponentMultipleSelectRequestHandler (VGUIComponent*) override {}
+    void VguiComponentToggleSelectRequestHandler (VGUIComponent* view) override;
+    void VguiIODeSelectRequestHandler (VGUIComponent*) override {}
+    void VguiIOSelectRequestHandler (VGUIComponent*) override {}
+    void VguiIOMultipleSelectRequestHandler (VGUIComponent*) override {}
+    void VguiIOToggleSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkDeSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkMultipleSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkToggleSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkStartEndSelectRequestHandler (VGUIComponent*) override {}
+    void VguiLinkStartEndDeSelectRequestHandler (VGUIComponent*) override {}
+    void VguiComponentEditRequestHandler (VGUIComponent*) override {}
+    void VguiComponentEditPartRequestHandler (VGUIComponent*, int) override {}
+    void VguiComponentCloseEditorRequestHandler (VGUIComponent*) override {}
+    void VguiComponentEditorOpenQueryHandler (VGUIComponent*, bool& canOpen) override { canOpen = false; }
+    void VguiComponentRemovedHandler (VGUIComponent*) override { vannounceSelection(); }
+    void VguiIORemovedHandler (VGUIComponent*) override {}
+    void VguiLinkRemovedHandler (VGUIComponent*) override {}
+    void VguiComponentDanteConnectionRequestHandler (VGUIComponent*, int, int) override {}
+    void VguiComponentDanteConnectionTargetHandler (VGUIComponent*, int, int, VGUIComponent*& target) override
+    {
+        target = nullptr;
+    }
+    void VrepaintRequestHandler() override { repaint(); }
+    void VgetSelectedComponents (juce::Array<VGUIComponent*>&) override {}
+    void VselectionChangedHandler() override {}
+    void VbeginMoveSelection() override {}
+    void VendMoveSelection() override {}
+    void VmoveSelectionRequestHandler (int, int, int, int) override {}
+    void VdeleteSelection() override {}
+    void VcopySelection() override {}
+    void VpasteClipboard() override {}
+    void VbringSelectionToFront() override {}
+    void VsendSelectionToBack() override {}
+    void VcopyValueToPreset (int) override {}
+    void VremovePreset (int) override {}
+
+    void mouseDown (const juce::MouseEvent& event) override;
     void resized() override;
 
 private:
+    /** The tile a selection request names; logs and answers null for anything else. */
+    VNVDeviceGUIComponent* vtileOfRequest (VGUIComponent* view, const char* handler) const;
+    void vunmark (VNVDeviceGUIComponent* tile);
+    juce::Array<juce::Component::SafePointer<VNVDeviceGUIComponent>> vtilesNow() const;
+
+    /** The state-word bit of a device whose clock differs from the computer's. */
+    static constexpr uint32_t clockNotSynchronised = 0x2;
+
     void timerCallback() override;
     void vannounceSelection();
     template <typename Call>
@@ -82,6 +164,7 @@ private:
 
     juce::Label interfaceLabel;
     juce::Array<VNetworkViewDisplayListener*> displayListeners;
+    juce::Array<VNVDeviceGUIComponent*> selectedTiles;
     int viewWidth = 0;
     int viewHeight = 0;
 

@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
+    tests/app/ConsoleDeviceServicesTest.cpp
 )

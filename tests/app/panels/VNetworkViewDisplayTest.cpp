@@ -1,6 +1,12 @@
 #include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewTestDevices.h"
+#include "core/VLog.h"
+#include "support/VLogCapture.h"
+#include "support/VScriptedPromptService.h"
+#include "support/VTestEnvironment.h"
 #include "core/VSystemSettings.h"
 #include "devices/VPhysicalDevice.h"
+#include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "texts/VTextTables.h"
 
@@ -105,4 +111,250 @@ TEST_F (NetworkViewDisplay, TileOfAProxylessDeviceOffersRemoveAndHasIDZero)
     EXPECT_TRUE (tile->VisFlashingShown());
     tile->VsetDeviceStatusBits (0);
     EXPECT_FALSE (tile->VisFlashingShown());
+}
+
+//==============================================================================
+namespace
+{
+/** Records the selection announcements and the passed-on requests. */
+struct DisplayRecorder : VNetworkViewDisplayListener
+{
+    void VnetworkViewSelectionChanged (bool anySelected) override { announced.push_back (anySelected); }
+    void VopenDeviceDesignView (VPhysicalDevice* device, int x, int y) override { designs.push_back ({ device, x, y }); }
+    void VopenDeviceControlPanel (VPhysicalDevice* device, int, int) override { panels.push_back (device); }
+
+    struct Request { VPhysicalDevice* device; int x, y; };
+    std::vector<bool> announced;
+    std::vector<Request> designs;
+    std::vector<VPhysicalDevice*> panels;
+};
+
+/** A display with devices that have proxies, and a recording listener. */
+class NetworkViewSelection : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        display = std::make_unique<VNetworkViewDisplay>();
+        display->VsetViewSize (1200, 600);
+        display->VaddNetworkViewDisplayListener (&recorder);
+    }
+    void TearDown() override
+    {
+        display.reset();
+        set.clear();
+        // Removal asks the managers; the Dante one comes into being for that.
+        VPhysicalDeviceManager::VdeleteInstance();
+        VDanteDeviceProxyManager::VdeleteInstance();
+        VTempDataFolder::TearDown();
+    }
+
+    VNVDeviceGUIComponent* tileOf (VPhysicalDevice* device)
+    {
+        display->VphysicalDeviceAdded (device);
+        return display->VgetTile (display->VgetTileCount() - 1);
+    }
+
+    juce::Array<uint64_t> selectedIDs() const
+    {
+        juce::Array<uint64_t> ids { 99 }; // emptied first
+        display->VgetSelectedDeviceIDs (ids);
+        return ids;
+    }
+
+    VNetworkViewTesting::DeviceSet set;
+    DisplayRecorder recorder;
+    std::unique_ptr<VNetworkViewDisplay> display;
+    VScriptedPromptService::Guard prompts;
+};
+} // namespace
+
+// Plain click, Ctrl-click and deselect requests as the tiles' mouse handling sends
+// them: the selection list, the tiles' marks and what the panel hears after each.
+TEST_F (NetworkViewSelection, SelectToggleAndDeselectKeepTheListTheMarksAndAnnounce)
+{
+    auto* a = tileOf (set.plain (0xA, false));
+    auto* b = tileOf (set.plain (0xB, true));
+    auto* c = tileOf (set.proxyless());
+    a->VaddGUIComponentListener (display.get()); // a second registration changes nothing
+    EXPECT_EQ (a->VgetGUIComponentListenerCount(), 1);
+
+    enum Op { select, toggle, deselect };
+    struct Step { const char* name; Op op; VNVDeviceGUIComponent* tile; std::vector<uint64_t> ids; bool announced; };
+    const Step steps[] = {
+        { "select a", select, a, { 0xA }, true },
+        { "select b drops a", select, b, { 0xB }, true },
+        { "select b again", select, b, { 0xB }, true },
+        { "toggle a adds it", toggle, a, { 0xB, 0xA }, true },
+        { "toggle c (no proxy) adds ID 0", toggle, c, { 0xB, 0xA, 0 }, true },
+        { "toggle b removes only b", toggle, b, { 0xA, 0 }, true },
+        { "deselect a", deselect, a, { 0 }, true },
+        { "deselect a again", deselect, a, { 0 }, true },
+        { "deselect c empties", deselect, c, {}, false },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        recorder.announced.clear();
+        if (step.op == select) step.tile->VrequestSelect();
+        if (step.op == toggle) step.tile->VrequestToggleSelect();
+        if (step.op == deselect) step.tile->VrequestDeSelect();
+        const auto ids = selectedIDs();
+        EXPECT_EQ (std::vector<uint64_t> (ids.begin(), ids.end()), step.ids);
+        EXPECT_EQ (recorder.announced, std::vector<bool> { step.announced });
+        for (auto* tile : { a, b, c })
+            EXPECT_EQ (tile->VisThumbVisible(), ids.contains (tile->VgetDeviceID()));
+        EXPECT_EQ (display->VhasSelection(), ! step.ids.empty());
+    }
+}
+
+TEST_F (NetworkViewSelection, ClickOnTheSurfaceClearsAndRemovedTilesLeaveTheSelection)
+{
+    auto* first = set.plain (0xA, false);
+    auto* a = tileOf (first);
+    auto* b = tileOf (set.plain (0xB, false));
+    a->VrequestSelect();
+    b->VrequestToggleSelect();
+
+    // The removed device's tile leaves the selection; the panel hears it still has one.
+    recorder.announced.clear();
+    display->VphysicalDeviceRemoved (first);
+    EXPECT_EQ (selectedIDs(), juce::Array<uint64_t> { 0xB });
+    display->VguiComponentRemovedHandler (nullptr);
+    EXPECT_EQ (recorder.announced, std::vector<bool> { true });
+
+    // A left click on the empty surface clears the selection.
+    recorder.announced.clear();
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    const juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 600.0f, 500.0f }, left, 1.0f, 0, 0, 0, 0,
+                                  display.get(), display.get(), juce::Time::getCurrentTime(), { 600.0f, 500.0f },
+                                  juce::Time::getCurrentTime(), 1, false);
+    display->mouseDown (click);
+    EXPECT_FALSE (display->VhasSelection());
+    EXPECT_FALSE (b->VisThumbVisible());
+    EXPECT_EQ (recorder.announced, std::vector<bool> { false });
+}
+
+TEST_F (NetworkViewSelection, RequestsOfOtherViewsAreLoggedAndIgnored)
+{
+    tileOf (set.plain (0xA, false))->VrequestSelect();
+    recorder.announced.clear();
+    VLogCapture capture;
+    VGUINamedComponent stranger (nullptr);
+    display->VguiComponentToggleSelectRequestHandler (&stranger);
+    display->VguiComponentDeSelectRequestHandler (&stranger);
+    display->VguiComponentSelectRequestHandler (&stranger);
+    const auto log = capture.text();
+    EXPECT_TRUE (log.contains ("VNetworkViewDisplay::VguiComponentToggleSelectRequestHandler: Trying to handle non-GUI object. Skipped!"));
+    EXPECT_TRUE (log.contains ("VNetworkViewDisplay::VguiComponentDeSelectRequestHandler: Trying to handle non-GUI object. Skipped!"));
+    EXPECT_EQ (selectedIDs(), juce::Array<uint64_t> { 0xA });
+    EXPECT_TRUE (recorder.announced.empty());
+    bool canOpen = true;
+    display->VguiComponentEditorOpenQueryHandler (nullptr, canOpen);
+    EXPECT_FALSE (canOpen);
+}
+
+TEST_F (NetworkViewSelection, DesignAndControlPanelRequestsReachTheListeners)
+{
+    auto* device = set.plain (0xA, true);
+    tileOf (device);
+    display->VviewDeviceDesignRequest (device, 4, 5);
+    display->VopenControlPanelRequest (device, 6, 7);
+    ASSERT_EQ (recorder.designs.size(), 1u);
+    EXPECT_EQ (recorder.designs[0].device, device);
+    EXPECT_EQ (recorder.designs[0].x, 4);
+    EXPECT_EQ (recorder.panels, std::vector<VPhysicalDevice*> { device });
+}
+
+// Identify flashes the asked device and stops every other flashing online device;
+// offline devices are left alone.
+TEST_F (NetworkViewSelection, IdentifyStartsTheOneAndStopsTheOthers)
+{
+    using VNetworkViewTesting::RecordingLineProxy;
+    RecordingLineProxy *asked, *flashing, *quiet, *offline;
+    auto* askedDevice = set.line (0x1, "Asked", true, "FLASH=\"TRUE\"", &asked);
+    tileOf (askedDevice);
+    tileOf (set.line (0x2, "Flashing", true, "FLASH=\"TRUE\"", &flashing));
+    tileOf (set.line (0x3, "Quiet", true, "FLASH=\"TRUE\"", &quiet));
+    tileOf (set.line (0x4, "Offline", false, "FLASH=\"TRUE\"", &offline));
+    flashing->VsetDeviceStateWord (0x2);
+    offline->VsetDeviceStateWord (0x2);
+
+    display->VidentifyDeviceRequest (askedDevice);
+    EXPECT_EQ (asked->commands, std::vector<int> { 2 });
+    EXPECT_TRUE ((bool) asked->lastArguments[0]);
+    EXPECT_EQ (flashing->commands, std::vector<int> { 2 });
+    EXPECT_FALSE ((bool) flashing->lastArguments[0]);
+    EXPECT_TRUE (quiet->commands.empty());
+    EXPECT_TRUE (offline->commands.empty());
+
+    // Already flashing: nothing more is sent to it.
+    asked->commands.clear();
+    asked->VsetDeviceStateWord (0x2);
+    display->VidentifyDeviceRequest (askedDevice);
+    EXPECT_TRUE (asked->commands.empty());
+}
+
+TEST_F (NetworkViewSelection, RemoveAllOfflineDevicesAsksThenRemovesOnlyOfflineOnes)
+{
+    tileOf (set.plain (0xA, true));
+    tileOf (set.proxyless());
+    auto* cancelled = set.plain (0xB, false);
+    tileOf (cancelled);
+
+    prompts.service.VqueueAlertAnswer (1); // Cancel
+    display->VremoveAllOfflineDevices();
+    EXPECT_EQ (display->VgetTileCount(), 3);
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (115));
+
+    // Yes: the proxy-less device cannot be removed through a manager (warning with its
+    // name); the offline one without a manager holding it neither; the online one stays.
+    prompts.service.prompts.clear();
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueAlertAnswer (0);
+    display->VremoveAllOfflineDevices();
+    ASSERT_EQ (prompts.service.prompts.size(), 3u);
+    EXPECT_TRUE (prompts.service.prompts[1].text.startsWith (VUtility::VgetMessageText (30)));
+    EXPECT_TRUE (prompts.service.prompts[2].text.endsWith (display->VgetTile (2)->VgetComponentName()));
+    EXPECT_EQ (display->VgetTileCount(), 3);
+}
+
+// Sync clock: one question for all, then one per device that qualifies (online,
+// model checks the clock, clock not synchronised); Ok sets the clock then reboots.
+TEST_F (NetworkViewSelection, SyncClockAsksPerQualifyingDeviceAndSetsClockThenResets)
+{
+    using VNetworkViewTesting::RecordingLineProxy;
+    RecordingLineProxy *first, *second, *inStep, *noCheck, *offline;
+    tileOf (set.line (0x1, "First", true, "CHECK_CLOCK=\"TRUE\"", &first));
+    tileOf (set.line (0x2, "Second", true, "CHECK_CLOCK=\"TRUE\"", &second));
+    tileOf (set.line (0x3, "InStep", true, "CHECK_CLOCK=\"TRUE\"", &inStep));
+    tileOf (set.line (0x4, "NoCheck", true, "", &noCheck));
+    tileOf (set.line (0x5, "Offline", false, "CHECK_CLOCK=\"TRUE\"", &offline));
+    tileOf (set.plain (0x6, true));
+    for (auto* proxy : { first, second, noCheck, offline })
+        proxy->VsetStatusFlags (0x2, true);
+
+    prompts.service.VqueueAlertAnswer (1);
+    display->VsyncClockOfAllDevices();
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_TRUE (prompts.service.prompts[0].text.startsWith (VUtility::VgetMessageText (259) + "All Devices -> "));
+    EXPECT_TRUE (prompts.service.prompts[0].text.endsWith (VUtility::VgetMessageText (36)));
+    EXPECT_TRUE (first->commands.empty());
+
+    prompts.service.prompts.clear();
+    prompts.service.VqueueAlertAnswer (0); // all devices
+    prompts.service.VqueueAlertAnswer (1); // First: Cancel
+    prompts.service.VqueueAlertAnswer (0); // Second: Ok
+    display->VsyncClockOfAllDevices();
+    ASSERT_EQ (prompts.service.prompts.size(), 3u);
+    EXPECT_TRUE (prompts.service.prompts[1].text.startsWith (VUtility::VgetMessageText (397) + "First -> "));
+    EXPECT_TRUE (prompts.service.prompts[2].text.startsWith (VUtility::VgetMessageText (397) + "Second -> "));
+    EXPECT_TRUE (prompts.service.prompts[2].text.endsWith (VUtility::VgetMessageText (398)));
+    EXPECT_TRUE (first->commands.empty());
+    EXPECT_EQ (second->commands, (std::vector<int> { 25, 0 }));
+    for (auto* proxy : { inStep, noCheck, offline })
+        EXPECT_TRUE (proxy->commands.empty());
 }

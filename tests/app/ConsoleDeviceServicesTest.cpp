@@ -1,0 +1,179 @@
+// The device services a started Console runs: the DSP value proxies' manager joins
+// the services and the network tick; a first-line device on loopback announces
+// itself by heartbeat, its tile appears in the network view and it is remembered in
+// the device list. Everything stays on loopback and every wait is bounded.
+#include "app/VConsoleTestRig.h"
+#include "app/panels/VNetworkViewDisplay.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VProxyProcessorPool.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VMarwenDeviceServiceListener.h"
+#include "net/VNetworkTimerManager.h"
+
+#include <atomic>
+#include <thread>
+#include "devices/VPhysicalDeviceManager.h"
+#include "peers/VSimulatedMarwenDevice.h"
+
+using namespace VConsoleTesting;
+
+namespace
+{
+bool heartbeatPumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
+{
+    // The device answers on the control port the service uses (the sink's number, over TCP).
+    VSimulatedMarwenDevice device ("127.0.0.2", 20000);
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = "00-1c-91-0a-0b-0c";
+    identity.model = "MDSP-816"; // a first-line DSP of the built-in definitions
+    device.VsetIdentity (identity);
+    device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    if (! (device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp()))
+        GTEST_SKIP() << "no loopback port for the simulated device";
+
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    auto* display = started.VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    ASSERT_NE (marwenService.VgetUDPServerPort(), 0);
+    device.VsetServicePort (marwenService.VgetUDPServerPort());
+
+    ASSERT_TRUE (device.VsendHeartBeat());
+    const bool appeared = heartbeatPumpUntil ([&] { return display->VgetTileCount() == 1; });
+    if (! appeared)
+    {
+        for (auto& r : device.VgetReceived())
+            ADD_FAILURE() << "device got: " << r.bytes;
+        ADD_FAILURE() << "physical devices: " << VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount();
+    }
+    ASSERT_TRUE (appeared);
+    auto* tile = display->VgetTile (0);
+    EXPECT_EQ (tile->getPosition(), juce::Point<int> (20, 35));
+    EXPECT_EQ (tile->getWidth(), 320);
+    ASSERT_NE (tile->VgetDeviceID(), 0u);
+    EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (tile->VgetDeviceID()),
+               tile->VgetPhysicalDevice());
+    EXPECT_EQ (display->VfindTile (tile->VgetDeviceID()), tile);
+
+    const auto deviceList = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile();
+    EXPECT_TRUE (heartbeatPumpUntil ([&] {
+        const auto text = deviceList.loadFileAsString();
+        return text.containsIgnoreCase ("MAC=\"00-1c-91-0a-0b-0c\"") && text.contains ("MODEL_NAME=\"MDSP-816\"");
+    })) << deviceList.loadFileAsString();
+
+    // Removal is refused while the device is online; offline, its proxy goes and the
+    // tile with it, through the device-removed path.
+    ASSERT_TRUE (heartbeatPumpUntil ([&] { return tile->VgetPhysicalDevice()->VisProxyOnline(); }));
+    display->VremoveDeviceRequest (tile);
+    EXPECT_EQ (display->VgetTileCount(), 1);
+    tile->VgetPhysicalDevice()->VgetDeviceProxy()->VsetProxyOnlineFlag (false);
+    display->VremoveDeviceRequest (tile);
+    EXPECT_TRUE (heartbeatPumpUntil ([&] { return display->VgetTileCount() == 0; }));
+    EXPECT_EQ (VPhysicalDeviceManager::VgetInstance()->VgetDeviceCount(), 0);
+
+    // Going online started the device's online check on a proxy worker; shut-down
+    // waits for it and deletes the pool, so no worker runs on (and logs) after the
+    // Console. The check reads through the application's own service, which the rig
+    // never starts, so it fails through its retries: this wait is the slow part.
+    console.reset();
+    EXPECT_EQ (VProxyProcessorPool::VfindInstance(), nullptr);
+}
+
+TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
+{
+    startedConsole();
+    auto* dsp = VDSPProxyManager::VfindInstance();
+    ASSERT_NE (dsp, nullptr);
+    EXPECT_TRUE (dsp->VisRegistered());
+    auto* timer = VNetworkTimerManager::VfindInstance();
+    ASSERT_NE (timer, nullptr);
+    const int withManager = timer->VgetListenerCount();
+    dsp->VreleaseDSPProxyManager();
+    EXPECT_EQ (timer->VgetListenerCount(), withManager - 1);
+    dsp->VinitializeDSPProxyManager (marwenService, borelineService);
+
+    // It joined the rig's services: the application's own were never started.
+    EXPECT_EQ (VMarwenService::VgetInstance().VgetUDPServerPort(), 0);
+
+    console.reset();
+    EXPECT_EQ (VDSPProxyManager::VfindInstance(), nullptr);
+}
+
+// A heartbeat whose handling waits for the message thread (as the proxy managers'
+// reports do) while the message thread shuts the Console down: the shut-down must
+// not wait for it, and the handler's wait gives up. A watchdog ends a deadlock
+// after 15 s, so that a fault fails the test instead of hanging it.
+TEST_F (ConsoleRig, ShutDownDuringAHeartbeatWaitingForTheMessageThreadEnds)
+{
+    struct Blocker : VMarwenDeviceServiceListener
+    {
+        void VDeviceHeartBeatReceived (juce::int64, bool& skip, bool&, bool&) override
+        {
+            skip = true;
+            handlerThread = juce::Thread::getCurrentThread();
+            entered.signal();
+            const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
+            gained = mml.lockWasGained();
+            left.signal();
+        }
+        void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                         const juce::String&, bool) override {}
+        void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+        void VDeviceStatusReceived (juce::int64, int32_t) override {}
+        void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
+        void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
+        void VDeviceUdpTestResponseReceived (juce::int64) override {}
+        void VDeviceUpdateReceived (juce::int64) override {}
+
+        juce::WaitableEvent entered, left;
+        std::atomic<juce::Thread*> handlerThread { nullptr };
+        std::atomic<bool> gained { true };
+    };
+
+    VSimulatedMarwenDevice device ("127.0.0.2", 20000);
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = "00-1c-91-0a-0b-0d"; // not the computer's own
+    device.VsetIdentity (identity);
+    if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
+        GTEST_SKIP() << "no loopback port for the simulated device";
+    startedConsole();
+    Blocker blocker;
+    marwenService.VaddDeviceServiceListener (&blocker);
+    device.VsetServicePort (marwenService.VgetUDPServerPort());
+    ASSERT_TRUE (device.VsendHeartBeat());
+    ASSERT_TRUE (blocker.entered.wait (5000));
+
+    std::atomic<bool> shutDown { false }, watchdogFired { false };
+    std::thread watchdog ([&] {
+        for (int i = 0; i < 1500 && ! shutDown.load(); ++i)
+            juce::Thread::sleep (10);
+        if (! shutDown.load())
+        {
+            watchdogFired = true;
+            if (auto* thread = blocker.handlerThread.load())
+                thread->signalThreadShouldExit();
+        }
+    });
+    console.reset();
+    shutDown = true;
+    watchdog.join();
+    EXPECT_FALSE (watchdogFired.load());
+    EXPECT_TRUE (blocker.left.wait (5000));
+    EXPECT_FALSE (blocker.gained.load());
+    marwenService.VremoveDeviceServiceListener (&blocker);
+}
