@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/panels/VNetworkViewDisplayTest.cpp
+    tests/app/panels/VSidePanelsTest.cpp
 )
