@@ -100,6 +100,7 @@ void VBaseSidePanel::VsetCollapsed (bool shouldBeCollapsed)
     expandButton.setVisible (collapsed);
     collapsedTitle.setVisible (collapsed);
     expandArea.setVisible (collapsed);
+    resizableBorder.setVisible (! collapsed);
     onlineLabel.setVisible (! collapsed && onlineMode == 1);
     vnotifyResizeListeners();
 }

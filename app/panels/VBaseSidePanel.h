@@ -22,7 +22,9 @@
     every change of the collapsed state and every layout (any resize, a drag at the
     border included) calls each listener with the panel's code, the last registered
     first; the owner then reads `VisCollapsed` and `getWidth` and places the panel
-    again (a collapsed panel gets a width of 20).
+    again (a collapsed panel gets a width of 20). While collapsed the border is
+    hidden: the owner keeps a collapsed panel 20 wide and ignores its width while it
+    stays collapsed, so a drag would widen the strip over the workspace unnoticed.
 
     Online mode: 0 design (no notice; the notice is taken out of the panel), 1 online
     (the notice is a child, on top, shown while the panel is expanded); other values

@@ -334,6 +334,20 @@ TEST_F (SidePanels, BorderDragStopsAt100And350OnTheInnerEdge)
     window.removeChildComponent (palette);
 }
 
+TEST_F (SidePanels, CollapsedStripHasNoBorderToDragWider)
+{
+    // The owner keeps a collapsed panel 20 wide and ignores its width while it stays
+    // collapsed: a border drag would widen the strip over the workspace unnoticed.
+    for (auto* panel : bothPanels())
+    {
+        panel->VsetCollapsed (true);
+        panel->setSize (20, 600);
+        EXPECT_FALSE (panel->VgetResizableBorder().isVisible());
+        panel->VsetCollapsed (false);
+        EXPECT_TRUE (panel->VgetResizableBorder().isVisible());
+    }
+}
+
 //==============================================================================
 TEST_F (SidePanels, FillOperationsHandTheSelectionToTheDisplayInListOrder)
 {
