@@ -1,4 +1,7 @@
 list (APPEND PELORA_SOURCES
+    app/panels/VBaseSidePanel.cpp
+    app/panels/VComponentSelectionPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
+    app/panels/VObjectPropertyPanel.cpp
 )
