@@ -7,6 +7,7 @@
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/identity/VDeviceID.h"
+#include "model/object/VObjectTypeTable.h"
 #include "texts/VTextTables.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 
@@ -39,6 +40,11 @@ void tileColourLabel (juce::Label& label, juce::uint32 background, juce::uint32 
     label.setColour (juce::Label::textColourId, juce::Colour (text));
 }
 } // namespace
+
+VBaseObject* VcreateNVDeviceGUIObject (void* context)
+{
+    return new VNVDeviceGUIComponent (static_cast<VPhysicalDevice*> (context));
+}
 
 VNVDeviceGUIComponent::VNVDeviceGUIComponent (VPhysicalDevice* physicalDevice)
     : VGUINamedComponent (physicalDevice),

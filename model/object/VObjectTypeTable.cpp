@@ -1,6 +1,5 @@
 #include "model/object/VObjectTypeTable.h"
 
-#include "app/panels/VNVDeviceGUIComponent.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VAWDSPModuleComponent.h"
@@ -337,20 +336,20 @@ const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice
 const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
 const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
-const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
-const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", VnewObjectWithContext<VNVDeviceGUIComponent, VPhysicalDevice> };
+const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", VcreateNVDeviceGUIObject };
 const VObjectClass VPendrelDeviceClass { "VPendrelDevice", nullptr };
 const VObjectClass VPendrelDeviceGUIComponentClass { "VPendrelDeviceGUIComponent", nullptr };
 const VObjectClass VPendrelDeviceProxyClass { "VPendrelDeviceProxy", nullptr };

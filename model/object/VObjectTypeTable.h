@@ -41,6 +41,8 @@ VBaseObject* VnewObjectWithContext (void* context)
     view header. The context is the model object the view shows. */
 VBaseObject* VcreateGUIIOObject (void* context);
 VBaseObject* VcreateGUILinkObject (void* context);
+/** The network view's device tile; the context is the physical device it shows. */
+VBaseObject* VcreateNVDeviceGUIObject (void* context);
 
 /** One row of the object-type table: a range of IDs with one outcome. */
 struct VObjectTypeRow
