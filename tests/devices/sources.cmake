@@ -4,6 +4,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
+    tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VDSPProxyTest.cpp
     tests/devices/VMarwenMessageTest.cpp
