@@ -544,44 +544,50 @@ TEST_F (VDSPProxyFamiliesTest, GenericValueReportsUpdateOrCreateAndStateQueriesC
 
 TEST_F (VDSPProxyFamiliesTest, GenericProtocolMessagesGoByTheProtocolsTransport)
 {
+    VLogCapture log;
     auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary);
+    // Transport -1: no protocol definition with that ID exists.
     const struct
     {
         int definitionID;
         int transport;
-        const char* written;
-        const char* read;
-    } cases[] = { { 2500001, 0, "TCP 1 12", "TCP 2 " }, { 2500002, 1, "UDP 1 12", "UDP 2 " }, { 2500003, 2, nullptr, nullptr } };
+        const char* sent;
+    } cases[] = { { 2500001, 0, "TCP 1 12,TCP 2 " }, { 2500002, 1, "UDP 1 12,UDP 2 " }, { 2500003, 2, "" }, { 2500004, -1, "" } };
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.transport);
-        auto definition = std::make_unique<VGenericProtocolDefinition>();
-        definition->VsetDefinitionID (c.definitionID);
-        auto element = juce::parseXML ("<PROTOCOL TRANSPORT=\"" + juce::String (c.transport)
-                                       + "\"><MSG ID=\"1\" NAME=\"set\"/><MSG ID=\"2\" NAME=\"get\"/></PROTOCOL>");
-        ASSERT_NE (element, nullptr);
-        definition->VgetProtocolDescription().VloadXML (*element);
-        ASSERT_TRUE (library.vaddDefinition (std::move (definition)));
+        if (c.transport >= 0)
+        {
+            auto definition = std::make_unique<VGenericProtocolDefinition>();
+            definition->VsetDefinitionID (c.definitionID);
+            auto element = juce::parseXML ("<PROTOCOL TRANSPORT=\"" + juce::String (c.transport)
+                                           + "\"><MSG ID=\"1\" NAME=\"set\"/><MSG ID=\"2\" NAME=\"get\"/></PROTOCOL>");
+            ASSERT_NE (element, nullptr);
+            definition->VgetProtocolDescription().VloadXML (*element);
+            ASSERT_TRUE (library.vaddDefinition (std::move (definition)));
+        }
 
         auto parameter = dspFamiliesGeneric (dspFamiliesAddress, c.definitionID, "level" + juce::String (c.transport), 1, 2);
         auto* proxy = acquire (*parameter);
         ASSERT_NE (dynamic_cast<VDSPGenericProxy*> (proxy), nullptr);
-        ASSERT_NE (static_cast<VDSPGenericProxy*> (proxy)->VgetProtocol(), nullptr);
+        EXPECT_EQ (static_cast<VDSPGenericProxy*> (proxy)->VgetProtocol() != nullptr, c.transport >= 0);
         const auto before = generic.getSent().size();
 
+        // Whatever went out, the write ends: the next reported value is applied.
         ASSERT_TRUE (proxy->VupdateNetwork (12, false));
-        ASSERT_TRUE (dspFamiliesIdle (*proxy)) << "also when nothing could be sent";
+        ASSERT_TRUE (dspFamiliesIdle (*proxy));
         EXPECT_TRUE (proxy->VperformRemoteCommand (VDSPProxy::commandRead, {}));
         auto sent = generic.getSent();
         sent.removeRange (0, before);
-        if (c.written != nullptr)
-            EXPECT_EQ (sent.joinIntoString (","), juce::String (c.written) + "," + c.read);
-        else
-            EXPECT_TRUE (sent.isEmpty());
+        EXPECT_EQ (sent.joinIntoString (","), juce::String (c.sent));
         EXPECT_EQ (proxy->VgetProxyValue(), juce::var (12));
+        proxy->VsetProxyValue (13);
+        EXPECT_EQ (proxy->VgetProxyValue(), juce::var (13));
         proxy->VremoveProxyUser();
-        library.VremoveDefinitionByID (c.definitionID);
+        if (c.transport >= 0)
+            library.VremoveDefinitionByID (c.definitionID);
     }
+    EXPECT_EQ (log.count ("VDSPGenericProxy->vDSPWrite: Invalid protocol."), 1);
 }
 
 //==============================================================================
