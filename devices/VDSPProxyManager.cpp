@@ -7,12 +7,23 @@
 #include "devices/VBorelineService.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
-#include "devices/VDSPRecordingProxy.h"
+#include "devices/VDSP3rdPartyProxy.h"
+#include "devices/VDSPGenericProxy.h"
+#include "devices/VDSPGrenmoorProxy.h"
+#include "devices/VDSPServices.h"
+#include "devices/VGrenmoorDSPServiceInterface.h"
 #include "devices/VProxyProcessorPool.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/object/VBaseObject.h"
+#include "model/params/VDSP3rdPartyParameterID.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VNetworkTimerManager.h"
+#include "protocols/VDSPGenericParameterID.h"
+
+#include <algorithm>
 
 #include <map>
 #include <mutex>
@@ -49,10 +60,21 @@ bool dspManagerFindValueType (VDefinitionLibraryManager::LibrarySlot slot, const
     return true;
 }
 
-/** Third-party device keys carry bits 16..23 in their high half. */
-bool dspManagerIsThirdPartyKey (uint64_t deviceKey)
+/** The data type cache key: the 64-bit hash of the definition name and the number. */
+juce::int64 dspManagerDataTypeKey (const juce::String& definitionName, int number)
 {
-    return (((deviceKey >> 32) & 0x00FF0000u) != 0);
+    return (definitionName + juce::String (number)).hashCode64();
+}
+
+/** A new proxy of the object type, made by the object factory (initialised). */
+std::unique_ptr<VDSPProxy> dspManagerMakeProxy (int32_t objectType)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (objectType, nullptr, nullptr));
+    auto* proxy = dynamic_cast<VDSPProxy*> (object.get());
+    if (proxy == nullptr)
+        return nullptr;
+    object.release();
+    return std::unique_ptr<VDSPProxy> (proxy);
 }
 } // namespace
 
@@ -121,6 +143,7 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBore
 {
     periodicReadEnabled = false;
     vrestartCountdown();
+    VconstructParamDataTypeCache();
     if (registered)
         return;
     registered = true;
@@ -128,6 +151,10 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBore
     registeredBoreline = &boreline;
     marwen.VaddDSPServiceListener (this);
     boreline.VaddDSPServiceListener (this);
+    registeredGeneric = VDSPServices::VgetGenericService();
+    if (registeredGeneric != nullptr)
+        registeredGeneric->VaddDSPServiceListener (this);
+    VLuaDeviceDriverManager::VgetInstance()->VaddListener (this);
     if (auto* timer = VNetworkTimerManager::VgetInstance())
         timer->VaddTimerListener (this);
 }
@@ -139,8 +166,13 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
     registered = false;
     registeredMarwen->VremoveDSPServiceListener (this);
     registeredBoreline->VremoveDSPServiceListener (this);
+    if (registeredGeneric != nullptr)
+        registeredGeneric->VremoveDSPServiceListener (this);
     registeredMarwen = nullptr;
     registeredBoreline = nullptr;
+    registeredGeneric = nullptr;
+    if (auto* drivers = VLuaDeviceDriverManager::VfindInstance())
+        drivers->VremoveListener (this);
     if (auto* timer = VNetworkTimerManager::VfindInstance())
         timer->VremoveTimerListener (this);
 }
@@ -158,22 +190,43 @@ bool VDSPProxyManager::VisReleaseFlagRaised() noexcept
 //==============================================================================
 std::unique_ptr<VDSPProxy> VDSPProxyManager::vcreateProxy (uint64_t deviceKey, VDSPParameterID& parameter)
 {
-    std::unique_ptr<VDSPProxy> proxy;
+    int32_t objectType = 0;
     if (dynamic_cast<VDSPPeloraParameterID*> (&parameter) != nullptr)
-        proxy = std::make_unique<VDSPPeloraProxy>();
-    else if (VDSPRecordingProxy::VcopyParameter (parameter) != nullptr)
-        proxy = std::make_unique<VDSPRecordingProxy>(); // kinds whose network family is not built yet
+        objectType = VDSPPeloraProxy::objectType;
+    else if (dynamic_cast<VDSPGrenmoorParameterID*> (&parameter) != nullptr)
+        objectType = VDSPGrenmoorProxy::objectType;
+    else if (dynamic_cast<VDSP3rdPartyParameterID*> (&parameter) != nullptr)
+        objectType = VDSP3rdPartyProxy::objectType;
+    else if (dynamic_cast<VDSPGenericParameterID*> (&parameter) != nullptr)
+        objectType = VDSPGenericProxy::objectType;
     else
         return nullptr;
-    proxy->VobjectInitialize();
-    VDeviceProxy* deviceProxy = nullptr;
-    if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
-        deviceProxy = second->VfindDeviceProxy (deviceKey);
-    if (deviceProxy == nullptr)
-        if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
-            deviceProxy = first->VfindDeviceProxy (deviceKey);
-    if (deviceProxy != nullptr)
-        proxy->VsetProxyOnlineFlag (deviceProxy->VisProxyOnline());
+    auto proxy = dspManagerMakeProxy (objectType);
+    if (proxy == nullptr)
+        return nullptr;
+
+    if (objectType == VDSPPeloraProxy::objectType)
+    {
+        VDeviceProxy* deviceProxy = nullptr;
+        if (auto* second = VBorelineDeviceProxyManager::VfindInstance())
+            deviceProxy = second->VfindDeviceProxy (deviceKey);
+        if (deviceProxy == nullptr)
+            if (auto* first = VMarwenDeviceProxyManager::VfindInstance())
+                deviceProxy = first->VfindDeviceProxy (deviceKey);
+        if (deviceProxy != nullptr)
+            proxy->VsetProxyOnlineFlag (deviceProxy->VisProxyOnline());
+    }
+    else if (objectType == VDSPGrenmoorProxy::objectType)
+    {
+        bool online = false;
+        if (auto* platform = VDSPServices::VgetPlatformService())
+            if (platform->VfindDeviceOnline (deviceKey, online))
+                proxy->VsetProxyOnlineFlag (online);
+    }
+    else
+    {
+        proxy->VsetProxyOnlineFlag (true);
+    }
     proxy->VinitializeDSPProxyObject (parameter);
     return proxy;
 }
@@ -343,6 +396,15 @@ void VDSPProxyManager::VclearProxyTargetDevice (uint64_t deviceKey)
 
 int32_t VDSPProxyManager::VgetParameterDataType (const juce::String& definitionName, int parameterNumber)
 {
+    if (auto* manager = VfindInstance())
+    {
+        const juce::ScopedLock sl (manager->lock);
+        if (manager->dataTypesBuilt)
+        {
+            const auto found = manager->dataTypes.find (dspManagerDataTypeKey (definitionName, parameterNumber));
+            return found != manager->dataTypes.end() ? found->second : 0;
+        }
+    }
     int32_t valueType = 0;
     if (dspManagerFindValueType (VDefinitionLibraryManager::ctlLibrary, definitionName, parameterNumber,
                                  [] (const VParameterDefinition& p) { return dynamic_cast<const VCTLParameterDefinition*> (&p) != nullptr; },
@@ -354,6 +416,47 @@ int32_t VDSPProxyManager::VgetParameterDataType (const juce::String& definitionN
                                  valueType))
         return valueType;
     return 0;
+}
+
+void VDSPProxyManager::VconstructParamDataTypeCache()
+{
+    std::unordered_map<juce::int64, int32_t> cache;
+    const auto addLibrary = [&cache] (VDefinitionLibraryManager::LibrarySlot slot, bool controlLogic)
+    {
+        auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (slot);
+        auto ids = library.VgetDefinitionIDList();
+        std::sort (ids.begin(), ids.end());
+        for (const auto id : ids)
+        {
+            const auto held = library.VfindDefinitionByID (id); // stays valid while read
+            auto* module = dynamic_cast<const VDSPModuleDefinition*> (held.get());
+            if (module == nullptr)
+                continue;
+            for (const auto number : module->VgetParameterNumbers())
+            {
+                auto* parameter = module->VgetParameterDefinition (number);
+                const bool taken = controlLogic ? dynamic_cast<const VCTLParameterDefinition*> (parameter) != nullptr
+                                                : (dynamic_cast<const VDSPParameterDefinition*> (parameter) != nullptr
+                                                   && parameter->VgetValueType() != 0);
+                if (! taken)
+                    continue;
+                const auto key = dspManagerDataTypeKey (module->VgetName(), number);
+                if (cache.find (key) != cache.end())
+                {
+                    VUtility::VlogMessageString (1, "VDSPProxyManager->VconstructParamDataTypeCache: duplicate parameter ID "
+                                                        + module->VgetName() + " : " + juce::String ((int) number));
+                    continue;
+                }
+                cache[key] = parameter->VgetValueType();
+            }
+        }
+    };
+    addLibrary (VDefinitionLibraryManager::ctlLibrary, true);
+    addLibrary (VDefinitionLibraryManager::dspLibrary, false);
+
+    const juce::ScopedLock sl (lock);
+    dataTypes = std::move (cache);
+    dataTypesBuilt = true;
 }
 
 void VDSPProxyManager::VsetPeriodicReadEnabled (bool enabled)
@@ -428,6 +531,99 @@ void VDSPProxyManager::VDSPSubscriptionStateChangedHandler (uint64_t deviceKey, 
         list.removeString (path);
     else
         VUtility::VlogMessage (1, "VDSPProxyManager::VDSPSubscriptionStateChangedHandler: Cannot locate target to unsubscribe");
+}
+
+void VDSPProxyManager::vgenericValueReported (VDSPGenericParameterID* parameterID, const juce::var& value, bool create,
+                                              const char* nullText)
+{
+    if (parameterID == nullptr)
+    {
+        VUtility::VlogMessage (1, nullText);
+        return;
+    }
+    const auto deviceKey = parameterID->VgetDevicePhysicalID();
+    const auto parameterKey = parameterID->VgetParameterKey();
+    if (auto* proxy = vholdProxy (deviceKey, parameterKey))
+    {
+        proxy->VsetProxyValue (value);
+        proxy->VmarkValueValid();
+        VBaseProxy::VreleaseProxyUse (proxy);
+        return;
+    }
+    if (! create)
+        return;
+
+    // Made outside the lock (binding looks into the definition libraries) and holding
+    // the reported value before anyone can see it.
+    auto created = dspManagerMakeProxy (VDSPGenericProxy::objectType);
+    if (created == nullptr)
+        return;
+    created->VsetProxyOnlineFlag (true);
+    created->VinitializeDSPProxyObject (*parameterID);
+    created->VsetProxyValue (value);
+    created->VmarkValueValid();
+
+    VDSPProxy* existing = nullptr;
+    {
+        const juce::ScopedLock sl (lock);
+        auto& slot = devices[deviceKey].proxies[parameterKey];
+        if (slot == nullptr) // re-checked: another report may have made it meanwhile
+        {
+            slot = created.release();
+            return;
+        }
+        existing = slot;
+        existing->VacquireProxyUse();
+    }
+    existing->VsetProxyValue (value);
+    existing->VmarkValueValid();
+    VBaseProxy::VreleaseProxyUse (existing);
+}
+
+void VDSPProxyManager::VDSPGenericDataUpdated (VDSPGenericParameterID* parameterID, const juce::var& value, uint8_t create)
+{
+    vgenericValueReported (parameterID, value, create != 0,
+                           "VDSPProxyManager->VDSPGenericDataUpdated: Generic Parameter Parameter ID not valid");
+}
+
+void VDSPProxyManager::VLuaDeviceDriverDataUpdated (VDSPGenericParameterID* parameterID, const juce::var& value, bool create)
+{
+    vgenericValueReported (parameterID, value, create,
+                           "VDSPProxyManager->VLuaDeviceDriverDataUpdated: Generic Parameter Parameter ID not valid");
+}
+
+void VDSPProxyManager::VLuaDeviceDriverDataGetState (VDSPGenericParameterID* parameterID, juce::var& value)
+{
+    if (parameterID == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPProxyManager->VLuaDeviceDriverDataGetState: Generic Parameter Parameter ID not valid");
+        return;
+    }
+    value = juce::String();
+    if (auto* proxy = vholdProxy (parameterID->VgetDevicePhysicalID(), parameterID->VgetParameterKey()))
+    {
+        if (proxy->VisValueValid())
+            value = proxy->VgetProxyValue(); // copied under the value lock
+        VBaseProxy::VreleaseProxyUse (proxy);
+    }
+}
+
+void VDSPProxyManager::VLuaDeviceDriverConsoleUpdated (const juce::String&)
+{
+}
+
+void VDSPProxyManager::VDSP3rdPartyDataUpdated (VDSP3rdPartyParameterID* parameterID, const juce::MemoryBlock&)
+{
+    if (parameterID == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDSPProxyManager->VDSP3rdPartyDataUpdated: 3rd Parameter Parameter ID not valid");
+        return;
+    }
+    if (auto* proxy = vholdProxy (parameterID->VgetDevicePhysicalID(), parameterID->VgetParameterKey()))
+    {
+        proxy->VmarkValueValid();
+        VBaseProxy::VreleaseProxyUse (proxy);
+    }
 }
 
 //==============================================================================
@@ -506,7 +702,7 @@ void VDSPProxyManager::vperiodicRead()
         const juce::ScopedLock sl (lock);
         for (auto& device : devices)
         {
-            if (! dspManagerIsThirdPartyKey (device.first))
+            if (! VDSP3rdPartyParameterID::VisThirdPartyDeviceID (device.first))
                 continue;
             for (auto& entry : device.second.proxies)
                 if (! entry.second->VreadProxyDSPValueFromNetwork())

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "compiler/modules/VCurrentValueSource.h"
+#include "devices/V3rdPartyDSPServiceListener.h"
 #include "devices/VBorelineDSPServiceListener.h"
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
+#include "devices/VGenericDSPServiceListener.h"
 #include "devices/VMarwenDSPServiceListener.h"
+#include "lua/VLuaDeviceDriverListener.h"
 #include "net/VNetworkTimerListener.h"
 
 class VBorelineService;
@@ -23,7 +26,14 @@ class VMarwenService;
     (subscriptions), deletes proxies nobody uses any more on the network tick, and,
     while periodic reading is on, reads every third-party proxy every
     `DSP_3RD_PARTY_PERIODIC_READ` seconds. It is also the compiler's
-    `VCurrentValueSource`.
+    `VCurrentValueSource`, and keeps the data type (`VT`) of every control-logic and
+    DSP module parameter, built once at start-up.
+
+    Proxies are made through the object factory by the parameter's kind:
+    `VDSPPeloraProxy` (first party), `VDSP3rdPartyProxy`, `VDSPGenericProxy` (generic
+    protocols and Lua drivers) and `VDSPGrenmoorProxy` (processor platform). Values
+    reported by the generic-protocol service and the Lua drivers may create a
+    generic proxy, which then starts with the reported value.
 
     Lifetime of a proxy: pointers handed out stay valid while the caller holds a user
     count (`VaddProxyUser`). A proxy without users is deleted by the next tick after
@@ -39,6 +49,9 @@ class VMarwenService;
 class VDSPProxyManager : public VCurrentValueSource,
                          public VMarwenDSPServiceListener,
                          public VBorelineDSPServiceListener,
+                         public VGenericDSPServiceListener,
+                         public V3rdPartyDSPServiceListener,
+                         public VLuaDeviceDriverListener,
                          public VDSPPeloraProxyListener,
                          public VNetworkTimerListener
 {
@@ -52,8 +65,10 @@ public:
     /** Unregisters, removes the source and deletes the manager with every proxy. */
     static void VdeleteInstance();
 
-    /** Start-up: periodic read off, countdown set, registration with the first- and
-        second-line services and the network timer (each at most once). */
+    /** Start-up: periodic read off, countdown set, the data type cache built,
+        registration with the first- and second-line services, the generic-protocol
+        service (when installed), the Lua driver manager and the network timer (each
+        at most once). */
     void VinitializeDSPProxyManager();
     /** The same with the services to join (the application's own by default); they
         must outlive the registration. */
@@ -68,11 +83,9 @@ public:
     static bool VisReleaseFlagRaised() noexcept;
 
     //==============================================================================
-    /** The proxy of the parameter on the device, created when there is none: a
-        `VDSPPeloraProxy` for first-party parameters, a `VDSPRecordingProxy` (which
-        sends nothing) for generic, third-party and platform parameters, null for any
-        other kind. Two threads asking for one new
-        key get one proxy. The caller takes its user count at once. */
+    /** The proxy of the parameter on the device, created when there is none (the
+        family of the parameter's kind; null for any other kind). Two threads asking
+        for one new key get one proxy. The caller takes its user count at once. */
     VDSPProxy* VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter);
     /** The same, with one user count taken under the lock (so no release pass can
         delete the proxy before the caller has counted itself). */
@@ -103,10 +116,15 @@ public:
     /** Every proxy of the device forgets the device identity (its device proxy goes). */
     void VclearProxyTargetDevice (uint64_t deviceKey);
 
-    /** The data type (`VT`) of a parameter of a module definition: control-logic
-        definitions first, then DSP definitions with a type other than 0; 0 when
-        unknown. */
+    /** The data type (`VT`) of a parameter of a module definition, from the cache;
+        0 when unknown. Before the cache is built the libraries are asked directly:
+        control-logic definitions first, then DSP definitions with a type other than 0. */
     static int32_t VgetParameterDataType (const juce::String& definitionName, int parameterNumber);
+    /** Builds the data type cache from the control-logic library, then the DSP
+        library (DSP parameters with a type other than 0). A definition name and
+        parameter number met twice is logged and keeps its first type; definitions
+        are walked by rising ID. */
+    void VconstructParamDataTypeCache();
 
     /** Stores the flag and restarts the countdown. */
     void VsetPeriodicReadEnabled (bool enabled);
@@ -120,6 +138,17 @@ public:
     void VDSPBorelineDeviceMonitored (juce::int64 deviceID, bool& monitored) override;
     void VDSPSubscriptionStateChangedHandler (uint64_t deviceKey, const juce::String& parameterPath,
                                               bool subscribed) override;
+    /** A value decoded by the generic-protocol service: applied and marked valid;
+        with `create` a missing proxy is made (a generic one, online, holding it). */
+    void VDSPGenericDataUpdated (VDSPGenericParameterID* parameterID, const juce::var& value, uint8_t create) override;
+    /** A read third-party value: the proxy's value is marked valid. */
+    void VDSP3rdPartyDataUpdated (VDSP3rdPartyParameterID* parameterID, const juce::MemoryBlock& reply) override;
+    /** A Lua driver set a value: as `VDSPGenericDataUpdated`. */
+    void VLuaDeviceDriverDataUpdated (VDSPGenericParameterID* parameterID, const juce::var& value, bool create) override;
+    /** A copy of the proxy's value when it is valid, else an empty text. */
+    void VLuaDeviceDriverDataGetState (VDSPGenericParameterID* parameterID, juce::var& value) override;
+    /** Nothing: the console belongs to the driver editor. */
+    void VLuaDeviceDriverConsoleUpdated (const juce::String& consoleText) override;
 
     /** The tick: the release pass (when the flag is up) and the periodic read. */
     void VnetworkTimerCallback() override;
@@ -148,14 +177,20 @@ private:
     void vperiodicRead();
     void vrestartCountdown();
     void vapplyReportedValue (VDSPProxy& proxy, const juce::var& value);
+    /** The generic and Lua value report; the texts name the caller. */
+    void vgenericValueReported (VDSPGenericParameterID* parameterID, const juce::var& value, bool create,
+                                const char* nullText);
 
     mutable juce::CriticalSection lock;
     std::unordered_map<uint64_t, DeviceEntry> devices;
     std::atomic<bool> periodicReadEnabled { false };
     std::atomic<int32_t> periodicCountdown { 5000 };
+    std::unordered_map<juce::int64, int32_t> dataTypes; // under the lock
+    bool dataTypesBuilt = false;                       // under the lock
     bool registered = false;
     VMarwenService* registeredMarwen = nullptr;
     VBorelineService* registeredBoreline = nullptr;
+    VGenericDSPServiceInterface* registeredGeneric = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPProxyManager)
 };

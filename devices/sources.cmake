@@ -13,10 +13,14 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VDSP3rdPartyProxy.cpp
+    devices/VDSP3rdPartyTestProcessor.cpp
+    devices/VDSPGenericProxy.cpp
+    devices/VDSPGrenmoorProxy.cpp
     devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
-    devices/VDSPRecordingProxy.cpp
+    devices/VDSPServices.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp

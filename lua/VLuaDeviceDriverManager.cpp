@@ -40,6 +40,12 @@ VLuaDeviceDriverManager* VLuaDeviceDriverManager::VgetInstance()
     return instance;
 }
 
+VLuaDeviceDriverManager* VLuaDeviceDriverManager::VfindInstance()
+{
+    const juce::ScopedLock sl (instanceLock());
+    return instance;
+}
+
 void VLuaDeviceDriverManager::VdeleteInstance()
 {
     VLuaDeviceDriverManager* manager = nullptr;

@@ -40,6 +40,8 @@ public:
 
     /** The process's manager, created on first call. */
     static VLuaDeviceDriverManager* VgetInstance();
+    /** The process's manager when it exists, else null (creates none). */
+    static VLuaDeviceDriverManager* VfindInstance();
     /** Unregisters every processor and deletes the process's manager; the next
         `VgetInstance` makes a new one. Nothing when none exists. */
     static void VdeleteInstance();

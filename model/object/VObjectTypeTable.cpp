@@ -13,6 +13,10 @@
 #include "compiler/points/VCompilableLink.h"
 #include "compiler/points/VDSPPhysicalIO.h"
 #include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDSP3rdPartyProxy.h"
+#include "devices/VDSPGenericProxy.h"
+#include "devices/VDSPGrenmoorProxy.h"
+#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VIP232DeviceProxy.h"
@@ -184,7 +188,7 @@ const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", VnewObject<VCtlLogicLin
 const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", VnewObject<VCtlNumericIO> };
 const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", VnewObject<VCtlNumericLink> };
 const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", VnewObject<VDSP3rdPartyControlList> };
-const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", nullptr };
+const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", VnewObject<VDSP3rdPartyProxy> };
 const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", VnewObject<VDSPActionTriggerCompilableComponent> };
 const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", VnewObject<VDSPAudioIOModuleComponent> };
 const VObjectClass VDSPAudioPhysicalIOCardComponentClass { "VDSPAudioPhysicalIOCardComponent", VnewObject<VDSPAudioPhysicalIOCardComponent> };
@@ -193,15 +197,15 @@ const VObjectClass VDSPComponentEditingAttributesClass { "VDSPComponentEditingAt
 const VObjectClass VDSPControlIOModuleComponentClass { "VDSPControlIOModuleComponent", VnewObject<VDSPControlIOModuleComponent> };
 const VObjectClass VDSPControlPhysicalIOCardComponentClass { "VDSPControlPhysicalIOCardComponent", VnewObject<VDSPControlPhysicalIOCardComponent> };
 const VObjectClass VDSPFeedbackModuleComponentClass { "VDSPFeedbackModuleComponent", VnewObject<VDSPFeedbackModuleComponent> };
-const VObjectClass VDSPGenericProxyClass { "VDSPGenericProxy", nullptr };
-const VObjectClass VDSPGrenmoorProxyClass { "VDSPGrenmoorProxy", nullptr };
+const VObjectClass VDSPGenericProxyClass { "VDSPGenericProxy", VnewObject<VDSPGenericProxy> };
+const VObjectClass VDSPGrenmoorProxyClass { "VDSPGrenmoorProxy", VnewObject<VDSPGrenmoorProxy> };
 const VObjectClass VDSPLogicIOModuleComponentClass { "VDSPLogicIOModuleComponent", VnewObject<VDSPLogicIOModuleComponent> };
 const VObjectClass VDSPLogicPhysicalIOCardComponentClass { "VDSPLogicPhysicalIOCardComponent", VnewObject<VDSPLogicPhysicalIOCardComponent> };
 const VObjectClass VDSPNetworkControlPhysicalIOCardComponentClass { "VDSPNetworkControlPhysicalIOCardComponent", VnewObject<VDSPNetworkControlPhysicalIOCardComponent> };
 const VObjectClass VDSPNetworkIOModuleComponentClass { "VDSPNetworkIOModuleComponent", VnewObject<VDSPNetworkIOModuleComponent> };
 const VObjectClass VDSPNetworkLogicPhysicalIOCardComponentClass { "VDSPNetworkLogicPhysicalIOCardComponent", VnewObject<VDSPNetworkLogicPhysicalIOCardComponent> };
 const VObjectClass VDSPNetworkPhysicalIOCardComponentClass { "VDSPNetworkPhysicalIOCardComponent", VnewObject<VDSPNetworkPhysicalIOCardComponent> };
-const VObjectClass VDSPPeloraProxyClass { "VDSPPeloraProxy", nullptr };
+const VObjectClass VDSPPeloraProxyClass { "VDSPPeloraProxy", VnewObject<VDSPPeloraProxy> };
 const VObjectClass VDSPPhysicalAudioIOClass { "VDSPPhysicalAudioIO", VnewObject<VDSPPhysicalAudioIO> };
 const VObjectClass VDSPPhysicalControlIOClass { "VDSPPhysicalControlIO", VnewObject<VDSPPhysicalControlIO> };
 const VObjectClass VDSPPhysicalLogicIOClass { "VDSPPhysicalLogicIO", VnewObject<VDSPPhysicalLogicIO> };

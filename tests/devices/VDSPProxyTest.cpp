@@ -2,7 +2,6 @@
 
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxyManager.h"
-#include "devices/VDSPRecordingProxy.h"
 #include "devices/VProxyProcessorPool.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
@@ -319,34 +318,6 @@ TEST_F (VDSPProxyTest, TwoThreadsAskingForOneNewKeyGetOneProxy)
         ASSERT_EQ (got[0], got[1]) << round;
     }
     EXPECT_EQ (manager->VgetProxyCount (7), 50);
-}
-
-TEST_F (VDSPProxyTest, KindsWithoutAFamilyGetARecordingProxyWhoseWritesEndWithoutSending)
-{
-    auto* manager = VDSPProxyManager::VgetInstance();
-    VDSP3rdPartyParameterID thirdParty;
-    VDSPGenericParameterID generic;
-    VDSPGrenmoorParameterID platform;
-    VDSPParameterID* kinds[] = { &thirdParty, &generic, &platform };
-    uint64_t device = 11;
-    for (auto* parameter : kinds)
-    {
-        parameter->VcomputeParameterKey();
-        auto* proxy = dynamic_cast<VDSPRecordingProxy*> (manager->VacquireDSPProxy (device, *parameter));
-        ASSERT_NE (proxy, nullptr) << device;
-        ASSERT_NE (proxy->VgetParameterID(), nullptr);
-        EXPECT_EQ (typeid (*proxy->VgetParameterID()), typeid (*parameter)) << "the copy keeps the kind";
-
-        // The write is recorded and ends without a device, so a value reported later
-        // is taken rather than dropped behind a write that never finishes.
-        ASSERT_TRUE (proxy->VupdateNetwork (5, false));
-        EXPECT_EQ (proxy->VgetWriteRequestCount(), 1);
-        EXPECT_TRUE (waitForIdle (*proxy)) << device;
-        proxy->VsetProxyValue (9);
-        EXPECT_EQ ((int) proxy->VgetProxyValue(), 9);
-        proxy->VremoveProxyUser();
-        ++device;
-    }
 }
 
 TEST_F (VDSPProxyTest, MeterReadingIsCountedAndSubscribedOnce)

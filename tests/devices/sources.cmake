@@ -5,6 +5,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
+    tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VDSPProxyTest.cpp
     tests/devices/VMarwenMessageTest.cpp

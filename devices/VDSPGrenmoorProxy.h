@@ -1,0 +1,43 @@
+#pragma once
+
+#include "devices/VDSPProxy.h"
+
+class VDSPGrenmoorParameterID;
+
+/**
+    The value proxy of a control of a processor-platform DSP: read and written by its
+    control path ("/dspcName/<instance>/<module>/<handle>/<offset>/1") through the
+    platform service, the device found through the platform's device proxy manager
+    (both behind `VGrenmoorDSPServiceInterface`, installed in `VDSPServices`).
+    The network lock serialises this proxy's own reads and writes.
+*/
+class VDSPGrenmoorProxy : public VDSPProxy
+{
+public:
+    static constexpr int32_t objectType = 310004;
+
+    VDSPGrenmoorProxy();
+    ~VDSPGrenmoorProxy() override;
+
+    /** Keeps a copy of a platform parameter (else logged, old copy kept) and looks
+        up the device. */
+    void VinitializeDSPProxyObject (VDSPParameterID& parameter) override;
+    /** The identity of the platform device proxy with the parameter's device ID; cached. */
+    VDeviceID* VgetTargetDevice() override;
+
+    /** Only check that parameter and device are known (logged otherwise); the text
+        stays as it was. */
+    void VobtainDSPWriteCommandString (const juce::var& value, juce::String& text) override;
+    void VobtainDSPReadCommandString (juce::String& text) override;
+
+protected:
+    bool vDSPWrite() override;
+    bool vDSPRead() override;
+
+private:
+    VDSPGrenmoorParameterID* vparameter() const;
+
+    juce::CriticalSection networkLock;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPGrenmoorProxy)
+};
