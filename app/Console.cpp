@@ -390,7 +390,10 @@ void Console::vstartDeviceServices()
     auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
     borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
     boreline.VaddDeviceServiceListener (borelineManager);
-    marwen.VaddDeviceServiceListener (VMarwenDeviceProxyManager::VgetInstance());
+    // The first-line proxies send through the service their manager listens to.
+    auto* marwenManager = VMarwenDeviceProxyManager::VgetInstance();
+    marwenManager->VsetService (&marwen);
+    marwen.VaddDeviceServiceListener (marwenManager);
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
