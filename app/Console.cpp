@@ -24,6 +24,8 @@
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
+#include "app/panels/VComponentSelectionPanel.h"
+#include "app/panels/VObjectPropertyPanel.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
@@ -109,6 +111,7 @@ Console::~Console()
     if (projectPanel != nullptr)
         removeChildComponent (projectPanel.get());
     projectPanel.reset();
+    vreleaseSidePanels();
     project.reset();
     vdeleteWorkspaceManagers();
     // After the panels and displays: no view draws with them any more.
@@ -390,7 +393,10 @@ void Console::vstartDeviceServices()
     auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
     borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
     boreline.VaddDeviceServiceListener (borelineManager);
-    marwen.VaddDeviceServiceListener (VMarwenDeviceProxyManager::VgetInstance());
+    // The first-line proxies send through the service their manager listens to.
+    auto* marwenManager = VMarwenDeviceProxyManager::VgetInstance();
+    marwenManager->VsetService (&marwen);
+    marwen.VaddDeviceServiceListener (marwenManager);
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
@@ -505,6 +511,18 @@ void Console::vstopDeviceServices()
 void Console::vstopDanteProcessing() {} // stop Dante processing
 void Console::vdeleteWorkspaceManagers()
 {
+    // The shared side panels before the settings are saved: the palette writes the
+    // open branches of its trees into them as it goes.
+    for (VBaseSidePanel* panel : { (VBaseSidePanel*) VComponentSelectionPanel::VgetExistingInstance(),
+                                   (VBaseSidePanel*) VObjectPropertyPanel::VgetExistingInstance() })
+        if (panel != nullptr)
+        {
+            panel->VremoveResizeListener (this);
+            removeChildComponent (panel);
+        }
+    VComponentSelectionPanel::VdeleteInstance();
+    VObjectPropertyPanel::VdeleteInstance();
+
     if (networkViewPanel != nullptr)
         removeChildComponent (networkViewPanel.get());
     networkViewDisplay = nullptr;
@@ -572,6 +590,10 @@ void Console::resized()
 
     const int left = leftSideCollapsed ? 20 : leftSideWidth;
     const int right = rightSideCollapsed ? 20 : rightSideWidth;
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->setBounds (0, 0, left, h);
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+        properties->setBounds (w - right, 0, right, h);
     if (projectPanel != nullptr)
         projectPanel->setBounds (left, 0, w - right - left, h);
 
@@ -1038,8 +1060,62 @@ void Console::vcreateProjectPanel (const juce::String& title)
 }
 
 // The palette follows the project's preset list and both side panels open here.
-void Console::vfeedSidePanels()     {}
-void Console::vreleaseSidePanels()  {}
+void Console::vfeedSidePanels()
+{
+    const int mode = visProjectPanelOnline() ? 1 : 0;
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+    {
+        if (project != nullptr)
+            palette->VsetPresetContainer (project->VgetPresetContainer());
+        palette->VsetCollapsed (false);
+        palette->VsetOnlineMode (mode);
+    }
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+    {
+        properties->VsetCollapsed (false);
+        properties->VsetOnlineMode (mode);
+    }
+}
+
+void Console::vreleaseSidePanels()
+{
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+    {
+        palette->VsetPresetContainer (nullptr);
+        palette->VsetOnlineMode (0);
+    }
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+        properties->VsetOnlineMode (0);
+}
+
+void Console::VtopLevelPanelResizedHandler (int side)
+{
+    VBaseSidePanel* panel = nullptr;
+    int* width = nullptr;
+    bool* collapsed = nullptr;
+    if (side == VTopLevelPanelResizeListener::leftSidePanel)
+    {
+        panel = VComponentSelectionPanel::VgetExistingInstance();
+        width = &leftSideWidth;
+        collapsed = &leftSideCollapsed;
+    }
+    else if (side == VTopLevelPanelResizeListener::rightSidePanel)
+    {
+        panel = VObjectPropertyPanel::VgetExistingInstance();
+        width = &rightSideWidth;
+        collapsed = &rightSideCollapsed;
+    }
+    if (panel == nullptr)
+        return;
+
+    if (panel->VisCollapsed() != *collapsed)
+        *collapsed = panel->VisCollapsed();
+    else if (*collapsed || panel->getWidth() == *width)
+        return;
+    else
+        *width = panel->getWidth();
+    resized();
+}
 
 bool Console::visProjectPanelOnline() const
 {
@@ -1080,8 +1156,9 @@ bool Console::VcloseProject()
         removeChildComponent (projectPanel.get());
         projectPanel.reset();
     }
-    project.reset();
+    // The palette lets go of the preset container before the project deletes it.
     vreleaseSidePanels();
+    project.reset();
     VshowNetworkView();
     return true;
 }
@@ -1286,6 +1363,20 @@ void Console::vcreateWorkspaceViews()
     networkViewPanel = std::move (viewport);
     addAndMakeVisible (*networkViewPanel);
     vcreateViewButtons();
+    vcreateSidePanels();
+}
+
+void Console::vcreateSidePanels()
+{
+    // Shown only in the project and Lua driver views; Console places them and
+    // follows their collapsing and resizing.
+    for (VBaseSidePanel* panel : { (VBaseSidePanel*) VComponentSelectionPanel::VgetInstance(),
+                                   (VBaseSidePanel*) VObjectPropertyPanel::VgetInstance() })
+    {
+        panel->VaddResizeListener (this);
+        addChildComponent (panel);
+    }
+    resized();
 }
 
 juce::TextButton* Console::vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible)
@@ -1341,6 +1432,11 @@ void Console::vsetViewMode (int mode)
         networkViewPanel->setVisible (mode == networkViewMode);
     if (projectPanel != nullptr)
         projectPanel->setVisible (mode == projectViewMode);
+    const bool sidePanelsShown = mode == projectViewMode || mode == luaDriverViewMode;
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->setVisible (sidePanelsShown);
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+        properties->setVisible (sidePanelsShown);
 
     auto colourButton = [] (juce::Button* button, bool active)
     {
@@ -1375,8 +1471,17 @@ void Console::vsetViewMode (int mode)
     repaint();
 }
 
-// The palette's pending rebuild joins the network view switch here.
-void Console::VshowNetworkView()  { vsetViewMode (networkViewMode); }
+void Console::VshowNetworkView()
+{
+    // Lua drivers downloaded meanwhile reach the palette here.
+    if (paletteRefreshPending)
+        if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        {
+            paletteRefreshPending = false;
+            palette->VrebuildLibrary();
+        }
+    vsetViewMode (networkViewMode);
+}
 void Console::VshowDanteView()    { vsetViewMode (danteViewMode); }
 void Console::VshowProjectView()  { vsetViewMode (projectViewMode); }
 

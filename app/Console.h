@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/VModalDialogResultListener.h"
+#include "ui/panels/VTopLevelPanelResizeListener.h"
 #include "updates/VVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,7 +34,8 @@ class Console : public VModalDialogResultListener,
                 public juce::MenuBarModel,
                 public juce::ApplicationCommandTarget,
                 public juce::Button::Listener,
-                public VVersionCheckerListener
+                public VVersionCheckerListener,
+                public VTopLevelPanelResizeListener
 {
 public:
     /** The pending start-up steps. */
@@ -176,6 +178,13 @@ public:
     VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
     juce::Button* VgetViewButton (int viewMode) const noexcept;
     juce::Label* VgetStatusLabel() const noexcept                { return statusLabel.get(); }
+    /** Marks the palette for a rebuild the next time the network view is shown. */
+    void VsetPaletteRefreshPending (bool pending) noexcept       { paletteRefreshPending = pending; }
+    bool VisPaletteRefreshPending() const noexcept               { return paletteRefreshPending; }
+
+    /** A side panel collapsed, expanded or changed its width: side 0 the palette
+        panel, 1 the property panel; the layout runs when the recorded state changed. */
+    void VtopLevelPanelResizedHandler (int side) override;
 
     //==============================================================================
     void VmodalDialogResultCallback (int dialogID, int result) override;
@@ -268,6 +277,7 @@ private:
     // Views
     void vsetViewMode (int mode);
     void vcreateViewButtons();
+    void vcreateSidePanels();
     juce::TextButton* vmakeViewButton (const juce::String& text, const juce::String& tooltip, bool visible);
 
     // Shut-down checks and work of subsystems that are not part of the shell yet.
@@ -303,6 +313,7 @@ private:
     bool leftSideCollapsed = false;
     int rightSideWidth = 250;
     bool rightSideCollapsed = false;
+    bool paletteRefreshPending = false;
     bool heartbeatMonitorOn = false;
     bool networkCaptureOn = false;
 

@@ -84,12 +84,39 @@ void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
     waitClock = std::move (clock);
 }
 
-void VMarwenDSPDeviceProxy::vwait (int milliseconds)
+bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 {
+    // A pause on a worker ends as soon as its thread is asked to exit (a shut-down
+    // deleting the proxy pool must not sit out a retry pause). The pause runs in short
+    // slices of the wait clock, or on the worker's own event, which a stop notifies.
+    constexpr int sliceMs = 50;
+    auto* worker = juce::Thread::getCurrentThread();
+    const auto exitAsked = [worker] { return worker != nullptr && worker->threadShouldExit(); };
+
     if (waitClock != nullptr)
-        waitClock->Vsleep (milliseconds);
-    else
-        VNetworkClock::VgetSystemClock().Vsleep (milliseconds);
+    {
+        for (int remaining = milliseconds; remaining > 0; remaining -= sliceMs)
+        {
+            if (exitAsked())
+                return false;
+            waitClock->Vsleep (juce::jmin (sliceMs, remaining));
+        }
+        return ! exitAsked();
+    }
+
+    auto& system = VNetworkClock::VgetSystemClock();
+    const auto end = system.VgetMilliseconds() + milliseconds;
+    for (auto left = (juce::int64) milliseconds; left > 0; left = end - system.VgetMilliseconds())
+    {
+        if (exitAsked())
+            return false;
+        const int slice = (int) juce::jmin ((juce::int64) sliceMs, left);
+        if (worker != nullptr)
+            worker->wait (slice);
+        else
+            system.Vsleep (slice);
+    }
+    return ! exitAsked();
 }
 
 int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
@@ -185,7 +212,11 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
             case 36:
                 if (! VclearDeviceData())
                     return false;
-                vwait (3000);
+                if (! vwait (3000))
+                {
+                    logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Sampling rate not set, worker stopping");
+                    return false;
+                }
                 return identity != nullptr
                        && vservice().VsendTCPCommandNoReply (identity.get(), "/Dev/SamplingRate",
                                                              juce::String ((juce::int64) a));
@@ -210,7 +241,11 @@ bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
             VsetSyncState (1);
             return true;
         }
-        vwait (onlineRetryWaitMs);
+        if (! vwait (onlineRetryWaitMs))
+        {
+            logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping");
+            return false;
+        }
     }
     logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
     return false;

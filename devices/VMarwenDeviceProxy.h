@@ -351,7 +351,9 @@ protected:
 private:
     VMarwenDeviceID* vfirstLine() const;
     void vsetStatusBit (uint32_t mask, bool on);
-    void vwait (int milliseconds);
+    /** Pauses on the wait clock; false (early) when the calling worker thread is
+        asked to exit. */
+    bool vwait (int milliseconds);
     bool vcheckOnlineWithRetries();
     bool vsendDesignFile (const juce::String& devicePath, const juce::File& localFile, const char* failureText);
 

@@ -43,19 +43,26 @@ void VMarwenDeviceProxyManager::VdeleteInstance()
 {
     auto* manager = marwenManagerSlot().Vtake();
     if (manager != nullptr)
-        VMarwenService::VgetInstance().VremoveDeviceServiceListener (manager);
+        manager->VgetService().VremoveDeviceServiceListener (manager);
     delete manager;
 }
 
 void VMarwenDeviceProxyManager::VregisterServiceListener()
 {
-    VMarwenService::VgetInstance().VaddDeviceServiceListener (VgetInstance());
+    auto* manager = VgetInstance();
+    manager->VgetService().VaddDeviceServiceListener (manager);
 }
 
 void VMarwenDeviceProxyManager::VunregisterServiceListener()
 {
     if (auto* manager = VfindInstance())
-        VMarwenService::VgetInstance().VremoveDeviceServiceListener (manager);
+        manager->VgetService().VremoveDeviceServiceListener (manager);
+}
+
+VMarwenService& VMarwenDeviceProxyManager::VgetService() const
+{
+    auto* chosen = service.load();
+    return chosen != nullptr ? *chosen : VMarwenService::VgetInstance();
 }
 
 const char* VMarwenDeviceProxyManager::vmissingProxyText() const
@@ -81,6 +88,12 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
         newIdentity->VsetCardType (slot, definition->VgetIOBoardType (newIdentity->VgetCardID (slot)));
 
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
+    // The service and clock go in before anything (the definition's cache load
+    // included) can start a request.
+    if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (proxy))
+        firstLine->VsetService (service.load());
+    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+        dsp->VsetWaitClock (waitClock);
     if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
         lineProxy->VsetDeviceDefinitionCache (shared);
     return proxy;

@@ -110,6 +110,13 @@ VProxyProcessorPool::~VProxyProcessorPool()
         }
         if (workers.isEmpty())
             break;
+        // Asked to exit, a command's pauses (retry waits) end early; the command
+        // itself still runs to its end.
+        for (auto* worker : workers)
+        {
+            worker->signalThreadShouldExit();
+            worker->notify();
+        }
         for (auto* worker : workers)
         {
             worker->waitForThreadToExit (-1);

@@ -58,8 +58,9 @@ private:
     The process-wide pool of proxy workers. It has no upper limit: a hand-out takes
     the worker idle longest, or a new one. On each network-timer tick (message thread)
     it takes finished workers back to the idle list and deletes workers that stayed
-    idle for 30 ticks. Deleting the pool waits until every running command has
-    returned, then stops and deletes every worker.
+    idle for 30 ticks. Deleting the pool asks every worker's thread to exit (so that
+    pauses inside commands end early), waits until every running command has
+    returned, then deletes every worker.
 
     `VgetProcessor` may be called from any thread; one lock guards both lists and is
     never held while a thread is waited for.

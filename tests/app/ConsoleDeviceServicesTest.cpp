@@ -88,9 +88,12 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
 
     // Going online started the device's online check on a proxy worker; shut-down
     // waits for it and deletes the pool, so no worker runs on (and logs) after the
-    // Console. The check reads through the application's own service, which the rig
-    // never starts, so it fails through its retries: this wait is the slow part.
+    // Console. The check reads through the rig's service, which the manager hands to
+    // its proxies; a device without a design fails it, and the 5 s pause before the
+    // next attempt ends as soon as shut-down deletes the pool.
+    const auto shutDownStart = juce::Time::getMillisecondCounterHiRes();
     console.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - shutDownStart, 4000.0);
     EXPECT_EQ (VProxyProcessorPool::VfindInstance(), nullptr);
 }
 

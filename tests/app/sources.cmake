@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
+    tests/app/ConsoleSidePanelsTest.cpp
 )

@@ -3,6 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
+    tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyFamiliesTest.cpp
