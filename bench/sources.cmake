@@ -9,6 +9,7 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchStartup.cpp
     tests/peers/VFakeHttpServer.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
+    tests/peers/VTestCertificates.cpp
     tests/support/VScriptedDialogLauncher.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VTestDisplay.cpp
