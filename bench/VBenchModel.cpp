@@ -124,7 +124,13 @@ struct VBenchCompileDesign
         device = VBenchDesigns::VaddDSPDevice (*project, "DSP");
         schematic = device != nullptr ? device->VgetSchematic() : nullptr;
         if (schematic == nullptr || ! VBenchDesigns::VfillSchematic (*schematic, modules))
+        {
             schematic = nullptr;
+            return;
+        }
+        VSchematicContainer::MemoryBudgets memory;
+        memory.fill (1u << 30);
+        schematic->VsetDSPResourceConfig (1u << 30, memory, 60000, 60000, schematic->VgetSamplingRates());
     }
 
     std::unique_ptr<VProjectContainer> project;
@@ -155,6 +161,24 @@ void BM_SchematicCompile (benchmark::State& state)
     state.counters["modules"] = (double) state.range (0);
 }
 
+/** The pre-compile alone (order, hop counts, buffers, cores, IDs, usage): the part
+    whose growth the netlist's fixed size does not cut short. */
+void BM_SchematicPreCompile (benchmark::State& state)
+{
+    VBenchCompileDesign design ((int) state.range (0));
+    if (design.schematic == nullptr)
+        return state.SkipWithError ("the schematic could not be generated");
+    for (auto _ : state)
+    {
+        int32_t status = 0;
+        juce::String error;
+        if (! design.schematic->VcheckCompileResources (design.device, status, error))
+            return state.SkipWithError (("pre-compile refused: " + error.trim()).toRawUTF8());
+    }
+}
+
+BENCHMARK (BM_SchematicPreCompile)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (BM_SchematicCompile)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 } // namespace

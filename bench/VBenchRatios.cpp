@@ -37,27 +37,22 @@ void benchPrintRatio (const char* what, const VBenchRatios::Result* a, const VBe
 }
 } // namespace
 
-void VBenchRatios::VprintRatios() const
+void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what) const
 {
-    std::printf ("\n");
-    benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 2");
-    benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 2");
-
-    // Compile growth: the exponent k of time ~ n^k fitted over every size that ran.
+    // Time per module at each size, and the exponent k of time ~ n^k fitted over every
+    // size that ran.
     std::vector<std::pair<double, double>> points;
     for (const int size : { 500, 1000, 2000, 4000 })
     {
-        if (const auto* r = Vfind ("BM_SchematicCompile/" + std::to_string (size) + "/"))
+        if (const auto* r = Vfind (benchmarkName + "/" + std::to_string (size) + "/"))
         {
             points.emplace_back (std::log ((double) size), std::log (r->seconds));
-            std::printf ("ratio compile time per module at %d modules: %.1f us (2000 modules target < 1 s whole)\n",
-                         size, r->seconds * 1e6 / size);
-            if (size == 2000)
-                std::printf ("ratio compile of 2000 modules: %.3f s (target < 1 s)\n", r->seconds);
+            std::printf ("ratio %s time per module at %d modules: %.1f us (whole: %.3f s%s)\n", what, size,
+                         r->seconds * 1e6 / size, r->seconds, size == 2000 ? ", target < 1 s" : "");
         }
         else
         {
-            std::printf ("ratio compile time per module at %d modules: not measured\n", size);
+            std::printf ("ratio %s time per module at %d modules: not measured (see above)\n", what, size);
         }
     }
     if (points.size() >= 2)
@@ -68,8 +63,19 @@ void VBenchRatios::VprintRatios() const
         my /= (double) points.size();
         double sxy = 0, sxx = 0;
         for (auto& [x, y] : points) { sxy += (x - mx) * (y - my); sxx += (x - mx) * (x - mx); }
-        std::printf ("ratio compile growth exponent: %.2f (target <= about 1.1, n log n)\n", sxy / sxx);
+        std::printf ("ratio %s growth exponent: %.2f over %d sizes (target: n log n, about 1.1 here)\n", what,
+                     sxy / sxx, (int) points.size());
     }
+}
+
+void VBenchRatios::VprintRatios() const
+{
+    std::printf ("\n");
+    benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 2");
+    benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 2");
+
+    printGrowth ("BM_SchematicCompile", "compile");
+    printGrowth ("BM_SchematicPreCompile", "pre-compile");
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");

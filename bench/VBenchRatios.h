@@ -28,5 +28,7 @@ public:
     void VprintRatios() const;
 
 private:
+    void printGrowth (const std::string& benchmarkName, const char* what) const;
+
     std::map<std::string, Result> results;
 };
