@@ -31,6 +31,7 @@ int main (int argc, char** argv)
             VBenchRatios reporter;
             benchmark::RunSpecifiedBenchmarks (&reporter);
             reporter.VprintRatios();
+            VBenchDesigns::VremoveScratchFolder();
         }
         benchmark::Shutdown();
     }

@@ -44,7 +44,30 @@ void benchFillPresets (VDSPCompilableComponent& module, int seed)
         module.VsetPresetValueByAddress (preset, 0, 0, 0, 0, -100 * ((seed + preset) % 60));
     module.VsetPresetValueByAddress (3, 0, 0, 0, 1, seed % 2);
 }
+
+juce::File& benchScratch()
+{
+    static juce::File folder;
+    return folder;
+}
 } // namespace
+
+juce::File VgetScratchFolder()
+{
+    auto& folder = benchScratch();
+    if (folder == juce::File())
+    {
+        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("pelora_bench", {}, false);
+        folder.createDirectory();
+    }
+    return folder;
+}
+
+void VremoveScratchFolder()
+{
+    if (benchScratch() != juce::File())
+        benchScratch().deleteRecursively();
+}
 
 bool VloadBuiltInLibraries()
 {

@@ -35,6 +35,11 @@ namespace VBenchDesigns
     /** A project of `devices` DSP devices of `modulesEach` modules each. */
     std::unique_ptr<VProjectContainer> VmakeProject (int devices, int modulesEach);
 
+    /** A folder of this run for generated files, made on first use; removed by
+        `VremoveScratchFolder` at the end of the run. */
+    juce::File VgetScratchFolder();
+    void VremoveScratchFolder();
+
     /** The number of modules per block (a mixer and four chains of four gains). */
     constexpr int blockSize = 17;
 }

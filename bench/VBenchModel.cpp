@@ -17,7 +17,7 @@ namespace
 int benchProjectDevices()
 {
     const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("PELORA_BENCH_PROJECT_DEVICES", {}).getIntValue();
-    return fromEnvironment > 0 ? fromEnvironment : 24;
+    return fromEnvironment > 0 ? fromEnvironment : 44;
 }
 
 /** The generated project file, written once per run into the private data folder. */
@@ -25,8 +25,7 @@ const juce::File& benchProjectFile()
 {
     static const juce::File file = []
     {
-        const auto target = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                .getNonexistentChildFile ("bench_project", ".pjxml");
+        const auto target = VBenchDesigns::VgetScratchFolder().getChildFile ("bench_project.pjxml");
         auto project = VBenchDesigns::VmakeProject (benchProjectDevices(), 1000);
         if (project == nullptr || ! project->VsaveProjectXML (target))
             return juce::File();
@@ -89,9 +88,6 @@ void BM_ProjectSave (benchmark::State& state)
             return state.SkipWithError ("save failed");
     }
     state.SetBytesProcessed ((int64_t) state.iterations() * target.getSize());
-    // Backups of earlier saves go with the run.
-    for (const auto& f : target.getParentDirectory().findChildFiles (juce::File::findFiles, false, "bench_saved.pjxml*"))
-        f.deleteFile();
 }
 
 void BM_PlainXmlWrite (benchmark::State& state)
@@ -179,6 +175,6 @@ void BM_SchematicPreCompile (benchmark::State& state)
 
 BENCHMARK (BM_SchematicPreCompile)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
-BENCHMARK (BM_SchematicCompile)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
 } // namespace

@@ -112,6 +112,8 @@ void BM_PlainLoopbackCopy (benchmark::State& state)
         size_t received = 0;
         while (! stop)
         {
+            if (connection->waitUntilReady (true, 100) == 0)
+                continue;
             const int n = connection->read (buffer.data(), (int) buffer.size(), false);
             if (n <= 0)
                 return;
@@ -125,7 +127,7 @@ void BM_PlainLoopbackCopy (benchmark::State& state)
         }
     });
     juce::StreamingSocket client;
-    if (! client.connect ("127.0.0.3", listener.getPort(), 2000))
+    if (! client.connect ("127.0.0.3", listener.getBoundPort(), 2000))
     {
         listener.close();
         reader.join();
@@ -192,7 +194,14 @@ double benchResidentMB()
     process of this binary so that their own work is not counted. */
 void BM_Announcements (benchmark::State& state)
 {
-    const int devices = (int) state.range (0), seconds = (int) state.range (1);
+    // PELORA_BENCH_PEERS and PELORA_BENCH_PEER_SECONDS make a shorter trial run.
+    const auto fromEnvironment = [] (const char* name, int fallback)
+    {
+        const auto value = juce::SystemStats::getEnvironmentVariable (name, {}).getIntValue();
+        return value > 0 ? value : fallback;
+    };
+    const int devices = fromEnvironment ("PELORA_BENCH_PEERS", (int) state.range (0));
+    const int seconds = fromEnvironment ("PELORA_BENCH_PEER_SECONDS", (int) state.range (1));
     VMarwenDeviceID pc;
     auto service = benchStartService (pc, 0, 0, "127.0.0.1");
     if (service == nullptr)
@@ -210,20 +219,24 @@ void BM_Announcements (benchmark::State& state)
             state.SkipWithError ("the peers did not start");
             break;
         }
-        // Measured from the first heartbeat to the peers' end.
+        // Measured from the first heartbeat for the peers' sending time less a second.
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (counter.heartbeats == 0 && juce::Time::getMillisecondCounter() < deadline)
-            juce::Thread::sleep (5);
+            juce::Thread::sleep (20);
         const auto startRss = benchResidentMB();
         const auto startCpu = benchCpuSeconds();
         const auto startTime = juce::Time::getMillisecondCounterHiRes();
         const int startCount = counter.heartbeats;
-        peers.waitForProcessToFinish ((seconds + 30) * 1000);
+        // The peers' whole sending time, slept through in one wait so that waiting
+        // costs this process nothing; their start and end stay outside the window.
+        juce::Thread::sleep ((seconds - 1) * 1000);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
         state.counters["cpu_percent"] = (benchCpuSeconds() - startCpu) / wall * 100.0;
         state.counters["rss_mb"] = benchResidentMB();
         state.counters["rss_growth_mb"] = benchResidentMB() - startRss;
         state.counters["heartbeats_per_s"] = (counter.heartbeats - startCount) / wall;
+        for (int waited = 0; peers.isRunning() && waited < 60; ++waited)
+            juce::Thread::sleep (1000);
         if (peers.isRunning())
             peers.kill();
     }
@@ -248,6 +261,9 @@ int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds
         identity.mac = mac;
         identity.name = "Unit " + std::to_string (i + 1);
         identity.model = "MDSP-816";
+        // Announced, never connected to: the listener asks for no device information.
+        identity.controlPort = 19150;
+        identity.updatePort = 19151;
         peer->VsetIdentity (identity);
         if (! peer->VopenUdp())
             return 1;

@@ -42,7 +42,7 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
     // Time per module at each size, and the exponent k of time ~ n^k fitted over every
     // size that ran.
     std::vector<std::pair<double, double>> points;
-    for (const int size : { 500, 1000, 2000, 4000 })
+    for (const int size : { 125, 250, 500, 1000, 2000, 4000 })
     {
         if (const auto* r = Vfind (benchmarkName + "/" + std::to_string (size) + "/"))
         {
