@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <thread>
 
@@ -223,6 +224,9 @@ void BM_Announcements (benchmark::State& state)
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (counter.heartbeats == 0 && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (20);
+        // Memory the earlier cases freed goes back to the system first, so that the
+        // resident figure is the service's and not theirs.
+        malloc_trim (0);
         const auto startRss = benchResidentMB();
         const auto startCpu = benchCpuSeconds();
         const auto startTime = juce::Time::getMillisecondCounterHiRes();
