@@ -173,7 +173,7 @@ void BM_SchematicPreCompile (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_SchematicPreCompile)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+BENCHMARK (BM_SchematicPreCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
