@@ -1,7 +1,6 @@
 // The compile of a DSP schematic: pre-compile (processing order, IO buffers, cores,
 // limits) and the generation of netlist, presets and third-party data.
 #include "compiler/VSchematicContainer.h"
-
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
@@ -17,7 +16,10 @@
 #include "model/devices/VMarwenBaseDevice.h"
 #include "texts/VTextTables.h"
 
+#include <algorithm>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -227,10 +229,24 @@ bool VSchematicContainer::vpreCompileSchematic (VBaseDevice* device, CompileRun&
         if (module->VisSourceAndSinkModule() || module->VisSinkModule())
             module->VsetHopCount (run.moduleCount);
 
+    // Pass by pass from hop count 1 up, each module in schematic order within a pass.
+    // The modules are sorted into their passes first: a long chain has as many passes
+    // as modules, and scanning every module in every pass grew with their square.
+    std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
+    juce::Array<int32_t> modulePasses;
+    for (auto* module : modules)
+    {
+        modulePasses.clearQuick();
+        module->VgetAssignmentPasses (modulePasses);
+        for (auto pass : modulePasses)
+            if (pass >= 1 && pass <= (int32_t) run.moduleCount)
+                passes.emplace_back (pass, module);
+    }
+    std::stable_sort (passes.begin(), passes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
     int32_t placed = 0;
-    for (int32_t pass = 1; pass <= (int32_t) run.moduleCount && placed < (int32_t) run.moduleCount; ++pass)
-        for (auto* module : modules)
-            module->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
+    for (size_t i = 0; i < passes.size() && placed < (int32_t) run.moduleCount;)
+        for (const auto pass = passes[i].first; i < passes.size() && passes[i].first == pass; ++i)
+            passes[i].second->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
 
     const auto audioFloor = (uint16_t) (run.maxNetworkIO + run.maxAudioIO + 1);
     const auto logicFloor = (uint16_t) (run.maxTriggerIO + run.maxControlIO + run.maxLogicIO + 1);

@@ -309,8 +309,9 @@ bool VSchematicContainer::VloadXML (const juce::XmlElement& element)
                 }
             }
         }
-        vgiveCardModulesSystemReferences();
     }
+    // Once for the whole load: per element it walked every module for every module.
+    vgiveCardModulesSystemReferences();
     return true;
 }
 

@@ -17,7 +17,7 @@ PACKAGES=(
     libpng-dev libjpeg-dev zlib1g-dev
     liblua5.3-dev libcurl4-openssl-dev libssl-dev libasio-dev libjansson-dev
     libavahi-compat-libdnssd-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
 )

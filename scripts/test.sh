@@ -2,8 +2,8 @@
 # Installs the dependencies, builds the test suite and runs it whole (what CI runs).
 #
 # By default the suite is built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (./build-asan, or $BUILD_DIR; the application is linked there too, so that CI
-# checks it still builds): the first sanitizer report stops the process and fails the
+# (./build-asan, or $BUILD_DIR; the application and the benchmarks are linked there
+# too, so that CI checks they still build; the benchmarks are not run here): the first sanitizer report stops the process and fails the
 # test that made it, and leaks are reported at exit. The options are compiled into
 # the test binary (tests/support/VSanitizerOptions.cpp).
 # PELORA_TEST_SANITIZE=0 builds and tests the ordinary build in ./build instead.
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
-    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests MarwenConsole" bash scripts/build.sh -DPELORA_SANITIZE=ON
+    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests MarwenConsole pelora_bench" bash scripts/build.sh -DPELORA_SANITIZE=ON
 else
     export BUILD_DIR="${BUILD_DIR:-build}"
     bash scripts/build.sh

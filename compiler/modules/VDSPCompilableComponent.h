@@ -73,6 +73,9 @@ public:
         the order and assigns its buffers. */
     virtual void VassignIOBufferForHopCount (int32_t pass, juce::Array<VDSPCompilableComponent*>& order,
                                              int32_t& assignedCount, uint16_t& highestAudioID, uint16_t& highestLogicID);
+    /** The passes in which `VassignIOBufferForHopCount` acts, each once, ascending:
+        the module's hop count. */
+    virtual void VgetAssignmentPasses (juce::Array<int32_t>& passes) const  { passes.add (VgetHopCount()); }
     /** Writes the module's record into its core's segment; the segment's byte
         position after it, 0 without a netlist. */
     virtual uint32_t VwriteNetlistData (VDSPPeloraNetlist* netlist, bool multiCore, const RemapTable& audioRemap,

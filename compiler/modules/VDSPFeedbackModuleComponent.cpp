@@ -91,6 +91,13 @@ void VDSPFeedbackModuleComponent::VassignIOBufferForHopCount (int32_t pass, juce
     VassignIOBuffer (pass, highestAudioID, highestLogicID);
 }
 
+void VDSPFeedbackModuleComponent::VgetAssignmentPasses (juce::Array<int32_t>& passes) const
+{
+    passes.add (1);
+    if (VgetHopCount() != 1)
+        passes.add (VgetHopCount());
+}
+
 void VDSPFeedbackModuleComponent::VassignIOBuffer (int32_t pass, uint16_t& highestAudioID, uint16_t& highestLogicID)
 {
     if (pass != 1 && pass != VgetHopCount())

@@ -33,6 +33,8 @@ public:
     bool VcountCoreResources (CoreCounts& moduleCounts, CoreCounts& pinCounts) override;
     void VassignIOBufferForHopCount (int32_t pass, juce::Array<VDSPCompilableComponent*>& order, int32_t& assignedCount,
                                      uint16_t& highestAudioID, uint16_t& highestLogicID) override;
+    /** Pass 1 (the source half) and the hop count (the sink half). */
+    void VgetAssignmentPasses (juce::Array<int32_t>& passes) const override;
     /** The source half into core segment 0, then on the next call the sink half into core segment 1. */
     uint32_t VwriteNetlistData (VDSPPeloraNetlist* netlist, bool remap, const RemapTable& audioRemap,
                                 const RemapTable& logicRemap) override;

@@ -8,6 +8,8 @@
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
 
+#include <utility>
+
 namespace
 {
 enum DocumentProperty
@@ -40,8 +42,27 @@ void VDocumentContainer::VremoveChild (VBaseObject* child)
     VupdateDrawingSize();
 }
 
+bool VDocumentContainer::VloadContainerXML (const juce::XmlElement& element)
+{
+    const bool outer = ! loadingChildren;
+    loadingChildren = true;
+    const bool ok = VUndoableContainer::VloadContainerXML (element);
+    if (outer)
+    {
+        loadingChildren = false;
+        if (std::exchange (fitPending, false))
+            VupdateDrawingSize();
+    }
+    return ok;
+}
+
 void VDocumentContainer::VupdateDrawingSize()
 {
+    if (loadingChildren)
+    {
+        fitPending = true;
+        return;
+    }
     int right = 0, bottom = 0;
     VgetChildrenExtent (right, bottom);
     VsetContainerSize (juce::jmax (right + extraRight, minDrawingWidth),

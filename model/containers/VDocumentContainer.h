@@ -19,10 +19,15 @@ public:
     void VaddChild (VBaseObject* child) override;
     void VremoveChild (VBaseObject* child) override;
 
-    /** Fits the container size to the children's extent (see the class comment). */
+    /** Fits the container size to the children's extent (see the class comment).
+        While the container loads its children the fit waits for the load's end. */
     void VupdateDrawingSize();
     /** Raises the minimum drawing size, then fits as `VupdateDrawingSize` does. */
     void VextendDrawingSize (int minWidth, int minHeight);
+
+    /** The base load, with one fit at its end in place of one per child added (each
+        of which walked every child). */
+    bool VloadContainerXML (const juce::XmlElement& element) override;
 
     //==============================================================================
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
@@ -85,6 +90,7 @@ private:
     juce::String docTitle, docNumber, docDate;
     int minDrawingWidth = 700;
     int minDrawingHeight = 700;
+    bool loadingChildren = false, fitPending = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDocumentContainer)
 };

@@ -4,9 +4,36 @@
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 
+#include <cstring>
+#include <string>
+
 bool VXmlAttribute::Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& value)
 {
-    return VUtility::VwriteToStream (stream, " " + juce::String (name) + "=\"" + value + "\"");
+    // One write of the whole attribute, as before, but assembled in place: joining
+    // juce::Strings made four of them for every attribute of a project file. The
+    // bytes go as stored, as VwriteToStream writes them.
+    const auto* nameBytes = name.text.getAddress();
+    const auto* valueBytes = value.toRawUTF8();
+    const auto nameLength = std::strlen (nameBytes), valueLength = std::strlen (valueBytes);
+    const auto total = nameLength + valueLength + 4;
+    char local[512];
+    std::string large;
+    char* text = local;
+    if (total > sizeof (local))
+    {
+        large.resize (total);
+        text = large.data();
+    }
+    auto* at = text;
+    *at++ = ' ';
+    std::memcpy (at, nameBytes, nameLength);
+    at += nameLength;
+    *at++ = '=';
+    *at++ = '"';
+    std::memcpy (at, valueBytes, valueLength);
+    at += valueLength;
+    *at = '"';
+    return stream.write (text, total);
 }
 
 bool VXmlAttribute::VwriteEscaped (juce::OutputStream& stream, juce::StringRef name, const juce::String& text)

@@ -46,7 +46,7 @@ std::vector<Segment> segmentsOf (const std::string& message, char kind)
         {
             std::string raw;
             if (VSimulatedMarwenDevice::Vdecode (message.substr (position, end - position), raw))
-                segment.value = raw;
+                segment.value = std::move (raw);
             position = end;
         }
         else if (kind == 's')
@@ -187,15 +187,20 @@ std::string VSimulatedMarwenDevice::Vencode (const std::string& raw)
 
 bool VSimulatedMarwenDevice::Vdecode (const std::string& encoded, std::string& raw)
 {
+    // Sized once: a 1 MiB upload piece grown byte by byte spent most of the device's
+    // time reallocating.
     raw.clear();
+    raw.reserve (encoded.size());
     size_t position = 0;
     while (position < encoded.size())
     {
         const int code = (unsigned char) encoded[position] ^ 0x0D;
         if (code == 0 || position + (size_t) code > encoded.size())
             return false;
+        const auto start = raw.size();
+        raw.resize (start + (size_t) code - 1);
         for (int i = 1; i < code; ++i)
-            raw.push_back ((char) (encoded[position + (size_t) i] ^ 0x0D));
+            raw[start + (size_t) i - 1] = (char) (encoded[position + (size_t) i] ^ 0x0D);
         position += (size_t) code;
         if (code < 255)
             raw.push_back ('\0');

@@ -1,0 +1,180 @@
+// Project file load and save against JUCE's own XML parse and write of the same
+// file, and the schematic compile at growing sizes.
+#include "bench/VBenchDesigns.h"
+
+#include "compiler/VSchematicContainer.h"
+#include "compiler/data/VDSPMarwenNetlist.h"
+#include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "model/containers/VProjectContainer.h"
+#include "model/devices/VMarwenDSPDevice.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+/** About 50 MB of project file: devices of 1,000 modules each. */
+int benchProjectDevices()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("PELORA_BENCH_PROJECT_DEVICES", {}).getIntValue();
+    return fromEnvironment > 0 ? fromEnvironment : 44;
+}
+
+/** The generated project file, written once per run into the private data folder. */
+const juce::File& benchProjectFile()
+{
+    static const juce::File file = []
+    {
+        const auto target = VBenchDesigns::VgetScratchFolder().getChildFile ("bench_project.pjxml");
+        auto project = VBenchDesigns::VmakeProject (benchProjectDevices(), 1000);
+        if (project == nullptr || ! project->VsaveProjectXML (target))
+            return juce::File();
+        std::printf ("generated project: %s, %.1f MB\n", target.getFullPathName().toRawUTF8(),
+                     (double) target.getSize() / 1.0e6);
+        return target;
+    }();
+    return file;
+}
+
+void BM_ProjectLoad (benchmark::State& state)
+{
+    const auto& file = benchProjectFile();
+    if (file == juce::File())
+        return state.SkipWithError ("the project could not be generated");
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto project = VBenchDesigns::VnewProject();
+        state.ResumeTiming();
+        juce::String message;
+        if (! project->VloadProjectXML (file, message))
+            return state.SkipWithError (("load failed: " + message).toRawUTF8());
+        state.PauseTiming();
+        project.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * file.getSize());
+}
+
+void BM_PlainXmlParse (benchmark::State& state)
+{
+    const auto& file = benchProjectFile();
+    if (file == juce::File())
+        return state.SkipWithError ("the project could not be generated");
+    for (auto _ : state)
+    {
+        auto root = juce::XmlDocument::parse (file);
+        if (root == nullptr)
+            return state.SkipWithError ("parse failed");
+        state.PauseTiming();
+        root.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * file.getSize());
+}
+
+void BM_ProjectSave (benchmark::State& state)
+{
+    const auto& file = benchProjectFile();
+    auto project = VBenchDesigns::VnewProject();
+    juce::String message;
+    if (file == juce::File() || ! project->VloadProjectXML (file, message))
+        return state.SkipWithError ("the project could not be loaded");
+    const auto target = file.getSiblingFile ("bench_saved.pjxml");
+    for (auto _ : state)
+    {
+        project->VsetModified (true);
+        if (! project->VsaveProjectXML (target))
+            return state.SkipWithError ("save failed");
+    }
+    state.SetBytesProcessed ((int64_t) state.iterations() * target.getSize());
+}
+
+void BM_PlainXmlWrite (benchmark::State& state)
+{
+    const auto& file = benchProjectFile();
+    auto root = file == juce::File() ? nullptr : juce::XmlDocument::parse (file);
+    if (root == nullptr)
+        return state.SkipWithError ("parse failed");
+    const auto target = file.getSiblingFile ("bench_written.xml");
+    for (auto _ : state)
+        if (! root->writeTo (target))
+            return state.SkipWithError ("write failed");
+    state.SetBytesProcessed ((int64_t) state.iterations() * target.getSize());
+    target.deleteFile();
+}
+
+BENCHMARK (BM_PlainXmlParse)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_ProjectLoad)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_PlainXmlWrite)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+BENCHMARK (BM_ProjectSave)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+//==============================================================================
+/** One device of the size asked, its schematic given room for any number of modules:
+    the figure is the compile's own work, not the processor's budget check. */
+struct VBenchCompileDesign
+{
+    explicit VBenchCompileDesign (int modules)
+    {
+        project = VBenchDesigns::VnewProject();
+        device = VBenchDesigns::VaddDSPDevice (*project, "DSP");
+        schematic = device != nullptr ? device->VgetSchematic() : nullptr;
+        if (schematic == nullptr || ! VBenchDesigns::VfillSchematic (*schematic, modules))
+        {
+            schematic = nullptr;
+            return;
+        }
+        VSchematicContainer::MemoryBudgets memory;
+        memory.fill (1u << 30);
+        schematic->VsetDSPResourceConfig (1u << 30, memory, 60000, 60000, schematic->VgetSamplingRates());
+    }
+
+    std::unique_ptr<VProjectContainer> project;
+    VMarwenDSPDevice* device = nullptr;
+    VSchematicContainer* schematic = nullptr;
+};
+
+void BM_SchematicCompile (benchmark::State& state)
+{
+    VBenchCompileDesign design ((int) state.range (0));
+    if (design.schematic == nullptr)
+        return state.SkipWithError ("the schematic could not be generated");
+    juce::String error;
+    for (auto _ : state)
+    {
+        VDSPMarwenNetlist::Ptr netlist (new VDSPMarwenNetlist());
+        VDSPMarwenPreset::Ptr presets (new VDSPMarwenPreset());
+        VDSPPelora3rdPartyControlConfig::Ptr thirdParty (new VDSPMarwen3rdPartyControlConfig());
+        netlist->VinitializeNetlistHeader (0x1234, design.schematic->VgetCoreCount());
+        presets->VinitializePresets (0x1234);
+        thirdParty->VinitializeConfig();
+        for (int number = 1; number <= 3; ++number)
+            presets->VenablePreset (number, "Scene " + juce::String (number), true);
+        int32_t status = 0;
+        if (! design.schematic->VcompileSchematic (design.device, netlist.get(), presets.get(), thirdParty.get(), status, error))
+            return state.SkipWithError (("compile refused: " + error.trim()).toRawUTF8());
+    }
+    state.counters["modules"] = (double) state.range (0);
+}
+
+/** The pre-compile alone (order, hop counts, buffers, cores, IDs, usage): the part
+    whose growth the netlist's fixed size does not cut short. */
+void BM_SchematicPreCompile (benchmark::State& state)
+{
+    VBenchCompileDesign design ((int) state.range (0));
+    if (design.schematic == nullptr)
+        return state.SkipWithError ("the schematic could not be generated");
+    for (auto _ : state)
+    {
+        int32_t status = 0;
+        juce::String error;
+        if (! design.schematic->VcheckCompileResources (design.device, status, error))
+            return state.SkipWithError (("pre-compile refused: " + error.trim()).toRawUTF8());
+    }
+}
+
+BENCHMARK (BM_SchematicPreCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
+BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+} // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+/**
+    Collects every run's time per iteration (and its counters) by benchmark name, so
+    that the ratios against the plain work can be printed once all have run.
+*/
+class VBenchRatios : public benchmark::ConsoleReporter
+{
+public:
+    struct Result
+    {
+        double seconds = 0;   ///< real time per iteration
+        std::map<std::string, double> counters;
+    };
+
+    void ReportRuns (const std::vector<Run>& runs) override;
+
+    /** The result of the benchmark whose name starts with `name`, or null. */
+    const Result* Vfind (const std::string& name) const;
+
+    /** Prints one line per ratio the benchmarks give, with its target. */
+    void VprintRatios() const;
+
+private:
+    void printGrowth (const std::string& benchmarkName, const char* what) const;
+
+    std::map<std::string, Result> results;
+};
