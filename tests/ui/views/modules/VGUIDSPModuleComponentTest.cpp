@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <typeinfo>
+
 namespace
 {
 constexpr int32_t firType = 66120;      ///< a FIR-like module with a module-wide block parameter 6
@@ -598,4 +601,24 @@ TEST_F (VGUIDSPModuleView, TheIOModuleStatusNamesThePhysicalIOInDSPTypeZeroOnly)
     EXPECT_EQ (view->VgetSignalSourceFlag(), 99);
     EXPECT_EQ (view->VgetStatusText(), VUtility::VgetCaptionText (240));
     EXPECT_EQ (view->VgetStatusText(), "No Physical IO");
+}
+
+TEST_F (VGUIDSPModuleView, TheFactoryMakesEachDSPModuleViewFromItsTypeWithTheModelAsContext)
+{
+    auto* module = addModule (testGainType);
+    struct Case { int32_t type; std::function<bool (VBaseObject*)> isRightClass; };
+    const Case cases[] = {
+        { 500000, [] (VBaseObject* o) { return typeid (*o) == typeid (VGUIDSPModuleComponent); } },
+        { 500001, [] (VBaseObject* o) { return dynamic_cast<VGUIDSPIOModuleComponent*> (o) != nullptr; } },
+        { 500002, [] (VBaseObject* o) { return dynamic_cast<VGUIDSPPhysicalIOCardComponent*> (o) != nullptr; } },
+        { 500003, [] (VBaseObject* o) { return dynamic_cast<VGUIDSPPhysicalIOCardComponent*> (o) != nullptr; } },
+        { 500007, [] (VBaseObject* o) { return dynamic_cast<VGUIDSPFeedbackModuleComponent*> (o) != nullptr; } },
+    };
+    for (const auto& c : cases)
+    {
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (c.type, nullptr, module));
+        ASSERT_NE (object, nullptr) << c.type;
+        EXPECT_TRUE (c.isRightClass (object.get())) << c.type;
+        EXPECT_EQ (dynamic_cast<VGUIComponent*> (object.get())->VgetModelObject(), module) << c.type;
+    }
 }
