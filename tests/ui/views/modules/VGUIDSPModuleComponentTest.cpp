@@ -3,6 +3,7 @@
 // files into a module, and the card and IO module views.
 #include "compiler/modules/VCompilableTestSupport.h"
 
+#include "compiler/modules/VDSPIOModuleComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/modules/VModuleParamCopyBuffer.h"
@@ -601,6 +602,20 @@ TEST_F (VGUIDSPModuleView, TheIOModuleStatusNamesThePhysicalIOInDSPTypeZeroOnly)
     EXPECT_EQ (view->VgetSignalSourceFlag(), 99);
     EXPECT_EQ (view->VgetStatusText(), VUtility::VgetCaptionText (240));
     EXPECT_EQ (view->VgetStatusText(), "No Physical IO");
+
+    define (3, "AudioIn", "<IO G_1_T_0_OUT=\"1\"/>", "IS_SIGNAL_SOURCE=\"TRUE\" IS_PHYSICAL_IO=\"TRUE\"");
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (3, nullptr, nullptr));
+    auto* io = dynamic_cast<VDSPIOModuleComponent*> (object.get());
+    ASSERT_NE (io, nullptr);
+    io->VsetActivePhysicalInputCount (2);
+    auto* ioView = showModule<VGUIDSPIOModuleComponent> (io);
+    EXPECT_EQ (ioView->VgetPhysicalInputCount(), 2);
+    EXPECT_EQ (ioView->VgetSignalSourceFlag(), 1);
+    EXPECT_EQ (ioView->VgetStatusText(), "Active Physical IO");
+
+    io->VsetDSPType (1);
+    ioView->VobtainDataFromModel();
+    EXPECT_TRUE (ioView->VgetStatusText().isEmpty());
 }
 
 TEST_F (VGUIDSPModuleView, TheFactoryMakesEachDSPModuleViewFromItsTypeWithTheModelAsContext)
