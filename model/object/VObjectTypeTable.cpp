@@ -262,9 +262,9 @@ const VObjectClass VGUIControlPendrelComponentClass { "VGUIControlPendrelCompone
 const VObjectClass VGUIControlPresetButtonComponentClass { "VGUIControlPresetButtonComponent", nullptr };
 const VObjectClass VGUIControlPresetUpdateComponentClass { "VGUIControlPresetUpdateComponent", nullptr };
 const VObjectClass VGUIControlTextBoxComponentClass { "VGUIControlTextBoxComponent", nullptr };
-const VObjectClass VGUIDSPFeedbackModuleComponentClass { "VGUIDSPFeedbackModuleComponent", nullptr };
+const VObjectClass VGUIDSPFeedbackModuleComponentClass { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject };
 const VObjectClass VGUIDSPIOClass { "VGUIDSPIO", nullptr };
-const VObjectClass VGUIDSPIOModuleComponentClass { "VGUIDSPIOModuleComponent", nullptr };
+const VObjectClass VGUIDSPIOModuleComponentClass { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject };
 const VObjectClass VGUIDSPLinkClass { "VGUIDSPLink", nullptr };
 const VObjectClass VGUIDSPLocalAudioIOClass { "VGUIDSPLocalAudioIO", nullptr };
 const VObjectClass VGUIDSPLocalAudioLinkClass { "VGUIDSPLocalAudioLink", nullptr };
@@ -272,10 +272,10 @@ const VObjectClass VGUIDSPLocalControlIOClass { "VGUIDSPLocalControlIO", nullptr
 const VObjectClass VGUIDSPLocalControlLinkClass { "VGUIDSPLocalControlLink", nullptr };
 const VObjectClass VGUIDSPLocalLogicIOClass { "VGUIDSPLocalLogicIO", nullptr };
 const VObjectClass VGUIDSPLocalLogicLinkClass { "VGUIDSPLocalLogicLink", nullptr };
-const VObjectClass VGUIDSPModuleComponentClass { "VGUIDSPModuleComponent", nullptr };
+const VObjectClass VGUIDSPModuleComponentClass { "VGUIDSPModuleComponent", VcreateGUIDSPModuleComponentObject };
 const VObjectClass VGUIDSPPhysicalAudioIOClass { "VGUIDSPPhysicalAudioIO", nullptr };
 const VObjectClass VGUIDSPPhysicalControlIOClass { "VGUIDSPPhysicalControlIO", nullptr };
-const VObjectClass VGUIDSPPhysicalIOCardComponentClass { "VGUIDSPPhysicalIOCardComponent", nullptr };
+const VObjectClass VGUIDSPPhysicalIOCardComponentClass { "VGUIDSPPhysicalIOCardComponent", VcreateGUIDSPPhysicalIOCardComponentObject };
 const VObjectClass VGUIDSPPhysicalLogicIOClass { "VGUIDSPPhysicalLogicIO", nullptr };
 const VObjectClass VGUIDrawingEllipseComponentClass { "VGUIDrawingEllipseComponent", nullptr };
 const VObjectClass VGUIDrawingImageComponentClass { "VGUIDrawingImageComponent", nullptr };

@@ -41,6 +41,10 @@ VBaseObject* VnewObjectWithContext (void* context)
     view header. The context is the model object the view shows. */
 VBaseObject* VcreateGUIIOObject (void* context);
 VBaseObject* VcreateGUILinkObject (void* context);
+VBaseObject* VcreateGUIDSPModuleComponentObject (void* context);
+VBaseObject* VcreateGUIDSPIOModuleComponentObject (void* context);
+VBaseObject* VcreateGUIDSPPhysicalIOCardComponentObject (void* context);
+VBaseObject* VcreateGUIDSPFeedbackModuleComponentObject (void* context);
 /** The network view's device tile; the context is the physical device it shows. */
 VBaseObject* VcreateNVDeviceGUIObject (void* context);
 

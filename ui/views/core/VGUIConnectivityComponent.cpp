@@ -383,10 +383,15 @@ void VGUIConnectivityComponent::VobtainDataFromModel()
     vcomputeMinimumSize();
     VGUINamedComponent::VobtainDataFromModel();
 
-    if (! changed)
+    // A point whose view the factory cannot make stays an empty entry, so every
+    // rebuild reports a change; the refresh below reads the model again and must not
+    // start another refresh, or the two would call each other without end.
+    if (! changed || refreshingAfterRebuild)
         return;
 
+    refreshingAfterRebuild = true;
     VrefreshFromDataModel();
+    refreshingAfterRebuild = false;
     vlayoutIOPoints();
     for (auto* point : kept)
     {

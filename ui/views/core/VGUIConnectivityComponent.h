@@ -257,6 +257,7 @@ private:
     int numInputs = 0, numOutputs = 0;
     juce::Colour labelColour { 0xffffffff };
     int lastWalkStamp = -1;
+    bool refreshingAfterRebuild = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIConnectivityComponent)
 };

@@ -6,4 +6,5 @@ list (APPEND PELORA_SOURCES
     ui/views/core/VGUINamedComponent.cpp
     ui/views/core/VGUIRectangle.cpp
     ui/views/core/VGUIConnectivityComponent.cpp
+    ui/views/core/VGUIDragableComponent.cpp
 )

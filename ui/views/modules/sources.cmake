@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    ui/views/modules/VGUIDSPModuleComponent.cpp
+    ui/views/modules/VGUIDSPSpecialModuleComponents.cpp
+)
