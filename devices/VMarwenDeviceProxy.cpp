@@ -57,6 +57,11 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
     }
     if (arguments.isEmpty() && command == 39)
         return VqueryWanDeviceInfo();
+    if (arguments.isEmpty() && command == deviceInfoRefreshCommand)
+    {
+        auto* device = vfirstLineIdentity();
+        return device != nullptr && vservice().VsendDeviceInfoRequest (device);
+    }
     if (arguments.size() == 1 && (command == 43 || command == 45))
         return vreadDeviceFileToLocalFile (command == 43 ? "/root/tmp/pelora_runtime.log" : "/root/tmp/pelora_log.tar.gz",
                                            juce::File (arguments.getReference (0).toString()), false);

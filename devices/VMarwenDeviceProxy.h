@@ -209,8 +209,14 @@ public:
         identity. */
     bool VqueryWanDeviceInfo();
     /** Stores a changed state word ("e"); bit 0x40 is the device's upgrading flag
-        (`UPGRADING`, with a change message when it flips). False when unchanged. */
+        (`UPGRADING`, with a change message when it flips). When bit 0x100 clears, the
+        device information is asked for again, on a pooled worker: the word comes with
+        the heartbeats, whose thread must not wait for a device's answer. False when
+        unchanged. */
     bool VsetDeviceStateWord (uint32_t word) override;
+    /** The command that asks the device for its information again (mode 0 from the
+        state word); true when the request was answered. */
+    static constexpr int32_t deviceInfoRefreshCommand = 90;
 
 protected:
     /** The UDP test through the first-line service (every interface for an empty

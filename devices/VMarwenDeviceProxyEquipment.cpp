@@ -200,6 +200,8 @@ bool VMarwenDeviceProxy::VsetDeviceStateWord (uint32_t word)
         }
         VsendProxyChangeMessage();
     }
+    if ((changed & 0x100) != 0 && (word & 0x100) == 0)
+        VprocessRemoteCommand (0, deviceInfoRefreshCommand);
     return true;
 }
 

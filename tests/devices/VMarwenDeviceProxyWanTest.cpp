@@ -5,6 +5,7 @@
 
 #include "../model/definitions/VDefinitionTestSupport.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VTestEnvironment.h"
@@ -139,6 +140,30 @@ TEST_F (VMarwenDeviceProxyWanTest, StateWordUpgradingBitAndUDPTest)
     EXPECT_EQ (proxy.VgetUDPTestState(), 1);
     EXPECT_TRUE (VwaitUntil ([&] { return ! rig.device.VgetDatagrams().empty(); }));
     EXPECT_NE (rig.device.VgetDatagrams()[0].find ("/Int/UdpTest"), std::string::npos);
+}
+
+// A device sets bit 0x100 of its state word while its information is changing; when it
+// clears, the information is asked for again, once, and not from the caller's thread.
+TEST_F (VMarwenDeviceProxyWanTest, StateWordBusyBitAsksForTheInformationOnceItClears)
+{
+    Rig rig;
+    ASSERT_TRUE (rig.listening && rig.started);
+    auto* identity = new VMarwenDeviceID();
+    identity->VcopyFrom (rig.target(), false);
+    VMarwenDeviceProxy proxy (identity);
+    proxy.VsetService (rig.service.get());
+    const auto before = rig.received ("DevInfo").size();
+
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0x101));
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0x103));
+    VTestEnvironment::VrunMessageLoop (100);
+    EXPECT_EQ (rig.received ("DevInfo").size(), before);
+
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0x03));
+    EXPECT_TRUE (VwaitUntil ([&] { return rig.received ("DevInfo").size() == before + 1; }));
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0x01));
+    VProxyProcessorPool::VdeleteInstance(); // waits for running commands
+    EXPECT_EQ (rig.received ("DevInfo").size(), before + 1);
 }
 
 //==============================================================================
