@@ -126,8 +126,39 @@ int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
 }
 
 //==============================================================================
+bool VMarwenDSPDeviceProxy::VsetDeviceStateWord (uint32_t word)
+{
+    const uint32_t before = VgetDeviceStateWord();
+    if (! VMarwenDeviceProxy::VsetDeviceStateWord (word))
+        return false;
+    // Going offline clears the word too; an offline device is not asked for anything.
+    const uint32_t cleared = VisProxyOnline() ? before & ~word : 0u;
+    if ((cleared & 0x20) != 0)
+        VprocessRemoteCommand (0, designRecheckCommand);
+    if ((cleared & 0x80) != 0)
+        VprocessRemoteCommand (0, connectionsCloseCommand);
+    return true;
+}
+
 bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
+    if (args.isEmpty() && (command == designRecheckCommand || command == connectionsCloseCommand))
+    {
+        auto* first = vfirstLine();
+        if (first == nullptr)
+            return false;
+        auto& svc = vservice();
+        if (command == connectionsCloseCommand)
+            return svc.VcloseDeviceUpdateConnection (first, true);
+
+        svc.VcloseDeviceUpdateConnection (first, false);
+        bool changedHashes = false;
+        const bool checked = vreadDeviceFilePresence (changedHashes);
+        svc.VopenDeviceUpdateConnection (first);
+        if (changedHashes)
+            VsendProxyActionMessage (VProxyAction::designChanged);
+        return vreadDeviceCurrentValue() && checked;
+    }
     if (args.size() == 7 && (command == 13 || command == 14))
     {
         auto* netlist = dynamic_cast<VDSPPeloraNetlist*> (args.getReference (0).getObject());

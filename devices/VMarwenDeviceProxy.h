@@ -295,6 +295,13 @@ public:
         is older than the model's (its `ANALOG_FW`, the first line's main board being
         its analog board); "f" either way. */
     void VcheckDeviceFirmwareVersion() override;
+    /** The base's, then, on pooled workers (the word comes with the heartbeats): when
+        bit 0x20 clears, the update connection is reopened around a file check ("i"
+        for changed hashes) and the current values are read; when bit 0x80 clears,
+        the control and update connections are closed. */
+    bool VsetDeviceStateWord (uint32_t word) override;
+    static constexpr int32_t designRecheckCommand = 91;
+    static constexpr int32_t connectionsCloseCommand = 92;
 
     //==============================================================================
     // Design operations (processor thread)

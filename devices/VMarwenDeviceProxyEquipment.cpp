@@ -200,7 +200,8 @@ bool VMarwenDeviceProxy::VsetDeviceStateWord (uint32_t word)
         }
         VsendProxyChangeMessage();
     }
-    if ((changed & 0x100) != 0 && (word & 0x100) == 0)
+    // An offline device's word is cleared by the proxy itself: nothing to ask it.
+    if ((changed & 0x100) != 0 && (word & 0x100) == 0 && VisProxyOnline())
         VprocessRemoteCommand (0, deviceInfoRefreshCommand);
     return true;
 }

@@ -143,7 +143,8 @@ TEST_F (VMarwenDeviceProxyWanTest, StateWordUpgradingBitAndUDPTest)
 }
 
 // A device sets bit 0x100 of its state word while its information is changing; when it
-// clears, the information is asked for again, once, and not from the caller's thread.
+// clears on an online device, the information is asked for again, once, and not from
+// the caller's thread.
 TEST_F (VMarwenDeviceProxyWanTest, StateWordBusyBitAsksForTheInformationOnceItClears)
 {
     Rig rig;
@@ -154,13 +155,20 @@ TEST_F (VMarwenDeviceProxyWanTest, StateWordBusyBitAsksForTheInformationOnceItCl
     proxy.VsetService (rig.service.get());
     const auto before = rig.received ("DevInfo").size();
 
+    // Offline, the word changes without asking the device anything.
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0x100));
+    EXPECT_TRUE (proxy.VsetDeviceStateWord (0));
+    VTestEnvironment::VrunMessageLoop (100);
+    EXPECT_EQ (rig.received ("DevInfo").size(), before);
+
+    proxy.VsetProxyOnlineFlag (true);
     EXPECT_TRUE (proxy.VsetDeviceStateWord (0x101));
     EXPECT_TRUE (proxy.VsetDeviceStateWord (0x103));
     VTestEnvironment::VrunMessageLoop (100);
     EXPECT_EQ (rig.received ("DevInfo").size(), before);
 
     EXPECT_TRUE (proxy.VsetDeviceStateWord (0x03));
-    EXPECT_TRUE (VwaitUntil ([&] { return rig.received ("DevInfo").size() == before + 1; }));
+    EXPECT_TRUE (VwaitUntil ([&] { return rig.received ("DevInfo").size() == before + 1; }, 10000));
     EXPECT_TRUE (proxy.VsetDeviceStateWord (0x01));
     VProxyProcessorPool::VdeleteInstance(); // waits for running commands
     EXPECT_EQ (rig.received ("DevInfo").size(), before + 1);

@@ -282,7 +282,9 @@ TEST_F (VGUIDSPModuleView, ThirdPartyItemCountsTheConfigurationsOnlyInDSPTypeZer
 {
     auto* module = addModule (testGainType);
     auto* view = showModule (module);
-    auto* item = findMenuItem (menuOf (*view), 81);
+    // The items live in the menu: keep it while they are read.
+    auto menu = menuOf (*view);
+    auto* item = findMenuItem (menu, 81);
     ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->text, "Remove All 3rd Party Control Configuration");
     EXPECT_FALSE (item->isEnabled);
@@ -291,7 +293,9 @@ TEST_F (VGUIDSPModuleView, ThirdPartyItemCountsTheConfigurationsOnlyInDSPTypeZer
     int32_t count = 0;
     for (uint32_t key : { 0x03000001u, 0x03010001u, 0x03000002u })
         ASSERT_TRUE (module->VaddThirdPartyConfig (key, "C" + juce::String (key), names, count));
-    item = findMenuItem (menuOf (*view), 81);
+    menu = menuOf (*view);
+    item = findMenuItem (menu, 81);
+    ASSERT_NE (item, nullptr);
     EXPECT_EQ (item->text, "Remove All 3rd Party Control Configuration - (3 Items)");
     EXPECT_TRUE (item->isEnabled);
 
