@@ -56,13 +56,26 @@ void VUDPMarwenServer::run()
         {
             if (vwaitForDatagram (20) != 1)
                 continue;
-            const int held = vreadDatagram (buffer, bufferSize);
-            VsplitDatagram (buffer, held, [this] (const uint8_t* message, int length)
+            // Take what has queued up since the wait in one go (bounded, so a flood
+            // still lets the loop look at its stop flag), then let the next ones
+            // gather for a moment: a site of hundreds of devices announces itself a
+            // thousand times a second, and waking once per datagram costs far more
+            // than the few milliseconds a heartbeat can wait.
+            int taken = 0;
+            for (; taken < maxDatagramsPerWake && vshouldRun(); ++taken)
             {
-                vtraceReceived (traceAddress, message, length);
-                if (! vdispatchMessage (message, length))
-                    VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
-            });
+                const int held = vreadDatagram (buffer, bufferSize);
+                if (held <= 0)
+                    break;
+                VsplitDatagram (buffer, held, [this] (const uint8_t* message, int length)
+                {
+                    vtraceReceived (traceAddress, message, length);
+                    if (! vdispatchMessage (message, length))
+                        VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
+                });
+            }
+            if (taken > 0 && vshouldRun())
+                wait (gatherMs);
         }
         catch (...)
         {

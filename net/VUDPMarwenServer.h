@@ -20,6 +20,8 @@ public:
 
     static constexpr int defaultPort = 19153;
     static constexpr int bufferSize = 2048;
+    static constexpr int maxDatagramsPerWake = 64;
+    static constexpr int gatherMs = 10;   ///< pause after a batch, for the next datagrams to gather
     ~VUDPMarwenServer() override;
 
     void run() override;

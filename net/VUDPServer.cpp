@@ -7,6 +7,7 @@
 #include "net/VNetworkTrace.h"
 #include "net/VSocketUtil.h"
 
+#include <cerrno>
 #include <sys/socket.h>
 
 namespace
@@ -257,7 +258,17 @@ int VUDPServer::vreadDatagram (void* buffer, int maximum)
 {
     if (socket == nullptr || maximum <= 0)
         return 0;
-    return socket->read (buffer, maximum, false);
+    // One non-blocking receive: the caller has waited already, and a busy site sends
+    // hundreds of datagrams a second, so no further readiness check per datagram.
+    for (;;)
+    {
+        const auto received = ::recv (socket->getRawSocketHandle(), buffer, (size_t) maximum, MSG_DONTWAIT);
+        if (received >= 0)
+            return (int) received;
+        if (errno == EINTR)
+            continue;
+        return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+    }
 }
 
 void VUDPServer::vtraceReceived (const char* address, const void* data, int length, int kind)
