@@ -6,6 +6,7 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VObjectTypeTable.h"
 #include "texts/VTextTables.h"
+#include "ui/widgets/VLookAndFeel.h"
 
 VBaseObject* VcreateGUIDSPIOModuleComponentObject (void* context)
 {
@@ -61,7 +62,8 @@ void VGUIDSPIOModuleComponent::paint (juce::Graphics& g)
     const auto size = vgetPaintSize();
     const bool none = physicalInputs <= 0 && physicalOutputs <= 0;
     g.setColour (juce::Colour (none ? 0xff808080 : 0xff00ff00));
-    g.setFont (11.0f);
+    // The small font follows the user's font-size level like the rest of the interface.
+    g.setFont (gUIFontHeight11);
     g.drawText (VgetStatusText(), 3, 20, size.x - 6, 15, juce::Justification::centred, true);
 }
 

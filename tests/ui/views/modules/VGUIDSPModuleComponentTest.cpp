@@ -515,7 +515,8 @@ TEST_F (VGUIDSPModuleView, FIRCoefficientsLoadUpToTheTapLimitOfTheBandCount)
     view->VupdateObjectProperty (181, juce::var());
     EXPECT_TRUE (prompts.service.prompts.back().text.startsWith (VUtility::VgetMessageText (403)));
     EXPECT_TRUE (prompts.service.prompts.back().text.contains ("129"));
-    EXPECT_TRUE (prompts.service.prompts.back().text.contains (VUtility::VgetMessageText (404)));
+    EXPECT_TRUE (VUtility::VgetMessageText (404).isNotEmpty());
+    EXPECT_TRUE (prompts.service.prompts.back().text.endsWith ("129" + VUtility::VgetMessageText (404)));
     juce::var after;
     module->VgetCurrentValue (key, after);
     EXPECT_TRUE (after.equalsWithSameType (before));
