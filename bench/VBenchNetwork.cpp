@@ -69,6 +69,7 @@ void BM_DesignUpload (benchmark::State& state)
     identity.mac = "00-11-22-33-44-55";
     device.VsetIdentity (identity);
     device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    device.VsetRecordedMessageLimit (256);
     if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
         return state.SkipWithError ("the simulated device could not listen");
     VMarwenDeviceID pc, target;

@@ -2,6 +2,9 @@
 
 #include "core/VLog.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 constexpr uint8_t stuffing = 0x0D;
@@ -12,33 +15,53 @@ bool VMarwenBinaryMessage::VvalidateMessageCommandType (int commandNumber)
     return vvalidateForKind (commandNumber, kindBinary, "VMarwenBinaryMessage::VvalidateMessageCommandType: Invalid Command!");
 }
 
+namespace
+{
+/** Copies bytes with the stuffing mask applied; a plain loop the compiler vectorises. */
+inline void copyMasked (uint8_t* out, const uint8_t* in, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (uint8_t) (in[i] ^ stuffing);
+}
+} // namespace
+
+int VMarwenBinaryMessage::vencodeInto (const uint8_t* input, int length, uint8_t* output) noexcept
+{
+    // Groups of up to 254 non-zero bytes, each led by its code (group length + 1). A
+    // zero ends its group and is not written; a full group of 254 opens a new one even
+    // at the end of the input, so a value always ends with a group whose code is below
+    // 255.
+    int position = 0;
+    int read = 0;
+    for (;;)
+    {
+        const int codePosition = position++;
+        const int limit = juce::jmin (254, length - read);
+        const auto* zero = static_cast<const uint8_t*> (limit > 0 ? std::memchr (input + read, 0, (size_t) limit) : nullptr);
+        const int run = zero != nullptr ? (int) (zero - (input + read)) : limit;
+        copyMasked (output + position, input + read, (size_t) run);
+        position += run;
+        read += run;
+        if (zero != nullptr)
+        {
+            output[codePosition] = (uint8_t) ((run + 1) ^ stuffing);
+            ++read;
+            continue;
+        }
+        if (run == 254)
+        {
+            output[codePosition] = (uint8_t) (255 ^ stuffing);
+            continue;
+        }
+        output[codePosition] = (uint8_t) ((run + 1) ^ stuffing);
+        return position;
+    }
+}
+
 int VMarwenBinaryMessage::vencodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output)
 {
-    output.setSize ((size_t) (length + length / 254 + 1));
-    auto* out = static_cast<uint8_t*> (output.getData());
-    int codePosition = 0;
-    int position = 1;
-    int code = 1;
-    for (int i = 0; i < length; ++i)
-    {
-        if (input[i] != 0)
-        {
-            out[position++] = (uint8_t) (input[i] ^ stuffing);
-            if (++code == 255)
-            {
-                out[codePosition] = (uint8_t) (255 ^ stuffing);
-                codePosition = position++;
-                code = 1;
-            }
-        }
-        else
-        {
-            out[codePosition] = (uint8_t) (code ^ stuffing);
-            codePosition = position++;
-            code = 1;
-        }
-    }
-    out[codePosition] = (uint8_t) (code ^ stuffing);
+    output.setSize ((size_t) vgetMaximumEncodedLength (length));
+    const int position = vencodeInto (input, length, static_cast<uint8_t*> (output.getData()));
     output.setSize ((size_t) position);
     return position;
 }
@@ -58,8 +81,8 @@ bool VMarwenBinaryMessage::vdecodeBuffer (const uint8_t* input, int length, juce
             output.setSize (0);
             return false;
         }
-        for (int i = 1; i < code; ++i)
-            out[count++] = (uint8_t) (input[position + i] ^ stuffing);
+        copyMasked (out + count, input + position + 1, (size_t) (code - 1));
+        count += code - 1;
         position += code;
         if (code < 255)
             out[count++] = 0;
@@ -82,9 +105,9 @@ bool VMarwenBinaryMessage::vreadData (const uint8_t*& value, int& length)
     if (readPosition >= last)
         return true;
 
-    encodedValue.replaceAll (received + readPosition, (size_t) (last - readPosition));
+    const int start = readPosition;
     readPosition = last;
-    if (! vdecodeBuffer (static_cast<const uint8_t*> (encodedValue.getData()), (int) encodedValue.getSize(), rawValue))
+    if (! vdecodeBuffer (received + start, last - start, rawValue))
         return false;
 
     value = rawValue.isEmpty() ? nullptr : static_cast<const uint8_t*> (rawValue.getData());
@@ -96,9 +119,18 @@ bool VMarwenBinaryMessage::vwriteRawData (const void* bytes, int length)
 {
     if (bytes != nullptr && length > 0)
     {
-        rawValue.replaceAll (bytes, (size_t) length);
-        const int encodedLength = vencodeBuffer (static_cast<const uint8_t*> (rawValue.getData()), length, encodedValue);
-        vappend (encodedValue.getData(), encodedLength);
+        // Encoded straight into the message; a value that lies in the message's own
+        // buffer is copied out first, since making room may move that buffer.
+        const auto* in = static_cast<const uint8_t*> (bytes);
+        const auto first = reinterpret_cast<std::uintptr_t> (in);
+        const auto own = reinterpret_cast<std::uintptr_t> (vgetBufferStart());
+        if (first + (std::uintptr_t) length > own && first < own + (std::uintptr_t) vgetBufferCapacity())
+        {
+            rawValue.replaceAll (bytes, (size_t) length);
+            in = static_cast<const uint8_t*> (rawValue.getData());
+        }
+        const int encodedLength = vencodeInto (in, length, vreserveTail (vgetMaximumEncodedLength (length)));
+        vcommitTail (encodedLength);
     }
     vappendByte (endByte);
     return true;

@@ -19,6 +19,13 @@ public:
     /** Encodes `length` bytes into `output` (resized); returns the encoded length. */
     static int vencodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output);
 
+    /** The most bytes `length` raw bytes can take once encoded. */
+    static int vgetMaximumEncodedLength (int length) noexcept   { return length + length / 254 + 1; }
+
+    /** Encodes into `output`, which must hold `vgetMaximumEncodedLength (length)` bytes;
+        returns the encoded length. */
+    static int vencodeInto (const uint8_t* input, int length, uint8_t* output) noexcept;
+
     /** Decodes an encoded value into `output` (resized to the value); false when the
         encoded bytes are cut short or malformed. */
     static bool vdecodeBuffer (const uint8_t* input, int length, juce::MemoryBlock& output);
@@ -30,7 +37,6 @@ protected:
 
 private:
     juce::MemoryBlock rawValue;
-    juce::MemoryBlock encodedValue;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenBinaryMessage)
 };

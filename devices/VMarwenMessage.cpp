@@ -257,6 +257,12 @@ void VMarwenMessage::vappend (const void* bytes, int length)
     writeLength += length;
 }
 
+uint8_t* VMarwenMessage::vreserveTail (int length)
+{
+    vensureCapacity (writeLength + length);
+    return buffer + writeLength;
+}
+
 void VMarwenMessage::vappendByte (uint8_t byte)
 {
     vappend (&byte, 1);

@@ -129,6 +129,13 @@ protected:
     void vappend (const void* bytes, int length);
     void vappendByte (uint8_t byte);
 
+    /** Room for `length` more bytes at the end of the write buffer, to be written in
+        place and then counted with `vcommitTail`. */
+    uint8_t* vreserveTail (int length);
+    void vcommitTail (int length) noexcept                   { writeLength += length; }
+    const uint8_t* vgetBufferStart() const noexcept          { return buffer.get(); }
+    int vgetBufferCapacity() const noexcept                  { return capacity; }
+
     /** The received bytes being parsed. */
     const uint8_t* received = nullptr;
     int readPosition = 0;

@@ -3,6 +3,7 @@
 #include "devices/VMarwenBinaryMessage.h"
 #include "devices/VMarwenNumericMessage.h"
 #include "devices/VMarwenStringMessage.h"
+#include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,27 @@ TEST_F (VMarwenMessageTest, ByteStuffingTable)
         ASSERT_EQ (segments.size(), 1u);
         EXPECT_EQ (segments[0].path, "/Dev/Preset/1");
         EXPECT_EQ (segments[0].value, c.raw);
+    }
+}
+
+TEST_F (VMarwenMessageTest, GroupedStuffingMatchesTheByteAtATimeForm)
+{
+    // Values whose zeros fall at every distance from the 254-byte group edges, from
+    // none to mostly zeros, against the peer's plain byte-at-a-time encoder.
+    juce::Random random (1234);
+    for (int round = 0; round < 300; ++round)
+    {
+        const int length = round < 20 ? 1 + round * 127 : 1 + random.nextInt (3000);
+        const int zeroOneIn = 1 + random.nextInt (round % 3 == 0 ? 2 : 600);
+        std::string raw ((size_t) length, '\0');
+        for (auto& byte : raw)
+            byte = random.nextInt (zeroOneIn) == 0 ? '\0' : (char) (1 + random.nextInt (255));
+        const auto encoded = encode (raw);
+        ASSERT_EQ (encoded, VSimulatedMarwenDevice::Vencode (raw)) << "length " << length;
+
+        juce::MemoryBlock decoded;
+        ASSERT_TRUE (VMarwenBinaryMessage::vdecodeBuffer (reinterpret_cast<const uint8_t*> (encoded.data()), (int) encoded.size(), decoded));
+        ASSERT_EQ (std::string (static_cast<const char*> (decoded.getData()), decoded.getSize()), raw);
     }
 }
 

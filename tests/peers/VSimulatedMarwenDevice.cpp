@@ -45,7 +45,7 @@ std::vector<Segment> segmentsOf (const std::string& message, char kind)
         if (kind == 'b')
         {
             std::string raw;
-            if (VSimulatedMarwenDevice::Vdecode (message.substr (position, end - position), raw))
+            if (VSimulatedMarwenDevice::Vdecode (message.data() + position, end - position, raw))
                 segment.value = std::move (raw);
             position = end;
         }
@@ -187,26 +187,33 @@ std::string VSimulatedMarwenDevice::Vencode (const std::string& raw)
 
 bool VSimulatedMarwenDevice::Vdecode (const std::string& encoded, std::string& raw)
 {
-    // Sized once: a 1 MiB upload piece grown byte by byte spent most of the device's
-    // time reallocating.
-    raw.clear();
-    raw.reserve (encoded.size());
-    size_t position = 0;
-    while (position < encoded.size())
+    return Vdecode (encoded.data(), encoded.size(), raw);
+}
+
+bool VSimulatedMarwenDevice::Vdecode (const char* encoded, size_t length, std::string& raw)
+{
+    // Sized once and written in place: a 1 MiB upload piece grown group by group
+    // spent most of the device's time reallocating and clearing.
+    raw.resize (length);
+    size_t position = 0, count = 0;
+    while (position < length)
     {
-        const int code = (unsigned char) encoded[position] ^ 0x0D;
-        if (code == 0 || position + (size_t) code > encoded.size())
+        const size_t code = (unsigned char) encoded[position] ^ 0x0D;
+        if (code == 0 || position + code > length)
+        {
+            raw.clear();
             return false;
-        const auto start = raw.size();
-        raw.resize (start + (size_t) code - 1);
-        for (int i = 1; i < code; ++i)
-            raw[start + (size_t) i - 1] = (char) (encoded[position + (size_t) i] ^ 0x0D);
-        position += (size_t) code;
+        }
+        char* out = &raw[count];
+        const char* in = encoded + position + 1;
+        for (size_t i = 0; i + 1 < code; ++i)
+            out[i] = (char) (in[i] ^ 0x0D);
+        count += code - 1;
+        position += code;
         if (code < 255)
-            raw.push_back ('\0');
+            raw[count++] = '\0';
     }
-    if (! raw.empty())
-        raw.pop_back();
+    raw.resize (count > 0 ? count - 1 : 0);
     return true;
 }
 
@@ -381,6 +388,12 @@ std::vector<VSimulatedMarwenDevice::Received> VSimulatedMarwenDevice::VgetReceiv
 {
     const juce::ScopedLock sl (lock);
     return received;
+}
+
+void VSimulatedMarwenDevice::VsetRecordedMessageLimit (size_t bytes)
+{
+    const juce::ScopedLock sl (lock);
+    recordedMessageLimit = bytes;
 }
 
 int VSimulatedMarwenDevice::VcountReceived (const std::string& word) const
@@ -652,7 +665,8 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
     {
         const juce::ScopedLock sl (lock);
         const auto now = clock != nullptr ? clock->VgetMilliseconds() : (juce::int64) juce::Time::getMillisecondCounter();
-        received.push_back ({ connection.number, message, now, connection.update, 0, connection.wan });
+        received.push_back ({ connection.number, message.substr (0, recordedMessageLimit), now, connection.update, 0,
+                              connection.wan });
         index = received.size() - 1;
     }
 
@@ -747,6 +761,8 @@ void VSimulatedMarwenDevice::vaccept (int fd, bool update, bool wan)
 
 void VSimulatedMarwenDevice::run()
 {
+    // Large reads: a 1 MiB upload piece then takes a few wake-ups rather than sixteen.
+    std::vector<char> chunk (1 << 20);
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) lifetimeMs;
     while (! threadShouldExit() && juce::Time::getMillisecondCounter() < end)
     {
@@ -827,8 +843,7 @@ void VSimulatedMarwenDevice::run()
             auto& connection = connections[which];
             if (connection.fd < 0)
                 continue;
-            char chunk[65536];
-            const auto count = ::recv (connection.fd, chunk, sizeof (chunk), MSG_DONTWAIT);
+            const auto count = ::recv (connection.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
             if (count <= 0)
             {
                 if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
@@ -838,7 +853,7 @@ void VSimulatedMarwenDevice::run()
                 }
                 continue;
             }
-            connection.pending.append (chunk, (size_t) count);
+            connection.pending.append (chunk.data(), (size_t) count);
             for (;;)
             {
                 const auto start = connection.pending.find ('\x1b');
@@ -856,10 +871,25 @@ void VSimulatedMarwenDevice::run()
                     connection.searched = connection.pending.size();
                     break;
                 }
-                const auto message = connection.pending.substr (start, stop - start + 1);
-                connection.pending.erase (0, stop + 1);
+                std::string message;
+                if (start == 0 && stop + 1 == connection.pending.size())
+                {
+                    // The usual case, one whole message held: take it without a copy.
+                    message.swap (connection.pending);
+                }
+                else
+                {
+                    message = connection.pending.substr (start, stop - start + 1);
+                    connection.pending.erase (0, stop + 1);
+                }
                 connection.searched = 0;
                 vserve (connection, message);
+                if (connection.pending.empty())
+                {
+                    // Give the buffer back, so the next piece does not grow one again.
+                    message.clear();
+                    connection.pending.swap (message);
+                }
                 if (connection.fd < 0)
                     break;
             }

@@ -144,6 +144,9 @@ public:
     void VsetClock (VNetworkClock* clock);
 
     std::vector<Received> VgetReceived() const;
+    /** Keeps at most this many bytes of each received message in `VgetReceived`
+        (default: all). A long upload otherwise keeps every piece it carried. */
+    void VsetRecordedMessageLimit (size_t bytes);
     int VcountReceived (const std::string& word) const;
     int VgetAcceptedCount() const;
     int VgetOpenConnectionCount() const;
@@ -161,6 +164,7 @@ public:
         decoding gives false for a cut or malformed value. */
     static std::string Vencode (const std::string& raw);
     static bool Vdecode (const std::string& encoded, std::string& raw);
+    static bool Vdecode (const char* encoded, size_t length, std::string& raw);
 
     /** The command word of a message, empty when it has none. */
     static std::string VgetWord (const std::string& message);
@@ -205,6 +209,7 @@ private:
     std::map<std::string, Response> standing;
     std::map<std::string, std::deque<Response>> queued;
     std::vector<Received> received;
+    size_t recordedMessageLimit = std::string::npos;
     std::vector<Connection> connections;
     std::vector<std::string> pushes;
     std::vector<std::string> updatePushes;
