@@ -466,8 +466,29 @@ bool VMarwenDSPDevice::VconstructCardIOPoints (VDeviceIOCard* card, int32_t poin
     if (! VMarwenDevice::VconstructCardIOPoints (card, pointLimit, slotNumber, typeSlot, pointType, kind, oldList,
                                                  newList, oldPosition, newCount))
         return false;
-    VapplyDefinitionToSchematics();
+    if (rebuildingCardPoints)
+        schematicRefreshPending = true;
+    else
+        VapplyDefinitionToSchematics();
     return true;
+}
+
+bool VMarwenDSPDevice::VreConstructIOPointsFromDefinition()
+{
+    // A rebuild places every card for each of the twelve point types and three kinds,
+    // and the refresh reads only the definition, yet walks every module of every
+    // schematic: done after each placement it made loading a large design slow.
+    bool built = false;
+    {
+        const juce::ScopedValueSetter<bool> deferring (rebuildingCardPoints, true);
+        built = VMarwenDevice::VreConstructIOPointsFromDefinition();
+    }
+    if (schematicRefreshPending)
+    {
+        schematicRefreshPending = false;
+        VapplyDefinitionToSchematics();
+    }
+    return built;
 }
 
 //==============================================================================

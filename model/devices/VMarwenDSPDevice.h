@@ -106,7 +106,11 @@ public:
     void VdanteOptionCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
     void VnetworkLogicCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
     void VnetworkControlCardChanged (int32_t cardModuleID, int32_t numberOfPoints) override;
-    /** The card component's placement; on success the definition is applied to the schematics. */
+    /** Rebuilds the card points; the definition goes into the schematics once at the
+        end when any card placement succeeded. */
+    bool VreConstructIOPointsFromDefinition() override;
+    /** The card component's placement; on success the definition is applied to the
+        schematics (at the end of a whole rebuild, once). */
     bool VconstructCardIOPoints (VDeviceIOCard* card, int32_t pointLimit, int32_t slotNumber, int typeSlot,
                                  int pointType, int kind, PointList& oldList, PointList& newList,
                                  int& oldPosition, int& newCount) override;
@@ -243,6 +247,8 @@ private:
     int32_t thirdPartyCount = 0;
     bool webOption = false, scheduleOption = false, controllerOption = false;
     bool newDevice = false;
+    bool rebuildingCardPoints = false;   ///< card placements defer their schematic refresh
+    bool schematicRefreshPending = false;
     juce::Array<uint16_t> linkedIDs;
     juce::Array<VBaseDevice*> linkedDevices;
     std::unique_ptr<VMarwenControlDevice> controlDevice;
