@@ -11,6 +11,8 @@
 #include "export/dxf/VDXFEntityWriter.h"
 #include "export/dxf/VDXFExportState.h"
 
+#include <array>
+
 namespace
 {
 enum LinkProperty
@@ -29,6 +31,19 @@ void logLinkError (const juce::String& text)
 juce::String bendAttribute (int n, char axis)
 {
     return "P" + juce::String (n) + juce::String::charToString ((juce::juce_wchar) axis);
+}
+
+/** The bend attribute names, made once: every link of a project reads all of them. */
+const juce::String& bendAttributeName (int n, char axis)
+{
+    static const auto names = []
+    {
+        std::array<std::array<juce::String, 2>, VLink::maxBends> made;
+        for (int i = 0; i < VLink::maxBends; ++i)
+            made[(size_t) i] = { bendAttribute (i, 'X'), bendAttribute (i, 'Y') };
+        return made;
+    }();
+    return names[(size_t) n][axis == 'X' ? 0 : 1];
 }
 } // namespace
 
@@ -107,7 +122,7 @@ bool VLink::VloadXMLAttribute (const juce::XmlElement& element)
     hasBends = false;
     for (int n = 0; n < maxBends; ++n)
     {
-        bends[n] = { A::VreadInt (element, bendAttribute (n, 'X'), 0), A::VreadInt (element, bendAttribute (n, 'Y'), 0) };
+        bends[n] = { A::VreadInt (element, bendAttributeName (n, 'X'), 0), A::VreadInt (element, bendAttributeName (n, 'Y'), 0) };
         if (bends[n].x != 0 || bends[n].y != 0)
             hasBends = true;
     }
@@ -141,9 +156,9 @@ bool VLink::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void*
 
     for (int n = 0; n < maxBends; ++n)
     {
-        if (bends[n].x != 0 && ! A::VwriteInt (stream, bendAttribute (n, 'X'), bends[n].x))
+        if (bends[n].x != 0 && ! A::VwriteInt (stream, bendAttributeName (n, 'X'), bends[n].x))
             return false;
-        if (bends[n].y != 0 && ! A::VwriteInt (stream, bendAttribute (n, 'Y'), bends[n].y))
+        if (bends[n].y != 0 && ! A::VwriteInt (stream, bendAttributeName (n, 'Y'), bends[n].y))
             return false;
     }
     return true;

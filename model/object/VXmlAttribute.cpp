@@ -78,7 +78,10 @@ uint64_t VXmlAttribute::VreadUInt64 (const juce::XmlElement& element, juce::Stri
 
 int32_t VXmlAttribute::VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue)
 {
-    if (! element.hasAttribute (name))
+    // One walk of the attribute list for a present value: only an empty text needs a
+    // second, to tell an empty attribute from a missing one.
+    const auto& text = element.getStringAttribute (name);
+    if (text.isEmpty() && ! element.hasAttribute (name))
         return defaultValue;
-    return (int32_t) (uint32_t) VparseUInt64 (element.getStringAttribute (name));
+    return (int32_t) (uint32_t) VparseUInt64 (text);
 }
