@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace VUtility
 {
@@ -161,6 +162,12 @@ bool VrotateBackups (const juce::File& file)
 
     backup (3).deleteFile();
     bool ok = shift (2, 3) && shift (1, 2);
+
+    // The file is about to be replaced by rename, so a second name keeps its present
+    // content without copying a large project, and being the same file it keeps its
+    // access rights. A file system without links gets a copy.
+    if (ok && ::link (file.getFullPathName().toRawUTF8(), backup (1).getFullPathName().toRawUTF8()) == 0)
+        return true;
 
     // A copy keeps the file's privacy: juce::File::copyFileTo would create it readable
     // by everyone, so a project file holding a key would leak through its backups.

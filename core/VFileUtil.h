@@ -35,9 +35,12 @@ namespace VUtility
     bool VbackupFile (const juce::File& file, const juce::String& versionText);
 
     /** Keeps three older copies "<path>_Backup_1".."_3": deletes 3, moves 2 to 3 and
-        1 to 2, then copies the file to 1 (through a temporary file, owner-only when
-        the file is); nothing and true when the file does not exist. False when a
-        step failed: the file itself is never touched. */
+        1 to 2, then gives the file the second name 1 (a hard link), or where links
+        are refused copies it there (through a temporary file, owner-only when the
+        file is); nothing and true when the file does not exist. False when a step
+        failed: the file itself is never touched. For a file about to be replaced by
+        rename, as a save through a temporary file does: one written in place would
+        change backup 1 with it. */
     bool VrotateBackups (const juce::File& file);
 
     /** True for a plain file name: not empty, no '/' or '\\', not "." or "..", no
