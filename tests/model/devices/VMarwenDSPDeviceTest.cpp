@@ -121,6 +121,22 @@ TEST_F (VMarwenDSPDeviceTest, CardChangesReachTheSchematicsCardModules)
     EXPECT_TRUE (VcardModules (*fixed).isEmpty());
 }
 
+TEST_F (VMarwenDSPDeviceTest, ARebuildOfTheCardPointsLeavesTheSchematicWithTheDefinitionsSettings)
+{
+    // The rebuild applies the definition once at its end, not after each placement:
+    // what it leaves must be the same.
+    std::unique_ptr<VMarwenDSPDevice> device (VnewDevice (VTestDSPDevices::dsp));
+    ASSERT_NE (device, nullptr);
+    auto* schematic = device->VgetSchematic();
+    ASSERT_NE (schematic, nullptr);
+    const auto cores = schematic->VgetCoreCount();
+    schematic->VsetDSPTypeAndCoreCount (0, cores + 1);
+    ASSERT_TRUE (device->VreConstructIOPointsFromDefinition());
+    EXPECT_EQ (schematic->VgetDSPType(), 1);
+    EXPECT_EQ (schematic->VgetCoreCount(), cores);
+    EXPECT_EQ (schematic->VgetSamplingRates(), juce::Array<int32_t> ({ 48000, 96000 }));
+}
+
 TEST_F (VMarwenDSPDeviceTest, LinkedControlDeviceIDsLoadWithTheOwnEntryFirstAndSaveWithoutIt)
 {
     VTestDSPProject project;
