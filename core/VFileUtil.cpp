@@ -165,8 +165,11 @@ bool VrotateBackups (const juce::File& file)
 
     // The file is about to be replaced by rename, so a second name keeps its present
     // content without copying a large project, and being the same file it keeps its
-    // access rights. A file system without links gets a copy.
-    if (ok && ::link (file.getFullPathName().toRawUTF8(), backup (1).getFullPathName().toRawUTF8()) == 0)
+    // access rights. A symbolic link (its target is not what the save replaces) and a
+    // file system without links get a copy.
+    struct stat own {};
+    if (ok && ::lstat (file.getFullPathName().toRawUTF8(), &own) == 0 && S_ISREG (own.st_mode)
+        && ::link (file.getFullPathName().toRawUTF8(), backup (1).getFullPathName().toRawUTF8()) == 0)
         return true;
 
     // A copy keeps the file's privacy: juce::File::copyFileTo would create it readable

@@ -4,6 +4,7 @@
 #include "core/VXmlEnvelope.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,25 @@ TEST_F (VFileUtilTest, ARefusedReplacementKeepsTheTargetAndAnOwnerOnlyFileKeepsI
     struct stat info {};
     ASSERT_EQ (::stat (backup.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
+}
+
+TEST_F (VFileUtilTest, TheNewestBackupOfALinkedProjectIsACopyOfWhatItShowed)
+{
+    // A project opened through a symbolic link: the save replaces the link, so the
+    // backup must hold the old content itself, not point at a file someone else edits.
+    auto real = configRoot().getChildFile ("Shared.pjxml");
+    ASSERT_TRUE (real.replaceWithText ("old"));
+    auto file = configRoot().getChildFile ("Mine.pjxml");
+    ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out) { return VUtility::VwriteToStream (out, "new"); },
+                                                 VUtility::VFileAccess::shared, [&] { return VUtility::VrotateBackups (file); }));
+    const juce::File backup (file.getFullPathName() + "_Backup_1");
+    ASSERT_TRUE (real.replaceWithText ("edited elsewhere"));
+    struct stat info {};
+    ASSERT_EQ (::lstat (backup.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISREG (info.st_mode));
+    EXPECT_EQ (backup.loadFileAsString(), "old");
+    EXPECT_EQ (file.loadFileAsString(), "new");
 }
 
 TEST_F (VFileUtilTest, EmbeddedFileHash)
