@@ -4,6 +4,7 @@
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <atomic>
+#include <functional>
 
 class VMarwenService;
 
@@ -100,6 +101,9 @@ public:
     /** The wall-panel I/O entry: the boot ID of recovery types 10 to 13; any other
         type is refused before anything is written. */
     bool vloadWallPanelIOUSBFirmware (const juce::var& firmware, const char* className);
+    /** Runs one USB load: refused (logged under `caller`) while another runs or
+        without a device identity; otherwise marks the device upgrading for the run. */
+    bool vrunUSBLoad (const juce::String& caller, const std::function<bool()>& load);
     /** 0x6120 for type 9, 0x6121 to 0x6124 for types 10 to 13, else 0. */
     static uint16_t VgetWallPanelBootID (int recoveryType);
 

@@ -53,20 +53,42 @@ bool VMarwenDeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
         return false;
     }
+    return vrunUSBLoad ("VMarwenDeviceProxy::vloadDeviceUSBFirmware", [this, recovery]
+    {
+        const auto& port = recovery->VgetSerialPortName();
+        switch (recovery->VgetRecoveryKind())
+        {
+            case 3:
+                return vprocessMarwenUSBDSPFirmwareUpgrade (port, recovery->VgetImageData (0), recovery->VgetImageSize (0),
+                                                            recovery->VgetImageData (1), recovery->VgetImageSize (1));
+            case 2:
+            case 4:
+            case 5:
+                return vprocessMarwenUSBMainIOFirmwareUpgrade (recovery->VgetRecoveryKind(), port, recovery->VgetImageData (0),
+                                                               recovery->VgetImageSize (0), recovery->VgetBootIDHighByte(),
+                                                               recovery->VgetBootIDLowByte());
+            default:
+                return false;
+        }
+    });
+}
+
+bool VMarwenDeviceProxy::vrunUSBLoad (const juce::String& caller, const std::function<bool()>& load)
+{
     if (usbLoading.load())
     {
-        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
+        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
         return false;
     }
     if (vfirstLineIdentity() == nullptr)
     {
-        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Invalid Device ID object");
+        VUtility::VlogMessageString (1, caller + ": Invalid Device ID object");
         return false;
     }
     bool expected = false;
     if (! usbLoading.compare_exchange_strong (expected, true))
     {
-        VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
+        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
         return false;
     }
 
@@ -78,26 +100,7 @@ bool VMarwenDeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
     };
     setUpgrading (true);
     VsendProxyActionMessage (VProxyAction::firmwareChanged);
-
-    bool result = false;
-    const auto& port = recovery->VgetSerialPortName();
-    switch (recovery->VgetRecoveryKind())
-    {
-        case 3:
-            result = vprocessMarwenUSBDSPFirmwareUpgrade (port, recovery->VgetImageData (0), recovery->VgetImageSize (0),
-                                                          recovery->VgetImageData (1), recovery->VgetImageSize (1));
-            break;
-        case 2:
-        case 4:
-        case 5:
-            result = vprocessMarwenUSBMainIOFirmwareUpgrade (recovery->VgetRecoveryKind(), port, recovery->VgetImageData (0),
-                                                             recovery->VgetImageSize (0), recovery->VgetBootIDHighByte(),
-                                                             recovery->VgetBootIDLowByte());
-            break;
-        default:
-            break;
-    }
-
+    const bool result = load();
     setUpgrading (false);
     usbLoading = false;
     return result;
@@ -142,33 +145,11 @@ bool VMarwenDeviceProxy::vloadWallPanelUSBFirmware (const juce::var& firmware, u
         VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Error replacing data to FW file!");
         return false;
     }
-    if (usbLoading.load())
+    return vrunUSBLoad (name + "::vloadDeviceUSBFirmware", [this, recovery]
     {
-        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
-        return false;
-    }
-    if (vfirstLineIdentity() == nullptr)
-    {
-        VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Invalid Device ID object");
-        return false;
-    }
-    bool expected = false;
-    if (! usbLoading.compare_exchange_strong (expected, true))
-        return false;
-
-    const auto setUpgrading = [this] (bool on)
-    {
-        const juce::ScopedLock sl (identityLock);
-        if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
-            id->VsetUpgrading (on);
-    };
-    setUpgrading (true);
-    VsendProxyActionMessage (VProxyAction::firmwareChanged);
-    const bool result = vprocessMarwenUSBPanelFirmwareUpgrade (recovery->VgetSerialPortName(), recovery->VgetImageData (0),
-                                                               recovery->VgetImageSize (0));
-    setUpgrading (false);
-    usbLoading = false;
-    return result;
+        return vprocessMarwenUSBPanelFirmwareUpgrade (recovery->VgetSerialPortName(), recovery->VgetImageData (0),
+                                                      recovery->VgetImageSize (0));
+    });
 }
 
 //==============================================================================
