@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VZipUtil.h"
 #include "texts/VEditionTable.h"
+#include "updates/VLoaderThreadStart.h"
 
 VSoftwareLoader::VSoftwareLoader (juce::String base, std::shared_ptr<VNetworkClock> c, int timeout)
     : juce::Thread ("Software Loader Thread"),
@@ -35,19 +36,7 @@ bool VSoftwareLoader::VrequestDownload (const juce::String& newUrl, const juce::
 
 void VSoftwareLoader::Vstart()
 {
-    bool wasEnding;
-    {
-        const juce::ScopedLock sl (lock);
-        wasEnding = ending;
-    }
-    if (wasEnding)
-        waitForThreadToExit (-1);   // it holds no lock and calls nobody any more
-
-    {
-        const juce::ScopedLock sl (lock);
-        ending = false;
-    }
-    startThread();
+    VUtility::VstartLoaderThread (*this, lock, ending);
 }
 
 bool VSoftwareLoader::VisPending() const

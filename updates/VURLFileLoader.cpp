@@ -5,6 +5,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
 #include "texts/VEditionTable.h"
+#include "updates/VLoaderThreadStart.h"
 
 namespace
 {
@@ -59,19 +60,7 @@ bool VURLFileLoader::VaddDownloadRequest (const juce::String& localFilePath, con
 
 void VURLFileLoader::Vstart()
 {
-    bool wasEnding;
-    {
-        const juce::ScopedLock sl (lock);
-        wasEnding = ending;
-    }
-    if (wasEnding)
-        waitForThreadToExit (-1);   // it holds no lock and calls nobody any more
-
-    {
-        const juce::ScopedLock sl (lock);
-        ending = false;
-    }
-    startThread();
+    VUtility::VstartLoaderThread (*this, lock, ending);
 }
 
 int VURLFileLoader::VgetQueuedCount() const
