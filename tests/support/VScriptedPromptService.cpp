@@ -5,6 +5,8 @@
 int VScriptedPromptService::VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons)
 {
     prompts.push_back ({ "alert", title, text, buttons });
+    if (auto meanwhile = std::exchange (whileNextAlertIsShown, nullptr))
+        meanwhile();
     if (alertAnswers.empty())
     {
         ADD_FAILURE() << "Unexpected alert: " << title << " / " << text;

@@ -3,6 +3,7 @@
 #include "core/VPromptService.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 /**
@@ -20,6 +21,10 @@ public:
     void VqueueTextAnswer (bool ok, const juce::String& text = {}) { textAnswers.push_back ({ ok, text }); }
     /** Queue the next file chooser answer; an empty file cancels. */
     void VqueueFileAnswer (const juce::File& file) { fileAnswers.push_back (file); }
+
+    /** Runs once while the next alert is up, as the message loop behind a real box
+        would run what arrives meanwhile. */
+    std::function<void()> whileNextAlertIsShown;
 
     std::vector<Prompt> prompts;
 

@@ -165,9 +165,11 @@ void VConsoleDeviceUSBUpgradeDialog::buttonClicked (juce::Button* clicked)
     if (physical != nullptr && line != nullptr && line->VisUSBLoading())
     {
         // The dialog stays: the device reports the end of the aborted load, after
-        // which the button closes it.
+        // which the button closes it. The box runs the message loop, so the device
+        // may have gone by the answer: it is looked up again.
         if (VshowOkCancelQuestionBox (VUtility::VgetMessageText (246)))
-            physical->VabortFirmwareLoading();
+            if (auto* still = dynamic_cast<VBorelinePhysicalDevice*> (target))
+                still->VabortFirmwareLoading();
         return;
     }
     if (physical != nullptr)

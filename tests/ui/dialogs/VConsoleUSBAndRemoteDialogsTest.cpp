@@ -199,6 +199,19 @@ TEST_F (RecoveryDialogs, ButtonAsksDuringALoadAndClosesAfterIt)
     EXPECT_FALSE (device.VisDeviceStatusListener (dialog));
     EXPECT_EQ (dialog->VgetTarget(), nullptr);
 
+    // A device that goes while the question is up is not asked to abort afterwards.
+    {
+        auto shortLived = std::make_unique<VBorelinePhysicalDevice> (&proxy);
+        dialog->VsetUpgradeTarget (shortLived.get(), 4);
+        proxy.VsetUSBLoading (true);
+        prompts.service.VqueueAlertAnswer (0);
+        prompts.service.whileNextAlertIsShown = [&shortLived] { shortLived.reset(); };
+        clickRecoveryButton (dialog->VgetButton());
+        EXPECT_EQ (shortLived, nullptr);
+        EXPECT_EQ (dialog->VgetTarget(), nullptr);
+        proxy.VsetUSBLoading (false);
+    }
+
     // A device that goes while bound is forgotten, and the dialog's end leaves no
     // listener behind.
     {
