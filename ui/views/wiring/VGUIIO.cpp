@@ -265,17 +265,20 @@ void VGUIIO::VdisconnectGUILinks()
     links.add (inputLink);
     links.addArray (inOutDestLinks);
 
-    outputLinks.clear();
-    inOutSourceLinks.clear();
-    inputLink = nullptr;
-    inOutDestLinks.clear();
-
+    // Each link detaches itself through this view, so the sets stay as they are until
+    // every link is gone: emptied first, the link's own removal found nothing and was
+    // logged as an error.
     for (auto* link : links)
         if (link != nullptr)
         {
             link->VdisconnectGUILinks();
             delete link;
         }
+
+    outputLinks.clear();
+    inOutSourceLinks.clear();
+    inputLink = nullptr;
+    inOutDestLinks.clear();
 }
 
 //==============================================================================

@@ -103,6 +103,24 @@ TEST_F (PointViews, WithoutAnEditorOrAViewTypeANewLinkGetsNoView)
     EXPECT_FALSE (log->hasErrorLine()) << log->text();
 }
 
+TEST_F (PointViews, ADiscardedPointViewLetsEachOfItsLinksLeaveBothEndsCleanly)
+{
+    openEditor();
+    ASSERT_NE (link (a, 0, b, 0), nullptr);
+    ASSERT_NE (link (b, 1, a, 1), nullptr);
+
+    // As when a module's point count shrinks: the point views go with their links.
+    view (a).VgetOutputPoint (0)->VdisconnectGUILinks();
+    view (a).VgetInputPoint (1)->VdisconnectGUILinks();
+
+    EXPECT_TRUE (view (a).VgetOutputPoint (0)->VgetOutputLinks().isEmpty());
+    EXPECT_EQ (view (b).VgetInputPoint (0)->VgetInputLink(), nullptr);
+    EXPECT_EQ (view (a).VgetInputPoint (1)->VgetInputLink(), nullptr);
+    EXPECT_TRUE (view (b).VgetOutputPoint (1)->VgetOutputLinks().isEmpty());
+    EXPECT_FALSE (log->hasErrorLine()) << log->text();
+    EXPECT_FALSE (warned ("VGUIIO::VremoveInputLink: Link object does not match."));
+}
+
 TEST_F (PointViews, AModelLinkWithoutAViewLeavesAnEmptyEntryThatEveryWalkSkips)
 {
     auto* hidden = link (a, 0, b, 0);
