@@ -8,7 +8,6 @@ struct VDragableSharedState
 {
     juce::Array<VGUIComponent*> dragList;
     bool dragInProgress = false;
-    bool autoRepeatRunning = false;
 };
 
 VDragableSharedState& vdragableState()
@@ -85,11 +84,9 @@ void VGUIDragableComponent::VstartComponentDrag()
             state.dragList.addIfNotAlreadyThere (view);
     });
 
-    if (! state.autoRepeatRunning)
-    {
-        juce::Desktop::getInstance().beginDragAutoRepeat (dragAutoRepeatInterval);
-        state.autoRepeatRunning = true;
-    }
+    // Asked at every drag: the toolkit stops the repeat once nothing is dragged, and
+    // leaves a repeat already running at this interval alone.
+    juce::Desktop::getInstance().beginDragAutoRepeat (dragAutoRepeatInterval);
 
     vbeginToolkitDrag (VDragAndDropData::VmakeDescription (VDragAndDropData::viewListKind,
                                                            reinterpret_cast<intptr_t> (&state.dragList)));
