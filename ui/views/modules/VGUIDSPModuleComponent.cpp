@@ -374,17 +374,19 @@ bool VGUIDSPModuleComponent::vloadCoefficients()
     if (! vchooseFileIntoLastFolder (VUtility::VgetCaptionText (847), "*", false, chosen))
         return false;
 
+    // Read once without a limit: too many values are reported with the module's own
+    // count texts.
     juce::MemoryBlock block;
     juce::String error;
-    if (! VUtility::VreadCoefficientFile (chosen, limit, block, error))
+    if (! VUtility::VreadCoefficientFile (chosen, std::numeric_limits<int>::max(), block, error))
     {
-        // Too many values are reported with the module's own count texts.
-        juce::MemoryBlock all;
-        juce::String ignored;
-        if (VUtility::VreadCoefficientFile (chosen, std::numeric_limits<int>::max(), all, ignored)
-            && (int) (all.getSize() / 4) > limit)
-            error = VUtility::VgetMessageText (403) + juce::String ((int) (all.getSize() / 4)) + VUtility::VgetMessageText (404);
         VshowWarningOkCancelBox (error);
+        return false;
+    }
+    const int count = (int) (block.getSize() / 4);
+    if (count > limit)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (403) + juce::String (count) + VUtility::VgetMessageText (404));
         return false;
     }
     if (! vstoreModuleBlock (coefficientParameter, block))
