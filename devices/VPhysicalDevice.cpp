@@ -276,8 +276,13 @@ void VPhysicalDevice::VmarkDeviceDataChanged()
 {
     if (proxy == nullptr)
         return;
+    // The proxy's broadcast finds the device's state already at 3 and tells nobody,
+    // so the listeners hear of the change here.
+    const bool changed = syncState != 3;
     syncState = 3;
     proxy->VsetSyncState (3);
+    if (changed)
+        vcallStatusListeners ([this] (VPhysicalDeviceStatusListener& l) { l.VphysicalDeviceSyncStateChanged (this, 3); });
 }
 
 //==============================================================================

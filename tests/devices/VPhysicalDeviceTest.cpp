@@ -83,6 +83,18 @@ TEST_F (VPhysicalDeviceTest, StatusLettersCallListenersOnlyOnRealChanges)
     device->actionListenerCallback ("b");
     EXPECT_EQ (status.calls, juce::StringArray ({ "sync 3" }));
 
+    // A load handed to the device marks its content changed once, and the proxy's
+    // broadcast that follows adds nothing.
+    proxy->VsetSyncState (0);
+    device->actionListenerCallback ("b");
+    status.calls.clear();
+    device->VmarkDeviceDataChanged();
+    device->actionListenerCallback ("b");
+    device->VmarkDeviceDataChanged();
+    EXPECT_EQ (status.calls, juce::StringArray ({ "sync 3" }));
+    EXPECT_EQ (device->VgetDeviceSyncState(), 3);
+    status.calls = juce::StringArray ({ "sync 3" });
+
     device->actionListenerCallback ("l");
     device->actionListenerCallback ("m");
     device->actionListenerCallback ("n");
