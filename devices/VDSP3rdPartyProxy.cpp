@@ -36,9 +36,12 @@ void VDSP3rdPartyProxy::VinitializeDSPProxyObject (VDSPParameterID& parameter)
 bool VDSP3rdPartyProxy::vDSPRead()
 {
     int32_t number = 0;
+    juce::MemoryBlock reply;
+    V3rdPartyServiceInterface* service = nullptr;
+    VDSP3rdPartyParameterID* parameter = nullptr;
     {
         const juce::ScopedLock sl (networkLock);
-        auto* parameter = vparameter();
+        parameter = vparameter();
         if (parameter == nullptr)
         {
             VUtility::VlogMessage (1, "VDSP3rdPartyProxy->vDSPRead: Null parameter ID.");
@@ -55,8 +58,7 @@ bool VDSP3rdPartyProxy::vDSPRead()
             VUtility::VlogMessage (1, "VDSP3rdPartyProxy->vDSPRead: Error sending DSP read command");
             return false;
         }
-        auto* service = VDSPServices::VgetThirdPartyService();
-        juce::MemoryBlock reply;
+        service = VDSPServices::VgetThirdPartyService();
         int expectedLength = 0;
         bool terminated = false;
         uint8_t terminator = 0;
@@ -75,8 +77,9 @@ bool VDSP3rdPartyProxy::vDSPRead()
             VUtility::VlogMessage (1, "VDSP3rdPartyProxy->vDSPRead: Error sending DSP read command");
             return false;
         }
-        service->VcallDSPListeners (*parameter, reply);
     }
+    // The listeners hear of the reply once the connection is free again.
+    service->VcallDSPListeners (*parameter, reply);
     vcompleteRead (number, false);
     return true;
 }

@@ -21,11 +21,6 @@ VDSPGenericParameterID* VDSPGenericProxy::vparameter() const
     return dynamic_cast<VDSPGenericParameterID*> (VgetParameterID());
 }
 
-const VDSPGenericParameterID* VDSPGenericProxy::VgetDynamicParameter (int index) const
-{
-    return index >= 0 && index < (int) dynamicParameters.size() ? dynamicParameters[(size_t) index].get() : nullptr;
-}
-
 void VDSPGenericProxy::VinitializeDSPProxyObject (VDSPParameterID& parameter)
 {
     VDSPProxy::VinitializeDSPProxyObject (parameter);

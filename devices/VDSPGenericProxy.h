@@ -52,9 +52,6 @@ public:
 
     int32_t VgetDefinitionID() const noexcept { return definitionID; }
     const VGenericProtocolDescription* VgetProtocol() const noexcept { return protocol; }
-    /** The parameters the write message's process proxies name (tests, status). */
-    int VgetNumDynamicParameters() const noexcept { return (int) dynamicParameters.size(); }
-    const VDSPGenericParameterID* VgetDynamicParameter (int index) const;
 
 protected:
     bool vDSPWrite() override;
