@@ -569,12 +569,17 @@ aud_error conmon_channel_process_message (conmon_channel* channel, const uint8_t
     if (length < CONMON_MESSAGE_HEAD_SIZE || length != conmon_message_get_length (head))
         return AUD_ERR_INVALIDDATA;
     aud_log_t* log = cmcLog (channel);
-    char fromText[AUD_SOCKADDR_STRING_SIZE] = "", toText[AUD_SOCKADDR_STRING_SIZE] = "";
-    if (from != nullptr)
-        aud_sockaddr_to_string (from, fromText, sizeof (fromText));
-    aud_sockaddr_to_string (to, toText, sizeof (toText));
-    aud_log (log, AUD_LOG_DEBUG, "%s(%s): got a message (length=%lu from=%s to=%s network_id=%d)\n", fn, cmcName (channel),
-             (unsigned long) length, fromText, toText, (int) network);
+    // Every datagram passes here: the addresses are written out only when the line
+    // will be logged.
+    if (log != nullptr && log->level >= AUD_LOG_DEBUG)
+    {
+        char fromText[AUD_SOCKADDR_STRING_SIZE] = "", toText[AUD_SOCKADDR_STRING_SIZE] = "";
+        if (from != nullptr)
+            aud_sockaddr_to_string (from, fromText, sizeof (fromText));
+        aud_sockaddr_to_string (to, toText, sizeof (toText));
+        aud_log (log, AUD_LOG_DEBUG, "%s(%s): got a message (length=%lu from=%s to=%s network_id=%d)\n", fn,
+                 cmcName (channel), (unsigned long) length, fromText, toText, (int) network);
+    }
     const bool toMulticast = aud_sockaddr_is_multicast (to);
     if (cmcMulticast (channel) && ! toMulticast)
     {

@@ -241,12 +241,6 @@ aud_error db_domain_lookup_get_state (const db_domain_lookup_client* c, uint32_t
     return AUD_SUCCESS;
 }
 
-bool db_domain_lookup_exists (const db_domain_lookup_client* c, uint32_t id)
-{
-    const db_domain_lookup* lookup = c != nullptr ? ddlFind (c, id) : nullptr;
-    return lookup != nullptr && ! lookup->ending;
-}
-
 void db_domain_lookup_end_all (db_domain_lookup_client* c)
 {
     if (c == nullptr)
@@ -291,7 +285,6 @@ aud_error db_domain_browse_device_update (db_domain_lookup_client* c, const dapi
             ddlEnd (c, lookup, DB_DOMAIN_LOOKUP_FAILED);
             return AUD_SUCCESS;
         }
-        lookup->answered = true;
         dapi_device_body body {};
         if (message->length_b >= 24 && dapi_device_body_read (message, message->type, &body) == AUD_SUCCESS)
         {

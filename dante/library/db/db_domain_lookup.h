@@ -108,7 +108,6 @@ struct db_domain_lookup
     void* context;
     uint16_t sequence;        // of the subscribe request
     uint16_t state;           // 0, or the status the manager refused it with
-    bool answered;
     bool ending;
 };
 
@@ -139,7 +138,6 @@ aud_error db_domain_lookup_start (db_domain_lookup_client* client, const db_doma
 aud_error db_domain_lookup_cancel (db_domain_lookup_client* client, uint32_t id);
 /** 0, or the status the manager refused the subscription with. NOTFOUND. */
 aud_error db_domain_lookup_get_state (const db_domain_lookup_client* client, uint32_t id, uint16_t* state);
-bool db_domain_lookup_exists (const db_domain_lookup_client* client, uint32_t id);
 /** Cancels every subscription (unsubscribe, end callback 2). */
 void db_domain_lookup_end_all (db_domain_lookup_client* client);
 
