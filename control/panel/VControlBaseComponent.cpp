@@ -586,6 +586,16 @@ void VControlBaseComponent::VrebuildParameterKeys()
         parameterKeys.insert (controlHashOf (*parameter));
 }
 
+void VControlBaseComponent::vrekeyFirstParameter()
+{
+    if (auto* first = VgetFirstParameterID())
+    {
+        first->VcomputeParameterKey();
+        first->VcomputeParameterHash();
+    }
+    VrebuildParameterKeys();
+}
+
 VDSPParameterID* VControlBaseComponent::VgetFirstParameterID() const noexcept
 {
     return parameterIDs.empty() ? nullptr : parameterIDs.front().get();

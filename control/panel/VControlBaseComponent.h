@@ -270,6 +270,9 @@ public:
 
     /** Rebuilds `parameterKeys` from the parameter IDs. */
     void VrebuildParameterKeys();
+    /** After an edit of what the first parameter's key and device are made from: both
+        computed again, then `parameterKeys` rebuilt. */
+    void vrekeyFirstParameter();
     /** Types 1 and 5: appends the ID, adds its hash, refreshes the cache and marks the
         control modified; false (the ID dropped) for another type. */
     bool VaddDSPParameterID (std::unique_ptr<VDSPParameterID> parameter);

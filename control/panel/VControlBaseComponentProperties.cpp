@@ -302,6 +302,7 @@ bool VControlBaseComponent::vupdateControlRow (int propertyNumber, const juce::v
                 third->VsetIPAddress (text);
             else
                 generic->VsetIPAddressText (text);
+            vrekeyFirstParameter();
             return true;
         }
 
@@ -315,6 +316,7 @@ bool VControlBaseComponent::vupdateControlRow (int propertyNumber, const juce::v
             if (port == third->VgetPort())
                 return false;
             third->VsetPort (port);
+            vrekeyFirstParameter();
             return true;
         }
 
@@ -390,7 +392,10 @@ bool VControlBaseComponent::vupdateControlRow (int propertyNumber, const juce::v
             juce::String current;
             if (controlType != luaDriverControl || generic == nullptr || ! generic->VgetKeyAttributeString (0, current))
                 return false;
-            return generic->VsetKeyAttributeString (0, value.toString());
+            if (! generic->VsetKeyAttributeString (0, value.toString()))
+                return false;
+            vrekeyFirstParameter();
+            return true;
         }
 
         default:

@@ -7,6 +7,7 @@
 #include "compiler/modules/VModulePreset.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlComponentListener.h"
+#include "core/VAddressUtil.h"
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
@@ -1080,6 +1081,8 @@ TEST_F (VControlBaseComponentTest, ThirdPartyRowsCheckPortAndAddress)
     EXPECT_TRUE (control->VupdateObjectProperty (141, 2));
     EXPECT_EQ (third->VgetPort(), 6000);
     EXPECT_EQ (third->VgetIPAddress(), "127.0.0.9");
+    // The device the parameter addresses follows the new address and port at once.
+    EXPECT_EQ (third->VgetDevicePhysicalID(), VDSP3rdPartyParameterID::VmakeDeviceID (VUtility::VgetIPAddressValue ("127.0.0.9"), 6000));
     EXPECT_EQ (third->VgetTransport(), 1);
     EXPECT_EQ (prompts.service.prompts.size(), 4u);
 }
@@ -1152,10 +1155,15 @@ TEST_F (VControlBaseComponentTest, LuaDriverRowsNameTheObjectAndTheRangeReachesT
     EXPECT_EQ (filledRows (control, table), (juce::Array<int> { 13, 23, 24, 25, 95, 144, 145, 161, 163, 202 }));
     EXPECT_EQ (table.VgetEntry (202).VgetValue().toString(), "Default");
     EXPECT_FALSE (table.VgetEntry (202).VisReadOnly());
+    const auto keyBefore = generic->VgetParameterKey();
+    const auto keysBefore = control.VgetParameterKeys();
     EXPECT_TRUE (control.VupdateObjectProperty (202, "Fader 1"));
     juce::String name;
     EXPECT_TRUE (generic->VgetKeyAttributeString (0, name));
     EXPECT_EQ (name, "Fader 1");
+    // The key is made from the name: renamed, the control no longer shares the old one.
+    EXPECT_NE (generic->VgetParameterKey(), keyBefore);
+    EXPECT_NE (control.VgetParameterKeys(), keysBefore);
 
     // A new UI maximum becomes the parameter's raw maximum.
     EXPECT_TRUE (control.VupdateObjectProperty (23, "8"));
