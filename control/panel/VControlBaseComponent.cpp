@@ -37,11 +37,6 @@ bool controlIsGenericProtocolID (int protocolID) noexcept
     return protocolID >= 2000000 && protocolID <= 3999999;
 }
 
-uint32_t controlHashOf (VDSPParameterID& parameter)
-{
-    return (uint32_t) parameter.VgetParameterHash();
-}
-
 /** A double truncated toward zero into the 32-bit range (NaN gives 0). */
 int32_t controlTruncate (double value)
 {
@@ -566,7 +561,7 @@ void VControlBaseComponent::vappendParameterID (std::unique_ptr<VDSPParameterID>
     if (parameter == nullptr)
         return;
     parameter->VcomputeParameterKey();
-    parameterKeys.insert (controlHashOf (*parameter));
+    parameterKeys.insert (vhashOf (*parameter));
     parameterIDs.push_back (std::move (parameter));
 }
 
@@ -583,7 +578,12 @@ void VControlBaseComponent::VrebuildParameterKeys()
 {
     parameterKeys.clear();
     for (auto& parameter : parameterIDs)
-        parameterKeys.insert (controlHashOf (*parameter));
+        parameterKeys.insert (vhashOf (*parameter));
+}
+
+uint32_t VControlBaseComponent::vhashOf (VDSPParameterID& parameter)
+{
+    return (uint32_t) parameter.VgetParameterHash();
 }
 
 void VControlBaseComponent::vrekeyFirstParameter()
@@ -877,7 +877,7 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
     auto* module = dspModule;
     std::vector<uint32_t> keys;
     for (auto& parameter : parameterIDs)
-        keys.push_back (controlHashOf (*parameter));
+        keys.push_back (vhashOf (*parameter));
     for (const auto key : keys)
         module->VsetCurrentValue (key, stored);
     return true;
@@ -1252,7 +1252,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
 
     juce::var value;
     auto* first = VgetFirstParameterID();
-    if (first != nullptr && dspModule != nullptr && dspModule->VgetCurrentValue (controlHashOf (*first), value))
+    if (first != nullptr && dspModule != nullptr && dspModule->VgetCurrentValue (vhashOf (*first), value))
         VsetValueFromVar (value);
     else
         VUtility::VlogMessage (2, "VControlBaseComponent::VcurrentValueUpdatedHandler: Not able to obtain DSP value from module object");

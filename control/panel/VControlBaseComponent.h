@@ -270,9 +270,6 @@ public:
 
     /** Rebuilds `parameterKeys` from the parameter IDs. */
     void VrebuildParameterKeys();
-    /** After an edit of what the first parameter's key and device are made from: both
-        computed again, then `parameterKeys` rebuilt. */
-    void vrekeyFirstParameter();
     /** Types 1 and 5: appends the ID, adds its hash, refreshes the cache and marks the
         control modified; false (the ID dropped) for another type. */
     bool VaddDSPParameterID (std::unique_ptr<VDSPParameterID> parameter);
@@ -465,6 +462,12 @@ protected:
     void vnotifyValueChanged();
 
 private:
+    /** After an edit of what the first parameter's key and device are made from: both
+        computed again, then `parameterKeys` rebuilt. */
+    void vrekeyFirstParameter();
+    /** The 32-bit hash a parameter is known by in the module's values and presets. */
+    static uint32_t vhashOf (VDSPParameterID& parameter);
+
     // Properties
     void vfillTypeRows (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2);
     bool vupdateControlRow (int propertyNumber, const juce::var& value);

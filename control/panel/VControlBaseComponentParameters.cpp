@@ -22,11 +22,6 @@ namespace
 constexpr uint16_t parametersSchedulerPermID = 0xFFFF;
 constexpr uint16_t parametersControllerPermID = 0xFFFE;
 
-uint32_t parametersHashOf (VDSPParameterID& parameter)
-{
-    return (uint32_t) parameter.VgetParameterHash();
-}
-
 bool parametersIsValidPreset (int index) noexcept
 {
     return index >= 0 && index < VCompilableComponent::numPresets;
@@ -108,7 +103,6 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
 {
     if (parameter == nullptr || controlType == thirdPartyControl || controlType < dspControl || controlType > grenmoorControl)
         return false;
-    const auto hash = parametersHashOf (*parameter);
     const auto before = parameterIDs.size();
     // The cached generic parameter is the first ID itself: forget it before it goes.
     if (! parameterIDs.empty() && parameterIDs.front().get() == parameter)
@@ -121,8 +115,7 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
                         parameterIDs.end());
     if (parameterIDs.size() == before)
         return false;
-    parameterKeys.erase (hash);
-    // Another ID may share the hash (the same address on another device).
+    // Rebuilt whole: another ID may share the hash (the same address on another device).
     VrebuildParameterKeys();
     VsetModified (true);
     return true;
@@ -453,7 +446,7 @@ bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
     if (module == nullptr || ! parametersIsValidPreset (presetIndex))
         return false;
     return std::any_of (parameterIDs.begin(), parameterIDs.end(), [&] (auto& parameter)
-                        { return module->VpresetHasValue ((uint16_t) presetIndex, parametersHashOf (*parameter)); });
+                        { return module->VpresetHasValue ((uint16_t) presetIndex, vhashOf (*parameter)); });
 }
 
 bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
@@ -467,7 +460,7 @@ bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
         return false;
     bool all = true;
     for (auto& parameter : parameterIDs)
-        if (! module->VremovePresetValue ((uint16_t) presetIndex, parametersHashOf (*parameter))) // an emptied preset goes
+        if (! module->VremovePresetValue ((uint16_t) presetIndex, vhashOf (*parameter))) // an emptied preset goes
             all = false;
     return all;
 }
@@ -483,7 +476,7 @@ bool VControlBaseComponent::VcopyCurrentValuesToPreset (int presetIndex)
         module->vcreateEmptyPreset ((uint16_t) presetIndex);
     bool all = true;
     for (auto& parameter : parameterIDs)
-        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, parametersHashOf (*parameter)))
+        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, vhashOf (*parameter)))
             all = false;
     return all;
 }
@@ -499,14 +492,14 @@ bool VControlBaseComponent::VcanStoreInPreset() const
 bool VControlBaseComponent::VhasParameter3rdPartyName() const
 {
     auto* module = vofflineModule();
-    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (parametersHashOf (*parameterIDs.front()));
+    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (vhashOf (*parameterIDs.front()));
 }
 
 juce::String VControlBaseComponent::VgetParameter3rdPartyName() const
 {
     juce::String name;
     if (auto* module = vofflineModule(); module != nullptr && parameterIDs.size() == 1)
-        module->VgetThirdPartyConfigName (parametersHashOf (*parameterIDs.front()), name);
+        module->VgetThirdPartyConfigName (vhashOf (*parameterIDs.front()), name);
     return name;
 }
 
@@ -525,7 +518,7 @@ bool VControlBaseComponent::VremoveParameter3rdPartyName()
     auto* module = vofflineModule();
     if (module == nullptr || parameterIDs.size() != 1)
         return false;
-    return module->VremoveParameter3rdPartyName (parametersHashOf (*parameterIDs.front()));
+    return module->VremoveParameter3rdPartyName (vhashOf (*parameterIDs.front()));
 }
 
 int32_t VControlBaseComponent::VgetThirdPartyControlIDCounter()
