@@ -3,6 +3,7 @@
 #include "devices/VDeviceProxy.h"
 #include "model/definitions/VObjectDefinition.h"
 
+#include <functional>
 #include <memory>
 
 class VMarwenDeviceDefinition;
@@ -220,6 +221,13 @@ protected:
     /** Milliseconds of the test clock. */
     virtual int64_t vnowMs() const                      { return (int64_t) juce::Time::getMillisecondCounterHiRes(); }
     bool vstartUDPTest (const juce::String& interfaceAddress);
+    /** Runs one USB load: refused (logged under `caller`) while another runs, then
+        when `check` (the line's own checks, which log their own refusals) fails;
+        otherwise holds the loading flag and the identity's upgrading mark for the
+        load, both released however the load ends. */
+    bool vrunUSBLoad (const juce::String& caller, const std::function<bool()>& check, const std::function<bool()>& load);
+    /** Sets the identity's upgrading mark; each line's identity class has its own. */
+    virtual void vsetUSBUpgradingMark (bool on);
 
     mutable juce::CriticalSection definitionLock;
     VSharedDefinition definition;

@@ -15,6 +15,45 @@ constexpr int borelineUSBTrailerSize = 14;
 constexpr int borelineUSBFirstAnswerMs = 1000;
 } // namespace
 
+bool VBorelineDeviceProxy::vrunUSBLoad (const juce::String& caller, const std::function<bool()>& check,
+                                        const std::function<bool()>& load)
+{
+    if (usbLoading.load())
+    {
+        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
+        return false;
+    }
+    if (check != nullptr && ! check())
+        return false;
+    bool expected = false;
+    if (! usbLoading.compare_exchange_strong (expected, true))
+    {
+        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
+        return false;
+    }
+
+    // Released however the load ends: a flag left set would refuse every later load.
+    struct UpgradingRelease
+    {
+        VBorelineDeviceProxy& proxy;
+        ~UpgradingRelease()
+        {
+            proxy.vsetUSBUpgradingMark (false);
+            proxy.usbLoading = false;
+        }
+    } release { *this };
+    vsetUSBUpgradingMark (true);
+    VsendProxyActionMessage (VProxyAction::firmwareChanged);
+    return load();
+}
+
+void VBorelineDeviceProxy::vsetUSBUpgradingMark (bool on)
+{
+    const juce::ScopedLock sl (identityLock);
+    if (auto* id = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        id->VsetUpgrading (on);
+}
+
 bool VBorelineDeviceProxy::vloadDeviceUSBFirmware (const juce::var& argument)
 {
     auto* firmware = dynamic_cast<VPeloraFirmware*> (argument.getObject());
@@ -23,65 +62,50 @@ bool VBorelineDeviceProxy::vloadDeviceUSBFirmware (const juce::var& argument)
         VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
         return false;
     }
-    if (usbLoading.load())
-    {
-        VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
-        return false;
-    }
-    if (firmware->VgetFirmwareType() != VPeloraFirmware::firmwareTypeBorelineImage)
-        return false;
-    {
-        const juce::ScopedLock sl (identityLock);
-        if (dynamic_cast<VBorelineDeviceID*> (identity.get()) == nullptr)
-        {
-            VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid Device ID object");
-            return false;
-        }
-    }
 
-    // The lines the trailer describes must lie within the image before the trailer:
-    // neither the name replacement nor the transfer may go past it.
-    auto& image = firmware->VgetImageForChange();
     uint16_t blockCount = 0, blockSize = 0;
     uint8_t firstCommand = 0, secondCommand = 0;
-    if (! VUtility::VgetFirmwareFileVersion (image.getData(), image.getSize(), blockCount, blockSize, firstCommand,
-                                             secondCommand)
-        || blockCount == 0 || blockSize == 0
-        || ! VUtility::VisFirmwareLayoutValid (image.getSize() - borelineUSBTrailerSize, blockCount, blockSize))
+    const auto check = [&]
     {
-        VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
-        return false;
-    }
+        if (firmware->VgetFirmwareType() != VPeloraFirmware::firmwareTypeBorelineImage)
+            return false;
+        {
+            const juce::ScopedLock sl (identityLock);
+            if (dynamic_cast<VBorelineDeviceID*> (identity.get()) == nullptr)
+            {
+                VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid Device ID object");
+                return false;
+            }
+        }
 
-    juce::String model;
-    if (auto def = VgetDeviceDefinitionCache())
-        model = def->VgetPhysicalModel();
-    if (! VUtility::VreplaceFirmwareModelName (image.getData(), image.getSize() - borelineUSBTrailerSize, blockCount,
-                                               blockSize, model, model))
-    {
-        VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
-        return false;
-    }
+        // The lines the trailer describes must lie within the image before the trailer:
+        // neither the name replacement nor the transfer may go past it.
+        auto& image = firmware->VgetImageForChange();
+        if (! VUtility::VgetFirmwareFileVersion (image.getData(), image.getSize(), blockCount, blockSize, firstCommand,
+                                                 secondCommand)
+            || blockCount == 0 || blockSize == 0
+            || ! VUtility::VisFirmwareLayoutValid (image.getSize() - borelineUSBTrailerSize, blockCount, blockSize))
+        {
+            VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
+            return false;
+        }
 
-    bool expected = false;
-    if (! usbLoading.compare_exchange_strong (expected, true))
-    {
-        VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Loading already in progress! Abort!");
-        return false;
-    }
-    const auto setUpgrading = [this] (bool on)
-    {
-        const juce::ScopedLock sl (identityLock);
-        if (auto* id = dynamic_cast<VBorelineDeviceID*> (identity.get()))
-            id->VsetUpgrading (on);
+        juce::String model;
+        if (auto def = VgetDeviceDefinitionCache())
+            model = def->VgetPhysicalModel();
+        if (! VUtility::VreplaceFirmwareModelName (image.getData(), image.getSize() - borelineUSBTrailerSize, blockCount,
+                                                   blockSize, model, model))
+        {
+            VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid buffer size or invalid buffer data!");
+            return false;
+        }
+        return true;
     };
-    setUpgrading (true);
-    VsendProxyActionMessage (VProxyAction::firmwareChanged);
-    const bool result = vprocessBorelineUSBFirmwareUpgrade (firmware->VgetSerialPortName(), image.getData(), blockCount,
-                                                            blockSize, firstCommand, secondCommand);
-    setUpgrading (false);
-    usbLoading = false;
-    return result;
+    return vrunUSBLoad ("VBorelineDeviceProxy::vloadDeviceUSBFirmware", check, [&]
+    {
+        return vprocessBorelineUSBFirmwareUpgrade (firmware->VgetSerialPortName(), firmware->VgetImageForChange().getData(),
+                                                   blockCount, blockSize, firstCommand, secondCommand);
+    });
 }
 
 bool VBorelineDeviceProxy::vprocessBorelineUSBFirmwareUpgrade (const juce::String& portText, const void* image,

@@ -87,36 +87,9 @@ void VMarwenDSPDeviceProxy::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
 bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 {
     // A pause on a worker ends as soon as its thread is asked to exit (a shut-down
-    // deleting the proxy pool must not sit out a retry pause). The pause runs in short
-    // slices of the wait clock, or on the worker's own event, which a stop notifies.
-    constexpr int sliceMs = 50;
-    auto* worker = juce::Thread::getCurrentThread();
-    const auto exitAsked = [worker] { return worker != nullptr && worker->threadShouldExit(); };
-
-    if (waitClock != nullptr)
-    {
-        for (int remaining = milliseconds; remaining > 0; remaining -= sliceMs)
-        {
-            if (exitAsked())
-                return false;
-            waitClock->Vsleep (juce::jmin (sliceMs, remaining));
-        }
-        return ! exitAsked();
-    }
-
-    auto& system = VNetworkClock::VgetSystemClock();
-    const auto end = system.VgetMilliseconds() + milliseconds;
-    for (auto left = (juce::int64) milliseconds; left > 0; left = end - system.VgetMilliseconds())
-    {
-        if (exitAsked())
-            return false;
-        const int slice = (int) juce::jmin ((juce::int64) sliceMs, left);
-        if (worker != nullptr)
-            worker->wait (slice);
-        else
-            system.Vsleep (slice);
-    }
-    return ! exitAsked();
+    // deleting the proxy pool must not sit out a retry pause).
+    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(),
+                                            milliseconds);
 }
 
 int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const

@@ -101,9 +101,10 @@ public:
     /** The wall-panel I/O entry: the boot ID of recovery types 10 to 13; any other
         type is refused before anything is written. */
     bool vloadWallPanelIOUSBFirmware (const juce::var& firmware, const char* className);
-    /** Runs one USB load: refused (logged under `caller`) while another runs or
-        without a device identity; otherwise marks the device upgrading for the run. */
+    /** Runs one USB load through the shared guard, refused (logged under `caller`)
+        without a first-line identity. */
     bool vrunUSBLoad (const juce::String& caller, const std::function<bool()>& load);
+    void vsetUSBUpgradingMark (bool on) override;
     /** 0x6120 for type 9, 0x6121 to 0x6124 for types 10 to 13, else 0. */
     static uint16_t VgetWallPanelBootID (int recoveryType);
 

@@ -75,35 +75,20 @@ bool VMarwenDeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
 
 bool VMarwenDeviceProxy::vrunUSBLoad (const juce::String& caller, const std::function<bool()>& load)
 {
-    if (usbLoading.load())
+    return VBorelineDeviceProxy::vrunUSBLoad (caller, [this, &caller]
     {
-        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
-        return false;
-    }
-    if (vfirstLineIdentity() == nullptr)
-    {
+        if (vfirstLineIdentity() != nullptr)
+            return true;
         VUtility::VlogMessageString (1, caller + ": Invalid Device ID object");
         return false;
-    }
-    bool expected = false;
-    if (! usbLoading.compare_exchange_strong (expected, true))
-    {
-        VUtility::VlogMessageString (1, caller + ": Loading already in progress! Abort!");
-        return false;
-    }
+    }, load);
+}
 
-    const auto setUpgrading = [this] (bool on)
-    {
-        const juce::ScopedLock sl (identityLock);
-        if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
-            id->VsetUpgrading (on);
-    };
-    setUpgrading (true);
-    VsendProxyActionMessage (VProxyAction::firmwareChanged);
-    const bool result = load();
-    setUpgrading (false);
-    usbLoading = false;
-    return result;
+void VMarwenDeviceProxy::vsetUSBUpgradingMark (bool on)
+{
+    const juce::ScopedLock sl (identityLock);
+    if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
+        id->VsetUpgrading (on);
 }
 
 uint16_t VMarwenDeviceProxy::VgetWallPanelBootID (int recoveryType)

@@ -59,7 +59,9 @@ bool VMarwenSerialExchange::Vrun (const std::function<void()>& stepFunction)
     {
         for (;;)
         {
-            if (proxy.VisUSBAbortRequested())
+            // A worker asked to exit (the application quitting) ends the run like
+            // the user's cancel: a step may wait for its peer without limit.
+            if (proxy.VisUSBAbortRequested() || juce::Thread::currentThreadShouldExit())
             {
                 Vdrain();
                 proxy.VsetUSBStatusText (Vmessage (247));
@@ -80,7 +82,7 @@ bool VMarwenSerialExchange::Vrun (const std::function<void()>& stepFunction)
             if (succeeded)
                 return vendSucceeded();
 
-            clock.Vsleep (cycleMs);
+            VUtility::VsleepUnlessExitAsked (clock, cycleMs);
             if (timer > 0)
                 timer -= cycleMs;
         }
@@ -210,7 +212,8 @@ void VMarwenSerialExchange::Vsend (std::initializer_list<uint8_t> bytes)
 
 void VMarwenSerialExchange::Vpause (int milliseconds)
 {
-    clock.Vsleep (milliseconds);
+    // Ends early when the worker is asked to exit; the next cycle then ends the run.
+    VUtility::VsleepUnlessExitAsked (clock, milliseconds);
 }
 
 //==============================================================================

@@ -22,7 +22,8 @@ class VNetworkClock;
 
     It reports through the proxy's USB upgrade status text and progress with the
     action letters "l" (status), "m" (succeeded) and "n" (failed or cancelled), and
-    reads the proxy's USB abort request once per cycle. Every pause, cycle and time
+    reads the proxy's USB abort request once per cycle; its thread's exit request
+    (the application quitting) ends the run the same way. Every pause, cycle and time
     limit goes through the clock, so tests run a whole transfer in seconds.
 
     One run on one thread (a proxy processor thread); not shared.
@@ -71,7 +72,7 @@ public:
 
     void Vsend (const void* data, int length);
     void Vsend (std::initializer_list<uint8_t> bytes);
-    /** A pause through the clock. */
+    /** A pause through the clock, cut short when the thread is asked to exit. */
     void Vpause (int milliseconds);
 
     /** Status text and progress, then "l". */

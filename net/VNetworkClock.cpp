@@ -23,3 +23,32 @@ VNetworkClock& VNetworkClock::VgetSystemClock()
     static VSystemNetworkClock clock;
     return clock;
 }
+
+bool VUtility::VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds)
+{
+    constexpr int sliceMs = 50;
+    auto* thread = juce::Thread::getCurrentThread();
+    const auto exitAsked = [thread] { return thread != nullptr && thread->threadShouldExit(); };
+    if (exitAsked())
+        return false;
+
+    auto& system = VNetworkClock::VgetSystemClock();
+    if (&clock != &system)
+    {
+        clock.Vsleep (milliseconds);
+        return ! exitAsked();
+    }
+
+    const auto end = system.VgetMilliseconds() + milliseconds;
+    for (auto left = (juce::int64) milliseconds; left > 0; left = end - system.VgetMilliseconds())
+    {
+        if (exitAsked())
+            return false;
+        const int slice = (int) juce::jmin ((juce::int64) sliceMs, left);
+        if (thread != nullptr)
+            thread->wait (slice);
+        else
+            system.Vsleep (slice);
+    }
+    return ! exitAsked();
+}

@@ -23,3 +23,17 @@ public:
     /** The clock of the running system. */
     static VNetworkClock& VgetSystemClock();
 };
+
+namespace VUtility
+{
+/** Pauses the calling thread on the clock and ends early when the calling juce::Thread
+    is asked to exit; false when it was asked (before, during or at the end of the
+    pause), true when the whole pause ran. Threads that are no juce::Thread simply
+    pause.
+
+    On the system clock the pause runs in short slices on the thread's own event, so
+    a shut-down asking the thread to exit (or a notify) ends it within a slice. A
+    clock handed in by a test moves its own time: it gets the pause in one piece,
+    with the exit request checked before and after. */
+bool VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds);
+} // namespace VUtility

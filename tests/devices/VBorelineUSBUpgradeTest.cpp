@@ -131,3 +131,42 @@ TEST_F (VBorelineUSBUpgradeTest, ImagesWhoseTrailerDescribesMoreThanTheyHoldAreR
     EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 24, borelineUSBFirmware (borelineUSBImage (3), device.VgetPortPath(), 2)));
     EXPECT_EQ (device.VgetReceivedCount(), 0u);
 }
+
+// The guard every USB load runs in marks the device upgrading for the load and
+// releases both that mark and the loading flag however the load ends: a load that
+// throws (the port failing to open, say) must not refuse every later one.
+TEST_F (VBorelineUSBUpgradeTest, ALoadThatThrowsLeavesNoLoadInProgress)
+{
+    struct GuardProbe : VBorelineDeviceProxy
+    {
+        using VBorelineDeviceProxy::VBorelineDeviceProxy;
+        using VBorelineDeviceProxy::vrunUSBLoad;
+    };
+    auto* identity = new VBorelineDeviceID();
+    identity->VsetID (0x0011223344ABull);
+    GuardProbe probe (identity);
+
+    bool upgradingDuringLoad = false, loadingDuringLoad = false;
+    EXPECT_THROW (probe.vrunUSBLoad ("GuardProbe", nullptr, [&]() -> bool
+    {
+        upgradingDuringLoad = identity->VisUpgrading();
+        loadingDuringLoad = probe.VisUSBLoading();
+        throw std::runtime_error ("port failed");
+    }), std::runtime_error);
+    EXPECT_TRUE (upgradingDuringLoad);
+    EXPECT_TRUE (loadingDuringLoad);
+    EXPECT_FALSE (identity->VisUpgrading());
+    EXPECT_FALSE (probe.VisUSBLoading());
+
+    VLogCapture log;
+    bool ran = false;
+    EXPECT_TRUE (probe.vrunUSBLoad ("GuardProbe", nullptr, [&] { return ran = true; }));
+    EXPECT_TRUE (ran);
+    EXPECT_FALSE (log.contains ("GuardProbe: Loading already in progress! Abort!"));
+
+    // A failing check refuses the load before the flag or the mark is taken.
+    ran = false;
+    EXPECT_FALSE (probe.vrunUSBLoad ("GuardProbe", [] { return false; }, [&] { return ran = true; }));
+    EXPECT_FALSE (ran);
+    EXPECT_FALSE (probe.VisUSBLoading());
+}

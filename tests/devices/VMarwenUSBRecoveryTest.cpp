@@ -487,3 +487,46 @@ TEST_F (VMarwenUSBRecoveryTest, BootConsoleWaitingForThePromptIsCancelledThrough
     EXPECT_EQ (console.VcountPortDescriptors(), 0);
     EXPECT_EQ (letters().strings.getLast(), "n");
 }
+
+// The application quitting asks every proxy worker to exit and waits for it: a boot
+// console waiting for a prompt that never comes (a step without time limit) ends the
+// run at once, as the user's cancel does.
+TEST_F (VMarwenUSBRecoveryTest, BootConsoleWaitingForThePromptEndsWhenItsWorkerIsAskedToExit)
+{
+    VSimulatedSerialDevice console;
+    console.Vstart();
+
+    struct Worker : juce::Thread
+    {
+        Worker (VMarwenDeviceProxy& p, const juce::String& port) : juce::Thread ("USB worker"), proxy (p), portPath (port) {}
+        void run() override
+        {
+            result = proxy.vbootDeviceIntoRecoveryMode (portPath, 6) ? 1 : 0;
+        }
+        VMarwenDeviceProxy& proxy;
+        juce::String portPath;
+        std::atomic<int> result { -1 };
+    } worker (*proxy, console.VgetPortPath());
+
+    ASSERT_TRUE (worker.startThread());
+    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    while (console.VcountPortDescriptors() == 0 && juce::Time::getMillisecondCounter() < end)
+        juce::Thread::sleep (1);
+    console.VsendText ("U-Boot 2016.01\nDRAM: 512 MiB\n");
+    juce::Thread::sleep (20);
+    ASSERT_TRUE (worker.isThreadRunning());
+
+    worker.signalThreadShouldExit();
+    const bool ended = worker.waitForThreadToExit (5000);
+    EXPECT_TRUE (ended);
+    if (! ended)
+    {
+        proxy->VrequestUSBAbort(); // lets the run end so the test does not hang
+        worker.waitForThreadToExit (20000);
+    }
+    EXPECT_EQ (worker.result.load(), 0);
+    EXPECT_EQ (proxy->VgetUSBStatusText(), usbMessage (247));
+    EXPECT_FALSE (proxy->VisUSBLoading());
+    EXPECT_EQ (console.VcountPortDescriptors(), 0);
+    EXPECT_EQ (letters().strings.getLast(), "n");
+}
