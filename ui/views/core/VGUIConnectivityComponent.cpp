@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "model/connectivity/VConnectivityComponent.h"
 #include "model/connectivity/VIO.h"
+#include "ui/views/core/VViewMath.h"
 #include "ui/views/wiring/VGUIIO.h"
 #include "ui/views/wiring/VGUILink.h"
 
@@ -12,22 +13,6 @@ namespace
 int roundUpToTensConnectivity (int value)
 {
     return value <= 0 ? 0 : ((value + 9) / 10) * 10;
-}
-
-/** The lasso rule of the sizable views for any rectangle: fully inside, or (without
-    fully-inside-only) touched by an edge of the lasso. */
-bool lassoCountsConnectivity (int left, int top, int right, int bottom, bool fullyInsideOnly, juce::Rectangle<int> r)
-{
-    const int rx = r.getX(), ry = r.getY(), rr = r.getRight(), rb = r.getBottom();
-    if (left <= rx && rr <= right && top <= ry && rb <= bottom)
-        return true;
-    if (fullyInsideOnly)
-        return false;
-    auto within = [] (int value, int low, int high) { return value >= low && value <= high; };
-    const bool verticalOverlap = top <= rb && bottom >= ry;
-    const bool horizontalOverlap = left <= rr && right >= rx;
-    return ((within (left, rx, rr) || within (right, rx, rr)) && verticalOverlap)
-        || ((within (top, ry, rb) || within (bottom, ry, rb)) && horizontalOverlap);
 }
 } // namespace
 
@@ -307,7 +292,7 @@ bool VGUIConnectivityComponent::VisInsideArea (int left, int top, int right, int
                 continue;
             const juce::Rectangle<int> area (viewX + point->VgetXOffset(), viewY + point->VgetYOffset(),
                                              point->VgetIOWidth(), point->VgetIOHeight());
-            if (viewCounts || lassoCountsConnectivity (left, top, right, bottom, fullyInsideOnly, area))
+            if (viewCounts || VViewMath::VlassoCounts (left, top, right, bottom, fullyInsideOnly, area))
             {
                 vcallListeners ([point] (VGUIComponentListener& l) { l.VguiIOMultipleSelectRequestHandler (point); });
                 anything = true;
