@@ -132,33 +132,22 @@ VGUIIO* VGUIConnectivityComponent::VgetOutputPoint (int index) const
     return outputPoints[index];
 }
 
-void VGUIConnectivityComponent::VsetInputPointView (int index, VGUIIO* view)
+void VGUIConnectivityComponent::vsetPointView (juce::Array<VGUIIO*>& points, int index, VGUIIO* view)
 {
     if (index < 0)
         return;
-    while (inputPoints.size() < index)
-        inputPoints.add (nullptr);
-    if (index == inputPoints.size())
-        inputPoints.add (view);
+    while (points.size() < index)
+        points.add (nullptr);
+    if (index == points.size())
+        points.add (view);
     else
-        inputPoints.set (index, view);
+        points.set (index, view);
     if (view != nullptr)
         view->VaddGUIIOListener (this);
 }
 
-void VGUIConnectivityComponent::VsetOutputPointView (int index, VGUIIO* view)
-{
-    if (index < 0)
-        return;
-    while (outputPoints.size() < index)
-        outputPoints.add (nullptr);
-    if (index == outputPoints.size())
-        outputPoints.add (view);
-    else
-        outputPoints.set (index, view);
-    if (view != nullptr)
-        view->VaddGUIIOListener (this);
-}
+void VGUIConnectivityComponent::VsetInputPointView (int index, VGUIIO* view)  { vsetPointView (inputPoints, index, view); }
+void VGUIConnectivityComponent::VsetOutputPointView (int index, VGUIIO* view) { vsetPointView (outputPoints, index, view); }
 
 void VGUIConnectivityComponent::VremovePointView (VGUIIO* view)
 {
@@ -180,25 +169,18 @@ void VGUIConnectivityComponent::vdiscardPointView (VGUIIO* view)
     VremovePointView (view);
 }
 
-VGUIIO* VGUIConnectivityComponent::VgetOutputPointAt (int yPosition) const
+VGUIIO* VGUIConnectivityComponent::vpointAt (int yPosition, bool outputs) const
 {
     if (ioSizeMode != 3 || yPosition < ioStart)
         return nullptr;
     const int row = (yPosition - ioStart) / 13;
     if (yPosition - ioStart - row * 13 >= 12)
         return nullptr;
-    return VgetOutputPoint (row);
+    return outputs ? VgetOutputPoint (row) : VgetInputPoint (row);
 }
 
-VGUIIO* VGUIConnectivityComponent::VgetInputPointAt (int yPosition) const
-{
-    if (ioSizeMode != 3 || yPosition < ioStart)
-        return nullptr;
-    const int row = (yPosition - ioStart) / 13;
-    if (yPosition - ioStart - row * 13 >= 12)
-        return nullptr;
-    return VgetInputPoint (row);
-}
+VGUIIO* VGUIConnectivityComponent::VgetOutputPointAt (int yPosition) const { return vpointAt (yPosition, true); }
+VGUIIO* VGUIConnectivityComponent::VgetInputPointAt (int yPosition) const  { return vpointAt (yPosition, false); }
 
 void VGUIConnectivityComponent::VupdateLinkPaths()
 {

@@ -240,6 +240,10 @@ protected:
 
 private:
     int vpointBound (const juce::Array<VGUIIO*>& points) const noexcept;
+    /** Stores a view in one of the arrays (see `VsetInputPointView`). */
+    void vsetPointView (juce::Array<VGUIIO*>& points, int index, VGUIIO* view);
+    /** The list row of an output or input point at a y position (see `VgetOutputPointAt`). */
+    VGUIIO* vpointAt (int yPosition, bool outputs) const;
     /** Tests lanes from `first` by `step`; `stop` (when `hasStop`) ends the search
         untested; `floor` raises a lower answer. */
     int vsearchLane (int first, int step, bool hasStop, int stop, bool inputs, bool vertical, bool floorAtZero) const;
