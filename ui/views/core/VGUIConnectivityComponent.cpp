@@ -191,7 +191,7 @@ void VGUIConnectivityComponent::VupdateLinkPaths()
 }
 
 //==============================================================================
-void VGUIConnectivityComponent::VrefreshFromDataModel()
+void VGUIConnectivityComponent::vrefreshPointViews()
 {
     for (auto* list : { &inputPoints, &outputPoints })
         for (int i = 0; i < vpointBound (*list); ++i)
@@ -201,7 +201,11 @@ void VGUIConnectivityComponent::VrefreshFromDataModel()
                     addAndMakeVisible (point);
                 point->VrefreshFromDataModel();
             }
+}
 
+void VGUIConnectivityComponent::VrefreshFromDataModel()
+{
+    vrefreshPointViews();
     VobtainDataFromModel();
     vapplyBounds();
 }
@@ -350,15 +354,12 @@ void VGUIConnectivityComponent::VobtainDataFromModel()
     vcomputeMinimumSize();
     VGUINamedComponent::VobtainDataFromModel();
 
-    // A point whose view the factory cannot make stays an empty entry, so every
-    // rebuild reports a change; the refresh below reads the model again and must not
-    // start another refresh, or the two would call each other without end.
-    if (! changed || refreshingAfterRebuild)
+    if (! changed)
         return;
 
-    refreshingAfterRebuild = true;
-    VrefreshFromDataModel();
-    refreshingAfterRebuild = false;
+    // The model was read above: only the point views need showing and refreshing.
+    vrefreshPointViews();
+    vapplyBounds();
     vlayoutIOPoints();
     for (auto* point : kept)
     {
@@ -385,9 +386,21 @@ bool VGUIConnectivityComponent::vreConstructIOPoints (int behaviour, int count, 
         return false;
     count = juce::jlimit (0, maxPointViews, count);
 
-    bool allThere = points.size() == count;
+    // An empty entry, or one missing at the end, is in place when its model point
+    // asks for no view.
+    bool allThere = points.size() <= count;
     for (int i = 0; allThere && i < count; ++i)
-        allThere = points[i] != nullptr && points[i]->VgetModelObject() != nullptr;
+    {
+        if (points[i] == nullptr)
+        {
+            auto* io = behaviour == VGUIIO::outputBehaviour ? model->VgetOutputPoint (i) : model->VgetInputPoint (i);
+            allThere = io != nullptr && io->VgetGUIObjectTypeID() == VBaseObject::noObjectType;
+        }
+        else
+        {
+            allThere = points[i]->VgetModelObject() != nullptr;
+        }
+    }
     if (allThere)
         return true;
 
