@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "model/connectivity/VConnectivityComponent.h"
 #include "model/connectivity/VIO.h"
+#include "ui/views/core/VViewMath.h"
 #include "ui/views/wiring/VGUIIO.h"
 #include "ui/views/wiring/VGUILink.h"
 
@@ -12,22 +13,6 @@ namespace
 int roundUpToTensConnectivity (int value)
 {
     return value <= 0 ? 0 : ((value + 9) / 10) * 10;
-}
-
-/** The lasso rule of the sizable views for any rectangle: fully inside, or (without
-    fully-inside-only) touched by an edge of the lasso. */
-bool lassoCountsConnectivity (int left, int top, int right, int bottom, bool fullyInsideOnly, juce::Rectangle<int> r)
-{
-    const int rx = r.getX(), ry = r.getY(), rr = r.getRight(), rb = r.getBottom();
-    if (left <= rx && rr <= right && top <= ry && rb <= bottom)
-        return true;
-    if (fullyInsideOnly)
-        return false;
-    auto within = [] (int value, int low, int high) { return value >= low && value <= high; };
-    const bool verticalOverlap = top <= rb && bottom >= ry;
-    const bool horizontalOverlap = left <= rr && right >= rx;
-    return ((within (left, rx, rr) || within (right, rx, rr)) && verticalOverlap)
-        || ((within (top, ry, rb) || within (bottom, ry, rb)) && horizontalOverlap);
 }
 } // namespace
 
@@ -147,33 +132,22 @@ VGUIIO* VGUIConnectivityComponent::VgetOutputPoint (int index) const
     return outputPoints[index];
 }
 
-void VGUIConnectivityComponent::VsetInputPointView (int index, VGUIIO* view)
+void VGUIConnectivityComponent::vsetPointView (juce::Array<VGUIIO*>& points, int index, VGUIIO* view)
 {
     if (index < 0)
         return;
-    while (inputPoints.size() < index)
-        inputPoints.add (nullptr);
-    if (index == inputPoints.size())
-        inputPoints.add (view);
+    while (points.size() < index)
+        points.add (nullptr);
+    if (index == points.size())
+        points.add (view);
     else
-        inputPoints.set (index, view);
+        points.set (index, view);
     if (view != nullptr)
         view->VaddGUIIOListener (this);
 }
 
-void VGUIConnectivityComponent::VsetOutputPointView (int index, VGUIIO* view)
-{
-    if (index < 0)
-        return;
-    while (outputPoints.size() < index)
-        outputPoints.add (nullptr);
-    if (index == outputPoints.size())
-        outputPoints.add (view);
-    else
-        outputPoints.set (index, view);
-    if (view != nullptr)
-        view->VaddGUIIOListener (this);
-}
+void VGUIConnectivityComponent::VsetInputPointView (int index, VGUIIO* view)  { vsetPointView (inputPoints, index, view); }
+void VGUIConnectivityComponent::VsetOutputPointView (int index, VGUIIO* view) { vsetPointView (outputPoints, index, view); }
 
 void VGUIConnectivityComponent::VremovePointView (VGUIIO* view)
 {
@@ -195,25 +169,18 @@ void VGUIConnectivityComponent::vdiscardPointView (VGUIIO* view)
     VremovePointView (view);
 }
 
-VGUIIO* VGUIConnectivityComponent::VgetOutputPointAt (int yPosition) const
+VGUIIO* VGUIConnectivityComponent::vpointAt (int yPosition, bool outputs) const
 {
     if (ioSizeMode != 3 || yPosition < ioStart)
         return nullptr;
     const int row = (yPosition - ioStart) / 13;
     if (yPosition - ioStart - row * 13 >= 12)
         return nullptr;
-    return VgetOutputPoint (row);
+    return outputs ? VgetOutputPoint (row) : VgetInputPoint (row);
 }
 
-VGUIIO* VGUIConnectivityComponent::VgetInputPointAt (int yPosition) const
-{
-    if (ioSizeMode != 3 || yPosition < ioStart)
-        return nullptr;
-    const int row = (yPosition - ioStart) / 13;
-    if (yPosition - ioStart - row * 13 >= 12)
-        return nullptr;
-    return VgetInputPoint (row);
-}
+VGUIIO* VGUIConnectivityComponent::VgetOutputPointAt (int yPosition) const { return vpointAt (yPosition, true); }
+VGUIIO* VGUIConnectivityComponent::VgetInputPointAt (int yPosition) const  { return vpointAt (yPosition, false); }
 
 void VGUIConnectivityComponent::VupdateLinkPaths()
 {
@@ -224,7 +191,7 @@ void VGUIConnectivityComponent::VupdateLinkPaths()
 }
 
 //==============================================================================
-void VGUIConnectivityComponent::VrefreshFromDataModel()
+void VGUIConnectivityComponent::vrefreshPointViews()
 {
     for (auto* list : { &inputPoints, &outputPoints })
         for (int i = 0; i < vpointBound (*list); ++i)
@@ -234,7 +201,11 @@ void VGUIConnectivityComponent::VrefreshFromDataModel()
                     addAndMakeVisible (point);
                 point->VrefreshFromDataModel();
             }
+}
 
+void VGUIConnectivityComponent::VrefreshFromDataModel()
+{
+    vrefreshPointViews();
     VobtainDataFromModel();
     vapplyBounds();
 }
@@ -307,7 +278,7 @@ bool VGUIConnectivityComponent::VisInsideArea (int left, int top, int right, int
                 continue;
             const juce::Rectangle<int> area (viewX + point->VgetXOffset(), viewY + point->VgetYOffset(),
                                              point->VgetIOWidth(), point->VgetIOHeight());
-            if (viewCounts || lassoCountsConnectivity (left, top, right, bottom, fullyInsideOnly, area))
+            if (viewCounts || VViewMath::VlassoCounts (left, top, right, bottom, fullyInsideOnly, area))
             {
                 vcallListeners ([point] (VGUIComponentListener& l) { l.VguiIOMultipleSelectRequestHandler (point); });
                 anything = true;
@@ -383,15 +354,12 @@ void VGUIConnectivityComponent::VobtainDataFromModel()
     vcomputeMinimumSize();
     VGUINamedComponent::VobtainDataFromModel();
 
-    // A point whose view the factory cannot make stays an empty entry, so every
-    // rebuild reports a change; the refresh below reads the model again and must not
-    // start another refresh, or the two would call each other without end.
-    if (! changed || refreshingAfterRebuild)
+    if (! changed)
         return;
 
-    refreshingAfterRebuild = true;
-    VrefreshFromDataModel();
-    refreshingAfterRebuild = false;
+    // The model was read above: only the point views need showing and refreshing.
+    vrefreshPointViews();
+    vapplyBounds();
     vlayoutIOPoints();
     for (auto* point : kept)
     {
@@ -418,9 +386,21 @@ bool VGUIConnectivityComponent::vreConstructIOPoints (int behaviour, int count, 
         return false;
     count = juce::jlimit (0, maxPointViews, count);
 
-    bool allThere = points.size() == count;
+    // An empty entry, or one missing at the end, is in place when its model point
+    // asks for no view.
+    bool allThere = points.size() <= count;
     for (int i = 0; allThere && i < count; ++i)
-        allThere = points[i] != nullptr && points[i]->VgetModelObject() != nullptr;
+    {
+        if (points[i] == nullptr)
+        {
+            auto* io = behaviour == VGUIIO::outputBehaviour ? model->VgetOutputPoint (i) : model->VgetInputPoint (i);
+            allThere = io != nullptr && io->VgetGUIObjectTypeID() == VBaseObject::noObjectType;
+        }
+        else
+        {
+            allThere = points[i]->VgetModelObject() != nullptr;
+        }
+    }
     if (allThere)
         return true;
 

@@ -100,16 +100,18 @@ public:
     void VmarkModelChangedIfMoved() override;
     void VupdateSizePositionToDataModel() override;
     /** Re-reads the IO arrays (rebuilding the point views when they changed), the
-        counts, the minimum size and the sizable part; kept points' links re-read
-        their ends. */
+        counts, the minimum size and the sizable part; after a rebuild the point views
+        are shown and refreshed, the bounds applied and kept points' links re-read
+        their ends. The model is read once. */
     void VobtainDataFromModel() override;
     /** Every point view disconnects and deletes its links. */
     void VdisconnectGUILinks() override;
 
     /** 40: brings one array of point views in step with the model's points (behaviour
         1 the outputs, else the inputs). Kept views are appended to `kept`; `changed`
-        is set when anything was rebuilt. False (nothing more done) when the model
-        lacks a point below `count`. */
+        is set when anything was rebuilt. An empty entry whose model point asks for no
+        view (9999999) is in place. False (nothing more done) when the model lacks a
+        point below `count`. */
     virtual bool vreConstructIOPoints (int behaviour, int count, juce::Array<VGUIIO*>& points,
                                        juce::Array<VGUIIO*>& kept, bool& changed);
 
@@ -240,6 +242,10 @@ protected:
 
 private:
     int vpointBound (const juce::Array<VGUIIO*>& points) const noexcept;
+    /** Stores a view in one of the arrays (see `VsetInputPointView`). */
+    void vsetPointView (juce::Array<VGUIIO*>& points, int index, VGUIIO* view);
+    /** The list row of an output or input point at a y position (see `VgetOutputPointAt`). */
+    VGUIIO* vpointAt (int yPosition, bool outputs) const;
     /** Tests lanes from `first` by `step`; `stop` (when `hasStop`) ends the search
         untested; `floor` raises a lower answer. */
     int vsearchLane (int first, int step, bool hasStop, int stop, bool inputs, bool vertical, bool floorAtZero) const;
@@ -248,6 +254,8 @@ private:
                          const char* errorText);
     void vrelayPointsToSelection (bool selected);
     void vshowPointViews (bool show);
+    /** Point views become visible children and are refreshed. */
+    void vrefreshPointViews();
 
     int inputSideKind = leftSide;
     int outputSideKind = rightSide;
@@ -257,7 +265,6 @@ private:
     int numInputs = 0, numOutputs = 0;
     juce::Colour labelColour { 0xffffffff };
     int lastWalkStamp = -1;
-    bool refreshingAfterRebuild = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIConnectivityComponent)
 };

@@ -219,20 +219,7 @@ void VGUISizableComponent::VextendBoundingBox (int* minX, int* minY, int* maxX, 
 
 bool VGUISizableComponent::VisInsideArea (int left, int top, int right, int bottom, bool fullyInsideOnly)
 {
-    const int viewRight = x + width, viewBottom = y + height;
-    const bool inside = left <= x && viewRight <= right && top <= y && viewBottom <= bottom;
-
-    bool touched = false;
-    if (! inside && ! fullyInsideOnly)
-    {
-        auto within = [] (int value, int low, int high) { return value >= low && value <= high; };
-        const bool verticalOverlap = top <= viewBottom && bottom >= y;
-        const bool horizontalOverlap = left <= viewRight && right >= x;
-        touched = ((within (left, x, viewRight) || within (right, x, viewRight)) && verticalOverlap)
-               || ((within (top, y, viewBottom) || within (bottom, y, viewBottom)) && horizontalOverlap);
-    }
-
-    if (! inside && ! touched)
+    if (! VViewMath::VlassoCounts (left, top, right, bottom, fullyInsideOnly, { x, y, width, height }))
         return false;
 
     VrequestMultipleSelect();

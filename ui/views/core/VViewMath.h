@@ -37,4 +37,21 @@ namespace VViewMath
         const auto byte = (juce::uint8) juce::jlimit (0.0, 255.0, VroundHalfEven ((double) scaled));
         return colour.withAlpha (byte);
     }
+
+    /** The lasso rule of the views: a rectangle counts when it lies fully inside the
+        lasso (left, top, right, bottom) or, unless fully-inside-only, when an edge of
+        the lasso crosses it. */
+    inline bool VlassoCounts (int left, int top, int right, int bottom, bool fullyInsideOnly, juce::Rectangle<int> area)
+    {
+        const int x = area.getX(), y = area.getY(), areaRight = area.getRight(), areaBottom = area.getBottom();
+        if (left <= x && areaRight <= right && top <= y && areaBottom <= bottom)
+            return true;
+        if (fullyInsideOnly)
+            return false;
+        auto within = [] (int value, int low, int high) { return value >= low && value <= high; };
+        const bool verticalOverlap = top <= areaBottom && bottom >= y;
+        const bool horizontalOverlap = left <= areaRight && right >= x;
+        return ((within (left, x, areaRight) || within (right, x, areaRight)) && verticalOverlap)
+            || ((within (top, y, areaBottom) || within (bottom, y, areaBottom)) && horizontalOverlap);
+    }
 }

@@ -147,6 +147,62 @@ TEST_F (ConnectivityViews, ARebuildKeepsThePointsThatStayAndTellsTheDisplayOfTho
     shown.VremoveGUIComponentListener (&recorder);
 }
 
+TEST_F (ConnectivityViews, AChangeMessageRebuildsPointsWithoutAViewClassOnceInEachOfItsTwoSteps)
+{
+    // A view that counts the point arrays each rebuild reported changed.
+    struct CountingView : public VGUIModuleConnectivityComponent
+    {
+        using VGUIModuleConnectivityComponent::VGUIModuleConnectivityComponent;
+        int rebuiltArrays = 0;
+
+        bool vreConstructIOPoints (int behaviour, int count, juce::Array<VGUIIO*>& points, juce::Array<VGUIIO*>& kept,
+                                   bool& changed) override
+        {
+            bool thisArray = false;
+            const bool ok = VGUIModuleConnectivityComponent::vreConstructIOPoints (behaviour, count, points, kept, thisArray);
+            if (thisArray)
+            {
+                ++rebuiltArrays;
+                changed = true;
+            }
+            return ok;
+        }
+    };
+
+    defineModule ("G_0_T_4_IN=\"2\" G_0_T_4_OUT=\"1\"");
+    struct Case
+    {
+        int32_t pointViewType;
+        int rebuiltArrays, creationErrors;
+    };
+    // 500101 has a factory row but no class to make yet; 9999999 asks for no view.
+    const Case cases[] = {
+        { 500101, 4, 6 },
+        { VBaseObject::noObjectType, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pointViewType);
+        auto* model = document.addModuleAt ("M", 50, 50);
+        for (auto* point : { model->VgetInputPoint (0), model->VgetInputPoint (1), model->VgetOutputPoint (0) })
+            point->VsetGUIObjectTypeID (c.pointViewType);
+
+        CountingView view (model);
+        view.VobjectInitialize();
+        const int errorsBefore = errorsContaining ("Error creating GUI IO object");
+
+        // A change message reads the model, then updates the bounds through a full
+        // refresh: each reads the arrays once, rebuilding the inputs and the outputs.
+        view.changeListenerCallback (nullptr);
+        EXPECT_EQ (view.rebuiltArrays, c.rebuiltArrays);
+        EXPECT_EQ (errorsContaining ("Error creating GUI IO object") - errorsBefore, c.creationErrors)
+            << "one failed attempt per point and step";
+        EXPECT_EQ (view.VgetNumberOfInputs(), 2);
+        EXPECT_EQ (view.VgetNumberOfOutputs(), 1);
+        EXPECT_EQ (view.VgetInputPoint (1), nullptr);
+    }
+}
+
 TEST_F (ConnectivityViews, LaneSearchesSkipUsedLanesUpToThirtyTwoTries)
 {
     defineModule ("G_0_T_4_IN=\"1\" G_0_T_4_OUT=\"1\"");
