@@ -66,6 +66,8 @@ VGUIIO* VGUIConnectivityComponent::vcreatePointView (VComponent* point)
 
     if (ioSizeMode == 1 || ioSizeMode == 2)
         view->VsetIOOrientation (ioSizeMode);
+    // A point added by a later rebuild starts in the modes its siblings are in.
+    view->VsetDisplayMode (VgetDisplayMode(), VgetSuperUserMode());
     return view;
 }
 
@@ -460,7 +462,7 @@ bool VGUIConnectivityComponent::vreConstructIOPoints (int behaviour, int count, 
             continue;
         }
 
-        VGUIIO* created = io->VgetGUIObjectTypeID() == VBaseObject::noObjectType ? nullptr : vcreatePointView (io);
+        VGUIIO* created = vcreatePointView (io);
         if (created == nullptr && io->VgetGUIObjectTypeID() != VBaseObject::noObjectType)
             VUtility::VlogMessage (1, "VGUIConnectivityComponent::vreConstructIOPoints: Error creating GUI IO object");
         while (points.size() < i)

@@ -125,6 +125,7 @@ TEST_F (ConnectivityViews, ARebuildKeepsThePointsThatStayAndTellsTheDisplayOfTho
     VRecordingViewListener recorder;
     shown.VaddGUIComponentListener (&recorder);
 
+    shown.VsetDisplayMode (1, false);
     ASSERT_TRUE (a->VupdateObjectProperty (10, 3));
     shown.VobtainDataFromModel();
     EXPECT_EQ (shown.VgetNumberOfInputs(), 3);
@@ -132,6 +133,8 @@ TEST_F (ConnectivityViews, ARebuildKeepsThePointsThatStayAndTellsTheDisplayOfTho
     EXPECT_EQ (shown.VgetInputPoint (1), second);
     ASSERT_NE (shown.VgetInputPoint (2), nullptr);
     EXPECT_EQ (shown.VgetInputPoint (2)->getParentComponent(), &shown);
+    EXPECT_EQ (shown.VgetInputPoint (2)->VgetDisplayMode(), 1) << "a new point starts in its siblings' mode";
+    EXPECT_FALSE (shown.VgetInputPoint (2)->VgetSuperUserMode());
     EXPECT_EQ (second->VgetInputLink(), wire);
     EXPECT_TRUE (recorder.callsOf (24).empty());
 
