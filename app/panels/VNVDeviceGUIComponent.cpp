@@ -320,7 +320,7 @@ bool VNVDeviceGUIComponent::VisInInterfaceSubnet (uint32_t deviceAddress, uint32
     for (const auto& text : interfaces)
     {
         uint32_t address = 0;
-        if (VUtility::VparseIPAddress (text.trim(), address) && (address & subnetMask) == (deviceAddress & subnetMask))
+        if (VUtility::VparseIPAddress (text.trim(), address) && VUtility::VisSameSubnet (address, deviceAddress, subnetMask))
             return true;
     }
     return false;

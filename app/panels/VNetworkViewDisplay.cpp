@@ -370,9 +370,8 @@ void VNetworkViewDisplay::VsyncClockOfAllDevices()
             continue;
         const juce::String question = VUtility::VgetMessageText (397) + device->VgetDeviceName() + " -> "
                                       + networkViewTimeNow() + VUtility::VgetMessageText (398);
-        // The device may have gone while the question was open.
-        juce::Component::SafePointer<VNVDeviceGUIComponent> stillShown (tile);
-        if (! VshowOkCancelQuestionBox (question) || stillShown == nullptr || tile->VgetPhysicalDevice() != device)
+        // The tile or its device may have gone while the question was open.
+        if (! VshowOkCancelQuestionBox (question) || safeTile == nullptr || tile->VgetPhysicalDevice() != device)
             continue;
         if (device->VsyncDeviceRTClock())
             device->VresetDevice();

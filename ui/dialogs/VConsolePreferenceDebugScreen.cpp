@@ -4,6 +4,7 @@
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsolePreferenceLook.h"
+#include "ui/dialogs/VUserInfoDisplayDialog.h"
 #include "ui/widgets/VScrollWindow.h"
 
 VConsolePreferenceDebugScreen::VConsolePreferenceDebugScreen()
@@ -80,13 +81,8 @@ void VConsolePreferenceDebugScreen::vlayOutReleaseNotes()
     const auto text = VUtility::VgetReleaseNotes();
     const int width = juce::jmax (1, getWidth() - 160);
 
-    juce::AttributedString attributed (text);
-    attributed.setFont (releaseNotes.getFont());
-    juce::TextLayout layout;
-    layout.createLayout (attributed, (float) width);
-
     releaseNotes.setText (text, juce::dontSendNotification);
-    releaseNotes.setBounds (0, 0, width, (int) std::ceil (layout.getHeight()) + 50);
+    releaseNotes.setBounds (0, 0, width, VUserInfoDisplayDialog::VgetTextHeight (text, releaseNotes.getFont(), width) + 50);
 }
 
 void VConsolePreferenceDebugScreen::comboBoxChanged (juce::ComboBox* box)

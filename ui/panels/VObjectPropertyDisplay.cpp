@@ -387,11 +387,6 @@ void VObjectPropertyDisplay::VlayoutPropertyEditors()
             top += propertyGroupGap;
     }
 
-    // A kind without an editor never shows.
-    for (int k = 0; k < VObjectPropertyKinds::numKinds; ++k)
-        if (editorIndex[(size_t) k] < 0)
-            rowLabels[(size_t) k]->setVisible (false);
-
     int height = top - 22;
     if (height < 20)
         height = 0;

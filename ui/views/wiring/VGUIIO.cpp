@@ -680,12 +680,10 @@ void VGUIIO::mouseDown (const juce::MouseEvent& event)
     if (! event.mods.isLeftButtonDown() || event.mods.isRightButtonDown())
         return;
 
-    vcallIOListeners ([this] (VGUIIOListener& l) { l.VguiIOBeginChangeHandler (this); });
     if (event.mods.isCommandDown())
-        vcallIOListeners ([this] (VGUIIOListener& l) { l.VguiIOToggleSelectRequestHandler (this); });
+        VrequestToggleSelect();
     else
-        vcallIOListeners ([this] (VGUIIOListener& l) { l.VguiIOSelectRequestHandler (this); });
-    vcallIOListeners ([this] (VGUIIOListener& l) { l.VguiIOComponentChangedHandler (this); });
+        VrequestSelect();
 }
 
 bool VGUIIO::isInterestedInDragSource (const SourceDetails&)
