@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 
+class VMarwenDeviceDefinition;
 class VMarwenService;
 
 /**
@@ -107,6 +108,9 @@ public:
     void vsetUSBUpgradingMark (bool on) override;
     /** 0x6120 for type 9, 0x6121 to 0x6124 for types 10 to 13, else 0. */
     static uint16_t VgetWallPanelBootID (int recoveryType);
+    /** The Dante and slot card type IDs of the identity's reported card codes, from the
+        model's board map (9999999 for a code the model does not know). */
+    static void VderiveCardTypes (VMarwenDeviceID& identity, const VMarwenDeviceDefinition& definition);
 
     /** The three procedures. Each refuses an image shorter than what it reads before
         the port is opened: main board / I/O under 256 bytes or under its N pieces of

@@ -33,16 +33,14 @@ int32_t marwenEquipmentPoints (const VIOBoardDefinition& board, int n)
     return board.VgetPinCount (marwenEquipmentCardGroup, n / VConnectivityObjectDefinition::numDirections,
                                n % VConnectivityObjectDefinition::numDirections);
 }
+} // namespace
 
-/** The main-board and card type IDs of the reported codes, from the model's board map
-    (9999999 for a code the model does not know). */
-void marwenEquipmentDeriveTypes (VMarwenDeviceID& identity, const VMarwenDeviceDefinition& definition)
+void VMarwenDeviceProxy::VderiveCardTypes (VMarwenDeviceID& identity, const VMarwenDeviceDefinition& definition)
 {
     identity.VsetDanteCardType (definition.VgetIOBoardType (identity.VgetDanteCardID()));
     for (int slot = 0; slot < VMarwenDeviceID::numSlots; ++slot)
         identity.VsetCardType (slot, definition.VgetIOBoardType (identity.VgetCardID (slot)));
 }
-} // namespace
 
 //==============================================================================
 bool VMarwenDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
@@ -65,7 +63,7 @@ bool VMarwenDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
     VMarwenDeviceID filled;
     filled.VcopyFrom (*incoming, false);
     if (definition != nullptr)
-        marwenEquipmentDeriveTypes (filled, *definition);
+        VderiveCardTypes (filled, *definition);
 
     bool equipmentChanged = true;
     {

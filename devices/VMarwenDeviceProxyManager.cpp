@@ -83,9 +83,7 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
 
     auto* newIdentity = new VMarwenDeviceID();
     newIdentity->VcopyFrom (identity, false);
-    newIdentity->VsetDanteCardType (definition->VgetIOBoardType (newIdentity->VgetDanteCardID()));
-    for (int slot = 0; slot < VMarwenDeviceID::numSlots; ++slot)
-        newIdentity->VsetCardType (slot, definition->VgetIOBoardType (newIdentity->VgetCardID (slot)));
+    VMarwenDeviceProxy::VderiveCardTypes (*newIdentity, *definition);
 
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
     // The service and clock go in before anything (the definition's cache load
