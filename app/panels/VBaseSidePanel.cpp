@@ -1,7 +1,7 @@
 #include "app/panels/VBaseSidePanel.h"
 
-#include "core/VEmbeddedResources.h"
 #include "texts/VTextTables.h"
+#include "ui/widgets/VEmbeddedImage.h"
 
 namespace
 {
@@ -12,25 +12,6 @@ constexpr int sidePanelTitleTurn = 1;
 constexpr int sidePanelTitleJustification = 2;
 // Large enough that the border never lets the panel leave its parent.
 constexpr int sidePanelOnScreenAmount = 0x0fffffff;
-
-juce::Image loadSidePanelImage (const char* name)
-{
-    int size = 0;
-    const void* data = VUtility::VgetEmbeddedResource (name, size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-void setSidePanelButtonImage (juce::ImageButton& button, const char* name)
-{
-    const auto image = loadSidePanelImage (name);
-    const juce::Colour noOverlay = juce::Colours::transparentBlack;
-    button.setImages (false, true, true,
-                      image, 1.0f, noOverlay,
-                      image, 0.8f, noOverlay,
-                      image, 0.8f, noOverlay);
-}
 
 void styleSidePanelLabel (juce::Label& label, juce::uint32 background, const juce::String& text)
 {
@@ -64,8 +45,8 @@ VBaseSidePanel::VBaseSidePanel (const Look& look)
 
     expandArea.VaddListener (this);
 
-    setSidePanelButtonImage (collapseButton, look.collapseImage);
-    setSidePanelButtonImage (expandButton, look.expandImage);
+    VUtility::VsetPlainButtonImage (collapseButton, VUtility::VgetEmbeddedImage (look.collapseImage));
+    VUtility::VsetPlainButtonImage (expandButton, VUtility::VgetEmbeddedImage (look.expandImage));
     collapseButton.addListener (this);
     expandButton.addListener (this);
 

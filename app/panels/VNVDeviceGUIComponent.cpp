@@ -1,7 +1,6 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 
 #include "core/VAddressUtil.h"
-#include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
@@ -10,6 +9,7 @@
 #include "model/object/VObjectTypeTable.h"
 #include "texts/VTextTables.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "ui/widgets/VEmbeddedImage.h"
 
 namespace
 {
@@ -56,10 +56,7 @@ VNVDeviceGUIComponent::VNVDeviceGUIComponent (VPhysicalDevice* physicalDevice)
     if (device != nullptr)
     {
         device->VaddDeviceStatusListener (this);
-        int size = 0;
-        const auto name = device->VgetDeviceImageName();
-        if (const void* data = VUtility::VgetEmbeddedResource (name.toRawUTF8(), size); data != nullptr && size > 0)
-            deviceImage = juce::ImageCache::getFromMemory (data, size);
+        deviceImage = VUtility::VgetEmbeddedImage (device->VgetDeviceImageName().toRawUTF8());
     }
 }
 

@@ -1,10 +1,10 @@
 #include "ui/panels/VPageSelectionDisplay.h"
 
-#include "core/VEmbeddedResources.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VBaseContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VDragAndDropData.h"
+#include "ui/widgets/VEmbeddedImage.h"
 #include "ui/widgets/VTreeLeafItem.h"
 
 namespace
@@ -34,24 +34,6 @@ public:
     /** Pages carry no tooltip. */
     juce::String getTooltip() override { return {}; }
 };
-
-juce::Image loadPageArrowImage (const char* name)
-{
-    int size = 0;
-    const void* data = VUtility::VgetEmbeddedResource (name, size);
-    if (data == nullptr || size <= 0)
-        return {};
-    return juce::ImageCache::getFromMemory (data, size);
-}
-
-void setPageArrowImage (juce::ImageButton& button, const juce::Image& image)
-{
-    const juce::Colour noOverlay = juce::Colours::transparentBlack;
-    button.setImages (false, true, true,
-                      image, 1.0f, noOverlay,
-                      image, 0.8f, noOverlay,
-                      image, 0.8f, noOverlay);
-}
 } // namespace
 
 //==============================================================================
@@ -76,8 +58,8 @@ VPageSelectionDisplay::VPageSelectionDisplay()
     title.VsetColours (juce::Colour (backgroundColour), juce::Colour (pageTextColour));
     title.VsetFontHeight (pageTitleFontHeight);
 
-    setPageArrowImage (leftArrow, loadPageArrowImage ("LeftArrowIcon_png"));
-    setPageArrowImage (rightArrow, loadPageArrowImage ("RightArrowIcon_png"));
+    VUtility::VsetPlainButtonImage (leftArrow, VUtility::VgetEmbeddedImage ("LeftArrowIcon_png"));
+    VUtility::VsetPlainButtonImage (rightArrow, VUtility::VgetEmbeddedImage ("RightArrowIcon_png"));
 
     addButton.setButtonText (VUtility::VgetCaptionText (pageAddCaption));
     deleteButton.setButtonText (VUtility::VgetCaptionText (pageDeleteCaption));

@@ -1,8 +1,8 @@
 #include "ui/widgets/VTitleBar.h"
 
-#include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "texts/VTextTables.h"
+#include "ui/widgets/VEmbeddedImage.h"
 #include "ui/widgets/VLookAndFeel.h"
 
 namespace
@@ -77,9 +77,7 @@ std::unique_ptr<juce::ImageButton> VTitleBar::VcreateImageButton (int buttonId, 
     if (imageName == nullptr)
         return {};
 
-    int size = 0;
-    const void* data = VUtility::VgetEmbeddedResource (imageName, size);
-    const auto image = data != nullptr ? juce::ImageCache::getFromMemory (data, size) : juce::Image();
+    const auto image = VUtility::VgetEmbeddedImage (imageName);
     if (! image.isValid())
         return {};
 
