@@ -24,6 +24,11 @@ VNetworkClock& VNetworkClock::VgetSystemClock()
     return clock;
 }
 
+std::shared_ptr<VNetworkClock> VNetworkClock::VgetSharedSystemClock()
+{
+    return std::shared_ptr<VNetworkClock> (&VgetSystemClock(), [] (VNetworkClock*) {});
+}
+
 bool VUtility::VsleepUnlessExitAsked (VNetworkClock& clock, int milliseconds)
 {
     constexpr int sliceMs = 50;

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 /**
     The time source of the network layer: a millisecond counter and a pause.
 
@@ -22,6 +24,8 @@ public:
 
     /** The clock of the running system. */
     static VNetworkClock& VgetSystemClock();
+    /** The same clock for holders that keep a shared pointer (it is never freed). */
+    static std::shared_ptr<VNetworkClock> VgetSharedSystemClock();
 };
 
 namespace VUtility

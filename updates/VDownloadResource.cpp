@@ -1,5 +1,7 @@
 #include "updates/VDownloadResource.h"
 
+#include "core/VZipUtil.h"
+
 namespace VUtility
 {
 bool VisHttpUrl (const juce::String& url)
@@ -78,6 +80,13 @@ bool VdownloadResource (const juce::String& url, juce::MemoryBlock& result, int 
         result.reset();
         return false;
     }
+}
+
+bool VdownloadAndUnzip (const juce::String& url, const juce::File& folder, int timeoutMs)
+{
+    juce::MemoryBlock data;
+    return VdownloadResource (url, data, timeoutMs) && VisValidZipData (data.getData(), data.getSize())
+        && VunzipToDirectory (data.getData(), data.getSize(), folder);
 }
 } // namespace VUtility
 

@@ -34,6 +34,10 @@ namespace VUtility
         (0 when there was no answer). */
     bool VdownloadResource (const juce::String& url, juce::MemoryBlock& result,
                             int timeoutMs = defaultDownloadTimeoutMs, int* status = nullptr);
+
+    /** Downloads a zip archive and unpacks it into `folder` (confined to it); false
+        for a failed download, bytes that are no zip archive or a failed unpacking. */
+    bool VdownloadAndUnzip (const juce::String& url, const juce::File& folder, int timeoutMs);
 }
 
 namespace VUtility

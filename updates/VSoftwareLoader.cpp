@@ -1,15 +1,13 @@
 #include "updates/VSoftwareLoader.h"
 
 #include "core/VLog.h"
-#include "core/VZipUtil.h"
 #include "texts/VEditionTable.h"
 #include "updates/VLoaderThreadStart.h"
 
 VSoftwareLoader::VSoftwareLoader (juce::String base, std::shared_ptr<VNetworkClock> c, int timeout)
     : juce::Thread ("Software Loader Thread"),
       baseUrl (base.isNotEmpty() ? base : VUtility::VgetDownloadServer()),
-      clock (c != nullptr ? std::move (c)
-                          : std::shared_ptr<VNetworkClock> (&VNetworkClock::VgetSystemClock(), [] (VNetworkClock*) {})),
+      clock (c != nullptr ? std::move (c) : VNetworkClock::VgetSharedSystemClock()),
       timeoutMs (timeout)
 {
 }
@@ -52,12 +50,7 @@ bool VSoftwareLoader::runJob (const juce::String& jobUrl, const juce::String& fo
         VUtility::VlogMessageString (1, "VSoftwareLoader::run: No destination folder for " + jobUrl);
         return false;
     }
-    juce::MemoryBlock data;
-    if (! VUtility::VdownloadResource (jobUrl, data, timeoutMs))
-        return false;
-    if (! VUtility::VisValidZipData (data.getData(), data.getSize()))
-        return false;
-    return VUtility::VunzipToDirectory (data.getData(), data.getSize(), juce::File (folder));
+    return VUtility::VdownloadAndUnzip (jobUrl, juce::File (folder), timeoutMs);
 }
 
 void VSoftwareLoader::run()

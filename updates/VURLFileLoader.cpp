@@ -7,18 +7,10 @@
 #include "texts/VEditionTable.h"
 #include "updates/VLoaderThreadStart.h"
 
-namespace
-{
-std::shared_ptr<VNetworkClock> systemClock()
-{
-    return std::shared_ptr<VNetworkClock> (&VNetworkClock::VgetSystemClock(), [] (VNetworkClock*) {});
-}
-} // namespace
-
 VURLFileLoader::VURLFileLoader (juce::String base, std::shared_ptr<VNetworkClock> c, int timeout)
     : juce::Thread ("URL Loader Thread"),
       baseUrl (base.isNotEmpty() ? base : VUtility::VgetDownloadServer()),
-      clock (c != nullptr ? std::move (c) : systemClock()),
+      clock (c != nullptr ? std::move (c) : VNetworkClock::VgetSharedSystemClock()),
       timeoutMs (timeout)
 {
 }
@@ -93,16 +85,12 @@ bool VURLFileLoader::takeJob (Job& job)
 
 bool VURLFileLoader::runJob (const Job& job)
 {
+    if (job.unzip)
+        return VUtility::VdownloadAndUnzip (job.url, juce::File (job.unzipFolder), timeoutMs);
+
     juce::MemoryBlock data;
     if (! VUtility::VdownloadResource (job.url, data, timeoutMs))
         return false;
-
-    if (job.unzip)
-    {
-        if (! VUtility::VisValidZipData (data.getData(), data.getSize()))
-            return false;
-        return VUtility::VunzipToDirectory (data.getData(), data.getSize(), juce::File (job.unzipFolder));
-    }
 
     if (job.localFilePath.endsWithIgnoreCase (".zip") && ! VUtility::VisValidZipData (data.getData(), data.getSize()))
         return false;
