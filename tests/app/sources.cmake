@@ -6,4 +6,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleCommandsTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
+    tests/app/VAllKindsTest.cpp
 )
