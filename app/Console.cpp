@@ -30,7 +30,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelineService.h"
 #include "net/VNetworkThreadCleanupManager.h"

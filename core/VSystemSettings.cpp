@@ -8,7 +8,7 @@
 #include "core/VNetworkInterfaces.h"
 #include "core/VNumberText.h"
 #include "core/VVarConversion.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/identity/VBorelineDeviceID.h"
