@@ -5,7 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
 #include "compiler/data/VDSPPeloraPreset.h"
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VDSPFeedbackModuleComponent.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "core/VAlertHelpers.h"

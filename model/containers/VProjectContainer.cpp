@@ -1,9 +1,9 @@
 #include "model/containers/VProjectContainer.h"
 
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "core/VFileUtil.h"
 #include "core/VLog.h"

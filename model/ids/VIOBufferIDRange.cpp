@@ -1,4 +1,4 @@
-#include "compiler/ids/VIOBufferIDRange.h"
+#include "model/ids/VIOBufferIDRange.h"
 
 VIOBufferIDRange::VIOBufferIDRange (uint16_t firstID, uint32_t idCount)
     : first (firstID),

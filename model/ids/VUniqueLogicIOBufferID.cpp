@@ -1,4 +1,4 @@
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 
 #include "core/VLog.h"
 

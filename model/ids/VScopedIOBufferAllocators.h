@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 
 /**
     Makes an audio and a logic allocator current for the lifetime of one compile

@@ -1,6 +1,6 @@
-#include "compiler/ids/VScopedIOBufferAllocators.h"
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"

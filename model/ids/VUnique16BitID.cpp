@@ -1,4 +1,4 @@
-#include "compiler/ids/VUnique16BitID.h"
+#include "model/ids/VUnique16BitID.h"
 
 #include "core/VLog.h"
 

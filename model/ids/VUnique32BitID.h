@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUniqueIDRegistry.h"
+#include "model/ids/VUniqueIDRegistry.h"
 
 #include <juce_core/juce_core.h>
 

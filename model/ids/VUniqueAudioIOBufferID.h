@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VIOBufferIDAllocator.h"
+#include "model/ids/VIOBufferIDAllocator.h"
 
 /**
     The audio IO-buffer allocator of one compile: per-kind ranges for analog and

@@ -1,4 +1,4 @@
-#include "compiler/ids/VUnique32BitID.h"
+#include "model/ids/VUnique32BitID.h"
 
 uint32_t VUnique32BitID::VallocateHandle (void* object)
 {

@@ -1,4 +1,4 @@
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
 
 #include "core/VLog.h"
 

@@ -1,4 +1,4 @@
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 
 #include "core/VChecksum.h"
 #include "core/VLog.h"

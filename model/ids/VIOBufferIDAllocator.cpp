@@ -1,4 +1,4 @@
-#include "compiler/ids/VIOBufferIDAllocator.h"
+#include "model/ids/VIOBufferIDAllocator.h"
 
 #include "core/VLog.h"
 

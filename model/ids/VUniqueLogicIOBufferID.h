@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VIOBufferIDAllocator.h"
+#include "model/ids/VIOBufferIDAllocator.h"
 
 /**
     The logic IO-buffer allocator of one compile, for logic and control signals:

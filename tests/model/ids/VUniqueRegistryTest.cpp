@@ -1,7 +1,7 @@
-#include "compiler/ids/VUnique16BitID.h"
-#include "compiler/ids/VUnique32BitID.h"
-#include "compiler/ids/VUnique64BitID.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUnique16BitID.h"
+#include "model/ids/VUnique32BitID.h"
+#include "model/ids/VUnique64BitID.h"
+#include "model/ids/VUniqueName.h"
 
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"

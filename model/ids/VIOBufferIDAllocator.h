@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VIOBufferIDRange.h"
+#include "model/ids/VIOBufferIDRange.h"
 
 #include <juce_core/juce_core.h>
 
