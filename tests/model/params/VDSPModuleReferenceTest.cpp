@@ -1,4 +1,4 @@
-#include "compiler/modules/VDSPModuleReference.h"
+#include "model/params/VDSPModuleReference.h"
 #include "model/params/VParamTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "compiler/modules/VDSPModuleReference.h"
+#include "model/params/VDSPModuleReference.h"
 
 #include "core/VUTF8.h"
 #include "model/object/VXmlAttribute.h"
