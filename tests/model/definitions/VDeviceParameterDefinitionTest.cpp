@@ -1,4 +1,4 @@
-#include "protocols/VDeviceParameterDefinition.h"
+#include "model/definitions/VDeviceParameterDefinition.h"
 #include "model/params/VDeviceGenericParameterID.h"
 
 #include <gtest/gtest.h>

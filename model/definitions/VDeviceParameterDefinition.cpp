@@ -1,11 +1,11 @@
-#include "protocols/VDeviceParameterDefinition.h"
+#include "model/definitions/VDeviceParameterDefinition.h"
 
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "model/params/VParamXml.h"
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 
 using Type = VDeviceGenericParameterID::TypeCode;
 

@@ -1,4 +1,4 @@
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 
 #include "core/VNumberText.h"
 #include "core/VTextUtil.h"
