@@ -35,12 +35,9 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
-    devices/VMarwenMessage.cpp
-    devices/VMarwenNumericMessage.cpp
     devices/VMarwenReplyReader.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
-    devices/VMarwenTextMessage.cpp
     devices/VPhysicalDevice.cpp
     devices/VPhysicalDeviceManager.cpp
     devices/VProxyProcessorPool.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VMarwenMessage.h"
+#include "net/VMarwenMessage.h"
 
 /**
     The common ground of the two first-line kinds whose values are text as it stands:

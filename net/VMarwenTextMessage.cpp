@@ -1,4 +1,4 @@
-#include "devices/VMarwenTextMessage.h"
+#include "net/VMarwenTextMessage.h"
 
 VMarwenTextMessage::VMarwenTextMessage (bool valuesEndWithNul)
     : nulTerminated (valuesEndWithNul)

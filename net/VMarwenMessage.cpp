@@ -1,4 +1,4 @@
-#include "devices/VMarwenMessage.h"
+#include "net/VMarwenMessage.h"
 
 #include "core/VLog.h"
 #include "core/VUTF8.h"

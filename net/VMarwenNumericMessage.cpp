@@ -1,4 +1,4 @@
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 
 VMarwenNumericMessage::VMarwenNumericMessage()
     : VMarwenTextMessage (false)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VMarwenTextMessage.h"
+#include "net/VMarwenTextMessage.h"
 
 /**
     A first-line message whose values are text written as they are ("/Sys/Status:-5");
