@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/VCompileDevice.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/devices/VPhysicalDanteDeviceStatusListener.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
@@ -38,7 +39,8 @@ struct VDeviceMaps;
 */
 class VBaseDevice : public VBaseContainer,
                     public VPhysicalDeviceStatusListener,
-                    public VPhysicalDanteDeviceStatusListener
+                    public VPhysicalDanteDeviceStatusListener,
+                    public VCompileDevice
 {
 public:
     /** The high word of an address value whenever an address is set. */
@@ -59,7 +61,7 @@ public:
     /** The model text of the bound physical device's identity; empty without one. */
     virtual juce::String VgetModelName();
     virtual juce::String VgetPhysicalModel();
-    virtual juce::String VgetProcessorName();
+    juce::String VgetProcessorName() override;
     /** True here. */
     virtual bool VisFixedArchitecture();
     virtual bool VhasFixedModules();
@@ -103,12 +105,12 @@ public:
     virtual int32_t VgetDeviceIOCount (int32_t pointType, int32_t direction);
 
     // IO-buffer ranges and processor modules (read by the compiler); 0 here.
-    virtual uint16_t VgetMaxAudioIO();
-    virtual uint16_t VgetMaxNetworkIO();
-    virtual uint16_t VgetMaxLogicIO();
-    virtual uint16_t VgetMaxControlIO();
-    virtual uint16_t VgetMaxTriggerIO();
-    virtual uint16_t VgetMaxReservedIO();
+    uint16_t VgetMaxAudioIO() override;
+    uint16_t VgetMaxNetworkIO() override;
+    uint16_t VgetMaxLogicIO() override;
+    uint16_t VgetMaxControlIO() override;
+    uint16_t VgetMaxTriggerIO() override;
+    uint16_t VgetMaxReservedIO() override;
     virtual uint16_t VgetMaxHardwareChannels();
     virtual uint16_t VgetHardwareModuleID();
     virtual uint16_t VgetMaxCPUChannels();

@@ -143,7 +143,7 @@ public:
     bool VsupportsScheduler() const;
     bool VsupportsController() const;
     /** `MAX_PHANTOM`; 0 without a definition. */
-    uint16_t VgetMaxPhantomChannels() const;
+    uint16_t VgetMaxPhantomChannels() const override;
     /** `CTL_DRIVER_TYPE` (0 third-party protocol, 1 Lua driver); 0 without a definition. */
     int32_t VgetControlDriverType() const;
     /** `CTL_PCOL`; 9999999 without a definition. */
