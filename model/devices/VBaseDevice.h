@@ -4,6 +4,7 @@
 #include "model/containers/VBaseContainer.h"
 #include "model/devices/VPhysicalDanteDeviceStatusListener.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/system/VLinkSourceDevice.h"
 
 #include <memory>
 
@@ -40,7 +41,8 @@ struct VDeviceMaps;
 class VBaseDevice : public VBaseContainer,
                     public VPhysicalDeviceStatusListener,
                     public VPhysicalDanteDeviceStatusListener,
-                    public VCompileDevice
+                    public VCompileDevice,
+                    public VLinkSourceDevice
 {
 public:
     /** The high word of an address value whenever an address is set. */
@@ -143,7 +145,7 @@ public:
     //==============================================================================
     // Binding and address
 
-    uint64_t VgetMappedDeviceID() const noexcept                { return mappedDeviceID; }
+    uint64_t VgetMappedDeviceID() const noexcept override       { return mappedDeviceID; }
     /** The bound physical device, or nullptr. */
     VPhysicalDeviceFace* VgetBoundPhysicalDevice() const noexcept { return physicalDevice; }
     /** The 64-bit ID of the bound physical device's proxy; 0 without either. */
@@ -186,7 +188,7 @@ public:
 
     uint64_t VgetDanteSamplingRate() const;
     uint64_t VgetDanteEncoding() const;
-    juce::String VgetDanteDeviceName() const;
+    juce::String VgetDanteDeviceName() const override;
     int32_t VgetDanteClockSyncState() const;
     /** The Dante proxy's unicast latency and frames per packet (0 and 0 without one). */
     void VgetDanteUnicastPerformance (uint64_t& latency, uint64_t& framesPerPacket) const;
