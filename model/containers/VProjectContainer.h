@@ -34,6 +34,7 @@ public:
     it); third-party listeners are not owned. Message thread only; no locks.
 */
 class VProjectContainer : public VDocumentContainer,
+                          public VDocumentProject,
                           public VDeviceProject,
                           public VProjectPresetSource,
                           public VProjectPresetContainerListener,
@@ -174,8 +175,8 @@ public:
     const juce::String& VgetProjectKey() const noexcept         { return projectKey; }
     uint16_t VgetPowerOnPreset() const noexcept                 { return powerOnPreset; }
     void VsetPowerOnPreset (uint16_t number) noexcept           { powerOnPreset = number; }
-    /** The company, address and author the title blocks of the project's drawings show. */
-    ProjectTexts VgetProjectTexts() const                       { return { companyName, companyAddress, author }; }
+    ProjectTexts VgetProjectTexts() const override              { return { companyName, companyAddress, author }; }
+    juce::String VgetProjectName() const override               { return VgetName(); }
 
     VProjectPresetContainer* VgetPresetContainer() const noexcept   { return presets.get(); }
     VProjectScheduleContainer* VgetScheduler() const noexcept       { return scheduler.get(); }

@@ -447,3 +447,17 @@ TEST_F (VProjectContainerTest, DXFSavesDrawTheChosenDocumentsWithTheProjectTitle
     EXPECT_TRUE (folder.getChildFile ("control.dxf").loadFileAsString().contains (encoded));
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("skipped.dxf").exists());
 }
+
+TEST_F (VProjectContainerTest, TitleBlockOfAProjectWithoutCompanyShowsTheProjectName)
+{
+    project->VsetName ("Hall B");
+    project->VsetCompanyName ({});
+    juce::String encoded;
+    for (auto c : juce::String ("Hall B"))
+        encoded << juce::String::formatted ("\\U+%04X", (int) c);
+
+    // The control schematic finds its project up the parent chain and draws its name.
+    const auto path = folder.getChildFile ("control.dxf");
+    ASSERT_TRUE (VProjectContainer::VsaveDXF ({ project->VgetControlSchematic() }, path.getFullPathName()));
+    EXPECT_TRUE (path.loadFileAsString().contains (encoded));
+}
