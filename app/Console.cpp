@@ -18,7 +18,7 @@
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"

@@ -8,7 +8,7 @@
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"

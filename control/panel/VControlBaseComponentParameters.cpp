@@ -3,7 +3,7 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VDeviceProject.h"

@@ -3,7 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VAlertHelpers.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSP3rdPartyParameterID.h"

@@ -31,7 +31,7 @@
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/devices/V3rdPartyDevice.h"

@@ -2,7 +2,7 @@
 
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleNewPresetDialog.h"
 #include "ui/dialogs/VConsolePresetDetailDialog.h"

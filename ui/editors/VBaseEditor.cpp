@@ -4,7 +4,7 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/logic/VCTLModuleComponent.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"

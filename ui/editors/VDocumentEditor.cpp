@@ -2,7 +2,7 @@
 
 #include "app/VModalDialogLauncher.h"
 #include "model/containers/VDocumentContainer.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "texts/VTextTables.h"
 #include "ui/editors/VDocumentDataDialogFace.h"

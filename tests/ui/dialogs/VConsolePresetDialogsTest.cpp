@@ -5,7 +5,7 @@
 #include "app/VModalDialogLauncher.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VDSPValue.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

@@ -7,7 +7,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VObjectTypeTable.h"

@@ -2,7 +2,7 @@
 
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
 
 #include <sys/stat.h>

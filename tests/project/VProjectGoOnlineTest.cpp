@@ -9,7 +9,7 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VProxyProcessorPool.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VPhysicalDeviceLookup.h"
 #include "protocols/VDSPGenericParameterID.h"

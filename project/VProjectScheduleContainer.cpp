@@ -1,4 +1,4 @@
-#include "model/containers/VProjectScheduleContainer.h"
+#include "project/VProjectScheduleContainer.h"
 
 #include "core/VFileUtil.h"
 #include "core/VLog.h"

@@ -1,4 +1,4 @@
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 
 #include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"

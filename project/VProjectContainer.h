@@ -3,7 +3,7 @@
 #include "model/containers/VDocumentContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/containers/VProjectPresetSource.h"
-#include "model/containers/VProjectScheduleContainer.h"
+#include "project/VProjectScheduleContainer.h"
 #include "model/devices/VDesignCompileProject.h"
 #include "model/devices/VDeviceProject.h"
 

@@ -8,7 +8,7 @@
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VZipUtil.h"
 #include "model/containers/VNamedContainer.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VLuaDrivenDevice.h"
 #include "model/devices/VPanelControl.h"

@@ -1,4 +1,4 @@
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "control/logic/VCTLCompilableComponent.h"
@@ -9,7 +9,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
-#include "model/containers/VThirdPartyServiceHooks.h"
+#include "project/VThirdPartyServiceHooks.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VBorelineBaseDevice.h"
 #include "model/devices/VMarwenBaseDevice.h"

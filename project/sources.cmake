@@ -1,0 +1,5 @@
+list (APPEND PELORA_SOURCES
+    project/VProjectContainer.cpp
+    project/VProjectContainerOnline.cpp
+    project/VProjectScheduleContainer.cpp
+)
