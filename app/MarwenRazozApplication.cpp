@@ -1,5 +1,6 @@
 #include "app/MarwenRazozApplication.h"
 
+#include "app/VAllKinds.h"
 #include "app/VJucePromptService.h"
 #include "app/VModalDialogLauncher.h"
 
@@ -10,6 +11,8 @@ MarwenRazozApplication::~MarwenRazozApplication()
 
 void MarwenRazozApplication::initialise (const juce::String&)
 {
+    // Every creatable kind is known before any window, service or thread exists.
+    VregisterAllKinds();
     VPromptService::Vinstall (std::make_unique<VJucePromptService>());
     VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
 

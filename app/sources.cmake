@@ -6,4 +6,5 @@ list (APPEND PELORA_SOURCES
     app/ConsoleWindow.cpp
     app/MarwenRazozApplication.cpp
     app/VProjectPanelStandIn.cpp
+    app/VAllKinds.cpp
 )

@@ -44,4 +44,5 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDeviceProxySerial.cpp
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp
+    devices/VDeviceKinds.cpp
 )
