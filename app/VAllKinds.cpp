@@ -7,6 +7,7 @@
 #include "model/devices/VDeviceModelKinds.h"
 #include "model/object/VObjectTypeTable.h"
 #include "project/VProjectKinds.h"
+#include "protocols/VProtocolKinds.h"
 #include "ui/views/VUIKinds.h"
 
 namespace
@@ -38,6 +39,7 @@ void registerApplicationKinds()
 
 void VregisterAllKinds()
 {
+    VregisterProtocolKinds();
     VregisterCompilerKinds();
     VregisterControlLogicKinds();
     VregisterDeviceModelKinds();

@@ -14,4 +14,5 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
     protocols/VProtocolXml.cpp
+    protocols/VProtocolKinds.cpp
 )
