@@ -3,6 +3,7 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 
 #include "app/VAlertBoxes.h"
 #include "app/VModalDialogLauncher.h"
@@ -302,8 +303,8 @@ void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addre
     for (auto& address : addresses)
         macTexts.add (address.toString ("-").toUpperCase());
 
-    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
-                                              macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                      macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================
@@ -368,7 +369,7 @@ void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs 
 void Console::vstartDeviceServices()
 {
     servicesStarted = true;
-    auto* pcIdentity = VSystemSettings::get().VgetSystemDevice();
+    auto* pcIdentity = VSystemDevice::VgetSystemDevice();
 
     // The second product line's service: clients, service, thread; the ports it
     // could not open in one warning.
