@@ -5,8 +5,8 @@
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"

@@ -2,7 +2,7 @@
 
 #include "app/VAllKinds.h"
 #include "app/VJucePromptService.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {

@@ -1,6 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleLookAndFeelTest.cpp
-    tests/app/VModalDialogLauncherTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsolePresetManagerScreen.h"

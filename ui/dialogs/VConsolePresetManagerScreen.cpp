@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsolePresetManagerScreen.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleNewPresetDialog.h"

@@ -1,6 +1,6 @@
 #include "ui/editors/VDocumentEditor.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "model/containers/VDocumentContainer.h"
 #include "project/VProjectContainer.h"
 #include "model/object/VObjectPropertyTable.h"

@@ -2,7 +2,7 @@
 // with two first-line DSP devices whose modules hold preset values.
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VDSPValue.h"
 #include "project/VProjectContainer.h"

@@ -1,7 +1,7 @@
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VFileUtil.h"
 #include "core/VLog.h"

@@ -1,4 +1,4 @@
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 #include "core/VLog.h"
 #include "ui/dialogs/VBaseDialog.h"

@@ -1,6 +1,6 @@
 // The modal dialog result broadcast and the shared alert boxes.
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

@@ -1,4 +1,4 @@
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 
 #include "core/VAlertHelpers.h"
 #include "core/VPromptService.h"

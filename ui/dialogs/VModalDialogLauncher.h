@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VModalDialogResultListener.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
