@@ -137,25 +137,9 @@ def resolve(root, relative, target):
     return None
 
 
-def read_pending(path):
-    """The upward includes still to be moved away, as (file, target) pairs."""
-    pending = set()
-    if not os.path.exists(path):
-        return pending
-    with open(path, encoding="utf-8") as f:
-        for line in f:
-            line = line.split("#", 1)[0].strip()
-            if line:
-                source, _, target = (part.strip() for part in line.partition("->"))
-                pending.add((source, target))
-    return pending
-
-
 def check(root):
     """Returns the list of faults, one line each."""
     folders = read_floors(os.path.join(root, "cmake", "floors.txt"))
-    pending = read_pending(os.path.join(root, "cmake", "floors-pending.txt"))
-    seen = set()
     top_floor = max(floor for floor, _ in folders.values()) + 1
     faults = []
     for relative in source_files(root):
@@ -180,14 +164,9 @@ def check(root):
                     continue  # reported as a file of its own
             if other[1] == own[1] or other[0] < own[0]:
                 continue
-            if (relative, target) in pending:
-                seen.add((relative, target))
-                continue
             how = "up" if other[0] > own[0] else "sideways"
             faults.append("%s:%d: includes %s (%s, from %s to %s)"
                           % (relative, number, target, how, own[1], other[1]))
-    for source, target in sorted(pending - seen):
-        faults.append("cmake/floors-pending.txt: %s -> %s no longer runs upward; delete the line" % (source, target))
     return faults
 
 
