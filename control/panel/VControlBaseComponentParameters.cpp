@@ -224,7 +224,7 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
         return;
     }
 
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     for (auto& parameter : parameterIDs)
     {
         auto permID = parameter->VgetDevicePermID();
@@ -393,7 +393,7 @@ juce::String VControlBaseComponent::VgetParameterInfoText()
     if (controlType == thirdPartyControl)
         return first->VgetDescription();
 
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     if (project == nullptr)
         return unknown;
 

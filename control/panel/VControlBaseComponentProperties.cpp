@@ -71,7 +71,7 @@ juce::var propertiesList (const juce::StringArray& lines)
 
 juce::String VControlBaseComponent::vdeviceNameOf (uint16_t permID)
 {
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     return project != nullptr ? project->VgetChildNameByCompID (permID) : juce::String();
 }
 
@@ -97,7 +97,7 @@ void VControlBaseComponent::vfillTypeRows (VObjectPropertyTable& table, bool all
     const bool superUser = propertiesSuperUser();
     const bool superLocked = locked || ! superUser;
     auto* first = VgetFirstParameterID();
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
 
     if (controlType == thirdPartyControl)
     {

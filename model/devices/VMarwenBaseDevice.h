@@ -2,9 +2,9 @@
 
 #include "model/cards/VCardConnectivityComponent.h"
 #include "model/devices/VBaseDevice.h"
+#include "model/devices/VDeviceProject.h"
 
 class VMarwenDeviceDefinition;
-class VProjectContainer;
 class VSystemNetworkAudioIO;
 
 /**
@@ -156,7 +156,7 @@ public:
 
     /** Lets the project that holds the device add a project preset for every preset
         number its DSP devices use; nothing outside a project. */
-    template <class Project = VProjectContainer>
+    template <class Project = VDeviceProject>
     void VsynchronizeProjectPresets()
     {
         if (auto* project = VgetProjectContainer<Project>())

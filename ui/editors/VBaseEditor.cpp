@@ -49,7 +49,7 @@ VBaseEditor::VBaseEditor (VBaseContainer* shownContainer)
     editable = true;
     setWantsKeyboardFocus (true);
     if (auto* component = dynamic_cast<VComponent*> (shownContainer))
-        project = component->VgetProjectContainer();
+        project = component->VgetProjectContainer<VProjectContainer>();
 }
 
 VBaseEditor::~VBaseEditor() = default;
@@ -182,13 +182,13 @@ void VBaseEditor::VguiComponentEditPartRequestHandler (VGUIComponent* view, int 
     switch (kind)
     {
         case editSchedule:
-            if (auto* holder = model->VgetProjectContainer())
+            if (auto* holder = model->VgetProjectContainer<VProjectContainer>())
                 target = holder->VgetScheduler();
             id = scheduleEditorID;
             break;
 
         case editControlSchematic:
-            if (auto* holder = model->VgetProjectContainer())
+            if (auto* holder = model->VgetProjectContainer<VProjectContainer>())
                 target = holder->VgetControlSchematic();
             id = controlSchematicEditorID;
             flag = 1;

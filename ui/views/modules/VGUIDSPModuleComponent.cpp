@@ -55,7 +55,7 @@ VProjectPresetContainer* VGUIDSPModuleComponent::vgetProjectPresets() const
     auto* module = vgetDSPModel();
     if (module == nullptr)
         return nullptr;
-    auto* project = module->VgetProjectContainer();
+    auto* project = module->VgetProjectContainer<VProjectContainer>();
     return project != nullptr ? project->VgetPresetContainer() : nullptr;
 }
 
@@ -160,7 +160,7 @@ bool VGUIDSPModuleComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
 
     menu.addSeparator();
 
-    auto* project = module->VgetProjectContainer();
+    auto* project = module->VgetProjectContainer<VProjectContainer>();
     if (module->VisPresetSupported() && project != nullptr)
     {
         vaddPresetSubMenu (menu, *module);
