@@ -3,9 +3,10 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"
@@ -18,7 +19,7 @@
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
@@ -30,7 +31,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelineService.h"
 #include "net/VNetworkThreadCleanupManager.h"
@@ -302,8 +303,8 @@ void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addre
     for (auto& address : addresses)
         macTexts.add (address.toString ("-").toUpperCase());
 
-    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
-                                              macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                      macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================
@@ -368,7 +369,7 @@ void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs 
 void Console::vstartDeviceServices()
 {
     servicesStarted = true;
-    auto* pcIdentity = VSystemSettings::get().VgetSystemDevice();
+    auto* pcIdentity = VSystemDevice::VgetSystemDevice();
 
     // The second product line's service: clients, service, thread; the ports it
     // could not open in one warning.

@@ -1,7 +1,8 @@
 #include "app/MarwenRazozApplication.h"
 
+#include "app/VAllKinds.h"
 #include "app/VJucePromptService.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
@@ -10,6 +11,8 @@ MarwenRazozApplication::~MarwenRazozApplication()
 
 void MarwenRazozApplication::initialise (const juce::String&)
 {
+    // Every creatable kind is known before any window, service or thread exists.
+    VregisterAllKinds();
     VPromptService::Vinstall (std::make_unique<VJucePromptService>());
     VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
 

@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-class VBorelineDeviceID;
-
 /**
     The application settings: process-wide values loaded from and saved to
     "Settings.xml" in the data folder (attributes of `SYSTEM_SETTINGS`), plus values
@@ -75,31 +73,6 @@ public:
         creation of its look-and-feels and the per-language font choice here, so that
         this layer needs no user-interface code. */
     static std::function<void (VSystemSettings&)>& VlookAndFeelHook();
-
-    //==============================================================================
-    // The PC's own device identity ("SystemDevice.xml")
-
-    /** Takes the record and fills it from "SystemDevice.xml" (element `DEVICE`, or
-        `DEVICE_BORELINE` of older files). Without a readable file the record gets the
-        first MAC (else the default address text) as MAC and ID, the computer's name,
-        the version text and the first local address, and the file is written; a file
-        that exists but cannot be read is first kept as "SystemDevice.xml.bad". A
-        stored MAC that is no longer among `macAddresses` is replaced by the first.
-        Password attributes are never kept for the PC's own record. Returns true when
-        the file was read. */
-    bool VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record, const juce::String& defaultAddressText,
-                            const juce::String& firstMAC, const juce::StringArray& macAddresses);
-
-    /** Writes the record to "SystemDevice.xml" as a `DEVICE` element (no password
-        attributes) through a temporary file, owner-only since the record is a device
-        identity; false without a record or on failure. */
-    bool VsaveSystemDevice();
-
-    /** The PC's own identity, null before `VloadSystemDevice`. Owned by the settings. */
-    VBorelineDeviceID* VgetSystemDevice() const noexcept    { return systemDevice.get(); }
-
-    /** Deletes the PC's own identity (at exit). */
-    void VreleaseSystemDevice();
 
     //==============================================================================
     // Local network interfaces (filled at start-up; tests may set their own)
@@ -192,8 +165,6 @@ public:
 private:
 
     void applyDefaults();
-    /** Renames an unreadable "SystemDevice.xml" to "SystemDevice.xml.bad" (log line). */
-    void vkeepUnreadableSystemDevice (const juce::File& file);
     juce::String buildSettingsElement() const;
     void readSettingsElement (const juce::XmlElement& element);
 
@@ -205,7 +176,6 @@ private:
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;
     juce::StringArray localInterfaces;
-    std::unique_ptr<VBorelineDeviceID> systemDevice;
 
     JUCE_DECLARE_NON_COPYABLE (VSystemSettings)
 };

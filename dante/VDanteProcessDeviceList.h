@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUnique64BitID.h"
+#include "model/ids/VUnique64BitID.h"
 #include "dante/VDanteProcessDevice.h"
 
 #include <juce_core/juce_core.h>

@@ -9,6 +9,7 @@
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
 #include "devices/VBorelineDSPAddress.h"
 #include "model/identity/VDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "net/VListenerCalls.h"
 
 namespace
@@ -180,7 +181,7 @@ uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce
             if (request.VinitializeMessage (frame, (uint32_t) frameSize) && ownDevice != nullptr)
             {
                 ownDevice->VsetDeviceName (request.VreadDeviceName());
-                VSystemSettings::get().VsaveSystemDevice();
+                VSystemDevice::VsaveSystemDevice();
             }
             break;
         }

@@ -35,16 +35,14 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
-    devices/VMarwenMessage.cpp
-    devices/VMarwenNumericMessage.cpp
     devices/VMarwenReplyReader.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
-    devices/VMarwenTextMessage.cpp
     devices/VPhysicalDevice.cpp
     devices/VPhysicalDeviceManager.cpp
     devices/VProxyProcessorPool.cpp
     devices/VMarwenDeviceProxySerial.cpp
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp
+    devices/VDeviceKinds.cpp
 )

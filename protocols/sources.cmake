@@ -1,5 +1,4 @@
 list (APPEND PELORA_SOURCES
-    protocols/VDeviceParameterDefinition.cpp
     protocols/VDSPGenericParameterID.cpp
     protocols/VGenericFieldProxy.cpp
     protocols/VGenericHardcodedValueList.cpp
@@ -14,6 +13,6 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericProtocolProcessing.cpp
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
-    protocols/VProtocolValueText.cpp
     protocols/VProtocolXml.cpp
+    protocols/VProtocolKinds.cpp
 )

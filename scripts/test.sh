@@ -13,6 +13,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# A folder includes only folders on the floors below it (cmake/floors.txt): an
+# include that runs upward fails the run before anything is built.
+python3 scripts/check-floors.py
 if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
     BUILD_TYPE=Debug BUILD_TARGET="pelora_tests MarwenConsole pelora_bench" bash scripts/build.sh -DPELORA_SANITIZE=ON

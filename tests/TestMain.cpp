@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "app/VAllKinds.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VTestEnvironment.h"
 
@@ -27,6 +28,7 @@ class VEndProcessServices : public testing::EmptyTestEventListener
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
+    VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());

@@ -1,7 +1,7 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDSPModuleDefinition.h"

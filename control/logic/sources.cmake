@@ -16,4 +16,5 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLULUA___CComponent.cpp
     control/logic/VCTLValueModule.cpp
     control/logic/VControlSchematicContainer.cpp
+    control/logic/VControlLogicKinds.cpp
 )

@@ -8,7 +8,7 @@
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -649,7 +649,7 @@ void VControlBaseComponent::VgenerateParameterDescription()
     if (parameterDescription.isNotEmpty() || controlType != dspControl || parameterIDs.size() != 1)
         return;
     auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameterIDs.front().get());
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     if (parameter == nullptr || project == nullptr)
         return;
 
@@ -1546,7 +1546,7 @@ VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
 {
     if (controlType != dspControl || onlineMode != 0 || dspModule == nullptr)
         return nullptr;
-    return dspModule->VgetProjectContainer();
+    return dspModule->VgetProjectContainer<VProjectContainer>();
 }
 
 juce::String VControlBaseComponent::VgetParameterUnit() const

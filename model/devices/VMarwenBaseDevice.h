@@ -2,9 +2,9 @@
 
 #include "model/cards/VCardConnectivityComponent.h"
 #include "model/devices/VBaseDevice.h"
+#include "model/devices/VDeviceProject.h"
 
 class VMarwenDeviceDefinition;
-class VProjectContainer;
 class VSystemNetworkAudioIO;
 
 /**
@@ -143,7 +143,7 @@ public:
     bool VsupportsScheduler() const;
     bool VsupportsController() const;
     /** `MAX_PHANTOM`; 0 without a definition. */
-    uint16_t VgetMaxPhantomChannels() const;
+    uint16_t VgetMaxPhantomChannels() const override;
     /** `CTL_DRIVER_TYPE` (0 third-party protocol, 1 Lua driver); 0 without a definition. */
     int32_t VgetControlDriverType() const;
     /** `CTL_PCOL`; 9999999 without a definition. */
@@ -156,7 +156,7 @@ public:
 
     /** Lets the project that holds the device add a project preset for every preset
         number its DSP devices use; nothing outside a project. */
-    template <class Project = VProjectContainer>
+    template <class Project = VDeviceProject>
     void VsynchronizeProjectPresets()
     {
         if (auto* project = VgetProjectContainer<Project>())

@@ -4,8 +4,8 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "compiler/ids/VUnique32BitID.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUnique32BitID.h"
+#include "model/ids/VUniqueName.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VMarwenDevice.h"
 

@@ -8,7 +8,7 @@
 #include "core/VLog.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 

@@ -2,7 +2,7 @@
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
 #include "app/Console.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"

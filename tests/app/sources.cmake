@@ -1,9 +1,9 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleLookAndFeelTest.cpp
-    tests/app/VModalDialogLauncherTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
+    tests/app/VAllKindsTest.cpp
 )

@@ -9,6 +9,7 @@
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
 #include "devices/VBorelineCPUPresetInfoMessage.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <gtest/gtest.h>
@@ -427,10 +428,10 @@ TEST_F (VBorelineMessageTest, OwnMessagesAreThoseOfTheLocalStation)
 {
     // The PC's own record is the local station, as the service registers it.
     const juce::StringArray macs { "00-1A-2B-3C-4D-5E" };
-    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "192.168.1.9", macs[0], macs);
-    ASSERT_NE (VSystemSettings::get().VgetSystemDevice(), nullptr);
-    VBorelineMessage::VsetLocalDevice (VSystemSettings::get().VgetSystemDevice());
-    VSystemSettings::get().VreleaseSystemDevice();
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "192.168.1.9", macs[0], macs);
+    ASSERT_NE (VSystemDevice::VgetSystemDevice(), nullptr);
+    VBorelineMessage::VsetLocalDevice (VSystemDevice::VgetSystemDevice());
+    VSystemDevice::VreleaseSystemDevice();
     EXPECT_EQ (VBorelineMessage::VgetLocalDeviceID(), stationID) << "the ID outlives the record";
 
     const Bytes own = standard (toDevice(), Payload().cpu (0x000E));

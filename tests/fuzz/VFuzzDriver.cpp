@@ -2,7 +2,9 @@
 // and calls the target that file registers. Before the first input the process gets
 // the same surroundings as the test suite: HOME and XDG_CONFIG_HOME point at a
 // private folder below the temporary folder (removed at a normal exit; fuzz.sh points
-// TMPDIR into its build folder) and JUCE is initialised.
+// TMPDIR into its build folder), every creatable kind is registered and JUCE is
+// initialised.
+#include "app/VAllKinds.h"
 #include "fuzz/VFuzzTarget.h"
 
 #include <juce_events/juce_events.h>
@@ -43,6 +45,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::abort();
     }
     entry = targets.front().entry;
+    VregisterAllKinds();
     surroundings = std::make_unique<Surroundings>();
     return 0;
 }

@@ -1,5 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/protocols/VDeviceParameterDefinitionTest.cpp
     tests/protocols/VDSPGenericParameterIDTest.cpp
     tests/protocols/VFlagReadingTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VDesignTemplateSection.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "core/VDSPDesignInfo.h"
 #include "core/VFileUtil.h"
 #include "core/VLog.h"

@@ -26,4 +26,6 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleDeviceUSBUpgradeDialog.cpp
     ui/dialogs/VConsoleWanDeviceScreen.cpp
     ui/dialogs/VConsoleWanDeviceDialog.cpp
+    ui/dialogs/VModalDialogLauncher.cpp
+    ui/dialogs/VAlertBoxes.cpp
 )

@@ -4,7 +4,7 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/logic/VCTLModuleComponent.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
@@ -49,7 +49,7 @@ VBaseEditor::VBaseEditor (VBaseContainer* shownContainer)
     editable = true;
     setWantsKeyboardFocus (true);
     if (auto* component = dynamic_cast<VComponent*> (shownContainer))
-        project = component->VgetProjectContainer();
+        project = component->VgetProjectContainer<VProjectContainer>();
 }
 
 VBaseEditor::~VBaseEditor() = default;
@@ -182,13 +182,13 @@ void VBaseEditor::VguiComponentEditPartRequestHandler (VGUIComponent* view, int 
     switch (kind)
     {
         case editSchedule:
-            if (auto* holder = model->VgetProjectContainer())
+            if (auto* holder = model->VgetProjectContainer<VProjectContainer>())
                 target = holder->VgetScheduler();
             id = scheduleEditorID;
             break;
 
         case editControlSchematic:
-            if (auto* holder = model->VgetProjectContainer())
+            if (auto* holder = model->VgetProjectContainer<VProjectContainer>())
                 target = holder->VgetControlSchematic();
             id = controlSchematicEditorID;
             flag = 1;

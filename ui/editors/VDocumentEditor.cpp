@@ -1,8 +1,8 @@
 #include "ui/editors/VDocumentEditor.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "model/containers/VDocumentContainer.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "texts/VTextTables.h"
 #include "ui/editors/VDocumentDataDialogFace.h"

@@ -1,5 +1,5 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "core/VXmlReader.h"
 #include "model/definitions/VDSPModuleDefinition.h"

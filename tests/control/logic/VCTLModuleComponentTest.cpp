@@ -1,6 +1,6 @@
 #include "VCTLTestSupport.h"
 
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/points/VCompilableIO.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "model/params/VDSP3rdPartyParameterID.h"

@@ -13,7 +13,7 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/object/VFailingOutputStream.h"

@@ -9,7 +9,7 @@
 #include "support/VTestEnvironment.h"
 #include "updates/VUpdateTestSupport.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VAppDataFolder.h"
 #include "core/VDSPDesignInfo.h"
 #include "core/VFileUtil.h"

@@ -7,4 +7,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsolePresetDialogsTest.cpp
     tests/ui/dialogs/VFirmwareAndNewSoftwareDialogsTest.cpp
     tests/ui/dialogs/VConsoleUSBAndRemoteDialogsTest.cpp
+    tests/ui/dialogs/VModalDialogLauncherTest.cpp
 )

@@ -233,3 +233,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIIO)
 };
+
+/** The factory's creator of the point view (registered by `VregisterUIKinds`); the
+    context is the point it shows. */
+VBaseObject* VcreateGUIIOObject (void* context);

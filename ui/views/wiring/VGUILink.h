@@ -213,3 +213,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUILink)
 };
+
+/** The factory's creator of the link view (registered by `VregisterUIKinds`); the
+    context is the link it shows. */
+VBaseObject* VcreateGUILinkObject (void* context);
