@@ -86,7 +86,7 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
     uint8_t result = roleDone;
     try
     {
-        switch (VBorelineMessage::VgetPayloadType (frame, length))
+        switch (VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size)))
         {
             case VBorelineMessage::payloadDSP:
                 result = vhandleTCPDSPMessage (frame, size, reply, replyLength, false);
@@ -102,7 +102,7 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
                 break;
             default:
                 VUtility::VlogMessageString (1, "VBorelineService->VtcpMessageHandler: Unexpected Payload :"
-                                                    + juce::String ((int) VBorelineMessage::VgetPayloadType (frame, length)));
+                                                    + juce::String ((int) VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size))));
                 result = roleUnknownPayload;
                 break;
         }
@@ -158,10 +158,11 @@ void VBorelineService::vbuildAnswer (const uint8_t* request, int length, int pay
 //==============================================================================
 uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce::MemoryBlock& reply, int& replyLength)
 {
-    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
-    const uint16_t preset = VBorelineCPUMessage::VgetCPUPresetNumber (frame, length);
-    const uint16_t sequence = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length);
     const int frameSize = length + 2;
+    const auto available = (size_t) juce::jmax (0, frameSize);
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, available);
+    const uint16_t preset = VBorelineCPUMessage::VgetCPUPresetNumber (frame, length, available);
+    const uint16_t sequence = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length, available);
     uint8_t result = roleDone;
     uint16_t answerCommand = (uint16_t) (command | VBorelineCPUMessage::answerBit);
 
@@ -321,7 +322,7 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
 uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSize, juce::MemoryBlock& reply, int& replyLength)
 {
     const int length = frameSize - 2;
-    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, (size_t) juce::jmax (0, frameSize));
     const char* removeText = nullptr;
     juce::String fileName;
     uint16_t answerCommand = 0;
