@@ -2,6 +2,7 @@
 
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VUDPClientConnection.h"
 #include "net/VUDPBorelineServer.h"
 #include "net/VUDPControllerServer.h"
 #include "net/VUDPIP232Server.h"
@@ -308,6 +309,26 @@ TEST_F (VUDPServerTest, PortInUseIsReportedAndTheServerDoesNothing)
     EXPECT_EQ (VcountInLog ("VUDPServer->VUDPServer: Cannot create datagram and bind to port " + portText + ". Abort!"), 1);
     EXPECT_EQ (VcountInLog ("VUDPBorelineServer->run: Not able to run UDP Server Thread on port " + portText), 1);
     EXPECT_EQ (VcountInLog ("VUDPServer->VstopServer: No socket to stop on port " + portText), 1);
+}
+
+TEST_F (VUDPServerTest, ASecondSocketOnAPortInUseFailsInsteadOfSharingItsDatagrams)
+{
+    bool first = false;
+    VUDPLuaServer holder (0, first);
+    ASSERT_TRUE (first);
+    const int port = holder.VgetBoundPort();
+    ASSERT_GT (port, 0);
+
+    bool second = true;
+    VUDPBorelineServer late (port, second);
+    EXPECT_FALSE (second);
+    EXPECT_EQ (late.VgetBoundPort(), 0);
+    EXPECT_EQ (VcountInLog ("VUDPServer->VUDPServer: Cannot create datagram and bind to port " + juce::String (port) + ". Abort!"), 1);
+
+    // A client socket bound to a local port in use fails the same way.
+    VUDPClientConnection client ("127.0.0.1", "127.0.0.1", 9, port);
+    EXPECT_FALSE (client.VisActive());
+    EXPECT_EQ (VcountInLog ("VUDPClientConnection::VUDPClientConnection: Error binding to local port : " + juce::String (port)), 1);
 }
 
 TEST_F (VUDPServerTest, SecondLineServerChecksFramesAndFilters)
