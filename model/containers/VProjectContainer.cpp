@@ -834,19 +834,9 @@ bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, 
         auto* dsp = dynamic_cast<VMarwenDSPDevice*> (devices.getUnchecked (k));
         if (dsp == nullptr)
             continue;
-        bool unitScheduler = false, unitController = false;
-        juce::String unitSchedulerDigest, unitControlDigest;
-        auto* unit = dsp->VgetBoundPhysicalDevice();
-        if (! loadFlags[k] && dsp->VgetMappedDeviceID() != 0 && unit != nullptr
-            && unit->VgetProjectRoleDigests (unitScheduler, unitSchedulerDigest, unitController, unitControlDigest))
-        {
-            const bool differs = unitScheduler != dsp->VhasScheduleOption()
-                              || (dsp->VhasScheduleOption() && unitSchedulerDigest != schedulerDigest)
-                              || unitController != dsp->VhasControllerOption()
-                              || (dsp->VhasControllerOption() && unitControlDigest != controlDigest);
-            if (differs)
-                loadFlags.set (k, true);
-        }
+        if (! loadFlags[k]
+            && (dsp->VisScheduleConfigChanged (schedulerDigest) || dsp->VisControllerConfigChanged (controlDigest)))
+            loadFlags.set (k, true);
         if (backupAllowed && dsp->VhasScheduleOption())
             backupFlags.set (k, true);
     }
