@@ -10,6 +10,7 @@
 #include "net/VUDPMarwenServer.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -371,6 +372,45 @@ TEST_F (VUDPServerTest, AdapterServerPassesOnlyAnnouncements)
     ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
     juce::Thread::sleep (50);
     EXPECT_EQ (running.listener.received(), (std::vector<std::string> { std::string (35, (char) 35) }));
+}
+
+TEST_F (VUDPServerTest, ALuaListenerRemovedWhileADatagramIsHandedOnIsNotCalled)
+{
+    // The newer listener removes the older one during its call, as a driver closing
+    // its server from inside the callback does: the older is skipped, none is called twice.
+    struct RemovingListener : LuaListener
+    {
+        void VudpServerMessageReceivedHandler (int serverHandle, const uint8_t* data, int length) override
+        {
+            server->VremoveLuaListener (other);
+            LuaListener::VudpServerMessageReceivedHandler (serverHandle, data, length);
+        }
+        VUDPLuaServer* server = nullptr;
+        VLuaNetworkListener* other = nullptr;
+    };
+
+    RunningServer<TestLuaServer> lua;
+    ASSERT_TRUE (lua.ok);
+    LuaListener older;
+    RemovingListener newer;
+    newer.server = lua.server.get();
+    newer.other = &older;
+    lua.server->VaddLuaListener (&older);
+    lua.server->VaddLuaListener (&newer);
+    lua.start();
+    lua.send ("one");
+    lua.send ("two");
+    ASSERT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (newer.lock); return newer.messages.size() == 2; }));
+    lua.server->VremoveLuaListener (&newer);
+    lua.server->VstopServer();
+    lua.server->stopThread (2000);
+
+    const juce::ScopedLock sl (newer.lock);
+    auto received = newer.messages;   // two processors may hand them on in either order
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (received, (std::vector<std::string> { "one", "two" }));
+    const juce::ScopedLock sl2 (older.lock);
+    EXPECT_TRUE (older.messages.empty());
 }
 
 TEST_F (VUDPServerTest, ControllerAndLuaServersTakeEachDatagramWhole)
