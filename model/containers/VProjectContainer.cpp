@@ -622,10 +622,12 @@ bool VProjectContainer::VsaveProjectXML (const juce::File& target)
     VupdatePanelDeviceReferences();
 
     // The backups rotate only once the new file is complete, and the target is
-    // replaced by rename alone: a failed save leaves the file and its history.
-    const auto access = projectKey.isNotEmpty() ? VUtility::VFileAccess::ownerOnly : VUtility::VFileAccess::shared;
+    // replaced by rename alone: a failed save leaves the file and its history. A
+    // project file holds device, controller and panel passwords even without a key:
+    // it and its backups are owner-only always.
     const bool written = VUtility::VwriteFileThroughTemp (target, [this] (juce::OutputStream& out) { return vwriteProjectFile (out); },
-                                                          access, [&target] { return VUtility::VrotateBackups (target); });
+                                                          VUtility::VFileAccess::ownerOnly,
+                                                          [&target] { return VUtility::VrotateBackups (target); });
     if (! written)
     {
         logProjectContainerError ("VProjectContainer::VsaveProjectXML: Error copying temp file");
