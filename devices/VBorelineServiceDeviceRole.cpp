@@ -5,6 +5,7 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
 #include "devices/VBorelineCPUDataLoadMessage.h"
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
 #include "devices/VBorelineDSPAddress.h"
@@ -375,15 +376,16 @@ uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSi
             VUtility::VlogMessageString (1, juce::String (removeText) + carriedName);
             result = roleOldFileKept;
         }
-        else if (file.exists() && ! file.deleteFile())
+        else if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
+                 || ! VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly))
         {
+            // The old file is replaced only by a complete new one (owner-only: panel
+            // data may carry passwords); a failed write keeps it and says so.
             VUtility::VlogMessageString (1, juce::String (removeText) + file.getFullPathName());
             result = roleOldFileKept;
         }
         else
         {
-            file.getParentDirectory().createDirectory();
-            file.replaceWithData (data, size);
             vcallDeviceListeners ([firmware] (VBorelineDeviceServiceListener& l)
             {
                 if (firmware)
