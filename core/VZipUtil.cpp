@@ -279,8 +279,8 @@ bool VunzipToDirectory (const void* data, size_t size, const juce::File& folder)
             VlogMessageString (1, "VUtility::VunzipToDirectory: Refused entry outside the target folder: " + name);
             return false;
         }
-        target.deleteFile();
-        if (! target.replaceWithData (block.getData(), block.getSize()))
+        // Replaced only by a complete new file: a failed write keeps the old one.
+        if (target.isDirectory() || ! VwriteDataToFile (target, block.getData(), block.getSize()))
         {
             VlogMessageString (1, "VUtility::VunzipToDirectory: Cannot write " + target.getFullPathName());
             return false;

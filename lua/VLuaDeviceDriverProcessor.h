@@ -283,8 +283,11 @@ public:
 
 private:
     void vappendToConsole (const juce::String& text, bool notify);
+    /** Calls the script function under the processor lock. `stillOpen`, when given, is
+        asked once the lock is held: false drops the call (an event of a network object
+        the script closed while the event waited for the lock). */
     void vcallCallback (const char* functionName, const char* unknownErrorText, const std::vector<Value>& arguments,
-                        bool isReply = false);
+                        bool isReply = false, const std::function<bool()>& stillOpen = {});
     Value vbuildParameterTable() const;
     uint32_t vfindTCPServerHandle (int port) const;
     /** Stops and deletes a network object the script closed, on a thread of its own. */

@@ -622,10 +622,12 @@ bool VProjectContainer::VsaveProjectXML (const juce::File& target)
     VupdatePanelDeviceReferences();
 
     // The backups rotate only once the new file is complete, and the target is
-    // replaced by rename alone: a failed save leaves the file and its history.
-    const auto access = projectKey.isNotEmpty() ? VUtility::VFileAccess::ownerOnly : VUtility::VFileAccess::shared;
+    // replaced by rename alone: a failed save leaves the file and its history. A
+    // project file holds device, controller and panel passwords even without a key:
+    // it and its backups are owner-only always.
     const bool written = VUtility::VwriteFileThroughTemp (target, [this] (juce::OutputStream& out) { return vwriteProjectFile (out); },
-                                                          access, [&target] { return VUtility::VrotateBackups (target); });
+                                                          VUtility::VFileAccess::ownerOnly,
+                                                          [&target] { return VUtility::VrotateBackups (target); });
     if (! written)
     {
         logProjectContainerError ("VProjectContainer::VsaveProjectXML: Error copying temp file");
@@ -834,19 +836,9 @@ bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, 
         auto* dsp = dynamic_cast<VMarwenDSPDevice*> (devices.getUnchecked (k));
         if (dsp == nullptr)
             continue;
-        bool unitScheduler = false, unitController = false;
-        juce::String unitSchedulerDigest, unitControlDigest;
-        auto* unit = dsp->VgetBoundPhysicalDevice();
-        if (! loadFlags[k] && dsp->VgetMappedDeviceID() != 0 && unit != nullptr
-            && unit->VgetProjectRoleDigests (unitScheduler, unitSchedulerDigest, unitController, unitControlDigest))
-        {
-            const bool differs = unitScheduler != dsp->VhasScheduleOption()
-                              || (dsp->VhasScheduleOption() && unitSchedulerDigest != schedulerDigest)
-                              || unitController != dsp->VhasControllerOption()
-                              || (dsp->VhasControllerOption() && unitControlDigest != controlDigest);
-            if (differs)
-                loadFlags.set (k, true);
-        }
+        if (! loadFlags[k]
+            && (dsp->VisScheduleConfigChanged (schedulerDigest) || dsp->VisControllerConfigChanged (controlDigest)))
+            loadFlags.set (k, true);
         if (backupAllowed && dsp->VhasScheduleOption())
             backupFlags.set (k, true);
     }

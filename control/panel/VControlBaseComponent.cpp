@@ -281,14 +281,16 @@ bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, 
     {
         if (generic->VgetDescription().isEmpty())
             generic->VsetDescription (controlDescription);
-        // The protocol's value table serves the conversions; the protocol library owns it.
+        // The protocol's value table serves the conversions. The library may replace the
+        // protocol at any time: the identifier holds the definition with its table.
         if (controlIsGenericProtocolID (generic->VgetProtocolID()))
-            if (auto* protocol = dynamic_cast<VGenericProtocolDefinition*> (
+            if (auto protocol = std::dynamic_pointer_cast<const VGenericProtocolDefinition> (
                     VDefinitionLibraryManager::VgetInstance()
                         .VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary)
-                        .VgetDefinitionByID (generic->VgetProtocolID())))
-                generic->VsetValueTable (protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
-                                                                              generic->VgetReadMsgID(), generic->VgetReadReplyID()));
+                        .VfindDefinitionByID (generic->VgetProtocolID())))
+                if (auto* table = protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
+                                                                      generic->VgetReadMsgID(), generic->VgetReadReplyID()))
+                    generic->VsetValueTable (std::shared_ptr<const VGenericValueTable> (protocol, table));
     }
 
     vappendParameterID (std::move (parameter));

@@ -13,6 +13,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
@@ -314,6 +315,33 @@ void VMarwenDSPDevice::VsetControllerOption (bool on)
 {
     controllerOption = on;
     VsetModified (true);
+}
+
+bool VMarwenDSPDevice::VisScheduleConfigChanged (const juce::String& configHash) const
+{
+    return visRoleConfigChanged (true, configHash);
+}
+
+bool VMarwenDSPDevice::VisControllerConfigChanged (const juce::String& configHash) const
+{
+    return visRoleConfigChanged (false, configHash);
+}
+
+bool VMarwenDSPDevice::visRoleConfigChanged (bool scheduler, const juce::String& configHash) const
+{
+    auto* unit = VgetBoundPhysicalDevice();
+    bool unitScheduler = false, unitController = false;
+    juce::String schedulerHash, controllerHash;
+    // Only a first-line DSP unit reports its roles.
+    if (VgetMappedDeviceID() == 0 || unit == nullptr
+        || ! unit->VgetProjectRoleDigests (unitScheduler, schedulerHash, unitController, controllerHash))
+        return false;
+
+    const bool runs = scheduler ? unitScheduler : unitController;
+    const bool wanted = scheduler ? scheduleOption : controllerOption;
+    if (runs != wanted)
+        return true;
+    return wanted && configHash != (scheduler ? schedulerHash : controllerHash);
 }
 
 //==============================================================================

@@ -172,6 +172,13 @@ public:
     void VsetControllerOption (bool on);
     bool VisNewDevice() const noexcept                          { return newDevice; }
 
+    /** Whether the unit must be loaded for its scheduler (controller) role: false when
+        the device is not mapped or its bound unit is no first-line DSP processor; true
+        when the unit's role differs from the option, or both are on and the unit runs
+        a configuration whose hash differs from `configHash`. Message thread. */
+    bool VisScheduleConfigChanged (const juce::String& configHash) const;
+    bool VisControllerConfigChanged (const juce::String& configHash) const;
+
     bool VaddControlDevice (VBaseObject* device);
     bool VremoveControlDevice (VBaseObject* device);
     bool VisControlDeviceLinked (const VBaseDevice* device) const { return linkedDevices.contains (const_cast<VBaseDevice*> (device)); }
@@ -246,6 +253,8 @@ private:
     VUnique32BitID thirdPartyIDs;
     int32_t thirdPartyCount = 0;
     bool webOption = false, scheduleOption = false, controllerOption = false;
+
+    bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;
     bool newDevice = false;
     bool rebuildingCardPoints = false;   ///< card placements defer their schematic refresh
     bool schematicRefreshPending = false;

@@ -5,6 +5,9 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "devices/VBorelineDeviceProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "model/identity/VBorelineDeviceID.h"
 #include "support/VLogCapture.h"
 
 #include <sys/stat.h>
@@ -81,7 +84,7 @@ TEST_F (VPhysicalDeviceManagerTest, ANewProxyMakesADeviceToldOfOnTheMessageThrea
     EXPECT_FALSE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_*").size() > 0);
 }
 
-TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheRestWhenRewritten)
+TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOtherEntryWhenRewritten)
 {
     VLogCapture log (4);
     juce::MemoryOutputStream xml;
@@ -105,13 +108,15 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
     EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
     EXPECT_EQ (manager->VgetDeviceCount(), 2);
 
+    // Entries that became no device are written back as they were read.
     const auto text = deviceList();
     EXPECT_TRUE (text.contains ("NAME=\"Hall\""));
     EXPECT_TRUE (text.contains ("PASSWORD0=\"s3cr3t-pass\""));
     EXPECT_TRUE (text.contains ("<DEVICE_IP232"));
-    EXPECT_FALSE (text.contains ("DEVICE_GRENMOOR"));
-    EXPECT_FALSE (text.contains ("MARWEN_CONTROL"));
-    EXPECT_FALSE (text.contains ("NO_SUCH_MODEL"));
+    EXPECT_TRUE (text.contains ("<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\""));
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 3);
     EXPECT_FALSE (log.contains ("s3cr3t-pass"));
 
     // An empty file is ignored.
@@ -119,6 +124,119 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
     VMarwenDeviceProxyManager::VdeleteInstance();
     ASSERT_TRUE (file.replaceWithText (""));
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
+}
+
+TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANewDeviceAndAShutDown)
+{
+    // A second-line processor and a touch-screen controller, which this build makes no
+    // device for, beside a first-line DSP processor it does.
+    constexpr uint64_t stageID = 0x00AABBCC0001ull;
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>"
+        << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) hallID) << "\" NAME=\"Hall\" MODEL_NAME=\"" << proxyTestModel
+        << "\"></DEVICE_MARWEN>"
+        << "\n<DEVICE_BORELINE ID=\"500\" NAME=\"Rack\" MODEL_NAME=\"BDP-1208\" PASSWORD0=\"rack-pass\" LOCAL_PASS=\"rack-pass\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_MARWEN ID=\"600\" NAME=\"Lobby\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"lobby-pass\"></DEVICE_MARWEN>"
+        << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write (xml.getData(), xml.getDataSize());
+    }
+
+    const auto entriesIn = [] (const juce::String& text)
+    {
+        juce::StringArray names;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith ("<DEVICE_"))
+                names.add (line.fromFirstOccurrenceOf ("NAME=\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+        return names;
+    };
+
+    // A start, then a device found: each rewrite keeps the three, in ID order.
+    auto* manager = registerManager();
+    ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 1);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall" }));
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) stageID, *firstLineIdentity (stageID, "Stage"),
+                                                                    true, false);
+    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+
+    // A polite shut-down, in the application's order: the manager leaves the proxy
+    // managers, goes, and they go after it.
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ (entriesIn (text), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"rack-pass\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"lobby-pass\""));
+
+    // The next start finds them all again.
+    manager = registerManager();
+    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 2);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+}
+
+TEST_F (VPhysicalDeviceManagerTest, EachSecondAndFirstLineProxyKindMakesItsOwnDevice)
+{
+    // Second-line definitions are of no class a proxy keeps yet: their proxies stop at
+    // the missing definition, each with its own line.
+    VLogCapture log (4);
+    auto* manager = registerManager();
+    struct Case { const char* what; int32_t proxyType; bool firstLine; const char* model; int32_t view; const char* name; };
+    const Case cases[] = {
+        { "second-line processor", 300002, false, "BDP-1208", 0, "Boreline DSP" },
+        { "second-line wall panel", 300003, false, "BWP-K1S4", 0, "Boreline Mini" },
+        { "site manager", 300008, false, "BSM-100", 0, "Boreline SM" },
+        { "touch-screen controller", 300009, true, "MTC-10", 410009, "Marwen Control" },
+        { "wall controller", 300012, true, "MWC-8", 410011, "Pendrel" },
+    };
+    uint64_t id = 0x7000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto makeProxy = [&] () -> std::unique_ptr<VBorelineDeviceProxy>
+        {
+            ++id;
+            std::unique_ptr<VDeviceID> identity (c.firstLine ? (VDeviceID*) new VMarwenDeviceID() : new VBorelineDeviceID());
+            identity->VsetID (id);
+            identity->VsetModelName (c.model);
+            std::unique_ptr<VBorelineDeviceProxy> proxy (c.firstLine ? new VMarwenDeviceProxy (identity.release())
+                                                                      : new VBorelineDeviceProxy (identity.release()));
+            proxy->VsetObjectTypeID (c.proxyType);
+            proxy->VsetDeviceDefinitionCache (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (c.model));
+            return proxy;
+        };
+
+        auto proxy = makeProxy();
+        manager->VproxyAddedHandler (proxy.get());
+        auto* device = manager->VgetPhysicalDevice (id);
+        if (c.view == 0)
+        {
+            EXPECT_EQ (device, nullptr);
+            EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::VproxyAddedHandler: " + juce::String (c.name)
+                                       + " Device Definition is null. Abort Adding Device!"));
+            continue;
+        }
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), c.view);
+        EXPECT_TRUE (deviceList().contains ("ID=\"" + juce::String ((juce::int64) id) + "\""));
+        manager->VproxyRemovedHandler (proxy.get());
+        EXPECT_EQ (manager->VgetPhysicalDevice (id), nullptr);
+    }
+
+    // A plain second-line proxy is no kind of its own.
+    VBorelineDeviceProxy plain (new VBorelineDeviceID());
+    plain.VsetObjectTypeID (300001);
+    manager->VproxyAddedHandler (&plain);
+    EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \"300001\". Abort Adding Device!"));
 }
 
 TEST_F (VPhysicalDeviceManagerTest, AWaitingDanteModuleIsBoundWhenItsDeviceArrivesInEitherOrder)
