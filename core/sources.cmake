@@ -19,6 +19,7 @@ list (APPEND PELORA_SOURCES
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
     core/VPromptService.cpp
+    core/VRealPath.cpp
     core/VSingleLineText.cpp
     core/VSystemSettings.cpp
     core/VTextUtil.cpp
