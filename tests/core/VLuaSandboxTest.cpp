@@ -53,6 +53,48 @@ VLuaSandbox::Outcome run (VLuaSandbox& sandbox, const std::string& chunk)
     return sandbox.VrunLoadedChunk();
 }
 
+/** What the chunk returns (its first result as text), or "error: " and the message. */
+std::string firstResult (lua_State* state, int status)
+{
+    std::string text;
+    if (status != LUA_OK)
+        text = "error: ";
+    size_t length = 0;
+    const char* bytes = lua_tolstring (state, -1, &length);
+    text += bytes != nullptr ? std::string (bytes, length) : std::string (luaL_typename (state, -1));
+    lua_settop (state, 0);
+    return text;
+}
+
+/** The chunk run by stock Lua, with every standard library. */
+std::string stockResult (const std::string& chunk)
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs (state);
+    int status = luaL_loadbufferx (state, chunk.data(), chunk.size(), "=test", "t");
+    if (status == LUA_OK)
+        status = lua_pcall (state, 0, 1, 0);
+    const auto text = firstResult (state, status);
+    lua_close (state);
+    return text;
+}
+
+/** The same chunk run in the sandbox. */
+std::string sandboxResult (VLuaSandbox& sandbox, const std::string& chunk)
+{
+    auto outcome = sandbox.VloadText (chunk, "=test");
+    if (outcome.ok)
+        outcome = sandbox.VcallLoadedChunk ({});
+    if (! outcome.ok)
+        return "error: " + outcome.message.toStdString();
+    lua_settop (sandbox.VgetState(), 1);
+    return firstResult (sandbox.VgetState(), LUA_OK);
+}
+
+/** Gives every value it is given as text, joined with commas. */
+const char* const allValues = "local function all (...) local t = table.pack (...) "
+                              "for i = 1, t.n do t[i] = tostring (t[i]) end return table.concat (t, ',') end ";
+
 std::string global (VLuaSandbox& sandbox, const char* name)
 {
     lua_getglobal (sandbox.VgetState(), name);
@@ -119,6 +161,14 @@ TEST (VLuaSandboxTest, BudgetEndsLoopsThatPcallAndCoroutinesWouldKeepAlive)
         "while true do coroutine.resume (coroutine.create (function() while true do end end)) end",
         "coroutine.wrap (function() while true do end end)()",
         "local function f() return f() end f()",
+        // Message handlers that never end: Lua runs them when the budget's error is
+        // raised inside the count hook, with hooks off.
+        "xpcall (function() error ('x') end, function() while true do end end)",
+        "xpcall (function() while true do end end, function() while true do end end)",
+        "while true do xpcall (function() while true do end end, function (m) return m end) end",
+        "while true do pcall (xpcall, function() while true do end end, function() while true do end end) end",
+        "while true do coroutine.resume (coroutine.create (function() xpcall (error, function() while true do end end) end)) end",
+        "local co = coroutine.create (function() while true do end end) while true do coroutine.resume (co) end",
     };
     for (const char* script : scripts)
     {
@@ -132,6 +182,38 @@ TEST (VLuaSandboxTest, BudgetEndsLoopsThatPcallAndCoroutinesWouldKeepAlive)
         const auto next = run (sandbox, "result = 0 for i = 1, 20000 do result = result + 1 end");
         EXPECT_TRUE (next.ok) << script << ": " << next.message;
         EXPECT_EQ (global (sandbox, "result"), "20000");
+    }
+}
+
+TEST (VLuaSandboxTest, ProtectedCallsGiveWhatStockLuaGives)
+{
+    const char* const cases[] = {
+        "return all (pcall (error, 'e'))",
+        "return all (pcall (error))",
+        "return all (pcall (function (...) return ... end, 1, nil, 3))",
+        "return all (pcall (pcall))",
+        "return all (pcall (xpcall, error))",
+        "return all (xpcall (function (a, b) return a + b end, print, 2, 3))",
+        "return all (xpcall (error, function (m) return 'h:' .. tostring (m) end, 'x'))",
+        "return all (xpcall (error, function (m) return 1, 2 end, 'x'))",
+        "return all (xpcall (error, error, 'x'))",
+        "return all (select ('#', pcall (function() end)))",
+        "local ok, e = pcall (error, setmetatable ({}, { __tostring = function() return 'T' end })) return all (ok, e)",
+        "local co = coroutine.wrap (function() local ok, v = pcall (function() return coroutine.yield (5) + 1 end) "
+        "return all (ok, v) end) return all (co(), co (41))",
+        "local co = coroutine.wrap (function() return xpcall (function() return coroutine.yield (5) + 1 end, print) end) "
+        "return all (co(), co (41))",
+        "local co = coroutine.wrap (function() return pcall (function() coroutine.yield (1) error ('late', 0) end) end) "
+        "return all (co(), co())",
+        "return all (coroutine.resume (coroutine.create (function (a) return a * 2 end), 21))",
+        "return all (coroutine.resume (coroutine.create (error), 'z'))",
+        "local co = coroutine.create (function() end) coroutine.resume (co) return all (coroutine.resume (co))",
+    };
+    VLuaSandbox sandbox;
+    for (const char* c : cases)
+    {
+        const std::string chunk = std::string (allValues) + c;
+        EXPECT_EQ (sandboxResult (sandbox, chunk), stockResult (chunk)) << c;
     }
 }
 

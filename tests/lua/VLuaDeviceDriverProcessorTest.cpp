@@ -304,6 +304,7 @@ TEST (VLuaDeviceDriverProcessorTest, BudgetAndMemoryErrorsEndOnlyTheEntry)
     const Case cases[] = {
         { "while true do end", "time budget of 200 ms" },
         { "while true do pcall (function() while true do end end) end", "time budget of 200 ms" },
+        { "xpcall (function() error ('x') end, function() while true do end end)", "time budget of 200 ms" },
         { "local s = string.rep ('x', 2^30)", "not enough memory" },
     };
     for (const auto& c : cases)

@@ -337,6 +337,33 @@ TEST_F (VCTLULUA___CComponentTest, ScriptsCannotReachThePCAndStopWithinTheirBudg
     EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/1=0", "9/255/0/2=again"));
 }
 
+TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextRunGoesOn)
+{
+    const char* const scripts[] = {
+        "xpcall (function() error ('x') end, function() while true do end end)",
+    };
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE (script);
+        runner.reset();
+        VCTLLuaRuntime::VdeleteInstance();
+        auto now = std::make_shared<juce::int64> (0);
+        VLuaSandbox::Limits limits;
+        limits.budgetMs = 200;
+        limits.clock = [now] { return ++*now; };   // a budget of 200 ends after 200 looks
+        VCTLLuaRuntime::VsetLimits (limits);
+        fresh();
+        auto* module = rigLua (script);
+        const auto lines = reported (poke());
+        ASSERT_EQ (lines.size(), 2);
+        EXPECT_TRUE (lines[1].startsWith ("9/255/0/2=Error : Lua pcall error detected in Script!")) << lines[1];
+        EXPECT_TRUE (lines[1].contains ("time budget of 200 ms")) << lines[1];
+
+        module->VsetParameterValue (255, 0, 0, "return {}, 'again'");
+        EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/1=0", "9/255/0/2=again"));
+    }
+}
+
 TEST_F (VCTLULUA___CComponentTest, CountPropertiesRebuildThePoints)
 {
     auto* module = addModule<VCTLULUA___CComponent> (luaModuleType, "M");
