@@ -1,5 +1,6 @@
 #include "core/VLuaSandbox.h"
 
+#include "core/VLuaPatterns.h"
 #include "core/VUTF8.h"
 
 #include <chrono>
@@ -261,6 +262,7 @@ int vopenLibraries (lua_State* state)
     lua_pushcfunction (state, &vbudgetedXpcall);
     lua_setglobal (state, "xpcall");
     vwrapField (state, LUA_COLIBNAME, "resume", &vbudgetedResume);
+    VLuaPatterns::Vinstall (state);
     vwrapGlobal (state, "load", &vtextOnlyLoad);
     vwrapGlobal (state, "setmetatable", &vsetmetatableWithoutFinalizer);
     vwrapField (state, LUA_STRLIBNAME, "rep", &vboundedRep);

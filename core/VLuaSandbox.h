@@ -22,8 +22,10 @@
       `pcall` in the script cannot swallow it: `pcall`, `xpcall` and
       `coroutine.resume` hand a budget error on instead of returning it, and a message
       handler of `xpcall` is not run once the budget is spent (Lua would run it with
-      hooks off, where nothing could stop it). The few library calls that could loop
-      in C without running an instruction are bounded (`string.rep` of nothing,
+      hooks off, where nothing could stop it). The pattern functions (`find`,
+      `match`, `gmatch`, `gsub`) are the sandbox's own (core/VLuaPatterns.h), whose
+      matcher counts its steps against the same budget. The few other library calls
+      that could loop in C without running an instruction are bounded (`string.rep` of nothing,
       `table.move` of a huge range, `table.insert` and `table.remove` of a table
       whose `__len` claims a huge length), and `__gc` metamethods, during which Lua switches
       hooks off, are refused.

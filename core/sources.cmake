@@ -13,6 +13,7 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLuaPatterns.cpp
     core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp

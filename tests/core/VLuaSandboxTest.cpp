@@ -217,6 +217,93 @@ TEST (VLuaSandboxTest, ProtectedCallsGiveWhatStockLuaGives)
     }
 }
 
+TEST (VLuaSandboxTest, PatternFunctionsGiveWhatStockLuaGives)
+{
+    // Each expression's values, or its error, must be the stock functions'.
+    const char* const cases[] = {
+        // find: plain text, anchors, start positions, empty patterns
+        "('hello world'):find ('o w')", "('hello'):find ('l+')", "('hello'):find ('^h')", "('hello'):find ('^e')",
+        "('hello'):find ('o$')", "('hello'):find ('l$')", "('a$b'):find ('$b')", "('a.b'):find ('.', 1, true)",
+        "('a.b'):find ('%.')", "('hello'):find ('l', -2)", "('hello'):find ('l', -20)", "('hello'):find ('', 10)",
+        "('hello'):find ('', 6)", "('hello'):find ('')", "('hello'):find ('', 0)", "('hello'):find ('xyz')",
+        "('hello'):find ('lo', 4.0)", "(12345):find (34)", "('a^b'):find ('a^b')", "('a+b'):find ('+', 1, true)",
+        "('a\\0b\\0c'):find ('\\0c')", "('a\\0b'):find ('%z')", "('abc'):find ('b', 2, false)",
+        // captures and position captures
+        "('key=val'):find ('(%w+)=(%w+)')", "('hello'):find ('()ll()')", "('hello'):match ('()ll()')",
+        "('key = val'):match ('^(%w+)%s*=%s*(%w+)$')", "('abc'):match ('((a)(b))')", "('abc'):match ('()')",
+        "('hello'):match ('.-(l+)(.*)')", "('date 2024-01-31'):match ('(%d+)-(%d+)-(%d+)')",
+        // classes, their complements and sets
+        "('x1 Y2_z'):find ('%u%d')", "('abc123'):match ('[%d]+')", "('abc-def'):match ('[a-c]+')",
+        "('a]b'):find ('[]]')", "('abc123'):match ('[^%a]+')", "('a-b'):match ('[a-]+')", "('^x'):match ('[%^x]+')",
+        "('tab\\there'):match ('%S+%s(%S+)')", "('f00d!'):match ('%x+')", "('a,b;c'):gsub ('%p', '')",
+        "('A1_b2'):gsub ('%W', '.')", "('\\1\\2a'):gsub ('%c', '?')", "('a b'):gsub ('%g', 'G')",
+        "('MiXeD'):gsub ('%l', '_')", "('MiXeD'):gsub ('%U', '*')", "('a%b'):match ('%%(%a)')", "('q'):match ('%q')",
+        // balance, frontier, back references, repetitions
+        "('f(a(b)c)d'):find ('%b()')", "('x[y]z'):match ('%b[]')", "('(('):find ('%b()')",
+        "('THE (quick) fox'):find ('%f[%a]%a+')", "('THE (quick) fox'):gsub ('%f[%w]%w+', 'W')",
+        "('hello'):find ('%f[%z]')", "('say \"hi\" now'):match ('([\"\\'])(.-)%1')", "('aa ab'):match ('(%a)%1')",
+        "('<a><b>'):match ('<(.-)>')", "('<a><b>'):match ('<(.*)>')", "('color colour'):gsub ('colou?r', 'X')",
+        "('aaa'):match ('a-b')", "('aaab'):match ('a-b')", "('  trim  '):match ('^%s*(.-)%s*$')",
+        // gmatch
+        "(function() local t = {} for w in ('one two  three'):gmatch ('%a+') do t[#t + 1] = w end return table.concat (t, '|') end)()",
+        "(function() local t = {} for k, v in ('a=1, b=2'):gmatch ('(%w+)=(%w+)') do t[#t + 1] = k .. v end return table.concat (t, '|') end)()",
+        "(function() local t = {} for w in ('abc'):gmatch ('%a*') do t[#t + 1] = '[' .. w .. ']' end return table.concat (t) end)()",
+        "(function() local t = {} for w in ('^a^a'):gmatch ('^a') do t[#t + 1] = w end return #t end)()",
+        "(function() local t = {} for p in ('abc'):gmatch ('()') do t[#t + 1] = p end return table.concat (t, ',') end)()",
+        // gsub: text, table and function replacements, counts, anchors, empty matches
+        "('hello world'):gsub ('o', '0')", "('hello world'):gsub ('(%w+)', '<%1>')", "('hello'):gsub ('', '-')",
+        "('abc'):gsub ('%a*', '-')", "('hello world'):gsub ('%w+', '%0 %0', 1)", "('  x  '):gsub ('^%s+', '')",
+        "('abc'):gsub ('^', '>')", "('hello'):gsub ('l', { l = 'L' })", "('hello'):gsub ('.', { h = 1, o = false })",
+        "('a1b2'):gsub ('%d', function (d) return d * 2 end)", "('abc'):gsub ('%w', function() end)",
+        "('x=1 y=2'):gsub ('(%w)=(%w)', '%2=%1')", "('100%'):gsub ('%%', '%%%%')", "('abc'):gsub ('b', 5)",
+        "('abc'):gsub ('()b()', '%1%2')", "('abc'):gsub ('.', '%0', 0)", "('abc'):gsub ('.', '%0', -1)",
+        // errors
+        "('x'):find ('%')", "('x'):find ('[a')", "('x'):find ('[%')", "('x'):find ('[]')", "('x'):find ('(%')",
+        "('x'):find ('%f')", "('x'):find ('%fa')", "('x'):find ('(()')", "('x'):find (')')", "('x'):find ('%1')",
+        "('x'):find ('%0')", "('x'):find ('(x)%2')", "('x'):find ('%b')", "('x'):find ('%bx')",
+        "('x'):find (('('):rep (33) .. 'x' .. (')'):rep (33))", "('a'):rep (300):find (('a?'):rep (300))",
+        "('x'):gsub ('.', '%2')", "('x'):gsub ('.', '%x')", "('x'):gsub ('.', '%')", "('x'):gsub ('.', true)",
+        "('x'):gsub ('.', function() return {} end)", "('x'):gsub ('(.)', { x = print })", "('x'):find ('x', 1.5)",
+        "string.find ('x')", "string.gmatch ('x')", "string.match ({}, 'x')", "('x'):match ('(x')",
+    };
+    VLuaSandbox sandbox;
+    for (const char* c : cases)
+    {
+        const std::string chunk = std::string (allValues) + "return all (" + c + ")";
+        EXPECT_EQ (sandboxResult (sandbox, chunk), stockResult (chunk)) << c;
+    }
+}
+
+TEST (VLuaSandboxTest, PatternsThatBacktrackForEverEndWithTheBudget)
+{
+    const char* const scripts[] = {
+        "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
+        "('a'):rep (2e5):find ('.-.-.-.-b')",
+        "('a'):rep (2e5):match ('.-.-.-.-b')",
+        "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
+        "('a'):rep (2e5):gsub ('.-.-.-.-b', '')",
+        "('a'):rep (2e5):gsub ('x', function() end)  ('a'):rep (2e5):find ('(.-)%1(.-)%2b')",
+        "('('):rep (2e5):find ('%b()%b()%b()')",
+        "pcall (string.find, ('a'):rep (2e5), '.-.-.-.-b') while true do end",
+    };
+    for (const char* script : scripts)
+    {
+        VLuaSandbox sandbox (steppingLimits (200));
+        const auto outcome = run (sandbox, script);
+        EXPECT_FALSE (outcome.ok) << script;
+        EXPECT_NE (outcome.message.indexOf ("time budget of 200 ms"), -1) << script << ": " << outcome.message;
+        const auto next = run (sandbox, "result = ('key=value'):match ('=(%a+)')");
+        EXPECT_TRUE (next.ok) << next.message;
+        EXPECT_EQ (global (sandbox, "result"), "value");
+    }
+
+    // A plain search of a long text takes time in proportion to the lengths.
+    VLuaSandbox sandbox (steppingLimits (200));
+    ASSERT_TRUE (run (sandbox, "local s = ('a'):rep (4e6) local p = ('a'):rep (2e6) .. 'b' "
+                               "result = tostring (s:find (p, 1, true)) .. tostring (s:find (p)) .. s:find ('a' .. p:sub (2, -2))").ok);
+    EXPECT_EQ (global (sandbox, "result"), "nilnil1");
+}
+
 TEST (VLuaSandboxTest, TimeLeftCountsDownWithinAnEntry)
 {
     VLuaSandbox sandbox (manualLimits (200));

@@ -305,6 +305,8 @@ TEST (VLuaDeviceDriverProcessorTest, BudgetAndMemoryErrorsEndOnlyTheEntry)
         { "while true do end", "time budget of 200 ms" },
         { "while true do pcall (function() while true do end end) end", "time budget of 200 ms" },
         { "xpcall (function() error ('x') end, function() while true do end end)", "time budget of 200 ms" },
+        { "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))", "time budget of 200 ms" },
+        { "('a'):rep (2e5):gsub ('.-.-.-.-b', '')", "time budget of 200 ms" },
         { "local s = string.rep ('x', 2^30)", "not enough memory" },
     };
     for (const auto& c : cases)

@@ -341,6 +341,8 @@ TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextR
 {
     const char* const scripts[] = {
         "xpcall (function() error ('x') end, function() while true do end end)",
+        "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
+        "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
     };
     for (const char* script : scripts)
     {
