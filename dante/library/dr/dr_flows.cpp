@@ -183,8 +183,9 @@ namespace
                 info->aes67_value64 = aes67.value1;
                 info->aes67_value32 = aes67.value3;
             }
+            // The mask has a bit for each of the first 16 interfaces; the rest are clear.
             for (uint16_t i = 0; i < info->interface_capacity; ++i)
-                info->interfaces[i].flag = (uint8_t) ((mask >> i) & 1);
+                info->interfaces[i].flag = (uint8_t) (i < 16 ? (mask >> i) & 1 : 0);
         }
         else
             info->bits = 0;
