@@ -219,6 +219,17 @@ int vbudgetedResume (lua_State* state)
     return results;
 }
 
+/** `table.sort` of a table whose length is within its elements: a `__len` metamethod
+    can claim any length, and with a comparator written in C (`rawequal`, say) the
+    library would then sort billions of absent elements without running an
+    instruction. */
+int vboundedSort (lua_State* state)
+{
+    if (lua_type (state, 1) == LUA_TTABLE && luaL_len (state, 1) > (lua_Integer) lua_rawlen (state, 1))
+        return luaL_argerror (state, 1, "length beyond the table's elements");
+    return vcallWrapped (state);
+}
+
 void vwrapGlobal (lua_State* state, const char* name, lua_CFunction wrapper)
 {
     lua_getglobal (state, name);
@@ -269,6 +280,7 @@ int vopenLibraries (lua_State* state)
     vwrapField (state, LUA_TABLIBNAME, "move", &vboundedMove);
     vwrapField (state, LUA_TABLIBNAME, "insert", &vboundedShift);
     vwrapField (state, LUA_TABLIBNAME, "remove", &vboundedShift);
+    vwrapField (state, LUA_TABLIBNAME, "sort", &vboundedSort);
     return 0;
 }
 

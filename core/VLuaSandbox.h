@@ -27,7 +27,8 @@
       matcher counts its steps against the same budget. The few other library calls
       that could loop in C without running an instruction are bounded (`string.rep` of nothing,
       `table.move` of a huge range, `table.insert` and `table.remove` of a table
-      whose `__len` claims a huge length), and `__gc` metamethods, during which Lua switches
+      whose `__len` claims a huge length, `table.sort` of one whose `__len` claims
+      more than its elements), and `__gc` metamethods, during which Lua switches
       hooks off, are refused.
     - Memory: the allocator refuses to let the state grow past its limit; the script
       then gets Lua's "not enough memory" error.

@@ -350,6 +350,15 @@ TEST (VLuaSandboxTest, LibraryCallsThatWouldLoopInCAreBounded)
                                "shifted = table.concat (t, ',')").ok);
     EXPECT_EQ (global (sandbox, "shifted"), "2,3");
 
+    // Sorting a made-up length with a comparator written in C never reaches the hook.
+    const auto sort = run (sandbox, "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)");
+    EXPECT_FALSE (sort.ok);
+    EXPECT_NE (sort.message.indexOf ("length beyond the table's elements"), -1) << sort.message;
+    ASSERT_TRUE (run (sandbox, "local t = { 3, 1, 2 } table.sort (t) local u = { 3, 1, 2 } "
+                               "table.sort (setmetatable (u, { __len = function() return 2 end })) "
+                               "table.sort (t, function (a, b) return a > b end) sorted = table.concat (t, ',') .. '|' .. table.concat (u, ',') .. ',' .. u[3]").ok);
+    EXPECT_EQ (global (sandbox, "sorted"), "3,2,1|1,3,2");
+
     // Lua runs finalizers with hooks off, so a looping one would never be stopped.
     const auto finalizer = run (sandbox, "setmetatable ({}, { __gc = function() while true do end end })");
     EXPECT_FALSE (finalizer.ok);

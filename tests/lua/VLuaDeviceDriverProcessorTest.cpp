@@ -307,6 +307,7 @@ TEST (VLuaDeviceDriverProcessorTest, BudgetAndMemoryErrorsEndOnlyTheEntry)
         { "xpcall (function() error ('x') end, function() while true do end end)", "time budget of 200 ms" },
         { "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))", "time budget of 200 ms" },
         { "('a'):rep (2e5):gsub ('.-.-.-.-b', '')", "time budget of 200 ms" },
+        { "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)", "length beyond" },
         { "local s = string.rep ('x', 2^30)", "not enough memory" },
     };
     for (const auto& c : cases)

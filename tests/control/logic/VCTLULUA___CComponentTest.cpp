@@ -343,6 +343,7 @@ TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextR
         "xpcall (function() error ('x') end, function() while true do end end)",
         "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
         "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
+        "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)",
     };
     for (const char* script : scripts)
     {
@@ -359,7 +360,7 @@ TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextR
         const auto lines = reported (poke());
         ASSERT_EQ (lines.size(), 2);
         EXPECT_TRUE (lines[1].startsWith ("9/255/0/2=Error : Lua pcall error detected in Script!")) << lines[1];
-        EXPECT_TRUE (lines[1].contains ("time budget of 200 ms")) << lines[1];
+        EXPECT_TRUE (lines[1].contains ("time budget of 200 ms") || lines[1].contains ("length beyond")) << lines[1];
 
         module->VsetParameterValue (255, 0, 0, "return {}, 'again'");
         EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/1=0", "9/255/0/2=again"));
