@@ -591,6 +591,13 @@ int VLuaSandbox::VtruncateToInt32 (double number) noexcept
 
 bool VLuaSandbox::VgetErrorText (lua_State* luaState, int index, juce::String& text)
 {
+    if (lua_type (luaState, index) == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* bytes = lua_tolstring (luaState, index, &length);
+        text = VUtility::VstringFromUTF8 (bytes, juce::jmin (length, maxErrorTextBytes));
+        return true;
+    }
     std::string bytes;
     if (! VreadText (luaState, index, bytes))
         return false;

@@ -150,8 +150,12 @@ public:
     /** A number truncated towards zero into the 32-bit range (saturated; NaN is 0). */
     static int VtruncateToInt32 (double number) noexcept;
 
-    /** The text of the error value at the index when it is a string or a number. */
+    /** The text of the error value at the index when it is a string or a number (its
+        first `maxErrorTextBytes` bytes: a script chooses how long its errors are). */
     static bool VgetErrorText (lua_State* state, int index, juce::String& text);
+
+    /** The most bytes of an error value taken into its text. */
+    static constexpr size_t maxErrorTextBytes = 16 * 1024;
 
     /** True while an entry of the state's sandbox runs past its budget: the script is
         being stopped, and no C function may let it go on. */

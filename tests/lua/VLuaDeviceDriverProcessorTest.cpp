@@ -1,6 +1,7 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
 
 #include "fuzz/VFuzzTarget.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
 #include "lua/VLuaTestSupport.h"
 #include "net/VNetTestSupport.h"
@@ -186,6 +187,31 @@ TEST (VLuaDeviceDriverProcessorTest, ConsoleDropsItsFirstHalfPastTheLimit)
     processor->VclearConsoleText();
     EXPECT_EQ (processor->VgetConsoleText(), "");
     EXPECT_EQ (listener.VgetConsoles(), juce::StringArray (""));
+}
+
+TEST (VLuaDeviceDriverProcessorTest, ConsoleStaysWithinItsLimitWhateverAScriptLogsOrRaises)
+{
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    auto processor = makeProcessor ("function LuaDriverInitialization() end\n"
+                                    "function LuaTimerCallback() VConsoleLog (string.rep ('log ', 2e5)) end\n"
+                                    "function LuaUDPServerMessageReceivedCallback() error (string.rep ('err ', 2e5), 0) end");
+    VRecordingDriverListener listener;
+    processor->VaddListener (&listener);
+    processor->VstartDriverScript (1);
+    const uint8_t datagram[] = { 1 };
+    for (int i = 0; i < 6; ++i)
+    {
+        processor->timerCallback();
+        processor->VudpServerMessageReceivedHandler (1, datagram, 1);
+        EXPECT_LE (processor->VgetConsoleText().length(), VLuaDeviceDriverProcessor::consoleLimit);
+    }
+    VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+
+    // The newest text is what stays, from its start.
+    EXPECT_TRUE (processor->VgetConsoleText().startsWith ("err err ")) << processor->VgetConsoleText().substring (0, 40);
+    for (const auto& shown : listener.VgetConsoles())
+        EXPECT_LE (shown.length(), VLuaDeviceDriverProcessor::consoleLimit);
+    processor->VremoveListener (&listener);
 }
 
 //==============================================================================
