@@ -13,12 +13,14 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLuaPatterns.cpp
     core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
     core/VPromptService.cpp
+    core/VRealPath.cpp
     core/VSingleLineText.cpp
     core/VSystemSettings.cpp
     core/VTextUtil.cpp

@@ -189,6 +189,15 @@ void VDanteRouteProcessor::VopenDevice (VDanteProcessDevice* device)
         return;
     }
 
+    // Opened again, the device gets a fresh connection: the old one is closed first
+    // rather than left open beside it with nothing to close it.
+    if (device->routingDevice != nullptr)
+    {
+        dr_device_close (device->routingDevice);
+        device->routingDevice = nullptr;
+        device->VclearChannelRecords();
+    }
+
     dr_device* opened = nullptr;
     const aud_error result = dr_device_open (routingDevices, device->name.toRawUTF8(), &opened);
     device->routingDevice = result == AUD_SUCCESS ? opened : nullptr;

@@ -93,7 +93,8 @@ public:
 
     /** Opens the device's routing connection by its name. Whatever the result the
         device is marked open pending (not routing-capable) with its wait ticks at 0;
-        on success the state-change handler is installed. */
+        on success the state-change handler is installed. A connection the device
+        already has is closed first. */
     void VopenDevice (VDanteProcessDevice* device);
     /** Renames the device and closes its routing connection (no table slot). */
     void VsetDanteDeviceName (VDanteProcessDevice* device, const juce::String& newName);

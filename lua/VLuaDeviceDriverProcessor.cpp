@@ -422,10 +422,13 @@ void VLuaDeviceDriverProcessor::vappendToConsole (const juce::String& text, bool
     const juce::ScopedLock sl (lock);
     juce::String whole;
     {
+        // What a script logs or raises is cut to the console's size, and the console
+        // never stays past its limit, however much comes at once.
         const juce::ScopedLock cl (consoleLock);
-        console += text;
-        if (console.length() > consoleLimit)
-            console = console.substring (consoleTrim);
+        console += text.length() > consoleLimit ? text.substring (0, consoleLimit) : text;
+        const int length = console.length();
+        if (length > consoleLimit)
+            console = console.substring (juce::jmax (consoleTrim, length - consoleLimit));
         whole = console;
     }
 
@@ -1033,7 +1036,9 @@ juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& object
 
 void VLuaDeviceDriverProcessor::VConsoleLog (const std::string& bytes)
 {
-    const auto text = vtextOf (bytes);
+    // No more than the console can show goes on, to the console or to the log.
+    const size_t shown = juce::jmin (bytes.size(), (size_t) consoleLimit * 4);
+    const auto text = VUtility::VstringFromUTF8 (bytes.data(), shown);
     if (VLuaDeviceDriverManager::VisOnlineTestMode())
         VlogToConsole (text);
     if (VLuaDeviceDriverManager::VisLuaDebugLogging())

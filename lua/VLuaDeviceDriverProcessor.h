@@ -105,8 +105,9 @@ public:
     //==============================================================================
     // The console
 
-    /** Appends the text; past 3000 characters the first 1500 are dropped. Every
-        listener then gets the whole console, last added first. */
+    /** Appends the text (its first 3000 characters at most); past 3000 characters the
+        first 1500 are dropped, or as many as bring it back to 3000. Every listener then
+        gets the whole console, last added first. */
     void VlogToConsole (const juce::String& text);
     void VclearConsoleText();
     juce::String VgetConsoleText() const;

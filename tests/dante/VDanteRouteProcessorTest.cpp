@@ -231,6 +231,12 @@ TEST_F (VDanteRouteProcessorTest, OpenByNameAndStateChanges)
     EXPECT_EQ (stage->routingCapable, 0);
     EXPECT_EQ (stage->openWaitTicks, 0);
 
+    // Opened again, the device keeps one connection: the first one is closed.
+    route.VopenDevice (stage);
+    ASSERT_NE (stage->routingDevice, nullptr);
+    EXPECT_EQ (routing->open.count, 1u);
+    EXPECT_EQ (routing->open.first, stage->routingDevice);
+
     // Still resolving: the rename is refused and the connection kept.
     route.VsetDanteDeviceName (stage, "StageZ");
     EXPECT_TRUE (log.contains ("VDanteRouteProcessor->VsetDanteDeviceName: Error:"));
