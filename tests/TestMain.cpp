@@ -8,6 +8,7 @@
 #include "support/VTestEnvironment.h"
 
 #include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -30,6 +31,10 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
+    // No test reaches the machine's D-Bus system bus: an avahi-daemon there would browse
+    // the real network. The DNS-SD layer's own bus and daemon run in the separate
+    // integration test (scripts/test-avahi.sh).
+    setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
     juce::ScopedJuceInitialiser_GUI juce;

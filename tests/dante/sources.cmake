@@ -21,6 +21,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DrDeviceAddressesTest.cpp
     tests/dante/DrDeviceLookupTest.cpp
     tests/dante/DrDeviceTest.cpp
+    tests/dante/DtDnsAvahiTest.cpp
     tests/dante/DtDnssdTest.cpp
     tests/dante/ConMonChannelsTest.cpp
     tests/dante/ConMonClientTest.cpp

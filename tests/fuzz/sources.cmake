@@ -12,6 +12,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
+    tests/fuzz/targets/dante_avahi_conversions.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
     tests/fuzz/targets/dante_conmon_status.cpp
     tests/fuzz/targets/dante_domain_clients.cpp
