@@ -6,6 +6,7 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineDSPAddress.cpp
+    devices/VBorelineDSPMessage.cpp
     devices/VBorelineDeviceProxy.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
@@ -13,6 +14,8 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VBorelineServiceDSP.cpp
+    devices/VBorelineServiceRequests.cpp
     devices/VDSP3rdPartyProxy.cpp
     devices/VDSP3rdPartyTestProcessor.cpp
     devices/VDSPGenericProxy.cpp
