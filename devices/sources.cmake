@@ -8,6 +8,7 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineDSPAddress.cpp
     devices/VBorelineDSPMessage.cpp
     devices/VBorelineDeviceProxy.cpp
+    devices/VBorelineDeviceProxyRequests.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
     devices/VBorelinePhysicalDevice.cpp

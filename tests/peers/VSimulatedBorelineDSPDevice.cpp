@@ -78,6 +78,8 @@ VSimulatedBorelineDSPDevice::VSimulatedBorelineDSPDevice (int lifetimeMs)
     : tcp (std::make_unique<VSimulatedBorelineTCPDevice> ("127.0.0.1", lifetimeMs))
 {
     tcp->VsetResponder ([this] (const Bytes& request) { return vrespond (request); });
+    // The upgrade run request restarts the device: it answers nothing.
+    tcp->VsetUnanswered (0x0029);
 }
 
 VSimulatedBorelineDSPDevice::~VSimulatedBorelineDSPDevice()
