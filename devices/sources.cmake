@@ -7,6 +7,8 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineDSPAddress.cpp
     devices/VBorelineDSPMessage.cpp
+    devices/VBorelineDSPDesignLoad.cpp
+    devices/VBorelineDSPDeviceProxy.cpp
     devices/VBorelineDeviceProxy.cpp
     devices/VBorelineDeviceProxyRequests.cpp
     devices/VBorelineDeviceProxyManager.cpp

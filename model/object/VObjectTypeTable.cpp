@@ -12,6 +12,7 @@
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
 #include "compiler/points/VDSPPhysicalIO.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDSP3rdPartyProxy.h"
 #include "devices/VDSPGenericProxy.h"
@@ -71,7 +72,7 @@ const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", VnewObj
 const VObjectClass VBorConsoleDeviceClass { "VBorConsoleDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceClass { "VBorelineDSPDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceGUIComponentClass { "VBorelineDSPDeviceGUIComponent", nullptr };
-const VObjectClass VBorelineDSPDeviceProxyClass { "VBorelineDSPDeviceProxy", nullptr };
+const VObjectClass VBorelineDSPDeviceProxyClass { "VBorelineDSPDeviceProxy", VnewObjectWithContext<VBorelineDSPDeviceProxy, VDeviceID> };
 const VObjectClass VBorelineDSPPhysicalDeviceClass { "VBorelineDSPPhysicalDevice", VnewObjectWithContext<VBorelineDSPPhysicalDevice, VDeviceProxy> };
 const VObjectClass VBorelineDeviceGUIComponentClass { "VBorelineDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineDeviceProxyClass { "VBorelineDeviceProxy", VnewObjectWithContext<VBorelineDeviceProxy, VDeviceID> };

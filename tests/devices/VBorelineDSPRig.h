@@ -2,6 +2,11 @@
 
 #include "VBorelineServiceRig.h"
 
+#include "compiler/data/VDSPBorelineNetlist.h"
+#include "compiler/data/VDSPBorelinePreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "devices/VBaseProxy.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "peers/VSimulatedBorelineDSPDevice.h"
 
@@ -76,6 +81,59 @@ inline uint32_t rigNumber (const Bytes& b, size_t at, int width)
     return value;
 }
 
+/** The four compiled objects of one second-line design, as a device compile hands them over. */
+struct SecondLineDesign
+{
+    SecondLineDesign (std::initializer_list<int> presetNumbers, int valueBase = 10, int configRecords = 0,
+                      const std::string& schematicText = "<SCHEMATIC NAME=\"A\"/>")
+    {
+        netlist->VinitializeNetlistHeader (dspDeviceID, 1);
+        netlist->VwriteBinaryDataArray (0, 0x1234);
+        netlist->VsetHeaderNumOfModule (0, 2);
+        const char* names[] = { "EQ12", "GAIN" };
+        for (uint16_t i = 0; i < 2; ++i)
+        {
+            netlist->VwriteModuleNumber ((uint16_t) (10 + i));
+            netlist->VwriteChannelNumber (1);
+            netlist->VwriteAuxNumber (0);
+            netlist->VwriteParameterNumber (4);
+            netlist->VwriteModType (3);
+            netlist->VwriteDefaultValue (0);
+            netlist->VappendPermID ((uint16_t) (10 + i));
+            netlist->VwriteModuleName (names[i]);
+        }
+        netlist->VfinalizeNetlistHeader();
+        netlist->VgenerateHash();
+
+        schematic->VsetSchematicInfo (dspDeviceID, {}, 1000);
+        schematic->VsetData (schematicText.data(), (uint32_t) schematicText.size());
+        schematic->VgenerateHash();
+
+        presets->VinitializePresets (dspDeviceID);
+        for (int number : presetNumbers)
+        {
+            presets->VenablePreset (number, "Preset " + juce::String (number), true);
+            presets->VwriteNextPresetValue (number, valueBase + number);
+        }
+        presets->VgenerateAllHashes();
+
+        thirdParty->VsetDeviceID ((uint32_t) (dspDeviceID >> 32), (uint32_t) dspDeviceID);
+        for (int i = 0; i < configRecords; ++i)
+            thirdParty->VwriteBorelineNextConfigValue ("Level " + juce::String (i), 0, 0, 1, 1, -100, 100, 10 + i, 1, 0, 4);
+    }
+
+    VRemoteArguments arguments() const
+    {
+        return { juce::var (netlist.get()), juce::var (schematic.get()), juce::var (presets.get()), juce::var (thirdParty.get()),
+                 "Hall DSP" };
+    }
+
+    VDSPBorelineNetlist::Ptr netlist = new VDSPBorelineNetlist();
+    VDSPPeloraSchematic::Ptr schematic = new VDSPPeloraSchematic();
+    VDSPBorelinePreset::Ptr presets = new VDSPBorelinePreset();
+    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> thirdParty = new VDSPBoreline3rdPartyControlConfig();
+};
+
 /** The simulated processor, a service whose TCP requests reach it, and its identity. */
 struct DSPRig
 {
@@ -88,7 +146,7 @@ struct DSPRig
         target.VsetMAC (mac);
         target.VsetID (dspDeviceID);
         target.VsetDeviceName ("Hall DSP");
-        target.VsetModelName ("BDP-1208");
+        target.VsetModelName ("BDP-1208M");
         const uint8_t loopback[4] = { 127, 0, 0, 1 };
         target.VsetIPAddress (loopback);
         rig.service->VaddDSPServiceListener (&values);

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/VBorelineDSPDeviceProxyTest.cpp
     tests/devices/VBorelineDSPMessageTest.cpp
     tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
