@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineDSPDeviceProxyTest.cpp
+    tests/devices/VBorelineDSPEndToEndTest.cpp
     tests/devices/VBorelineDSPMessageTest.cpp
     tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
