@@ -7,6 +7,7 @@
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
@@ -16,6 +17,8 @@
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenDeviceProxyManager.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
@@ -182,6 +185,20 @@ void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
     }
 
     // The proxy classes of the families, a subclass before its base.
+    if (auto* secondLine = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy))
+    {
+        if (secondLine->VgetDeviceDefinitionCache() == nullptr)
+        {
+            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Boreline DSP Device Definition is null. Abort Adding Device!");
+            return;
+        }
+        auto* device = physicalManagerCreate<VPhysicalDevice> (320002, proxy);
+        if (device == nullptr)
+            return;
+        const bool bound = vattachPendingDanteProxy (proxy, device);
+        vaddDevice (device, proxy, key, bound);
+        return;
+    }
     if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
     {
         if (dsp->VgetDeviceDefinitionCache() == nullptr)
@@ -566,6 +583,10 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
                 if (auto* proxy = entry.second->VgetDeviceProxy())
                     if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
                         return false;
+            const auto format = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+            for (auto& row : keptRows)
+                if (devices.count (row.first) == 0 && ! VUtility::VwriteToStream (stream, "\n" + row.second->toString (format)))
+                    return false;
         }
         if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
         {
@@ -584,6 +605,20 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
     else
         VUtility::VlogMessage (1, "VPhysicalDeviceManager->vupdateDeviceListXML: Cannot open device list file");
     return false;
+}
+
+void VPhysicalDeviceManager::vkeepUnhandledRow (const juce::XmlElement& row, uint64_t deviceID, const juce::String& modelName,
+                                                bool handled)
+{
+    if (handled || modelName.isEmpty())
+        return;
+    auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (modelName);
+    if (dynamic_cast<const VMarwenDeviceDefinition*> (definition.get()) == nullptr)
+        return;
+    VUtility::VlogMessageString (2, "VPhysicalDeviceManager::vloadDeviceListXML: keeping remembered device of model \""
+                                        + modelName + "\" without a proxy");
+    const juce::ScopedLock sl (mapLock);
+    keptRows[deviceID] = std::make_unique<juce::XmlElement> (row);
 }
 
 bool VPhysicalDeviceManager::vloadDeviceListXML()
@@ -607,14 +642,23 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
         {
             VBorelineDeviceID identity;
             if (identity.VloadXMLAttributes (*element) && identity.VgetModelName() != "MARWEN_CONTROL")
-                VBorelineDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+            {
+                auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+                manager->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+                vkeepUnhandledRow (*element, identity.VgetID(), identity.VgetModelName(),
+                                   manager->VfindDeviceProxy (identity.VgetID()) != nullptr);
+            }
         }
         for (auto* element : list->getChildWithTagNameIterator ("DEVICE_MARWEN"))
         {
             VMarwenDeviceID identity;
             if (identity.VloadXMLAttributes (*element))
-                VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity,
-                                                                                false, identity.VisRemote());
+            {
+                auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+                manager->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false, identity.VisRemote());
+                vkeepUnhandledRow (*element, identity.VgetID(), identity.VgetModelName(),
+                                   manager->VfindDeviceProxy (identity.VgetID()) != nullptr);
+            }
         }
         for (auto* element : list->getChildWithTagNameIterator ("DEVICE_DANTE"))
         {

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 #include <map>
+#include <memory>
 
 class VPhysicalDevice;
 class VDanteDeviceProxy;
@@ -18,7 +19,9 @@ class VDeviceProxy;
     to the device whose Dante interface they are (also when the Dante proxy shows up
     first: it waits in a pending table), tells its own listeners, and keeps
     "Devices.xml" in the data folder, which remembers every device seen and is read
-    once at registration to recreate the remembered devices offline.
+    once at registration to recreate the remembered devices offline. A remembered
+    row of a known model whose proxy this build cannot make is kept and written
+    back unchanged; rows of unknown models go.
 
     "Devices.xml" holds device passwords: it is written owner-only through a
     temporary file that is renamed into place.
@@ -104,6 +107,12 @@ private:
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
     juce::Array<VPhysicalDevice*> newDevices;
+    /** Remembered rows of known models whose proxy class this build does not have:
+        written back as read, so the list keeps them (and their passwords). Under `mapLock`. */
+    std::map<uint64_t, std::unique_ptr<juce::XmlElement>> keptRows;
+
+    /** Keeps the row when it names a known model and no proxy came of it. */
+    void vkeepUnhandledRow (const juce::XmlElement& row, uint64_t deviceID, const juce::String& modelName, bool handled);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
 };

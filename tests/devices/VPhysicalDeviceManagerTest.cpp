@@ -81,6 +81,9 @@ TEST_F (VPhysicalDeviceManagerTest, ANewProxyMakesADeviceToldOfOnTheMessageThrea
     EXPECT_FALSE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_*").size() > 0);
 }
 
+// Rows of unknown models go; a row of a known model whose proxy this build cannot
+// make (the wall panel) is kept as it was read, password and all, and a second-line
+// DSP processor gets its proxy and its device.
 TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheRestWhenRewritten)
 {
     VLogCapture log (4);
@@ -92,6 +95,9 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
         << "\n<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\"></DEVICE_MARWEN>"
         << "\n<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\"></DEVICE_GRENMOOR>"
         << "\n<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"111\" NAME=\"Stage\" MODEL_NAME=\"BDP-1208M\" PASSWORD0=\"stage-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\"></DEVICE_BORELINE>"
         << "\n<DEVICE_IP232 ID=\"101\" NAME=\"Bridge\" MODEL_NAME=\"ETH-232\"></DEVICE_IP232>"
         << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
@@ -103,20 +109,30 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
     ASSERT_NE (hall, nullptr);
     EXPECT_FALSE (hall->VisDeviceOnline());
     EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
-    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_NE (manager->VgetPhysicalDevice (111), nullptr);
+    EXPECT_EQ (manager->VgetPhysicalDevice (112), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 3);
 
+    ASSERT_TRUE (manager->vupdateDeviceListXML());
     const auto text = deviceList();
     EXPECT_TRUE (text.contains ("NAME=\"Hall\""));
     EXPECT_TRUE (text.contains ("PASSWORD0=\"s3cr3t-pass\""));
     EXPECT_TRUE (text.contains ("<DEVICE_IP232"));
+    EXPECT_TRUE (text.contains ("NAME=\"Stage\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"stage-pw\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\"/>"));
+    EXPECT_EQ (text.indexOf ("NAME=\"Wall\""), text.lastIndexOf ("NAME=\"Wall\"")) << "kept once";
     EXPECT_FALSE (text.contains ("DEVICE_GRENMOOR"));
     EXPECT_FALSE (text.contains ("MARWEN_CONTROL"));
     EXPECT_FALSE (text.contains ("NO_SUCH_MODEL"));
+    EXPECT_FALSE (text.contains ("NO_SUCH_PANEL"));
     EXPECT_FALSE (log.contains ("s3cr3t-pass"));
+    EXPECT_FALSE (log.contains ("wall-pw"));
 
     // An empty file is ignored.
     VPhysicalDeviceManager::VdeleteInstance();
     VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
     ASSERT_TRUE (file.replaceWithText (""));
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
 }
