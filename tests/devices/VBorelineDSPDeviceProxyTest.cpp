@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 using namespace VBorelineDSPRigs;
 
@@ -348,6 +350,25 @@ TEST_F (VBorelineDSPDeviceProxyTest, TheValueReadNeedsAnEnabledBlockAndStopsAt40
     proxy.reset();
     EXPECT_EQ (lastProxy->VgetProxyUsers(), 0);
     EXPECT_TRUE (VDSPProxyManager::VisReleaseFlagRaised());
+}
+
+// Two workers asking for the values at once: the second finds the read running and
+// answers at once, and the device sees one read.
+TEST_F (VBorelineDSPDeviceProxyTest, TwoValueReadsAtOnceReadTheDeviceOnce)
+{
+    SecondLineDesign design ({});
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    const auto reads = [&] { const auto l = rig->device.VgetLog(); return std::count (l.begin(), l.end(), std::string ("002b")); };
+    const auto before = reads();
+    rig->device.VdelayCommand (0x002D, 5);
+
+    std::atomic<bool> firstResult { false };
+    std::thread first ([&] { firstResult = proxy->VperformRemoteCommand (15, {}); });
+    ASSERT_TRUE (VwaitUntil ([&] { return reads() == before + 1; }));
+    EXPECT_TRUE (proxy->VperformRemoteCommand (15, {}));
+    first.join();
+    EXPECT_TRUE (firstResult.load());
+    EXPECT_EQ (reads(), before + 1);
 }
 
 /** Records the commands the periodic read starts and keeps the device online. */

@@ -109,7 +109,6 @@ TEST_F (VBorelineDSPEndToEndTest, ValueProxiesOfASecondLineDeviceSubscribeItAndR
 {
     ASSERT_NE (announce(), nullptr);
     auto* dsp = VDSPProxyManager::VgetInstance();
-    dsp->VinitializeDSPProxyManager (VMarwenService::VgetInstance(), rig->service());
     VDSPPeloraProxy::VsetBorelineService (&rig->service());
 
     VBorelineTestFrames::Header h;
@@ -129,9 +128,12 @@ TEST_F (VBorelineDSPEndToEndTest, ValueProxiesOfASecondLineDeviceSubscribeItAndR
     };
     EXPECT_FALSE (passes());
 
+    // A proxy made before the manager joined the service is subscribed when it joins.
     auto eq12 = rigParameter ("EQ12", 3, 10, 1, 0, 4);
     auto* value = dynamic_cast<VDSPPeloraProxy*> (dsp->VacquireDSPProxy (dspDeviceID, eq12));
     ASSERT_NE (value, nullptr);
+    EXPECT_FALSE (passes());
+    dsp->VinitializeDSPProxyManager (VMarwenService::VgetInstance(), rig->service());
     EXPECT_TRUE (passes());
 
     // A value the device sends to the value port reaches the proxy.
@@ -151,9 +153,14 @@ TEST_F (VBorelineDSPEndToEndTest, ValueProxiesOfASecondLineDeviceSubscribeItAndR
     value->VobtainDSPReadCommandString (text);
     EXPECT_TRUE (text.startsWith ("04 00 20 ")) << text;
 
-    // The last user goes: the next tick deletes the proxy and unsubscribes the device.
+    // The last user goes: the next tick deletes the proxy and unsubscribes the device;
+    // a new first proxy subscribes it again.
     value->VremoveProxyUser();
     dsp->VnetworkTimerCallback();
     EXPECT_EQ (dsp->VgetProxyCount (dspDeviceID), 0);
     EXPECT_FALSE (passes());
+    auto* again = dsp->VacquireDSPProxy (dspDeviceID, eq12);
+    ASSERT_NE (again, nullptr);
+    EXPECT_TRUE (passes());
+    again->VremoveProxyUser();
 }

@@ -174,6 +174,12 @@ void VSimulatedBorelineDSPDevice::VcorruptFirmwareRead (size_t position, uint8_t
     corruptValue = value;
 }
 
+void VSimulatedBorelineDSPDevice::VdelayCommand (uint16_t command, int milliseconds)
+{
+    const juce::ScopedLock sl (lock);
+    delays[command] = milliseconds;
+}
+
 void VSimulatedBorelineDSPDevice::VreportSizes (uint32_t netlistSize, uint32_t schematicSize)
 {
     const juce::ScopedLock sl (lock);
@@ -207,6 +213,15 @@ Bytes VSimulatedBorelineDSPDevice::vrespond (const Bytes& request)
         return {};
     const uint8_t payloadType = request[17];
     const uint16_t command = payloadType == 1 || payloadType == 3 ? (uint16_t) dspDeviceNumber (request, 19, 2) : 0;
+
+    int delay = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        const auto found = delays.find (command);
+        delay = found != delays.end() && command != 0 ? found->second : 0;
+    }
+    if (delay > 0)
+        juce::Thread::sleep (delay);
 
     const juce::ScopedLock sl (lock);
     Bytes answer;

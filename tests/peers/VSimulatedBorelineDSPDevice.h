@@ -23,8 +23,9 @@
     - Preset 70 is the current-value block (20992 bytes) a test sets.
     - DSP reads, writes and multi-reads of 14-byte addresses over a value table.
 
-    Faults: the n-th request of a command answered with a result code, one firmware
-    byte read back changed, and the information records reported as set.
+    Faults: the n-th request of a command answered with a result code, a command
+    answered late, one firmware byte read back changed, and the information records
+    reported as set. The upgrade run request is not answered (the device restarts).
 
     It builds every answer with the tests' own encoder, never with the product's.
 */
@@ -89,6 +90,8 @@ public:
     void VcorruptFirmwareRead (size_t position, uint8_t value);
     /** The information records answer these sizes (and the held hashes). */
     void VreportSizes (uint32_t netlistSize, uint32_t schematicSize);
+    /** Every request with the command waits this long before it is answered. */
+    void VdelayCommand (uint16_t command, int milliseconds);
 
 private:
     Bytes vrespond (const Bytes& request);
@@ -108,6 +111,7 @@ private:
     std::vector<std::string> infoLoads, log;
     std::map<uint16_t, int> commandCounts;
     std::map<std::pair<uint16_t, int>, uint8_t> failures;
+    std::map<uint16_t, int> delays;
     bool firmwareCorrupt = false;
     size_t corruptPosition = 0;
     uint8_t corruptValue = 0;
