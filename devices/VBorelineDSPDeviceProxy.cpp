@@ -19,7 +19,7 @@ namespace
 {
 void logBorelineDSP (const char* text) { VUtility::VlogMessage (1, text); }
 
-const char* const checkOrigin = "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction";
+const char* const borelineDSPCheckOrigin = "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction";
 } // namespace
 
 VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
@@ -149,7 +149,7 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
         return end (false);
     };
 
-    auto target = vsecondLineTarget (checkOrigin);
+    auto target = vsecondLineTarget (borelineDSPCheckOrigin);
     if (target == nullptr)
         return end (false);
     auto& service = vborelineService();

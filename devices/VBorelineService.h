@@ -37,7 +37,9 @@ class VUDPBorelineServer;
     while announcing, sends its own heartbeat once a second from the service thread.
     Requests go out through its TCP client (port 10001) and UDP client: single
     exchanges with one busy retry, and segmented transfers with progress
-    (VBorelineServiceSequences.cpp). In the device role it answers stations that
+    (VBorelineServiceSequences.cpp), the DSP parameter reads and writes
+    (VBorelineServiceDSP.cpp) and one operation per device request, load and read
+    (VBorelineServiceRequests.cpp). In the device role it answers stations that
     address the PC over a TCP server it is given (VBorelineServiceDeviceRole.cpp).
 
     Owns: the three UDP servers, the device-role server and both clients. Does not
