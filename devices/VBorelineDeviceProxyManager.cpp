@@ -2,6 +2,7 @@
 
 #include "core/VInstanceSlot.h"
 #include "core/VLog.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
@@ -136,16 +137,27 @@ void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 device
     VBaseProxy::VreleaseProxyUse (proxy);
 }
 
-bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64)
+bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
 {
-    // Only a DSP device proxy reads current values; no proxy this manager makes does
-    // so far, so the notification reads nothing.
-    return false;
+    // The device asks for its values to be read now; the read runs on this thread.
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+        return false;
+    auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy);
+    const bool read = dsp != nullptr && dsp->vreadDeviceCurrentValue();
+    VBaseProxy::VreleaseProxyUse (proxy);
+    return read;
 }
 
-void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64)
+void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64 deviceID)
 {
-    // The online check belongs to the DSP device proxy; no proxy of this manager runs one.
+    // The device asks for an online check, which runs on a pooled worker.
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+        return;
+    if (dynamic_cast<VBorelineDSPDeviceProxy*> (proxy) != nullptr)
+        proxy->VprocessRemoteCommand (0, 8);
+    VBaseProxy::VreleaseProxyUse (proxy);
 }
 
 void VBorelineDeviceProxyManager::VDeviceUDPTestResponseReceived (juce::int64 deviceID)

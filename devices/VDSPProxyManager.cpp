@@ -151,6 +151,15 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBore
     registeredBoreline = &boreline;
     marwen.VaddDSPServiceListener (this);
     boreline.VaddDSPServiceListener (this);
+    // Second-line devices whose proxies came before the registration.
+    std::vector<uint64_t> secondLine;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+            if (device.second.secondLine)
+                secondLine.push_back (device.first);
+    }
+    vsubscribeSecondLine (secondLine, true);
     registeredGeneric = VDSPServices::VgetGenericService();
     if (registeredGeneric != nullptr)
         registeredGeneric->VaddDSPServiceListener (this);
@@ -164,8 +173,16 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
     if (! registered)
         return;
     registered = false;
+    std::vector<uint64_t> secondLine;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+            if (device.second.secondLine)
+                secondLine.push_back (device.first);
+    }
+    vsubscribeSecondLine (secondLine, false);
     registeredMarwen->VremoveDSPServiceListener (this);
-    registeredBoreline->VremoveDSPServiceListener (this);
+    registeredBoreline.load()->VremoveDSPServiceListener (this);
     if (registeredGeneric != nullptr)
         registeredGeneric->VremoveDSPServiceListener (this);
     registeredMarwen = nullptr;
@@ -255,19 +272,44 @@ VDSPProxy* VDSPProxyManager::vgetOrCreate (uint64_t deviceKey, VDSPParameterID& 
         return nullptr;
     const bool subscribable = VDSPPeloraProxy::VisSubscribable (parameter);
 
-    const juce::ScopedLock sl (lock);
-    auto& entry = devices[deviceKey];
-    auto& slot = entry.proxies[parameterKey];
-    if (slot == nullptr) // re-checked: another thread may have inserted the key meanwhile
+    auto* secondLineParameter = dynamic_cast<VDSPPeloraParameterID*> (&parameter);
+    const bool secondLine = secondLineParameter != nullptr && secondLineParameter->VgetDSPType() == 0;
+    bool subscribe = false;
+    VDSPProxy* result = nullptr;
     {
-        slot = created.release();
-        if (subscribable)
-            if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (slot))
-                firstParty->VaddProxyListener (this);
+        const juce::ScopedLock sl (lock);
+        auto& entry = devices[deviceKey];
+        auto& slot = entry.proxies[parameterKey];
+        if (slot == nullptr) // re-checked: another thread may have inserted the key meanwhile
+        {
+            slot = created.release();
+            if (subscribable)
+                if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (slot))
+                    firstParty->VaddProxyListener (this);
+        }
+        if (secondLine && ! entry.secondLine)
+            entry.secondLine = subscribe = true;
+        if (addUser)
+            slot->VaddProxyUser();
+        result = slot;
     }
-    if (addUser)
-        slot->VaddProxyUser();
-    return slot;
+    if (subscribe)
+        vsubscribeSecondLine ({ deviceKey }, true);
+    return result;
+}
+
+void VDSPProxyManager::vsubscribeSecondLine (const std::vector<uint64_t>& deviceKeys, bool subscribe)
+{
+    auto* service = registeredBoreline.load();
+    if (service == nullptr)
+        return;
+    for (auto key : deviceKeys)
+    {
+        if (subscribe)
+            service->VsubscribeDSPDevice ((juce::int64) key);
+        else
+            service->VunsubscribeDSPDevice ((juce::int64) key);
+    }
 }
 
 VDSPProxy* VDSPProxyManager::VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
@@ -640,6 +682,8 @@ void VDSPProxyManager::vreleaseUnusedProxies()
     std::vector<VDSPProxy*> released;
     // Unsubscribe requests per target device, in collection order; sent after the lock.
     std::vector<std::pair<VDeviceID*, juce::StringArray>> unsubscribes;
+    // Second-line devices that lost their last proxy.
+    std::vector<uint64_t> unsubscribedDevices;
     {
         const juce::ScopedLock sl (lock);
         for (auto it = devices.begin(); it != devices.end();)
@@ -675,12 +719,17 @@ void VDSPProxyManager::vreleaseUnusedProxies()
                 }
             }
             if (entry.proxies.empty())
+            {
+                if (entry.secondLine)
+                    unsubscribedDevices.push_back (it->first);
                 it = devices.erase (it);
+            }
             else
                 ++it;
         }
     }
     dspManagerReleaseFlag = false;
+    vsubscribeSecondLine (unsubscribedDevices, false);
 
     if (! unsubscribes.empty())
     {

@@ -1,5 +1,6 @@
 #include "devices/VDeviceKinds.h"
 
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDSP3rdPartyProxy.h"
@@ -20,6 +21,7 @@ void VregisterDeviceKinds()
     // devices take their device proxy (a VDeviceProxy*).
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VBorelineDSPDeviceProxy", VnewObjectWithContext<VBorelineDSPDeviceProxy, VDeviceID> },
         { "VBorelineDSPPhysicalDevice", VnewObjectWithContext<VBorelineDSPPhysicalDevice, VDeviceProxy> },
         { "VBorelineDeviceProxy", VnewObjectWithContext<VBorelineDeviceProxy, VDeviceID> },
         { "VBorelineMiniPhysicalDevice", VnewObjectWithContext<VBorelineMiniPhysicalDevice, VDeviceProxy> },

@@ -6,13 +6,19 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineDSPAddress.cpp
+    devices/VBorelineDSPMessage.cpp
+    devices/VBorelineDSPDesignLoad.cpp
+    devices/VBorelineDSPDeviceProxy.cpp
     devices/VBorelineDeviceProxy.cpp
+    devices/VBorelineDeviceProxyRequests.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
     devices/VBorelinePhysicalDevice.cpp
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VBorelineServiceDSP.cpp
+    devices/VBorelineServiceRequests.cpp
     devices/VDSP3rdPartyProxy.cpp
     devices/VDSP3rdPartyTestProcessor.cpp
     devices/VDSPGenericProxy.cpp

@@ -261,7 +261,7 @@ TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext
     // where it expects a proxy.
     EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (320000, new VMarwenDeviceID()), nullptr);
     EXPECT_TRUE (log.contains ("object type 320000 is no device proxy type"));
-    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300002, new VMarwenDeviceID()), nullptr); // no class yet
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300003, new VMarwenDeviceID()), nullptr); // no class yet
 
     auto* proxy = VProbeProxyManager::vcreateProxyObject (300007, new VMarwenDeviceID());
     EXPECT_NE (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy), nullptr);

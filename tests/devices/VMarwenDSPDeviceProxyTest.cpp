@@ -11,7 +11,7 @@
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include "support/VLogCapture.h"

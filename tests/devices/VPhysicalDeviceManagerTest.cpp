@@ -95,6 +95,9 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
         << "\n<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\"></DEVICE_MARWEN>"
         << "\n<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\"></DEVICE_GRENMOOR>"
         << "\n<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"111\" NAME=\"Stage\" MODEL_NAME=\"BDP-1208M\" PASSWORD0=\"stage-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\"></DEVICE_BORELINE>"
         << "\n<DEVICE_IP232 ID=\"101\" NAME=\"Bridge\" MODEL_NAME=\"ETH-232\"></DEVICE_IP232>"
         << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
@@ -106,7 +109,9 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     ASSERT_NE (hall, nullptr);
     EXPECT_FALSE (hall->VisDeviceOnline());
     EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
-    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_NE (manager->VgetPhysicalDevice (111), nullptr);
+    EXPECT_EQ (manager->VgetPhysicalDevice (112), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 3);
 
     // Entries that became no device are written back as they were read.
     const auto text = deviceList();
@@ -116,12 +121,18 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     EXPECT_TRUE (text.contains ("<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\""));
     EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\""));
     EXPECT_TRUE (text.contains ("<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\""));
-    EXPECT_EQ (manager->VgetKeptEntryCount(), 3);
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\""));
+    EXPECT_EQ (text.indexOf ("NAME=\"Wall\""), text.lastIndexOf ("NAME=\"Wall\"")) << "kept once";
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"stage-pw\""));
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 5);
     EXPECT_FALSE (log.contains ("s3cr3t-pass"));
+    EXPECT_FALSE (log.contains ("wall-pw"));
 
     // An empty file is ignored.
     VPhysicalDeviceManager::VdeleteInstance();
     VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
     ASSERT_TRUE (file.replaceWithText (""));
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
 }

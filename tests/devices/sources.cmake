@@ -1,5 +1,11 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/VBorelineDSPDeviceProxyTest.cpp
+    tests/devices/VBorelineDSPEndToEndTest.cpp
+    tests/devices/VBorelineDSPMessageTest.cpp
+    tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VBorelineServiceDSPTest.cpp
+    tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
