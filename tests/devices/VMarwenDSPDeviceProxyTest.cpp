@@ -11,8 +11,9 @@
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
-#include "project/VProjectContainer.h"
+#include "model/identity/VSystemDevice.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "project/VProjectContainer.h"
 
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
@@ -463,10 +464,9 @@ TEST_F (VMarwenDSPDeviceProxyTest, FilesThatMayHoldAKeyOrPasswordAreOwnerOnly)
           }, folder.getChildFile ("Devices.xml") },
         { "the PC's own device record", []
           {
-              auto& settings = VSystemSettings::get();
-              settings.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {});
-              const bool written = settings.VsaveSystemDevice();
-              settings.VreleaseSystemDevice();
+              VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {});
+              const bool written = VSystemDevice::VsaveSystemDevice();
+              VSystemDevice::VreleaseSystemDevice();
               return written;
           }, folder.getChildFile ("SystemDevice.xml") },
     };
