@@ -4,6 +4,7 @@
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
+#include "dante/VDanteRequestTable.h"
 #include "dante/VDanteRouteProcessor.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/aud/aud_runtime.h"
@@ -435,6 +436,8 @@ bool VDanteBrowseProcessor::VstartProcessing()
 void VDanteBrowseProcessor::run()
 {
     loopThread = juce::Thread::getCurrentThreadId();
+    // Only this thread's own processing frees request slots: it never waits for one.
+    VDanteRequestTable::VsetFullTableWaitOnThisThread (false);
     lastSweepTime = vclockShared()->VgetMilliseconds();
 
     if (environment == nullptr || runtime == nullptr || browseConfig == nullptr || browse == nullptr)
