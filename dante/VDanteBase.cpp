@@ -85,6 +85,12 @@ VDanteBase::~VDanteBase()
 bool VDanteBase::VstartDanteProcessing()
 {
     VUtility::VlogMessage (3, "VDanteBase->VstartDanteProcessing: Starting Dante Network Protocol ...");
+    // A second start would make a second environment and lose the first with its clients.
+    if (environment != nullptr)
+    {
+        VUtility::VlogMessage (1, "VDanteBase->VstartDanteProcessing: Dante processing was started already.");
+        return true;
+    }
     VDanteProcessDeviceList::VgetInstance();
     VDanteBrowseProcessor::VgetInstance().VaddDanteProcessorListener (this);
     VDanteConmonProcessor::VgetInstance().VaddProcessorListener (this);

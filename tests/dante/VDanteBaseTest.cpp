@@ -463,9 +463,15 @@ TEST_F (VDanteBaseTest, AClosedConMonPortEndsTheLoopAndStopStillWorks)
     EXPECT_TRUE (calls[0].startsWith ("error 1 ")) << calls[0];
     EXPECT_TRUE (calls[0].contains ("CONNREFUSED")) << calls[0];
 
-    // Nothing was deleted; work handed over now runs on the caller's thread, and the
-    // stop still works.
-    EXPECT_NE (base->VgetEnvironment(), nullptr);
+    // Nothing was deleted, and starting again makes no second environment.
+    dapi_env* first = base->VgetEnvironment();
+    EXPECT_NE (first, nullptr);
+    EXPECT_TRUE (base->VstartDanteProcessing());
+    EXPECT_EQ (base->VgetEnvironment(), first);
+    EXPECT_TRUE (log.contains ("VDanteBase->VstartDanteProcessing: Dante processing was started already."));
+    EXPECT_FALSE (thread().isThreadRunning());
+
+    // Work handed over now runs on the caller's thread, and the stop still works.
     bool ran = false;
     thread().VrunOnProcessingThread ([&] { ran = true; });
     EXPECT_TRUE (ran);
