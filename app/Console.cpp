@@ -11,6 +11,7 @@
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
+#include "dante/VDanteBase.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxyManager.h"
@@ -57,11 +58,13 @@ constexpr int step1DelayMs = 50;
 constexpr int step2AfterStep1DelayMs = 100;
 constexpr int step2AfterDialogDelayMs = 10;
 constexpr int quitDelayMs = 50;
+constexpr int danteErrorRetryMs = 1000;
 } // namespace
 
 //==============================================================================
 Console::Console (Options opts)
-    : options (std::move (opts))
+    : options (std::move (opts)),
+      selfReference (this)
 {
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
@@ -422,7 +425,15 @@ VMarwenService& Console::vgetMarwenService() const
     return options.marwenService ? options.marwenService() : VMarwenService::VgetInstance();
 }
 
-void Console::vstartDanteProcessing()                {} // Dante processing
+void Console::vstartDanteProcessing()
+{
+    if (VSystemSettings::get().skipDante)
+        return;
+    auto& dante = VDanteBase::VgetInstance();
+    dante.VaddDanteSystemErrorListener (this);
+    danteStarted = true;
+    dante.VstartDanteProcessing();
+}
 void Console::vsendFirstDeviceInfoRequest()
 {
     vgetBorelineService().VsendDeviceInfoRequest();
@@ -509,7 +520,44 @@ void Console::vstopDeviceServices()
     marwen.stopThread (10000);
     marwen.VstopClients();
 }
-void Console::vstopDanteProcessing() {} // stop Dante processing
+void Console::vstopDanteProcessing()
+{
+    if (danteStarted)
+    {
+        auto& dante = VDanteBase::VgetInstance();
+        dante.VstopDanteProcessing();
+        dante.VremoveDanteSystemErrorListener (this);
+        danteStarted = false;
+    }
+    if (VDanteBase::VfindInstance() != nullptr)
+        VDanteBase::VdeleteInstance();
+}
+
+void Console::VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text)
+{
+    // Never shown here: this may be the processing thread, or step 2 itself, which a
+    // wait for the end of step 2 would block for ever.
+    juce::MessageManager::callAsync ([self = selfReference, errorCode, text] {
+        if (auto* console = self.getComponent())
+            console->vshowDanteSystemError (errorCode, text);
+    });
+}
+
+void Console::vshowDanteSystemError (int32_t errorCode, const juce::String& text)
+{
+    if (step2Running)
+    {
+        juce::Timer::callAfterDelay (danteErrorRetryMs, [self = selfReference, errorCode, text] {
+            if (auto* console = self.getComponent())
+                console->vshowDanteSystemError (errorCode, text);
+        });
+        return;
+    }
+    if (errorCode == VDanteBase::fatalSetUpError)
+        VshowOkCancelQuestionBox (VUtility::VgetMessageText (112) + text + VUtility::VgetMessageText (113));
+    else
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (114) + text);
+}
 void Console::vdeleteWorkspaceManagers()
 {
     // The shared side panels before the settings are saved: the palette writes the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dante/VDanteListeners.h"
 #include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/panels/VTopLevelPanelResizeListener.h"
 #include "updates/VVersionChecker.h"
@@ -35,7 +36,8 @@ class Console : public VModalDialogResultListener,
                 public juce::ApplicationCommandTarget,
                 public juce::Button::Listener,
                 public VVersionCheckerListener,
-                public VTopLevelPanelResizeListener
+                public VTopLevelPanelResizeListener,
+                public VDanteSystemErrorListener
 {
 public:
     /** The pending start-up steps. */
@@ -209,6 +211,17 @@ public:
                                      const juce::String& releaseNote) override;
     void VluaDriverListUpdatedHandler (const juce::String& luaDriverNote) override;
 
+    /** A fatal error of the Dante layer, on any thread (the processing thread, or the
+        message thread during start-up step 2). Only posts the report: it is shown on the
+        message thread once step 2 has ended (looked at again every 1000 ms while it
+        runs), and not at all once the Console is gone. Code 1 asks message 112, the
+        text and message 113 with Ok and Cancel; other codes warn with message 114 and
+        the text. The answer changes nothing: the application runs on. */
+    void VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text) override;
+
+    /** True while this run's Dante processing is started (until shut-down stops it). */
+    bool VisDanteStarted() const noexcept { return danteStarted; }
+
 private:
     VVersionChecker& vgetVersionChecker() const;
 
@@ -285,6 +298,7 @@ private:
     bool vcloseOpenLuaDriver();
     void vstopDeviceServices();
     void vstopDanteProcessing();
+    void vshowDanteSystemError (int32_t errorCode, const juce::String& text);
     void vdeleteWorkspaceManagers();
 
     std::unique_ptr<juce::Label> vmakeCoverLabel (const juce::String& name, const juce::String& text) const;
@@ -321,6 +335,11 @@ private:
     std::unique_ptr<VProjectContainer> project;
     std::unique_ptr<VProjectPanelStandIn> projectPanel;
     bool servicesStarted = false;
+    // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
+    // by then.
+    bool danteStarted = false;
+    // Made on the message thread at construction; reports from other threads copy it.
+    juce::Component::SafePointer<Console> selfReference;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)
 };

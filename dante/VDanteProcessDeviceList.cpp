@@ -141,6 +141,15 @@ int VDanteProcessDeviceList::VgetNumberOfDevices() const
     return nameMap.size();
 }
 
+std::vector<VDanteProcessDevice*> VDanteProcessDeviceList::VgetAllDevices() const
+{
+    const juce::ScopedLock guard (lock);
+    std::vector<VDanteProcessDevice*> devices;
+    for (juce::HashMap<juce::int64, VDanteProcessDevice*>::Iterator it (nameMap); it.next();)
+        devices.push_back (it.getValue());
+    return devices;
+}
+
 void VDanteProcessDeviceList::VsetReopenFunction (VReopenFunction function)
 {
     const juce::ScopedLock guard (lock);

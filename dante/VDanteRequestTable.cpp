@@ -1,5 +1,14 @@
 #include "dante/VDanteRequestTable.h"
 
+namespace
+{
+    bool& danteRequestTableWaits()
+    {
+        thread_local bool waits = true;
+        return waits;
+    }
+}
+
 void VDanteRequestTable::VsetClock (std::shared_ptr<VNetworkClock> newClock)
 {
     const juce::ScopedLock guard (lock);
@@ -65,9 +74,15 @@ int VDanteRequestTable::Vreserve (VDanteProcessDevice* device, int kind, int cou
             }
         }
         // The wait for a free slot is taken without the lock, so results can free one.
-        vclock().Vsleep (fullTableWaitMs);
+        if (! danteRequestTableWaits() || ! VUtility::VsleepUnlessExitAsked (vclock(), fullTableWaitMs))
+            return -1;
     }
     return -1;
+}
+
+void VDanteRequestTable::VsetFullTableWaitOnThisThread (bool wait)
+{
+    danteRequestTableWaits() = wait;
 }
 
 void VDanteRequestTable::VreleaseUnsent (int slot)

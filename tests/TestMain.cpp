@@ -4,6 +4,8 @@
 #include <juce_events/juce_events.h>
 
 #include "app/VAllKinds.h"
+#include "dante/VDanteBase.h"
+#include "dante/VDanteBrowseProcessor.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VTestEnvironment.h"
 
@@ -22,6 +24,19 @@ class VEndProcessServices : public testing::EmptyTestEventListener
     void OnTestEnd (const testing::TestInfo&) override
     {
         VNetworkTimerManager::VresetForTests();
+        // A Dante processing thread left running would drive a library whose objects
+        // the next test frees.
+        if (VDanteBase::VfindInstance() != nullptr)
+        {
+            VDanteBase::VgetInstance().VstopDanteProcessing();
+            VDanteBase::VdeleteInstance();
+        }
+        else if (VDanteBrowseProcessor::VhasInstance())
+        {
+            auto& thread = VDanteBrowseProcessor::VgetInstance();
+            thread.VrequestStop();
+            thread.stopThread (10000);
+        }
     }
 };
 } // namespace

@@ -2,6 +2,8 @@
 
 // A Console whose timer, quit request, adapters, version checker and both device
 // services are replaced: the services bind free ports and send only to loopback.
+// Dante stays off (SKIP_DANTE) unless a test sets `withDante` before making the
+// Console; such a test points the Dante layer at loopback peers itself.
 #include "app/Console.h"
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
@@ -86,6 +88,8 @@ protected:
     Console& makeConsole()
     {
         console = std::make_unique<Console> (options());
+        // After the settings were read, before step 2 looks at the flag.
+        VSystemSettings::get().skipDante = ! withDante;
         return *console;
     }
 
@@ -114,5 +118,6 @@ protected:
     int quitRequests = 0;
     juce::StringArray openedUrls;
     juce::Array<juce::MACAddress> adapters = oneAdapter();
+    bool withDante = false;
 };
 } // namespace VConsoleTesting

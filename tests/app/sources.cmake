@@ -3,6 +3,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
+    tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/VAllKindsTest.cpp

@@ -39,6 +39,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DrDevicesTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp
+    tests/dante/VDanteBaseTest.cpp
     tests/dante/VDanteBrowseProcessorTest.cpp
     tests/dante/VDanteConmonProcessorTest.cpp
     tests/dante/VDanteConmonStatusTest.cpp

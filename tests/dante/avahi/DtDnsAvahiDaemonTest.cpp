@@ -510,3 +510,41 @@ TEST_F (DtDnsAvahiDaemon, ADaemonThatStopsEndsTheOperationsAndBrowsingFindsTheDe
     ASSERT_TRUE (until ([this] { return flags() == DB_BROWSE_TYPE_MEDIA_DEVICE; })) << "found again";
     EXPECT_EQ (spy->browseErrors.size(), 4u);
 }
+
+TEST_F (DtDnsAvahiDaemon, BrowsesTheDaemonEndedStartAgainAndFindNewServicesOnceItIsBack)
+{
+    publishHost();
+    publishService ("_netaudio-arc._udp", 4440, dtAvahiArcTxt);
+    startBrowsing();
+    ASSERT_TRUE (until ([this] { return flags() == DB_BROWSE_TYPE_MEDIA_DEVICE; })) << "found before the daemon stops";
+
+    ASSERT_EQ (dtAvahiRun ({ "avahi-daemon", "-k" }), 0) << "stopping the daemon";
+    ASSERT_TRUE (waitForDaemon (false)) << "the daemon stopped";
+    ASSERT_TRUE (until ([this] { return spy->browseErrors.size() == 2; })) << "an error reply to each browse";
+
+    // Started again while the daemon is away, each browse fails again at once.
+    unsigned restarted = 0;
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_SUCCESS);
+    EXPECT_EQ (restarted, 2u);
+    ASSERT_TRUE (until ([this] { return spy->browseErrors.size() == 4; }));
+    EXPECT_EQ (log->count ("DNS-SD: avahi-daemon not running ("), 1) << log->text();
+
+    // The daemon comes back with the routing service and a ConMon service that was never
+    // there before; restarting the failed browses about twice a second (as the Dante
+    // processing thread's sweep does once a second) finds it, without stopping the browse.
+    ASSERT_TRUE (startDaemon()) << "starting the daemon again";
+    publishers.clear();
+    publishHost();
+    publishService ("_netaudio-arc._udp", 4440, dtAvahiArcTxt);
+    publishService ("_netaudio-cmc._udp", 8800, dtAvahiCmcTxt);
+    auto lastRestart = std::chrono::steady_clock::now();
+    ASSERT_TRUE (until ([&] {
+        if (std::chrono::steady_clock::now() - lastRestart >= std::chrono::milliseconds (500))
+        {
+            db_browse_restart_failed (browse, nullptr);
+            lastRestart = std::chrono::steady_clock::now();
+        }
+        return flags() == (DB_BROWSE_TYPE_MEDIA_DEVICE | DB_BROWSE_TYPE_CONMON_DEVICE);
+    }, 20)) << "the new service found by a restarted browse";
+    EXPECT_TRUE (log->contains ("DNS-SD: avahi-daemon running")) << log->text();
+}
