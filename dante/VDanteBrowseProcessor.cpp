@@ -452,11 +452,14 @@ void VDanteBrowseProcessor::run()
     aud_fdsets_clear (&sets);
     db_browse_get_fdset (browse, &sets);
 
+    auto& conmon = VDanteConmonProcessor::VgetInstance();
+    conmon.VsetProcessingThreadRunning (true);
     while (VrunTurn())
     {
     }
 
     vrunHandedOverWork (true);
+    conmon.VsetProcessingThreadRunning (false);
     loopThread = nullptr;
 }
 

@@ -145,9 +145,15 @@ aud_error VDanteConmonProcessor::VinitializeConmonService (dapi_env* newEnvironm
 // ----------------------------------------------------------------------------------
 // Hand-over to the processing thread
 
+void VDanteConmonProcessor::VsetProcessingThreadRunning (bool running)
+{
+    libraryThread = running ? std::this_thread::get_id() : std::thread::id();
+}
+
 bool VDanteConmonProcessor::vhandOver (std::function<void()> work)
 {
-    if (handOver == nullptr || std::this_thread::get_id() == libraryThread.load())
+    const auto owner = libraryThread.load();
+    if (handOver == nullptr || owner == std::thread::id() || std::this_thread::get_id() == owner)
         return false;
     handOver->post (std::move (work));
     return true;

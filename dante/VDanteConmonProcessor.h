@@ -76,6 +76,11 @@ public:
         call it before any other thread sends. */
     aud_error VinitializeConmonService (dapi_env* environment);
 
+    /** The Dante processing thread calls this as its loop starts (true) and ends
+        (false): from then on it is the thread that enters the library, and while no
+        loop runs a sender enters it itself, since no loop would take handed-over work. */
+    void VsetProcessingThreadRunning (bool running);
+
     conmon_client* VgetConmonClient() const noexcept { return conmonClient; }
     cmm_client* VgetConmonManagerClient() const noexcept { return managerClient; }
 
