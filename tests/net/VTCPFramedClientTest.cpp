@@ -284,8 +284,10 @@ TEST_F (VTCPFramedClientTest, ListenerThatThrowsIsLoggedAndTheConnectionCanStill
 
 TEST_F (VTCPFramedClientTest, SecondProtocolOnOneAddressIsRefusedUntilTheFirstConnectionIsGone)
 {
-    GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME));
+    // Declared before the rig: the connection opened with it reads it until the rig's
+    // client is gone.
     auto other = protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME);
+    GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME));
     ASSERT_TRUE (rig.open());
 
     const std::string message ("X\r");
