@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    ui/protocols/VConsole3rdPartyControlConfigDialog.cpp
+    ui/protocols/VConsole3rdPartyControlConfigScreen.cpp
+)
