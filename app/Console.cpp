@@ -45,6 +45,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
@@ -893,7 +894,7 @@ void Console::vopenPreferencesDialog()               { VConsolePreferenceDialog:
 void Console::vopenProjectInformationDialog()        {} // project information dialog
 void Console::vopenProjectPasswordDialog()           {} // project password dialog
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
-void Console::vopenThirdPartyControlManagerDialog()  {} // third-party control manager dialog
+void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
 void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
 void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }

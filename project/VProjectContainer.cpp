@@ -998,6 +998,9 @@ void VProjectContainer::VreadPeriodicControls (VBaseContainer* panel)
 
 void VProjectContainer::VcollectDSPModuleEntries (juce::Array<VDSP3rdPartyControlConfigEntry*>& entries)
 {
+    // The entries are numbered from 1 in the order met, over all devices.
+    int32_t counter = 0;
     for (auto* device : VgetDSPDevices())
-        dynamic_cast<VDSPBaseDevice*> (device)->VcollectModule3rdPartyConfigs (entries);
+        if (auto* dsp = dynamic_cast<VDSPBaseDevice*> (device))
+            dsp->VcollectModule3rdPartyConfigs (entries, counter);
 }

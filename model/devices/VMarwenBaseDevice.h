@@ -72,6 +72,14 @@ public:
                                 const juce::String& newLabel) override;
     /** The device's own object ID. */
     int32_t VgetOwnerDeviceID() override;
+    /** Third-party control requests of a module of the device's schematic: the device
+        puts its own object ID in place of the one it was given and passes the request
+        on to its parent, the project, which finds the device by that ID. */
+    bool VisThirdPartyControlNameFree (int32_t deviceObjectID, const juce::String& name) override;
+    int32_t VgetThirdPartyControlIDCounter (int32_t deviceObjectID) override;
+    bool VaddThirdPartyControlConfig (VDSP3rdPartyControlConfigEntry* configuration, int32_t deviceObjectID,
+                                      int32_t moduleComponentID, juce::String& message) override;
+    bool VremoveThirdPartyControlConfig (int64_t parameterKey, int32_t deviceObjectID, int32_t moduleComponentID) override;
 
     //==============================================================================
     // Base device

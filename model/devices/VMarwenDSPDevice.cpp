@@ -940,9 +940,8 @@ void VMarwenDSPDevice::VrebuildThirdPartyControlNames()
     dspEverySchematic (*this, [this] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigNames (thirdPartyNames); return true; });
 }
 
-void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows)
+void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
 {
-    int32_t counter = 0;
     const auto id = VgetObjectID();
     const auto name = VgetName();
     dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigs (rows, counter, id, name); return true; });

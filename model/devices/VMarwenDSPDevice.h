@@ -145,7 +145,7 @@ public:
     bool VisThirdPartyControlNameFree (const juce::String& name) override;
     void VcountThirdPartyControlIDs (int32_t& count) override;
     void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows) override;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
     void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
     VUnique32BitID* VgetThirdPartyControlIDCounter() override  { return &thirdPartyIDs; }
     bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,

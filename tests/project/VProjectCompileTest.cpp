@@ -597,6 +597,56 @@ TEST_F (VProjectCompileTest, ModuleEntriesOfEveryDSPDeviceAreCollectedWithTheirD
     EXPECT_EQ (found, expected);
 }
 
+namespace
+{
+struct VCountingThirdPartyListener : VProject3rdPartyConfigListener
+{
+    void VthirdPartyConfigChanged() override { ++calls; }
+    int calls = 0;
+};
+} // namespace
+
+// A module asks with device ID 0: its device puts in its own object ID on the way up,
+// so the project answers for the device that holds the module, and only for it.
+TEST_F (VProjectCompileTest, AModulesThirdPartyRequestsAreAnsweredForItsOwnDevice)
+{
+    constexpr int32_t passUpType = 6;
+    defineModule (passUpType, "Source", "<IO G_1_T_0_OUT=\"1\" OUT_1_TO_64=\"TRUE\"/>"
+                  "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>",
+                  "IS_SIGNAL_SOURCE=\"TRUE\"");
+    juce::Array<VDSPCompilableComponent*> modules;
+    for (const juce::String name : { "Left", "Right" })
+    {
+        auto* device = VnewDevice (VTestDSPDevices::dsp, project.get());
+        ASSERT_NE (device, nullptr);
+        device->VsetName (name);
+        auto* module = dynamic_cast<VDSPCompilableComponent*> (
+            VBaseObject::VcreateObject (passUpType, device->VgetSchematic(), nullptr));
+        ASSERT_NE (module, nullptr);
+        device->VgetSchematic()->VaddChild (module);
+        modules.add (module);
+    }
+    VCountingThirdPartyListener listener;
+    project->VaddThirdPartyConfigListener (&listener);
+
+    VDSPParameterAddress address;
+    address.VsetFromPackedValue (0x03000001);
+    VDSP3rdPartyControlConfigEntry entry (address, "Gain");
+    juce::String message;
+    ASSERT_TRUE (modules[0]->VupdateParameter3rdPartyName (&entry, message));
+    EXPECT_EQ (listener.calls, 1);
+    EXPECT_FALSE (modules[0]->VisThirdPartyControlNameFree (0, "Gain"));
+    EXPECT_TRUE (modules[1]->VisThirdPartyControlNameFree (0, "Gain")) << "names are unique per device";
+    EXPECT_EQ (modules[0]->VgetThirdPartyControlIDCounter (0), 1);
+    EXPECT_EQ (modules[1]->VgetThirdPartyControlIDCounter (0), 0);
+
+    ASSERT_TRUE (modules[0]->VremoveParameter3rdPartyName (0x03000001));
+    EXPECT_EQ (listener.calls, 2);
+    EXPECT_TRUE (modules[0]->VisThirdPartyControlNameFree (0, "Gain"));
+    EXPECT_FALSE (modules[1]->VremoveParameter3rdPartyName (0x03000001)) << "nothing to remove there";
+    project->VremoveThirdPartyConfigListener (&listener);
+}
+
 // The download after the dialog: the backup archive follows the project file as it
 // is on disk, within the size limit, and every chosen device starts whatever
 // happened to the backup.

@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/protocols/VConsole3rdPartyControlConfigDialogTest.cpp
+    tests/ui/protocols/VConsole3rdPartyControlManagerDialogTest.cpp
+)
