@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/protocols/VConsoleGenericControlDialogTest.cpp
+    tests/ui/protocols/VConsoleNativeControlStringDialogTest.cpp
+)
