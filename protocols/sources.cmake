@@ -13,6 +13,7 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericProtocolProcessing.cpp
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
+    protocols/VKeyAttributeText.cpp
     protocols/VProtocolXml.cpp
     protocols/VProtocolKinds.cpp
 )

@@ -7,5 +7,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VGenericProtocolDescriptionTest.cpp
     tests/protocols/VGenericProtocolProcessingTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
+    tests/protocols/VKeyAttributeTextTest.cpp
     tests/protocols/VSavedTextRoundTripTest.cpp
 )
