@@ -1,23 +1,26 @@
 #include "control/logic/VCTLIOModuleComponent.h"
 
 #include "core/VLog.h"
-#include "core/VVarConversion.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
 
 namespace
 {
+/** What the six-digit writer of earlier versions made of the range defaults. */
+constexpr double sixDigitDefaultMaximum = 2.14748e+09;
+
 double readRangeDouble (const juce::XmlElement& element, const char* name, double fallback)
 {
     if (! element.hasAttribute (name))
         return fallback;
-    return VParamXml::VparseDouble (element.getStringAttribute (name));
-}
-
-/** Six significant digits, as every control-logic number is written. */
-juce::String rangeDoubleText (double value)
-{
-    return VUtility::VconvertVarToString (2, value, VUtility::VBooleanForm::digit);
+    const double value = VParamXml::VparseDouble (element.getStringAttribute (name));
+    // Files written with six significant digits stored the defaults rounded; they
+    // stand for the defaults, not for a range 3647 narrower.
+    if (value == sixDigitDefaultMaximum)
+        return VCTLIOModuleComponent::defaultMaximum;
+    if (value == -sixDigitDefaultMaximum)
+        return VCTLIOModuleComponent::defaultMinimum;
+    return value;
 }
 } // namespace
 
@@ -66,10 +69,11 @@ bool VCTLIOModuleComponent::VloadXMLAttribute (const juce::XmlElement& element)
 bool VCTLIOModuleComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
 {
     using A = VXmlAttribute;
+    using VParamXml::VgetShortestDoubleText;
     return VCTLCompilableComponent::VsaveXMLAttribute (stream, contextA, contextB)
-        && A::Vwrite (stream, "UI_MAX", rangeDoubleText (uiMax))
-        && A::Vwrite (stream, "UI_MIN", rangeDoubleText (uiMin))
-        && A::Vwrite (stream, "UI_STEP", rangeDoubleText (uiStep))
+        && A::Vwrite (stream, "UI_MAX", VgetShortestDoubleText (uiMax))
+        && A::Vwrite (stream, "UI_MIN", VgetShortestDoubleText (uiMin))
+        && A::Vwrite (stream, "UI_STEP", VgetShortestDoubleText (uiStep))
         && A::VwriteInt (stream, "DSP_MAX", dspMax)
         && A::VwriteInt (stream, "DSP_MIN", dspMin);
 }

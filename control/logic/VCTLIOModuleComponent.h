@@ -12,9 +12,11 @@ class VDSPProxy;
 
     It adds the range that maps control-logic values (`UI_MIN` .. `UI_MAX`, step
     `UI_STEP`) onto raw parameter values (`DSP_MIN` .. `DSP_MAX`; for a logic module
-    the raw values for off and on), always written, in that order, the doubles with
-    six significant digits, and the proxy of the bound parameter (not owned, not
-    copied, not saved; null until whoever runs the logic binds it).
+    the raw values for off and on), always written, in that order, the doubles in
+    their shortest exact form (the six-digit form of old files, "2.14748e+09" and
+    "-2.14748e+09", reads as the defaults it stood for), and the proxy of the bound
+    parameter (not owned, not copied, not saved; null until whoever runs the logic
+    binds it).
 
     The schematic compile binds the reference to its device (`VresolveReferenceDevice`)
     and lists the generic protocols of these modules (`INSTALLED_DRIVERS`).
