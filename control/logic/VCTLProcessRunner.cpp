@@ -2,6 +2,9 @@
 
 #include "control/logic/VCTLClock.h"
 #include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLIOModuleComponent.h"
+#include "control/logic/VCTLParameterProxy.h"
+#include "model/params/VDSPParameterID.h"
 
 #include <algorithm>
 
@@ -19,10 +22,30 @@ int largestRecordedBuffer (const VCTLModuleComponent* module)
 
 /** No module can name more buffers than 16-bit IDs reach. */
 constexpr int maxBufferCells = 0x10000;
+
+/** Appends what one module reported; the two lists go in step, and a module that
+    breaks that loses the unmatched tail. */
+void runnerCollectChanges (const juce::Array<const juce::String*>& paths, const juce::StringArray& texts,
+                           juce::Array<VCTLProcessRunner::Change>& changes)
+{
+    const int count = std::min (paths.size(), texts.size());
+    for (int i = 0; i < count; ++i)
+        if (paths.getUnchecked (i) != nullptr)
+            changes.add ({ *paths.getUnchecked (i), texts[i] });
+}
 } // namespace
 
-VCTLProcessRunner::VCTLProcessRunner (std::shared_ptr<VCTLClock> clockToUse)
-    : clock (clockToUse != nullptr ? std::move (clockToUse) : VCTLClock::VgetSystemClock())
+/** An IO module of the run and the proxy it is bound to (its user count given back
+    when the binding goes). */
+struct VCTLProcessRunner::Binding
+{
+    VCTLIOModuleComponent* module;
+    std::unique_ptr<VCTLParameterProxy> proxy;
+};
+
+VCTLProcessRunner::VCTLProcessRunner (std::shared_ptr<VCTLClock> clockToUse, VCTLProxyBinder* binder)
+    : clock (clockToUse != nullptr ? std::move (clockToUse) : VCTLClock::VgetSystemClock()),
+      givenBinder (binder)
 {
 }
 
@@ -59,8 +82,36 @@ void VCTLProcessRunner::Vstart (const juce::Array<VCTLModuleComponent*>& modules
         module->VsetClock (clock);
         module->VaddModuleListener (this);
     }
+    vbindProxies();
     for (auto* module : order)
         module->VinitializeProcessControl();
+}
+
+void VCTLProcessRunner::vbindProxies()
+{
+    auto* binder = givenBinder != nullptr ? givenBinder : VCTLProxyBinder::VgetInstalledBinder();
+    if (binder == nullptr)
+        return;
+    for (auto* module : order)
+    {
+        auto* io = dynamic_cast<VCTLIOModuleComponent*> (module);
+        auto* reference = io != nullptr ? io->VgetParameterReference() : nullptr;
+        if (reference == nullptr)
+            continue;
+        auto proxy = binder->VbindParameterProxy (*reference);
+        if (proxy == nullptr)
+            continue;
+        io->VsetBoundProxy (proxy.get());
+        bindings.push_back (std::make_unique<Binding> (Binding { io, std::move (proxy) }));
+    }
+}
+
+void VCTLProcessRunner::vunbindProxies()
+{
+    // Each module lets go of its proxy (under its lock) before the user count goes.
+    for (auto& binding : bindings)
+        binding->module->VsetBoundProxy (nullptr);
+    bindings.clear();
 }
 
 void VCTLProcessRunner::Vstop()
@@ -73,6 +124,7 @@ void VCTLProcessRunner::Vstop()
         module->VreleaseProcessControl();
         module->VremoveModuleListener (this);
     }
+    vunbindProxies();
     order.clear();
 }
 
@@ -94,11 +146,7 @@ juce::Array<VCTLProcessRunner::Change> VCTLProcessRunner::VrunCycle()
         paths.clearQuick();
         texts.clearQuick();
         module->VprocessControlModule (buffers, 0, paths, texts);
-        // The two lists go in step; a module that breaks that loses the unmatched tail.
-        const int count = std::min (paths.size(), texts.size());
-        for (int i = 0; i < count; ++i)
-            if (paths.getUnchecked (i) != nullptr)
-                changes.add ({ *paths.getUnchecked (i), texts[i] });
+        runnerCollectChanges (paths, texts, changes);
     }
     buffers.VclearUpdated();
     return changes;

@@ -12,6 +12,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLModuleComponent.cpp
     control/logic/VCTLNetworkModules.cpp
     control/logic/VCTLNumericModules.cpp
+    control/logic/VCTLParameterProxy.cpp
     control/logic/VCTLProcessRunner.cpp
     control/logic/VCTLULUA___CComponent.cpp
     control/logic/VCTLValueModule.cpp

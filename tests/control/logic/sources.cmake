@@ -1,6 +1,7 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/control/logic/VCTLByteStreamModulesTest.cpp
     tests/control/logic/VCTLConversionModulesTest.cpp
+    tests/control/logic/VCTLIOModulesTest.cpp
     tests/control/logic/VCTLLogicModulesTest.cpp
     tests/control/logic/VCTLModuleComponentTest.cpp
     tests/control/logic/VCTLModulePanelsTest.cpp
