@@ -2,6 +2,7 @@
 
 #include "control/logic/VCTLClock.h"
 #include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLFeedbackModuleComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "control/logic/VCTLParameterProxy.h"
 #include "model/params/VDSPParameterID.h"
@@ -77,10 +78,13 @@ void VCTLProcessRunner::Vstart (const juce::Array<VCTLModuleComponent*>& modules
     lastProcessed = 0;
     running = true;
 
+    feedbackModules.clearQuick();
     for (auto* module : order)
     {
         module->VsetClock (clock);
         module->VaddModuleListener (this);
+        if (auto* feedback = dynamic_cast<VCTLFeedbackModuleComponent*> (module))
+            feedbackModules.add (feedback);
     }
     vbindProxies();
     for (auto* module : order)
@@ -126,6 +130,7 @@ void VCTLProcessRunner::Vstop()
     }
     vunbindProxies();
     order.clear();
+    feedbackModules.clear();
 }
 
 juce::Array<VCTLProcessRunner::Change> VCTLProcessRunner::VrunCycle()
@@ -140,12 +145,22 @@ juce::Array<VCTLProcessRunner::Change> VCTLProcessRunner::VrunCycle()
     juce::StringArray texts;
     for (auto* module : order)
     {
-        if (! module->VisProcessRequired (buffers))
+        // A feedback module answers false but writes what it latched in every pass.
+        const bool feedback = dynamic_cast<VCTLFeedbackModuleComponent*> (module) != nullptr;
+        if (! feedback && ! module->VisProcessRequired (buffers))
             continue;
         ++lastProcessed;
         paths.clearQuick();
         texts.clearQuick();
         module->VprocessControlModule (buffers, 0, paths, texts);
+        runnerCollectChanges (paths, texts, changes);
+    }
+    // The inputs updated in this pass reach the feedback outputs in the next one.
+    for (auto* feedback : feedbackModules)
+    {
+        paths.clearQuick();
+        texts.clearQuick();
+        feedback->VlatchFeedbackInputs (buffers, 0, paths, texts);
         runnerCollectChanges (paths, texts, changes);
     }
     buffers.VclearUpdated();

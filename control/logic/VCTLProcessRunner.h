@@ -8,6 +8,7 @@
 #include <vector>
 
 class VCTLClock;
+class VCTLFeedbackModuleComponent;
 class VCTLModuleComponent;
 class VCTLProxyBinder;
 
@@ -25,9 +26,12 @@ class VCTLProxyBinder;
       proxy binder: one user count each, held until `Vstop`) and calls
       `VinitializeProcessControl` on each.
     - `VrunCycle` is one pass: every module in order whose `VisProcessRequired` is
-      true gets one `VprocessControlModule`; a value a module writes is seen by the
-      modules after it in the same pass. The reported values are collected (path and
-      text, in report order) and the updated bytes cleared at the end.
+      true gets one `VprocessControlModule`, and every feedback module gets one at
+      its place whatever it answers; a value a module writes is seen by the modules
+      after it in the same pass. After the whole pass every feedback module latches
+      the inputs updated in it (`VlatchFeedbackInputs`), so a value fed back leaves
+      one pass later. The reported values are collected (path and text, in report
+      order, the latches' last) and the updated bytes cleared at the end.
     - `VsetInputValue` writes a cell from outside (a test, a panel) before a cycle;
       `VsetParameterValue` routes a setting to a module.
     - `Vstop` calls `VreleaseProcessControl` on every module, unbinds the IO modules,
@@ -93,6 +97,7 @@ private:
     std::shared_ptr<VCTLClock> clock;
     VCTLProxyBinder* const givenBinder;
     juce::Array<VCTLModuleComponent*> order;
+    juce::Array<VCTLFeedbackModuleComponent*> feedbackModules;
     std::vector<std::unique_ptr<Binding>> bindings;
     VCTLIOBuffers buffers;
     std::atomic<bool> dataPending { false };

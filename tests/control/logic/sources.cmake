@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/logic/VCTLNetworkModulesTest.cpp
     tests/control/logic/VCTLNumericModulesTest.cpp
     tests/control/logic/VCTLProcessRunnerTest.cpp
+    tests/control/logic/VCTLStoreFeedbackModulesTest.cpp
     tests/control/logic/VCTLULUA___CComponentTest.cpp
     tests/control/logic/VControlSchematicContainerTest.cpp
 )
