@@ -10,6 +10,7 @@
 #include "control/logic/VCTLNumericModules.h"
 #include "control/logic/VCTLStoreModules.h"
 #include "control/logic/VCTLULUA___CComponent.h"
+#include "control/logic/VCTLUserInterfaceModules.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/object/VObjectTypeTable.h"
 
@@ -72,10 +73,10 @@ void VregisterControlLogicKinds()
         { "VCTLNTOL___CComponent", VnewObject<VCTLNTOL___CComponent> },
         { "VCTLNumericIOModuleComponent", VnewObject<VCTLNumericIOModuleComponent> },
         { "VCTLOR_____CComponent", VnewObject<VCTLOR_____CComponent> },
-        { "VCTLUIBTN__CComponent", VnewObject<VCTLCompilableComponent> },
-        { "VCTLUIMBTN_CComponent", VnewObject<VCTLCompilableComponent> },
-        { "VCTLUIRBTN_CComponent", VnewObject<VCTLCompilableComponent> },
-        { "VCTLUISLID_CComponent", VnewObject<VCTLCompilableComponent> },
+        { "VCTLUIBTN__CComponent", VnewObject<VCTLUIBTN__CComponent> },
+        { "VCTLUIMBTN_CComponent", VnewObject<VCTLUIMBTN_CComponent> },
+        { "VCTLUIRBTN_CComponent", VnewObject<VCTLUIRBTN_CComponent> },
+        { "VCTLUISLID_CComponent", VnewObject<VCTLUISLID_CComponent> },
         { "VCTLULUA___CComponent", VnewObject<VCTLULUA___CComponent> },
         { "VCTLXOR____CComponent", VnewObject<VCTLXOR____CComponent> },
         { "VControlSchematicContainer", VnewObject<VControlSchematicContainer> },

@@ -17,6 +17,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLProcessRunner.cpp
     control/logic/VCTLStoreModules.cpp
     control/logic/VCTLULUA___CComponent.cpp
+    control/logic/VCTLUserInterfaceModules.cpp
     control/logic/VCTLValueModule.cpp
     control/logic/VControlSchematicContainer.cpp
     control/logic/VControlLogicKinds.cpp

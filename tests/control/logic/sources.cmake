@@ -10,5 +10,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/logic/VCTLProcessRunnerTest.cpp
     tests/control/logic/VCTLStoreFeedbackModulesTest.cpp
     tests/control/logic/VCTLULUA___CComponentTest.cpp
+    tests/control/logic/VCTLUserInterfaceModulesTest.cpp
     tests/control/logic/VControlSchematicContainerTest.cpp
 )
