@@ -7,6 +7,7 @@
 #include "devices/VDSPGenericProxy.h"
 #include "devices/VDSPGrenmoorProxy.h"
 #include "devices/VDSPPeloraProxy.h"
+#include "devices/VDSPProxyParameterLink.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
@@ -50,4 +51,7 @@ void VregisterDeviceKinds()
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);
+
+    // A run of the control logic binds its IO modules to these value proxies.
+    VCTLProxyBinder::VinstallBinder (&VDSPProxyBinder::VgetInstance());
 }

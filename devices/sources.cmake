@@ -26,6 +26,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
+    devices/VDSPProxyParameterLink.cpp
     devices/VDSPServices.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compiler/modules/VModuleComponentListener.h"
+#include "control/logic/VCTLBindableControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/object/VComponentDestroyedListener.h"
@@ -60,7 +61,8 @@ class VProjectContainer;
 */
 class VControlBaseComponent : public VDragableComponent,
                               public VComponentDestroyedListener,
-                              public VModuleComponentListener
+                              public VModuleComponentListener,
+                              public VCTLBindableControl
 {
 public:
     /** Control types (`controlType`). */
@@ -370,6 +372,22 @@ public:
     void VcurrentValueUpdatedHandler (uint32_t key, bool force) override;
     void VcomponentDestroyed (VComponent* component) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+
+    //==============================================================================
+    // What a control IO module made from this control asks of it
+
+    int32_t VgetBindingControlType() const override                 { return controlType; }
+    int VgetBindingParameterCount() const override                  { return VgetNumParameterIDs(); }
+    VDSPParameterID* VgetBindingParameter() const override          { return VgetFirstParameterID(); }
+    const VParameterDefinition* VgetBindingDefinition() const override { return parameterDefinition; }
+    int32_t VgetBindingMinimum() const override                     { return VgetControlMinValue(); }
+    int32_t VgetBindingMaximum() const override                     { return VgetControlMaxValue(); }
+    int32_t VgetBindingStep() const override                        { return VgetControlStepValue(); }
+    int32_t VgetBindingParameterMinimum() const override            { return VgetParameterMinValue(); }
+    int32_t VgetBindingParameterMaximum() const override            { return VgetParameterMaxValue(); }
+    double VconvertBindingToDisplay (int32_t rawValue) override     { return VconvertToDisplayValue (rawValue); }
+    bool VhasDynamicBindingMaximum() const override                 { return VisDynamicInputMaximum() || VisDynamicOutputMaximum(); }
+    juce::String VgetBindingInfoText() override                     { return VgetParameterInfoText(); }
 
     //==============================================================================
     // Accessors
