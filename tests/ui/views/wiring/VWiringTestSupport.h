@@ -136,7 +136,39 @@ public:
         return dynamic_cast<VGUIConnectivityComponent*> (VgetChildByCompID (model->VgetObjectID()));
     }
 
+    // The editors' move protocol comes with their editing operations; until then this
+    // stands in for it: every selected component and link view records its start,
+    // moves by the distance truncated to the 10-pixel grid, and commits.
+    void VbeginMoveSelection() override
+    {
+        ++moveStarts;
+        for (auto* view : movingViews())
+            view->VbeginSizePositionChange();
+    }
+
+    void VmoveSelectionRequestHandler (int dx, int dy, int, int) override
+    {
+        for (auto* view : movingViews())
+            view->VsetComponentSizeAndPosition (dx / 10 * 10, dy / 10 * 10, 0, 0, true);
+    }
+
+    void VendMoveSelection() override
+    {
+        ++moveEnds;
+        for (auto* view : movingViews())
+            view->VmarkModelChangedIfMoved();
+    }
+
+    int moveStarts = 0, moveEnds = 0;
+
 protected:
+    juce::Array<VGUIComponent*> movingViews() const
+    {
+        juce::Array<VGUIComponent*> views (VgetSelectedComponentList());
+        views.addArray (VgetSelectedLinkList());
+        return views;
+    }
+
     VGUIComponent* vcreateViewOf (VComponent* model) override
     {
         if (model == nullptr || model->VgetGUIObjectTypeID() == VBaseObject::noObjectType)
@@ -160,12 +192,14 @@ protected:
         VConnectivityTest::SetUp();
         VWiringIO::linkViewType = 500200;
         VGUIIO::VresetLinkDrag();
+        VGUILink::VresetPointGesture();
     }
 
     void TearDown() override
     {
         // A gesture a failed test left half-done must not reach the next test.
         VGUIIO::VresetLinkDrag();
+        VGUILink::VresetPointGesture();
         editor.reset();
         VWiringIO::linkViewType = 500200;
         VConnectivityTest::TearDown();
