@@ -651,6 +651,8 @@ void VGUILink::VupdatePathPosition()
                 label->setText (tagText, juce::dontSendNotification);
                 label->setTooltip (tagText);
                 label->setJustificationType (juce::Justification::centred);
+                // A press on a tag is a press on the wire (the label keeps its tooltip).
+                label->addMouseListener (this, false);
                 label->setVisible (true);
                 editorComponent->addAndMakeVisible (*label);
             }
@@ -1296,8 +1298,10 @@ bool VGUILink::hitTest (int localX, int localY)
     return true;
 }
 
-void VGUILink::mouseDown (const juce::MouseEvent& event)
+void VGUILink::mouseDown (const juce::MouseEvent& eventOnAnyPart)
 {
+    // Presses on a tag label arrive in the label's coordinates.
+    const auto event = eventOnAnyPart.getEventRelativeTo (this);
     const auto p = VtoDisplay (event.getMouseDownPosition());
 
     if (event.mods.isRightButtonDown())
@@ -1326,11 +1330,12 @@ void VGUILink::mouseDown (const juce::MouseEvent& event)
         return;
     }
 
+    // A wire tag shows no bends to press.
     auto& flags = linkGestureFlags();
     bool pointHit = false;
     for (int n = 0; n < maxRoutePoints; ++n)
     {
-        const bool hit = n < routePointCount && withinLink (p, { routeX[(size_t) n], routeY[(size_t) n] }, pointPressDistance);
+        const bool hit = ! wireTag && n < routePointCount && withinLink (p, { routeX[(size_t) n], routeY[(size_t) n] }, pointPressDistance);
         routePointSelected[(size_t) n] = hit;
         pointHit = pointHit || hit;
     }
@@ -1367,8 +1372,9 @@ void VGUILink::mouseDown (const juce::MouseEvent& event)
     anchorY = roundToGridLink (p.y);
 }
 
-void VGUILink::mouseDrag (const juce::MouseEvent& event)
+void VGUILink::mouseDrag (const juce::MouseEvent& eventOnAnyPart)
 {
+    const auto event = eventOnAnyPart.getEventRelativeTo (this);
     if (! event.mods.isLeftButtonDown())
         return;
 
@@ -1382,7 +1388,7 @@ void VGUILink::mouseDrag (const juce::MouseEvent& event)
         return;
     }
 
-    if (std::abs (dx) <= pointPressDistance && std::abs (dy) <= pointPressDistance)
+    if (wireTag || (std::abs (dx) <= pointPressDistance && std::abs (dy) <= pointPressDistance))
         return;
     if (! vcanInsertBendAt ({ anchorX, anchorY }))
         return;

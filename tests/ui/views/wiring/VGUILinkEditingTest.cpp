@@ -574,6 +574,19 @@ TEST_F (LinkEditing, ThePointerShowsWhatAPressWouldDo)
     EXPECT_TRUE (hitAt (bent, { 250, 142 }));
     EXPECT_TRUE (hitAt (bent, { 350, 238 }));
     EXPECT_FALSE (hitAt (bent, { 300, 240 }));
+
+    // The wire listens to its tag labels: a press there (in the label's coordinates)
+    // is a press on the wire, and a drag from it inserts no bend.
+    editor->VresetSelectionLists();
+    auto* label = bent->VgetTagLabel (0);
+    ASSERT_NE (label, nullptr);
+    bent->mouseDown (mouseAt (*label, { 230, 140 }, { 230, 140 }, leftButton));
+    EXPECT_EQ (editor->VgetSelectedLinkList(), juce::Array<VGUIComponent*> { bent });
+    EXPECT_EQ (marks (bent), "11") << "a tag shows no bend to press";
+    EXPECT_EQ (bent->VgetDragAnchor(), juce::Point<int> (230, 140));
+    bent->mouseDrag (mouseAt (*label, { 230, 170 }, { 230, 140 }, leftButton));
+    bent->mouseUp (mouseAt (*label, { 230, 170 }, { 230, 140 }, leftButton));
+    EXPECT_EQ (bends (bent), (Points { { 230, 140 }, { 230, 240 } }));
 }
 
 TEST_F (LinkEditing, RouteCoordinatesFromAFileCannotOverflowTheEditing)
