@@ -80,6 +80,7 @@ public:
     // VGUIEditorHost
 
     juce::Component* VgetEditorComponent() override         { return this; }
+    int VgetSelectedLinkCount() override                    { return VgetSelectedLinkList().size(); }
 
     //==============================================================================
     // juce::Component, juce::DragAndDropTarget

@@ -22,4 +22,9 @@ public:
     /** The editor's component, in whose coordinates (the display's) views place
         their thumbs; never null while the editor exists. */
     virtual juce::Component* VgetEditorComponent() = 0;
+
+    /** How many link views the editor has selected; a link view offers its bend
+        insertion and its wire-tag items only while it is the one. 0 unless the
+        editor keeps a link selection. */
+    virtual int VgetSelectedLinkCount()                     { return 0; }
 };
