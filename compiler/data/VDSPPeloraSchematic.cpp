@@ -5,6 +5,7 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 
 void VDSPPeloraSchematic::VsetSchematicInfo (uint64_t newDeviceID, const juce::String& text, uint16_t number)
 {
@@ -70,6 +71,12 @@ bool VDSPPeloraSchematic::VloadFromCacheFile()
     if (! file.existsAsFile())
     {
         VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: File Not Found" + file.getFileName());
+        return false;
+    }
+    // The cache holds schematic XML, which is never read beyond the XML reader's limit.
+    if (file.getSize() > (juce::int64) VUtility::maxXmlBytes)
+    {
+        VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: file too large " + file.getFileName());
         return false;
     }
     juce::MemoryBlock bytes;

@@ -34,6 +34,7 @@ public:
     void VsetSchematicText (const juce::String& text)          { schematicText = text; }
     uint16_t VgetSchematicNumber() const noexcept              { return schematicNumber; }
     const juce::String& VgetSecondText() const noexcept         { return secondText; }
+    void VsetSecondText (const juce::String& text)             { secondText = text; }
 
     /** The device IDs the compile assigns as a whole (the group IDs of the load). */
     void VsetEntryList (const juce::Array<uint64_t>& entries)  { entryList = entries; }
