@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <unistd.h>
 
 namespace
@@ -24,6 +25,12 @@ juce::File sizedPicture (const juce::File& file, int64_t size)
     file.create();
     EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) size), 0);
     return file;
+}
+
+/** Compares blocks without handing memcmp the null data of an empty one. */
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
 }
 
 juce::MemoryBlock bytesOf (const juce::String& text)
@@ -176,7 +183,7 @@ TEST_F (VPictureFileTest, Base64DecodingGivesWhatJuceWroteAndReads)
 
         juce::MemoryBlock decoded;
         ASSERT_TRUE (VUtility::VdecodeBase64Block (text, decoded));
-        EXPECT_EQ (decoded, original);
+        EXPECT_TRUE (sameBytes (decoded, original));
 
         // Characters JUCE skips are skipped here too; one in its range but not in the
         // alphabet counts as 0 in both.
@@ -185,7 +192,7 @@ TEST_F (VPictureFileTest, Base64DecodingGivesWhatJuceWroteAndReads)
             juce::MemoryBlock ours, theirs;
             ASSERT_TRUE (theirs.fromBase64Encoding (variant));
             ASSERT_TRUE (VUtility::VdecodeBase64Block (variant, ours));
-            EXPECT_EQ (ours, theirs) << variant;
+            EXPECT_TRUE (sameBytes (ours, theirs)) << variant;
         }
     }
 }

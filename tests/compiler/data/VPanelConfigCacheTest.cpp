@@ -74,7 +74,7 @@ TEST_F (VPanelConfigCacheTest, AMiniConfigurationIsHashedAndCachedInWholeKilobyt
         juce::MemoryBlock cached;
         ASSERT_TRUE (panelCacheFile ("_MiniPanel.dat").loadFileAsData (cached));
         ASSERT_EQ ((int32_t) cached.getSize(), c.cachedBytes);
-        EXPECT_EQ (cached, juce::MemoryBlock (config->VgetDataArea(), (size_t) c.cachedBytes));
+        EXPECT_TRUE (c.cachedBytes == 0 || std::memcmp (cached.getData(), config->VgetDataArea(), cached.getSize()) == 0);
 
         // Read back, it is recognised by the same hash.
         VBorelineMiniPanelConfig::Ptr loaded (new VBorelineMiniPanelConfig());
