@@ -58,9 +58,11 @@ bool VBorelinePanelConfig::VwriteToCacheFile() const
     }
     const auto file = VgetCacheFile();
     // Written beside the old file and renamed over it: a failed write keeps the old
-    // cache and is reported, never answered as success.
+    // cache and is reported, never answered as success. The panel description holds
+    // the pages' passwords: the file is the owner's alone.
     if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
-        || ! VUtility::VwriteDataToFile (file, data.get(), data != nullptr ? (size_t) dataSize : 0))
+        || ! VUtility::VwriteDataToFile (file, data.get(), data != nullptr ? (size_t) dataSize : 0,
+                                         VUtility::VFileAccess::ownerOnly))
     {
         VUtility::VlogMessageString (1, "VBorelinePanelConfig->VwriteToCacheFile: error removing old netlist File:"
                                             + file.getFileName());

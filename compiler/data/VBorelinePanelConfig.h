@@ -29,8 +29,9 @@ public:
 
     /** "<device ID>_Panel.xml" in the application data folder. */
     juce::File VgetCacheFile() const;
-    /** Writes the main buffer through a temporary file; false (logged) for device ID
-        0 or when the file cannot be written (the old cache is then kept). */
+    /** Writes the main buffer through a temporary file, readable by the owner only
+        (it may hold passwords); false (logged) for device ID 0 or when the file
+        cannot be written (the old cache is then kept). */
     bool VwriteToCacheFile() const;
 
     /** The stored hash text; empty until `VgenerateHash` ran. */

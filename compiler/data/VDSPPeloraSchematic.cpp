@@ -49,9 +49,10 @@ bool VDSPPeloraSchematic::VwriteToCacheFile() const
     }
     const auto file = VgetCacheFile();
     // Written beside the old file and renamed over it: a failed write keeps the old
-    // cache and is reported, never answered as success.
+    // cache and is reported, never answered as success. The schematic may hold the
+    // passwords of the panels in it: the file is the owner's alone.
     if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
-        || ! VUtility::VwriteDataToFile (file, data.getData(), data.getSize()))
+        || ! VUtility::VwriteDataToFile (file, data.getData(), data.getSize(), VUtility::VFileAccess::ownerOnly))
     {
         VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VwriteToCacheFile: error removing old netlist File:"
                                             + file.getFileName());

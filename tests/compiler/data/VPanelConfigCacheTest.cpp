@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -23,6 +24,12 @@ constexpr uint64_t cachedDevice = 0x1122334455667788ull;
 juce::File panelCacheFile (const juce::String& suffix)
 {
     return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (juce::String (cachedDevice) + suffix);
+}
+
+int fileModeOf (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
 }
 
 /** A mini configuration whose area holds a counting pattern up to `size`. */
@@ -139,6 +146,10 @@ TEST_F (VPanelConfigCacheTest, CacheOperationsFailAndNameTheReasonWithoutADevice
     schematic->VsetSchematicInfo (cachedDevice, {}, 1000);
     ASSERT_TRUE (panel->VwriteToCacheFile());
     EXPECT_EQ (panelCacheFile ("_Panel.xml").loadFileAsString(), "<P/>");
+    // Panels and schematics may carry passwords: their caches are the owner's alone.
+    ASSERT_TRUE (schematic->VwriteToCacheFile());
+    for (const char* suffix : { "_Panel.xml", "_Schematic.xml" })
+        EXPECT_EQ (fileModeOf (panelCacheFile (suffix)), 0600) << suffix;
 
     // A missing file, and a cache path that cannot be written.
     EXPECT_FALSE (mini->VloadFromCacheFile());
