@@ -53,6 +53,9 @@ class VProjectContainer;
     the page script, every text escaped for a JavaScript string; the kinds with an
     entry of their own write its frame around that part.
 
+    It is the `VPanelControl` the project finds on a panel page: the kind is the
+    control type and a value read is `VreadParameterValues`.
+
     Owns its parameter identifiers and graph records; definitions, the DSP module,
     proxies and listeners belong to others (proxies count their users; the module
     tells the control before it is destroyed). Everything runs on the message thread;

@@ -402,22 +402,24 @@ bool VControlPanelContainer::VisOwnerFeatureEnabled() const
 //==============================================================================
 namespace
 {
-using Page = VControlPanelContainer;
+using PanelPage = VControlPanelContainer;
 
-const Page::Kind pcPageKind { "VControlPanelPCContainer", "PC_PANEL", 0x10, 800, 600, &Page::VgetStandardSizes,
-                              Page::panelControlPalette, false, false, 0 };
-const Page::Kind touchPageKind { "VControlPanelTouchContainer", "TOUCH_PANEL", 0x08, 800, 430, &Page::VgetTouchSizes,
-                                 Page::panelControlPalette, false, false, 0 };
-const Page::Kind webPageKind { "VControlPanelWebContainer", "WEB_PANEL", 0x40, 800, 600, &Page::VgetStandardSizes,
-                               Page::panelControlPalette, false, false, 0 };
-const Page::Kind firstLinePageKind { "VMarwenControlPanelContainer", "MARWEN_PANEL", 0x80, 699, 395,
-                                     &Page::VgetFirstLineTouchSizes, Page::panelControlPalette, false, true, 0 };
-const Page::Kind wallPageKind { "PendrelPanelContainer", "PENDREL_PANEL", 0x200, 800, 600, &Page::VgetStandardSizes,
-                                Page::panelControlPalette, true, false,
-                                Page::hidePassword | Page::hideAutoLogout | Page::hideTimeoutLogout };
-const Page::Kind luaPageKind { "VControlPanelLuaContainer", "LUA_PANEL", 0x80, 656, 369, &Page::VgetLuaPanelSizes,
-                               Page::luaPanelPalette, false, true,
-                               Page::hidePassword | Page::hideAutoLogout | Page::hideTimeoutLogout | Page::hideTimeoutHome };
+// clang-format off
+const PanelPage::Kind pcPageKind { "VControlPanelPCContainer", "PC_PANEL", 0x10, 800, 600,
+    &PanelPage::VgetStandardSizes, PanelPage::panelControlPalette, false, false, 0 };
+const PanelPage::Kind touchPageKind { "VControlPanelTouchContainer", "TOUCH_PANEL", 0x08, 800, 430,
+    &PanelPage::VgetTouchSizes, PanelPage::panelControlPalette, false, false, 0 };
+const PanelPage::Kind webPageKind { "VControlPanelWebContainer", "WEB_PANEL", 0x40, 800, 600,
+    &PanelPage::VgetStandardSizes, PanelPage::panelControlPalette, false, false, 0 };
+const PanelPage::Kind firstLinePageKind { "VMarwenControlPanelContainer", "MARWEN_PANEL", 0x80, 699, 395,
+    &PanelPage::VgetFirstLineTouchSizes, PanelPage::panelControlPalette, false, true, 0 };
+const PanelPage::Kind wallPageKind { "PendrelPanelContainer", "PENDREL_PANEL", 0x200, 800, 600,
+    &PanelPage::VgetStandardSizes, PanelPage::panelControlPalette, true, false,
+    PanelPage::hidePassword | PanelPage::hideAutoLogout | PanelPage::hideTimeoutLogout };
+const PanelPage::Kind luaPageKind { "VControlPanelLuaContainer", "LUA_PANEL", 0x80, 656, 369,
+    &PanelPage::VgetLuaPanelSizes, PanelPage::luaPanelPalette, false, true,
+    PanelPage::hidePassword | PanelPage::hideAutoLogout | PanelPage::hideTimeoutLogout | PanelPage::hideTimeoutHome };
+// clang-format on
 } // namespace
 
 VControlPanelPCContainer::VControlPanelPCContainer() : VControlPanelContainer (pcPageKind) {}
