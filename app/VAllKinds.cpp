@@ -3,6 +3,7 @@
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "compiler/VCompilerKinds.h"
 #include "control/logic/VControlLogicKinds.h"
+#include "control/panel/VControlPanelKinds.h"
 #include "devices/VDeviceKinds.h"
 #include "model/devices/VDeviceModelKinds.h"
 #include "model/object/VObjectTypeTable.h"
@@ -45,6 +46,7 @@ void VregisterAllKinds()
     VregisterDeviceModelKinds();
     VregisterProjectKinds();
     VregisterDeviceKinds();
+    VregisterControlPanelKinds();
     VregisterUIKinds();
     registerApplicationKinds();
 }

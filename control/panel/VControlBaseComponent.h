@@ -4,6 +4,7 @@
 #include "control/logic/VCTLBindableControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
+#include "model/devices/VPanelControl.h"
 #include "model/object/VComponentDestroyedListener.h"
 
 #include <algorithm>
@@ -53,6 +54,9 @@ class VProjectContainer;
     the page script, every text escaped for a JavaScript string; the kinds with an
     entry of their own write its frame around that part.
 
+    It is the `VPanelControl` the project finds on a panel page: the kind is the
+    control type and a value read is `VreadParameterValues`.
+
     Owns its parameter identifiers and graph records; definitions, the DSP module,
     proxies and listeners belong to others (proxies count their users; the module
     tells the control before it is destroyed). Everything runs on the message thread;
@@ -62,7 +66,8 @@ class VProjectContainer;
 class VControlBaseComponent : public VDragableComponent,
                               public VComponentDestroyedListener,
                               public VModuleComponentListener,
-                              public VCTLBindableControl
+                              public VCTLBindableControl,
+                              public VPanelControl
 {
 public:
     /** Control types (`controlType`). */
@@ -302,7 +307,7 @@ public:
     /** Type 1: every own-processor ID of DSP type 1 takes the device. */
     void VsetFirstLineParameterDevice (uint16_t permID, uint64_t deviceID);
     /** The first generic ID takes the protocol its permanent ID maps to. */
-    void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols);
+    void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols) override;
     /** With a generic first ID: type 4 and the protocol. */
     void VsetLuaDriverProtocol (int32_t protocolID);
     /** Type 4 with a new generic ID whose one key attribute is the text "Default". */
@@ -406,7 +411,11 @@ public:
     bool VisModuleAttached() const noexcept                 { return moduleAttached; }
     bool VhasParameters() const noexcept                    { return ! parameterIDs.empty(); }
     int VgetNumParameterIDs() const noexcept                { return (int) parameterIDs.size(); }
-    VDSPParameterID* VgetFirstParameterID() const noexcept;
+    VDSPParameterID* VgetFirstParameterID() const noexcept override;
+    /** The control type, as the project asks it of a panel control. */
+    int32_t VgetControlKind() const override               { return controlType; }
+    /** `VreadParameterValues`, as the project asks it of a panel control. */
+    void VstartValueRead() override                         { VreadParameterValues(); }
     VDSPParameterID* VgetParameterID (int index) const noexcept;
     const std::unordered_set<uint32_t>& VgetParameterKeys() const noexcept { return parameterKeys; }
     /** The graph record of a type 0 to 9, or null. */

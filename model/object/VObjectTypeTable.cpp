@@ -28,6 +28,7 @@ constexpr int idAllocator = VObjectTypeRow::idAllocator;
 // room above gets it from that room's registration function (see the header), and its
 // line here keeps nullptr.
 // clang-format off
+const VObjectClass PendrelPanelContainerClass { "PendrelPanelContainer", nullptr };
 const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", nullptr };
 const VObjectClass V3rdPartyDeviceGUIComponentClass { "V3rdPartyDeviceGUIComponent", nullptr };
 const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", nullptr };
@@ -368,7 +369,6 @@ const VObjectClass VSystemRS485LinkClass { "VSystemRS485Link", VnewObject<VSyste
 const VObjectClass VSystemUSBIOClass { "VSystemUSBIO", VnewObject<VSystemUSBIO> };
 const VObjectClass VSystemUSBLinkClass { "VSystemUSBLink", VnewObject<VSystemUSBLink> };
 const VObjectClass VWallControlPanelEditorClass { "VWallControlPanelEditor", nullptr };
-const VObjectClass VWallPanelContainerClass { "VWallPanelContainer", nullptr };
 
 // The rows, sorted by ID; IDs in no row are unknown.
 const VObjectTypeRow rows[] =
@@ -527,7 +527,7 @@ const VObjectTypeRow rows[] =
     { 130020, 130020, VObjectOutcome::create, &VMarwenControlPanelContainerClass, noView, noFlags },
     { 130021, 130021, VObjectOutcome::create, &VExpandableControlPanelContainerClass, noView, noFlags },
     { 130022, 130022, VObjectOutcome::create, &VControlSchematicContainerClass, noView, noFlags },
-    { 130023, 130023, VObjectOutcome::create, &VWallPanelContainerClass, noView, noFlags },
+    { 130023, 130023, VObjectOutcome::create, &PendrelPanelContainerClass, noView, noFlags },
     { 130024, 130024, VObjectOutcome::create, &VControlPanelCANContainerClass, noView, noFlags },
     { 130025, 130025, VObjectOutcome::create, &VCANControllerContainerClass, noView, noFlags },
     { 130026, 130026, VObjectOutcome::create, &VLuaDriverContainerClass, noView, noFlags },

@@ -49,10 +49,13 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
+    tests/fuzz/targets/mini_panel_cache.cpp
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
     tests/fuzz/targets/palette_driver_file.cpp
     tests/fuzz/targets/panel_control.cpp
+    tests/fuzz/targets/panel_page.cpp
+    tests/fuzz/targets/picture_data.cpp
     tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp

@@ -6,6 +6,8 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
+#include "control/panel/VControlBaseComponent.h"
+#include "control/panel/VControlPanelContainer.h"
 #include "core/VZipUtil.h"
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
@@ -160,15 +162,15 @@ public:
     void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& ids) override { remapped = ids; }
 };
 
-class VTestPanelPage : public VNamedContainer,
-                       public VControlPanelPage
+/** A first-line controller's page, as the device makes one. */
+VMarwenControlPanelContainer* newPanelPage (VBaseObject* parent)
 {
-public:
-    bool VupdateControlComponents (VDeviceMaps&, int32_t&, juce::String&) override { return true; }
-    void VcollectControlDefinitionIDs (int32_t, juce::Array<int32_t>&) const override {}
-    void VcollectDSPDeviceIDs (juce::Array<uint64_t>&) const override {}
-    void VupdateDSPParameterDevice (uint16_t, uint64_t) override {}
-};
+    auto* page = new VMarwenControlPanelContainer();
+    page->VsetObjectTypeID (VMarwenControlDevice::pageTypeID);
+    page->VsetParent (parent);
+    page->VobjectInitialize();
+    return page;
+}
 
 class VProjectCompileTest : public VMarwenDSPDeviceTest
 {
@@ -425,9 +427,18 @@ TEST_F (VProjectCompileTest, AMovedCustomDriverTakesItsDevicePanelControlsAndCon
 
     // A touch controller's page control and a control module that drive the moved device.
     auto* controller = addDevice<VScriptedControlDevice> (VTestDSPDevices::touchPanel, "Panel");
-    auto* page = new VTestPanelPage();
+    auto* page = newPanelPage (controller);
     controller->VaddChild (page);
-    auto* control = new VTestPanelControl();
+    auto* control = new VControlBaseComponent();
+    control->VsetObjectTypeID (112000);
+    control->VsetParent (page);
+    control->VobjectInitialize();
+    control->VcreateGenericParameter();
+    auto* controlParameter = dynamic_cast<VDSPGenericParameterID*> (control->VgetFirstParameterID());
+    ASSERT_NE (controlParameter, nullptr);
+    bool controlProtocolChanged = false;
+    controlParameter->VsetProtocolID (4500000, controlProtocolChanged);
+    controlParameter->VsetDevicePermID (moved->VgetObjectID());
     page->VaddChild (control);
 
     auto* schematic = project->VgetControlSchematic();
@@ -451,15 +462,16 @@ TEST_F (VProjectCompileTest, AMovedCustomDriverTakesItsDevicePanelControlsAndCon
     EXPECT_EQ (moved->VgetObjectTypeID(), 4500007);
     EXPECT_TRUE (missing->movedTo.isEmpty());
     EXPECT_TRUE (same->movedTo.isEmpty());
-    EXPECT_EQ (control->remapped, (std::map<uint16_t, int32_t> { { movedID, 4500007 } }));
+    EXPECT_EQ (controlParameter->VgetProtocolID(), 4500007);
     EXPECT_EQ (dynamic_cast<VDSPGenericParameterID*> (io->VgetParameterReference())->VgetProtocolID(), 4500007);
 
     // With nothing moved the controls are left alone.
-    control->remapped.clear();
+    controlProtocolChanged = false;
+    controlParameter->VsetProtocolID (4500001, controlProtocolChanged);
     missing->driver = {};
     EXPECT_TRUE (project->VupdateLuaDeviceDrivers (changed, message = {}));
     EXPECT_FALSE (changed);
-    EXPECT_TRUE (control->remapped.empty());
+    EXPECT_EQ (controlParameter->VgetProtocolID(), 4500001);
 }
 
 TEST_F (VProjectCompileTest, OnlyControlsThatReadTheirParameterPeriodicallyStartAReadOfIt)
@@ -482,7 +494,7 @@ TEST_F (VProjectCompileTest, OnlyControlsThatReadTheirParameterPeriodicallyStart
         { "DSP kind", 1, 1, true, 0 },
         { "no parameter", 2, 0, true, 0 },
     };
-    VTestPanelPage panel;
+    std::unique_ptr<VMarwenControlPanelContainer> panel (newPanelPage (nullptr));
     juce::Array<VTestPanelControl*> controls;
     for (const auto& c : cases)
     {
@@ -500,10 +512,10 @@ TEST_F (VProjectCompileTest, OnlyControlsThatReadTheirParameterPeriodicallyStart
             generic->VsetPeriodicRead (c.periodic);
             control->parameter = std::move (generic);
         }
-        panel.VaddChild (control);
+        panel->VaddChild (control);
         controls.add (control);
     }
-    project->VreadPeriodicControls (&panel);
+    project->VreadPeriodicControls (panel.get());
     project->VreadPeriodicControls (nullptr);
     for (int i = 0; i < controls.size(); ++i)
         EXPECT_EQ (controls[i]->reads, cases[i].reads) << cases[i].what;

@@ -1,3 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlBaseComponentTest.cpp
+    tests/control/panel/VControlPanelContainerTest.cpp
+    tests/control/panel/VExpandableControlPanelContainerTest.cpp
 )
