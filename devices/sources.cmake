@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    devices/V3rdPartyService.cpp
     devices/VBaseProxy.cpp
     devices/VBorelineCPUDataLoadMessage.cpp
     devices/VBorelineCPUDeviceInfoMessage.cpp

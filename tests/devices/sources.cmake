@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/V3rdPartyServiceTest.cpp
     tests/devices/VBorelineDSPDeviceProxyTest.cpp
     tests/devices/VBorelineDSPEndToEndTest.cpp
     tests/devices/VBorelineDSPMessageTest.cpp
