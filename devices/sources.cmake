@@ -33,6 +33,7 @@ list (APPEND PELORA_SOURCES
     devices/VDantePhysicalDevice.cpp
     devices/VDeviceProxy.cpp
     devices/VDeviceProxyManager.cpp
+    devices/VGenericDSPService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp

@@ -21,6 +21,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
     tests/devices/VDeviceProxyTest.cpp
+    tests/devices/VGenericDSPServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
