@@ -36,6 +36,7 @@ list (APPEND PELORA_SOURCES
     devices/VGenericDSPService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
+    devices/VIP232Service.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp

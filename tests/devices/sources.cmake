@@ -22,6 +22,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VDeviceProxyManagerTest.cpp
     tests/devices/VDeviceProxyTest.cpp
     tests/devices/VGenericDSPServiceTest.cpp
+    tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
