@@ -13,6 +13,8 @@
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VNetTestSupport.h"
 
+#include <stdexcept>
+
 namespace
 {
 const std::string ip232Discovery = "0123456789012345678901234567890123456789";
@@ -189,6 +191,26 @@ TEST_F (VIP232ServiceTest, FailuresAreLoggedAndTCPIsNotSpoken)
     EXPECT_EQ (log.count ("VIP232Service->VtcpMessageHandler: Do not expect TCP message received"), 1);
     EXPECT_EQ (replyLength, 0);
     EXPECT_TRUE (listener.get().empty());
+
+    // A listener that fails is logged; the next announcement is handled.
+    struct Thrower : VIP232DeviceServiceListener
+    {
+        void VDeviceInfoReceived (juce::int64, VIP232DeviceID&, bool) override
+        {
+            if (calls++ == 0)
+                throw std::runtime_error ("listener failed");
+        }
+        int calls = 0;
+    } thrower;
+    ip232.VaddDeviceServiceListener (&thrower);
+    juce::MemoryBlock announcement (ip232Announcement().data(), 35);
+    uint8_t result = 0;
+    ip232.VudpMessageHandler (announcement, 35, result);
+    ip232.VudpMessageHandler (announcement, 35, result);
+    ip232.VremoveDeviceServiceListener (&thrower);
+    EXPECT_EQ (thrower.calls, 2);
+    EXPECT_EQ (listener.get().size(), 1u);
+    EXPECT_EQ (log.count ("VIP232Service->VudpMessageHandler: Exception detected! Skipping..."), 1);
 
     ip232.VstopClients();
     EXPECT_FALSE (ip232.vsendDiscoveryMessage());
