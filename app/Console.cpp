@@ -12,7 +12,11 @@
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "dante/VDanteBase.h"
+#include "devices/V3rdPartyService.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDSPServices.h"
+#include "devices/VGenericDSPService.h"
+#include "devices/VIP232Service.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
@@ -21,6 +25,7 @@
 #include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "project/VProjectContainer.h"
+#include "project/VThirdPartyServiceHooks.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
@@ -392,9 +397,33 @@ void Console::vstartDeviceServices()
     vwarnAboutPorts (failedPorts);
     marwen.startThread();
 
-    // The serial-over-IP, third-party and generic-protocol services join here.
+    // The serial-over-IP adapters' service: its port 1500 is not part of the warning
+    // (the adapters are found only while it can be bound, and discovery goes out anyway).
+    auto& ip232 = vgetIP232Service();
+    ip232.VstartClients();
+    ip232.VstartService();
+    ip232.startThread();
 
-    // The proxy managers listen once every service runs.
+    // The raw-command service: clients, flag, an idle thread.
+    auto& thirdParty = vgetThirdPartyService();
+    thirdParty.VstartClients();
+    thirdParty.VstartService();
+    thirdParty.startThread();
+
+    // The generic-protocol service starts with no registration.
+    auto& generic = vgetGenericService();
+    generic.VstartClients();
+    generic.VresetService();
+    generic.startThread();
+
+    // The value proxies send through these two (the DSP proxy manager registers with
+    // the generic one below); leaving online mode releases the registrations.
+    VDSPServices::VsetThirdPartyService (&thirdParty);
+    VDSPServices::VsetGenericService (&generic);
+    VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
+
+    // The proxy managers listen once every service runs, the serial-over-IP one first.
+    ip232.VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
     auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
     borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
     boreline.VaddDeviceServiceListener (borelineManager);
@@ -438,6 +467,21 @@ void Console::vstartDanteProcessing()
 void Console::vsendFirstDeviceInfoRequest()
 {
     vgetBorelineService().VsendDeviceInfoRequest();
+}
+
+VIP232Service& Console::vgetIP232Service() const
+{
+    return options.ip232Service ? options.ip232Service() : VIP232Service::VgetInstance();
+}
+
+V3rdPartyService& Console::vgetThirdPartyService() const
+{
+    return options.thirdPartyService ? options.thirdPartyService() : V3rdPartyService::VgetInstance();
+}
+
+VGenericDSPService& Console::vgetGenericService() const
+{
+    return options.genericService ? options.genericService() : VGenericDSPService::VgetInstance();
 }
 
 VBorelineService& Console::vgetBorelineService() const
@@ -500,6 +544,11 @@ void Console::vstopDeviceServices()
     // that is about to go.
     auto& boreline = vgetBorelineService();
     auto& marwen = vgetMarwenService();
+    auto& ip232 = vgetIP232Service();
+    auto& thirdParty = vgetThirdPartyService();
+    auto& generic = vgetGenericService();
+    if (auto* ip232Manager = VIP232DeviceProxyManager::VfindInstance())
+        ip232.VremoveDeviceServiceListener (ip232Manager);
     if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
     {
         boreline.VremoveDeviceServiceListener (borelineManager);
@@ -513,6 +562,11 @@ void Console::vstopDeviceServices()
     if (auto* dspProxies = VDSPProxyManager::VfindInstance())
         dspProxies->VreleaseDSPProxyManager();
 
+    // The value proxies find no service from here on.
+    VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
+    VDSPServices::VsetGenericService (nullptr);
+    VDSPServices::VsetThirdPartyService (nullptr);
+
     boreline.VstopService();
     boreline.stopThread (10000);
     boreline.VstopClients();
@@ -520,6 +574,18 @@ void Console::vstopDeviceServices()
     marwen.VstopService();
     marwen.stopThread (10000);
     marwen.VstopClients();
+
+    ip232.VstopService();
+    ip232.stopThread (10000);
+    ip232.VstopClients();
+
+    thirdParty.VstopService();
+    thirdParty.stopThread (10000);
+    thirdParty.VstopClients();
+
+    generic.VshutdownService();
+    generic.stopThread (10000);
+    generic.VstopClients();
 }
 void Console::vstopDanteProcessing()
 {

@@ -8,7 +8,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
+class V3rdPartyService;
 class VBorelineService;
+class VGenericDSPService;
+class VIP232Service;
 class VMarwenService;
 class VProjectContainer;
 class VProjectPanelStandIn;
@@ -117,6 +120,11 @@ public:
         std::function<VBorelineService&()> borelineService;
         /** The first product line's service that step 2 starts (not owned). */
         std::function<VMarwenService&()> marwenService;
+        /** The serial-over-IP, raw-command and generic-protocol services that step 2
+            starts (not owned). */
+        std::function<VIP232Service&()> ip232Service;
+        std::function<V3rdPartyService&()> thirdPartyService;
+        std::function<VGenericDSPService&()> genericService;
         /** Opens a URL in the default browser; true when it could be started. */
         std::function<bool (const juce::String& url)> openUrl;
 
@@ -127,6 +135,9 @@ public:
         Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
         Options withBorelineService (VBorelineService* service) const          { auto o = *this; o.borelineService = [service]() -> VBorelineService& { return *service; }; return o; }
         Options withMarwenService (VMarwenService* service) const              { auto o = *this; o.marwenService = [service]() -> VMarwenService& { return *service; }; return o; }
+        Options withIP232Service (VIP232Service* service) const                { auto o = *this; o.ip232Service = [service]() -> VIP232Service& { return *service; }; return o; }
+        Options withThirdPartyService (V3rdPartyService* service) const        { auto o = *this; o.thirdPartyService = [service]() -> V3rdPartyService& { return *service; }; return o; }
+        Options withGenericService (VGenericDSPService* service) const         { auto o = *this; o.genericService = [service]() -> VGenericDSPService& { return *service; }; return o; }
         Options withOpenUrl (std::function<bool (const juce::String&)> f) const { auto o = *this; o.openUrl = std::move (f); return o; }
     };
 
@@ -252,6 +263,9 @@ private:
     void vstartVersionChecker();
     VBorelineService& vgetBorelineService() const;
     VMarwenService& vgetMarwenService() const;
+    VIP232Service& vgetIP232Service() const;
+    V3rdPartyService& vgetThirdPartyService() const;
+    VGenericDSPService& vgetGenericService() const;
     void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
     // Commands

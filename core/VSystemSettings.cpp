@@ -124,6 +124,7 @@ void VSystemSettings::applyDefaults()
     logToFile = false;
     logLevel = 1;
     luaHttpVerifyTLS = true;
+    VsetIP232AccessCode (defaultIP232AccessCode);
 
     language = 0;
     region = 1;
@@ -309,6 +310,12 @@ void VSystemSettings::readSettingsElement (const juce::XmlElement& e)
     bool verifyTLS = luaHttpVerifyTLS.load();
     readFlag (e, "LUA_HTTP_VERIFY_TLS", verifyTLS);
     luaHttpVerifyTLS = verifyTLS;
+    const auto accessCode = e.getStringAttribute ("IP232_ACCESS_CODE", VgetIP232AccessCode());
+    if (! VsetIP232AccessCode (accessCode))
+    {
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSettings: IP232_ACCESS_CODE is not six printable characters; the default is used.");
+        VsetIP232AccessCode (defaultIP232AccessCode);
+    }
 }
 
 juce::String VSystemSettings::buildSettingsElement() const
@@ -348,7 +355,34 @@ juce::String VSystemSettings::buildSettingsElement() const
     w.add ("CTL_TREE", ctlTree);
     w.add ("CONTROL_TREE", controlTree);
     w.addFlag ("LUA_HTTP_VERIFY_TLS", luaHttpVerifyTLS.load());
+    w.add ("IP232_ACCESS_CODE", VgetIP232AccessCode());
     return "\n<" + juce::String (settingsElement) + w.text + "/>";
+}
+
+//==============================================================================
+bool VSystemSettings::VisValidIP232AccessCode (const juce::String& code)
+{
+    if (code.length() != ip232AccessCodeLength)
+        return false;
+    for (auto p = code.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p > 0x7e)
+            return false;
+    return true;
+}
+
+juce::String VSystemSettings::VgetIP232AccessCode() const
+{
+    const juce::ScopedLock sl (accessCodeLock);
+    return ip232AccessCode;
+}
+
+bool VSystemSettings::VsetIP232AccessCode (const juce::String& code)
+{
+    if (! VisValidIP232AccessCode (code))
+        return false;
+    const juce::ScopedLock sl (accessCodeLock);
+    ip232AccessCode = code;
+    return true;
 }
 
 bool VSystemSettings::VsaveSettings()

@@ -103,6 +103,19 @@ public:
     void VsetLuaHttpVerifyTLS (bool on) noexcept            { luaHttpVerifyTLS = on; }
 
     //==============================================================================
+    // The code that guards every configuration write to a serial-over-IP adapter
+    // (`IP232_ACCESS_CODE`, six ASCII characters, default "888888"): the adapters'
+    // own value, kept as a setting so that a changed value needs no new build. A
+    // saved text of another length or with other characters reads as the default.
+    // Safe from any thread.
+    static constexpr const char* defaultIP232AccessCode = "888888";
+    static constexpr int ip232AccessCodeLength = 6;
+    juce::String VgetIP232AccessCode() const;
+    /** False (and unchanged) for a text that is not six printable ASCII characters. */
+    bool VsetIP232AccessCode (const juce::String& code);
+    static bool VisValidIP232AccessCode (const juce::String& code);
+
+    //==============================================================================
     // Installed Lua drivers (`INSTALLED_DRIVERS`, IDs separated by blanks)
 
     juce::Array<int> VgetInstalledDriverIDs() const;
@@ -172,6 +185,8 @@ private:
     std::atomic<bool> logToFile { false };
     std::atomic<int> logLevel { 1 };
     std::atomic<bool> luaHttpVerifyTLS { true };
+    mutable juce::CriticalSection accessCodeLock;
+    juce::String ip232AccessCode { defaultIP232AccessCode };
 
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    devices/V3rdPartyService.cpp
     devices/VBaseProxy.cpp
     devices/VBorelineCPUDataLoadMessage.cpp
     devices/VBorelineCPUDeviceInfoMessage.cpp
@@ -33,8 +34,10 @@ list (APPEND PELORA_SOURCES
     devices/VDantePhysicalDevice.cpp
     devices/VDeviceProxy.cpp
     devices/VDeviceProxyManager.cpp
+    devices/VGenericDSPService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
+    devices/VIP232Service.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp

@@ -112,6 +112,14 @@ int VUDPServer::VgetBoundPort() const
     return socket->getBoundPort();
 }
 
+bool VUDPServer::venableBroadcast()
+{
+    const juce::ScopedLock sl (poolLock);
+    const int on = 1;
+    return socket != nullptr && socket->getRawSocketHandle() >= 0
+           && setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_BROADCAST, &on, sizeof (on)) == 0;
+}
+
 int VUDPServer::VgetProcessorCount() const
 {
     const juce::ScopedLock sl (poolLock);

@@ -88,7 +88,10 @@ protected:
                            .withAdapterAddresses ([this] { return adapters; })
                            .withVersionChecker (&versionChecker)
                            .withBorelineService (&borelineService)
-                           .withMarwenService (&marwenService);
+                           .withMarwenService (&marwenService)
+                           .withIP232Service (&ip232Service)
+                           .withThirdPartyService (&thirdPartyService)
+                           .withGenericService (&genericService);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -108,6 +111,9 @@ protected:
     // The first-line service on a free port, sending only to a loopback socket.
     VConsoleTesting::LoopbackSink marwenSink;
     VMarwenService marwenService { marwenLoopbackOptions (marwenSink.port()) };
+    VIP232Service ip232Service { VConsoleTesting::loopbackIP232Options (marwenSink.port()) };
+    V3rdPartyService thirdPartyService;
+    VGenericDSPService genericService;
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;

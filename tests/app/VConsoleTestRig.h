@@ -7,7 +7,10 @@
 #include "app/Console.h"
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
+#include "devices/V3rdPartyService.h"
 #include "devices/VBorelineService.h"
+#include "devices/VGenericDSPService.h"
+#include "devices/VIP232Service.h"
 #include "devices/VMarwenService.h"
 #include "net/VNetworkTimerManager.h"
 #include "peers/VFakeHttpServer.h"
@@ -41,6 +44,17 @@ inline VMarwenService::Options loopbackMarwenOptions (int serverPort, int destin
     options.udpDestinationPort = destinationPort;
     options.deviceControlPort = destinationPort;
     options.broadcastOverride = "127.0.0.1";
+    return options;
+}
+
+/** The serial-over-IP service on a free port, sending only to a loopback socket. */
+inline VIP232Service::Options loopbackIP232Options (int destinationPort)
+{
+    VIP232Service::Options options;
+    options.serverPort = 0;
+    options.clientLocalPort = 0;
+    options.destinationPort = destinationPort;
+    options.destination = "127.0.0.1";
     return options;
 }
 
@@ -82,6 +96,9 @@ protected:
             .withVersionChecker (&versionChecker)
             .withBorelineService (&borelineService)
             .withMarwenService (&marwenService)
+            .withIP232Service (&ip232Service)
+            .withThirdPartyService (&thirdPartyService)
+            .withGenericService (&genericService)
             .withOpenUrl ([this] (const juce::String& url) { openedUrls.add (url); return true; });
     }
 
@@ -113,6 +130,9 @@ protected:
     LoopbackSink sink;
     VBorelineService borelineService { loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { loopbackMarwenOptions (0, sink.port()) };
+    VIP232Service ip232Service { loopbackIP232Options (sink.port()) };
+    V3rdPartyService thirdPartyService;
+    VGenericDSPService genericService;
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;

@@ -6,5 +6,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
+    tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
 )

@@ -143,10 +143,9 @@ TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
     client.VstartClient();
     int discoveries = 0;
     VIP232DeviceProxy::ServiceAccess access;
-    access.udpClient = &client;
+    access.sendDatagram = [&client, port = receiver.getBoundPort()] (const void* data, int size)
+    { return client.VsendMessage ("127.0.0.1", port, data, (unsigned int) size); };
     access.sendDiscovery = [&] { ++discoveries; };
-    access.destination = "127.0.0.1";
-    access.port = receiver.getBoundPort();
     access.discoveryDelayMs = 0;
     VIP232DeviceProxy::VsetServiceAccess (access);
 
@@ -189,7 +188,7 @@ TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ (d[i], expected[i]) << "offset " << i;
 
-    // Without the service's client nothing is sent.
+    // Without the service's send nothing is sent.
     VIP232DeviceProxy::VsetServiceAccess ({});
     EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (settings.get())));
     client.VstopClient();

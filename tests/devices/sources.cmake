@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/V3rdPartyServiceTest.cpp
     tests/devices/VBorelineDSPDeviceProxyTest.cpp
     tests/devices/VBorelineDSPEndToEndTest.cpp
     tests/devices/VBorelineDSPMessageTest.cpp
@@ -20,6 +21,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
     tests/devices/VDeviceProxyTest.cpp
+    tests/devices/VGenericDSPServiceTest.cpp
+    tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp

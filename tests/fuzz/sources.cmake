@@ -41,6 +41,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/generic_field.cpp
     tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/generic_message_decoding.cpp
+    tests/fuzz/targets/generic_special_stream.cpp
+    tests/fuzz/targets/ip232_announcement.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_script.cpp
