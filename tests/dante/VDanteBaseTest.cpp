@@ -133,11 +133,11 @@ namespace
         void VdeviceInterfaceOnlineStatusUpdateHandler (VDanteProcessDevice*, uint64_t, int, uint8_t, uint32_t) override {}
         void VdeviceInterfaceDetailUpdateHandler (VDanteProcessDevice*, int i, uint32_t, uint32_t, uint32_t, uint8_t) override { add ("detail " + juce::String (i)); }
         void VdeviceVersionsUpdateHandler (VDanteProcessDevice*, const juce::String&, const juce::String&, const juce::String&, uint32_t) override {}
-        void VdeviceSampleRateUpdateHandler (VDanteProcessDevice*, int64_t, int64_t, const juce::Array<int64_t>&) override {}
-        void VdeviceEncodingUpdateHandler (VDanteProcessDevice*, int64_t, int64_t, const juce::Array<int64_t>&) override {}
+        void VdeviceSampleRateUpdateHandler (VDanteProcessDevice*, int64_t, const juce::Array<int64_t>&) override {}
+        void VdeviceEncodingUpdateHandler (VDanteProcessDevice*, int64_t, const juce::Array<int64_t>&) override {}
         void VdeviceClockSyncStateUpdateHandler (VDanteProcessDevice*, int32_t, uint8_t, int32_t, int32_t, uint16_t) override {}
         void VdeviceClockingStateUpdateHandler (VDanteProcessDevice*, int i, int32_t) override { add ("clocking " + juce::String (i)); }
-        void VdeviceIfstatUpdateHandler (VDanteProcessDevice*, int i, int64_t, int64_t, uint16_t) override { add ("ifstat " + juce::String (i)); }
+        void VdeviceIfstatUpdateHandler (VDanteProcessDevice*, int i, int32_t, int32_t, int32_t, int32_t, uint16_t) override { add ("ifstat " + juce::String (i)); }
         void VdeviceUnicastPerformanceUpdateHandler (VDanteProcessDevice*, int64_t, bool, int64_t, bool, int64_t, bool) override {}
         void VdeviceNumberOfDanteIOUpdateHandler (VDanteProcessDevice*, int, int) override {}
         void VdeviceDanteTransmitChannelNameChangedHandler (VDanteProcessDevice*, int i, const juce::String& name, const juce::String&) override { add ("txName " + juce::String (i) + " " + name); }
