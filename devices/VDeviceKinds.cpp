@@ -7,6 +7,7 @@
 #include "devices/VDSPGenericProxy.h"
 #include "devices/VDSPGrenmoorProxy.h"
 #include "devices/VDSPPeloraProxy.h"
+#include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
@@ -33,6 +34,7 @@ void VregisterDeviceKinds()
         { "VDSPGenericProxy", VnewObject<VDSPGenericProxy> },
         { "VDSPGrenmoorProxy", VnewObject<VDSPGrenmoorProxy> },
         { "VDSPPeloraProxy", VnewObject<VDSPPeloraProxy> },
+        { "VDanteDeviceProxy", VnewObjectWithContext<VDanteDeviceProxy, VDeviceID> },
         { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> },
         { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> },
         { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> },

@@ -27,6 +27,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDSPServices.cpp
+    devices/VDanteConfigurationFace.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp
