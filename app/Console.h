@@ -9,6 +9,7 @@
 #include <functional>
 
 class VBorelineService;
+class VDanteDeviceBridge;
 class VMarwenService;
 class VProjectContainer;
 class VProjectPanelStandIn;
@@ -338,6 +339,9 @@ private:
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.
     bool danteStarted = false;
+    // Joins the Dante layer and the Dante proxies from the start of the device
+    // services until Dante processing is stopped.
+    std::unique_ptr<VDanteDeviceBridge> danteBridge;
     // Made on the message thread at construction; reports from other threads copy it.
     juce::Component::SafePointer<Console> selfReference;
 
