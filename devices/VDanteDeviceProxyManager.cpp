@@ -26,8 +26,8 @@ juce::String danteManagerQuoted (uint64_t deviceID, const juce::String& name)
 } // namespace
 
 //==============================================================================
-/** A proxy held for the length of a report: released (and deleted, when it was
-    removed meanwhile) as it goes. */
+/** A proxy held for the length of a report: released as it goes. A proxy removed
+    meanwhile is deleted then, on the message thread. */
 class VDanteDeviceProxyManager::Held
 {
 public:
@@ -54,7 +54,7 @@ private:
     void vrelease() noexcept
     {
         if (proxy != nullptr)
-            VBaseProxy::VreleaseProxyUse (std::exchange (proxy, nullptr));
+            VBaseProxy::VreleaseProxyUseOffMessageThread (std::exchange (proxy, nullptr));
     }
 
     VDanteDeviceProxy* proxy = nullptr;
