@@ -7,4 +7,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/VAllKindsTest.cpp
+    tests/app/VDanteDeviceBridgeTest.cpp
 )

@@ -18,6 +18,10 @@
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
 
 #include "VDanteRecordingProcessorListener.h"
+#include "app/VDanteDeviceBridge.h"
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VDanteDeviceProxyManager.h"
+#include "model/identity/VDanteDeviceID.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
@@ -32,6 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -420,6 +425,60 @@ TEST_F (VDanteBaseTest, ForgettingARegisteredDeviceLeavesNoRequestPointingAtIt)
     base->vcheckForRemoveDevice ("Nobody");
     ASSERT_TRUE (until ([&] { return log.contains ("VDanteBase->vcheckForRemoveDevice: Cannot obtain process device object"); }));
     EXPECT_EQ (application.count ("found Nobody 0"), 0);
+}
+
+TEST_F (VDanteBaseTest, AddressingSendsTheInterfaceControlThenTheResetFromTheProcessingThread)
+{
+    VLogCapture log (4);
+    bringUp (log);
+    ASSERT_TRUE (until ([this] { return relayedTypes().size() >= 4; }, true)) << "the queries after the channel read";
+
+    // Asked on this thread, both leave from the processing thread, each followed by its reset.
+    base->VconfigDeviceInterfaceStatic ("StageA", 0, 0xC0A80105, 0xFFFFFF00, 0x08080808, 0xC0A80101);
+    base->VconfigDeviceInterfaceDynamic ("StageA", 1);
+    const auto addressing = [this] {
+        std::vector<uint8_t> chosen;
+        for (const auto type : relayedTypes())
+            if (type == 0x13 || type == 0x90)
+                chosen.push_back (type);
+        return chosen;
+    };
+    ASSERT_TRUE (until ([&] { return addressing().size() >= 4; }, true)) << log.text();
+    EXPECT_EQ (addressing(), (std::vector<uint8_t> { 0x13, 0x90, 0x13, 0x90 }));
+}
+
+TEST_F (VDanteBaseTest, APollingProxyAsksForStatisticsOncePerTickOnlyWhileOnline)
+{
+    VLogCapture log (4);
+    bringUp (log);
+    ASSERT_TRUE (until ([this] { return relayedTypes().size() >= 4; }, true));
+    VDanteDeviceBridge bridge (*VDanteDeviceProxyManager::VgetInstance());
+    bridge.Vattach();
+    auto* identity = new VDanteDeviceID();
+    identity->VsetDeviceName ("StageA");
+    auto* proxy = new VDanteDeviceProxy (identity);
+    proxy->VobjectInitialize();
+    proxy->VsetProxyFlag (1);
+    const auto sent = [this] (uint8_t type) {
+        const auto types = relayedTypes();
+        return (int) std::count (types.begin(), types.end(), type);
+    };
+
+    proxy->VsetProxyOnlineFlag (true);
+    proxy->VnetworkTimerCallback();
+    proxy->VnetworkTimerCallback();
+    ASSERT_TRUE (until ([&] { return sent (0x41) == 2; }, true)) << log.text();
+
+    // Offline, a tick asks for nothing: a request sent after it arrives alone.
+    proxy->VsetProxyOnlineFlag (false);
+    proxy->VnetworkTimerCallback();
+    proxy->VsendDeviceIdentify();
+    ASSERT_TRUE (until ([&] { return sent (0x63) == 1; }, true));
+    EXPECT_EQ (sent (0x41), 2);
+
+    bridge.Vdetach();
+    VBaseProxy::VreleaseProxy (proxy);
+    VDanteDeviceProxyManager::VdeleteInstance();
 }
 
 TEST_F (VDanteBaseTest, AFailingEnvironmentIsReportedOnceAndStartsNothing)

@@ -41,6 +41,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/TlsTcpClientTest.cpp
     tests/dante/VDanteBaseTest.cpp
     tests/dante/VDanteBrowseProcessorTest.cpp
+    tests/dante/VDanteConfigurationEntriesTest.cpp
     tests/dante/VDanteConmonProcessorTest.cpp
     tests/dante/VDanteConmonStatusTest.cpp
     tests/dante/VDanteListenerListTest.cpp
