@@ -48,5 +48,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/VDanteNameTablesTest.cpp
     tests/dante/VDanteProcessDeviceTest.cpp
     tests/dante/VDanteRouteChannelUpdateTest.cpp
+    tests/dante/VDanteRouteRequestLifetimeTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
 )
