@@ -20,7 +20,13 @@
 #include "VDanteRecordingProcessorListener.h"
 #include "app/VDanteDeviceBridge.h"
 #include "devices/VDanteDeviceProxy.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VDSPProxyManager.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VSimulatedConMonManager.h"
@@ -37,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -479,6 +486,58 @@ TEST_F (VDanteBaseTest, APollingProxyAsksForStatisticsOncePerTickOnlyWhileOnline
     bridge.Vdetach();
     VBaseProxy::VreleaseProxy (proxy);
     VDanteDeviceProxyManager::VdeleteInstance();
+}
+
+TEST_F (VDanteBaseTest, AReportedDeviceIsAnnouncedFromTheProcessingThreadAndWrittenToTheDeviceList)
+{
+    struct Announcements : VProxyListener
+    {
+        void VproxyAddedHandler (VDeviceProxy*) override { ++count; }
+        std::atomic<int> count { 0 };
+    } announcements;
+    VLogCapture log (4);
+    auto* devices = VPhysicalDeviceManager::VgetInstance();
+    devices->VregisterWithProxyManagers();
+    auto* manager = VDanteDeviceProxyManager::VgetInstance();
+    manager->VaddProxyListener (&announcements);
+    VDanteDeviceBridge bridge (*manager);
+    bridge.Vattach();
+
+    // Found, with its MAC-derived ID from its interface report: not yet complete.
+    bringUp (log);
+    constexpr uint64_t stageMac = 0x001DC100002Aull;
+    ASSERT_TRUE (until ([&] { return manager->VgetDanteDeviceProxyByID (stageMac) != nullptr; })) << log.text();
+    auto* proxy = manager->VgetDanteDeviceProxyByID (stageMac);
+    EXPECT_EQ (manager->VgetDanteDeviceProxy ("StageA"), proxy);
+    EXPECT_TRUE (proxy->VisProxyOnline());
+
+    // Its manufacturer record, then its channel counts: announced, on the processing
+    // thread under the message-manager lock, and written to the device list.
+    const uint8_t senderId[8] = { 0x00, 0x1D, 0xC1, 0xFF, 0xFE, 0x00, 0x00, 0x2A };
+    ASSERT_TRUE (server.VsendNamedChannelMessage (2, 1, "StageA", senderId, 1,
+                                                  VSimulatedConMonServer::VmanfVersionsBody (0x072A, "Vendor", "Box", 0x01020003)));
+    ASSERT_TRUE (until ([&] { return proxy->VisDeviceInfoKnown(); })) << log.text();
+    EXPECT_EQ (announcements.count.load(), 0);
+    thread().VrunOnProcessingThread ([this] {
+        base->VdeviceNumberOfDanteIOUpdateHandler (VDanteProcessDeviceList::VgetInstance().VgetProcessDevice ("StageA"), 2, 2);
+    });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (stageMac) != nullptr; }, 5000));
+    EXPECT_EQ (announcements.count.load(), 1);
+    const auto list = devices->VgetDeviceListFile().loadFileAsString();
+    EXPECT_TRUE (list.contains ("<DEVICE_DANTE")) << list;
+    EXPECT_TRUE (list.contains ("NAME=\"StageA\"")) << list;
+    EXPECT_TRUE (list.contains ("DANTE_PRODUCT_TYPE=\"Box\"")) << list;
+
+    // The layer stops before the bridge and the managers go.
+    base->VstopDanteProcessing();
+    bridge.Vdetach();
+    manager->VremoveProxyListener (&announcements);
+    VPhysicalDeviceManager::VdeleteInstance();
+    VDanteDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VIP232DeviceProxyManager::VdeleteInstance();
+    VDSPProxyManager::VdeleteInstance();
 }
 
 TEST_F (VDanteBaseTest, AFailingEnvironmentIsReportedOnceAndStartsNothing)
