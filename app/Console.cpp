@@ -7,6 +7,7 @@
 
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
+#include "app/VDanteDeviceBridge.h"
 #include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"
@@ -432,6 +433,12 @@ void Console::vstartDeviceServices()
     marwenManager->VsetService (&marwen);
     marwen.VaddDeviceServiceListener (marwenManager);
 
+    // The Dante proxies send their requests, and hear of the Dante layer's devices
+    // once Dante processing starts, through the bridge; it is there also while Dante
+    // processing is skipped (their requests then find no device).
+    danteBridge = std::make_unique<VDanteDeviceBridge> (*VDanteDeviceProxyManager::VgetInstance());
+    danteBridge->Vattach();
+
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
     // services report, and their manager's tick starts.
@@ -461,6 +468,8 @@ void Console::vstartDanteProcessing()
         return;
     auto& dante = VDanteBase::VgetInstance();
     dante.VaddDanteSystemErrorListener (this);
+    if (danteBridge != nullptr)
+        danteBridge->VlistenTo (dante);
     danteStarted = true;
     dante.VstartDanteProcessing();
 }
@@ -595,6 +604,12 @@ void Console::vstopDanteProcessing()
         dante.VstopDanteProcessing();
         dante.VremoveDanteSystemErrorListener (this);
         danteStarted = false;
+    }
+    // The processing thread has stopped: no report is under way through the bridge.
+    if (danteBridge != nullptr)
+    {
+        danteBridge->Vdetach();
+        danteBridge.reset();
     }
     if (VDanteBase::VfindInstance() != nullptr)
         VDanteBase::VdeleteInstance();

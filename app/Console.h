@@ -12,6 +12,7 @@ class V3rdPartyService;
 class VBorelineService;
 class VGenericDSPService;
 class VIP232Service;
+class VDanteDeviceBridge;
 class VMarwenService;
 class VProjectContainer;
 class VProjectPanelStandIn;
@@ -352,6 +353,9 @@ private:
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.
     bool danteStarted = false;
+    // Joins the Dante layer and the Dante proxies from the start of the device
+    // services until Dante processing is stopped.
+    std::unique_ptr<VDanteDeviceBridge> danteBridge;
     // Made on the message thread at construction; reports from other threads copy it.
     juce::Component::SafePointer<Console> selfReference;
 

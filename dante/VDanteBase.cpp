@@ -426,6 +426,212 @@ void VDanteBase::vforgetDevice (const juce::String& deviceName)
 }
 
 // ----------------------------------------------------------------------------------
+// Configuration entries
+
+void VDanteBase::vrunForDevice (const juce::String& deviceName, const juce::String& notFoundLine,
+                                std::function<void (VDanteProcessDevice&)> work)
+{
+    // Process devices are created and destroyed on the processing thread: the look-up
+    // and the request both happen there, so the device cannot go in between.
+    VDanteBrowseProcessor::VgetInstance().VrunOnProcessingThread ([deviceName, notFoundLine, work = std::move (work)] {
+        auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (deviceName);
+        if (device == nullptr)
+        {
+            VUtility::VlogMessageString (1, notFoundLine);
+            return;
+        }
+        work (*device);
+    });
+}
+
+void VDanteBase::VconfigSetDeviceName (const juce::String& deviceName, const juce::String& newName)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSetDeviceName: Cannot obtain dante device:" + deviceName,
+                   [this, deviceName, newName] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetDanteDeviceName (&device, newName);
+                       VUtility::VlogMessageString (1, "VDanteBase::VconfigSetDeviceName: Device Renamed to :" + newName);
+                       // Runs at once: this is the processing thread (or no loop runs).
+                       vcheckForRemoveDevice (deviceName);
+                   });
+}
+
+void VDanteBase::VconfigSetDeviceTransmitChannelEnable (const juce::String& deviceName, int channel, bool enabled)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSetDeviceTransmitChannelEnable: Cannot obtain dante device:" + deviceName,
+                   [channel, enabled] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetTransmitChannelEnable (&device, channel, enabled);
+                   });
+}
+
+void VDanteBase::VconfigSetDeviceTransmitChannelMute (const juce::String& deviceName, int channel, bool muted)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSetDeviceTransmitChannelMute: Cannot obtain dante device:" + deviceName,
+                   [channel, muted] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetTransmitChannelMute (&device, channel, muted);
+                   });
+}
+
+void VDanteBase::VconfigSetDeviceReceiveChannelMute (const juce::String& deviceName, int channel, bool muted)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSetDeviceReceiveChannelMute: Cannot obtain dante device:" + deviceName,
+                   [channel, muted] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetReceiveChannelMute (&device, channel, muted);
+                   });
+}
+
+void VDanteBase::VconfigSetDeviceTransmitChannelLabel (const juce::String& deviceName, int channel,
+                                                       const juce::String& newLabel, const juce::String& oldLabel)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSetDeviceTransmitChannelLabel: Cannot obtain dante device:" + deviceName,
+                   [channel, newLabel, oldLabel] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetTransmitChannelLabel (&device, channel, newLabel, oldLabel);
+                   });
+}
+
+void VDanteBase::VconfigSetDeviceReceiveChannelName (const juce::String& deviceName, int channel, const juce::String& name)
+{
+    // The entry's "not found" text names the clear entry; it is the one the devices log.
+    vrunForDevice (deviceName, "VDanteBase::VconfigClearDeviceReceiveChannel: Cannot obtain dante device:" + deviceName,
+                   [channel, name] (VDanteProcessDevice& device) {
+                       juce::String sent = name;
+                       if (sent.isEmpty())
+                       {
+                           // The default labels stop at channel 127: past it there is no
+                           // name to send, and reading the table there would run off it.
+                           if (channel < 0 || channel >= VDanteNameTables::labelCount)
+                           {
+                               VUtility::VlogMessageString (1, "VDanteBase::VconfigSetDeviceReceiveChannelName: No default name for channel "
+                                                                   + juce::String (channel) + ". Abort!");
+                               return;
+                           }
+                           sent = VDanteNameTables::VgetDefaultChannelLabel (channel);
+                       }
+                       VDanteRouteProcessor::VgetInstance().VsetReceiveChannelName (&device, channel, sent);
+                   });
+}
+
+void VDanteBase::VconfigClearDeviceReceiveChannel (const juce::String& deviceName, int channel)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigClearDeviceReceiveChannel: Cannot obtain destination device :" + deviceName
+                                   + " Or Channel Number:" + juce::String (channel),
+                   [channel] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VunSubscribeReceiveChannel (&device, channel);
+                   });
+}
+
+void VDanteBase::VconfigConnectDeviceReceiveChannel (const juce::String& deviceName, int channel,
+                                                     const juce::String& transmitDevice, const juce::String& transmitChannel)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigConnectDeviceReceiveChannel: Cannot obtain destination device :" + deviceName
+                                   + " Or Channel Number:" + juce::String (channel),
+                   [channel, transmitDevice, transmitChannel] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsubscribeReceiveChannel (&device, channel, transmitDevice,
+                                                                                      transmitChannel);
+                   });
+}
+
+void VDanteBase::VconfigDeviceUnicastPerformance (const juce::String& deviceName, uint32_t first, uint32_t second,
+                                                  uint32_t third, uint32_t fourth)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigDeviceUnicastPerformance: Cannot obtain destination device :" + deviceName,
+                   [first, second, third, fourth] (VDanteProcessDevice& device) {
+                       VDanteRouteProcessor::VgetInstance().VsetDanteUnicastPerformance (&device, first, second, third, fourth);
+                   });
+}
+
+void VDanteBase::VconfigDeviceInterfaceStatic (const juce::String& deviceName, int interfaceNumber, uint32_t address,
+                                               uint32_t netmask, uint32_t dnsServer, uint32_t gateway)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigDeviceInterfaceStatic: Cannot obtain destination device :" + deviceName,
+                   [interfaceNumber, address, netmask, dnsServer, gateway] (VDanteProcessDevice& device) {
+                       auto& conmon = VDanteConmonProcessor::VgetInstance();
+                       conmon.VsendConMonStaticInterface (&device, (uint16_t) interfaceNumber, address, netmask, dnsServer,
+                                                          gateway);
+                       conmon.VsendConMonReset (&device);
+                   });
+}
+
+void VDanteBase::VconfigDeviceInterfaceDynamic (const juce::String& deviceName, int interfaceNumber)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigDeviceInterfaceDynamic: Cannot obtain destination device :" + deviceName,
+                   [interfaceNumber] (VDanteProcessDevice& device) {
+                       auto& conmon = VDanteConmonProcessor::VgetInstance();
+                       conmon.VsendConMonDynamicInterface (&device, (uint16_t) interfaceNumber);
+                       conmon.VsendConMonReset (&device);
+                   });
+}
+
+void VDanteBase::VconfigEncodingFormat (const juce::String& deviceName, uint32_t encoding)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigEncodingFormat: Cannot obtain destination device :" + deviceName,
+                   [encoding] (VDanteProcessDevice& device) {
+                       VDanteConmonProcessor::VgetInstance().VsendConMonEncoding (&device, (uint16_t) encoding);
+                   });
+}
+
+void VDanteBase::VconfigSamplingRate (const juce::String& deviceName, uint32_t rate)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigSamplingRate: Cannot obtain destination device :" + deviceName,
+                   [rate] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonSampleRate (&device, rate); });
+}
+
+void VDanteBase::VconfigClockingSlaveOnly (const juce::String& deviceName, bool on)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigClockingSlaveOnly: Cannot obtain destination device :" + deviceName,
+                   [on] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonSlaveOnly (&device, on); });
+}
+
+void VDanteBase::VconfigClockingPerferredMaster (const juce::String& deviceName, bool on)
+{
+    vrunForDevice (deviceName, "VDanteBase::VconfigClockingPerferredMaster: Cannot obtain destination device :" + deviceName,
+                   [on] (VDanteProcessDevice& device) {
+                       VDanteConmonProcessor::VgetInstance().VsendConMonPreferredMaster (&device, on ? 1 : 0);
+                   });
+}
+
+void VDanteBase::VsendDeviceIfstatClearError (const juce::String& deviceName)
+{
+    vrunForDevice (deviceName, "VDanteBase::VsendDeviceIfstatClearError: Cannot obtain destination device :" + deviceName,
+                   [] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonStatisticsClear (&device); });
+}
+
+void VDanteBase::VsendDeviceIfstatQuery (const juce::String& deviceName)
+{
+    vrunForDevice (deviceName, "VDanteBase::VsendDeviceIfstatQuery: Cannot obtain destination device :" + deviceName,
+                   [] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonStatistics (&device); });
+}
+
+void VDanteBase::VsendDeviceIdentify (const juce::String& deviceName)
+{
+    vrunForDevice (deviceName, "VDanteBase::VsendDeviceIdentify: Cannot obtain destination device :" + deviceName,
+                   [] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonIdentify (&device); });
+}
+
+void VDanteBase::VsendDeviceSoftReset (const juce::String& deviceName)
+{
+    vrunForDevice (deviceName, "VDanteBase::VsendDeviceSoftReset: Cannot obtain destination device :" + deviceName,
+                   [] (VDanteProcessDevice& device) { VDanteConmonProcessor::VgetInstance().VsendConMonReset (&device); });
+}
+
+void VDanteBase::VcleanupAndDisconnectDevice (const juce::String& deviceName)
+{
+    vcheckForRemoveDevice (deviceName);
+}
+
+juce::String VDanteBase::VgetClockSyncStateName (uint16_t state)  { return VDanteConmonProcessor::VgetClockSyncStateName (state); }
+juce::String VDanteBase::VgetClockPortStateName (uint16_t state)  { return VDanteConmonProcessor::VgetClockPortStateName (state); }
+
+void VDanteBase::VsetConmonManagerInterface (int index)
+{
+    VDanteConmonProcessor::VgetInstance().VsetConmonManagerInterface (index);
+}
+
+juce::String VDanteBase::VgetConmonManagerActiveInterface() const
+{
+    return VDanteConmonProcessor::VgetInstance().VgetActiveInterface();
+}
+
+// ----------------------------------------------------------------------------------
 // Fatal ConMon error
 
 void VDanteBase::VdanteConMonInitConnectionFailedHandler (const juce::String& errorText)
@@ -452,7 +658,7 @@ void VDanteBase::VdanteDeviceInfoUpdateHandler (VDanteProcessDevice* device)
     if (device == nullptr)
         return;
     networkListeners.Vcall ([device] (VDanteNetworkListener& l) {
-        l.VdanteDeviceInfoUpdateHandler (device, device->manufacturerName, device->manufacturerID, device->modelName,
+        l.VdanteDeviceInfoUpdateHandler (device, device->manufacturerName, device->manufacturerID, device->productType,
                                          device->modelID, device->productVersion);
     });
 }
@@ -502,10 +708,8 @@ void VDanteBase::VdeviceSampleRateUpdateHandler (VDanteProcessDevice* device)
 {
     if (device == nullptr)
         return;
-    // The second value is the current one again: the record keeps no other.
     networkListeners.Vcall ([device] (VDanteNetworkListener& l) {
-        l.VdeviceSampleRateUpdateHandler (device, device->currentSampleRate, device->currentSampleRate,
-                                          device->availableSampleRates);
+        l.VdeviceSampleRateUpdateHandler (device, device->currentSampleRate, device->availableSampleRates);
     });
 }
 
@@ -514,7 +718,7 @@ void VDanteBase::VdeviceEncodingUpdateHandler (VDanteProcessDevice* device)
     if (device == nullptr)
         return;
     networkListeners.Vcall ([device] (VDanteNetworkListener& l) {
-        l.VdeviceEncodingUpdateHandler (device, device->currentEncoding, device->currentEncoding, device->availableEncodings);
+        l.VdeviceEncodingUpdateHandler (device, device->currentEncoding, device->availableEncodings);
     });
 }
 
@@ -543,7 +747,8 @@ void VDanteBase::VdeviceIfstatUpdateHandler (VDanteProcessDevice* device, int i)
         return;
     const auto n = (size_t) i;
     networkListeners.Vcall ([device, i, n] (VDanteNetworkListener& l) {
-        l.VdeviceIfstatUpdateHandler (device, i, device->ifTxUtil[n], device->ifRxUtil[n], device->ifFlags[n]);
+        l.VdeviceIfstatUpdateHandler (device, i, device->ifTxErrors[n], device->ifTxUtil[n], device->ifRxErrors[n],
+                                      device->ifRxUtil[n], device->ifFlags[n]);
     });
 }
 

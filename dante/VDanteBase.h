@@ -114,6 +114,58 @@ public:
     void VprocessDeviceNodeFound (const juce::String& deviceName);
 
     // ------------------------------------------------------------------------------
+    // Configuration entries (any thread). Each names the device by its Dante name and
+    // hands its work to the processing thread (the library is entered from there
+    // only), which looks the process device up: without one it writes the entry's
+    // level-1 "Cannot obtain" line and sends nothing; with one it hands the request
+    // to the route or ConMon processor. Nothing is answered: results show in the log
+    // and in the device's later reports.
+
+    /** Renames the device (closing its routing connection) and forgets it at once,
+        whether or not the rename succeeded, so that browsing finds it again. */
+    void VconfigSetDeviceName (const juce::String& deviceName, const juce::String& newName);
+    void VconfigSetDeviceTransmitChannelEnable (const juce::String& deviceName, int channel, bool enabled);
+    void VconfigSetDeviceTransmitChannelMute (const juce::String& deviceName, int channel, bool muted);
+    void VconfigSetDeviceReceiveChannelMute (const juce::String& deviceName, int channel, bool muted);
+    /** Removes the old label and adds the new one. */
+    void VconfigSetDeviceTransmitChannelLabel (const juce::String& deviceName, int channel, const juce::String& newLabel,
+                                               const juce::String& oldLabel);
+    /** An empty name is sent as the channel's default label ("01" for channel 0 up to
+        "128" for 127); past channel 127 there is none, and nothing is sent (logged). */
+    void VconfigSetDeviceReceiveChannelName (const juce::String& deviceName, int channel, const juce::String& name);
+    void VconfigClearDeviceReceiveChannel (const juce::String& deviceName, int channel);
+    void VconfigConnectDeviceReceiveChannel (const juce::String& deviceName, int channel,
+                                             const juce::String& transmitDevice, const juce::String& transmitChannel);
+    /** The first value is the latency, the third the frames per packet; the second and
+        fourth are not used. */
+    void VconfigDeviceUnicastPerformance (const juce::String& deviceName, uint32_t first, uint32_t second, uint32_t third,
+                                          uint32_t fourth);
+    /** Addresses with the first octet in the high byte. Sends the interface control,
+        then the reset that makes the device take it. */
+    void VconfigDeviceInterfaceStatic (const juce::String& deviceName, int interfaceNumber, uint32_t address,
+                                       uint32_t netmask, uint32_t dnsServer, uint32_t gateway);
+    /** Switches the interface to DHCP, then resets the device. */
+    void VconfigDeviceInterfaceDynamic (const juce::String& deviceName, int interfaceNumber);
+    void VconfigEncodingFormat (const juce::String& deviceName, uint32_t encoding);
+    void VconfigSamplingRate (const juce::String& deviceName, uint32_t rate);
+    void VconfigClockingSlaveOnly (const juce::String& deviceName, bool on);
+    void VconfigClockingPerferredMaster (const juce::String& deviceName, bool on);
+    void VsendDeviceIfstatClearError (const juce::String& deviceName);
+    void VsendDeviceIfstatQuery (const juce::String& deviceName);
+    void VsendDeviceIdentify (const juce::String& deviceName);
+    void VsendDeviceSoftReset (const juce::String& deviceName);
+    /** Forgets the device (`vcheckForRemoveDevice`). */
+    void VcleanupAndDisconnectDevice (const juce::String& deviceName);
+
+    static juce::String VgetClockSyncStateName (uint16_t state);
+    static juce::String VgetClockPortStateName (uint16_t state);
+    /** Makes the interface of that index in the manager's list the one the local Dante
+        services use. */
+    void VsetConmonManagerInterface (int index);
+    /** The manager's active interface name (a copy). */
+    juce::String VgetConmonManagerActiveInterface() const;
+
+    // ------------------------------------------------------------------------------
     // VDanteProcessorListener (processing thread)
 
     void VdanteConMonInitConnectionFailedHandler (const juce::String& errorText) override;
@@ -159,6 +211,10 @@ private:
     VEnvironmentFactory environmentFactory;
 
     void vreportSystemError (int32_t code, const juce::String& text);
+    /** Runs `work` on the processing thread with the process device of that name;
+        without one, writes `notFoundLine` at level 1 instead. */
+    void vrunForDevice (const juce::String& deviceName, const juce::String& notFoundLine,
+                        std::function<void (VDanteProcessDevice&)> work);
     void vforgetDevice (const juce::String& deviceName);
     /** Closes the device's routing device and leaves it not routing-capable. */
     void vdropRouting (VDanteProcessDevice& device);

@@ -182,6 +182,7 @@ void VDanteProcessDeviceList::VretryStalledRoutingDevices()
     // The library and the route processor are called without the list's lock.
     for (auto* device : stalled)
     {
+        VDanteRouteProcessor::VgetInstance().VforgetRoutingRequests (device);
         dr_device_close (device->routingDevice);
         device->routingDevice = nullptr;
         device->VclearChannelRecords();

@@ -153,6 +153,19 @@ void VDanteRequestTable::VclearDevice (VDanteProcessDevice* device)
     inUse = newInUse;
 }
 
+void VDanteRequestTable::VforgetRequestIds (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+        return;
+    const juce::ScopedLock guard (lock);
+    for (int i = 0; i < inUse && i < maxRequests; ++i)
+    {
+        auto& entry = table[(size_t) i];
+        if (entry.kind != 0 && entry.device == device)
+            entry.requestId = 0;
+    }
+}
+
 std::vector<VDanteRequestTable::VExpired> VDanteRequestTable::Vsweep()
 {
     std::vector<VExpired> expired;

@@ -92,6 +92,11 @@ public:
     /** Frees every slot of the device. */
     void VclearDevice (VDanteProcessDevice* device);
 
+    /** Keeps the device's slots (they still time out) but forgets their request ids:
+        the library has let those requests go (their device's connection closed), and
+        may hand the same handles out again. */
+    void VforgetRequestIds (VDanteProcessDevice* device);
+
     /** One time-out sweep: counts every busy slot down and frees and answers, in slot
         order, those that fell below 0. */
     std::vector<VExpired> Vsweep();

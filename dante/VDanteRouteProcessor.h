@@ -81,9 +81,16 @@ public:
         the device is forgotten, before it is deleted). */
     void VclearOutstandingDeviceRequest (VDanteProcessDevice* device);
 
-    /** One time-out sweep: counts every request down, frees those that ran out and
-        reports each timed-out device once (with the kind first found) to the listeners. */
+    /** One time-out sweep: counts every request down, frees those that ran out (in the
+        library's request table too, so that requests a device never answers do not use
+        it up) and reports each timed-out device once (with the kind first found) to the
+        listeners. */
     void vcheckRequestTimeOut();
+
+    /** Before the device's routing connection is closed other than by this processor:
+        its requests' slots stay to time out, but no longer name library requests (which
+        the close lets go). */
+    void VforgetRoutingRequests (VDanteProcessDevice* device);
 
     /** The number of slots in use (tests and diagnostics). */
     int VgetNumberOfOutstandingRequests() const;

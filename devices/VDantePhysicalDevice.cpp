@@ -2,7 +2,6 @@
 
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
-#include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 
 namespace
@@ -51,20 +50,17 @@ juce::String VDantePhysicalDevice::VgetDeviceImageName() const
     auto* dante = vgetDanteSource();
     if (dante == nullptr)
         return "device_default_png";
-    if (auto* identity = dante->VgetDanteIdentity())
+    const auto manufacturer = dante->VgetDanteManufacturerID();
+    ManufacturerImages lookup;
     {
-        const auto manufacturer = identity->VgetDanteDeviceManufacturerID();
-        ManufacturerImages lookup;
-        {
-            const juce::ScopedLock sl (danteImagesLock());
-            lookup = danteImages();
-        }
-        if (manufacturer != 0 && lookup)
-        {
-            const auto image = lookup (manufacturer);
-            if (image.isNotEmpty())
-                return image;
-        }
+        const juce::ScopedLock sl (danteImagesLock());
+        lookup = danteImages();
+    }
+    if (manufacturer != 0 && lookup)
+    {
+        const auto image = lookup (manufacturer);
+        if (image.isNotEmpty())
+            return image;
     }
     return dante->VgetDeviceImageName();
 }

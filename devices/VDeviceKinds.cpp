@@ -8,6 +8,7 @@
 #include "devices/VDSPGrenmoorProxy.h"
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxyParameterLink.h"
+#include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
@@ -34,6 +35,7 @@ void VregisterDeviceKinds()
         { "VDSPGenericProxy", VnewObject<VDSPGenericProxy> },
         { "VDSPGrenmoorProxy", VnewObject<VDSPGrenmoorProxy> },
         { "VDSPPeloraProxy", VnewObject<VDSPPeloraProxy> },
+        { "VDanteDeviceProxy", VnewObjectWithContext<VDanteDeviceProxy, VDeviceID> },
         { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> },
         { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> },
         { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> },

@@ -219,6 +219,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     for (auto n = nameTable.begin(); n != nameTable.end();)
         n = n->second == proxy ? nameTable.erase (n) : std::next (n);
     deviceTimes.erase (deviceID);
+    vforgetProxy (proxy);
     return proxy;
 }
 

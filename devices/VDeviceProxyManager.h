@@ -104,6 +104,8 @@ protected:
 
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }
+    /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
+    virtual void vforgetProxy (VDeviceProxy*)            {}
     virtual const char* vmissingProxyText() const;
 
     const juce::String className;

@@ -312,11 +312,10 @@ int VPhysicalDeviceManager::VgetKeptEntryCount() const
 
 void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
 {
-    auto* identity = dante->VgetDanteIdentity();
     const auto nameText = dante->VgetDeviceName().toUpperCase();
     const auto danteMac = dante->VgetDeviceMac();
     const auto macText = vmacText (danteMac);
-    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+    const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
 
     VPhysicalDevice* found = nullptr;
     if (module)
@@ -357,8 +356,7 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
 
 void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
 {
-    auto* identity = dante->VgetDanteIdentity();
-    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+    const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
     const juce::ScopedLock sl (pendingLock);
     if (module)
         pendingDanteByMac.emplace (vtextKey (vmacText (dante->VgetDeviceMac())), dante);

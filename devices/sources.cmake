@@ -29,6 +29,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPProxyManager.cpp
     devices/VDSPProxyParameterLink.cpp
     devices/VDSPServices.cpp
+    devices/VDanteConfigurationFace.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp

@@ -8,6 +8,7 @@
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/db/db_browse.h"
+#include "devices/VDanteConfigurationFace.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
 #include "support/VLogCapture.h"
@@ -97,8 +98,10 @@ TEST_F (ConsoleDante, WithSkipDanteStartAndShutDownLeaveDanteAlone)
     EXPECT_FALSE (started.VisDanteStarted());
     EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
     EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance()) << "no processing thread object";
+    EXPECT_NE (VDanteConfigurationFace::VgetInstalled(), nullptr) << "the proxies' requests are taken all the same";
 
     console.reset();
+    EXPECT_EQ (VDanteConfigurationFace::VgetInstalled(), nullptr);
     EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
     EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
 }

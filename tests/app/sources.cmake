@@ -8,4 +8,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
+    tests/app/VDanteDeviceBridgeTest.cpp
 )

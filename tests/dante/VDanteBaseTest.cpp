@@ -18,6 +18,16 @@
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
 
 #include "VDanteRecordingProcessorListener.h"
+#include "app/VDanteDeviceBridge.h"
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/identity/VDanteDeviceID.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
@@ -32,6 +42,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -133,11 +145,11 @@ namespace
         void VdeviceInterfaceOnlineStatusUpdateHandler (VDanteProcessDevice*, uint64_t, int, uint8_t, uint32_t) override {}
         void VdeviceInterfaceDetailUpdateHandler (VDanteProcessDevice*, int i, uint32_t, uint32_t, uint32_t, uint8_t) override { add ("detail " + juce::String (i)); }
         void VdeviceVersionsUpdateHandler (VDanteProcessDevice*, const juce::String&, const juce::String&, const juce::String&, uint32_t) override {}
-        void VdeviceSampleRateUpdateHandler (VDanteProcessDevice*, int64_t, int64_t, const juce::Array<int64_t>&) override {}
-        void VdeviceEncodingUpdateHandler (VDanteProcessDevice*, int64_t, int64_t, const juce::Array<int64_t>&) override {}
+        void VdeviceSampleRateUpdateHandler (VDanteProcessDevice*, int64_t, const juce::Array<int64_t>&) override {}
+        void VdeviceEncodingUpdateHandler (VDanteProcessDevice*, int64_t, const juce::Array<int64_t>&) override {}
         void VdeviceClockSyncStateUpdateHandler (VDanteProcessDevice*, int32_t, uint8_t, int32_t, int32_t, uint16_t) override {}
         void VdeviceClockingStateUpdateHandler (VDanteProcessDevice*, int i, int32_t) override { add ("clocking " + juce::String (i)); }
-        void VdeviceIfstatUpdateHandler (VDanteProcessDevice*, int i, int64_t, int64_t, uint16_t) override { add ("ifstat " + juce::String (i)); }
+        void VdeviceIfstatUpdateHandler (VDanteProcessDevice*, int i, int32_t, int32_t, int32_t, int32_t, uint16_t) override { add ("ifstat " + juce::String (i)); }
         void VdeviceUnicastPerformanceUpdateHandler (VDanteProcessDevice*, int64_t, bool, int64_t, bool, int64_t, bool) override {}
         void VdeviceNumberOfDanteIOUpdateHandler (VDanteProcessDevice*, int, int) override {}
         void VdeviceDanteTransmitChannelNameChangedHandler (VDanteProcessDevice*, int i, const juce::String& name, const juce::String&) override { add ("txName " + juce::String (i) + " " + name); }
@@ -420,6 +432,112 @@ TEST_F (VDanteBaseTest, ForgettingARegisteredDeviceLeavesNoRequestPointingAtIt)
     base->vcheckForRemoveDevice ("Nobody");
     ASSERT_TRUE (until ([&] { return log.contains ("VDanteBase->vcheckForRemoveDevice: Cannot obtain process device object"); }));
     EXPECT_EQ (application.count ("found Nobody 0"), 0);
+}
+
+TEST_F (VDanteBaseTest, AddressingSendsTheInterfaceControlThenTheResetFromTheProcessingThread)
+{
+    VLogCapture log (4);
+    bringUp (log);
+    ASSERT_TRUE (until ([this] { return relayedTypes().size() >= 4; }, true)) << "the queries after the channel read";
+
+    // Asked on this thread, both leave from the processing thread, each followed by its reset.
+    base->VconfigDeviceInterfaceStatic ("StageA", 0, 0xC0A80105, 0xFFFFFF00, 0x08080808, 0xC0A80101);
+    base->VconfigDeviceInterfaceDynamic ("StageA", 1);
+    const auto addressing = [this] {
+        std::vector<uint8_t> chosen;
+        for (const auto type : relayedTypes())
+            if (type == 0x13 || type == 0x90)
+                chosen.push_back (type);
+        return chosen;
+    };
+    ASSERT_TRUE (until ([&] { return addressing().size() >= 4; }, true)) << log.text();
+    EXPECT_EQ (addressing(), (std::vector<uint8_t> { 0x13, 0x90, 0x13, 0x90 }));
+}
+
+TEST_F (VDanteBaseTest, APollingProxyAsksForStatisticsOncePerTickOnlyWhileOnline)
+{
+    VLogCapture log (4);
+    bringUp (log);
+    ASSERT_TRUE (until ([this] { return relayedTypes().size() >= 4; }, true));
+    VDanteDeviceBridge bridge (*VDanteDeviceProxyManager::VgetInstance());
+    bridge.Vattach();
+    auto* identity = new VDanteDeviceID();
+    identity->VsetDeviceName ("StageA");
+    auto* proxy = new VDanteDeviceProxy (identity);
+    proxy->VobjectInitialize();
+    proxy->VsetProxyFlag (1);
+    const auto sent = [this] (uint8_t type) {
+        const auto types = relayedTypes();
+        return (int) std::count (types.begin(), types.end(), type);
+    };
+
+    proxy->VsetProxyOnlineFlag (true);
+    proxy->VnetworkTimerCallback();
+    proxy->VnetworkTimerCallback();
+    ASSERT_TRUE (until ([&] { return sent (0x41) == 2; }, true)) << log.text();
+
+    // Offline, a tick asks for nothing: a request sent after it arrives alone.
+    proxy->VsetProxyOnlineFlag (false);
+    proxy->VnetworkTimerCallback();
+    proxy->VsendDeviceIdentify();
+    ASSERT_TRUE (until ([&] { return sent (0x63) == 1; }, true));
+    EXPECT_EQ (sent (0x41), 2);
+
+    bridge.Vdetach();
+    VBaseProxy::VreleaseProxy (proxy);
+    VDanteDeviceProxyManager::VdeleteInstance();
+}
+
+TEST_F (VDanteBaseTest, AReportedDeviceIsAnnouncedFromTheProcessingThreadAndWrittenToTheDeviceList)
+{
+    struct Announcements : VProxyListener
+    {
+        void VproxyAddedHandler (VDeviceProxy*) override { ++count; }
+        std::atomic<int> count { 0 };
+    } announcements;
+    VLogCapture log (4);
+    auto* devices = VPhysicalDeviceManager::VgetInstance();
+    devices->VregisterWithProxyManagers();
+    auto* manager = VDanteDeviceProxyManager::VgetInstance();
+    manager->VaddProxyListener (&announcements);
+    VDanteDeviceBridge bridge (*manager);
+    bridge.Vattach();
+
+    // Found, with its MAC-derived ID from its interface report: not yet complete.
+    bringUp (log);
+    constexpr uint64_t stageMac = 0x001DC100002Aull;
+    ASSERT_TRUE (until ([&] { return manager->VgetDanteDeviceProxyByID (stageMac) != nullptr; })) << log.text();
+    auto* proxy = manager->VgetDanteDeviceProxyByID (stageMac);
+    EXPECT_EQ (manager->VgetDanteDeviceProxy ("StageA"), proxy);
+    EXPECT_TRUE (proxy->VisProxyOnline());
+
+    // Its manufacturer record, then its channel counts: announced, on the processing
+    // thread under the message-manager lock, and written to the device list.
+    const uint8_t senderId[8] = { 0x00, 0x1D, 0xC1, 0xFF, 0xFE, 0x00, 0x00, 0x2A };
+    ASSERT_TRUE (server.VsendNamedChannelMessage (2, 1, "StageA", senderId, 1,
+                                                  VSimulatedConMonServer::VmanfVersionsBody (0x072A, "Vendor", "Box", 0x01020003)));
+    ASSERT_TRUE (until ([&] { return proxy->VisDeviceInfoKnown(); })) << log.text();
+    EXPECT_EQ (announcements.count.load(), 0);
+    thread().VrunOnProcessingThread ([this] {
+        base->VdeviceNumberOfDanteIOUpdateHandler (VDanteProcessDeviceList::VgetInstance().VgetProcessDevice ("StageA"), 2, 2);
+    });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (stageMac) != nullptr; }, 5000));
+    EXPECT_EQ (announcements.count.load(), 1);
+    const auto list = devices->VgetDeviceListFile().loadFileAsString();
+    EXPECT_TRUE (list.contains ("<DEVICE_DANTE")) << list;
+    EXPECT_TRUE (list.contains ("NAME=\"StageA\"")) << list;
+    EXPECT_TRUE (list.contains ("DANTE_PRODUCT_TYPE=\"Box\"")) << list;
+
+    // The layer stops before the bridge and the managers go.
+    base->VstopDanteProcessing();
+    bridge.Vdetach();
+    manager->VremoveProxyListener (&announcements);
+    VPhysicalDeviceManager::VdeleteInstance();
+    VDanteDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VIP232DeviceProxyManager::VdeleteInstance();
+    VDSPProxyManager::VdeleteInstance();
 }
 
 TEST_F (VDanteBaseTest, AFailingEnvironmentIsReportedOnceAndStartsNothing)

@@ -41,11 +41,13 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/TlsTcpClientTest.cpp
     tests/dante/VDanteBaseTest.cpp
     tests/dante/VDanteBrowseProcessorTest.cpp
+    tests/dante/VDanteConfigurationEntriesTest.cpp
     tests/dante/VDanteConmonProcessorTest.cpp
     tests/dante/VDanteConmonStatusTest.cpp
     tests/dante/VDanteListenerListTest.cpp
     tests/dante/VDanteNameTablesTest.cpp
     tests/dante/VDanteProcessDeviceTest.cpp
     tests/dante/VDanteRouteChannelUpdateTest.cpp
+    tests/dante/VDanteRouteRequestLifetimeTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
 )

@@ -51,7 +51,7 @@ protected:
     void announceDante (uint64_t id, const juce::String& name, uint64_t mac, const juce::String& productType)
     {
         auto identity = danteIdentity (id, name, mac, productType);
-        VDanteDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *identity, false);
+        VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (id, *identity);
     }
 
     juce::String deviceList() const { return VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString(); }

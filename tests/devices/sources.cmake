@@ -16,6 +16,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VDSPProxyTest.cpp
+    tests/devices/VDanteDeviceProxyManagerTest.cpp
+    tests/devices/VDanteDeviceProxyTest.cpp
     tests/devices/VMarwenMessageTest.cpp
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
