@@ -80,6 +80,7 @@ public:
     // VGUIEditorHost
 
     juce::Component* VgetEditorComponent() override         { return this; }
+    int VgetSelectedComponentCount() const override         { return VgetSelectedComponentList().size(); }
 
     //==============================================================================
     // juce::Component, juce::DragAndDropTarget

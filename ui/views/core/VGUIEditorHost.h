@@ -22,4 +22,8 @@ public:
     /** The editor's component, in whose coordinates (the display's) views place
         their thumbs; never null while the editor exists. */
     virtual juce::Component* VgetEditorComponent() = 0;
+
+    /** How many component views are selected in the editor (the menus that act on
+        exactly one view ask it). */
+    virtual int VgetSelectedComponentCount() const = 0;
 };
