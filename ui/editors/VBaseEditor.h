@@ -81,6 +81,7 @@ public:
 
     juce::Component* VgetEditorComponent() override         { return this; }
     int VgetSelectedLinkCount() override                    { return VgetSelectedLinkList().size(); }
+    int VgetSelectedComponentCount() const override         { return VgetSelectedComponentList().size(); }
 
     //==============================================================================
     // juce::Component, juce::DragAndDropTarget

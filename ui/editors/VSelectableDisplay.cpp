@@ -9,6 +9,7 @@
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "ui/editors/VEditorSidePanels.h"
+#include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/core/VGUISelectionFaces.h"
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -583,6 +584,12 @@ void VSelectableDisplay::VcopyValueToPreset (int presetIndex)
     {
         for (auto* view : juce::Array<VGUIComponent*> (selectedComponents))
         {
+            // A control keeps its values in its module's preset.
+            if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
+            {
+                control->VcopyValueToPreset (presetIndex);
+                continue;
+            }
             auto* model = view->VgetModelObject();
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
                 module->VsetCurrentValueToPreset ((uint16_t) presetIndex);
@@ -599,6 +606,11 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
     {
         for (auto* view : juce::Array<VGUIComponent*> (selectedComponents))
         {
+            if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
+            {
+                control->VremovePreset (presetIndex);
+                continue;
+            }
             auto* model = view->VgetModelObject();
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
                 module->VremovePreset ((uint16_t) presetIndex);

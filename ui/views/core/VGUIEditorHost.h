@@ -27,4 +27,7 @@ public:
         insertion and its wire-tag items only while it is the one. 0 unless the
         editor keeps a link selection. */
     virtual int VgetSelectedLinkCount()                     { return 0; }
+    /** How many component views are selected in the editor (the menus that act on
+        exactly one view ask it). */
+    virtual int VgetSelectedComponentCount() const = 0;
 };
