@@ -22,6 +22,7 @@
 #include "lua/VLuaDeviceDriverManager.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "ui/dialogs/VConsoleBOMDialog.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
@@ -896,7 +897,7 @@ void Console::vopenProjectPasswordDialog()           {} // project password dial
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
 void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
 void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
-void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
+void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenForProject (project.get()); }
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
