@@ -24,6 +24,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsoleBOMDialog.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
+#include "ui/dialogs/VConsoleProjectPrintDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
@@ -896,7 +897,7 @@ void Console::vopenProjectInformationDialog()        {} // project information d
 void Console::vopenProjectPasswordDialog()           {} // project password dialog
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
 void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
-void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
+void Console::vopenProjectPrintDialog()              { VConsoleProjectPrintDialog::VopenForProject (project.get()); }
 void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenForProject (project.get()); }
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }

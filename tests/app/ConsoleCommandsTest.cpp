@@ -551,6 +551,8 @@ TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
     EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (console->VgetProject()->VisModified());
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 10);
 }
 
 TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
@@ -563,6 +565,7 @@ TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
     struct Case { int command; const char* title; int dialogID; };
     const Case cases[] = {
         { 0x2055, "Project Bill Of Material", 9 },
+        { 0x2054, "Export Project Design Drawings", 10 },
     };
     for (const auto& c : cases)
     {
@@ -575,6 +578,6 @@ TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
         EXPECT_FALSE (launch.escapeKeyCloses) << c.title;
         dialogs.launcher.VcloseDialog (1);
     }
-    EXPECT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches.size(), 2u);
     EXPECT_EQ (prompts.service.prompts.size(), promptsBefore) << "no question for a saved project";
 }
