@@ -28,7 +28,9 @@
 #include "project/VProjectContainer.h"
 #include "project/VThirdPartyServiceHooks.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "ui/dialogs/VConsoleBOMDialog.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
+#include "ui/dialogs/VConsoleProjectPrintDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
@@ -976,8 +978,8 @@ void Console::vopenProjectInformationDialog()        {} // project information d
 void Console::vopenProjectPasswordDialog()           {} // project password dialog
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
 void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
-void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
-void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
+void Console::vopenProjectPrintDialog()              { VConsoleProjectPrintDialog::VopenForProject (project.get()); }
+void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenForProject (project.get()); }
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }

@@ -55,6 +55,13 @@ bool VDocumentEditor::VupdateObjectProperty (int propertyNumber, const juce::var
     return false;
 }
 
+bool VDocumentEditor::VinstantiateContainerGUIComponent()
+{
+    if (exportFlag)
+        return VSelectableDisplay::VinstantiateContainerGUIComponent();
+    return VBaseEditor::VinstantiateContainerGUIComponent();
+}
+
 void VDocumentEditor::VendMoveSelection()
 {
     VBaseEditor::VendMoveSelection();
