@@ -179,7 +179,14 @@ bool VControlPanelContainer::VsaveXMLAttribute (juce::OutputStream& stream, void
         return false;
     if (backgroundImage.isNotEmpty() && ! A::VwriteEscaped (stream, "BG_IMAGE", backgroundImage))
         return false;
-    if (! backgroundImageData.isEmpty() && ! VUtility::VisEmbeddedPictureName (backgroundImage)
+    // A name typed but not loaded yet is read now: the bytes held are the previous
+    // picture's, and saved under the new name they would stand for it from then on.
+    if (imageReloadPending)
+    {
+        juce::String ignored;
+        VloadBackgroundImage (ignored);
+    }
+    if (! imageReloadPending && ! backgroundImageData.isEmpty() && ! VUtility::VisEmbeddedPictureName (backgroundImage)
         && ! A::Vwrite (stream, "BG_IMAGE_DATA", backgroundImageData.toBase64Encoding()))
         return false;
     return ! systemPage || A::Vwrite (stream, "SYS", "TRUE");

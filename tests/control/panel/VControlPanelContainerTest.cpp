@@ -338,6 +338,14 @@ TEST_F (VControlPanelContainerTest, APictureNamedByAProjectLoadsOnlyFromTheDataF
     EXPECT_FALSE (page->VloadBackgroundImage (error));
     EXPECT_EQ (error, VUtility::VgetMessageText (81) + "2097153");
     EXPECT_EQ (page->VgetBackgroundImageData(), VUtility::VgetEmbeddedResourceData ("LogoWhiteOnBlack_png"));
+    // Saved now, the bytes the page still holds are not written under the new name.
+    EXPECT_FALSE (VsavedPanelText (*page).contains ("BG_IMAGE_DATA"));
+
+    // A typed name saved before anything showed it is read for the save.
+    const auto typed = writePicture ("typed.png", "typed bytes");
+    EXPECT_TRUE (page->VupdateObjectProperty (Page::backgroundImageEntry, typed.getFullPathName()));
+    EXPECT_EQ (loadPage (130020, VsavedPanelText (*page))->VgetBackgroundImageData(), blockOf ("typed bytes"));
+    EXPECT_FALSE (page->VisImageReloadPending());
 
     // Clearing the name drops the bytes.
     EXPECT_TRUE (page->VupdateObjectProperty (Page::backgroundImageEntry, ""));
