@@ -105,9 +105,10 @@ TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
     EXPECT_TRUE (dsp->VisRegistered());
     auto* timer = VNetworkTimerManager::VfindInstance();
     ASSERT_NE (timer, nullptr);
-    const int withManager = timer->VgetListenerCount();
+    // Other services may join the tick meanwhile: the manager itself is looked for.
+    EXPECT_TRUE (timer->VhasTimerListener (dsp));
     dsp->VreleaseDSPProxyManager();
-    EXPECT_EQ (timer->VgetListenerCount(), withManager - 1);
+    EXPECT_FALSE (timer->VhasTimerListener (dsp));
     dsp->VinitializeDSPProxyManager (marwenService, borelineService);
 
     // It joined the rig's services: the application's own were never started.
