@@ -676,7 +676,9 @@ void Console::vdeleteWorkspaceManagers()
         VMarwenDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
     }
-    // Lua drivers stop here once they exist.
+    // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging
+    // command makes the manager even offline.
+    VLuaDeviceDriverManager::VdeleteInstance();
 }
 
 // The point shapes, icons, stop cursor and palette that every view draws with; built

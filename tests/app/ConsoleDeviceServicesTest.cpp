@@ -5,6 +5,7 @@
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "devices/VDSPProxyManager.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VProxyProcessorPool.h"
@@ -114,8 +115,11 @@ TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
     // It joined the rig's services: the application's own were never started.
     EXPECT_EQ (VMarwenService::VgetInstance().VgetUDPServerPort(), 0);
 
+    const bool driversMade = VLuaDeviceDriverManager::VfindInstance() != nullptr;
     console.reset();
     EXPECT_EQ (VDSPProxyManager::VfindInstance(), nullptr);
+    EXPECT_TRUE (driversMade);
+    EXPECT_EQ (VLuaDeviceDriverManager::VfindInstance(), nullptr) << "the driver manager does not outlive the Console";
 }
 
 // A heartbeat whose handling waits for the message thread (as the proxy managers'
