@@ -2,7 +2,10 @@
 
 #include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VBorelineMiniDeviceProxy.h"
+#include "devices/VBorelinePanelDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDSP3rdPartyProxy.h"
 #include "devices/VDSPGenericProxy.h"
 #include "devices/VDSPGrenmoorProxy.h"
@@ -25,10 +28,14 @@ void VregisterDeviceKinds()
         { "VBorelineDSPDeviceProxy", VnewObjectWithContext<VBorelineDSPDeviceProxy, VDeviceID> },
         { "VBorelineDSPPhysicalDevice", VnewObjectWithContext<VBorelineDSPPhysicalDevice, VDeviceProxy> },
         { "VBorelineDeviceProxy", VnewObjectWithContext<VBorelineDeviceProxy, VDeviceID> },
+        { "VBorelineMiniDeviceProxy", VnewObjectWithContext<VBorelineMiniDeviceProxy, VDeviceID> },
         { "VBorelineMiniPhysicalDevice", VnewObjectWithContext<VBorelineMiniPhysicalDevice, VDeviceProxy> },
+        { "VBorelinePCDeviceProxy", VnewObjectWithContext<VBorelinePCDeviceProxy, VDeviceID> },
         { "VBorelinePCPhysicalDevice", VnewObjectWithContext<VBorelinePCPhysicalDevice, VDeviceProxy> },
         { "VBorelinePhysicalDevice", VnewObjectWithContext<VBorelinePhysicalDevice, VDeviceProxy> },
+        { "VBorelineSMDeviceProxy", VnewObjectWithContext<VBorelineSMDeviceProxy, VDeviceID> },
         { "VBorelineSMPhysicalDevice", VnewObjectWithContext<VBorelineSMPhysicalDevice, VDeviceProxy> },
+        { "VBorelineTouchDeviceProxy", VnewObjectWithContext<VBorelineTouchDeviceProxy, VDeviceID> },
         { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> },
         { "VDSP3rdPartyProxy", VnewObject<VDSP3rdPartyProxy> },
         { "VDSPGenericProxy", VnewObject<VDSPGenericProxy> },

@@ -5,6 +5,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineDSPMessageTest.cpp
     tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VBorelinePanelProxyTest.cpp
     tests/devices/VBorelineServiceDSPTest.cpp
     tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
