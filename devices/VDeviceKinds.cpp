@@ -14,6 +14,8 @@
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
+#include "devices/VMarwenControlDeviceProxy.h"
+#include "devices/VMarwenControllerProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/identity/VDeviceID.h"
@@ -46,14 +48,17 @@ void VregisterDeviceKinds()
         { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> },
         { "VIP232DeviceProxy", VnewObjectWithContext<VIP232DeviceProxy, VDeviceID> },
         { "VIP232PhysicalDevice", VnewObjectWithContext<VIP232PhysicalDevice, VDeviceProxy> },
+        { "VMarwenControlDeviceProxy", VnewObjectWithContext<VMarwenControlDeviceProxy, VDeviceID> },
         { "VMarwenControlPhysicalDevice", VnewObjectWithContext<VMarwenControlPhysicalDevice, VDeviceProxy> },
         { "VMarwenDSPDeviceProxy", VnewObjectWithContext<VMarwenDSPDeviceProxy, VDeviceID> },
         { "VMarwenDSPPhysicalDevice", VnewObjectWithContext<VMarwenDSPPhysicalDevice, VDeviceProxy> },
         { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> },
         { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> },
+        { "VPendrelDeviceProxy", VnewObjectWithContext<VPendrelDeviceProxy, VDeviceID> },
         { "VPendrelPhysicalDevice", VnewObjectWithContext<VPendrelPhysicalDevice, VDeviceProxy> },
         { "VPhysicalDevice", VnewObjectWithContext<VPhysicalDevice, VDeviceProxy> },
         { "VQDPDorinPhysicalDevice", VnewObjectWithContext<VQDPDorinPhysicalDevice, VDeviceProxy> },
+        { "VQuenbyDeviceProxy", VnewObjectWithContext<VQuenbyDeviceProxy, VDeviceID> },
         { "VQuenbyPhysicalDevice", VnewObjectWithContext<VQuenbyPhysicalDevice, VDeviceProxy> },
     };
     // clang-format on

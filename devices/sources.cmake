@@ -42,6 +42,8 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxyManager.cpp
     devices/VIP232Service.cpp
     devices/VMarwenBinaryMessage.cpp
+    devices/VMarwenControlDeviceProxy.cpp
+    devices/VMarwenControllerProxy.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp
     devices/VMarwenDSPDeviceProxy.cpp

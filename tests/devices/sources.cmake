@@ -10,6 +10,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VMarwenControllerProxyTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
