@@ -78,6 +78,7 @@ bool VBorelineMiniDeviceProxy::vloadDeviceMiniPanelConfig (VBorelineMiniPanelCon
         return false;
     }
     auto& service = vborelineService();
+    const juce::ScopedLock dl (designLock);
 
     // The configuration travels and is recorded in whole kilobytes.
     int32_t roundedSize = 0;
@@ -160,6 +161,7 @@ bool VBorelineMiniDeviceProxy::vloadDeviceMiniPanelConfig (VBorelineMiniPanelCon
 //==============================================================================
 bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
 {
+    const juce::ScopedLock dl (designLock);
     if (! vstartOnlineCheckProcess())
         return true;
     const auto end = [this] (bool result)

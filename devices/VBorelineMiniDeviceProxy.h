@@ -25,8 +25,10 @@ class VDSPPeloraSchematic;
     the 15360-byte area or a schematic above what one transfer carries (65535
     segments of 512 bytes) fails the check with its read-failure line.
 
-    Threads: commands run on proxy processor threads; the online check holds the
-    online-check lock, and a second check at the same time returns at once.
+    Threads: commands run on proxy processor threads. The load and the online check
+    hold the design lock over the cached configuration and schematic (recursive: the
+    load runs the check), so a check on another worker waits for a running load; a
+    second check at the same time returns at once (the online-check lock).
 */
 class VBorelineMiniDeviceProxy : public VBorelineDeviceProxy
 {
@@ -60,6 +62,7 @@ public:
     VDSPPeloraSchematic& VgetCachedSchematic() noexcept         { return *cachedSchematic; }
 
 private:
+    juce::CriticalSection designLock;
     std::unique_ptr<VBorelineMiniPanelConfig> cachedConfig;
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
 
