@@ -4,7 +4,10 @@
 #include "core/VLog.h"
 #include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 #include "model/identity/VBorelineDeviceID.h"
 
 namespace
@@ -15,6 +18,27 @@ VInstanceSlot<VBorelineDeviceProxyManager>& borelineManagerSlot()
     return slot;
 }
 
+/** The first line's definition of a device that reports its model by the second
+    line's own name ("BDP-1208" for "BDP-1208M"): the one of the same physical model
+    and boot ID. Null when the name is no second-line model or none matches. */
+VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
+{
+    auto& libraries = VDefinitionLibraryManager::VgetInstance();
+    const auto named = libraries.VgetSharedDefinition (modelName);
+    const auto* second = dynamic_cast<const VBorelineDeviceDefinition*> (named.get());
+    if (second == nullptr || second->VgetPhysicalModel().isEmpty())
+        return {};
+    auto& firstLine = libraries.VgetMarwenDeviceLibrary();
+    for (const int id : firstLine.VgetDefinitionIDList())
+    {
+        auto candidate = firstLine.VfindDefinitionByID (id);
+        const auto* first = dynamic_cast<const VMarwenDeviceDefinition*> (candidate.get());
+        if (first != nullptr && first->VgetPhysicalModel() == second->VgetPhysicalModel()
+            && first->VgetBootID() == second->VgetBootID())
+            return candidate;
+    }
+    return {};
+}
 } // namespace
 
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
@@ -54,6 +78,8 @@ const char* VBorelineDeviceProxyManager::vmissingProxyText() const
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto shared = vfindDeviceDefinition (identity.VgetModelName());
+    if (shared == nullptr)
+        shared = borelineFirstLineCounterpart (identity.VgetModelName());
     auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
     if (definition == nullptr)
     {

@@ -14,12 +14,15 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineDeviceProxyRequests.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
+    devices/VBorelineMiniDeviceProxy.cpp
+    devices/VBorelinePanelDeviceProxy.cpp
     devices/VBorelinePhysicalDevice.cpp
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
     devices/VBorelineServiceDSP.cpp
     devices/VBorelineServiceRequests.cpp
+    devices/VBorelineSMDeviceProxy.cpp
     devices/VDSP3rdPartyProxy.cpp
     devices/VDSP3rdPartyTestProcessor.cpp
     devices/VDSPGenericProxy.cpp
@@ -40,6 +43,8 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxyManager.cpp
     devices/VIP232Service.cpp
     devices/VMarwenBinaryMessage.cpp
+    devices/VMarwenControlDeviceProxy.cpp
+    devices/VMarwenControllerProxy.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp
     devices/VMarwenDSPDeviceProxy.cpp

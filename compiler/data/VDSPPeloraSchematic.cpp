@@ -16,6 +16,12 @@ void VDSPPeloraSchematic::VsetSchematicInfo (uint64_t newDeviceID, const juce::S
 
 uint8_t* VDSPPeloraSchematic::VallocateDataBuffer (uint32_t size)
 {
+    // A device may report a schematic of no bytes: the block then holds no memory to clear.
+    if (size == 0)
+    {
+        data.reset();
+        return nullptr;
+    }
     data.setSize (size, true);
     data.fillWith (0);
     return VgetData();

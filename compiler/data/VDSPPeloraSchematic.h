@@ -40,7 +40,8 @@ public:
     void VsetEntryList (const juce::Array<uint64_t>& entries)  { entryList = entries; }
     const juce::Array<uint64_t>& VgetEntryList() const noexcept { return entryList; }
 
-    /** Replaces the data by a new zero-filled block of that size; answers it. */
+    /** Replaces the data by a new zero-filled block of that size; answers it (null for
+        size 0, the data then empty). */
     uint8_t* VallocateDataBuffer (uint32_t size);
     /** Replaces the data by a copy of the bytes. */
     void VsetData (const void* data, uint32_t size);

@@ -110,8 +110,8 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     EXPECT_FALSE (hall->VisDeviceOnline());
     EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
     EXPECT_NE (manager->VgetPhysicalDevice (111), nullptr);
-    EXPECT_EQ (manager->VgetPhysicalDevice (112), nullptr);
-    EXPECT_EQ (manager->VgetDeviceCount(), 3);
+    EXPECT_NE (dynamic_cast<VBorelineMiniPhysicalDevice*> (manager->VgetPhysicalDevice (112)), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
 
     // Entries that became no device are written back as they were read.
     const auto text = deviceList();
@@ -121,11 +121,11 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     EXPECT_TRUE (text.contains ("<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\""));
     EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\""));
     EXPECT_TRUE (text.contains ("<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\""));
-    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\""));
-    EXPECT_EQ (text.indexOf ("NAME=\"Wall\""), text.lastIndexOf ("NAME=\"Wall\"")) << "kept once";
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"wall-pw\""));
+    EXPECT_EQ (text.indexOf ("NAME=\"Wall\""), text.lastIndexOf ("NAME=\"Wall\"")) << "written once";
     EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\""));
     EXPECT_TRUE (text.contains ("PASSWORD0=\"stage-pw\""));
-    EXPECT_EQ (manager->VgetKeptEntryCount(), 5);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 4);
     EXPECT_FALSE (log.contains ("s3cr3t-pass"));
     EXPECT_FALSE (log.contains ("wall-pw"));
 
@@ -139,8 +139,8 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
 
 TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANewDeviceAndAShutDown)
 {
-    // A second-line processor and a touch-screen controller, which this build makes no
-    // device for, beside a first-line DSP processor it does.
+    // A second-line processor remembered by the second line's own model name and a
+    // control device, beside a first-line DSP processor.
     constexpr uint64_t stageID = 0x00AABBCC0001ull;
     juce::MemoryOutputStream xml;
     VUtility::VwriteXMLHeader (xml, 4);
@@ -170,11 +170,14 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANe
     // A start, then a device found: each rewrite keeps the three, in ID order.
     auto* manager = registerManager();
     ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
-    EXPECT_EQ (manager->VgetDeviceCount(), 1);
+    EXPECT_NE (dynamic_cast<VBorelineDSPPhysicalDevice*> (manager->VgetPhysicalDevice (500)), nullptr);
+    EXPECT_NE (dynamic_cast<VMarwenControlPhysicalDevice*> (manager->VgetPhysicalDevice (600)), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 3);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
     EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall" }));
     VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) stageID, *firstLineIdentity (stageID, "Stage"),
                                                                     true, false);
-    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
     EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
 
     // A polite shut-down, in the application's order: the manager leaves the proxy
@@ -190,9 +193,52 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANe
 
     // The next start finds them all again.
     manager = registerManager();
-    EXPECT_EQ (manager->VgetDeviceCount(), 2);
-    EXPECT_EQ (manager->VgetKeptEntryCount(), 2);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
     EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+}
+
+// Remembered panels, site managers and controllers come back as devices of their
+// own kinds, not as entries kept for later.
+TEST_F (VPhysicalDeviceManagerTest, RememberedPanelsAndControllersBecomeTheirOwnDevices)
+{
+    struct Case
+    {
+        const char* element;
+        const char* model;
+        std::function<bool (VPhysicalDevice*)> isKind;
+    };
+    const Case cases[] = {
+        { "DEVICE_BORELINE", "BTP-7M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineTouchPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BPC-1M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelinePCPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BSM-100M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineSMPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BWP-K1S4", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineMiniPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_MARWEN", "MWC-8", [] (VPhysicalDevice* d) { return dynamic_cast<VPendrelPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_MARWEN", "MTC-10", [] (VPhysicalDevice* d) { return dynamic_cast<VMarwenControlPhysicalDevice*> (d) != nullptr; } },
+    };
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>";
+    int id = 700;
+    for (const auto& c : cases)
+        xml << "\n<" << c.element << " ID=\"" << ++id << "\" NAME=\"" << c.model << "\" MODEL_NAME=\"" << c.model << "\"></"
+            << c.element << ">";
+    xml << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+
+    auto* manager = registerManager();
+    id = 700;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        auto* device = manager->VgetPhysicalDevice ((uint64_t) ++id);
+        ASSERT_NE (device, nullptr);
+        EXPECT_TRUE (c.isKind (device));
+        EXPECT_FALSE (device->VisDeviceOnline());
+    }
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
 }
 
 TEST_F (VPhysicalDeviceManagerTest, EachSecondAndFirstLineProxyKindMakesItsOwnDevice)

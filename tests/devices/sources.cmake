@@ -5,10 +5,12 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineDSPMessageTest.cpp
     tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VBorelinePanelProxyTest.cpp
     tests/devices/VBorelineServiceDSPTest.cpp
     tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VMarwenControllerProxyTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp

@@ -5,6 +5,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/aw_module_list.cpp
     tests/fuzz/targets/boreline_dsp_answers.cpp
     tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/boreline_panel_answers.cpp
     tests/fuzz/targets/boreline_service_frames.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp

@@ -127,6 +127,30 @@ Bytes VSimulatedBorelineDSPDevice::VgetNetlist() const                   { const
 Bytes VSimulatedBorelineDSPDevice::VgetSchematic() const                 { const juce::ScopedLock sl (lock); return schematic; }
 Bytes VSimulatedBorelineDSPDevice::VgetThirdPartyConfig() const          { const juce::ScopedLock sl (lock); return thirdParty; }
 Bytes VSimulatedBorelineDSPDevice::VgetFile() const                      { const juce::ScopedLock sl (lock); return file; }
+Bytes VSimulatedBorelineDSPDevice::VgetMiniPanel() const                 { const juce::ScopedLock sl (lock); return miniPanel; }
+void VSimulatedBorelineDSPDevice::VsetMiniPanel (const Bytes& data)      { const juce::ScopedLock sl (lock); miniPanel = data; }
+std::vector<std::string> VSimulatedBorelineDSPDevice::VgetFileLoads() const { const juce::ScopedLock sl (lock); return fileLoads; }
+std::vector<std::string> VSimulatedBorelineDSPDevice::VgetPCLoads() const { const juce::ScopedLock sl (lock); return pcLoads; }
+
+void VSimulatedBorelineDSPDevice::VsetFile (const std::string& fileNameToUse, const Bytes& data, const std::string& digest)
+{
+    const juce::ScopedLock sl (lock);
+    files[fileNameToUse] = { data, digest };
+}
+
+Bytes VSimulatedBorelineDSPDevice::VgetFileNamed (const std::string& fileNameToFind) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = files.find (fileNameToFind);
+    return found != files.end() ? found->second.data : Bytes();
+}
+
+Bytes VSimulatedBorelineDSPDevice::VgetPCData (const std::string& dataName) const
+{
+    const juce::ScopedLock sl (lock);
+    const auto found = pcData.find (dataName);
+    return found != pcData.end() ? found->second : Bytes();
+}
 Bytes VSimulatedBorelineDSPDevice::VgetFirmware() const                  { const juce::ScopedLock sl (lock); return firmware; }
 Bytes VSimulatedBorelineDSPDevice::VgetMask() const                      { const juce::ScopedLock sl (lock); return mask; }
 std::string VSimulatedBorelineDSPDevice::VgetName() const                { const juce::ScopedLock sl (lock); return name; }
@@ -231,7 +255,17 @@ Bytes VSimulatedBorelineDSPDevice::vrespond (const Bytes& request)
         answer = vrespondCPU (request, command, (uint16_t) dspDeviceNumber (request, 21, 2),
                               (uint16_t) dspDeviceNumber (request, 23, 2));
     else
+    {
+        // PC data: the name (32 bytes) at 25, the size at 57, the data from 61.
         log.push_back (dspDeviceHex (command));
+        const std::string dataName = dspDeviceText (request, 25, 32);
+        const size_t size = dspDeviceNumber (request, 57, 4);
+        if (request.size() >= 61 + size)
+        {
+            pcData[dataName] = Bytes (request.begin() + 61, request.begin() + 61 + (long) size);
+            pcLoads.push_back (dspDeviceHex (command) + " " + dataName);
+        }
+    }
 
     if (payloadType == 1 || payloadType == 3)
     {
@@ -287,7 +321,11 @@ Bytes VSimulatedBorelineDSPDevice::vrespondCPU (const Bytes& request, uint16_t c
                 case 0x0024: firmware = loading; break;
                 case 0x002E: if (loadingPreset < numPresets) presets[loadingPreset] = loading; break;
                 case 0x0033: miniPanel = loading; break;
-                case 0x003F: file = loading; break;
+                case 0x003F:
+                    file = loading;
+                    files[fileName] = { loading, fileDigest };
+                    fileLoads.push_back (fileName);
+                    break;
                 case 0x0053: thirdParty = loading; break;
                 default: break;
             }
@@ -357,9 +395,13 @@ Bytes VSimulatedBorelineDSPDevice::vrespondCPU (const Bytes& request, uint16_t c
             name = dspDeviceText (request, 25, 32);
             return {};
         case 0x0043:
-            return answer (TF::Payload().text (dspDeviceText (request, 25, 120) == fileName ? fileDigest : std::string(), 32)
-                               .u32 (dspDeviceText (request, 25, 120) == fileName ? (uint32_t) file.size() : 0)
+        {
+            const auto found = files.find (dspDeviceText (request, 25, 120));
+            const bool held = found != files.end();
+            return answer (TF::Payload().text (held ? found->second.digest : std::string(), 32)
+                               .u32 (held ? (uint32_t) found->second.data.size() : 0)
                                .bytes);
+        }
         case 0x0046:
             return answer (TF::Payload().text (juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H:%M:%S").toStdString(), 19).bytes);
         case 0x004F:

@@ -8,9 +8,9 @@
 #include <string>
 
 /**
-    A simulated second-line DSP processor on TCP (over `VSimulatedBorelineTCPDevice`,
-    which keeps its time limit, its answer cut and its silence): it keeps a design
-    and answers what the application asks of one.
+    A simulated second-line device on TCP (over `VSimulatedBorelineTCPDevice`, which
+    keeps its time limit, its answer cut and its silence): it keeps a design and
+    answers what the application asks of a DSP processor, a panel or a site manager.
 
     - Design blocks: netlist, schematic, presets 0 to 69, the third-party
       configuration, firmware, mini panel and files are taken in by their begin,
@@ -22,6 +22,15 @@
       recall, run and clock requests.
     - Preset 70 is the current-value block (20992 bytes) a test sets.
     - DSP reads, writes and multi-reads of 14-byte addresses over a value table.
+
+    - The files of a site manager: each file load (0x003D begin with name and digest,
+      0x003F segments, 0x0041 end) is kept under its name, and the file information
+      request (0x0043) answers the digest and size of the named file (an empty digest
+      and 0 for one it does not hold).
+    - PC data (payload type 3: panel configuration 0x8200, picture 0x8202, archive
+      0x8204) is kept under the name it carries.
+    - The mini-panel configuration (0x0039 / 0x0033 / 0x003B in, 0x003A / 0x0034 /
+      0x003C out) beside the netlist information record it is known by.
 
     Faults: the n-th request of a command answered with a result code, a command
     answered late, one firmware byte read back changed, and the information records
@@ -75,7 +84,20 @@ public:
     /** The info records in the order they were loaded: "netlist <size> <hash>" or "schematic ...". */
     std::vector<std::string> VgetInfoLoads() const;
 
+    /** The file loaded last. */
     Bytes VgetFile() const;
+    /** A file the device holds already, with the digest it reports for it. */
+    void VsetFile (const std::string& name, const Bytes& data, const std::string& digest);
+    /** The file held under the name (empty when none). */
+    Bytes VgetFileNamed (const std::string& name) const;
+    /** The names of the files loaded, in order. */
+    std::vector<std::string> VgetFileLoads() const;
+    /** The PC data held under the name (empty when none). */
+    Bytes VgetPCData (const std::string& name) const;
+    /** "<command in hex> <name>" of every PC-data message, in order. */
+    std::vector<std::string> VgetPCLoads() const;
+    void VsetMiniPanel (const Bytes& data);
+    Bytes VgetMiniPanel() const;
     /** The CPU commands and the DSP frames (as "dsp read", "dsp write", "dsp multi <n>"), in order. */
     std::vector<std::string> VgetLog() const;
     std::vector<uint16_t> VgetCommands() const  { return tcp->VgetCommands(); }
@@ -107,6 +129,15 @@ private:
     std::array<Bytes, numPresets> presets;
     Bytes mask;
     std::string name, fileName, fileDigest;
+    struct HeldFile
+    {
+        Bytes data;
+        std::string digest;
+    };
+    std::map<std::string, HeldFile> files;
+    std::vector<std::string> fileLoads;
+    std::map<std::string, Bytes> pcData;
+    std::vector<std::string> pcLoads;
     std::map<std::string, int32_t> dspValues;
     std::vector<std::string> infoLoads, log;
     std::map<uint16_t, int> commandCounts;
