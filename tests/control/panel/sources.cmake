@@ -3,4 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlPanelContainerTest.cpp
     tests/control/panel/VControlPanelWebContainerTest.cpp
     tests/control/panel/VExpandableControlPanelContainerTest.cpp
+    tests/control/panel/VWebPanelServerScriptTest.cpp
 )
