@@ -83,6 +83,12 @@ TEST_F (VWebPanelBrowserTest, GeneratedPagesLoadTheirFilesAndShowTheirControlsWi
     auto& label = addItem (second, &VWebPanelTest::kind ("Label"), { 10, 10, 200, 40 });
     addItem (second, &VWebPanelTest::kind ("PageButton"), { 10, 60, 120, 40 });
     addItem (second, &VWebPanelTest::kind ("HorizontalSlider"), { 10, 110, 200, 60 }, gain (1, 0));
+    // Entries the scripts must pass over: one of no known type and without HTML
+    // (a meter of an unknown type writes such), and a hole at the list's end left
+    // by an item that adds no object.
+    const VTestWebKind untyped { "", true, true, ",\nobjLEDColor:\"\", objLEDOffColor:\"\"", {}, 112003 };
+    addItem (second, &untyped, { 300, 10, 50, 50 }, gain (1, 0));
+    addItem (second, nullptr, { 300, 80, 50, 50 }, gain (1, 0));
 
     VWebPageMap map;
     int32_t index = 0;
@@ -146,6 +152,8 @@ TEST_F (VWebPanelBrowserTest, GeneratedPagesLoadTheirFilesAndShowTheirControlsWi
         for (int i = 0; i < opening.page->VgetChildCount(); ++i)
         {
             auto* item = static_cast<VTestWebItem*> (opening.page->VgetChild (i));
+            if (item->kind == nullptr || item->kind->html.isEmpty())
+                continue;
             const auto tag = webTagOf (run.dom, boxOf (item));
             SCOPED_TRACE (item->kind->objType.toStdString());
             ASSERT_FALSE (tag.empty()) << run.dom;
