@@ -13,9 +13,9 @@
     draws its controls with their lowest values and sends no request.
 
     Every text of an entry reaches the page through textContent, value or a style
-    property, never as markup. Each control's box carries its value and whether the
-    unit answers for it as the attributes data-value and data-available, which
-    style sheets may use.
+    property, never as markup. The box of each control bound to parameters carries
+    its value and whether the unit answers for it as the attributes data-value and
+    data-available, which style sheets may use.
 */
 "use strict";
 
@@ -216,7 +216,8 @@ var VCore = (function ()
 
     VControl.prototype.redraw = function()
     {
-        this.element.setAttribute ("data-value", String (this.value));
+        if (this.keys.length > 0)
+            this.element.setAttribute ("data-value", String (this.value));
         var kind = kinds[this.type];
         if (kind && kind.show)
             kind.show (this);
@@ -228,7 +229,8 @@ var VCore = (function ()
     VControl.prototype.setAvailable = function (usable)
     {
         this.available = usable;
-        this.element.setAttribute ("data-available", usable ? "true" : "false");
+        if (this.keys.length > 0)
+            this.element.setAttribute ("data-available", usable ? "true" : "false");
         var cover = this.part ("Off");
         if (cover)
             cover.style.display = usable ? "none" : "block";
@@ -244,6 +246,8 @@ var VCore = (function ()
         field.readOnly = this.nonControl || field.readOnly;
         field.addEventListener ("change", function()
         {
+            if (field.readOnly)
+                return;
             var typed = control.parse (field.value);
             if (typed !== null)
                 control.setValue (typed, true);

@@ -215,6 +215,13 @@ TEST_F (VWebPanelServerScriptTest, DspScriptsServeOnlyListedParametersOfOpenedPa
     EXPECT_EQ ((int) since["values"][webGainKey], -125);
     const auto none = answerJson (get ("VDSPUpdate.php", "PAGE=0&STAMP=" + std::to_string (stamp), session).body);
     EXPECT_EQ (none["values"].getDynamicObject()->getProperties().size(), 0);
+}
+
+TEST_F (VWebPanelServerScriptTest, DspScriptsRefuseMalformedAndForeignRequestsWithoutWriting)
+{
+    const auto session = openMainHall();
+    const auto gain = std::string ("DEV=0x00000000004D&MT=3&MOD=3&CH=0&AUX=0&PARAM=1");
+    ASSERT_EQ (post ("VDSPWrite.php", gain + "&VALUE=-125", session).status, 200);
 
     struct Refusal
     {
