@@ -30,6 +30,7 @@ list (APPEND PELORA_SOURCES
     core/VUTF8.cpp
     core/VUserNumberFormat.cpp
     core/VVarConversion.cpp
+    core/VWebPanelFiles.cpp
     core/VXmlEnvelope.cpp
     core/VXmlReader.cpp
     core/VZipUtil.cpp

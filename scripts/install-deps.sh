@@ -22,6 +22,8 @@ PACKAGES=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
+    # the web panel tests: the server scripts through PHP, the pages in a browser
+    php-cli php-cgi php-xml chromium
 )
 
 # Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and

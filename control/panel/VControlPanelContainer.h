@@ -210,11 +210,34 @@ public:
     VControlPanelTouchContainer();
 };
 
-/** A web control panel page, served by a site manager. */
+/**
+    A web control panel page, served by a site manager. It writes itself as an HTML
+    page and an object-list script into the data folder's "web" folder: the page
+    frame (title, the style sheets and scripts of resources/web, header, home
+    button) around the HTML each item writes, and the `G_objectList` entries the
+    items add, which the page's scripts draw and run.
+*/
 class VControlPanelWebContainer : public VControlPanelContainer
 {
 public:
     VControlPanelWebContainer();
+
+    /** The file name of a page's HTML file: the name with every blank, "/" and "\"
+        turned into "_", then ".html". Every page, link and list that names a page
+        file takes it from here. */
+    static juce::String VgetWebPageFileName (const juce::String& pageName);
+
+    /** Writes "web/<file name>" and "web/javascript/VObjectList_<n>.js" below the
+        data folder, n being the page index, then advances the index. The items go
+        in display order, each that is sizable through its `VgenerateWebFiles` with
+        the page map, the page number and the page's object counter. False without
+        advancing when the name is empty or a file cannot be created (both logged),
+        or when an item refuses (the item logs its own reason). */
+    bool VgenerateContainerWebFiles (VWebPageMap& pageMap, int32_t& pageIndex);
+
+    /** The face's way to the two operations above. */
+    bool VgenerateWebPageFiles (VWebPageMap& pageMap, int32_t& pageIndex) override;
+    juce::String VgetPageFileName() const override;
 };
 
 /** A page of a first-line touch controller; it shows the background entries. */

@@ -7,5 +7,6 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlPanelContainer.cpp
     control/panel/VControlPanelKinds.cpp
     control/panel/VControlPanelMiniContainer.cpp
+    control/panel/VControlPanelWebContainer.cpp
     control/panel/VExpandableControlPanelContainer.cpp
 )

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/connectivity/VSizableComponentWebPageMap.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -65,4 +67,18 @@ public:
         (void) errorText;
         return true;
     }
+
+    /** A web page writes its HTML file and its object-list script: the page map
+        gathers the pages of every parameter over an export, the page index numbers
+        the script and advances when the page was written. Pages of other kinds
+        write nothing and answer false. */
+    virtual bool VgenerateWebPageFiles (VWebPageMap& pageMap, int32_t& pageIndex)
+    {
+        (void) pageMap;
+        (void) pageIndex;
+        return false;
+    }
+
+    /** The file name a web page is written to and linked by; empty for other kinds. */
+    virtual juce::String VgetPageFileName() const { return {}; }
 };
