@@ -1,19 +1,53 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/modules/VGUICTLIO.h"
+#include "ui/views/modules/VGUICTLLink.h"
+#include "ui/views/modules/VGUIDSPIO.h"
+#include "ui/views/modules/VGUIDSPLink.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
+#include "ui/views/modules/VGUIDSPPhysicalIO.h"
 #include "ui/views/modules/VGUIDSPSpecialModuleComponents.h"
 #include "ui/views/wiring/VGUIIO.h"
 #include "ui/views/wiring/VGUILink.h"
+
+namespace
+{
+/** The creator of a view whose context is the model it shows. */
+template <class View>
+VBaseObject* newView (void* context)
+{
+    return VnewObjectWithContext<View, VComponent> (context);
+}
+} // namespace
 
 void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
+        { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },
+        { "VGUICTLIO", newView<VGUICTLIO> },
+        { "VGUICTLLink", newView<VGUICTLLink> },
+        { "VGUICTLLogicIO", newView<VGUICTLLogicIO> },
+        { "VGUICTLLogicLink", newView<VGUICTLLogicLink> },
+        { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
+        { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
+        { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
+        { "VGUIDSPLink", newView<VGUIDSPLink> },
+        { "VGUIDSPLocalAudioIO", newView<VGUIDSPLocalAudioIO> },
+        { "VGUIDSPLocalAudioLink", newView<VGUIDSPLocalAudioLink> },
+        { "VGUIDSPLocalControlIO", newView<VGUIDSPLocalControlIO> },
+        { "VGUIDSPLocalControlLink", newView<VGUIDSPLocalControlLink> },
+        { "VGUIDSPLocalLogicIO", newView<VGUIDSPLocalLogicIO> },
+        { "VGUIDSPLocalLogicLink", newView<VGUIDSPLocalLogicLink> },
         { "VGUIDSPModuleComponent", VcreateGUIDSPModuleComponentObject },
+        { "VGUIDSPPhysicalAudioIO", newView<VGUIDSPPhysicalAudioIO> },
+        { "VGUIDSPPhysicalControlIO", newView<VGUIDSPPhysicalControlIO> },
         { "VGUIDSPPhysicalIOCardComponent", VcreateGUIDSPPhysicalIOCardComponentObject },
+        { "VGUIDSPPhysicalLogicIO", newView<VGUIDSPPhysicalLogicIO> },
         { "VGUIIO", VcreateGUIIOObject },
         { "VGUILink", VcreateGUILinkObject },
     };
