@@ -3,6 +3,7 @@
 #include "model/object/VObjectTypeTable.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
+#include "ui/views/modules/VGUICTLModuleComponent.h"
 #include "ui/views/modules/VGUIDSPIO.h"
 #include "ui/views/modules/VGUIDSPLink.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
@@ -27,10 +28,13 @@ void VregisterUIKinds()
     const VObjectClass kinds[] = {
         { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
         { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },
+        { "VGUICTLFeedbackModuleComponent", newView<VGUICTLFeedbackModuleComponent> },
         { "VGUICTLIO", newView<VGUICTLIO> },
+        { "VGUICTLIOModuleComponent", newView<VGUICTLIOModuleComponent> },
         { "VGUICTLLink", newView<VGUICTLLink> },
         { "VGUICTLLogicIO", newView<VGUICTLLogicIO> },
         { "VGUICTLLogicLink", newView<VGUICTLLogicLink> },
+        { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },

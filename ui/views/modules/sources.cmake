@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     ui/views/modules/VGUICTLIO.cpp
+    ui/views/modules/VGUICTLModuleComponent.cpp
     ui/views/modules/VGUIDSPIO.cpp
     ui/views/modules/VGUIDSPModuleComponent.cpp
     ui/views/modules/VGUIDSPPhysicalIO.cpp
