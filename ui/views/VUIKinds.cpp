@@ -9,6 +9,9 @@
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 #include "ui/views/modules/VGUIDSPPhysicalIO.h"
 #include "ui/views/modules/VGUIDSPSpecialModuleComponents.h"
+#include "ui/views/system/VGUISystemComponent.h"
+#include "ui/views/system/VGUISystemIO.h"
+#include "ui/views/system/VGUISystemLink.h"
 #include "ui/views/wiring/VGUIIO.h"
 #include "ui/views/wiring/VGUILink.h"
 
@@ -54,6 +57,21 @@ void VregisterUIKinds()
         { "VGUIDSPPhysicalLogicIO", newView<VGUIDSPPhysicalLogicIO> },
         { "VGUIIO", VcreateGUIIOObject },
         { "VGUILink", VcreateGUILinkObject },
+        { "VGUISystemAudioIO", newView<VGUISystemAudioIO> },
+        { "VGUISystemComponent", newView<VGUISystemComponent> },
+        { "VGUISystemControlIO", newView<VGUISystemControlIO> },
+        { "VGUISystemEthernetIO", newView<VGUISystemEthernetIO> },
+        { "VGUISystemIO", newView<VGUISystemIO> },
+        { "VGUISystemLink", newView<VGUISystemLink> },
+        { "VGUISystemLogicIO", newView<VGUISystemLogicIO> },
+        { "VGUISystemNetworkAudioIO", newView<VGUISystemNetworkAudioIO> },
+        { "VGUISystemNetworkControlIO", newView<VGUISystemNetworkControlIO> },
+        { "VGUISystemNetworkLink", newView<VGUISystemNetworkLink> },
+        { "VGUISystemNetworkLogicIO", newView<VGUISystemNetworkLogicIO> },
+        { "VGUISystemPotIO", newView<VGUISystemPotIO> },
+        { "VGUISystemRS232IO", newView<VGUISystemRS232IO> },
+        { "VGUISystemRS485IO", newView<VGUISystemRS485IO> },
+        { "VGUISystemUSBIO", newView<VGUISystemUSBIO> },
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);
