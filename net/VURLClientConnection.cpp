@@ -32,6 +32,56 @@ bool VURLClientConnection::VisFetchableUrl (const juce::String& url)
     return rest.upToFirstOccurrenceOf ("/", false, false).isNotEmpty() && ! url.containsAnyOf ("\r\n");
 }
 
+namespace
+{
+/** Whether the arrays and objects of a JSON text nest no deeper than the limit;
+    brackets inside strings do not count. */
+bool urlConnectionNestsWithin (const juce::String& text, int limit)
+{
+    int depth = 0;
+    bool inString = false, escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > limit)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool VURLClientConnection::VparseJsonReply (const juce::String& body, juce::var& result)
+{
+    result = juce::var();
+    if (! urlConnectionNestsWithin (body, maximumJsonDepth))
+        return false;
+    juce::var parsed;
+    if (! juce::JSON::parse (body, parsed).wasOk() || parsed.isVoid())
+        return false;
+    result = std::move (parsed);
+    return true;
+}
+
 //==============================================================================
 juce::String VURLClientConnection::vperform (const Request& request, int timeoutMs, bool background, int& statusCode,
                                              bool& jsonValid, juce::var& json, bool& bodyRead)
@@ -92,8 +142,7 @@ juce::String VURLClientConnection::vperform (const Request& request, int timeout
 
         const auto body = VUtility::VstringFromUTF8 (bytes.getData(), (size_t) count);
         bodyRead = true;
-        json = juce::var();
-        jsonValid = juce::JSON::parse (body, json).wasOk() && ! json.isVoid();
+        jsonValid = VparseJsonReply (body, json);
         return body;
     }
     catch (...)

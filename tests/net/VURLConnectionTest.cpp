@@ -143,6 +143,32 @@ TEST_F (VURLConnectionTest, ReplyWithoutContentLengthGivesAnEmptyBodyAndKeepsThe
     EXPECT_EQ (level, 3);
 }
 
+// A body of brackets used to recurse once per bracket in the JSON parser: deep enough,
+// it overflowed the stack and ended the process. Such a body is no JSON now.
+TEST_F (VURLConnectionTest, DeeplyNestedJsonIsRefusedInsteadOfOverflowingTheStack)
+{
+    const auto nested = [] (int levels)
+    {
+        return juce::String::repeatedString ("[", levels) + "1" + juce::String::repeatedString ("]", levels);
+    };
+    juce::var json;
+    EXPECT_TRUE (VURLClientConnection::VparseJsonReply (nested (VURLClientConnection::maximumJsonDepth), json));
+    EXPECT_FALSE (VURLClientConnection::VparseJsonReply (nested (VURLClientConnection::maximumJsonDepth + 1), json));
+    EXPECT_TRUE (json.isVoid());
+    // Brackets inside strings are text, not nesting; an escaped quote does not end one.
+    EXPECT_TRUE (VURLClientConnection::VparseJsonReply ("[\"" + juce::String::repeatedString ("[{", 1000) + "\\\"\"]", json));
+    EXPECT_TRUE (json.isArray());
+
+    VFakeHttpServer server;
+    server.Vserve ("/deep", URLTestResponse::ok (juce::String::repeatedString ("[", 2000000).toStdString()));
+    VURLClientConnection connection;
+    int status = 0;
+    bool jsonValid = true;
+    EXPECT_EQ (connection.VsendGetRequest (juce::String (server.VbaseUrl()) + "/deep", status, jsonValid).length(), 2000000);
+    EXPECT_EQ (status, 200);
+    EXPECT_FALSE (jsonValid);
+}
+
 TEST_F (VURLConnectionTest, JsonGettersTakeTheFirstArrayElementOfExactlyTheirType)
 {
     VFakeHttpServer server;
