@@ -63,6 +63,8 @@ VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identi
     auto* newIdentity = new VBorelineDeviceID();
     newIdentity->VcopyFrom (identity, false);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
+    if (vrefusesPlatformProxy (proxy, identity))
+        return nullptr;
     if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
         lineProxy->VsetDeviceDefinitionCache (shared);
     return proxy;

@@ -10,6 +10,7 @@
 #include "devices/VDSPProxyParameterLink.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
@@ -36,6 +37,7 @@ void VregisterDeviceKinds()
         { "VDSPPeloraProxy", VnewObject<VDSPPeloraProxy> },
         { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> },
         { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> },
+        { "VGrenmoorDSPDeviceProxy", VnewObjectWithContext<VGrenmoorDSPDeviceProxy, VDeviceID> },
         { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> },
         { "VIP232DeviceProxy", VnewObjectWithContext<VIP232DeviceProxy, VDeviceID> },
         { "VIP232PhysicalDevice", VnewObjectWithContext<VIP232PhysicalDevice, VDeviceProxy> },

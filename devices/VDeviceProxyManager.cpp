@@ -4,6 +4,7 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VGrenmoorDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "net/VListenerCalls.h"
@@ -323,6 +324,16 @@ void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
 {
     VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
                                         + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
+}
+
+bool VDeviceProxyManager::vrefusesPlatformProxy (VDeviceProxy* proxy, const VDeviceID& identity) const
+{
+    if (dynamic_cast<VGrenmoorDeviceProxy*> (proxy) == nullptr)
+        return false;
+    VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
+                                        + "\" is a Grenmoor device. Proxy object NOT created!");
+    VBaseProxy::VreleaseProxy (proxy);
+    return true;
 }
 
 VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t deviceID, const VDeviceID& identity,

@@ -86,6 +86,8 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
     VMarwenDeviceProxy::VderiveCardTypes (*newIdentity, *definition);
 
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
+    if (vrefusesPlatformProxy (proxy, identity))
+        return nullptr;
     // The service and clock go in before anything (the definition's cache load
     // included) can start a request.
     if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (proxy))

@@ -33,6 +33,10 @@ list (APPEND PELORA_SOURCES
     devices/VDantePhysicalDevice.cpp
     devices/VDeviceProxy.cpp
     devices/VDeviceProxyManager.cpp
+    devices/VGrenmoorDSPDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxyManager.cpp
+    devices/VGrenmoorService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
     devices/VMarwenBinaryMessage.cpp

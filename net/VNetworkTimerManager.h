@@ -63,6 +63,7 @@ public:
     void VremoveTimerListener (VNetworkTimerListener* listener);
 
     int VgetListenerCount() const;
+    bool VhasTimerListener (VNetworkTimerListener* listener) const;
     bool VisStopped() const noexcept    { return stopped.load(); }
 
     //==============================================================================

@@ -19,6 +19,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
+    tests/devices/VGrenmoorDSPDeviceProxyTest.cpp
+    tests/devices/VGrenmoorServiceTest.cpp
     tests/devices/VDeviceProxyTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp

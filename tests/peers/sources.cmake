@@ -5,6 +5,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedDomainPeer.cpp
+    tests/peers/VSimulatedGrenmoorDevice.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
     tests/peers/VSimulatedProtocolDevice.cpp
     tests/peers/VSimulatedTlsServer.cpp
