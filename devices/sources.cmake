@@ -39,6 +39,7 @@ list (APPEND PELORA_SOURCES
     devices/VGrenmoorService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
+    devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp

@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VMarwen3rdPartyControlServiceTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp

@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedBorelineDevice.cpp
     tests/peers/VSimulatedBorelineTCPDevice.cpp
     tests/peers/VSimulatedBorelineDSPDevice.cpp
+    tests/peers/VSimulatedControlClient.cpp
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedDomainPeer.cpp
