@@ -13,7 +13,10 @@
 #include "core/VXmlEnvelope.h"
 #include "dante/VDanteBase.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDSPServices.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
+#include "devices/VGrenmoorService.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
@@ -403,6 +406,11 @@ void Console::vstartDeviceServices()
     marwenManager->VsetService (&marwen);
     marwen.VaddDeviceServiceListener (marwenManager);
 
+    // The processor platform's service carries the platform value proxies' reads and
+    // writes (its thread is not started). Nothing finds platform devices on the
+    // network: the remembered ones get their proxies from "Devices.xml" below.
+    VDSPServices::VsetPlatformService (&VGrenmoorService::VgetInstance());
+
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
     // services report, and their manager's tick starts.
@@ -507,6 +515,10 @@ void Console::vstopDeviceServices()
     }
     if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
         marwen.VremoveDeviceServiceListener (marwenManager);
+    VDSPServices::VsetPlatformService (nullptr);
+    auto& platform = VGrenmoorService::VgetInstance();
+    if (auto* platformManager = VGrenmoorDeviceProxyManager::VfindInstance())
+        platform.VremoveDeviceServiceListener (platformManager);
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
@@ -520,6 +532,8 @@ void Console::vstopDeviceServices()
     marwen.VstopService();
     marwen.stopThread (10000);
     marwen.VstopClients();
+
+    platform.VstopService();
 }
 void Console::vstopDanteProcessing()
 {
@@ -591,6 +605,7 @@ void Console::vdeleteWorkspaceManagers()
         VDanteDeviceProxyManager::VdeleteInstance();
         VBorelineDeviceProxyManager::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
+        VGrenmoorDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
     }
     // Lua drivers stop here once they exist.
