@@ -39,7 +39,9 @@ public:
     static constexpr int maximumJsonDepth = 256;
 
     /** Parses a reply body as JSON; false (and a void value) for a body that is not
-        JSON or nests deeper than `maximumJsonDepth`. Safe on any bytes. */
+        JSON, nests deeper than `maximumJsonDepth` or holds a number with more than 18
+        digits before its fraction or more than 9 in its exponent (beyond what the
+        parser can add up). Safe on any bytes. */
     static bool VparseJsonReply (const juce::String& body, juce::var& result);
 
     VURLClientConnection();
