@@ -60,11 +60,11 @@ VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identi
         vlogUnknownModel (identity);
         return nullptr;
     }
+    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
     auto* newIdentity = new VBorelineDeviceID();
     newIdentity->VcopyFrom (identity, false);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
-    if (vrefusesPlatformProxy (proxy, identity))
-        return nullptr;
     if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
         lineProxy->VsetDeviceDefinitionCache (shared);
     return proxy;

@@ -4,7 +4,7 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "devices/VDSPProxyManager.h"
-#include "devices/VGrenmoorDeviceProxy.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "net/VListenerCalls.h"
@@ -326,13 +326,12 @@ void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
                                         + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
 }
 
-bool VDeviceProxyManager::vrefusesPlatformProxy (VDeviceProxy* proxy, const VDeviceID& identity) const
+bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const
 {
-    if (dynamic_cast<VGrenmoorDeviceProxy*> (proxy) == nullptr)
+    if (proxyType != VGrenmoorDSPDeviceProxy::objectType)
         return false;
     VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
                                         + "\" is a Grenmoor device. Proxy object NOT created!");
-    VBaseProxy::VreleaseProxy (proxy);
     return true;
 }
 

@@ -70,18 +70,18 @@ VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identi
         return nullptr;
     }
 
-    auto* newIdentity = new VGrenmoorDeviceID();
-    newIdentity->VcopyFrom (identity, false);
-    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
-    if (proxy != nullptr && dynamic_cast<VGrenmoorDeviceProxy*> (proxy) == nullptr)
+    if (definition->VgetProxyID() != VGrenmoorDSPDeviceProxy::objectType)
     {
         // A model whose definition names a proxy of another family: the platform
         // service could not talk to it.
         VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
                                             + "\" is no Grenmoor device. Proxy object NOT created!");
-        VBaseProxy::VreleaseProxy (proxy);
         return nullptr;
     }
+
+    auto* newIdentity = new VGrenmoorDeviceID();
+    newIdentity->VcopyFrom (identity, false);
+    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
     if (auto* platform = dynamic_cast<VGrenmoorDeviceProxy*> (proxy))
     {
         // The service and clock go in before anything can start a request.

@@ -81,13 +81,14 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
         return nullptr;
     }
 
+    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
+
     auto* newIdentity = new VMarwenDeviceID();
     newIdentity->VcopyFrom (identity, false);
     VMarwenDeviceProxy::VderiveCardTypes (*newIdentity, *definition);
 
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
-    if (vrefusesPlatformProxy (proxy, identity))
-        return nullptr;
     // The service and clock go in before anything (the definition's cache load
     // included) can start a request.
     if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (proxy))
