@@ -19,6 +19,8 @@
 #include "devices/VGenericDSPService.h"
 #include "devices/VIP232Service.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
+#include "devices/VGrenmoorService.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
@@ -440,6 +442,10 @@ void Console::vstartDeviceServices()
     // processing is skipped (their requests then find no device).
     danteBridge = std::make_unique<VDanteDeviceBridge> (*VDanteDeviceProxyManager::VgetInstance());
     danteBridge->Vattach();
+    // The processor platform's service carries the platform value proxies' reads and
+    // writes (its thread is not started). Nothing finds platform devices on the
+    // network: the remembered ones get their proxies from "Devices.xml" below.
+    VDSPServices::VsetPlatformService (&VGrenmoorService::VgetInstance());
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
@@ -567,6 +573,10 @@ void Console::vstopDeviceServices()
     }
     if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
         marwen.VremoveDeviceServiceListener (marwenManager);
+    VDSPServices::VsetPlatformService (nullptr);
+    auto& platform = VGrenmoorService::VgetInstance();
+    if (auto* platformManager = VGrenmoorDeviceProxyManager::VfindInstance())
+        platform.VremoveDeviceServiceListener (platformManager);
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
@@ -597,6 +607,7 @@ void Console::vstopDeviceServices()
     generic.VshutdownService();
     generic.stopThread (10000);
     generic.VstopClients();
+    platform.VstopService();
 }
 void Console::vstopDanteProcessing()
 {
@@ -674,6 +685,7 @@ void Console::vdeleteWorkspaceManagers()
         VDanteDeviceProxyManager::VdeleteInstance();
         VBorelineDeviceProxyManager::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
+        VGrenmoorDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
     }
     // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging

@@ -86,6 +86,8 @@ VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identi
         vlogUnknownModel (identity);
         return nullptr;
     }
+    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
     auto* newIdentity = new VBorelineDeviceID();
     newIdentity->VcopyFrom (identity, false);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);

@@ -37,10 +37,17 @@ std::atomic<bool> dspManagerReleaseFlag { false };
 /** A copy of a first-party parameter (its key cache included); null for other kinds. */
 std::unique_ptr<VDSPParameterID> dspManagerCopyOfParameter (const VDSPParameterID& parameter)
 {
-    auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
-    if (firstParty == nullptr)
-        return nullptr;
-    return std::make_unique<VDSPPeloraParameterID> (*firstParty);
+    if (auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter))
+        return std::make_unique<VDSPPeloraParameterID> (*firstParty);
+    // The platform DSP proxy reads its device's values by these.
+    if (auto* platform = dynamic_cast<const VDSPGrenmoorParameterID*> (&parameter))
+    {
+        auto copy = std::make_unique<VDSPGrenmoorParameterID>();
+        copy->VcopyFrom (platform);
+        copy->VcomputeParameterKey();
+        return copy;
+    }
+    return nullptr;
 }
 
 /** The value type of a parameter of a definition in one library, when the test accepts it. */
@@ -397,6 +404,14 @@ bool VDSPProxyManager::VupdateProxyValueFromText (VDSPParameterID& parameter, co
     auto* proxy = VacquireDSPProxy (parameter.VgetDevicePhysicalID(), parameter);
     if (proxy == nullptr)
         return false;
+    // A platform value keeps its text, as the proxy's own read keeps it: an integer
+    // conversion would turn the device's 12.5 into 12.
+    if (dynamic_cast<VDSPGrenmoorProxy*> (proxy) != nullptr)
+    {
+        vapplyReportedValue (*proxy, text);
+        proxy->VremoveProxyUser();
+        return true;
+    }
     int32_t dataType = 0;
     if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
         dataType = firstParty->VgetDataType();

@@ -1,6 +1,7 @@
 #include "devices/VDantePhysicalDevice.h"
 
 #include "devices/VDanteDeviceProxy.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "model/identity/VIP232DeviceID.h"
 
@@ -78,4 +79,28 @@ bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
     if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
         return false;
     return bridge->VprocessRemoteCommand (0, 22, settings);
+}
+
+//==============================================================================
+juce::MemoryBlock VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicData() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        if (auto schematic = platform->VgetSchematicCache())
+            return juce::MemoryBlock (schematic->VgetData(), schematic->VgetDataSize());
+    return {};
+}
+
+juce::String VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicText() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        if (auto schematic = platform->VgetSchematicCache())
+            return schematic->VgetSchematicText();
+    return {};
+}
+
+std::shared_ptr<const VMarwenDeviceDefinition> VGrenmoorDSPPhysicalDevice::VgetDeviceDefinition() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        return platform->VgetDeviceDefinitionCache();
+    return {};
 }

@@ -14,6 +14,7 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VDeviceProxy.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenControlDeviceProxy.h"
 #include "devices/VMarwenControllerProxy.h"
@@ -47,6 +48,7 @@ void VregisterDeviceKinds()
         { "VDanteDeviceProxy", VnewObjectWithContext<VDanteDeviceProxy, VDeviceID> },
         { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> },
         { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> },
+        { "VGrenmoorDSPDeviceProxy", VnewObjectWithContext<VGrenmoorDSPDeviceProxy, VDeviceID> },
         { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> },
         { "VIP232DeviceProxy", VnewObjectWithContext<VIP232DeviceProxy, VDeviceID> },
         { "VIP232PhysicalDevice", VnewObjectWithContext<VIP232PhysicalDevice, VDeviceProxy> },

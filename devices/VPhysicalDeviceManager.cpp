@@ -12,12 +12,15 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VDantePhysicalDevice.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VGrenmoorDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/object/VXmlAttribute.h"
@@ -162,7 +165,8 @@ void VPhysicalDeviceManager::VregisterWithProxyManagers()
     for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VgetInstance(),
                                           (VDeviceProxyManager*) VBorelineDeviceProxyManager::VgetInstance(),
                                           (VDeviceProxyManager*) VMarwenDeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance() })
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance(),
+                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VgetInstance() })
     {
         manager->VaddProxyListener (this);
         manager->VaddProxyRemovalListener (this);
@@ -179,7 +183,8 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
     for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VBorelineDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VMarwenDeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance() })
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance(),
+                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VfindInstance() })
         if (manager != nullptr)
         {
             manager->VremoveProxyListener (this);
@@ -243,6 +248,22 @@ void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
             vaddDevice (device, proxy, key, bound);
             return;
         }
+    }
+
+    // The processor platform's DSP devices.
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy))
+    {
+        if (platform->VgetDeviceDefinitionCache() == nullptr)
+        {
+            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Grenmoor DSP Device Definition is null. Abort Adding Device!");
+            return;
+        }
+        auto* device = physicalManagerCreate<VPhysicalDevice> (320015, proxy);
+        if (device == nullptr)
+            return;
+        const bool bound = vattachPendingDanteProxy (proxy, device);
+        vaddDevice (device, proxy, key, bound);
+        return;
     }
 
     VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \""
@@ -567,6 +588,9 @@ bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
     if (auto* manager = VIP232DeviceProxyManager::VfindInstance())
         if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
             return true;
+    if (auto* manager = VGrenmoorDeviceProxyManager::VfindInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
     return false;
 }
 
@@ -719,6 +743,12 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
             VIP232DeviceID identity;
             if (identity.VloadXMLAttributes (*element))
                 VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+        }
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_GRENMOOR"))
+        {
+            VGrenmoorDeviceID identity;
+            if (identity.VloadXMLAttributes (*element))
+                VGrenmoorDeviceProxyManager::VgetInstance()->VaddKnownDevice (identity.VgetID(), identity);
         }
     }
     return true;

@@ -14,7 +14,8 @@ class VDeviceProxy;
 
 /**
     The one owner of every physical device, keyed by the device's 64-bit ID. It
-    listens to the first-line, second-line, serial-bridge and Dante proxy managers:
+    listens to the first-line, second-line, serial-bridge, processor-platform and
+    Dante proxy managers:
     for every new proxy it creates the matching physical device, binds Dante proxies
     to the device whose Dante interface they are (also when the Dante proxy shows up
     first: it waits in a pending table), tells its own listeners, and keeps

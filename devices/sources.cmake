@@ -42,6 +42,13 @@ list (APPEND PELORA_SOURCES
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
     devices/VIP232Service.cpp
+    devices/VGrenmoorDSPDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxyManager.cpp
+    devices/VGrenmoorService.cpp
+    devices/VIP232DeviceProxy.cpp
+    devices/VIP232DeviceProxyManager.cpp
+    devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenControlDeviceProxy.cpp
     devices/VMarwenControllerProxy.cpp

@@ -8,6 +8,8 @@
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VGrenmoorDeviceID.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "support/VLogCapture.h"
 
 #include <sys/stat.h>
@@ -239,6 +241,55 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedPanelsAndControllersBecomeTheirOwn
         EXPECT_FALSE (device->VisDeviceOnline());
     }
     EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+}
+
+// A platform device the platform manager hears of becomes a network-view device and
+// is remembered; the remembered entry brings it back after a restart of the managers,
+// offline, and is written again with every rewrite.
+TEST_F (VPhysicalDeviceManagerTest, APlatformDeviceIsShownRememberedAndBroughtBackAfterARestart)
+{
+    constexpr uint64_t rackID = 0x001DC1000030ull;
+    auto* manager = registerManager();
+    {
+        VGrenmoorDeviceID identity;
+        identity.VsetID (rackID);
+        identity.VsetDeviceName ("Stage rack");
+        identity.VsetModelName ("GPX-16");
+        uint8_t ip[4] = { 10, 0, 0, 9 };
+        identity.VsetIPAddress (ip);
+        VGrenmoorDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) rackID, identity, false);
+    }
+    auto* proxy = VGrenmoorDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID);
+    ASSERT_NE (dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy), nullptr);
+    auto* device = dynamic_cast<VGrenmoorDSPPhysicalDevice*> (manager->VgetPhysicalDevice (rackID));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), 410013);
+    EXPECT_EQ (device->VgetDeviceDefinition(), dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy)->VgetDeviceDefinitionCache());
+    EXPECT_EQ (device->VgetDeviceSchematicData().getSize(), 0u);
+    const juce::String entry ("<DEVICE_GRENMOOR ID=\"" + juce::String ((juce::int64) rackID) + "\" NAME=\"Stage rack\" MODEL_NAME=\"GPX-16\"");
+    EXPECT_TRUE (deviceList().contains (entry));
+    EXPECT_TRUE (deviceList().contains ("IP=\"10.0.0.9\""));
+
+    // A restart of the managers in the application's order.
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VGrenmoorDeviceProxyManager::VdeleteInstance();
+    manager = registerManager();
+    auto* back = manager->VgetPhysicalDevice (rackID);
+    ASSERT_NE (dynamic_cast<VGrenmoorDSPPhysicalDevice*> (back), nullptr);
+    EXPECT_FALSE (back->VisDeviceOnline());
+    EXPECT_EQ (back->VgetDeviceProxy()->VgetDeviceIPText(), "10.0.0.9");
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+
+    // Another device's arrival rewrites the list: the platform device stays in it.
+    announceHall (false);
+    EXPECT_TRUE (deviceList().contains (entry));
+    EXPECT_TRUE (deviceList().contains ("NAME=\"Hall\""));
+
+    // Removed as an offline device, it is forgotten.
+    EXPECT_TRUE (manager->VremoveOfflineProxy (rackID));
+    EXPECT_EQ (manager->VgetPhysicalDevice (rackID), nullptr);
+    EXPECT_FALSE (deviceList().contains ("<DEVICE_GRENMOOR"));
 }
 
 TEST_F (VPhysicalDeviceManagerTest, EachSecondAndFirstLineProxyKindMakesItsOwnDevice)

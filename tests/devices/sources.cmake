@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
     tests/devices/VMarwenControllerProxyTest.cpp
+    tests/devices/VMarwen3rdPartyControlServiceTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
@@ -24,6 +25,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
+    tests/devices/VGrenmoorDSPDeviceProxyTest.cpp
+    tests/devices/VGrenmoorServiceTest.cpp
     tests/devices/VDeviceProxyTest.cpp
     tests/devices/VGenericDSPServiceTest.cpp
     tests/devices/VIP232ServiceTest.cpp

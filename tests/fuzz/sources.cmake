@@ -59,6 +59,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/panel_control.cpp
     tests/fuzz/targets/panel_page.cpp
     tests/fuzz/targets/picture_data.cpp
+    tests/fuzz/targets/platform_value_reply.cpp
     tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp
