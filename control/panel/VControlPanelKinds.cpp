@@ -1,5 +1,6 @@
 #include "control/panel/VControlPanelKinds.h"
 
+#include "control/panel/VControlDialComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
@@ -11,6 +12,7 @@ void VregisterControlPanelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
+        { "VControlDialComponent", VnewObject<VControlDialComponent> },
         { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
         { "VControlPanelLuaContainer", VnewObject<VControlPanelLuaContainer> },
         { "VControlPanelMiniContainer", VnewObject<VControlPanelMiniContainer> },
