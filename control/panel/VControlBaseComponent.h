@@ -487,6 +487,13 @@ protected:
     /** Sets whether the proxies have what the control needs (the kinds that start
         without a value clear it at initialisation). */
     void vsetProxiesReady (bool ready) noexcept             { proxiesReady = ready; }
+    /** Forgets the control's own range and step (all three not set). */
+    void vclearOwnRange() noexcept
+    {
+        maxValue = notSetMaximum;
+        minValue = notSetMinimum;
+        stepValue = notSetMaximum;
+    }
     /** Appends an owned parameter ID (key computed) and adds its hash. */
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
     /** Deletes every parameter ID and empties the key set. */
