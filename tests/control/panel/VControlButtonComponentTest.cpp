@@ -544,6 +544,12 @@ TEST_F (VControlButtonComponentTest, TwoStateAndImageButtonsWriteTheirOwnPropert
         << momentary.script;
     EXPECT_TRUE (momentary.html.startsWith ("   <!-- Momentary Button -->\n"));
 
+    // An old colour push button is drawn by the page scripts as a colour toggle.
+    const auto colour = exportButton (*loadExportable ("DEF_NAME=\"ActionColourButton\" VALUE=\"1\""));
+    EXPECT_TRUE (colour.script.contains ("objType:\"ToggleColorButton\", objName:\"V_7\", \n")) << colour.script;
+    EXPECT_TRUE (colour.script.contains (",\nobjLabel:\"\", actionValue:1\n")) << colour.script;
+    EXPECT_TRUE (colour.html.startsWith ("   <!-- Action Button -->\n"));
+
     const auto single = exportButton (*loadExportable ("BUTTON_TYPE=\"7\" BUTTON_IMG_NAME=\"p.png\" VALUE=\"1\""));
     EXPECT_TRUE (single.script.contains (",\nimage:\"p.png\",\nobjLabel:\"\", actionValue:1\n")) << single.script;
 
