@@ -30,6 +30,7 @@
 namespace
 {
 const int parameterDetailsMarker = 0;
+const int definitionNameMarker = 0;
 
 /** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
 bool controlIsGenericProtocolID (int protocolID) noexcept
@@ -76,6 +77,11 @@ bool controlIsDefinitionType (int32_t type) noexcept
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
 {
     return (void*) &parameterDetailsMarker;
+}
+
+void* VControlBaseComponent::VdefinitionNameContext() noexcept
+{
+    return (void*) &definitionNameMarker;
 }
 
 VControlBaseComponent::VControlBaseComponent() = default;
@@ -1055,7 +1061,9 @@ int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
 
 int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
 {
-    const auto raw = VconvertToRawValueUnclamped (displayed);
+    // The base's own conversion: a kind that reshapes the displayed scale (the dial's
+    // remapping) has done so before calling here, and must not do it twice.
+    const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
     if (parameterDefinition != nullptr)
         return (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue()) ? raw : currentValue;
     if (vthirdParty() != nullptr || vgeneric() != nullptr)
@@ -1089,7 +1097,7 @@ const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 {
     if (parameterDefinition != nullptr)
     {
-        const auto raw = VconvertToRawValueUnclamped (displayed);
+        const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
         if (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue())
             valueVar = raw;
     }

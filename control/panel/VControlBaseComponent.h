@@ -94,6 +94,10 @@ public:
     /** Passed as the first context of `VsaveXML`, asks for the parameter details
         (effective range, unit, precision and value labels) of types 1 and 5. */
     static void* VparameterDetailsContext() noexcept;
+    /** Passed as the second context of `VsaveXML`, asks the kinds made from a palette
+        definition to write its name (`DEF_NAME`) and the older name attributes that
+        files of earlier versions read; other savers pass null. */
+    static void* VdefinitionNameContext() noexcept;
 
     VControlBaseComponent();
     /** Releases the proxies, detaches from the module and deletes the parameter IDs
@@ -480,6 +484,16 @@ protected:
     /** Sets the value mode as it stands (0 offline, 1 online; anything else is refused
         by the sends). */
     void vsetOnlineMode (int32_t mode) noexcept             { onlineMode = mode; }
+    /** Sets whether the proxies have what the control needs (the kinds that start
+        without a value clear it at initialisation). */
+    void vsetProxiesReady (bool ready) noexcept             { proxiesReady = ready; }
+    /** Forgets the control's own range and step (all three not set). */
+    void vclearOwnRange() noexcept
+    {
+        maxValue = notSetMaximum;
+        minValue = notSetMinimum;
+        stepValue = notSetMaximum;
+    }
     /** Appends an owned parameter ID (key computed) and adds its hash. */
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
     /** Deletes every parameter ID and empties the key set. */

@@ -1,5 +1,7 @@
 #include "control/panel/VControlPanelKinds.h"
 
+#include "control/panel/VControlButtonComponent.h"
+#include "control/panel/VControlDialComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
@@ -11,6 +13,8 @@ void VregisterControlPanelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
+        { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
+        { "VControlDialComponent", VnewObject<VControlDialComponent> },
         { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
         { "VControlPanelLuaContainer", VnewObject<VControlPanelLuaContainer> },
         { "VControlPanelMiniContainer", VnewObject<VControlPanelMiniContainer> },

@@ -47,6 +47,17 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     entry = targets.front().entry;
     VregisterAllKinds();
     surroundings = std::make_unique<Surroundings>();
+
+    // Ending JUCE empties its list of objects deleted at shut-down, a function-local
+    // static made when the first such object is (a timer thread, during some input).
+    // Left to the static destructors, the surroundings would end after that list is
+    // gone and free its storage a second time. So the list is made now, and the
+    // surroundings end in an exit handler registered after it, which runs first.
+    struct ListProbe : juce::DeletedAtShutdown
+    {
+    };
+    delete new ListProbe();
+    std::atexit ([] { surroundings.reset(); });
     return 0;
 }
 
