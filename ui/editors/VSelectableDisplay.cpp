@@ -569,6 +569,7 @@ void VSelectableDisplay::VselectionChangedHandler()
     vtellSelectionChanged();
 }
 
+// Editing is the editors' (VBaseEditor): a plain display changes no model.
 void VSelectableDisplay::VbeginMoveSelection() {}
 void VSelectableDisplay::VendMoveSelection() {}
 void VSelectableDisplay::VmoveSelectionRequestHandler (int, int, int, int) {}

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    ui/editors/VEditorClipboard.cpp
     ui/editors/VEditorSidePanels.cpp
     ui/editors/VSelectableDisplay.cpp
     ui/editors/VBaseEditor.cpp
