@@ -291,6 +291,12 @@ void VBaseEditor::VmouseFilterEventHandler (int kind, int a, int b, int c, int d
         applyMoveDelta ({ a, b, c, d });
 }
 
+void VBaseEditor::VundoFinished()
+{
+    VSelectableDisplay::VundoFinished();
+    VupdatePropertyPanel (editable);
+}
+
 void VBaseEditor::VsizeChanged (int newWidth, int newHeight)
 {
     VSelectableDisplay::VsizeChanged (newWidth, newHeight);

@@ -41,6 +41,9 @@ class VProjectContainer;
     - Bring to front and send to back reorder the container's display order.
     A locked component is never moved, resized, deleted or pasted.
 
+    The shared property panel is handed a new selection after every operation that
+    deletes views (delete, an undo, a paste), so it never keeps a deleted view.
+
     Ownership as the display's; editor listeners and the project are not owned; the
     move outlines are owned and live only during a move. Message thread only.
 */
@@ -89,6 +92,9 @@ public:
         move runs; kind 2 is the display's lasso. */
     void VmouseFilterEventHandler (int kind, int a, int b, int c, int d) override;
     void VsizeChanged (int width, int height) override;
+    /** The display's, then the property panel shows the selection again: the undo
+        may have deleted the views it showed. */
+    void VundoFinished() override;
 
     //==============================================================================
     // Editing operations (VGUIComponentListener)

@@ -1,5 +1,6 @@
 // The editors' model-changing operations besides moves: deletion with locked
-// components, the drawing order, and copy and paste through the shared clipboard.
+// components, the drawing order, copy and paste through the shared clipboard, and
+// the property panel, which never keeps a view the editor deleted.
 #include "VEditorTestSupport.h"
 
 #include "compiler/modules/VCompilableTestSupport.h"
@@ -8,13 +9,17 @@
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
 #include "ui/editors/VEditorClipboard.h"
+#include "ui/panels/VObjectPropertyDisplay.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 
+#include <functional>
 #include <vector>
 
 namespace
 {
 using VPlainEditor = VWithTestViews<VBaseEditor>;
+
+constexpr int nameProperty = 1;
 
 /** Three children a, b, c (display orders 0, 1, 2) of a 1000 x 600 undoable
     container in an editor. */
@@ -333,4 +338,95 @@ TEST_F (EditorClipboard, CopyingReplacesTheClipboardWithCopiesThatOutliveTheirOr
     editor->VcopySelection();
     EXPECT_EQ (clipboard.VgetObjectCount(), 0) << "copying nothing empties the clipboard";
     EXPECT_EQ (clipboard.VgetPasteCounter(), 1);
+}
+
+//==============================================================================
+namespace
+{
+/** The property panel as the application shows it: a real property display fed
+    with what the displays hand over. */
+class PropertyDisplayPanels : public VEditorSidePanels
+{
+public:
+    PropertyDisplayPanels()  { previous = VEditorSidePanels::Vinstall (this); }
+    ~PropertyDisplayPanels() override { VEditorSidePanels::Vinstall (previous); }
+
+    void VshowObjectProperties (VUndoableContainer* undo, const juce::Array<VBaseObject*>& objects,
+                                VObjectPropertyTable&, bool editable, bool superUser) override
+    {
+        juce::Array<VGUIComponent*> views;
+        for (auto* object : objects)
+        {
+            if (auto* shownDisplay = dynamic_cast<VSelectableDisplay*> (object))
+            {
+                display.VsetPropertyContainer (undo, shownDisplay->VgetContainer(), editable, superUser);
+                return;
+            }
+            if (auto* view = dynamic_cast<VGUIComponent*> (object))
+                views.add (view);
+        }
+        display.VsetPropertyComponents (undo, &views, editable, superUser);
+    }
+
+    void VclearObjectProperties() override      { display.VsetPropertyComponents (nullptr, nullptr, false, false); }
+    void VsetLibraryType (int) override         {}
+
+    VObjectPropertyDisplay display;
+    VEditorSidePanels* previous = nullptr;
+};
+} // namespace
+
+TEST_F (EditorOperations, ThePropertyPanelNeverKeepsAViewTheEditorDeleted)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> removeWhatIsShown;
+    };
+    const Case cases[] = {
+        { "deleted", [this] { editor->VdeleteSelection(); } },
+        { "cut", [this] { editor->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::ctrlModifier, 'x')); } },
+        { "its addition undone", [this] { container->VperformUndoAction(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PropertyDisplayPanels panels;
+        auto* added = makeViewChild (500, 300, 40, 30);
+        added->VsetName ("shown");
+        container->VclearUndoBuffer();
+        container->VaddChild (added);   // its own undo step
+        const auto addedID = added->VgetObjectID();
+        editor->VresetSelectionLists();
+        editor->VguiComponentSelectRequestHandler (view (added));
+        editor->VupdatePropertyPanel (true);
+        ASSERT_TRUE (panels.display.VisKindShown (nameProperty));
+
+        c.removeWhatIsShown();
+        ASSERT_EQ (editor->viewOf (addedID), nullptr);
+        // Under the sanitizers an edit that reached the deleted view fails here.
+        panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("renamed"));
+        for (auto* child : children)
+            EXPECT_NE (dynamic_cast<VNamedComponent*> (child)->VgetName(), "renamed");
+        VEditorClipboard::VgetInstance().Vclear();
+    }
+}
+
+TEST_F (EditorOperations, ADestroyedEditorEmptiesThePropertyPanelOnlyWhenItShowedItsObjects)
+{
+    PropertyDisplayPanels panels;
+    VTestUndoableContainer otherContainer;
+    auto other = std::make_unique<VPlainEditor> (&otherContainer);
+
+    editor->VguiComponentSelectRequestHandler (view (children[0]));
+    editor->VupdatePropertyPanel (true);
+    other.reset();   // showed nothing: the panel keeps the selection
+    EXPECT_TRUE (panels.display.VisKindShown (nameProperty));
+    EXPECT_TRUE (editor->VisShowingProperties());
+
+    editor.reset();
+    EXPECT_FALSE (panels.display.VisKindShown (nameProperty));
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("renamed"));
+    EXPECT_EQ (children[0]->VgetName(), "a");
 }
