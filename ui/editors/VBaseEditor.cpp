@@ -7,6 +7,7 @@
 #include "core/VSystemSettings.h"
 #include "core/VTextUtil.h"
 #include "model/connectivity/VConnectivityComponent.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
@@ -377,6 +378,47 @@ void VBaseEditor::itemDragMove (const SourceDetails& details)
 }
 
 void VBaseEditor::itemDropped (const SourceDetails&) {}
+
+void VBaseEditor::vplaceDroppedObject (std::unique_ptr<VBaseObject> object, const juce::String& name,
+                                       juce::Point<int> position, const std::function<bool (VComponent*)>& add)
+{
+    if (auto* sizable = dynamic_cast<VSizableComponent*> (object.get()))
+    {
+        vtellSelectionChanged();
+        VresetSelectionLists();
+        VautoSelectNewComponentRequestHandler (true);
+        if (auto* named = dynamic_cast<VNamedComponent*> (sizable))
+            named->VsetName (name);
+        int x = position.x, y = position.y;
+        VUtility::VsnapPointToGrid (x, y);
+        sizable->VsetPosition (x, y);
+
+        object.release();
+        if (! add (sizable))
+            delete sizable;
+    }
+    object.reset();
+
+    VautoSelectNewComponentRequestHandler (false);
+    VupdatePropertyPanel (editable);
+    if (isShowing())
+        grabKeyboardFocus();
+}
+
+void VBaseEditor::vkeepInsideContainer (VSizableComponent& object) const
+{
+    if (container == nullptr)
+        return;
+    const auto width = (juce::int64) container->VgetContainerWidth(), height = (juce::int64) container->VgetContainerHeight();
+    const bool outRight = (juce::int64) object.VgetX() + object.VgetWidth() > width;
+    const bool outBelow = (juce::int64) object.VgetY() + object.VgetHeight() > height;
+    if (! outRight && ! outBelow)
+        return;
+    int x = outRight ? toEditorInt (width - object.VgetWidth()) : object.VgetX();
+    int y = outBelow ? toEditorInt (height - object.VgetHeight()) : object.VgetY();
+    VUtility::VsnapPointToGrid (x, y);
+    object.VsetPosition (x, y);
+}
 
 //==============================================================================
 // Moves

@@ -5,10 +5,12 @@
 #include "ui/views/core/VGUIEditorHost.h"
 #include "ui/views/core/VGUIRectangle.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class VGUISizableComponent;
+class VSizableComponent;
 class VProjectContainer;
 
 /**
@@ -173,6 +175,17 @@ protected:
 
     /** Editable and in super-user mode: the model may change. */
     bool vcanChangeModel() const noexcept                   { return editable && VgetSuperUserMode(); }
+
+    /** Places an object made for a drop: a sizable one (the selection cleared first,
+        so that it ends up selected alone) takes the name when it is named and the
+        drop position truncated to the 10-pixel grid, and goes to `add`, which adds it
+        or refuses it (then it is deleted here). Anything else is deleted. Then the
+        property panel shows the selection and the editor takes the keyboard focus. */
+    void vplaceDroppedObject (std::unique_ptr<VBaseObject> object, const juce::String& name, juce::Point<int> position,
+                              const std::function<bool (VComponent*)>& add);
+    /** An object that sticks out on the right or at the bottom is moved inside, onto
+        the grid; one that fits keeps its position. */
+    void vkeepInsideContainer (VSizableComponent& object) const;
 
     bool zoomable = false;
     VProjectContainer* project = nullptr;

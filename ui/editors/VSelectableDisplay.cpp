@@ -90,7 +90,7 @@ VGUIComponent* VSelectableDisplay::vcreateViewOf (VComponent* model)
 
 int VSelectableDisplay::vgetLibraryType() const
 {
-    return 0;
+    return container != nullptr ? container->VgetPaletteLibraryType() : 0;
 }
 
 bool VSelectableDisplay::VinstantiateContainerGUIComponent()

@@ -217,7 +217,7 @@ protected:
         no view or the object made is no view. Test displays build their own. */
     virtual VGUIComponent* vcreateViewOf (VComponent* model);
 
-    /** The palette library of the container the display shows; 0 (none) here. */
+    /** The palette library of the container the display shows (0, none, without one). */
     virtual int vgetLibraryType() const;
 
     /** Calls every display listener, the last registered first. */

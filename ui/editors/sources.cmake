@@ -5,4 +5,7 @@ list (APPEND PELORA_SOURCES
     ui/editors/VBaseEditor.cpp
     ui/editors/VDocumentDataDialogFace.cpp
     ui/editors/VDocumentEditor.cpp
+    ui/editors/VSchematicEditor.cpp
+    ui/editors/VControlSchematicEditor.cpp
+    ui/editors/VEditorKinds.cpp
 )

@@ -5,4 +5,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VEditorMoveTest.cpp
     tests/ui/editors/VEditorEditingTest.cpp
     tests/ui/editors/VEditorWiringTest.cpp
+    tests/ui/editors/VSchematicEditorTest.cpp
+    tests/ui/editors/VControlSchematicEditorTest.cpp
 )
