@@ -1,6 +1,7 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 #include "ui/views/modules/VGUIDSPSpecialModuleComponents.h"
 #include "ui/views/wiring/VGUIIO.h"
@@ -10,6 +11,7 @@ void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VGUIAWDSPModuleComponent", VcreateGUIAWDSPModuleComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
         { "VGUIDSPModuleComponent", VcreateGUIDSPModuleComponentObject },
