@@ -7,6 +7,7 @@
 
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/editors/VEditorClipboard.h"
 #include "app/VDanteDeviceBridge.h"
 #include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
@@ -141,6 +142,8 @@ Console::~Console()
 
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();
+    // The copied objects know their definitions: they go first.
+    VEditorClipboard::VgetInstance().Vclear();
     if (step2Done)
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first

@@ -9,6 +9,7 @@
 #include "model/object/VObjectTypeTable.h"
 #include "project/VProjectKinds.h"
 #include "protocols/VProtocolKinds.h"
+#include "ui/editors/VEditorKinds.h"
 #include "ui/views/VUIKinds.h"
 
 namespace
@@ -48,5 +49,6 @@ void VregisterAllKinds()
     VregisterDeviceKinds();
     VregisterControlPanelKinds();
     VregisterUIKinds();
+    VregisterEditorKinds();
     registerApplicationKinds();
 }

@@ -8,6 +8,7 @@
 #include "dante/VDanteBrowseProcessor.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VTestEnvironment.h"
+#include "ui/editors/VEditorClipboard.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -24,6 +25,8 @@ class VEndProcessServices : public testing::EmptyTestEventListener
     void OnTestEnd (const testing::TestInfo&) override
     {
         VNetworkTimerManager::VresetForTests();
+        // Copies of a test's objects must not meet the next test's definitions.
+        VEditorClipboard::VgetInstance().Vclear();
         // A Dante processing thread left running would drive a library whose objects
         // the next test frees.
         if (VDanteBase::VfindInstance() != nullptr)

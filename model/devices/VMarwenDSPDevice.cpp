@@ -665,9 +665,11 @@ bool VMarwenDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& edit
 
 VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
+    // The editor's creator takes the schematic itself as its context, not its
+    // component part (another address).
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (VgetChild (i) == child && dynamic_cast<VSchematicContainer*> (child) != nullptr)
-            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, child);
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (child); schematic != nullptr && VgetChild (i) == child)
+            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
     VUtility::VlogMessage (1, "VMarwenDSPDevice->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }

@@ -21,6 +21,8 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/editors/VEditorClipboard.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
@@ -481,6 +483,21 @@ TEST_F (ConsoleStartup, Step2BuildsTheSharedDrawingResourcesAndTheConsoleRelease
     EXPECT_FALSE (VSharedDrawingResources::VisBuilt());
     EXPECT_FALSE (VSharedDrawingResources::VgetImage (VSharedDrawingResources::tileImage).isValid());
     EXPECT_EQ (VSharedDrawingResources::VgetStopCursor(), nullptr);
+}
+
+TEST_F (ConsoleStartup, ShutDownEmptiesTheEditorsClipboard)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+    auto copy = std::make_unique<VNamedComponent>();
+    copy->VobjectInitialize();
+    VEditorClipboard::VgetInstance().Vadd (std::move (copy));
+
+    // The copies go while the definitions they know are still there.
+    console.reset();
+    EXPECT_EQ (VEditorClipboard::VgetInstance().VgetObjectCount(), 0);
 }
 
 TEST_F (ConsoleStartup, Step2StartsTheSecondLineServiceWithItsProxyManagerAndTheDestructorStopsThem)

@@ -28,6 +28,9 @@ void logNonGUIObject (const char* handlerName)
 
 /** Module presets are numbered 0 to 199. */
 constexpr int selectablePresetCount = 200;
+
+/** The display whose objects the shared property panel shows, or none. */
+VSelectableDisplay* displayShowingProperties = nullptr;
 } // namespace
 
 VSelectableDisplay::VSelectableDisplay (VBaseContainer* shownContainer)
@@ -53,6 +56,8 @@ VSelectableDisplay::~VSelectableDisplay()
     // The filter holds a bare pointer: a display deleted during a drag must not be
     // called with the pending event.
     leaveMouseFilter();
+    // Neither must the property panel keep this display or its views.
+    forgetShownObject (nullptr);
 
     if (container != nullptr)
     {
@@ -85,7 +90,7 @@ VGUIComponent* VSelectableDisplay::vcreateViewOf (VComponent* model)
 
 int VSelectableDisplay::vgetLibraryType() const
 {
-    return 0;
+    return container != nullptr ? container->VgetPaletteLibraryType() : 0;
 }
 
 bool VSelectableDisplay::VinstantiateContainerGUIComponent()
@@ -216,6 +221,7 @@ void VSelectableDisplay::VaddChild (VBaseObject* child)
 
 void VSelectableDisplay::VremoveChild (VBaseObject* child)
 {
+    forgetShownObject (child);
     if (auto* sizable = dynamic_cast<VGUISizableComponent*> (child))
     {
         removeChildComponent (sizable);
@@ -409,9 +415,31 @@ void VSelectableDisplay::VupdatePropertyPanel (bool editable)
     auto* panels = VEditorSidePanels::VgetInstalled();
     if (panels == nullptr)
         return;
+    if (displayShowingProperties != nullptr && displayShowingProperties != this)
+        // The other display's list is stale from now on.
+        displayShowingProperties->shownObjects.clear();
+    displayShowingProperties = this;
+    shownObjects.clearQuick();
+    for (auto* object : chosen)
+        shownObjects.add (object);
     panels->VshowObjectProperties (dynamic_cast<VUndoableContainer*> (container), chosen, table, editable, superUserMode);
     if (container != nullptr)
         panels->VsetLibraryType (vgetLibraryType());
+}
+
+bool VSelectableDisplay::VisShowingProperties() const noexcept
+{
+    return displayShowingProperties == this;
+}
+
+void VSelectableDisplay::forgetShownObject (const VBaseObject* object)
+{
+    if (displayShowingProperties != this || (object != nullptr && ! shownObjects.contains (object)))
+        return;
+    displayShowingProperties = nullptr;
+    shownObjects.clear();
+    if (auto* panels = VEditorSidePanels::VgetInstalled())
+        panels->VclearObjectProperties();
 }
 
 void VSelectableDisplay::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -533,16 +561,19 @@ void VSelectableDisplay::VguiComponentEditorOpenQueryHandler (VGUIComponent*, bo
 
 void VSelectableDisplay::VguiComponentRemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::component);
 }
 
 void VSelectableDisplay::VguiIORemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::io);
 }
 
 void VSelectableDisplay::VguiLinkRemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::link);
 }
 
@@ -569,6 +600,7 @@ void VSelectableDisplay::VselectionChangedHandler()
     vtellSelectionChanged();
 }
 
+// Editing is the editors' (VBaseEditor): a plain display changes no model.
 void VSelectableDisplay::VbeginMoveSelection() {}
 void VSelectableDisplay::VendMoveSelection() {}
 void VSelectableDisplay::VmoveSelectionRequestHandler (int, int, int, int) {}

@@ -1,6 +1,7 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
 #include "ui/views/modules/VGUICTLModuleComponent.h"
@@ -29,6 +30,7 @@ void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VGUIAWDSPModuleComponent", VcreateGUIAWDSPModuleComponentObject },
         { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
         { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },
         { "VGUICTLFeedbackModuleComponent", newView<VGUICTLFeedbackModuleComponent> },

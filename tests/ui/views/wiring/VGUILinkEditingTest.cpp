@@ -40,6 +40,9 @@ protected:
         ASSERT_NE (straight, nullptr);
         ASSERT_EQ (bends (bent), (Points { { 230, 140 }, { 230, 240 } }));
         ASSERT_EQ (straight->VgetRouteShape(), VGUILink::routeStraight);
+        // The models' change messages of the new links arrive before any gesture, as
+        // they would in the application.
+        VTestEnvironment::VrunMessageLoop (20);
     }
 
     static VLink* modelOf (VGUILink* wire) { return dynamic_cast<VLink*> (wire->VgetModelObject()); }
@@ -94,6 +97,7 @@ protected:
     static void dragTo (VGUILink* wire, juce::Point<int> from, juce::Point<int> to)
     {
         wire->mouseDrag (mouseAt (*wire, to, from, leftButton));
+        letTheFilterDeliver();
     }
 
     static void release (VGUILink* wire, juce::Point<int> from, juce::Point<int> to)
@@ -462,13 +466,15 @@ TEST_F (LinkEditing, ThePopupOffersTheWireTagOnlyForTheOneSelectedOutputToInputW
         EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     }
 
-    // "Delete" asks the display to delete the selection.
+    // "Delete" asks the display to delete the selection: the editor deletes the wire.
     bent->VsetDisplayMode (0, true);
     VRecordingViewListener recorder;
     bent->VaddGUIComponentListener (&recorder);
     bent->VperformPopupAction (VGUILink::deleteItem);
     EXPECT_EQ (recorder.callsOf (34).size(), 1u);
-    bent->VremoveGUIComponentListener (&recorder);
+    EXPECT_TRUE (out (a, 0).VgetOutputLinks().isEmpty());
+    EXPECT_EQ (linkView (a, 0), nullptr);
+    EXPECT_TRUE (editor->VgetSelectedLinkList().isEmpty());
 }
 
 TEST_F (LinkEditing, AWireTagNameBelongsToOneSourcePoint)

@@ -136,39 +136,22 @@ public:
         return dynamic_cast<VGUIConnectivityComponent*> (VgetChildByCompID (model->VgetObjectID()));
     }
 
-    // The editors' move protocol comes with their editing operations; until then this
-    // stands in for it: every selected component and link view records its start,
-    // moves by the distance truncated to the 10-pixel grid, and commits.
+    /** The editor's own move, counted. */
     void VbeginMoveSelection() override
     {
         ++moveStarts;
-        for (auto* view : movingViews())
-            view->VbeginSizePositionChange();
-    }
-
-    void VmoveSelectionRequestHandler (int dx, int dy, int, int) override
-    {
-        for (auto* view : movingViews())
-            view->VsetComponentSizeAndPosition (dx / 10 * 10, dy / 10 * 10, 0, 0, true);
+        VBaseEditor::VbeginMoveSelection();
     }
 
     void VendMoveSelection() override
     {
         ++moveEnds;
-        for (auto* view : movingViews())
-            view->VmarkModelChangedIfMoved();
+        VBaseEditor::VendMoveSelection();
     }
 
     int moveStarts = 0, moveEnds = 0;
 
 protected:
-    juce::Array<VGUIComponent*> movingViews() const
-    {
-        juce::Array<VGUIComponent*> views (VgetSelectedComponentList());
-        views.addArray (VgetSelectedLinkList());
-        return views;
-    }
-
     VGUIComponent* vcreateViewOf (VComponent* model) override
     {
         if (model == nullptr || model->VgetGUIObjectTypeID() == VBaseObject::noObjectType)
@@ -249,6 +232,14 @@ protected:
                                  juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                                  juce::MouseInputSource::defaultTiltY, &target, &target, now, (downAt - origin).toFloat(),
                                  now, 1, false);
+    }
+
+    /** Runs the message loop until the mouse-move filter has delivered what a drag
+        posted (the editor applies a move delta only then). */
+    static void letTheFilterDeliver()
+    {
+        VTestEnvironment::VrunMessageLoopUntil ([] { return ! VMouseMoveEventFilter::VgetInstance()->VisEventPending(); },
+                                                2000);
     }
 
     static inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
