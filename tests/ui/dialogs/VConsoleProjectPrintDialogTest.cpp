@@ -100,6 +100,7 @@ struct PrintRecordingPanels : VEditorSidePanels
     {
         shown += objects.size();
     }
+    void VclearObjectProperties() override {}
     void VsetLibraryType (int) override {}
     int shown = 0;
 };
