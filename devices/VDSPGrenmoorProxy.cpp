@@ -44,14 +44,24 @@ VDeviceID* VDSPGrenmoorProxy::VgetTargetDevice()
     return device;
 }
 
+void VDSPGrenmoorProxy::VclearTargetDevice()
+{
+    // Requests use the identity under the network lock; waiting for it here means
+    // no request still reads an identity whose device proxy is about to go.
+    const juce::ScopedLock sl (networkLock);
+    VDSPProxy::VclearTargetDevice();
+}
+
 void VDSPGrenmoorProxy::VobtainDSPReadCommandString (juce::String&)
 {
+    const juce::ScopedLock sl (networkLock);
     if (vparameter() == nullptr || VgetTargetDevice() == nullptr)
         VUtility::VlogMessage (1, "VDSPGrenmoorProxy->VobtainDSPReadCommandString: Null device ID object or Null parameter ID.");
 }
 
 void VDSPGrenmoorProxy::VobtainDSPWriteCommandString (const juce::var&, juce::String&)
 {
+    const juce::ScopedLock sl (networkLock);
     if (vparameter() == nullptr || VgetTargetDevice() == nullptr)
         VUtility::VlogMessage (1, "VDSPGrenmoorProxy->VobtainDSPWriteCommandString: Null device ID object or Null parameter ID.");
 }
@@ -86,15 +96,15 @@ bool VDSPGrenmoorProxy::vDSPWrite()
     juce::var pending;
     if (! vtakePendingValue (pending))
         return true;
-    auto* parameter = vparameter();
-    auto* device = VgetTargetDevice();
-    if (parameter == nullptr || device == nullptr)
-    {
-        VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPWrite: Null device ID object or Null parameter ID.");
-        return false;
-    }
     {
         const juce::ScopedLock sl (networkLock);
+        auto* parameter = vparameter();
+        auto* device = VgetTargetDevice();
+        if (parameter == nullptr || device == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPWrite: Null device ID object or Null parameter ID.");
+            return false;
+        }
         auto* platform = VDSPServices::VgetPlatformService();
         if (platform == nullptr || ! platform->VwriteDSPValue (device, parameter->VgetControlPath(), (int32_t) (int) pending))
         {

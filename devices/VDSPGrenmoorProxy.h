@@ -24,6 +24,9 @@ public:
     void VinitializeDSPProxyObject (VDSPParameterID& parameter) override;
     /** The identity of the platform device proxy with the parameter's device ID; cached. */
     VDeviceID* VgetTargetDevice() override;
+    /** Forgets the identity once no request of this proxy is using it: the device
+        proxy that owns it is deleted right after. */
+    void VclearTargetDevice() override;
 
     /** Only check that parameter and device are known (logged otherwise); the text
         stays as it was. */

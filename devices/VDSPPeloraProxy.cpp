@@ -82,6 +82,21 @@ VDeviceID* VDSPPeloraProxy::VgetTargetDevice()
     return device;
 }
 
+void VDSPPeloraProxy::VclearTargetDevice()
+{
+    // Requests use the identity under the network lock; waiting for it here means
+    // no request still reads an identity whose device proxy is about to go.
+    const juce::ScopedLock sl (networkLock);
+    VDSPProxy::VclearTargetDevice();
+}
+
+bool VDSPPeloraProxy::VsendUnsubscription (const juce::StringArray& paths)
+{
+    const juce::ScopedLock sl (networkLock);
+    auto* device = VgetTargetDevice();
+    return device != nullptr && VgetService().VsendDSPUnsubscriptionMessage (device, paths);
+}
+
 bool VDSPPeloraProxy::VisSubscribable (const VDSPParameterID& parameter)
 {
     auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
@@ -115,6 +130,7 @@ void VDSPPeloraProxy::VremoveProxyListener (VDSPPeloraProxyListener* listener)
 //==============================================================================
 void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
 {
+    const juce::ScopedLock sl (networkLock);
     auto* parameter = vparameter();
     auto* device = VgetTargetDevice();
     if (parameter == nullptr || device == nullptr)
@@ -133,6 +149,7 @@ void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
 
 void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce::String& text)
 {
+    const juce::ScopedLock sl (networkLock);
     auto* parameter = vparameter();
     auto* device = VgetTargetDevice();
     if (parameter == nullptr || device == nullptr)
@@ -175,13 +192,16 @@ void VDSPPeloraProxy::VenableProxyMeterReading (bool on)
         subscriptionCount = 0;
     }
 
-    if (auto* device = VgetTargetDevice())
     {
-        auto& service = VgetService();
-        if (on)
-            service.VsendDSPSubscriptionMessage (device, juce::StringArray (path));
-        else
-            service.VsendDSPUnsubscriptionMessage (device, juce::StringArray (path));
+        const juce::ScopedLock sl (networkLock);
+        if (auto* device = VgetTargetDevice())
+        {
+            auto& service = VgetService();
+            if (on)
+                service.VsendDSPSubscriptionMessage (device, juce::StringArray (path));
+            else
+                service.VsendDSPUnsubscriptionMessage (device, juce::StringArray (path));
+        }
     }
     const auto deviceKey = parameter->VgetDevicePhysicalID();
     juce::Array<VDSPPeloraProxyListener*> copy;
@@ -267,15 +287,15 @@ bool VDSPPeloraProxy::vDSPWrite()
     juce::var pending;
     if (! vtakePendingValue (pending))
         return true;
-    auto* parameter = vparameter();
-    auto* device = VgetTargetDevice();
-    if (parameter == nullptr || device == nullptr)
-    {
-        VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Null device ID object or Null parameter ID.");
-        return false;
-    }
     {
         const juce::ScopedLock sl (networkLock);
+        auto* parameter = vparameter();
+        auto* device = VgetTargetDevice();
+        if (parameter == nullptr || device == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Null device ID object or Null parameter ID.");
+            return false;
+        }
         auto& service = VgetService();
         if (parameter->VgetDSPType() == 0)
         {

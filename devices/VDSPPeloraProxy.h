@@ -38,6 +38,12 @@ public:
     /** The identity of the device proxy with the parameter's device key, second line
         first; cached. */
     VDeviceID* VgetTargetDevice() override;
+    /** Forgets the identity once no request of this proxy is using it: the device
+        proxy that owns it is deleted right after. */
+    void VclearTargetDevice() override;
+    /** Sends Unsubscribe for the paths to this proxy's device, if it still knows it;
+        the identity is used under the request lock. */
+    bool VsendUnsubscription (const juce::StringArray& paths);
 
     void VobtainDSPWriteCommandString (const juce::var& value, juce::String& text) override;
     void VobtainDSPReadCommandString (juce::String& text) override;

@@ -696,7 +696,11 @@ void VDSPProxyManager::vreleaseUnusedProxies()
 {
     std::vector<VDSPProxy*> released;
     // Unsubscribe requests per target device, in collection order; sent after the lock.
-    std::vector<std::pair<VDeviceID*, juce::StringArray>> unsubscribes;
+    // Each goes out through one released proxy of the device (held until the end),
+    // which uses the identity under its request lock: the device proxy may be
+    // removed meanwhile, so no identity pointer is kept past the manager's lock.
+    struct Unsubscribe { uint64_t deviceKey; VDSPPeloraProxy* proxy; juce::StringArray paths; };
+    std::vector<Unsubscribe> unsubscribes;
     // Second-line devices that lost their last proxy.
     std::vector<uint64_t> unsubscribedDevices;
     {
@@ -722,15 +726,17 @@ void VDSPProxyManager::vreleaseUnusedProxies()
                 firstParty->VremoveProxyListener (this);
                 if (! firstParty->VisSubscribable())
                     continue;
-                if (auto* device = firstParty->VgetTargetDevice())
+                if (firstParty->VgetTargetDevice() != nullptr)
                 {
+                    const auto deviceKey = it->first;
                     auto target = std::find_if (unsubscribes.begin(), unsubscribes.end(),
-                                                [device] (const auto& u) { return u.first == device; });
+                                                [deviceKey] (const auto& u) { return u.deviceKey == deviceKey; });
                     if (target == unsubscribes.end())
-                        unsubscribes.emplace_back (device, juce::StringArray());
-                    target = std::find_if (unsubscribes.begin(), unsubscribes.end(),
-                                           [device] (const auto& u) { return u.first == device; });
-                    target->second.add (path);
+                    {
+                        unsubscribes.push_back ({ deviceKey, firstParty, {} });
+                        target = std::prev (unsubscribes.end());
+                    }
+                    target->paths.add (path);
                 }
             }
             if (entry.proxies.empty())
@@ -746,12 +752,8 @@ void VDSPProxyManager::vreleaseUnusedProxies()
     dspManagerReleaseFlag = false;
     vsubscribeSecondLine (unsubscribedDevices, false);
 
-    if (! unsubscribes.empty())
-    {
-        auto& service = VDSPPeloraProxy::VgetService();
-        for (auto& u : unsubscribes)
-            service.VsendDSPUnsubscriptionMessage (u.first, u.second);
-    }
+    for (auto& u : unsubscribes)
+        u.proxy->VsendUnsubscription (u.paths);
     // A worker still running a command of a released proxy holds it; it goes then.
     for (auto* proxy : released)
         VBaseProxy::VreleaseProxy (proxy);

@@ -1,3 +1,5 @@
+#include <functional>
+#include <thread>
 #include "net/VNetTestSupport.h"
 #include "lua/VLuaTestSupport.h"
 
@@ -128,6 +130,8 @@ class VFakePlatform : public VGrenmoorDSPServiceInterface
 public:
     bool VreadDSPValue (VDeviceID* target, const juce::String& path, juce::String& value) override
     {
+        if (duringRead)
+            duringRead();
         const juce::ScopedLock sl (lock);
         requests.add ("GET " + path + (target == &device ? "" : " (wrong device)"));
         value = readText;
@@ -151,6 +155,8 @@ public:
     const uint64_t deviceKey = 0x0000123400005678ull;
     VDeviceID device;
     juce::String readText { "-12.5" };
+    /** Runs at the start of each read, outside the fake's lock (a slow device). */
+    std::function<void()> duringRead;
 
 private:
     juce::CriticalSection lock;
@@ -617,6 +623,38 @@ TEST_F (VDSPProxyFamiliesTest, PlatformProxiesUseTheControlPathOfTheirDevice)
     manager().VclearProxyTargetDevice (platform.deviceKey);
     EXPECT_TRUE (proxy->VperformRemoteCommand (VDSPProxy::commandRead, {}));
     EXPECT_EQ (log.count ("VDSPGrenmoorProxy->vDSPRead: Null device ID object or Null parameter ID."), 1);
+    proxy->VremoveProxyUser();
+}
+
+TEST_F (VDSPProxyFamiliesTest, ADeviceForgottenWhileARequestRunsWaitsUntilTheRequestLetsGoOfItsIdentity)
+{
+    // The device proxy that owns the identity is deleted right after its value
+    // proxies forget it, so forgetting must not end while a request still uses it.
+    VDSPGrenmoorParameterID parameter;
+    parameter.VsetDeviceID (platform.deviceKey);
+    parameter.VsetModule ("Mixer");
+    parameter.VsetHandle ("gain");
+    parameter.VcomputeParameterKey();
+    auto* proxy = acquire (parameter);
+    ASSERT_NE (proxy, nullptr);
+
+    juce::WaitableEvent entered, release;
+    platform.duringRead = [&] { entered.signal(); release.wait (5000); };
+    std::thread reader ([&] { proxy->VperformRemoteCommand (VDSPProxy::commandRead, {}); });
+    ASSERT_TRUE (entered.wait (5000));
+
+    std::atomic<bool> forgotten { false };
+    std::thread remover ([&] { manager().VclearProxyTargetDevice (platform.deviceKey); forgotten = true; });
+    juce::Thread::sleep (100); // time enough for a forgetting that does not wait to end
+    const bool forgottenDuringTheRequest = forgotten.load();
+    release.signal();
+    reader.join();
+    remover.join();
+    platform.duringRead = nullptr;
+
+    EXPECT_FALSE (forgottenDuringTheRequest);
+    EXPECT_TRUE (forgotten.load());
+    EXPECT_EQ (platform.getRequests().joinIntoString (","), "GET " + VDSPGrenmoorParameterID::VbuildControlPath (0, "Mixer", "gain", 0));
     proxy->VremoveProxyUser();
 }
 
