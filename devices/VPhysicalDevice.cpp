@@ -369,12 +369,6 @@ juce::String VPhysicalDevice::VgetDanteModelName() const
     return id != nullptr ? id->VgetDanteDeviceModelName() : juce::String();
 }
 
-int32_t VPhysicalDevice::VgetDanteNumberOfInterfaces() const
-{
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceNumInterfaces() : 0;
-}
-
 uint64_t VPhysicalDevice::VgetDanteSamplingRate() const
 {
     auto* id = vgetDanteIdentity();
@@ -504,6 +498,18 @@ const juce::StringArray* VPhysicalDevice::VgetDanteReceiveChannelNames() const
 {
     auto* dante = vgetDanteSource();
     return dante != nullptr ? &dante->VgetReceiveChannelNames() : nullptr;
+}
+
+const juce::StringArray* VPhysicalDevice::VgetDanteReceiveConnections() const
+{
+    auto* dante = vgetDanteSource();
+    return dante != nullptr ? &dante->VgetReceiveConnectionNames() : nullptr;
+}
+
+int32_t VPhysicalDevice::VgetDanteNumberOfInterfaces() const
+{
+    auto* id = vgetDanteIdentity();
+    return id != nullptr ? id->VgetDanteDeviceNumInterfaces() : 0;
 }
 
 juce::String VPhysicalDevice::VgetDanteTransmitChannelName (int32_t channel) const

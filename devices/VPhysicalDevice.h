@@ -93,7 +93,7 @@ public:
     juce::String VgetDanteProductType() const;
     juce::String VgetDanteProductVersion() const;
     juce::String VgetDanteModelName() const;
-    int32_t VgetDanteNumberOfInterfaces() const;
+    int32_t VgetDanteNumberOfInterfaces() const override;
     uint64_t VgetDanteSamplingRate() const override;
     uint64_t VgetDanteEncoding() const override;
     int32_t VgetDanteClockSyncState() const override;
@@ -115,6 +115,7 @@ public:
     const juce::StringArray* VgetDanteTransmitChannelNames() const override;
     const juce::StringArray* VgetDanteTransmitChannelLabels() const override;
     const juce::StringArray* VgetDanteReceiveChannelNames() const override;
+    const juce::StringArray* VgetDanteReceiveConnections() const override;
     juce::String VgetDanteTransmitChannelName (int32_t channel) const override;
     juce::String VgetDanteTransmitChannelLabel (int32_t channel) const override;
     bool VgetDanteTransmitChannelMuteState (int32_t channel) const override;

@@ -132,6 +132,11 @@ public:
     virtual const juce::StringArray* VgetDanteTransmitChannelNames() const = 0;
     virtual const juce::StringArray* VgetDanteTransmitChannelLabels() const = 0;
     virtual const juce::StringArray* VgetDanteReceiveChannelNames() const = 0;
+    /** The receive channels' subscriptions (128 entries), each "<transmit channel>@<device>"
+        or empty when not subscribed; null without a Dante proxy (and here). */
+    virtual const juce::StringArray* VgetDanteReceiveConnections() const    { return nullptr; }
+    /** The number of network interfaces of the Dante identity; 0 without one (and here). */
+    virtual int32_t VgetDanteNumberOfInterfaces() const                     { return 0; }
 
     virtual uint64_t VgetDanteSamplingRate() const = 0;
     virtual uint64_t VgetDanteEncoding() const = 0;

@@ -27,6 +27,7 @@ public:
             transmitNames.add ({});
             transmitLabels.add ({});
             receiveNames.add ({});
+            receiveConnections.add ({});
         }
     }
 
@@ -50,6 +51,9 @@ public:
     int32_t danteInputs = 0, danteOutputs = 0;
     uint32_t danteIp[2] {};
     juce::StringArray transmitNames, transmitLabels, receiveNames;
+    /** Each receive channel's subscription, "<channel>@<device>". */
+    juce::StringArray receiveConnections;
+    int32_t danteInterfaces = 0;
 
     juce::Array<VPhysicalDeviceStatusListener*> statusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteListeners, refreshListeners;
@@ -120,6 +124,8 @@ public:
     const juce::StringArray* VgetDanteTransmitChannelNames() const override  { return VisDanteCapable() ? &transmitNames : nullptr; }
     const juce::StringArray* VgetDanteTransmitChannelLabels() const override { return VisDanteCapable() ? &transmitLabels : nullptr; }
     const juce::StringArray* VgetDanteReceiveChannelNames() const override   { return VisDanteCapable() ? &receiveNames : nullptr; }
+    const juce::StringArray* VgetDanteReceiveConnections() const override    { return VisDanteCapable() ? &receiveConnections : nullptr; }
+    int32_t VgetDanteNumberOfInterfaces() const override        { return danteInterfaces; }
     uint64_t VgetDanteSamplingRate() const override             { return 48000; }
     uint64_t VgetDanteEncoding() const override                 { return 24; }
     juce::String VgetDanteDeviceName() const override           { return danteName; }
