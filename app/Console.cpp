@@ -373,6 +373,18 @@ void Console::vloadDefinitionLibrariesAndLuaDrivers()
     errorText.clear();
     if (! installed.isEmpty() && ! definitions.VloadInstalledDriversFromCache (installed, errorText))
         VshowWarningOkCancelBox (errorText);
+
+    // The devices of a project start their drivers through the project when it is
+    // loaded to the devices, and leaving online mode stops them all.
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = [] (const juce::String& address, std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                                           const VDeviceGenericParameterID* parameters, juce::String& message)
+    { return VLuaDeviceDriverManager::VgetInstance()->VregisterProcessor (address, std::move (driver), parameters, message); };
+    hooks.unregisterAllLuaDriverProcessors = []
+    {
+        if (auto* drivers = VLuaDeviceDriverManager::VfindInstance())
+            drivers->VunregisterAllProcessors();
+    };
 }
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
 void Console::vstartDeviceServices()
@@ -420,6 +432,11 @@ void Console::vstartDeviceServices()
     // the generic one below); leaving online mode releases the registrations.
     VDSPServices::VsetThirdPartyService (&thirdParty);
     VDSPServices::VsetGenericService (&generic);
+    VThirdPartyServiceHooks::get().registerGenericProtocol = [&generic] (const juce::String& address,
+                                                                          const VGenericProtocolDescription& description,
+                                                                          const VDeviceGenericParameterID* deviceParameters,
+                                                                          juce::String& message)
+    { return generic.VregisterGenericProtocolProcessing (address, &description, deviceParameters, message); };
     VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
 
     // The proxy managers listen once every service runs, the serial-over-IP one first.
@@ -563,6 +580,7 @@ void Console::vstopDeviceServices()
         dspProxies->VreleaseDSPProxyManager();
 
     // The value proxies find no service from here on.
+    VThirdPartyServiceHooks::get().registerGenericProtocol = nullptr;
     VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
     VDSPServices::VsetGenericService (nullptr);
     VDSPServices::VsetThirdPartyService (nullptr);
@@ -659,7 +677,11 @@ void Console::vdeleteWorkspaceManagers()
         VMarwenDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
     }
-    // Lua drivers stop here once they exist.
+    // The Lua driver processors stop with their manager; no project starts one again.
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = nullptr;
+    hooks.unregisterAllLuaDriverProcessors = nullptr;
+    VLuaDeviceDriverManager::VdeleteInstance();
 }
 
 // The point shapes, icons, stop cursor and palette that every view draws with; built
