@@ -33,6 +33,7 @@ VDanteDevice::VDanteDevice (VPhysicalDeviceFace* physicalDevice)
 {
     vsetDefaultSize (250, 120);
     VsetSize (250, 120);
+    vsetAcceptedChildElementNames ({ "MARWEN_PANEL" });
 }
 
 VDanteDevice::~VDanteDevice() = default;
@@ -276,4 +277,10 @@ void VDanteDevice::VdanteChannelCountChanged (int32_t receiveChannels, int32_t t
 {
     VsetDanteIOConfiguration (-1, receiveChannels, transmitChannels);
     VsendChangeMessage();
+}
+
+void VDanteDevice::VaddChild (VBaseObject* child)
+{
+    if (VDevicePanelPages::VacceptPageChild (child, "VDanteDevice"))
+        VMarwenBaseDevice::VaddChild (child);
 }

@@ -68,6 +68,9 @@ public:
     /** The control pages the definition names (see the class comment); true when a
         page was added. Failures are logged and keep the pages added before. */
     bool VcreateDefaultChild() override;
+    /** Only first-line panel pages are children of the device: another object is
+        logged and deleted (see `VDevicePanelPages::VacceptPageChild`). */
+    void VaddChild (VBaseObject* child) override;
     /** True without a configuration map, else the base rule. */
     bool VisDeviceOnline() override;
     int32_t VgetNetworkViewGUIObjectID() override;

@@ -7,6 +7,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/containers/VBaseContainer.h"
+#include "model/devices/VControlPanelPage.h"
 #include "model/object/VBaseObject.h"
 
 namespace VDevicePanelPages
@@ -61,6 +62,23 @@ juce::Array<const juce::XmlElement*> VreadDriverPanels (const juce::File& file, 
         for (auto* driver : childrenNamed (*library, "LUA_INTERFACE_DEF"))
             panels.addArray (childrenNamed (*driver, "LUA_PANEL"));
     return panels;
+}
+
+bool VisPanelPage (const VBaseObject* object)
+{
+    return object != nullptr && object->VgetObjectTypeID() == pageTypeID
+        && dynamic_cast<const VControlPanelPage*> (object) != nullptr;
+}
+
+bool VacceptPageChild (VBaseObject* child, const char* className)
+{
+    if (child == nullptr || VisPanelPage (child))
+        return true;
+    VUtility::VlogMessageString (1, juce::String (className) + "::VaddChild: Child of type " + juce::String (child->VgetObjectTypeID())
+                                        + " is not a panel page. Dropped");
+    if (! child->VisHeldByUndo())
+        delete child;
+    return false;
 }
 
 bool VaddPages (VBaseContainer& device, VBaseObject* parent, const juce::Array<const juce::XmlElement*>& elements,

@@ -42,6 +42,15 @@ namespace VDevicePanelPages
         root. The root is kept in `root` (the elements point into it). */
     juce::Array<const juce::XmlElement*> VreadDriverPanels (const juce::File& file, std::unique_ptr<juce::XmlElement>& root);
 
+    /** Whether the object is a first-line panel page (type 130020 with the page face). */
+    bool VisPanelPage (const VBaseObject* object);
+
+    /** What a device of these kinds takes as a child: true for a panel page (and for
+        null, which the container refuses itself); any other object is logged (with
+        `className`) and deleted, so that no other kind of object hides in the device
+        and goes astray when it is saved: false. */
+    bool VacceptPageChild (VBaseObject* child, const char* className);
+
     /** Builds a page per element with the device as parent, loads it and adds it to
         the device. A page that cannot be built or loaded ends the walk: `errorText`
         is logged (error) and the result is false; the pages added before stay.

@@ -9,6 +9,7 @@ VGenericDevice::VGenericDevice (VPhysicalDeviceFace* physicalDevice)
 {
     vsetDefaultSize (250, 120);
     VsetSize (250, 120);
+    vsetAcceptedChildElementNames ({ "MARWEN_PANEL" });
 }
 
 VGenericDevice::~VGenericDevice() = default;
@@ -48,4 +49,10 @@ bool VGenericDevice::VcreateDefaultChild()
 int32_t VGenericDevice::VgetNetworkViewGUIObjectID()
 {
     return genericNetworkViewGUIObjectID;
+}
+
+void VGenericDevice::VaddChild (VBaseObject* child)
+{
+    if (VDevicePanelPages::VacceptPageChild (child, "VGenericDevice"))
+        VMarwenBaseDevice::VaddChild (child);
 }

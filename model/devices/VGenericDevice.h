@@ -26,6 +26,9 @@ public:
                                     juce::StringArray& names) override;
     /** One page per `MARWEN_PANEL` of the screen file; true when a page was added. */
     bool VcreateDefaultChild() override;
+    /** Only first-line panel pages are children of the device: another object is
+        logged and deleted (see `VDevicePanelPages::VacceptPageChild`). */
+    void VaddChild (VBaseObject* child) override;
     /** Always 410000. */
     int32_t VgetNetworkViewGUIObjectID() override;
 
