@@ -78,6 +78,12 @@ void VDanteConnectionDetailContainer::VaddChild (VBaseObject* child)
     if (device == nullptr)
         return;
 
+    // The links find their devices through the container the device sits in, also
+    // when the view built the device without a parent.
+    if (device->VgetParent() == nullptr)
+        device->VsetParent (this);
+    device->VsetParentComponent (this);
+
     device->VaddDanteConnectionListener (this);
     const Channels channels (*device);
     VUtility::VlogMessageString (1, "Adding Device :" + channels.name + " numIn:" + juce::String (channels.receiveCount)

@@ -34,8 +34,9 @@ public:
     VDanteConnectionDetailContainer();
     ~VDanteConnectionDetailContainer() override;
 
-    /** The named container's addition; a detail device is then listened to, logged
-        ("Adding Device :" with its name and counts) and linked to the others. */
+    /** The named container's addition; a detail device is then placed in the
+        container (its parent when it had none), listened to, logged ("Adding
+        Device :" with its name and counts) and linked to the others. */
     void VaddChild (VBaseObject* child) override;
     /** A detail device is no longer listened to; then the named container's removal
         (which deletes the device's links). */

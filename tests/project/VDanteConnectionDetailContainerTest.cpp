@@ -59,10 +59,10 @@ protected:
     }
 
     /** A detail device bound to the unit, with its points, added to the container. */
-    VDanteConnectionDetailDevice* add (VTestPhysicalDevice& u)
+    VDanteConnectionDetailDevice* add (VTestPhysicalDevice& u, bool withParent = true)
     {
         auto device = VmakeDanteDevice<VDanteConnectionDetailDevice> (VDanteConnectionDetailDevice::objectTypeID,
-                                                                      container.get(), &u);
+                                                                      withParent ? container.get() : nullptr, &u);
         if (device == nullptr)
             return nullptr;
         device->VsetDanteIOConfiguration (0, u.danteInputs, u.danteOutputs);
@@ -121,8 +121,9 @@ TEST_F (VDanteConnectionDetailContainerTest, ASubscriptionLinksItsChannelsWhiche
         b.receiveConnections.set (0, "Ch4@Nobody");
 
         log->Vclear();
-        VDanteConnectionDetailDevice* first = add (c.transmitterFirst ? a : b);
-        VDanteConnectionDetailDevice* second = add (c.transmitterFirst ? b : a);
+        // The view may build its devices without a parent: the container adopts them.
+        VDanteConnectionDetailDevice* first = add (c.transmitterFirst ? a : b, ! c.byLabel);
+        VDanteConnectionDetailDevice* second = add (c.transmitterFirst ? b : a, ! c.byLabel);
         ASSERT_NE (first, nullptr);
         ASSERT_NE (second, nullptr);
         auto* aDevice = c.transmitterFirst ? first : second;
