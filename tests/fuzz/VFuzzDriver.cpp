@@ -47,13 +47,6 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     entry = targets.front().entry;
     VregisterAllKinds();
     surroundings = std::make_unique<Surroundings>();
-    // JUCE must shut down before its list of objects deleted at shut-down is
-    // destroyed: an input that builds a component makes the desktop, which goes on
-    // that list, and a static made during the run is destroyed before the statics of
-    // the start. So the list is made now, and JUCE's end registered after it.
-    struct ListMaker : juce::DeletedAtShutdown {};
-    delete new ListMaker();
-    std::atexit ([] { surroundings.reset(); });
     return 0;
 }
 
