@@ -381,6 +381,18 @@ void Console::vloadDefinitionLibrariesAndLuaDrivers()
     errorText.clear();
     if (! installed.isEmpty() && ! definitions.VloadInstalledDriversFromCache (installed, errorText))
         VshowWarningOkCancelBox (errorText);
+
+    // The devices of a project start their drivers through the project when it is
+    // loaded to the devices, and leaving online mode stops them all.
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = [] (const juce::String& address, std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                                           const VDeviceGenericParameterID* parameters, juce::String& message)
+    { return VLuaDeviceDriverManager::VgetInstance()->VregisterProcessor (address, std::move (driver), parameters, message); };
+    hooks.unregisterAllLuaDriverProcessors = []
+    {
+        if (auto* drivers = VLuaDeviceDriverManager::VfindInstance())
+            drivers->VunregisterAllProcessors();
+    };
 }
 void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
 void Console::vstartDeviceServices()
@@ -428,6 +440,11 @@ void Console::vstartDeviceServices()
     // the generic one below); leaving online mode releases the registrations.
     VDSPServices::VsetThirdPartyService (&thirdParty);
     VDSPServices::VsetGenericService (&generic);
+    VThirdPartyServiceHooks::get().registerGenericProtocol = [&generic] (const juce::String& address,
+                                                                          const VGenericProtocolDescription& description,
+                                                                          const VDeviceGenericParameterID* deviceParameters,
+                                                                          juce::String& message)
+    { return generic.VregisterGenericProtocolProcessing (address, &description, deviceParameters, message); };
     VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
 
     // The proxy managers listen once every service runs, the serial-over-IP one first.
@@ -587,6 +604,7 @@ void Console::vstopDeviceServices()
         dspProxies->VreleaseDSPProxyManager();
 
     // The value proxies find no service from here on.
+    VThirdPartyServiceHooks::get().registerGenericProtocol = nullptr;
     VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
     VDSPServices::VsetGenericService (nullptr);
     VDSPServices::VsetThirdPartyService (nullptr);
@@ -692,7 +710,11 @@ void Console::vdeleteWorkspaceManagers()
         VDSPProxyManager::VdeleteInstance();
     }
     // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging
-    // command makes the manager even offline.
+    // command makes the manager even offline. Their processors stop with the manager,
+    // and no project starts one again.
+    auto& hooks = VThirdPartyServiceHooks::get();
+    hooks.registerLuaDriverProcessor = nullptr;
+    hooks.unregisterAllLuaDriverProcessors = nullptr;
     VLuaDeviceDriverManager::VdeleteInstance();
 }
 

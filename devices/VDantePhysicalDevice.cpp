@@ -3,6 +3,8 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
+#include "model/devices/VDanteBrandImages.h"
+#include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 
 namespace
@@ -15,7 +17,9 @@ juce::CriticalSection& danteImagesLock()
 
 VDantePhysicalDevice::ManufacturerImages& danteImages()
 {
-    static VDantePhysicalDevice::ManufacturerImages lookup;
+    // The known makers' table until another look-up is installed.
+    static VDantePhysicalDevice::ManufacturerImages lookup = [] (uint64_t manufacturerID)
+    { return VDanteBrandImages::VgetDanteBrandImageName (manufacturerID); };
     return lookup;
 }
 } // namespace

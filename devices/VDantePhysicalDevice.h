@@ -26,8 +26,9 @@ public:
     juce::String VgetDeviceVersion() const override              { return VgetDanteProductVersion(); }
     juce::String VgetDeviceVersionText() const override          { return VgetDanteProductVersion(); }
 
-    /** The image name of a known Dante manufacturer ID (empty when unknown); the
-        project's device code installs the table. */
+    /** The image name of a known Dante manufacturer ID (empty when unknown). The
+        known makers' table (`VDanteBrandImages`) answers until another is installed;
+        an empty look-up shows every device with its proxy's image. */
     using ManufacturerImages = std::function<juce::String (uint64_t manufacturerID)>;
     static void VsetManufacturerImages (ManufacturerImages lookup);
 

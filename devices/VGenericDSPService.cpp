@@ -311,6 +311,7 @@ bool VGenericDSPService::VregisterGenericProtocolProcessing (const juce::String&
 
     const juce::ScopedLock sl (protocolLock);
     enabled = true;
+    sendingEnabled = true;
     return true;
 }
 
@@ -322,6 +323,7 @@ bool VGenericDSPService::VstopService()
     {
         const juce::ScopedLock sl (protocolLock);
         enabled = false;
+        sendingEnabled = false;
     }
 
     if (auto client = vgetTCPClient())
@@ -342,20 +344,49 @@ bool VGenericDSPService::VstopService()
     }
     stopping.clear();
 
-    const juce::ScopedLock sl (protocolLock);
-    for (auto* map : { &incomingTCPRecords, &tcpStartRecords, &tcpPeriodicRecords, &incomingUDPRecords, &udpPeriodicRecords })
     {
-        for (auto& entry : *map)
-            entry.second->VmarkForRemoval();
-        map->clear();
+        const juce::ScopedLock sl (protocolLock);
+        for (auto* map : { &incomingTCPRecords, &tcpStartRecords, &tcpPeriodicRecords, &incomingUDPRecords, &udpPeriodicRecords })
+        {
+            for (auto& entry : *map)
+                entry.second->VmarkForRemoval();
+            map->clear();
+        }
+        tcpProtocols.clear();
+        udpServerProtocols.clear();
+        udpIncomingKeys.clear();
+        sequenceNumbers.clear();
+        // Records in use now go at a later clean-up.
+        vpurgeReleasedProcessing();
     }
-    tcpProtocols.clear();
-    udpServerProtocols.clear();
-    udpIncomingKeys.clear();
-    sequenceNumbers.clear();
-    // Records in use now go at a later clean-up.
-    vpurgeReleasedProcessing();
+
+    // The records read their protocol's description and codecs: once no thread
+    // holds one, the caller may let the descriptions go (a library reload).
+    vwaitForRecordsReleased();
     return true;
+}
+
+void VGenericDSPService::vwaitForRecordsReleased()
+{
+    const auto limit = options.tcpTimings.connectTimeoutMs + options.tcpTimings.writeWaitMs + recordReleaseExtraMs;
+    const auto start = juce::Time::getMillisecondCounter();
+    for (;;)
+    {
+        bool inUse = false;
+        {
+            const juce::ScopedLock sl (protocolLock);
+            for (auto& record : records)
+                inUse = inUse || record->VisBusy();
+        }
+        if (! inUse)
+            return;
+        if ((int) (juce::Time::getMillisecondCounter() - start) > limit)
+        {
+            VUtility::VlogMessage (1, "VGenericDSPService::VstopService: A protocol record is still in use. Going on without it");
+            return;
+        }
+        juce::Thread::sleep (5);
+    }
 }
 
 bool VGenericDSPService::VresetService()
@@ -658,7 +689,7 @@ void VGenericDSPService::vsendPeriodicTCP()
         {
             bool opened = false;
             const int count = record.VgetNumMessages();
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count && sendingEnabled.load(); ++i)
             {
                 if (! record.VisMessageDue (i))
                     continue;
@@ -702,7 +733,7 @@ void VGenericDSPService::vsendPeriodicUDP()
             const int localPort = record->VgetDynamicUDPPort();
             const auto server = localPort > 0 ? serversByPort.find (localPort) : serversByPort.end();
             const int count = record->VgetNumMessages();
-            for (int i = 0; i < count; ++i)
+            for (int i = 0; i < count && sendingEnabled.load(); ++i)
             {
                 if (! record->VisMessageDue (i))
                     continue;

@@ -38,8 +38,10 @@ class VUDPGenericServer;
     user (messages 239, 236, and 237 with 238).
 
     Owns: the TCP and UDP clients, the UDP servers and the records. Does not own: the
-    protocol descriptions (they must outlive their registrations, until `VstopService`)
-    and the listeners.
+    protocol descriptions (they must outlive their registrations, until `VstopService`
+    returns: it waits, for a bounded time, until no thread of the service uses a
+    record any more, and the TCP connections keep their own copy of the framing) and
+    the listeners.
     Threads: registration and life cycle on the message thread; the service thread
     sends periodic messages; incoming messages arrive on the TCP connections' and the
     UDP servers' threads; the value proxies' workers send. Two locks: the UDP-server
@@ -69,6 +71,9 @@ public:
     static constexpr int passMs = 200;
     static constexpr int purgePasses = 300;
     static constexpr int tcpIdleTimeoutMs = 500;
+    /** How long `VstopService` waits for threads to let go of their records, beyond
+        the TCP client's connect and write waits. */
+    static constexpr int recordReleaseExtraMs = 1000;
 
     VGenericDSPService();
     explicit VGenericDSPService (const Options& options);
@@ -96,7 +101,9 @@ public:
                                              const VDeviceGenericParameterID* deviceParameters, juce::String& errorText);
 
     /** Disables periodic sending, closes every TCP connection, stops and deletes the
-        UDP servers and releases every registration; the thread keeps running. */
+        UDP servers and releases every registration, then waits until no thread uses
+        a record (a periodic pass stops at its next message); the thread keeps
+        running. */
     bool VstopService();
     /** `VstopService` with decoding cut short; the service stays usable. */
     bool VresetService();
@@ -169,6 +176,9 @@ private:
                                        bool periodic, const VDeviceGenericParameterID* deviceParameters);
     StartMessages vcopyStartMessages (const juce::String& tcpKey) const;
     void vpurgeReleasedProcessing();
+    /** Waits until no record is busy, at most the connect and write waits and
+        `recordReleaseExtraMs`; logs when time runs out. No lock held. */
+    void vwaitForRecordsReleased();
 
     /** Encodes one message for the parameter with the protocol's sequence counter. */
     bool vencode (const VGenericProtocolDescription& protocol, const VGenericMessageDefinition* message,
@@ -183,6 +193,8 @@ private:
     const Options options;
     std::atomic<bool> stopFlag { false };
     std::atomic<bool> shutdownFlag { false };
+    /** `enabled` for the periodic passes, read between their messages without a lock. */
+    std::atomic<bool> sendingEnabled { false };
     int passCount = 0;
 
     mutable juce::CriticalSection clientLock;

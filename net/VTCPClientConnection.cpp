@@ -51,8 +51,10 @@ int VTCPClientConnection::VsendMessageAndGetReply (const void* request, int requ
     const juce::ScopedLock sl (exchangeLock);
     if (! active.load())
     {
+        // Nothing was sent: a failure, never the "0 bytes read" of a request that
+        // expects no reply.
         VUtility::VlogMessage (1, "VTCPClientConnection->VsendMessageAndGetReply: Connective already inactive. Waiting for cleanup");
-        return 0;
+        return -1;
     }
 
     try

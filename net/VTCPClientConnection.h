@@ -26,8 +26,8 @@ public:
     /** Writes every byte (three attempts, see `VTCPClientSocket`); true when it went out whole. */
     bool VsendMessage (const void* data, int length);
 
-    /** Sends the request and reads the reply into `reply`: -1 when the send failed or
-        reading raised, 0 on an inactive connection, else the bytes read (fewer than
+    /** Sends the request and reads the reply into `reply`: -1 when the connection is
+        inactive, the send failed or reading raised, else the bytes read (fewer than
         `replyLength` when the reply did not complete in time). */
     int VsendMessageAndGetReply (const void* request, int requestLength, void* reply, int replyLength,
                                  bool flushFirst, bool terminatorMode, uint8_t terminator);

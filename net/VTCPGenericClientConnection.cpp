@@ -8,9 +8,13 @@ VTCPGenericClientConnection::VTCPGenericClientConnection (const juce::String& ad
                                                           const VTCPFramedTimings& timings)
     : VTCPFramedClientConnection ("VTCPGenericClientConnection", "TCP_Generic_", address, port, description != nullptr,
                                   timings)
-    , protocol (description)
+    , protocolIdentity (description)
+    , frameType (description != nullptr ? description->VgetFrameType() : VGenericProtocolDescription::V_FRAME_TYPE_NONE)
+    , startBytes (description != nullptr ? description->VgetStartBytes() : juce::MemoryBlock())
+    , stopBytes (description != nullptr ? description->VgetStopBytes() : juce::MemoryBlock())
 {
 }
+
 
 VTCPGenericClientConnection::~VTCPGenericClientConnection()
 {
@@ -20,15 +24,15 @@ VTCPGenericClientConnection::~VTCPGenericClientConnection()
 
 int VTCPGenericClientConnection::vreadNextMessage (uint8_t* output, int waitLimitMs)
 {
-    if (protocol == nullptr)
+    if (protocolIdentity == nullptr)
         return -1;
 
-    switch (protocol->VgetFrameType())
+    switch (frameType)
     {
         case VGenericProtocolDescription::V_START_STOP_BYTE:
-            return vreadNextStartStopFramingMessage (output, waitLimitMs, protocol->VgetStartBytes(), protocol->VgetStopBytes());
+            return vreadNextStartStopFramingMessage (output, waitLimitMs, startBytes, stopBytes);
         case VGenericProtocolDescription::V_STOP_BYTE_ONLY:
-            return vreadNextStopFramingMessage (output, waitLimitMs, protocol->VgetStopBytes());
+            return vreadNextStopFramingMessage (output, waitLimitMs, stopBytes);
         case VGenericProtocolDescription::V_USE_IP_FRAME:
             return vreadNextIPFramingMessage (output, waitLimitMs);
         default:

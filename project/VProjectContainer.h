@@ -89,6 +89,13 @@ public:
     /** Adds "Preset n+1" for every number 0 to 199 that a DSP device holds and the
         list lacks. */
     void VsynchronizeProjectPresets() override;
+    /** Through the installed third-party service hook; without one false, with a
+        line saying so in the log and the message. */
+    bool VregisterGenericProtocol (const juce::String& address, const VGenericProtocolDescription& description,
+                                   const VDeviceGenericParameterID* deviceParameters, juce::String& message) override;
+    /** Through the installed Lua driver hook; the same without one. */
+    bool VregisterLuaDriverProcessor (const juce::String& address, std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                                      const VDeviceGenericParameterID* parameters, juce::String& message) override;
 
     bool VhasProjectPresetList() const override                 { return presets != nullptr; }
     bool VisPresetDefined (int number) const override;

@@ -238,6 +238,35 @@ bool VProjectContainer::VunmuteOnlineDevices (int32_t& attention, juce::String& 
     return true;
 }
 
+bool VProjectContainer::VregisterGenericProtocol (const juce::String& address, const VGenericProtocolDescription& description,
+                                                  const VDeviceGenericParameterID* deviceParameters, juce::String& message)
+{
+    auto& hooks = VThirdPartyServiceHooks::get();
+    if (! hooks.registerGenericProtocol)
+    {
+        const juce::String text ("Generic protocol service not running. Cannot register IP address : " + address);
+        VUtility::VlogMessageString (1, "VProjectContainer::VregisterGenericProtocol: " + text);
+        message << text << "\n";
+        return false;
+    }
+    return hooks.registerGenericProtocol (address, description, deviceParameters, message);
+}
+
+bool VProjectContainer::VregisterLuaDriverProcessor (const juce::String& address,
+                                                     std::shared_ptr<const VLuaDeviceDriverDefinition> driver,
+                                                     const VDeviceGenericParameterID* parameters, juce::String& message)
+{
+    auto& hooks = VThirdPartyServiceHooks::get();
+    if (! hooks.registerLuaDriverProcessor)
+    {
+        const juce::String text ("Lua driver manager not running. Cannot register IP address : " + address);
+        VUtility::VlogMessageString (1, "VProjectContainer::VregisterLuaDriverProcessor: " + text);
+        message << text << "\n";
+        return false;
+    }
+    return hooks.registerLuaDriverProcessor (address, std::move (driver), parameters, message);
+}
+
 bool VProjectContainer::VstopThirdPartyServices (int32_t& result)
 {
     auto& hooks = VThirdPartyServiceHooks::get();

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    project/VDanteConnectionDetailContainer.cpp
     project/VProjectContainer.cpp
     project/VProjectContainerOnline.cpp
     project/VProjectScheduleContainer.cpp

@@ -2,6 +2,7 @@
 
 #include "compiler/modules/VModuleComponentListener.h"
 #include "control/logic/VCTLBindableControl.h"
+#include "model/containers/VDriverProtocolControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/devices/VPanelControl.h"
@@ -67,7 +68,8 @@ class VControlBaseComponent : public VDragableComponent,
                               public VComponentDestroyedListener,
                               public VModuleComponentListener,
                               public VCTLBindableControl,
-                              public VPanelControl
+                              public VPanelControl,
+                              public VDriverProtocolControl
 {
 public:
     /** Control types (`controlType`). */
@@ -313,7 +315,7 @@ public:
     /** The first generic ID takes the protocol its permanent ID maps to. */
     void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols) override;
     /** With a generic first ID: type 4 and the protocol. */
-    void VsetLuaDriverProtocol (int32_t protocolID);
+    void VsetLuaDriverProtocol (int32_t protocolID) override;
     /** Type 4 with a new generic ID whose one key attribute is the text "Default". */
     void VcreateDefaultLuaDriverParameter();
     /** Type 3 (2) with a new empty generic (third-party) ID appended. */

@@ -948,6 +948,16 @@ void VIO::VremoveIOListener (VIOListener* listener)
     listeners.remove (listener);
 }
 
+void VIO::VshowInformationText (const juce::String& text)
+{
+    listeners.call ([&text] (VIOListener& l) { l.VIOInformationTextHandler (text); });
+}
+
+void VIO::VclearInformationText()
+{
+    listeners.call ([] (VIOListener& l) { l.VIOInformationClearedHandler(); });
+}
+
 void VIO::VsetLabel (const juce::String& text)
 {
     label = text.trim().isEmpty() ? juce::String() : text;

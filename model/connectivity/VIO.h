@@ -139,6 +139,10 @@ public:
     //==============================================================================
     void VaddIOListener (VIOListener* listener);
     void VremoveIOListener (VIOListener* listener);
+    /** Gives every IO listener the information text to show beside the point. */
+    void VshowInformationText (const juce::String& text);
+    /** Tells every IO listener to clear the information text. */
+    void VclearInformationText();
 
     /** A text that is blank after trimming becomes empty. */
     void VsetLabel (const juce::String& text);

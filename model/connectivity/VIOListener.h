@@ -1,12 +1,14 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstdint>
 
 class VLink;
 
 /**
     What the views of an IO point hear of the links created at or deleted from the
-    point. Called on the message thread; a listener may remove itself during a call.
+    point, and of the information text its owner gives it. Called on the message thread; a listener may remove itself during a call.
 */
 class VIOListener
 {
@@ -19,8 +21,9 @@ public:
                                                        uint16_t destinationID, int32_t destinationIndex) = 0;
     virtual void VIOInputAndOutputSourceLinkDeletedHandler (VLink* link) = 0;
     virtual void VIOOutputSourceLinkDeletedHandler (VLink* link) = 0;
-    /** Never called by the points; implementations leave it empty. */
-    virtual void VIOReservedHandlerA() {}
-    /** Never called by the points; implementations leave it empty. */
-    virtual void VIOReservedHandlerB() {}
+    /** The point's information text (what the point's view shows beside it, such
+        as a Dante receive channel's subscription) is cleared. Empty here. */
+    virtual void VIOInformationClearedHandler() {}
+    /** The point's information text becomes `text`. Empty here. */
+    virtual void VIOInformationTextHandler (const juce::String& text) { juce::ignoreUnused (text); }
 };

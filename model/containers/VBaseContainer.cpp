@@ -5,6 +5,7 @@
 #include "core/VTextUtil.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VAWModuleChannelCount.h"
+#include "model/containers/VDriverProtocolControl.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/params/VGrenmoorControlList.h"
 #include "model/connectivity/VConnectivityComponent.h"
@@ -478,7 +479,14 @@ bool VBaseContainer::VcreateObjectEditor (VBaseObject*, int&, juce::Array<VBaseO
     return false;
 }
 
-bool VBaseContainer::VcreateObjectControlPanel (VBaseObject*, int&, juce::Array<VBaseObject*>&)
+void VBaseContainer::VsetGenericControlsProtocol (int32_t protocolID)
+{
+    for (auto* child : children)
+        if (auto* control = dynamic_cast<VDriverProtocolControl*> (child))
+            control->VsetLuaDriverProtocol (protocolID);
+}
+
+bool VBaseContainer::VcreateObjectControlPanel (VBaseObject*, juce::Array<VBaseObject*>&, juce::StringArray&)
 {
     logError ("VBaseContainer->VcreateObjectControlPanel: No Control Panel defined for object!");
     return false;

@@ -75,8 +75,10 @@ public:
 
     /** Creates the container's editor; the base has none (logged, false). */
     virtual bool VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors);
-    /** Creates the run-time control panel; the base has none (logged, false). */
-    virtual bool VcreateObjectControlPanel (VBaseObject* panelParent, int& value, juce::Array<VBaseObject*>& panels);
+    /** Creates the run-time control panel: its displays (pages) and their names, in
+        step; the base has none (logged, false). */
+    virtual bool VcreateObjectControlPanel (VBaseObject* panelParent, juce::Array<VBaseObject*>& panels,
+                                            juce::StringArray& names);
     /** Creates an editor for one child; the base has none (logged, nullptr). */
     virtual VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child);
 
@@ -141,6 +143,11 @@ public:
 
     /** `VsetModifiedWithChildren` (flag) on every child; the last answer (false without children). */
     bool VforwardToChildren (bool flag);
+
+    /** Every child control that a driver can be bound to (`VDriverProtocolControl`)
+        whose first parameter is a generic parameter becomes a control of the Lua
+        driver with that definition ID. */
+    void VsetGenericControlsProtocol (int32_t protocolID);
 
     /** Makes the container the parent component of every connectivity child. */
     void VupdateChildParentContainer();

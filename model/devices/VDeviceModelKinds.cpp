@@ -2,6 +2,9 @@
 
 #include "model/devices/V3rdPartyDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/VDanteLuaDevice.h"
+#include "model/devices/VGenericDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
@@ -15,6 +18,10 @@ void VregisterDeviceModelKinds()
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
         { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> },
+        { "VDanteConnectionDetailDevice", VnewObjectWithContext<VDanteConnectionDetailDevice, VPhysicalDeviceFace> },
+        { "VDanteDevice", VnewObjectWithContext<VDanteDevice, VPhysicalDeviceFace> },
+        { "VDanteLuaDevice", VnewObjectWithContext<VDanteLuaDevice, VPhysicalDeviceFace> },
+        { "VGenericDevice", VnewObjectWithContext<VGenericDevice, VPhysicalDeviceFace> },
         { "VGrenmoorDSPDevice", VnewObjectWithContext<VGrenmoorDSPDevice, VPhysicalDeviceFace> },
         { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> },
         { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> },

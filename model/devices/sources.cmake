@@ -4,9 +4,15 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineBaseDevice.cpp
     model/devices/VBorelineDevice.cpp
     model/devices/VBorelineSMDevice.cpp
+    model/devices/VDanteBrandImages.cpp
     model/devices/VDanteChannelSync.cpp
+    model/devices/VDanteConnectionDetailDevice.cpp
+    model/devices/VDanteDevice.cpp
+    model/devices/VDanteLuaDevice.cpp
     model/devices/VDeviceDrawing.cpp
     model/devices/VDeviceMaps.cpp
+    model/devices/VDevicePanelPages.cpp
+    model/devices/VGenericDevice.cpp
     model/devices/VGrenmoorBasedDevice.cpp
     model/devices/VGrenmoorDSPDevice.cpp
     model/devices/VMarwenBaseDevice.cpp

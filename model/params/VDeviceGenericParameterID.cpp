@@ -479,6 +479,13 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
     {
         if (! child->getTagName().equalsIgnoreCase (tag))
             continue;
+        if ((int) types.size() >= maxLoadedEntries || usedLength > maxLoadedBytes)
+        {
+            VclearKeyAttributes();
+            VUtility::VlogMessageString (1, "VDeviceGenericParameterID::VloadAttributesXML: More " + tag
+                                                + " values than a device can have. List refused");
+            return false;
+        }
         const auto type = (int)VParamXml::VgetInt64Attribute (*child, "T");
         const auto text = child->getStringAttribute ("V");
         const auto integer = (uint64_t)VParamXml::VgetInt64Attribute (*child, "V");
@@ -525,6 +532,13 @@ bool VDeviceGenericParameterID::VloadAttributesXML (const juce::XmlElement& elem
                 vappend (type, nullptr, 0);
                 break;
         }
+    }
+    if (usedLength > maxLoadedBytes)
+    {
+        VclearKeyAttributes();
+        VUtility::VlogMessageString (1, "VDeviceGenericParameterID::VloadAttributesXML: More " + tag
+                                            + " values than a device can have. List refused");
+        return false;
     }
     return true;
 }

@@ -109,14 +109,22 @@ public:
     bool VsetKeyAttributeFloat (int index, float value);
 
     //==============================================================================
+    /** The most entries, and value bytes, a list read from a file takes: every
+        message of the device copies and hashes the list, so a file must not make it
+        grow without end. Lists of drivers and protocols stay far below. */
+    static constexpr int maxLoadedEntries = 1024;
+    static constexpr int maxLoadedBytes = 64 * 1024;
+
     /** One `DEV_ATTR` element per entry; false at the first failed write. */
     bool VwriteDeviceAttributesXML (juce::OutputStream& stream) const;
-    /** Replaces the list by the `DEV_ATTR` children of the element; always true. */
+    /** Replaces the list by the `DEV_ATTR` children of the element (see below). */
     bool VloadDeviceAttributesXML (const juce::XmlElement& element);
 
     /** One element of the given form per entry; false at the first failed write. */
     bool VwriteAttributesXML (juce::OutputStream& stream, Form form) const;
-    /** Replaces the list by the children of the form's tag (compared ignoring case). */
+    /** Replaces the list by the children of the form's tag (compared ignoring case).
+        Missing or malformed values read as 0 or empty; true. More entries or value
+        bytes than the limits above leave the list empty: false, logged. */
     bool VloadAttributesXML (const juce::XmlElement& element, Form form);
 
     /** The text written as `V` for an entry (empty for an unknown type). */

@@ -236,6 +236,46 @@ void VSystemDanteConnectionDetailIO::VobjectClone (VBaseObject*, bool)
     VUtility::VlogMessage (1, "VSystemDanteConnectionDetailIO::VobjectClone: Does NOT support object clone for Dante Connection Detail IO!");
 }
 
+bool VSystemDanteConnectionDetailIO::VaddInputLink (VLink* link)
+{
+    auto* current = VgetInputLink();
+    if (link != nullptr && VisInput() && current != nullptr && current != link)
+    {
+        furtherInputLinks.addIfNotAlreadyThere (link);
+        return true;
+    }
+    return VSystemIO::VaddInputLink (link);
+}
+
+bool VSystemDanteConnectionDetailIO::VremoveInputLink (VLink* link)
+{
+    if (link != nullptr && furtherInputLinks.contains (link))
+    {
+        furtherInputLinks.removeAllInstancesOf (link);
+        return true;
+    }
+    if (link != nullptr && link == VgetInputLink() && ! furtherInputLinks.isEmpty())
+    {
+        VSystemIO::VremoveInputLink (link);
+        return VSystemIO::VaddInputLink (furtherInputLinks.removeAndReturn (0));
+    }
+    return VSystemIO::VremoveInputLink (link);
+}
+
+void VSystemDanteConnectionDetailIO::VdisconnectAll()
+{
+    // Each link leaves this list and its source point's list as it is detached.
+    const auto further = furtherInputLinks;
+    for (auto* link : further)
+    {
+        link->VdisconnectAll();
+        if (! link->VisHeldByUndo())
+            delete link;
+    }
+    furtherInputLinks.clear();
+    VSystemIO::VdisconnectAll();
+}
+
 void VSystemDanteConnectionDetailIO::VsetHighlight (bool flag)
 {
     if (flag == highlight)

@@ -140,6 +140,11 @@ private:
 /**
     A point of the Dante connection view (`DD_`). Its view sets the highlight and a
     view marker; it cannot be copied.
+
+    An input stands for a receive channel, which is subscribed by device name: when
+    several devices carry that name, each of their matching channels feeds it. So an
+    input takes every link that ends at it; the first is its input link, the others
+    wait in order and the first of them becomes the input link when that one goes.
 */
 class VSystemDanteConnectionDetailIO : public VSystemIO
 {
@@ -150,6 +155,14 @@ public:
     /** Refuses (logged); the target is left unchanged. */
     void VobjectClone (VBaseObject* target, bool deep) override;
 
+    /** An input that is fed already keeps the further link beside its input link. */
+    bool VaddInputLink (VLink* link) override;
+    bool VremoveInputLink (VLink* link) override;
+    /** Also detaches and deletes the further links that feed the point. */
+    void VdisconnectAll() override;
+    /** The links that feed the input beside its input link, in the order they came. */
+    const juce::Array<VLink*>& VgetFurtherInputLinks() const noexcept  { return furtherInputLinks; }
+
     /** An unchanged value changes nothing and sends nothing. */
     void VsetHighlight (bool flag);
     bool VisHighlighted() const noexcept                    { return highlight; }
@@ -159,4 +172,5 @@ public:
 private:
     bool highlight = false;
     int32_t viewMarker = -1;
+    juce::Array<VLink*> furtherInputLinks;   // not owned: each belongs to its source point
 };

@@ -9,6 +9,8 @@
 #include "devices/VDSPServices.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VIP232DeviceProxyManager.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
@@ -117,4 +119,51 @@ TEST_F (ConsoleRig, TheThirdPartyServicesRunBetweenStartUpAndShutDown)
     EXPECT_FALSE ((bool) VThirdPartyServiceHooks::get().stopGenericProtocolService);
     EXPECT_FALSE (VIP232DeviceProxy::VsendConfiguration (*adapter)) << "no service lends its send any more";
     EXPECT_EQ (ip232Service.VgetUDPServerPort(), 0);
+}
+
+TEST_F (ConsoleRig, ALuaDrivenDevicesLoadStartsItsDriverAndLeavingOnlineStopsIt)
+{
+    startedConsole();
+    auto& hooks = VThirdPartyServiceHooks::get();
+    EXPECT_TRUE ((bool) hooks.registerGenericProtocol);
+    EXPECT_TRUE ((bool) hooks.registerLuaDriverProcessor);
+    EXPECT_TRUE ((bool) hooks.unregisterAllLuaDriverProcessors);
+
+    // A driver as a download installs it: its cache file, then both libraries.
+    constexpr int driverID = 4000031;
+    juce::File cache (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
+    ASSERT_TRUE (cache.getParentDirectory().createDirectory());
+    ASSERT_TRUE (cache.replaceWithText (
+        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"MarwenConsole\">"
+        "</PELORA_HEADER>\n<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000031\" NAME=\"T_CONSOLE_DRIVER\" DESC=\"Console driver\""
+        " MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" CTL_MAP=\"TRUE\" CTL_DRIVER_TYPE=\"1\" CTL_PCOL=\"4000031\"/></DRIVER_DEF>"
+        "</LIBRARY>\n</PELORA>\n"));
+    juce::String error;
+    ASSERT_TRUE (VDefinitionLibraryManager::VgetInstance().VloadLuaDriverFromCache (driverID, error)) << error;
+
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    auto* project = dynamic_cast<VProjectContainer*> (object.get());
+    ASSERT_NE (project, nullptr);
+    auto* device = dynamic_cast<VBaseDevice*> (VBaseObject::VcreateObject (driverID, project, nullptr));
+    ASSERT_NE (device, nullptr);
+    project->VaddChild (dynamic_cast<VBaseObject*> (device));
+    device->VsetDeviceAddress ("127.0.0.31");
+
+    juce::Array<VPhysicalDeviceFace*> loading;
+    juce::String message;
+    EXPECT_TRUE (device->VgenerateDeviceDesignFiles (loading, false, true, message)) << message;
+    auto* drivers = VLuaDeviceDriverManager::VfindInstance();
+    ASSERT_NE (drivers, nullptr);
+    EXPECT_NE (drivers->VgetProcessor ("127.0.0.31"), nullptr);
+
+    int32_t result = -1;
+    EXPECT_TRUE (project->VstopThirdPartyServices (result));
+    EXPECT_EQ (drivers->VgetNumProcessors(), 0);
+
+    object.reset();
+    console.reset();
+    EXPECT_FALSE ((bool) hooks.registerGenericProtocol);
+    EXPECT_FALSE ((bool) hooks.registerLuaDriverProcessor);
+    EXPECT_FALSE ((bool) hooks.unregisterAllLuaDriverProcessors);
+    EXPECT_EQ (VLuaDeviceDriverManager::VfindInstance(), nullptr);
 }

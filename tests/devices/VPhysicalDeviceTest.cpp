@@ -190,6 +190,30 @@ TEST_F (VPhysicalDeviceTest, AStandAloneDanteDeviceAnswersFromItsOwnProxy)
     VBaseProxy::VreleaseProxy (own);
 }
 
+TEST_F (VPhysicalDeviceTest, AStandAloneDanteDeviceShowsItsMakersImage)
+{
+    const struct
+    {
+        uint64_t manufacturer;
+        const char* image;
+    } cases[] = {
+        { 0x000061726F6C6550ull, "device_pelora_png" },   // "Pelora" and two zero bytes, lowest first
+        { 0x506552616F6C0000ull, "device_dante_png" },
+        { 0, "device_dante_png" },
+    };
+    for (const auto& c : cases)
+    {
+        auto identity = danteIdentity (0x00DD00000003ull, "Amp", 0x00DD00000003ull, "");
+        identity->VsetDanteDeviceManufacturerID (c.manufacturer);
+        auto* own = new VDanteDeviceProxy (identity.release());
+        {
+            VDantePhysicalDevice standAlone (own);
+            EXPECT_EQ (standAlone.VgetDeviceImageName(), c.image);
+        }
+        VBaseProxy::VreleaseProxy (own);
+    }
+}
+
 namespace
 {
 /** A first-line DSP proxy that records the commands its workers run. */

@@ -65,6 +65,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/settings.cpp
     tests/fuzz/targets/tcp_processor_cut.cpp
     tests/fuzz/targets/third_party_config.cpp
+    tests/fuzz/targets/third_party_devices.cpp
     tests/fuzz/targets/third_party_element.cpp
     tests/fuzz/targets/third_party_value.cpp
     tests/fuzz/targets/udp_datagrams.cpp

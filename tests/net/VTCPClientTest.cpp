@@ -205,3 +205,27 @@ TEST_F (VTCPClientTest, ConnectionCheck)
     EXPECT_FALSE (VTCPClient::VcheckTCPConnection ("127.0.0.1", VclosedPort()));
     EXPECT_FALSE (VTCPClient::VcheckTCPConnection ("127.0.0.1", 0));
 }
+
+TEST_F (VTCPClientTest, AnInactiveConnectionFailsARequestThatExpectsNoReply)
+{
+    // A write that expects no reply succeeds with 0 bytes read; on a connection given
+    // up meanwhile nothing is sent at all, which must not look the same.
+    PlainClientRig rig;
+    VTCPClientConnection connection ("127.0.0.1", rig.device.VgetPort(), rig.timings);
+    ASSERT_TRUE (connection.VisActive());
+    EXPECT_EQ (connection.VsendMessageAndGetReply ("a\n", 2, nullptr, 0, false, false, 0), 0);
+    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VgetReceived (1) == "a\n"; }, 2000));
+
+    for (bool closeSocket : { false, true })
+    {
+        SCOPED_TRACE ((int) closeSocket);
+        VTCPClientConnection given ("127.0.0.1", rig.device.VgetPort(), rig.timings);
+        ASSERT_TRUE (given.VisActive());
+        if (closeSocket)
+            given.vinactivateConnection();
+        else
+            given.VmarkInactive();
+        EXPECT_EQ (given.VsendMessageAndGetReply ("b\n", 2, nullptr, 0, false, false, 0), -1);
+    }
+    EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Connective already inactive. Waiting for cleanup"), 2);
+}

@@ -205,6 +205,23 @@ TEST_F (VTCPFramedClientTest, ConnectionThreadCutsTheStreamByTheProtocolsFraming
     }
 }
 
+TEST_F (VTCPFramedClientTest, AConnectionFramesOnAfterItsProtocolDescriptionIsGone)
+{
+    // A connection's thread reads on after the service let go of its protocol (until
+    // a tick removes it), while a library reload frees the description: it frames by
+    // its own copy and never reads the description again.
+    GenericRig rig (protocolWith (VGenericProtocolDescription::V_START_STOP_BYTE, "02", "03"));
+    ASSERT_TRUE (rig.open());
+    rig.protocol.reset();
+
+    rig.device.Vsend (hex ("41 02 42 03"));
+    ASSERT_TRUE (Device::VwaitFor ([&] { return rig.collector.count() == 1; }, 3000));
+    EXPECT_EQ (rig.collector.received(), std::vector<std::string> { hex ("02 42 03") });
+
+    rig.client.VcloseAllConnections();
+    EXPECT_EQ (rig.ticksUntilRemoved(), 1);
+}
+
 TEST_F (VTCPFramedClientTest, FramingTypesWithoutAReaderReadNothingAndRequestsFailAtOnce)
 {
     int requests = 0;

@@ -423,7 +423,8 @@ TEST_F (VBaseContainerTest, BaseOperationsThatOnlySubclassesProvide)
     EXPECT_FALSE (c.VloadContainerXMLFromResource ("Some.xml"));
     EXPECT_FALSE (c.VloadContainerXMLFromDataBuffer ({}));
     EXPECT_FALSE (c.VcreateObjectEditor (nullptr, value, list));
-    EXPECT_FALSE (c.VcreateObjectControlPanel (nullptr, value, list));
+    juce::StringArray names;
+    EXPECT_FALSE (c.VcreateObjectControlPanel (nullptr, list, names));
     EXPECT_EQ (c.VcreateObjectEditorForChild (nullptr, nullptr), nullptr);
     EXPECT_FALSE (c.VisContainerKindInMask (0xFFFFFFFF));
     EXPECT_FALSE (c.VcreateDefaultChild());

@@ -27,6 +27,7 @@ public:
             transmitNames.add ({});
             transmitLabels.add ({});
             receiveNames.add ({});
+            receiveConnections.add ({});
         }
     }
 
@@ -50,6 +51,9 @@ public:
     int32_t danteInputs = 0, danteOutputs = 0;
     uint32_t danteIp[2] {};
     juce::StringArray transmitNames, transmitLabels, receiveNames;
+    /** Each receive channel's subscription, "<channel>@<device>". */
+    juce::StringArray receiveConnections;
+    int32_t danteInterfaces = 1;
 
     juce::Array<VPhysicalDeviceStatusListener*> statusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteListeners, refreshListeners;
@@ -123,7 +127,7 @@ public:
     juce::Array<bool> VgetDanteTransmitChannelMuteStates() const override { return {}; }
     bool VgetDanteTransmitChannelEnableState (int32_t) const override     { return true; }
     uint32_t VgetDanteTransmitChannelSamplingRate (int32_t) const override { return 48000; }
-    juce::String VgetDanteReceiveConnectionName (int32_t) const override  { return {}; }
+    juce::String VgetDanteReceiveConnectionName (int32_t channel) const override { return VisDanteCapable() ? receiveConnections[channel] : juce::String(); }
     bool VgetDanteReceiveChannelMuteState (int32_t) const override        { return false; }
     uint32_t VgetDanteReceiveChannelSamplingRate (int32_t) const override { return 48000; }
     uint64_t VgetDanteSamplingRate() const override             { return 48000; }
@@ -131,7 +135,7 @@ public:
     uint64_t VgetDanteEncoding() const override                 { return 24; }
     juce::Array<uint64_t> VgetDanteAvailableEncodings() const override { return { 24 }; }
     juce::String VgetDanteDeviceName() const override           { return danteName; }
-    int32_t VgetDanteNumberOfInterfaces() const override        { return 1; }
+    int32_t VgetDanteNumberOfInterfaces() const override        { return danteInterfaces; }
     int32_t VgetDanteClockSyncState() const override            { return 3; }
     juce::String VgetDanteClockSyncStateName() const override   { return "SYNC"; }
     bool VisDantePreferredMaster() const override               { return false; }

@@ -190,6 +190,40 @@ TEST (VDeviceGenericParameterIDTest, LoadingReplacesTheListAndReadsOnlyItsOwnTag
     EXPECT_EQ (list.VgetTypeCode (0), 2);
 }
 
+TEST (VDeviceGenericParameterIDTest, ListsBeyondTheLimitsAreRefusedFromAFile)
+{
+    // Every message of a device copies and hashes its list: a file must not make it
+    // grow without end. The limits themselves still load.
+    VLogCapture log;
+    const juce::String bigText (juce::String::repeatedString ("x", VDeviceGenericParameterID::maxLoadedBytes));
+    const struct
+    {
+        int entries;
+        juce::String value;
+        bool loads;
+    } cases[] = {
+        { VDeviceGenericParameterID::maxLoadedEntries, "1", true },
+        { VDeviceGenericParameterID::maxLoadedEntries + 1, "1", false },
+        { 1, bigText, true },
+        { 1, bigText + "x", false },
+        { 2, bigText, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.entries) + " of " + juce::String (c.value.length()));
+        juce::String children;
+        for (int i = 0; i < c.entries; ++i)
+            children << "<DEV_ATTR T=\"12\" V=\"" << c.value << "\"/>";
+        auto xml = VparseElement ("<OWNER>" + children + "</OWNER>");
+        ASSERT_NE (xml, nullptr);
+        VDeviceGenericParameterID list;
+        list.VaddKeyAttributeUInt8 (1);
+        EXPECT_EQ (list.VloadDeviceAttributesXML (*xml), c.loads);
+        EXPECT_EQ (list.VgetEntryCount(), c.loads ? c.entries : 0);
+    }
+    EXPECT_EQ (log.count ("VDeviceGenericParameterID::VloadAttributesXML: More DEV_ATTR values than a device can have. List refused"), 3);
+}
+
 TEST (VDeviceGenericParameterIDTest, EveryTypeSurvivesSaveAndLoadBitForBit)
 {
     VDeviceGenericParameterID list;

@@ -10,6 +10,7 @@
 #include "devices/VMarwenDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "ui/dialogs/VDialogRegistry.h"
@@ -389,7 +390,9 @@ TEST_F (DeviceSetupDialogs, WithDanteDialogNeedsItsDetailDevice)
     auto* b = makeDevice ("MDSP-816", 2);
     auto* dialog = VDeviceWithDanteSetupDialog::VgetInstance();
 
-    // The factory makes no detail device yet: nothing is built or attached.
+    // No detail device can be made: nothing is built or attached.
+    const auto makesNone = [] (VPhysicalDevice*) { return std::unique_ptr<VBaseObject>(); };
+    dialog->VsetDetailDeviceCreator (makesNone);
     dialog->VshowForDevice (a);
     EXPECT_EQ (dialog->getNumTabs(), 0);
     EXPECT_EQ (dialog->VgetDetailDevice(), nullptr);
@@ -414,9 +417,9 @@ TEST_F (DeviceSetupDialogs, WithDanteDialogNeedsItsDetailDevice)
     EXPECT_EQ (danteScreen->VgetDevice(), dynamic_cast<VBaseDevice*> (dialog->VgetDetailDevice()));
     EXPECT_FALSE (danteScreen->VisStandAlone());
 
-    // Without a creator again: the old detail device goes (its screen let go of it),
-    // the tabs stay and tab changes do nothing.
-    dialog->VsetDetailDeviceCreator (nullptr);
+    // None made again: the old detail device goes (its screen let go of it), the
+    // tabs stay and tab changes do nothing.
+    dialog->VsetDetailDeviceCreator (makesNone);
     dialog->VshowForDevice (b);
     EXPECT_EQ (dialog->VgetDetailDevice(), nullptr);
     EXPECT_EQ (dialog->getNumTabs(), 8);
@@ -445,6 +448,16 @@ TEST_F (DeviceSetupDialogs, WithDanteDialogNeedsItsDetailDevice)
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (dialog->VgetDetailDevice(), nullptr);
     EXPECT_TRUE (noScreenAttached (*dialog));
+
+    // The object factory's own: a Dante connection detail device of the physical device.
+    dialog->VsetDetailDeviceCreator (nullptr);
+    dialog->VshowForDevice (b);
+    auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (dialog->VgetDetailDevice());
+    ASSERT_NE (detail, nullptr);
+    EXPECT_EQ (detail->VgetBoundPhysicalDevice(), static_cast<VPhysicalDeviceFace*> (b));
+    dialog->VgetDoneButton().triggerClick();
+    VTestEnvironment::VrunMessageLoop (20);
+    EXPECT_EQ (dialog->VgetDetailDevice(), nullptr);
 }
 
 TEST_F (DeviceSetupDialogs, SetupActionOpensTheChosenDialog)

@@ -1,0 +1,286 @@
+#include "model/devices/VDanteDevice.h"
+
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "model/connectivity/VNamedComponent.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinition.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDevicePanelPages.h"
+#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/params/VDeviceGenericParameterID.h"
+#include "protocols/VGenericProtocolDefinition.h"
+
+namespace
+{
+// Type slots of the custom master card.
+constexpr int danteSlot = 1;
+constexpr int networkSlot = 6;
+
+const char* const danteElementName = "DANTE_DEVICE";
+
+const VGenericProtocolDescription* danteProtocolDescription (int32_t protocolID)
+{
+    auto* definition = dynamic_cast<VGenericProtocolDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition (protocolID));
+    return definition != nullptr ? &definition->VgetProtocolDescription() : nullptr;
+}
+} // namespace
+
+VDanteDevice::VDanteDevice (VPhysicalDeviceFace* physicalDevice)
+    : VMarwenBaseDevice (physicalDevice)
+{
+    vsetDefaultSize (250, 120);
+    VsetSize (250, 120);
+    vsetAcceptedChildElementNames ({ "MARWEN_PANEL" });
+}
+
+VDanteDevice::~VDanteDevice() = default;
+
+//==============================================================================
+void VDanteDevice::VobjectInitialize()
+{
+    VMarwenBaseDevice::VobjectInitialize();
+    VsetDanteCountsEditable (true);
+}
+
+bool VDanteDevice::VloadXML (const juce::XmlElement& element)
+{
+    if (! VMarwenBaseDevice::VloadXML (element))
+        return false;
+    if (auto* list = VgetDeviceID())
+        return list->VloadDeviceAttributesXML (element);
+    return true;
+}
+
+bool VDanteDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    // Only a list that exists is written: saving does not create one.
+    auto* list = VBaseDevice::VgetDeviceID();
+    return VUtility::VwriteToStream (stream, juce::String ("\n<") + danteElementName)
+        && VCardConnectivityComponent::VsaveXML (stream, mode, contextA, contextB)
+        && (list == nullptr || list->VwriteDeviceAttributesXML (stream))
+        && VUtility::VwriteToStream (stream, juce::String ("\n</") + danteElementName + ">");
+}
+
+//==============================================================================
+bool VDanteDevice::vsetMasterCounts (VDeviceIOCard::Counts inputs, VDeviceIOCard::Counts outputs)
+{
+    // The counts come from the network: a device reporting absurd numbers must not
+    // make the model build points without end.
+    for (auto* counts : { &inputs, &outputs })
+    {
+        for (auto& count : *counts)
+        {
+            const auto limited = juce::jlimit (0, VDeviceIOCard::maxPointsPerDirection, (int) count);
+            if (limited != count)
+            {
+                VUtility::VlogMessageString (2, "VDanteDevice::VsetDanteIOConfiguration: Channel count " + juce::String (count)
+                                                    + " out of range, " + juce::String (limited) + " used");
+                count = limited;
+            }
+        }
+    }
+    return VsetCustomMasterCardConfig (inputs, VDeviceIOCard::Counts {}, outputs);
+}
+
+bool VDanteDevice::VsetDanteIOConfiguration (int32_t interfaceCount, int32_t receiveCount, int32_t transmitCount)
+{
+    if (interfaceCount < 0)
+    {
+        auto* device = VgetBoundPhysicalDevice();
+        interfaceCount = device != nullptr ? device->VgetDanteNumberOfInterfaces() : 0;
+    }
+
+    VDeviceIOCard::Counts inputs {}, outputs {};
+    inputs[(size_t) danteSlot] = receiveCount;
+    inputs[(size_t) networkSlot] = interfaceCount;
+    outputs[(size_t) danteSlot] = transmitCount;
+    return vsetMasterCounts (inputs, outputs);
+}
+
+//==============================================================================
+VBaseObject* VDanteDevice::vcreateControlDisplay (VBaseObject* panelParent, VBaseObject* page)
+{
+    return VBaseObject::VcreateObject (controlDisplayTypeID, panelParent, page);
+}
+
+bool VDanteDevice::VcreateObjectControlPanel (VBaseObject* panelParent, juce::Array<VBaseObject*>& panels,
+                                              juce::StringArray& names)
+{
+    for (int order = 0;;)
+    {
+        auto* child = VgetNextChildByOrder (order);
+        if (child == nullptr)
+            break;
+        if (child->VgetObjectTypeID() != VDevicePanelPages::pageTypeID || dynamic_cast<VControlPanelPage*> (child) == nullptr)
+            continue;
+        if (auto* display = vcreateControlDisplay (panelParent, child))
+        {
+            auto* named = dynamic_cast<VNamedComponent*> (child);
+            names.add (named != nullptr ? named->VgetName() : juce::String());
+            panels.add (display);
+        }
+    }
+    return true;
+}
+
+bool VDanteDevice::VcreateDefaultChild()
+{
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr)
+        return false;
+
+    VBaseObject* lastAdded = nullptr;
+    if (definition->VgetControlDriverType() != luaDriverType)
+    {
+        if (definition->VgetChildTemplate().isEmpty())
+            return false;
+        auto root = VDevicePanelPages::VreadScreenFile (definition->VgetChildTemplate(), true);
+        if (root == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDanteDevice::VcreateDefaultChild: Cannot locate panel config. Aborted!");
+            return false;
+        }
+        juce::Array<const juce::XmlElement*> panels;
+        for (auto* child : root->getChildIterator())
+            if (child->getTagName().equalsIgnoreCase ("MARWEN_PANEL"))
+                panels.add (child);
+        VDevicePanelPages::VaddPages (*this, this, panels, "VDanteDevice::VcreateDefaultChild: Error loading panel. Aborted!",
+                                      lastAdded);
+        return lastAdded != nullptr;
+    }
+
+    const auto driverID = definition->VgetControlProtocol();
+    if (! VLuaDeviceDriverDefinition::VisDriverID (driverID))
+        return false;
+    const auto path = VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID);
+    if (path.isEmpty())
+        return false;
+    std::unique_ptr<juce::XmlElement> root;
+    const auto panels = VDevicePanelPages::VreadDriverPanels (juce::File (path), root);
+    VDevicePanelPages::VaddPages (*this, this, panels,
+                                  "VDanteDevice::VcreateDefaultChild: Error loading Lua driver panel. Aborted!", lastAdded);
+    return lastAdded != nullptr;
+}
+
+bool VDanteDevice::VisDeviceOnline()
+{
+    if (! VhasConfigMap())
+        return true;
+    return VMarwenBaseDevice::VisDeviceOnline();
+}
+
+int32_t VDanteDevice::VgetNetworkViewGUIObjectID()
+{
+    return networkViewGUIObjectID;
+}
+
+VDeviceGenericParameterID* VDanteDevice::VgetDeviceID()
+{
+    if (auto* list = VBaseDevice::VgetDeviceID())
+        return list;
+
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr || definition->VgetControlProtocol() == noProtocol)
+        return nullptr;
+
+    const auto protocolID = definition->VgetControlProtocol();
+    if (definition->VgetControlDriverType() == genericProtocolType)
+    {
+        auto* description = danteProtocolDescription (protocolID);
+        if (description == nullptr || description->VgetDeviceParameters().isEmpty())
+            return nullptr;
+        auto list = std::make_unique<VDeviceGenericParameterID>();
+        description->VinitializeDeviceKeyAttributes (list.get());
+        vsetKeyAttributeList (std::move (list));
+    }
+    else if (definition->VgetControlDriverType() == luaDriverType)
+    {
+        auto* driver = VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (protocolID);
+        if (driver == nullptr || driver->VgetNumParameters() == 0)
+            return nullptr;
+        auto list = std::make_unique<VDeviceGenericParameterID>();
+        driver->VfillDeviceKeyAttributes (list.get());
+        vsetKeyAttributeList (std::move (list));
+    }
+    return VBaseDevice::VgetDeviceID();
+}
+
+const juce::OwnedArray<VDeviceParameterDefinition>* VDanteDevice::VgetControlDriverData()
+{
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr || definition->VgetControlProtocol() == noProtocol)
+        return nullptr;
+
+    const auto protocolID = definition->VgetControlProtocol();
+    if (definition->VgetControlDriverType() == genericProtocolType)
+    {
+        auto* description = danteProtocolDescription (protocolID);
+        return description != nullptr ? &description->VgetDeviceParameters() : nullptr;
+    }
+    if (definition->VgetControlDriverType() == luaDriverType)
+    {
+        auto* driver = VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (protocolID);
+        return driver != nullptr ? &driver->VgetParameters() : nullptr;
+    }
+    return nullptr;
+}
+
+bool VDanteDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                               bool skipDante, juce::String& message)
+{
+    if (! VMarwenBaseDevice::VgenerateDeviceDesignFiles (loadingDevices, loadOption, skipDante, message))
+        return false;
+    if (! VhasControlMap())
+        return true;
+
+    auto* definition = VgetMarwenDefinition();
+    const auto& address = VgetDeviceAddress();
+    if (definition == nullptr || address.isEmpty() || definition->VgetControlProtocol() == noProtocol)
+        return true;
+
+    const auto protocolID = definition->VgetControlProtocol();
+    auto* project = VgetProjectContainer<VDeviceProject>();
+    if (definition->VgetControlDriverType() == luaDriverType)
+    {
+        auto held = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VfindDefinitionByID (protocolID);
+        auto driver = std::dynamic_pointer_cast<const VLuaDeviceDriverDefinition> (held);
+        if (driver == nullptr)
+            return true;
+        if (project == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDanteDevice::VgenerateDeviceDesignFiles: No project to register the Lua driver with");
+            return false;
+        }
+        return project->VregisterLuaDriverProcessor (address, std::move (driver), VgetDeviceID(), message);
+    }
+
+    if (definition->VgetControlDriverType() == genericProtocolType)
+    {
+        auto* description = danteProtocolDescription (protocolID);
+        if (description == nullptr)
+            return true;
+        if (project == nullptr)
+        {
+            VUtility::VlogMessage (1, "VDanteDevice::VgenerateDeviceDesignFiles: No project to register the protocol with");
+            return false;
+        }
+        return project->VregisterGenericProtocol (address, *description, VgetDeviceID(), message);
+    }
+    return true;
+}
+
+//==============================================================================
+void VDanteDevice::VdanteChannelCountChanged (int32_t receiveChannels, int32_t transmitChannels)
+{
+    VsetDanteIOConfiguration (-1, receiveChannels, transmitChannels);
+    VsendChangeMessage();
+}
+
+void VDanteDevice::VaddChild (VBaseObject* child)
+{
+    if (VDevicePanelPages::VacceptPageChild (child, "VDanteDevice"))
+        VMarwenBaseDevice::VaddChild (child);
+}
