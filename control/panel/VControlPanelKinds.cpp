@@ -2,6 +2,8 @@
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
+#include "control/panel/VControlLedComponent.h"
+#include "control/panel/VControlMeterComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
@@ -15,6 +17,8 @@ void VregisterControlPanelKinds()
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
         { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
         { "VControlDialComponent", VnewObject<VControlDialComponent> },
+        { "VControlLedComponent", VnewObject<VControlLedComponent> },
+        { "VControlMeterComponent", VnewObject<VControlMeterComponent> },
         { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
         { "VControlPanelLuaContainer", VnewObject<VControlPanelLuaContainer> },
         { "VControlPanelMiniContainer", VnewObject<VControlPanelMiniContainer> },
