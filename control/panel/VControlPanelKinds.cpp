@@ -2,6 +2,7 @@
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
+#include "control/panel/VControlGraphComponent.h"
 #include "control/panel/VControlLedComponent.h"
 #include "control/panel/VControlMeterComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
@@ -17,6 +18,7 @@ void VregisterControlPanelKinds()
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
         { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
         { "VControlDialComponent", VnewObject<VControlDialComponent> },
+        { "VControlGraphComponent", VnewObject<VControlGraphComponent> },
         { "VControlLedComponent", VnewObject<VControlLedComponent> },
         { "VControlMeterComponent", VnewObject<VControlMeterComponent> },
         { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
