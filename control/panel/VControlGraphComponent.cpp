@@ -122,6 +122,9 @@ juce::StringArray VControlGraphComponent::VgetMinimumLevelLabels()
 
 double VControlGraphComponent::VgetFrequencyAxisPosition (double frequency)
 {
+    // No logarithm for a value that is no frequency: such a band sits at the start.
+    if (! (frequency > 0.0) || ! std::isfinite (frequency))
+        return 0.0;
     return (std::log10 (frequency) - frequencyLogMinimum) / frequencyLogRange;
 }
 
@@ -175,7 +178,10 @@ bool VControlGraphComponent::VloadXML (const juce::XmlElement& element)
         auto* record = VgetGraphControl (curve);
         if (record == nullptr || record->VgetNumBands() == 0)
             continue;
-        bandCounts[(size_t) curve] = record->VgetNumBands();
+        // A view draws as many bands as the count says from the 32 kept per kind: a
+        // file never raises it above what the curve type holds. The record keeps the
+        // file's count.
+        bandCounts[(size_t) curve] = (uint8_t) juce::jmin ((int) record->VgetNumBands(), VgetMostBands (curve));
         vexpandDSPParameterBasedOnBand (curve);
     }
     vremapAllDSPProxy();

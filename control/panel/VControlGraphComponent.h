@@ -78,7 +78,8 @@ public:
     static const double frequencyLogMaximum;   ///< log10 (20000)
     static const double frequencyLogMinimum;   ///< log10 (20)
     static const double frequencyLogRange;     ///< their difference (3 decades)
-    /** Where a frequency lies on the axis, 0 at 20 Hz and 1 at 20000 Hz. */
+    /** Where a frequency lies on the axis, 0 at 20 Hz and 1 at 20000 Hz (0 for a value
+        that is not a positive finite number). */
     static double VgetFrequencyAxisPosition (double frequency);
 
     VControlGraphComponent();

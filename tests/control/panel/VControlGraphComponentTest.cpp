@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <set>
 #include <thread>
 
@@ -283,6 +284,17 @@ TEST_F (VControlGraphComponentTest, ARecordExpandsIntoOneOwnProcessorIDPerKindAn
         for (int band = 0; band < 3; ++band)
             EXPECT_EQ (graph->VgetBandParameterID (8, kind, band)->VgetAuxID(), 0);
     EXPECT_EQ (graph->VgetBandParameterID (8, 9, 0)->VgetParamID(), 3);
+}
+
+TEST_F (VControlGraphComponentTest, AFilesBandCountAboveTheTypesMostIsHeldForTheView)
+{
+    // Views draw as many bands as the count says out of the 32 kept per kind.
+    auto* graph = load (graphRecord (0, 200) + graphRecord (9, 255));
+    EXPECT_EQ (graph->VgetBandCount (0), 8);
+    EXPECT_EQ (graph->VgetBandCount (9), 10);
+    EXPECT_EQ (bandIDCount (*graph, 0), 32);
+    EXPECT_EQ (bandIDCount (*graph, 9), 10);
+    EXPECT_EQ (graph->VgetGraphControl (0)->VgetNumBands(), 200) << "the record keeps the file's count";
 }
 
 TEST_F (VControlGraphComponentTest, ARecordOfAnotherTypeOrAGraphWithoutParameterBuildsNothing)
@@ -678,4 +690,7 @@ TEST_F (VControlGraphComponentTest, LevelLabelsAndTheFrequencyAxis)
     EXPECT_DOUBLE_EQ (VControlGraphComponent::VgetFrequencyAxisPosition (20.0), 0.0);
     EXPECT_DOUBLE_EQ (VControlGraphComponent::VgetFrequencyAxisPosition (200.0), 1.0 / 3.0);
     EXPECT_DOUBLE_EQ (VControlGraphComponent::VgetFrequencyAxisPosition (20000.0), 1.0);
+    // A band value that is no frequency gives no infinite or undefined position.
+    for (double none : { 0.0, -50.0, std::nan (""), HUGE_VAL })
+        EXPECT_EQ (VControlGraphComponent::VgetFrequencyAxisPosition (none), 0.0) << none;
 }
