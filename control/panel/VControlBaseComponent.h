@@ -496,6 +496,12 @@ protected:
         minValue = notSetMinimum;
         stepValue = notSetMaximum;
     }
+    /** The graph record of a type 0 to 9, or null, for the kinds that change its band
+        count or module (the graph control). */
+    VGraphControlParameter* vgetGraphControlRecord (int type) noexcept
+    {
+        return juce::isPositiveAndBelow (type, numGraphSlots) ? graphControls[(size_t) type].get() : nullptr;
+    }
     /** Appends an owned parameter ID (key computed) and adds its hash. */
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
     /** Deletes every parameter ID and empties the key set. */

@@ -2,6 +2,9 @@
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
+#include "control/panel/VControlGraphComponent.h"
+#include "control/panel/VControlLedComponent.h"
+#include "control/panel/VControlMeterComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
@@ -15,6 +18,9 @@ void VregisterControlPanelKinds()
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
         { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
         { "VControlDialComponent", VnewObject<VControlDialComponent> },
+        { "VControlGraphComponent", VnewObject<VControlGraphComponent> },
+        { "VControlLedComponent", VnewObject<VControlLedComponent> },
+        { "VControlMeterComponent", VnewObject<VControlMeterComponent> },
         { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
         { "VControlPanelLuaContainer", VnewObject<VControlPanelLuaContainer> },
         { "VControlPanelMiniContainer", VnewObject<VControlPanelMiniContainer> },

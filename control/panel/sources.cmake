@@ -5,6 +5,9 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlButtonComponent.cpp
     control/panel/VControlDialComponent.cpp
+    control/panel/VControlGraphComponent.cpp
+    control/panel/VControlLedComponent.cpp
+    control/panel/VControlMeterComponent.cpp
     control/panel/VControlPanelCANContainer.cpp
     control/panel/VControlPanelContainer.cpp
     control/panel/VControlPanelKinds.cpp

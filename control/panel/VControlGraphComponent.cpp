@@ -1,0 +1,772 @@
+#include "control/panel/VControlGraphComponent.h"
+
+#include "compiler/modules/VDSPComponentEditingAttributes.h"
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "control/panel/VControlGraphComponentListener.h"
+#include "core/VLog.h"
+#include "devices/VDSPProxy.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/definitions/VParameterDefinition.h"
+#include "model/devices/VDeviceMaps.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "model/params/VGraphControlParameter.h"
+#include "model/params/VParameterValueFormat.h"
+#include "net/VListenerCalls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <set>
+
+namespace
+{
+/** The kinds each graph type uses: gain, frequency, bandwidth, slope, angle, bypass,
+    filter type, the four fixed numbers, the byte block. */
+constexpr bool graphKindsUsed[VControlGraphComponent::numCurves][VControlGraphComponent::numKinds] = {
+    { 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0 },
+    { 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0 },
+    { 1, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0 },
+    { 0, 1, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0 },
+    { 0, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0 },
+    { 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0 },
+    { 0, 1, 0, 1, 0, 1, 1, 0, 0, 0, 0, 0 },
+    { 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0 },
+    { 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 0 },
+    { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1 },
+};
+constexpr uint8_t graphMostBands[VControlGraphComponent::numCurves] = { 8, 1, 1, 1, 1, 1, 1, 31, 10, 10 };
+constexpr uint8_t graphFewestBands[VControlGraphComponent::numCurves] = { 1, 1, 1, 1, 1, 1, 1, 10, 1, 1 };
+
+const char* const graphLevelLabels[] = { "+80dB", "+70dB", "+60dB", "+50dB", "+40dB", "+30dB", "+20dB", "+10dB", "  0dB",
+                                         "-10dB", "-20dB", "-30dB", "-40dB", "-50dB", "-60dB", "-70dB", "-80dB" };
+constexpr int graphMaximumLabelCount = 9;
+
+/** The record's parameter number of a kind; -1 when it names none. */
+int graphParameterNumber (const VGraphControlParameter& record, int kind)
+{
+    switch (kind)
+    {
+        case 0:  return record.VgetGainParamID();
+        case 1:  return record.VgetFreqParamID();
+        case 2:  return record.VgetBandParamID();
+        case 3:  return record.VgetSlopeParamID();
+        case 4:  return record.VgetAngleParamID();
+        case 5:  return record.VgetBypassParamID();
+        case 6:  return record.VgetTypeParamID();
+        default: return record.VgetFixedParamID (kind - 7);
+    }
+}
+
+/** A value from a proxy or the module as a raw integer; a number beyond 32 bits is
+    held at the nearest end rather than converted out of range. */
+int32_t graphRawValue (const juce::var& value)
+{
+    if (value.isDouble())
+    {
+        const double d = value;
+        if (std::isnan (d))
+            return 0;
+        return (int32_t) juce::jlimit (-2147483648.0, 2147483647.0, d);
+    }
+    if (value.isInt64())
+        return VParameterValueFormat::VtoInt32 ((juce::int64) value);
+    return (int) value;
+}
+} // namespace
+
+/** The values of every band of every curve and kind, at the flat band index. */
+struct VControlGraphComponent::BandValues
+{
+    std::array<int32_t, numBandValues> raw {};
+    std::array<juce::MemoryBlock, numBandValues> blocks;
+    std::array<double, numBandValues> real {};
+    std::array<double, numBandValues> display {};
+    std::array<juce::String, numBandValues> texts;
+};
+
+const double VControlGraphComponent::frequencyLogMaximum = std::log10 (20000.0);
+const double VControlGraphComponent::frequencyLogMinimum = std::log10 (20.0);
+const double VControlGraphComponent::frequencyLogRange = std::log10 (20000.0) - std::log10 (20.0);
+
+//==============================================================================
+bool VControlGraphComponent::VisKindUsed (int graphType, int kind) noexcept
+{
+    return juce::isPositiveAndBelow (graphType, numCurves) && juce::isPositiveAndBelow (kind, numKinds) && graphKindsUsed[graphType][kind];
+}
+
+int VControlGraphComponent::VgetMostBands (int graphType) noexcept
+{
+    return juce::isPositiveAndBelow (graphType, numCurves) ? graphMostBands[graphType] : 1;
+}
+
+int VControlGraphComponent::VgetFewestBands (int graphType) noexcept
+{
+    return juce::isPositiveAndBelow (graphType, numCurves) ? graphFewestBands[graphType] : 1;
+}
+
+juce::StringArray VControlGraphComponent::VgetLevelLabels()
+{
+    return juce::StringArray (graphLevelLabels, (int) std::size (graphLevelLabels));
+}
+
+juce::StringArray VControlGraphComponent::VgetMaximumLevelLabels()
+{
+    return juce::StringArray (graphLevelLabels, graphMaximumLabelCount);
+}
+
+juce::StringArray VControlGraphComponent::VgetMinimumLevelLabels()
+{
+    return juce::StringArray (graphLevelLabels + graphMaximumLabelCount, (int) std::size (graphLevelLabels) - graphMaximumLabelCount);
+}
+
+double VControlGraphComponent::VgetFrequencyAxisPosition (double frequency)
+{
+    // No logarithm for a value that is no frequency: such a band sits at the start.
+    if (! (frequency > 0.0) || ! std::isfinite (frequency))
+        return 0.0;
+    return (std::log10 (frequency) - frequencyLogMinimum) / frequencyLogRange;
+}
+
+//==============================================================================
+VControlGraphComponent::VControlGraphComponent() : values (std::make_unique<BandValues>())
+{
+}
+
+VControlGraphComponent::~VControlGraphComponent()
+{
+    // The base's destructor no longer reaches this class's release.
+    VControlGraphComponent::VreleaseDSPProxies();
+    graphListeners.clear();
+}
+
+void VControlGraphComponent::VobjectInitialize()
+{
+    bandCounts.fill (0);
+    vclearCurves (-1);
+    VControlBaseComponent::VobjectInitialize();
+    // A graph shows nothing before its proxies have brought values.
+    vsetProxiesReady (false);
+}
+
+void VControlGraphComponent::VobjectClone (VBaseObject* target, bool deep)
+{
+    VControlBaseComponent::VobjectClone (target, deep);
+    auto* other = dynamic_cast<VControlGraphComponent*> (target);
+    if (other == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent::VobjectClone: Invalid object type!");
+        return;
+    }
+    other->bandCounts = bandCounts;
+    if (! deep)
+        return;
+    for (int curve = 0; curve < numCurves; ++curve)
+        if (auto* record = other->VgetGraphControl (curve); record != nullptr && record->VgetNumBands() != 0)
+            other->vexpandDSPParameterBasedOnBand (curve);
+}
+
+bool VControlGraphComponent::VloadXML (const juce::XmlElement& element)
+{
+    // Bands of an earlier load would be remapped by the base's load.
+    vclearCurves (-1);
+    if (! VControlBaseComponent::VloadXML (element))
+        return false;
+
+    for (int curve = 0; curve < numCurves; ++curve)
+    {
+        auto* record = VgetGraphControl (curve);
+        if (record == nullptr || record->VgetNumBands() == 0)
+            continue;
+        // A view draws as many bands as the count says from the 32 kept per kind: a
+        // file never raises it above what the curve type holds. The record keeps the
+        // file's count.
+        bandCounts[(size_t) curve] = (uint8_t) juce::jmin ((int) record->VgetNumBands(), VgetMostBands (curve));
+        vexpandDSPParameterBasedOnBand (curve);
+    }
+    vremapAllDSPProxy();
+    return true;
+}
+
+//==============================================================================
+// Bands
+
+bool VControlGraphComponent::vhasBand (int curve, int kind, int band) const noexcept
+{
+    return juce::isPositiveAndBelow (curve, numCurves) && juce::isPositiveAndBelow (kind, numKinds) && juce::isPositiveAndBelow (band, maxBands);
+}
+
+void VControlGraphComponent::vreleaseCurveProxies (int curve)
+{
+    for (auto& list : bandProxies[(size_t) curve])
+    {
+        const auto proxies = std::move (list);
+        list.clear();
+        for (auto* proxy : proxies)
+        {
+            proxy->removeChangeListener (this);
+            proxy->removeActionListener (this);
+            proxy->VremoveProxyUser();
+        }
+    }
+}
+
+void VControlGraphComponent::vclearCurves (int curve)
+{
+    const int first = curve < 0 ? 0 : curve;
+    const int last = curve < 0 ? numCurves - 1 : curve;
+    for (int t = first; t <= last; ++t)
+    {
+        vreleaseCurveProxies (t);
+        for (auto& list : bandParameterIDs[(size_t) t])
+            list.clear();
+        bandDefinitions[(size_t) t].fill (nullptr);
+        curveKeys[(size_t) t].clear();
+        const auto begin = (size_t) VgetBandIndex (t, 0, 0);
+        const auto end = (size_t) VgetBandIndex (t + 1, 0, 0);
+        for (auto i = begin; i < end; ++i)
+        {
+            values->raw[i] = 0;
+            values->blocks[i].reset();
+            values->real[i] = 0;
+            values->display[i] = 0;
+            values->texts[i].clear();
+        }
+    }
+}
+
+void VControlGraphComponent::vexpandDSPParameterBasedOnBand (int curve)
+{
+    auto* first = VgetFirstParameterID();
+    if (first == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent::vexpandDSPParameterBasedOnBand: NO Control Parameter detected! ignore controlling of graph");
+        return;
+    }
+    if (curve >= numCurves)
+        return;
+
+    vclearCurves (curve);
+    const int firstCurve = curve < 0 ? 0 : curve;
+    const int lastCurve = curve < 0 ? numCurves - 1 : curve;
+    for (int t = firstCurve; t <= lastCurve; ++t)
+        vexpandCurve (t, *first);
+}
+
+void VControlGraphComponent::vexpandCurve (int curve, VDSPParameterID& first)
+{
+    const auto* record = VgetGraphControl (curve);
+    if (record == nullptr)
+        return;
+    if (record->VgetGraphType() != curve)
+    {
+        VUtility::VlogMessageString (1, "VControlGraphComponent->vexpandDSPParameterBasedOnBand: Invalid mismatch graphType:"
+                                            + juce::String (record->VgetGraphType()));
+        return;
+    }
+    const int bands = juce::jmin ((int) record->VgetNumBands(), VgetMostBands (curve));
+    if (bands == 0)
+        return;
+
+    const auto* own = dynamic_cast<const VDSPPeloraParameterID*> (&first);
+    const bool sharedAux = curve == 8 || curve == 9;
+    for (int kind = 0; kind < numKinds; ++kind)
+    {
+        const auto number = graphParameterNumber (*record, kind);
+        if (! graphKindsUsed[curve][kind] || number == -1)
+            continue;
+
+        auto& list = bandParameterIDs[(size_t) curve][(size_t) kind];
+        for (int band = 0; band < bands; ++band)
+        {
+            auto parameter = std::make_unique<VDSPPeloraParameterID>();
+            parameter->VsetDeviceID (first.VgetDevicePhysicalID());
+            parameter->VsetDevicePermID (first.VgetDevicePermID());
+            parameter->VsetModuleID (record->VgetModuleID());
+            parameter->VsetModuleDefinitionName (record->VgetModuleDefinitionName());
+            parameter->VsetModuleType (first.VgetModuleType());
+            parameter->VsetChannelID (255);
+            parameter->VsetAuxID ((uint8_t) (sharedAux ? 0 : band));
+            parameter->VsetParamID ((uint8_t) number);
+            if (own != nullptr)
+            {
+                parameter->VsetDSPType (own->VgetDSPType());
+                parameter->VsetProcessorType (own->VgetProcessorType());
+            }
+            parameter->VcomputeParameterKey();
+            curveKeys[(size_t) curve].insert ((uint32_t) parameter->VgetParameterHash());
+            list.push_back (std::move (parameter));
+        }
+
+        // Band 0 stands for the kind: its definition converts every band's values.
+        bandDefinitions[(size_t) curve][(size_t) kind]
+            = dynamic_cast<VDSPParameterDefinition*> (vobtainDSPParameterCache (list.front().get()));
+    }
+}
+
+void VControlGraphComponent::VsetBandCount (int32_t count)
+{
+    const auto requested = (int) (uint8_t) count;
+    for (int curve = 0; curve < numCurves; ++curve)
+    {
+        auto* record = vgetGraphControlRecord (curve);
+        if (record == nullptr)
+            continue;
+        const auto bands = (uint8_t) juce::jlimit (VgetFewestBands (curve), VgetMostBands (curve), requested);
+        bandCounts[(size_t) curve] = bands;
+        record->VsetNumBands (bands);
+    }
+    vexpandDSPParameterBasedOnBand();
+    VsendChangeMessage();
+}
+
+void VControlGraphComponent::vrebuildCurveKeys()
+{
+    for (int curve = 0; curve < numCurves; ++curve)
+    {
+        curveKeys[(size_t) curve].clear();
+        for (auto& list : bandParameterIDs[(size_t) curve])
+            for (auto& parameter : list)
+                curveKeys[(size_t) curve].insert ((uint32_t) parameter->VgetParameterHash());
+    }
+}
+
+template <typename Function>
+void VControlGraphComponent::vforEachBandID (Function&& function)
+{
+    for (auto& curve : bandParameterIDs)
+        for (auto& list : curve)
+            for (auto& parameter : list)
+                function (*parameter);
+}
+
+//==============================================================================
+// Values
+
+bool VControlGraphComponent::vstoreBandValue (int curve, int kind, int band, const juce::var& value, bool compare)
+{
+    const auto i = (size_t) VgetBandIndex (curve, kind, band);
+    auto* definition = bandDefinitions[(size_t) curve][(size_t) kind];
+    if (kind == blockKind)
+    {
+        const auto* block = value.getBinaryData();
+        if (block == nullptr || *block == values->blocks[i])
+            return false;
+        values->blocks[i] = *block;
+        if (definition != nullptr)
+        {
+            values->real[i] = values->display[i] = 0;
+            values->texts[i].clear();
+        }
+        return true;
+    }
+
+    const auto raw = graphRawValue (value);
+    if (compare && raw == values->raw[i])
+        return false;
+    values->raw[i] = raw;
+    if (definition != nullptr)
+    {
+        values->real[i] = definition->VgetRealValue (raw);
+        values->display[i] = definition->VgetRoundedRealValue (raw);
+        values->texts[i] = definition->VgetMappedString (raw) + definition->VgetUnit();
+    }
+    return true;
+}
+
+bool VControlGraphComponent::VupdateNetworkDSPValue (int curve, int kind, int band, int32_t value)
+{
+    if (! vhasBand (curve, kind, band))
+    {
+        VUtility::VlogMessageString (1, "VControlGraphComponent->VupdateNetworkDSPValue: Invalid band " + juce::String (curve) + ":"
+                                            + juce::String (kind) + ":" + juce::String (band));
+        return false;
+    }
+    const auto i = (size_t) VgetBandIndex (curve, kind, band);
+    const bool force = VgetForceValueSend() != 0;
+    if (value == values->raw[i] && ! force)
+        return true;
+
+    vstoreBandValue (curve, kind, band, juce::var (value), false);
+    const juce::var sent (value);
+    const auto mode = VgetOnlineMode();
+    if (mode == 1)
+    {
+        const auto& proxies = bandProxies[(size_t) curve][(size_t) kind];
+        if (juce::isPositiveAndBelow (band, (int) proxies.size()))
+        {
+            proxies[(size_t) band]->VsetSendDelay (-1);
+            proxies[(size_t) band]->VupdateNetwork (sent, force);
+        }
+        return true;
+    }
+    if (mode != 0)
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
+        return false;
+    }
+
+    auto* module = VgetDSPModule();
+    const auto& parameters = bandParameterIDs[(size_t) curve][(size_t) kind];
+    if (module == nullptr || ! juce::isPositiveAndBelow (band, (int) parameters.size()))
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+        return false;
+    }
+    // The module tells its listeners (this graph too, which then finds the value
+    // already stored) and marks itself modified when its list changed.
+    module->VsetCurrentValue ((uint32_t) parameters[(size_t) band]->VgetParameterHash(), sent);
+    return true;
+}
+
+int32_t VControlGraphComponent::VconvertToParameterValue (double displayed, int curve, int kind) const
+{
+    const auto* definition = VgetBandDefinition (curve, kind);
+    if (definition == nullptr)
+    {
+        if (std::isnan (displayed))
+            return 0;
+        return (int32_t) juce::jlimit (-2147483648.0, 2147483647.0, std::round (displayed));
+    }
+    const auto raw = VParameterValueFormat::VroundHalfUp (displayed * (double) definition->VgetPrecisionScale());
+    // A definition with its range upside down must not make the limit undefined.
+    return (int32_t) std::max<int64_t> (definition->VgetMinimum(), std::min<int64_t> (definition->VgetMaximum(), raw));
+}
+
+void VControlGraphComponent::VsetModuleGraphAttributes (int32_t showMagnitude, int32_t showPhase, double maximum, double minimum)
+{
+    auto* module = VgetDSPModule();
+    if (module == nullptr)
+        return;
+    auto* attributes = dynamic_cast<VDSPComponentEditingAttributes*> (module->VgetEditingAttributes());
+    if (attributes == nullptr)
+        attributes = dynamic_cast<VDSPComponentEditingAttributes*> (module->VobtainEditingAttributes());
+    if (attributes == nullptr)
+        return;
+    if (attributes->VsetGraphAttributes (maximum, minimum, showMagnitude, showPhase))
+        module->VsetModified (true);
+}
+
+bool VControlGraphComponent::VgetModuleGraphAttributes (double& maximum, double& minimum, int32_t& showMagnitude,
+                                                        int32_t& showPhase) const
+{
+    auto* module = VgetDSPModule();
+    auto* attributes = module != nullptr ? dynamic_cast<VDSPComponentEditingAttributes*> (module->VgetEditingAttributes()) : nullptr;
+    if (attributes == nullptr)
+        return false;
+    attributes->VgetGraphAttributes (maximum, minimum, showMagnitude, showPhase);
+    return true;
+}
+
+void VControlGraphComponent::VgetCurveEnableFlags (uint8_t (&flags)[numCurves]) const
+{
+    for (int curve = 0; curve < numCurves; ++curve)
+        flags[curve] = VgetGraphControl (curve) != nullptr ? 1 : 0;
+}
+
+void VControlGraphComponent::VgetBandCounts (uint8_t (&counts)[numCurves]) const
+{
+    std::copy (bandCounts.begin(), bandCounts.end(), counts);
+}
+
+uint8_t VControlGraphComponent::VgetBandCount (int curve) const noexcept
+{
+    return juce::isPositiveAndBelow (curve, numCurves) ? bandCounts[(size_t) curve] : 0;
+}
+
+//==============================================================================
+// Band state
+
+const int32_t* VControlGraphComponent::VgetBandRawValues (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? values->raw.data() + VgetBandIndex (curve, kind, 0) : nullptr;
+}
+
+const juce::MemoryBlock* VControlGraphComponent::VgetBandBlockValues (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? values->blocks.data() + VgetBandIndex (curve, kind, 0) : nullptr;
+}
+
+const double* VControlGraphComponent::VgetBandRealValues (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? values->real.data() + VgetBandIndex (curve, kind, 0) : nullptr;
+}
+
+const double* VControlGraphComponent::VgetBandDisplayValues (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? values->display.data() + VgetBandIndex (curve, kind, 0) : nullptr;
+}
+
+juce::String VControlGraphComponent::VgetBandValueText (int curve, int kind, int band) const
+{
+    return vhasBand (curve, kind, band) ? values->texts[(size_t) VgetBandIndex (curve, kind, band)] : juce::String();
+}
+
+int VControlGraphComponent::VgetNumBandParameters (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? (int) bandParameterIDs[(size_t) curve][(size_t) kind].size() : 0;
+}
+
+VDSPPeloraParameterID* VControlGraphComponent::VgetBandParameterID (int curve, int kind, int band) const noexcept
+{
+    if (! vhasBand (curve, kind, band))
+        return nullptr;
+    const auto& list = bandParameterIDs[(size_t) curve][(size_t) kind];
+    return band < (int) list.size() ? list[(size_t) band].get() : nullptr;
+}
+
+const std::vector<VDSPProxy*>& VControlGraphComponent::VgetBandProxies (int curve, int kind) const noexcept
+{
+    static const std::vector<VDSPProxy*> none;
+    return vhasBand (curve, kind, 0) ? bandProxies[(size_t) curve][(size_t) kind] : none;
+}
+
+VDSPParameterDefinition* VControlGraphComponent::VgetBandDefinition (int curve, int kind) const noexcept
+{
+    return vhasBand (curve, kind, 0) ? bandDefinitions[(size_t) curve][(size_t) kind] : nullptr;
+}
+
+const std::unordered_set<uint32_t>& VControlGraphComponent::VgetCurveKeys (int curve) const noexcept
+{
+    static const std::unordered_set<uint32_t> none;
+    return juce::isPositiveAndBelow (curve, numCurves) ? curveKeys[(size_t) curve] : none;
+}
+
+//==============================================================================
+// Listeners
+
+void VControlGraphComponent::VaddGraphListener (VControlGraphComponentListener* listener)
+{
+    if (listener != nullptr)
+        graphListeners.addIfNotAlreadyThere (listener);
+}
+
+void VControlGraphComponent::VremoveGraphListener (VControlGraphComponentListener* listener)
+{
+    graphListeners.removeFirstMatchingValue (listener);
+}
+
+void VControlGraphComponent::vnotifyCurveChanged (int curve)
+{
+    VUtility::VcallListenersNewestFirst (graphListeners,
+                                         [this, curve] (VControlGraphComponentListener& l) { l.VgraphCurveChanged (this, curve); });
+}
+
+//==============================================================================
+// Re-pointing
+
+void VControlGraphComponent::VremapParameterDevices (const VDeviceMaps& maps)
+{
+    VControlBaseComponent::VremapParameterDevices (maps);
+    vforEachBandID ([&maps] (VDSPPeloraParameterID& parameter)
+                    {
+                        const auto permID = parameter.VgetDevicePermID();
+                        if (permID == 0)
+                            return;
+                        const auto device = maps.deviceAddresses.find (permID);
+                        parameter.VsetDeviceID (device != maps.deviceAddresses.end() ? device->second : 0);
+                        parameter.VcomputeParameterKey();
+                    });
+}
+
+void VControlGraphComponent::VsetParameterDSPType (int32_t dspType)
+{
+    VControlBaseComponent::VsetParameterDSPType (dspType);
+    vforEachBandID ([dspType] (VDSPPeloraParameterID& parameter) { parameter.VsetDSPType (dspType); }); // recomputes the key
+    vrebuildCurveKeys();
+}
+
+void VControlGraphComponent::VsetParameterDevicePermID (uint16_t permID)
+{
+    VControlBaseComponent::VsetParameterDevicePermID (permID);
+    vforEachBandID ([permID] (VDSPPeloraParameterID& parameter) { parameter.VsetDevicePermID (permID); });
+}
+
+void VControlGraphComponent::VsetParameterModuleID (uint16_t moduleID)
+{
+    VControlBaseComponent::VsetParameterModuleID (moduleID);
+    vforEachBandID ([moduleID] (VDSPPeloraParameterID& parameter)
+                    {
+                        parameter.VsetModuleID (moduleID);
+                        parameter.VcomputeParameterKey();
+                    });
+    for (int curve = 0; curve < numCurves; ++curve)
+        if (auto* record = vgetGraphControlRecord (curve))
+            record->VsetModuleID (moduleID);
+    vrebuildCurveKeys();
+}
+
+//==============================================================================
+// Binding
+
+void VControlGraphComponent::VreleaseDSPProxies()
+{
+    for (int curve = 0; curve < numCurves; ++curve)
+        vreleaseCurveProxies (curve);
+}
+
+bool VControlGraphComponent::vremapAllDSPProxy()
+{
+    VreleaseDSPProxies();
+    bool ready = true;
+    for (int curve = 0; curve < numCurves; ++curve)
+        for (int kind = 0; kind < numKinds; ++kind)
+            for (auto& parameter : bandParameterIDs[(size_t) curve][(size_t) kind])
+            {
+                // The user count is taken under the manager's lock.
+                auto* proxy = VDSPProxyManager::VgetInstance()->VacquireDSPProxy (parameter->VgetDevicePhysicalID(), *parameter);
+                if (proxy == nullptr)
+                {
+                    VUtility::VlogMessage (1, "VControlGraphComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy");
+                    return false;
+                }
+                proxy->addChangeListener (this);
+                proxy->addActionListener (this);
+                bandProxies[(size_t) curve][(size_t) kind].push_back (proxy);
+                ready = ready && proxy->VisOnline() && proxy->VisValueValid();
+            }
+
+    VrefreshFromFirstProxy();
+    vsetProxiesReady (ready);
+    vnotifyOnlineState (ready);
+    return true;
+}
+
+bool VControlGraphComponent::vremapAllDSPProxyToNewDevice (uint64_t deviceID, const VDeviceGenericParameterID*)
+{
+    // The control's own IDs follow too: a later expansion builds the bands from them.
+    for (int i = 0; i < VgetNumParameterIDs(); ++i)
+        if (auto* parameter = VgetParameterID (i))
+        {
+            parameter->VsetDeviceID (deviceID);
+            parameter->VcomputeParameterKey();
+        }
+    VrebuildParameterKeys();
+    vforEachBandID ([deviceID] (VDSPPeloraParameterID& parameter)
+                    {
+                        parameter.VsetDeviceID (deviceID);
+                        parameter.VcomputeParameterKey();
+                    });
+    return vremapAllDSPProxy();
+}
+
+void VControlGraphComponent::VrefreshFromFirstProxy()
+{
+    // The same path as a proxy's change message, for every band proxy at once.
+    changeListenerCallback (nullptr);
+}
+
+void VControlGraphComponent::VreadParameterValues()
+{
+    if (VgetControlType() != dspControl)
+        return;
+    std::set<VDSPProxy*> asked;
+    for (auto& curve : bandProxies)
+        for (auto& list : curve)
+            for (auto* proxy : list)
+                if (proxy->VisOnline() && ! proxy->VisValueValid() && asked.insert (proxy).second)
+                    proxy->VreadProxyDSPValueFromNetwork();
+}
+
+void VControlGraphComponent::VcurrentValueUpdatedHandler (uint32_t key, bool force)
+{
+    auto* module = VgetDSPModule();
+    if (VgetOnlineMode() != 0 || module == nullptr)
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent::VcurrentValueUpdatedHandler: Received data update while NOT in offline mode!");
+        return;
+    }
+
+    for (int curve = 0; curve < numCurves; ++curve)
+    {
+        if (VgetGraphControl (curve) == nullptr || (! force && curveKeys[(size_t) curve].count (key) == 0))
+            continue;
+        for (int kind = 0; kind < numKinds; ++kind)
+        {
+            const auto& list = bandParameterIDs[(size_t) curve][(size_t) kind];
+            for (int band = 0; band < (int) list.size(); ++band)
+            {
+                const auto hash = (uint32_t) list[(size_t) band]->VgetParameterHash();
+                if (! force && hash != key)
+                    continue;
+                juce::var value;
+                const bool changed = module->VgetCurrentValue (hash, value) && vstoreBandValue (curve, kind, band, value, true);
+                if (! force)
+                {
+                    if (changed)
+                        vnotifyCurveChanged (curve);
+                    return;
+                }
+            }
+        }
+    }
+    if (force)
+        vnotifyCurveChanged (allCurves);
+}
+
+void VControlGraphComponent::VbandCountChangedHandler (int32_t bandCount)
+{
+    VsetBandCount (bandCount);
+    VcurrentValueUpdatedHandler (0, true);
+}
+
+void VControlGraphComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (VgetOnlineMode() == 0)
+    {
+        VUtility::VlogMessage (1, "VControlGraphComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
+        return;
+    }
+    if (source == nullptr)
+        vtakeProxyValues (nullptr);
+    else if (auto* proxy = dynamic_cast<VDSPProxy*> (source))
+        vtakeProxyValues (proxy);
+}
+
+void VControlGraphComponent::vtakeProxyValues (VDSPProxy* proxy)
+{
+    if (proxy == nullptr)
+    {
+        for (int curve = 0; curve < numCurves; ++curve)
+            for (int kind = 0; kind < numKinds; ++kind)
+            {
+                const auto& list = bandProxies[(size_t) curve][(size_t) kind];
+                for (int band = 0; band < (int) list.size(); ++band)
+                    vstoreBandValue (curve, kind, band, list[(size_t) band]->VgetProxyValue(), true);
+            }
+        vnotifyCurveChanged (allCurves);
+        return;
+    }
+
+    bool ready = proxy->VisOnline() && proxy->VisValueValid();
+    if (ready && ! VisProxiesReady())
+        for (auto& curve : bandProxies)
+            for (auto& list : curve)
+                for (auto* other : list)
+                    ready = ready && other->VisOnline() && other->VisValueValid();
+    if (ready != VisProxiesReady())
+    {
+        vsetProxiesReady (ready);
+        vnotifyOnlineState (ready);
+    }
+
+    // The proxy's processor threads write its value under its lock: the copy is taken
+    // under that lock. The value belongs to the band whose proxy this is (a hash alone
+    // is the parameter's address and may be shared by a curve of another module).
+    const auto value = proxy->VgetProxyValue();
+    for (int curve = 0; curve < numCurves; ++curve)
+    {
+        if (VgetGraphControl (curve) == nullptr)
+            continue;
+        for (int kind = 0; kind < numKinds; ++kind)
+        {
+            const auto& list = bandProxies[(size_t) curve][(size_t) kind];
+            const auto found = std::find (list.begin(), list.end(), proxy);
+            if (found == list.end())
+                continue;
+            if (vstoreBandValue (curve, kind, (int) std::distance (list.begin(), found), value, true))
+                vnotifyCurveChanged (curve);
+            return;
+        }
+    }
+}
