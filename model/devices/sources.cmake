@@ -14,5 +14,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenDSPDevice.cpp
     model/devices/VMarwenDSPDeviceDesign.cpp
     model/devices/VPhysicalDeviceLookup.cpp
+    model/devices/VProjectThirdPartyControlContainer.cpp
+    model/devices/VProjectWebServerContainer.cpp
     model/devices/VDeviceModelKinds.cpp
 )
