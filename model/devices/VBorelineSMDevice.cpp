@@ -202,6 +202,15 @@ bool VBorelineSMDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceF
         return false;
     }
 
+    // Each push fills a list of its own: an upload of the last push may still be
+    // reading the previous one on its worker, and a list filled twice would send
+    // every file twice.
+    if (webFiles != nullptr)
+    {
+        VBorelineWebFileListConfig::Ptr fresh (new VBorelineWebFileListConfig());
+        fresh->VsetDeviceID (webFiles->VgetDeviceID());
+        webFiles = fresh;
+    }
     if (! VgenericPushWebServerToPhysicalDevice (VgetName(), physical, VgetChildrenOf (*webServer), webFiles.get(),
                                                  panelImages.get(), loadingDevices, message))
         return false;

@@ -68,8 +68,8 @@ public:
                                int32_t& stateCode, juce::String& message, int32_t& attention) override;
     /** Nothing to assign: attention 0, true. */
     bool VassignIOBuffers (int32_t& attention, juce::String& message) override;
-    /** Pushes the web-server file set of the last compile to the unit, then the
-        first-line base device's Dante step. */
+    /** Pushes the web-server file set of the last compile to the unit in a new file
+        list, then the first-line base device's Dante step. */
     bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
                                      bool skipDante, juce::String& message) override;
 

@@ -460,6 +460,30 @@ TEST_F (VBorelineSMDeviceTest, AWebServerWithoutPagesWritesTheBareFileSetAndPush
     EXPECT_EQ (proxy.VgetSyncState(), 3);
 }
 
+TEST_F (VBorelineSMDeviceTest, ASecondLoadSendsAListOfItsOwnAndLeavesTheFirstAlone)
+{
+    auto& proxy = bindToSiteUnit();
+    ASSERT_TRUE (compile().result);
+    juce::Array<VPhysicalDeviceFace*> loading;
+    juce::String message;
+    ASSERT_TRUE (device->VgenerateDeviceDesignFiles (loading, false, true, message)) << message;
+    const auto first = proxy.lastArguments; // holds the first list, as a running upload does
+    ASSERT_TRUE (device->VgenerateDeviceDesignFiles (loading, false, true, message)) << message;
+
+    auto* firstList = dynamic_cast<VBorelineWebFileListConfig*> (first[0].getObject());
+    auto* secondList = dynamic_cast<VBorelineWebFileListConfig*> (proxy.lastArguments[0].getObject());
+    ASSERT_NE (firstList, nullptr);
+    ASSERT_NE (secondList, nullptr);
+    EXPECT_NE (firstList, secondList);
+    for (auto* list : { firstList, secondList })
+    {
+        EXPECT_EQ (list->VgetConfigFilePaths().size(), 8); // six files and the default page's two
+        EXPECT_EQ (list->VgetWebFileResources().size(), 40);
+        EXPECT_EQ (list->VgetDeviceID(), siteUnitID);
+    }
+    EXPECT_EQ (proxy.commands.joinIntoString (","), "0:20,0:20");
+}
+
 TEST_F (VBorelineSMDeviceTest, OnlyAnEmptyWebServerShowsTheMessageLines)
 {
     bindToSiteUnit();
