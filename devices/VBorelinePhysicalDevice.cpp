@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VPhysicalDeviceManager.h"
@@ -244,6 +245,12 @@ bool VBorelinePCPhysicalDevice::VloadPanelConfig (const juce::var& panel, const 
 bool VBorelineSMPhysicalDevice::VloadPanelConfig (const juce::var& webFiles, const juce::var& images, const juce::String& name)
 {
     return vstartMarkingCommand (20, { webFiles, images, name });
+}
+
+bool VBorelineSMPhysicalDevice::VloadWebServerFiles (const juce::var& webFiles, const juce::var& images, const juce::String& name)
+{
+    // Only a site manager's proxy knows command 20; another would refuse it later, on its worker.
+    return dynamic_cast<VBorelineSMDeviceProxy*> (proxy) != nullptr && VloadPanelConfig (webFiles, images, name);
 }
 
 bool VMarwenPhysicalDevice::VreadDeviceLogArchive (const juce::String& localFile)

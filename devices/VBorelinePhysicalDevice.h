@@ -3,6 +3,7 @@
 #include "devices/VBaseProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/VSiteMasterPhysicalFace.h"
 #include "model/identity/VPeloraNetworkConfig.h"
 
 class VBorelineDeviceProxy;
@@ -149,14 +150,17 @@ public:
     bool VloadPanelConfig (const juce::var& panel, const juce::var& images, const juce::String& name);
 };
 
-/** Site managers. */
-class VBorelineSMPhysicalDevice : public VBorelinePhysicalDevice
+/** Site managers; the face the project's site-master devices load their web files through. */
+class VBorelineSMPhysicalDevice : public VBorelinePhysicalDevice,
+                                  public VSiteMasterPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410006; }
     /** Command 20: web file list, panel images and name. */
     bool VloadPanelConfig (const juce::var& webFiles, const juce::var& images, const juce::String& name);
+    /** Command 20 as `VloadPanelConfig`, only to a site-manager proxy. */
+    bool VloadWebServerFiles (const juce::var& webFiles, const juce::var& images, const juce::String& name) override;
 };
 
 /** The first-line devices' common base (no object type of its own). */

@@ -6,6 +6,7 @@
 #include "project/VProjectScheduleContainer.h"
 #include "model/devices/VDesignCompileProject.h"
 #include "model/devices/VDeviceProject.h"
+#include "model/devices/VSiteMasterProject.h"
 
 class VBaseDevice;
 class VPhysicalDeviceFace;
@@ -38,7 +39,8 @@ class VProjectContainer : public VDocumentContainer,
                           public VDeviceProject,
                           public VProjectPresetSource,
                           public VProjectPresetContainerListener,
-                          public VDesignCompileProject
+                          public VDesignCompileProject,
+                          public VSiteMasterProject
 {
 public:
     static constexpr int32_t objectTypeID = 130001;
@@ -149,7 +151,7 @@ public:
     static bool VsaveDXFPerDrawing (const juce::Array<VBaseObject*>& drawings, const juce::StringArray& folders,
                                     const juce::StringArray& fileNames);
     /** Writes "project.conf" to the data folder. */
-    bool VgenerateProjectWebConfigFile();
+    bool VgenerateProjectWebConfigFile() override;
     /** The same at any path. */
     bool VwriteProjectWebConfigFile (const juce::File& target);
 

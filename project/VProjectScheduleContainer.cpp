@@ -159,6 +159,14 @@ juce::Array<VProjectScheduleComponent*> VProjectScheduleContainer::VgetSchedules
     return schedules;
 }
 
+bool VProjectScheduleContainer::VwriteScheduleLines (juce::OutputStream& stream) const
+{
+    for (auto* schedule : VgetSchedules())
+        if (! schedule->VwriteScheduleLine (stream))
+            return false;
+    return true;
+}
+
 bool VProjectScheduleContainer::VcompileScheduler (juce::String& digest, int& messageLevel, juce::String& messageText)
 {
     const auto target = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("systemScheduler.conf");
@@ -180,13 +188,10 @@ bool VProjectScheduleContainer::VwriteSchedulerFile (const juce::File& target, j
     {
         if (! VUtility::VwriteToStream (out, juce::String (VUtility::xmlDeclaration) + "\n<PELORA>\n<SCHEDULE_LIST>\n"))
             return false;
-        for (auto* schedule : VgetSchedules())
+        if (! VwriteScheduleLines (out))
         {
-            if (! schedule->VwriteScheduleLine (out))
-            {
-                lineFailed = true;
-                return false;
-            }
+            lineFailed = true;
+            return false;
         }
         return VUtility::VwriteToStream (out, "</SCHEDULE_LIST>\n</PELORA>");
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/containers/VNamedContainer.h"
+#include "model/devices/VSiteMasterScheduler.h"
 
 /**
     One planned preset recall (`SCHEDULE_OBJECT`, object type 78103): the project
@@ -55,9 +56,11 @@ private:
 /**
     The project's scheduler (`SCHEDULER`, object type 130017): its schedules in child
     order, with unique names. Compiled into "systemScheduler.conf" in the data folder
-    when the project goes online. Message thread only.
+    when the project goes online; a site-master device's own scheduler writes its
+    lines into the device's scheduler file. Message thread only.
 */
-class VProjectScheduleContainer : public VNamedContainer
+class VProjectScheduleContainer : public VNamedContainer,
+                                  public VSiteMasterScheduler
 {
 public:
     static constexpr int32_t objectTypeID = 130017;
@@ -76,6 +79,8 @@ public:
                               juce::String& messageText);
 
     juce::Array<VProjectScheduleComponent*> VgetSchedules() const;
+    /** The line of every schedule, in child order; other children are skipped. */
+    bool VwriteScheduleLines (juce::OutputStream& stream) const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProjectScheduleContainer)

@@ -143,6 +143,8 @@ public:
         becomes a panel image and the system flag is set; then every child that is a
         `VPanelImageElement` registers its own, the first refusal ending it with false. */
     bool VcollectPanelImages (VBorelinePanelImageConfig& images, int32_t& errorCode, juce::String& errorText) override;
+    /** The page's `PASSWORD`. */
+    juce::String VgetPagePassword() const override                  { return password; }
 
     //==============================================================================
     // Page operations

@@ -1,6 +1,26 @@
 #include "model/devices/VBorelineSMDevice.h"
 
+#include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "model/devices/VDeviceMaps.h"
+#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/VProjectWebServerContainer.h"
+#include "model/devices/VSiteMasterPhysicalFace.h"
+#include "model/devices/VSiteMasterProject.h"
+#include "model/devices/VSiteMasterScheduler.h"
+#include "texts/VTextTables.h"
+
+#include <memory>
+
+namespace
+{
+/** Editor kinds the containers' own editor creation leaves; only the last is seen. */
+constexpr int siteMasterPagesEditorKind = 1;
+constexpr int siteMasterListEditorKind = 0;
+constexpr int siteMasterSchedulerEditorKind = 3;
+constexpr int siteMasterDeviceEditorKind = 2;
+} // namespace
 
 VBorelineSMDevice::VBorelineSMDevice (VPhysicalDeviceFace* physicalDevice)
     : VBorelineDevice (physicalDevice)
@@ -8,11 +28,191 @@ VBorelineSMDevice::VBorelineSMDevice (VPhysicalDeviceFace* physicalDevice)
     vsetAcceptedChildElementNames ({ "WEB_SERVER", "SCHEDULER", "THIRD_PARTY_CONTROL" });
 }
 
-VBorelineSMDevice::~VBorelineSMDevice() = default;
+VBorelineSMDevice::~VBorelineSMDevice()
+{
+    webFiles = nullptr;
+    panelImages = nullptr;
+}
 
 bool VBorelineSMDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
 {
     return VUtility::VwriteToStream (stream, "\n<BORELINE_SITE_MASTER_DEVICE")
         && VBorelineDevice::VsaveXML (stream, mode, contextA, contextB)
         && VUtility::VwriteToStream (stream, "\n</BORELINE_SITE_MASTER_DEVICE>");
+}
+
+//==============================================================================
+VProjectWebServerContainer* VBorelineSMDevice::VgetWebServerContainer() const
+{
+    return VgetFirstChildOfClass<VProjectWebServerContainer>();
+}
+
+VProjectThirdPartyControlContainer* VBorelineSMDevice::VgetThirdPartyControlContainer() const
+{
+    return VgetFirstChildOfClass<VProjectThirdPartyControlContainer>();
+}
+
+VSiteMasterScheduler* VBorelineSMDevice::VgetScheduleContainer (VBaseObject** object) const
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+    {
+        if (auto* scheduler = dynamic_cast<VSiteMasterScheduler*> (VgetChild (i)))
+        {
+            if (object != nullptr)
+                *object = VgetChild (i);
+            return scheduler;
+        }
+    }
+    if (object != nullptr)
+        *object = nullptr;
+    return nullptr;
+}
+
+juce::Array<VBaseObject*> VBorelineSMDevice::VgetChildrenOf (const VBaseContainer& container)
+{
+    juce::Array<VBaseObject*> children;
+    for (int i = 0; i < container.VgetChildCount(); ++i)
+        children.add (container.VgetChild (i));
+    return children;
+}
+
+//==============================================================================
+VBaseObject* VBorelineSMDevice::vcreateEditor (int32_t editorType, VBaseObject* editorParent, VBaseContainer* subject)
+{
+    return VBaseObject::VcreateObject (editorType, editorParent, subject);
+}
+
+bool VBorelineSMDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind,
+                                             juce::Array<VBaseObject*>& editors)
+{
+    if (auto* webServer = VgetWebServerContainer())
+    {
+        editorKind = siteMasterPagesEditorKind;
+        for (auto* page : webServer->VgetWebPages())
+            if (auto* editor = vcreateEditor (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (page)))
+                editors.add (editor);
+    }
+
+    VBaseObject* scheduler = nullptr;
+    if (VgetScheduleContainer (&scheduler) != nullptr)
+    {
+        editorKind = siteMasterSchedulerEditorKind;
+        if (auto* editor = vcreateEditor (schedulerEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (scheduler)))
+            editors.add (editor);
+    }
+
+    if (auto* list = VgetThirdPartyControlContainer())
+    {
+        editorKind = siteMasterListEditorKind;
+        if (auto* editor = vcreateEditor (thirdPartyEditorTypeID, editorParent, list))
+            editors.add (editor);
+    }
+
+    editorKind = siteMasterDeviceEditorKind;
+    return true;
+}
+
+VBaseObject* VBorelineSMDevice::VcreateObjectEditorForChild (VBaseObject*, VComponent*)
+{
+    return nullptr;
+}
+
+bool VBorelineSMDevice::VcreateDefaultChild()
+{
+    std::unique_ptr<VBaseObject> webServer (VBaseObject::VcreateObject (webServerTypeID, this, nullptr));
+    std::unique_ptr<VBaseObject> list (VBaseObject::VcreateObject (thirdPartyListTypeID, this, nullptr));
+    std::unique_ptr<VBaseObject> scheduler (VBaseObject::VcreateObject (schedulerTypeID, this, nullptr));
+
+    auto* server = dynamic_cast<VProjectWebServerContainer*> (webServer.get());
+    if (server == nullptr || dynamic_cast<VProjectThirdPartyControlContainer*> (list.get()) == nullptr
+        || dynamic_cast<VSiteMasterScheduler*> (scheduler.get()) == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineSMDevice::VcreateDefaultChild: Error creating child web panel");
+        return false;
+    }
+
+    server->VcreateDefaultChild();
+    VaddChild (webServer.release());
+    VaddChild (list.release());
+    VaddChild (scheduler.release());
+    return true;
+}
+
+bool VBorelineSMDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
+                                              int32_t& stateCode, juce::String& message, int32_t& attention)
+{
+    auto* physical = VgetBoundPhysicalDevice();
+    if (VgetMappedDeviceID() == 0 || physical == nullptr || dynamic_cast<VSiteMasterPhysicalFace*> (physical) == nullptr)
+    {
+        ready = false;
+        attention = 1;
+        return true;
+    }
+
+    ready = true;
+    mappedDevice = physical->VgetDeviceName();
+
+    // New lists every time: an upload of the previous ones may still hold them.
+    webFiles = new VBorelineWebFileListConfig();
+    webFiles->VsetDeviceID (VgetMappedDeviceID());
+    webFiles->VclearFileList();
+    panelImages = new VBorelinePanelImageConfig();
+    panelImages->VsetDeviceID (VgetMappedDeviceID());
+    panelImages->VclearPanelImages();
+    stateCode = 0;
+
+    auto* project = VgetProjectContainer<VSiteMasterProject>();
+    auto* webServer = VgetWebServerContainer();
+    auto* scheduler = VgetScheduleContainer();
+    auto* list = VgetThirdPartyControlContainer();
+    if (project == nullptr || webServer == nullptr || scheduler == nullptr || list == nullptr)
+        return false;
+
+    const auto pages = VgetChildrenOf (*webServer);
+    if (! VgenericCollectWebPanelImages (pages, *panelImages, attention, message)
+        || ! VgenericCompileWebPanels (maps, project, pages, attention, message)
+        || ! VgenericCompileScheduler (*scheduler, attention, message)
+        || ! VgenericCompile3rdPartyControl (maps.deviceAddresses, VgetChildrenOf (*list), attention, message))
+        return false;
+
+    online = physical->VisDeviceOnline();
+    return true;
+}
+
+bool VBorelineSMDevice::VassignIOBuffers (int32_t& attention, juce::String&)
+{
+    attention = 0;
+    return true;
+}
+
+bool VBorelineSMDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                                    bool skipDante, juce::String& message)
+{
+    auto* physical = VgetBoundPhysicalDevice();
+    if (VgetMappedDeviceID() == 0 || physical == nullptr)
+    {
+        message << VUtility::VgetMessageText (12) << VgetName() << VUtility::VgetMessageText (15) << "\n";
+        return false;
+    }
+
+    auto* webServer = VgetWebServerContainer();
+    if (webServer == nullptr)
+    {
+        message << "Error getting web server config container";
+        return false;
+    }
+
+    // Each push fills a list of its own: an upload of the last push may still be
+    // reading the previous one on its worker, and a list filled twice would send
+    // every file twice.
+    if (webFiles != nullptr)
+    {
+        VBorelineWebFileListConfig::Ptr fresh (new VBorelineWebFileListConfig());
+        fresh->VsetDeviceID (webFiles->VgetDeviceID());
+        webFiles = fresh;
+    }
+    if (! VgenericPushWebServerToPhysicalDevice (VgetName(), physical, VgetChildrenOf (*webServer), webFiles.get(),
+                                                 panelImages.get(), loadingDevices, message))
+        return false;
+    return VBorelineDevice::VgenerateDeviceDesignFiles (loadingDevices, loadOption, skipDante, message);
 }

@@ -81,4 +81,7 @@ public:
 
     /** The file name a web page is written to and linked by; empty for other kinds. */
     virtual juce::String VgetPageFileName() const { return {}; }
+
+    /** The password that guards the page; empty when it has none. */
+    virtual juce::String VgetPagePassword() const { return {}; }
 };

@@ -9,11 +9,14 @@
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/VProjectThirdPartyControlContainer.h"
+#include "model/devices/VProjectWebServerContainer.h"
 #include "model/object/VObjectTypeTable.h"
 
 void VregisterDeviceModelKinds()
 {
-    // Devices take their optional physical device as a VPhysicalDeviceFace*.
+    // Devices take their optional physical device as a VPhysicalDeviceFace*; the
+    // site-master devices' containers take no context.
     // clang-format off
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
@@ -26,6 +29,9 @@ void VregisterDeviceModelKinds()
         { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> },
         { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> },
         { "VMarwenQDPIODevice", VnewObjectWithContext<VMarwenQDPIODevice, VPhysicalDeviceFace> },
+        { "VProjectThirdPartyControlComponent", VnewObject<VProjectThirdPartyControlComponent> },
+        { "VProjectThirdPartyControlContainer", VnewObject<VProjectThirdPartyControlContainer> },
+        { "VProjectWebServerContainer", VnewObject<VProjectWebServerContainer> },
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);

@@ -5,6 +5,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineDevice.cpp
     model/devices/VBorelineSMDevice.cpp
     model/devices/VDanteBrandImages.cpp
+    model/devices/VBorelineSMDeviceWebFiles.cpp
     model/devices/VDanteChannelSync.cpp
     model/devices/VDanteConnectionDetailDevice.cpp
     model/devices/VDanteDevice.cpp
@@ -20,5 +21,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenDSPDevice.cpp
     model/devices/VMarwenDSPDeviceDesign.cpp
     model/devices/VPhysicalDeviceLookup.cpp
+    model/devices/VProjectThirdPartyControlContainer.cpp
+    model/devices/VProjectWebServerContainer.cpp
     model/devices/VDeviceModelKinds.cpp
 )

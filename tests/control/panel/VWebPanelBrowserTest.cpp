@@ -4,6 +4,10 @@
 #include "VWebPanelCgi.h"
 #include "VWebPanelTestSupport.h"
 
+#include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/VDeviceMaps.h"
+#include "model/devices/VSiteMasterProject.h"
+
 #include <regex>
 
 namespace
@@ -211,5 +215,80 @@ TEST_F (VWebPanelBrowserTest, GeneratedPagesLoadTheirFilesAndShowTheirControlsWi
     EXPECT_NE (mainPage.find ("<img class=\"VImagePicture\" alt=\"\" src=\"images/PanelImage_1\">"), std::string::npos);
     EXPECT_EQ (mainPage.find ("VImageMissing"), std::string::npos);
     (void) label;
+    server.stop();
+}
+
+// The home page a site manager serves: every page button's link, as written, opens
+// its page through the login script, which finds the page's password entry.
+TEST_F (VWebPanelBrowserTest, TheSiteHomePageLinksOpenTheirPagesThroughTheLogin)
+{
+    const auto chromium = VfindProgram ("chromium");
+    ASSERT_FALSE (chromium.empty()) << "chromium is missing: run scripts/install-deps.sh";
+    ASSERT_FALSE (VfindProgram ("php-cgi").empty()) << "php-cgi is missing: run scripts/install-deps.sh";
+
+    auto& open = newPage ("Main Hall");
+    addItem (open, &VWebPanelTest::kind ("Label"), { 10, 10, 200, 40 });
+    addItem (open, &VWebPanelTest::kind ("HorizontalSlider"), { 10, 60, 200, 60 }, gain (1, 0));
+    auto& guarded = newPage ("A&B\"<");
+    ASSERT_TRUE (guarded.VupdateObjectProperty (VControlPanelContainer::passwordEntry, "1234"));
+    addItem (guarded, &VWebPanelTest::kind ("Label"), { 10, 10, 200, 40 });
+
+    struct : VSiteMasterProject
+    {
+        bool VgenerateProjectWebConfigFile() override { return true; }
+    } project;
+    VDeviceMaps maps;
+    int32_t attention = 0;
+    juce::String message;
+    ASSERT_TRUE (VBorelineSMDevice::VgenericCompileWebPanels (maps, &project, { &open, &guarded }, attention, message)) << message;
+
+    // The unit's folders: the web root with the built-in files, its "conf" beside it.
+    const auto web = webFolder();
+    const auto unit = web.getParentDirectory();
+    VexportWebPanelFiles (web);
+    const auto conf = unit.getChildFile ("conf");
+    ASSERT_TRUE (conf.createDirectory());
+    for (const char* name : { "password.conf", "webserver.conf" })
+        ASSERT_TRUE (web.getChildFile (name).copyFileTo (conf.getChildFile (name))) << name;
+    ASSERT_TRUE (unit.getChildFile ("data").createDirectory());
+    ASSERT_TRUE (unit.getChildFile ("data").getChildFile ("VDSPValues.json").replaceWithText ("{\"stamp\":1,\"values\":{}}"));
+
+    VWebPanelServer server (web, unit.getChildFile ("sessions"));
+    const auto profile = configRoot().getChildFile ("browser-profile");
+    const auto home = openInBrowser (chromium, server.baseUrl() + "/index.html", profile);
+    ASSERT_TRUE (home.process.started);
+    ASSERT_FALSE (home.process.timedOut);
+    EXPECT_EQ (home.process.exitCode, 0);
+    EXPECT_TRUE (home.console.isEmpty()) << home.console.joinIntoString ("\n");
+
+    std::vector<std::string> links;
+    const std::regex linkPattern ("window\\.location='([^']*)'");
+    for (std::sregex_iterator it (home.dom.begin(), home.dom.end(), linkPattern), end; it != end; ++it)
+        links.push_back ((*it)[1].str());
+    ASSERT_EQ (links.size(), 2u) << home.dom;
+    EXPECT_EQ (links[0], "cgi/VLogin.php?PAGE=Main_Hall.html");
+    EXPECT_EQ (links[1], "cgi/VLogin.php?PAGE=A%26B%22%3C.html");
+
+    // The open page shows at once; the guarded one asks for its password, which the
+    // script found under the page's escaped name.
+    const auto opened = openInBrowser (chromium, server.baseUrl() + "/" + links[0], profile);
+    EXPECT_TRUE (opened.console.isEmpty()) << opened.console.joinIntoString ("\n");
+    EXPECT_NE (opened.dom.find ("Page - Main Hall"), std::string::npos) << opened.dom;
+    auto asked = openInBrowser (chromium, server.baseUrl() + "/" + links[1], profile);
+    // The browser's own advice on the login form (a password field without a user
+    // name field) is no error of the page.
+    for (int i = asked.console.size(); --i >= 0;)
+        if (asked.console[i].contains (":INFO:CONSOLE") && asked.console[i].contains ("\"[DOM] "))
+            asked.console.remove (i);
+    EXPECT_TRUE (asked.console.isEmpty()) << asked.console.joinIntoString ("\n");
+    EXPECT_NE (asked.dom.find ("VLoginForm"), std::string::npos) << asked.dom;
+    EXPECT_NE (asked.dom.find ("Password required"), std::string::npos) << asked.dom;
+
+    bool askedWithPage = false;
+    for (const auto& s : server.served())
+        if (s.path == "/" + links[1])
+            askedWithPage = s.status == 200;
+    EXPECT_TRUE (askedWithPage);
+    EXPECT_EQ (server.errors(), "");
     server.stop();
 }

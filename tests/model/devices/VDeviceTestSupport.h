@@ -212,6 +212,8 @@ public:
     ~VTestPhysicalDeviceLookup() override { VuninstallLookup (this); }
 
     void Vadd (VTestPhysicalDevice& device)     { devices[device.deviceID] = &device; }
+    /** Any physical device (a real one of the proxies' layer) under an ID. */
+    void Vadd (uint64_t id, VPhysicalDeviceFace* device) { devices[id] = device; }
     void Vremove (uint64_t id)                  { devices.erase (id); }
 
     VPhysicalDeviceFace* VfindPhysicalDevice (uint64_t id) override
@@ -221,7 +223,7 @@ public:
     }
 
 private:
-    std::map<uint64_t, VTestPhysicalDevice*> devices;
+    std::map<uint64_t, VPhysicalDeviceFace*> devices;
 };
 
 /** Device type IDs of the fixture's definitions. */
