@@ -13,6 +13,7 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VParameterDefinition.h"
+#include "model/devices/VControlPanelPage.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
@@ -29,8 +30,6 @@
 
 namespace
 {
-const int parameterDetailsMarker = 0;
-
 /** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
 bool controlIsGenericProtocolID (int protocolID) noexcept
 {
@@ -75,7 +74,7 @@ bool controlIsDefinitionType (int32_t type) noexcept
 
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
 {
-    return (void*) &parameterDetailsMarker;
+    return VControlPanelPage::VparameterDetailsContext();
 }
 
 VControlBaseComponent::VControlBaseComponent() = default;

@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineBaseDevice.cpp
     model/devices/VBorelineDevice.cpp
     model/devices/VBorelineSMDevice.cpp
+    model/devices/VControlPanelPage.cpp
     model/devices/VDanteChannelSync.cpp
     model/devices/VDeviceDrawing.cpp
     model/devices/VDeviceMaps.cpp
