@@ -1,6 +1,7 @@
 #include "model/devices/VDeviceModelKinds.h"
 
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VBorelineDSPDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -14,6 +15,7 @@ void VregisterDeviceModelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
+        { "VBorelineDSPDevice", VnewObjectWithContext<VBorelineDSPDevice, VPhysicalDeviceFace> },
         { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> },
         { "VGrenmoorDSPDevice", VnewObjectWithContext<VGrenmoorDSPDevice, VPhysicalDeviceFace> },
         { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> },

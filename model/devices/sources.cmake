@@ -2,9 +2,12 @@ list (APPEND PELORA_SOURCES
     model/devices/V3rdPartyDevice.cpp
     model/devices/VBaseDevice.cpp
     model/devices/VBorelineBaseDevice.cpp
+    model/devices/VBorelineDSPDevice.cpp
+    model/devices/VBorelineDSPDeviceDesign.cpp
     model/devices/VBorelineDevice.cpp
     model/devices/VBorelineSMDevice.cpp
     model/devices/VControlPanelPage.cpp
+    model/devices/VDSPSchematicSet.cpp
     model/devices/VDanteChannelSync.cpp
     model/devices/VDeviceDrawing.cpp
     model/devices/VDeviceMaps.cpp
