@@ -2,6 +2,8 @@
 
 #include "model/devices/V3rdPartyDevice.h"
 #include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/VBorelineMiniDevice.h"
+#include "model/devices/VBorelinePanelDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -16,7 +18,10 @@ void VregisterDeviceModelKinds()
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
         { "VBorelineDSPDevice", VnewObjectWithContext<VBorelineDSPDevice, VPhysicalDeviceFace> },
+        { "VBorelineMiniDevice", VnewObjectWithContext<VBorelineMiniDevice, VPhysicalDeviceFace> },
+        { "VBorelinePCDevice", VnewObjectWithContext<VBorelinePCDevice, VPhysicalDeviceFace> },
         { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> },
+        { "VBorelineTouchDevice", VnewObjectWithContext<VBorelineTouchDevice, VPhysicalDeviceFace> },
         { "VGrenmoorDSPDevice", VnewObjectWithContext<VGrenmoorDSPDevice, VPhysicalDeviceFace> },
         { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> },
         { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> },

@@ -5,6 +5,8 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineDSPDevice.cpp
     model/devices/VBorelineDSPDeviceDesign.cpp
     model/devices/VBorelineDevice.cpp
+    model/devices/VBorelineMiniDevice.cpp
+    model/devices/VBorelinePanelDevice.cpp
     model/devices/VBorelineSMDevice.cpp
     model/devices/VControlPanelPage.cpp
     model/devices/VDSPSchematicSet.cpp

@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBaseDeviceTest.cpp
     tests/model/devices/VBorelineDSPDeviceTest.cpp
     tests/model/devices/VBorelineDeviceTest.cpp
+    tests/model/devices/VBorelinePanelDeviceTest.cpp
     tests/model/devices/VDanteChannelSyncTest.cpp
     tests/model/devices/VGrenmoorDSPDeviceTest.cpp
     tests/model/devices/VMarwenBaseDeviceTest.cpp
