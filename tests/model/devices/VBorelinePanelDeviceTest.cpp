@@ -89,6 +89,7 @@ TEST_F (VBorelinePanelDeviceTest, EditorsOpenForThePagesUpToTheFirstGapInTheOrde
 // through a temporary file beside it (what a crash left there is replaced), read
 // whole into the configuration (hashed by MD5) and handed over with the picture list
 // and the name by command 17; no work file remains and nothing is left modified.
+// Without a compile, or when the unit refuses, the load fails with its message.
 TEST_F (VBorelinePanelDeviceTest, ATouchPanelLoadHandsItsOwnPanelFileToTheUnit)
 {
     RecordingProxy<VBorelineTouchDeviceProxy>* proxy = nullptr;
@@ -100,6 +101,13 @@ TEST_F (VBorelinePanelDeviceTest, ATouchPanelLoadHandsItsOwnPanelFileToTheUnit)
     const auto workFile = dataFolder().getChildFile ("1234temp_PanelDevice.xml");
     EXPECT_EQ (device->VgetWorkFile(), workFile);
     ASSERT_TRUE (dataFolder().createDirectory() && workFile.replaceWithText ("left by a crash"));
+
+    // Nothing compiled yet: nothing is written or sent.
+    const auto early = load (*device);
+    EXPECT_FALSE (early.result);
+    EXPECT_EQ (early.message, VUtility::VgetMessageText (68) + "Hall\n");
+    EXPECT_TRUE (proxy->commands.isEmpty());
+    EXPECT_EQ (workFile.loadFileAsString(), "left by a crash");
 
     auto r = compile (*device);
     ASSERT_TRUE (r.result) << r.message;
