@@ -60,6 +60,20 @@ int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const
     return attachedProxies.size();
 }
 
+juce::String VBorelineDSPDeviceProxy::VgetDeviceNetlistHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    return second != nullptr ? second->VgetNetlistHash() : juce::String();
+}
+
+juce::String VBorelineDSPDeviceProxy::VgetDeviceSchematicHash() const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    return second != nullptr ? second->VgetSchematicHash() : juce::String();
+}
+
 //==============================================================================
 bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {

@@ -105,6 +105,10 @@ public:
     VDSPBorelinePreset& VgetCachedPresets() noexcept                        { return *cachedPresets; }
     VDSPBoreline3rdPartyControlConfig& VgetCachedThirdPartyConfig() noexcept { return *cachedThirdParty; }
     int VgetAttachedProxyCount() const;
+    /** The netlist and schematic hashes of the second-line identity, read under the
+        identity lock; empty without one. */
+    juce::String VgetDeviceNetlistHash() const;
+    juce::String VgetDeviceSchematicHash() const;
     int32_t VgetPeriodicReadCounter() const noexcept                        { return periodicCounter.load(); }
 
     /** The clock of the waits between online-check attempts (null: the system's). */

@@ -1,7 +1,10 @@
 #include "devices/VBorelinePhysicalDevice.h"
 
 #include "core/VAddressUtil.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VBorelineMiniDeviceProxy.h"
+#include "devices/VBorelinePanelDeviceProxy.h"
 #include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
@@ -251,6 +254,76 @@ bool VBorelineSMPhysicalDevice::VloadWebServerFiles (const juce::var& webFiles, 
 {
     // Only a site manager's proxy knows command 20; another would refuse it later, on its worker.
     return dynamic_cast<VBorelineSMDeviceProxy*> (proxy) != nullptr && VloadPanelConfig (webFiles, images, name);
+}
+
+//==============================================================================
+// The design and panel faces: each reaches its unit through the proxy class of its
+// kind only, so a unit whose proxy is of another family refuses the load.
+namespace
+{
+template <class Proxy>
+Proxy* borelineProxyOfKind (VDeviceProxy* proxy)
+{
+    return dynamic_cast<Proxy*> (proxy);
+}
+} // namespace
+
+juce::String VBorelineDSPPhysicalDevice::VgetDeviceNetlistHash() const
+{
+    auto* dsp = borelineProxyOfKind<VBorelineDSPDeviceProxy> (proxy);
+    return dsp != nullptr ? dsp->VgetDeviceNetlistHash() : juce::String();
+}
+
+juce::String VBorelineDSPPhysicalDevice::VgetDeviceSchematicHash() const
+{
+    auto* dsp = borelineProxyOfKind<VBorelineDSPDeviceProxy> (proxy);
+    return dsp != nullptr ? dsp->VgetDeviceSchematicHash() : juce::String();
+}
+
+juce::String VBorelineDSPPhysicalDevice::VgetDevicePresetHash (int presetNumber) const
+{
+    auto* dsp = borelineProxyOfKind<VBorelineDSPDeviceProxy> (proxy);
+    return dsp != nullptr ? dsp->VgetPresetHash (presetNumber) : juce::String();
+}
+
+bool VBorelineDSPPhysicalDevice::VloadDesignToDevice (const juce::var& netlist, const juce::var& presets,
+                                                      const juce::var& schematic, const juce::var& thirdParty,
+                                                      const juce::String& name, bool loadOption)
+{
+    return borelineProxyOfKind<VBorelineDSPDeviceProxy> (proxy) != nullptr
+           && VloadDeviceDesign (netlist, schematic, presets, thirdParty, name, loadOption);
+}
+
+bool VBorelineDSPPhysicalDevice::VrecallDevicePreset (int32_t preset)
+{
+    return borelineProxyOfKind<VBorelineDSPDeviceProxy> (proxy) != nullptr && VrecallPreset (preset);
+}
+
+bool VBorelineMiniPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& schematic,
+                                                      const juce::String& name)
+{
+    return borelineProxyOfKind<VBorelineMiniDeviceProxy> (proxy) != nullptr
+           && VloadPanelConfig (configuration, schematic, name);
+}
+
+bool VBorelineTouchPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& images,
+                                                       const juce::String& name)
+{
+    return borelineProxyOfKind<VBorelineTouchDeviceProxy> (proxy) != nullptr
+           && VloadPanelConfig (configuration, images, name);
+}
+
+bool VBorelinePCPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& images,
+                                                    const juce::String& name)
+{
+    return borelineProxyOfKind<VBorelinePCDeviceProxy> (proxy) != nullptr
+           && VloadPanelConfig (configuration, images, name);
+}
+
+bool VBorelineSMPhysicalDevice::VloadPanelToDevice (const juce::var& webFiles, const juce::var& images,
+                                                    const juce::String& name)
+{
+    return borelineProxyOfKind<VBorelineSMDeviceProxy> (proxy) != nullptr && VloadPanelConfig (webFiles, images, name);
 }
 
 bool VMarwenPhysicalDevice::VreadDeviceLogArchive (const juce::String& localFile)

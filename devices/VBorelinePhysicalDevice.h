@@ -3,6 +3,8 @@
 #include "devices/VBaseProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/VPanelPhysicalFace.h"
+#include "model/devices/VSecondLineDSPPhysicalFace.h"
 #include "model/devices/VSiteMasterPhysicalFace.h"
 #include "model/identity/VPeloraNetworkConfig.h"
 
@@ -106,8 +108,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelinePhysicalDevice)
 };
 
-/** Second-line DSP processors. */
-class VBorelineDSPPhysicalDevice : public VBorelinePhysicalDevice
+/** Second-line DSP processors; the design face the project's second-line DSP devices
+    compile against (through the second-line DSP proxy only). */
+class VBorelineDSPPhysicalDevice : public VBorelinePhysicalDevice,
+                                   public VSecondLineDSPPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
@@ -118,41 +122,67 @@ public:
                             const juce::var& thirdParty, const juce::String& name, bool force);
     /** Command 21 with the preset number's low 16 bits. */
     bool VrecallPreset (int32_t preset);
+
+    //==============================================================================
+    // Design face
+    juce::String VgetDeviceNetlistHash() const override;
+    juce::String VgetDeviceSchematicHash() const override;
+    juce::String VgetDevicePresetHash (int presetNumber) const override;
+    bool VloadDesignToDevice (const juce::var& netlist, const juce::var& presets, const juce::var& schematic,
+                              const juce::var& thirdParty, const juce::String& name, bool loadOption) override;
+    bool VrecallDevicePreset (int32_t preset) override;
 };
 
 /** Second-line wall panels. */
-class VBorelineMiniPhysicalDevice : public VBorelinePhysicalDevice
+class VBorelineMiniPhysicalDevice : public VBorelinePhysicalDevice,
+                                    public VPanelPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410003; }
     /** Command 18: mini-panel configuration, schematic, name and force on. */
     bool VloadPanelConfig (const juce::var& panel, const juce::var& schematic, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::secondLineMini; }
+    /** Command 18 through a mini-panel proxy only. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& schematic, const juce::String& name) override;
 };
 
 /** Second-line touch panels. */
-class VBorelineTouchPhysicalDevice : public VBorelinePhysicalDevice
+class VBorelineTouchPhysicalDevice : public VBorelinePhysicalDevice,
+                                     public VPanelPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410004; }
     /** Command 17: panel configuration, panel images and name. */
     bool VloadPanelConfig (const juce::var& panel, const juce::var& images, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::secondLineTouch; }
+    /** Command 17 through a touch-panel proxy only. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& images, const juce::String& name) override;
 };
 
 /** Second-line PC panels. */
-class VBorelinePCPhysicalDevice : public VBorelinePhysicalDevice
+class VBorelinePCPhysicalDevice : public VBorelinePhysicalDevice,
+                                  public VPanelPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410005; }
     /** Command 17: panel configuration, panel images and name. */
     bool VloadPanelConfig (const juce::var& panel, const juce::var& images, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::secondLinePC; }
+    /** Command 17 through a PC-panel proxy only. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& images, const juce::String& name) override;
 };
 
-/** Site managers; the face the project's site-master devices load their web files through. */
+/** Site managers; the face the project's site-master devices load their web files
+    through, and the panel face. */
 class VBorelineSMPhysicalDevice : public VBorelinePhysicalDevice,
-                                  public VSiteMasterPhysicalFace
+                                  public VSiteMasterPhysicalFace,
+                                  public VPanelPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
@@ -161,6 +191,10 @@ public:
     bool VloadPanelConfig (const juce::var& webFiles, const juce::var& images, const juce::String& name);
     /** Command 20 as `VloadPanelConfig`, only to a site-manager proxy. */
     bool VloadWebServerFiles (const juce::var& webFiles, const juce::var& images, const juce::String& name) override;
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::siteManager; }
+    /** Command 20 through a site-manager proxy only. */
+    bool VloadPanelToDevice (const juce::var& webFiles, const juce::var& images, const juce::String& name) override;
 };
 
 /** The first-line devices' common base (no object type of its own). */

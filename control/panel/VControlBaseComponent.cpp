@@ -13,6 +13,7 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VParameterDefinition.h"
+#include "model/devices/VControlPanelPage.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
@@ -29,7 +30,6 @@
 
 namespace
 {
-const int parameterDetailsMarker = 0;
 const int definitionNameMarker = 0;
 
 /** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
@@ -76,7 +76,7 @@ bool controlIsDefinitionType (int32_t type) noexcept
 
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
 {
-    return (void*) &parameterDetailsMarker;
+    return VControlPanelPage::VparameterDetailsContext();
 }
 
 void* VControlBaseComponent::VdefinitionNameContext() noexcept

@@ -20,6 +20,23 @@ public:
     /** The first-line definition's `MANUFACTURER`; "Pelora" with any other definition. */
     juce::String VgetManufacturer() override;
 
+protected:
+    //==============================================================================
+    // IO labels shared with the device's schematic: the device's points and the points
+    // of the schematic's IO (or card) modules carry the same labels.
+
+    /** Where one of the device's own points stands among the device's points of the
+        same point type and direction (inputs and outputs are separate lists). False
+        for a point that is not the device's own or has no direction. */
+    bool vfindOwnPointPosition (VComponent* origin, int32_t& pointType, int32_t& direction, int& position);
+    /** A label change reported from inside the device by a point of the schematic:
+        the device's point of the same direction takes the label (an empty one when
+        it is blank after trimming) and sends a change message. With `byType` set it
+        is the point of the reported point's type whose position among the points of
+        that type equals the reported point's number; clear, the point at that index
+        of the input or output list. False when there is none. */
+    bool vapplyLabelFromSchematic (VComponent* origin, const juce::String& label, bool byType);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDevice)
 };

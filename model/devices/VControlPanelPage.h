@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class VBaseContainer;
 class VBorelineMiniPanelConfig;
 class VBorelinePanelImageConfig;
 struct VDeviceMaps;
@@ -27,6 +28,27 @@ public:
     static constexpr int32_t luaDriverControl = 4;
 
     virtual ~VControlPanelPage() = default;
+
+    /** Handed to `VsaveXML` as its first context, asks the controls for their
+        parameter details (effective range, unit, precision, value labels): the panel
+        files a unit runs from carry them, the project file does not. */
+    static void* VparameterDetailsContext() noexcept;
+
+    //==============================================================================
+    // Walks over a device's pages, shared by every device that holds panel pages
+    // (the first line's control devices, the second line's panel and console
+    // devices). The device may hold other children too: only pages take part.
+
+    /** The children of the device that are pages, in child order. */
+    static juce::Array<VControlPanelPage*> VgetPages (const VBaseContainer& device);
+    /** Every page, in child order, takes the device maps; false at the first page
+        that refuses (its attention flag and message say why). */
+    static bool VupdatePanelControls (VDeviceMaps& maps, const VBaseContainer& device, int32_t& attention,
+                                      juce::String& message);
+    /** Every page, in child order, registers its pictures with the image list; false
+        at the first page that refuses. */
+    static bool VcollectPanelImages (const VBaseContainer& device, VBorelinePanelImageConfig& images,
+                                     int32_t& attention, juce::String& message);
 
     /** Passes the device maps to every control on the page; false when a control
         refuses (the attention flag and message say why). */

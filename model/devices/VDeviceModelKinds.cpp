@@ -1,6 +1,9 @@
 #include "model/devices/VDeviceModelKinds.h"
 
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/VBorelineMiniDevice.h"
+#include "model/devices/VBorelinePanelDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/devices/VDanteLuaDevice.h"
@@ -20,7 +23,11 @@ void VregisterDeviceModelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
+        { "VBorelineDSPDevice", VnewObjectWithContext<VBorelineDSPDevice, VPhysicalDeviceFace> },
+        { "VBorelineMiniDevice", VnewObjectWithContext<VBorelineMiniDevice, VPhysicalDeviceFace> },
+        { "VBorelinePCDevice", VnewObjectWithContext<VBorelinePCDevice, VPhysicalDeviceFace> },
         { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> },
+        { "VBorelineTouchDevice", VnewObjectWithContext<VBorelineTouchDevice, VPhysicalDeviceFace> },
         { "VDanteConnectionDetailDevice", VnewObjectWithContext<VDanteConnectionDetailDevice, VPhysicalDeviceFace> },
         { "VDanteDevice", VnewObjectWithContext<VDanteDevice, VPhysicalDeviceFace> },
         { "VDanteLuaDevice", VnewObjectWithContext<VDanteLuaDevice, VPhysicalDeviceFace> },

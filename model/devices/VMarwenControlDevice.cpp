@@ -162,11 +162,7 @@ bool VMarwenControlDevice::VupdateObjectProperty (int propertyNumber, const juce
 //==============================================================================
 juce::Array<VControlPanelPage*> VMarwenControlDevice::vgetPages() const
 {
-    juce::Array<VControlPanelPage*> pages;
-    for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* page = dynamic_cast<VControlPanelPage*> (VgetChild (i)))
-            pages.add (page);
-    return pages;
+    return VControlPanelPage::VgetPages (*this);
 }
 
 bool VMarwenControlDevice::visOwnChild (const VBaseObject* child) const
@@ -250,10 +246,7 @@ bool VMarwenControlDevice::VassignIOBuffers (int32_t&, juce::String&)
 //==============================================================================
 bool VMarwenControlDevice::VupdatePanelControls (VDeviceMaps& maps, int32_t& attention, juce::String& message)
 {
-    for (auto* page : vgetPages())
-        if (! page->VupdateControlComponents (maps, attention, message))
-            return false;
-    return true;
+    return VControlPanelPage::VupdatePanelControls (maps, *this, attention, message);
 }
 
 void VMarwenControlDevice::VrebuildInstalledDriverList()

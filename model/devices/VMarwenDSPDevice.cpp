@@ -9,7 +9,6 @@
 #include "export/dxf/VDXFEntityWriter.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
-#include "model/connectivity/VIO.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -382,63 +381,18 @@ bool VMarwenDSPDevice::VsetModifiedWithChildren (bool flag)
 
 bool VMarwenDSPDevice::VpublishIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel)
 {
-    auto* point = dynamic_cast<VIO*> (origin);
     auto* schematic = VgetSchematic();
-    if (point == nullptr || schematic == nullptr || point->VgetParent() != this)
-        return true;
-
-    const bool input = point->VisInput();
-    const bool output = point->VisOutput();
-    if (! input && ! output)
-        return true;
-    const int size = input ? VgetInputListSize() : VgetOutputListSize();
+    int32_t pointType = 0, direction = 0;
     int position = 0;
-    for (int i = 0; i < size; ++i)
-    {
-        auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
-        if (candidate == point)
-        {
-            schematic->VsetPhysicalIOCardModulePointLabel (point->VgetPointType(), input ? 0 : 1, position, newLabel);
-            return true;
-        }
-        if (candidate != nullptr && candidate->VgetPointType() == point->VgetPointType())
-            ++position;
-    }
+    if (schematic != nullptr && vfindOwnPointPosition (origin, pointType, direction, position))
+        schematic->VsetPhysicalIOCardModulePointLabel (pointType, direction, position, newLabel);
     return true;
 }
 
 bool VMarwenDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel,
                                             int32_t value)
 {
-    auto* reported = dynamic_cast<VIO*> (origin);
-    if (reported == nullptr || (! reported->VisInput() && ! reported->VisOutput()))
-        return false;
-
-    const bool input = reported->VisInput();
-    const int number = reported->VgetPointNumber();
-    VIO* found = nullptr;
-    if (value != 0)
-    {
-        const int size = input ? VgetInputListSize() : VgetOutputListSize();
-        int position = 0;
-        for (int i = 0; i < size && found == nullptr; ++i)
-        {
-            auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
-            if (candidate == nullptr || candidate->VgetPointType() != reported->VgetPointType())
-                continue;
-            if (position++ == number)
-                found = candidate;
-        }
-    }
-    else
-    {
-        found = input ? VgetInputPoint (number) : VgetOutputPoint (number);
-    }
-    if (found == nullptr)
-        return false;
-    found->VsetLabel (newLabel.trim().isEmpty() ? juce::String() : newLabel);
-    found->VsendChangeMessage();
-    return true;
+    return vapplyLabelFromSchematic (origin, newLabel, value != 0);
 }
 
 //==============================================================================

@@ -2,10 +2,16 @@ list (APPEND PELORA_SOURCES
     model/devices/V3rdPartyDevice.cpp
     model/devices/VBaseDevice.cpp
     model/devices/VBorelineBaseDevice.cpp
+    model/devices/VBorelineDSPDevice.cpp
+    model/devices/VBorelineDSPDeviceDesign.cpp
     model/devices/VBorelineDevice.cpp
+    model/devices/VBorelineMiniDevice.cpp
+    model/devices/VBorelinePanelDevice.cpp
     model/devices/VBorelineSMDevice.cpp
     model/devices/VDanteBrandImages.cpp
     model/devices/VBorelineSMDeviceWebFiles.cpp
+    model/devices/VControlPanelPage.cpp
+    model/devices/VDSPSchematicSet.cpp
     model/devices/VDanteChannelSync.cpp
     model/devices/VDanteConnectionDetailDevice.cpp
     model/devices/VDanteDevice.cpp

@@ -1,7 +1,9 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBaseDeviceTest.cpp
+    tests/model/devices/VBorelineDSPDeviceTest.cpp
     tests/model/devices/VBorelineDeviceTest.cpp
     tests/model/devices/VBorelineSMDeviceTest.cpp
+    tests/model/devices/VBorelinePanelDeviceTest.cpp
     tests/model/devices/VDanteChannelSyncTest.cpp
     tests/model/devices/VDanteConnectionDetailDeviceTest.cpp
     tests/model/devices/VDanteDeviceTest.cpp

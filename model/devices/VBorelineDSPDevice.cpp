@@ -1,0 +1,249 @@
+#include "model/devices/VBorelineDSPDevice.h"
+
+#include "compiler/VSchematicContainer.h"
+#include "core/VLog.h"
+#include "core/VXmlEnvelope.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/devices/VSecondLineDSPPhysicalFace.h"
+#include "texts/VTextTables.h"
+
+#include <memory>
+
+namespace
+{
+const char* const borelineDSPElementName = "BORELINE_DEVICE";
+
+// The point kinds whose counts the definition gives a second-line schematic's IO modules.
+constexpr int audioPointKind = 4, networkPointKind = 2, logicPointKind = 5;
+} // namespace
+
+VBorelineDSPDevice::VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice)
+    : VBorelineDevice (physicalDevice)
+{
+    vsetAcceptedChildElementNames ({ "SCHEMATIC" });
+}
+
+VBorelineDSPDevice::~VBorelineDSPDevice()
+{
+    VreleaseCompiledDesign();
+    schematics.Vclear();
+}
+
+//==============================================================================
+bool VBorelineDSPDevice::VloadXML (const juce::XmlElement& element)
+{
+    if (! VBorelineDevice::VloadXML (element))
+        return false;
+    VapplyDefinitionToSchematics();
+    schematics.VrefreshThirdPartyControls();
+    return true;
+}
+
+bool VBorelineDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)
+{
+    return VUtility::VwriteToStream (stream, juce::String ("\n<") + borelineDSPElementName)
+        && VBorelineDevice::VsaveXML (stream, mode, contextA, contextB)
+        && VUtility::VwriteToStream (stream, juce::String ("\n</") + borelineDSPElementName + ">");
+}
+
+bool VBorelineDSPDevice::VpublishIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel)
+{
+    auto* schematic = VgetSchematic();
+    int32_t pointType = 0, direction = 0;
+    int position = 0;
+    if (schematic != nullptr && vfindOwnPointPosition (origin, pointType, direction, position))
+        schematic->VsetIOModulePointLabel (pointType, direction, position, newLabel);
+    return true;
+}
+
+bool VBorelineDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel,
+                                              int32_t value)
+{
+    return vapplyLabelFromSchematic (origin, newLabel, value != 0);
+}
+
+//==============================================================================
+bool VBorelineDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind,
+                                              juce::Array<VBaseObject*>& editors)
+{
+    editorKind = 0;
+    auto* schematic = VgetSchematic();
+    if (schematic == nullptr)
+    {
+        VUtility::VlogMessage (1, "VBorelineDSPDevice::VcreateObjectEditor: Not able to obtain schematic for device");
+        return false;
+    }
+    auto* editor = VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
+    if (editor == nullptr)
+        return false;
+    editors.add (editor);
+    return true;
+}
+
+VBaseObject* VBorelineDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
+{
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (VgetChild (i) == child && dynamic_cast<VSchematicContainer*> (child) != nullptr)
+            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, child);
+    VUtility::VlogMessage (1, "VBorelineDSPDevice->VcreateObjectEditorForChild: Child not found!");
+    return nullptr;
+}
+
+bool VBorelineDSPDevice::VcreateDefaultChild()
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
+    auto* schematic = dynamic_cast<VSchematicContainer*> (object.get());
+    auto* definition = VgetMarwenDefinition();
+    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
+        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
+    {
+        VUtility::VlogMessage (1, "VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic");
+        return false;
+    }
+    VaddChild (object.release());
+    VapplyDefinitionToSchematics();
+    return true;
+}
+
+void VBorelineDSPDevice::VapplyDefinitionToSchematics()
+{
+    auto* definition = VgetMarwenDefinition();
+    if (definition == nullptr)
+        return;
+    auto* processor = definition->VgetProcessorDefinition();
+
+    schematics.VforEverySchematic ([definition, processor] (VSchematicContainer& schematic)
+    {
+        schematic.VsetHardwarePanelName (definition->VgetHardwarePanelName());
+        schematic.VsetIOModuleSizes ((uint16_t) definition->VgetMaxHardwareChannels(),
+                                     (uint16_t) definition->VgetMaxSystemChannels(),
+                                     (uint16_t) definition->VgetMaxCPUChannels(),
+                                     (uint16_t) definition->VgetMaxHardwareMicPreChannels(),
+                                     (uint16_t) definition->VgetMaxHardwareLogicOutChannels());
+        schematic.VsetDSPTypeAndCoreCount (definition->VgetDSPType(),
+                                           processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u);
+        if (definition->VgetDSPType() == 0)
+        {
+            schematic.VsetIOTypeRange (audioPointKind, definition->VgetNumIn(), definition->VgetNumOut());
+            schematic.VsetIOTypeRange (networkPointKind, definition->VgetNumNetIn(), definition->VgetNumNetOut());
+            schematic.VsetIOTypeRange (logicPointKind, definition->VgetNumLogicIn(), definition->VgetNumLogicOut());
+        }
+
+        VSchematicContainer::MemoryBudgets budgets {};
+        juce::Array<int32_t> rates;
+        if (processor == nullptr)
+        {
+            schematic.VsetDSPResourceConfig (0, budgets, 0, 0, rates);
+            return true;
+        }
+        for (size_t k = 0; k < budgets.size() && k < processor->VgetMaxMemory().size(); ++k)
+            budgets[k] = (uint32_t) processor->VgetMaxMemory()[k];
+        for (auto rate : processor->VgetSampleRates())
+            rates.add (rate);
+        schematic.VsetDSPResourceConfig ((uint32_t) processor->VgetMaxMIPS(), budgets, processor->VgetMaxAudioIO(),
+                                         processor->VgetMaxNetworkIO(), rates);
+        return true;
+    });
+}
+
+//==============================================================================
+bool VBorelineDSPDevice::VexportSchematic (const juce::File& file)
+{
+    auto* schematic = VgetSchematic();
+    return schematic != nullptr && schematic->VsaveSchematicXML (file);
+}
+
+bool VBorelineDSPDevice::VimportSchematic (const juce::File& file, juce::String& message)
+{
+    auto* definition = VgetMarwenDefinition();
+    std::unique_ptr<VBaseObject> object (definition != nullptr ? VBaseObject::VcreateObject (schematicTypeID, this, nullptr)
+                                                               : nullptr);
+    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
+    if (loaded == nullptr)
+    {
+        message = VUtility::VgetMessageText (140);
+        return false;
+    }
+    if (! loaded->VloadSchematicXML (file))
+    {
+        message = VUtility::VgetMessageText (260);
+        return false;
+    }
+    if (loaded->VgetDSPType() != definition->VgetDSPType())
+    {
+        message = VUtility::VgetMessageText (261);
+        return false;
+    }
+
+    juce::Array<VBaseObject*> oldChildren;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        oldChildren.add (VgetChild (i));
+    for (auto* child : oldChildren)
+        VremoveChild (child);
+    VaddChild (object.release());
+    VapplyDefinitionToSchematics();
+    schematics.VrefreshThirdPartyControls();
+    VsynchronizeProjectPresets();
+    return true;
+}
+
+juce::String VBorelineDSPDevice::VgetModuleName (uint16_t moduleObjectID)
+{
+    return schematics.VgetModuleName (moduleObjectID);
+}
+
+juce::String VBorelineDSPDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
+{
+    return schematics.VgetModuleParameterName (moduleObjectID, parameterID);
+}
+
+void VBorelineDSPDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
+                                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                                      juce::String& unit)
+{
+    schematics.VobtainModuleParameterRange (moduleObjectID, parameterID, scaledMaximum, scaledMinimum, maximum, minimum,
+                                            unit);
+}
+
+bool VBorelineDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
+{
+    if (online)
+    {
+        auto* unit = dynamic_cast<VSecondLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
+        return unit == nullptr || unit->VrecallDevicePreset (presetIndex);
+    }
+    schematics.VapplyPreset (presetIndex);
+    return true;
+}
+
+bool VBorelineDSPDevice::VhasPreset (int32_t presetIndex)                       { return schematics.VhasPreset (presetIndex); }
+bool VBorelineDSPDevice::VhasModule3rdPartyConfig()                             { return schematics.VhasModule3rdPartyConfig(); }
+bool VBorelineDSPDevice::VsetCurrentValueToPreset (int32_t presetIndex)         { return schematics.VsetCurrentValueToPreset (presetIndex); }
+bool VBorelineDSPDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex) { return schematics.VcopyPreset (sourceIndex, targetIndex); }
+bool VBorelineDSPDevice::VremovePreset (int32_t presetIndex)                    { return schematics.VremovePreset (presetIndex); }
+bool VBorelineDSPDevice::VisThirdPartyControlNameFree (const juce::String& name) { return schematics.VisThirdPartyControlNameFree (name); }
+void VBorelineDSPDevice::VcountThirdPartyControlIDs (int32_t& count)           { schematics.VcountThirdPartyControlIDs (count); }
+void VBorelineDSPDevice::VrebuildThirdPartyControlNames()                       { schematics.VrebuildThirdPartyControlNames(); }
+
+void VBorelineDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
+{
+    schematics.VcollectModule3rdPartyConfigs (rows, counter, (uint16_t) VgetObjectID(), VgetName());
+}
+
+void VBorelineDSPDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
+{
+    schematics.VcollectPresetValues (values, presetIndex, VgetName());
+}
+
+bool VBorelineDSPDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                                      VDSP3rdPartyControlConfigEntry* configuration)
+{
+    return schematics.VaddThirdPartyControlConfig (moduleObjectID, key, configuration);
+}
+
+bool VBorelineDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
+{
+    return schematics.VremoveThirdPartyControlConfig (moduleObjectID, key);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "compiler/data/VDSPBorelineNetlist.h"
+#include "compiler/data/VDSPBorelinePreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "model/devices/VBorelineDevice.h"
+#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VDSPSchematicSet.h"
+
+class VSchematicContainer;
+
+/**
+    A DSP processor of the second product line (`BORELINE_DEVICE`): a card-based
+    device holding exactly one DSP schematic as its child, compiled for one DSP core
+    with 70 presets (0 to 69) taken from the project's preset list.
+
+    Going online, `VcompileDeviceDesign` makes the four compiled objects (netlist,
+    presets, the schematic text captured from the saved schematic file and the
+    third-party control configuration) and compares them with what the bound unit
+    reports; `VgenerateDeviceDesignFiles` hands them over with one remote command
+    (14 with the per-device load option, else 13) and lets them go. The compiled
+    objects exist only between the two (or until a compile fails).
+
+    The routines `VgenericPushProjectToPhysicalDevice`, `VloadDesignToPhysicalDevice`
+    and `VassignSchematicIOBuffers` take the device as an argument, so the second
+    line's console device compiles and loads its DSP part with them too. Problems are
+    lines of the caller's message; the attention flag is 1 for a device skipped
+    because it is not mapped and 2 for one that failed.
+
+    The bound unit is reached through `VSecondLineDSPPhysicalFace`: a device bound to
+    a unit of another kind (a first-line processor, say) counts as not mapped.
+    The schematic work file carries no secret but is removed after the capture.
+    Message thread only.
+*/
+class VBorelineDSPDevice : public VBorelineDevice,
+                           public VDSPBaseDevice
+{
+public:
+    static constexpr int32_t schematicTypeID = 130005;
+    static constexpr int32_t schematicEditorTypeID = 220001;
+    /** The presets a second-line processor holds: 0 to 69. */
+    static constexpr int numPresets = 70;
+
+    explicit VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
+    ~VBorelineDSPDevice() override;
+
+    //==============================================================================
+    // Component
+
+    /** The base load (binding included); then the definition goes into the
+        schematics and the third-party registry and count are rebuilt. */
+    bool VloadXML (const juce::XmlElement& element) override;
+    /** "\n<BORELINE_DEVICE", the device's content, the end tag; false at the first
+        failed write. */
+    bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
+    /** A label change reported from inside the device by a point of the schematic's
+        IO modules reaches the device's own point (value set: by its position among
+        the points of its kind and direction; clear: by index). */
+    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                              const juce::String& newLabel, int32_t value) override;
+    /** A label change of one of the device's own points reaches the IO-module point
+        of the same kind, direction and position in the schematic; true. */
+    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                                const juce::String& newLabel) override;
+
+    //==============================================================================
+    // Base device
+
+    bool VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors) override;
+    VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
+    /** The schematic from the definition's `CHILD` resource with the definition's
+        values; logged, and no child, when it cannot be made. */
+    bool VcreateDefaultChild() override;
+    bool VisDSPDevice() override                                { return true; }
+    bool VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
+                               int32_t& stateCode, juce::String& message, int32_t& attention) override;
+    bool VassignIOBuffers (int32_t& attention, juce::String& message) override;
+    bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                     bool skipDante, juce::String& message) override;
+    /** With an online second-line DSP unit bound: every schematic rebuilds its
+        current-value lists for the mapped device ID, false at the first failure. */
+    bool VregenerateCurrentValueLists (int32_t& attention, juce::String& message) override;
+
+    //==============================================================================
+    // DSP device
+
+    bool VexportSchematic (const juce::File& file) override;
+    /** Replaces the schematic by the file's design when it loads and its DSP type is
+        the definition's; the message becomes 140, 260 or 261 otherwise and the
+        device keeps its schematic. */
+    bool VimportSchematic (const juce::File& file, juce::String& message) override;
+    juce::String VgetModuleName (uint16_t moduleObjectID) override;
+    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
+    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
+                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                      juce::String& unit) override;
+    /** Online: the bound second-line DSP unit recalls the preset (false when it has no
+        second-line DSP proxy or refuses; true without such a unit); offline: every
+        schematic applies it, then true. */
+    bool VapplyPreset (bool online, int32_t presetIndex) override;
+    bool VhasPreset (int32_t presetIndex) override;
+    bool VhasModule3rdPartyConfig() override;
+    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
+    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
+    bool VremovePreset (int32_t presetIndex) override;
+    bool VisThirdPartyControlNameFree (const juce::String& name) override;
+    void VcountThirdPartyControlIDs (int32_t& count) override;
+    void VrebuildThirdPartyControlNames() override;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
+    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
+    VUnique32BitID* VgetThirdPartyControlIDCounter() override   { return schematics.VgetThirdPartyControlIDCounter(); }
+    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                      VDSP3rdPartyControlConfigEntry* configuration) override;
+    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+
+    // The component's third-party requests (with the device's object ID) stay those of
+    // the card-based base: they go up to the project, which calls the operations above.
+    using VMarwenBaseDevice::VisThirdPartyControlNameFree;
+    using VMarwenBaseDevice::VgetThirdPartyControlIDCounter;
+    using VMarwenBaseDevice::VaddThirdPartyControlConfig;
+    using VMarwenBaseDevice::VremoveThirdPartyControlConfig;
+
+    //==============================================================================
+    // Schematic and definition
+
+    /** The first child when it is a schematic, else nullptr. */
+    VSchematicContainer* VgetSchematic() const                  { return schematics.VgetSchematic(); }
+    /** Panel name, IO module sizes, DSP type and cores, the IO ranges of DSP type 0
+        and the processor's budgets into every schematic child. */
+    void VapplyDefinitionToSchematics();
+
+    //==============================================================================
+    // Shared routines (the console device compiles and loads its DSP part with them)
+
+    /** Validates and compiles the device's first schematic into the compiled objects
+        and captures the schematic text through the work file
+        "<unit's device ID>temp_Schematic.xml" in the data folder (removed again); the
+        text and its MD5 go into `schematic`. */
+    static bool VgenericPushProjectToPhysicalDevice (VBaseDevice& device, const juce::String& deviceName,
+                                                     VPhysicalDeviceFace* physical, VDSPBorelineNetlist* netlist,
+                                                     VDSPBorelinePreset* presets, VDSPPeloraSchematic* schematic,
+                                                     VDSPBoreline3rdPartyControlConfig* thirdParty, int32_t& attention,
+                                                     juce::String& message);
+    /** Hands the four compiled objects to the unit (command 14 with `loadOption`,
+        else 13) and lists the unit as loading. */
+    static bool VloadDesignToPhysicalDevice (const juce::String& deviceName, const VBaseContainer& device,
+                                             VPhysicalDeviceFace* physical, VDSPBorelineNetlist* netlist,
+                                             VDSPBorelinePreset* presets, VDSPPeloraSchematic* schematic,
+                                             VDSPBoreline3rdPartyControlConfig* thirdParty,
+                                             juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                             juce::String& message);
+    /** Every schematic child runs the compiler's resource check with the device;
+        false at the first failure. */
+    static bool VassignSchematicIOBuffers (VBaseDevice& device, int32_t& attention, juce::String& message);
+    /** Message 12, the name, message 15 and a line feed. */
+    static void VappendNotMappedLine (juce::String& message, const juce::String& deviceName);
+
+    //==============================================================================
+    // Compiled design (between compile and load)
+
+    void VreleaseCompiledDesign();
+    bool VhasCompiledDesign() const;
+    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiledNetlist.get(); }
+    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiledPresets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
+    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
+
+private:
+    juce::ReferenceCountedObjectPtr<VDSPBorelineNetlist> compiledNetlist;
+    juce::ReferenceCountedObjectPtr<VDSPBorelinePreset> compiledPresets;
+    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
+    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> compiledThirdParty;
+    VDSPSchematicSet schematics { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDSPDevice)
+};
