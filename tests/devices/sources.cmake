@@ -14,6 +14,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
+    tests/devices/VMarwenFirmwareUpgradeTest.cpp
+    tests/devices/VMarwenQDPIODeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
@@ -32,4 +34,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VProxyProcessorPoolTest.cpp
     tests/devices/VMarwenUSBRecoveryTest.cpp
     tests/devices/VBorelineUSBUpgradeTest.cpp
+    tests/devices/VWallPanelDefaultDesignTest.cpp
 )
