@@ -8,6 +8,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VEmbeddedResources.h"
+#include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenQDPIODeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -323,4 +324,31 @@ TEST_F (VMarwenQDPIODeviceProxyTest, TheSameNetlistWithoutForceSendsOnlyTheNameA
     EXPECT_EQ (countContaining (sent, "Download /Dev/CurrentValue"), 1);
     EXPECT_EQ (rig->device.VgetValue ("/Dev/Name"), "Lobby IO");
     EXPECT_EQ (proxy->VgetSyncState(), 1);
+}
+
+// The physical device's settings and log operations go through the proxy on the
+// caller's thread: the device holds the value when the call returns, and the identity
+// keeps what was set.
+TEST_F (VMarwenQDPIODeviceProxyTest, PhysicalSettingsAndLogRequestsReachTheDeviceBeforeTheyReturn)
+{
+    make ("TOVIL-AMP");
+    VMarwenQDPIOPhysicalDevice device (proxy.get());
+
+    ASSERT_TRUE (device.VsetAmpChannelMute (3, true));
+    EXPECT_EQ (rig->device.VgetValue ("/CPU/TOVIL-AMP/Ch3Mute"), "1");
+    EXPECT_TRUE (identity().VgetAmplifierInfo().channelMute[2]);
+    EXPECT_TRUE (device.VgetAmpInfo().channelMute[2]);
+    EXPECT_FALSE (device.VsetAmpChannelMute (5, true)) << "channels are 1 to 4";
+
+    ASSERT_TRUE (device.VsetBluetoothBroadcastName ("Lobby"));
+    EXPECT_EQ (rig->device.VgetValue ("/CPU/BT/BroadcastName"), "Lobby");
+
+    ASSERT_TRUE (device.VprepareDeviceLog());
+    EXPECT_EQ (rig->device.VgetValue ("/CPU/Log/Prepare"), "1");
+
+    EXPECT_FALSE (device.VhasDeviceLogArchive()) << "no archive on the device";
+    rig->device.VsetFile ("/root/tmp/pelora_log.tar.gz", "");
+    EXPECT_FALSE (device.VhasDeviceLogArchive()) << "an archive of no bytes is none";
+    rig->device.VsetFile ("/root/tmp/pelora_log.tar.gz", "archive");
+    EXPECT_TRUE (device.VhasDeviceLogArchive());
 }

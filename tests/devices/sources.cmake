@@ -31,6 +31,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
+    tests/devices/VPhysicalDeviceFirmwareTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
     tests/devices/VMarwenUSBRecoveryTest.cpp
     tests/devices/VBorelineUSBUpgradeTest.cpp
