@@ -1,10 +1,14 @@
 // The firmware operations and card checks of the physical devices: what they refuse
 // before a firmware object reaches a worker, with which message, and what they hand
 // over. The proxies record the commands they are given instead of carrying them out.
+#include "VFirstLineFirmwareFiles.h"
 #include "VProxyTestSupport.h"
 
 #include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDantePhysicalDevice.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VQDPDorinDeviceProxy.h"
 #include "firmware/VPeloraFirmware.h"
 #include "firmware/VMarwenRecoveryFirmware.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -62,6 +66,7 @@ private:
 
 using VRecordingSecondLineProxy = VCommandRecordingProxy<VBorelineDeviceProxy>;
 using VRecordingFirstLineDSPProxy = VCommandRecordingProxy<VMarwenDSPDeviceProxy>;
+using VRecordingWallPanelProxy = VCommandRecordingProxy<VQDPDorinDeviceProxy>;
 
 juce::String physicalFirmwareFile (const juce::String& name, const juce::MemoryBlock& data)
 {
@@ -316,4 +321,85 @@ TEST_F (VPhysicalDeviceFirmwareTest, CardConfigurationFollowsTheFittedCardsDefin
     proxies.push_back (bareProxy);
     VMarwenDSPPhysicalDevice bareDevice (bareProxy);
     EXPECT_TRUE (bareDevice.VisCardConfigurationCompatible ({ 5 }, 600122));
+}
+
+// A wall-panel upgrade and a first-line DSP image upgrade stop at a file that is no
+// package or image of the model, with message 214 or the validation's own text, instead
+// of handing the proxy an empty package it would only refuse after the user was told
+// the upgrade started.
+TEST_F (VPhysicalDeviceFirmwareTest, WallPanelAndDSPUpgradesStopAtAFileTheyCannotSend)
+{
+    namespace Files = VFirstLineFirmwareFiles;
+    Files::Package contents;
+    contents.mainBoardVersion = "3.1";
+    contents.mainBoard = Files::pattern (200, 4);
+    const auto package = Files::writePackage (0x6120, contents, "dorin.zip");
+    const auto otherModel = Files::writePackage (0x6121, contents, "zuv.zip");
+    const auto text = physicalFirmwareFile ("notes.txt", std::string ("no firmware here"));
+    const auto missing = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("missing.zip").getFullPathName();
+
+    struct Case
+    {
+        const char* what;
+        int fileType;
+        const juce::String* file;
+        bool started;
+    };
+    const Case cases[] = {
+        { "package of the model", 4, &package, true },
+        { "another file type", 3, &package, false },
+        { "package of another model", 4, &otherModel, false },
+        { "no package", 4, &text, false },
+        { "no file", 4, &missing, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto identity = firstLineIdentity (0x0011223344D0ull + (uint64_t) proxies.size(), "Wall", "MWD-4");
+        auto* proxy = new VRecordingWallPanelProxy (identity.release());
+        proxies.push_back (proxy);
+        proxy->VsetDeviceDefinitionCache (physicalFirmwareDefinition (0x6120));
+        proxy->VsetProxyOnlineFlag (true);
+        VQDPDorinPhysicalDevice device (proxy);
+        juce::String error;
+        EXPECT_EQ (device.VloadDeviceFirmware (c.fileType, 2, *c.file, error), c.started) << error;
+        EXPECT_EQ (proxy->taken (c.started ? 1 : 0), c.started ? juce::StringArray ({ "23:" }) : juce::StringArray());
+        EXPECT_EQ (device.VgetLastFirmware().isVoid(), ! c.started);
+        if (! c.started)
+        {
+            EXPECT_TRUE (error.isNotEmpty());
+        }
+    }
+
+    // The wall-panel I/O device needs its own proxy kind: a wall panel's is refused
+    // without a word.
+    auto* wallPanel = new VRecordingWallPanelProxy (firstLineIdentity (0x0011223344DFull, "Wall", "MWD-4").release());
+    proxies.push_back (wallPanel);
+    wallPanel->VsetDeviceDefinitionCache (physicalFirmwareDefinition (0x6120));
+    wallPanel->VsetProxyOnlineFlag (true);
+    VMarwenQDPIOPhysicalDevice mismatched (wallPanel);
+    juce::String error;
+    EXPECT_FALSE (mismatched.VloadDeviceFirmware (4, 2, package, error));
+    EXPECT_TRUE (error.isEmpty());
+
+    // A DSP image that does not load is not sent either.
+    auto* dsp = firstLineDSP (0x5021, "4.1.0", "4.2");
+    VMarwenDSPPhysicalDevice processor (dsp);
+    EXPECT_FALSE (processor.VloadDeviceFirmware (4, 1, missing, error));
+    EXPECT_FALSE (error.isEmpty());
+    EXPECT_TRUE (processor.VgetLastFirmware().isVoid());
+    EXPECT_TRUE (dsp->taken (0).isEmpty());
+}
+
+// A serial-over-IP bridge not yet heard from shows the settings a new bridge starts
+// with, not zeros the setup screen would send back.
+TEST_F (VPhysicalDeviceFirmwareTest, ABridgeWithoutProxyShowsTheStartingSettings)
+{
+    VIP232PhysicalDevice bridge (nullptr);
+    EXPECT_EQ (bridge.VgetBaudRate(), 600u);
+    EXPECT_EQ (bridge.VgetBridgeMode(), 1);
+    EXPECT_EQ (bridge.VgetSerialParameters(), 3);
+    EXPECT_EQ (bridge.VgetTargetIP(), 0u);
+    EXPECT_EQ (bridge.VgetTargetPort(), 0);
+    EXPECT_EQ (bridge.VgetManufacturer(), "Pelora");
 }
