@@ -483,3 +483,22 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
     cachedPresets->VgenerateAllHashes();
     cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
 }
+
+//==============================================================================
+void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce::String& schematicHash) const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    netlistHash = second != nullptr ? second->VgetNetlistHash() : juce::String();
+    schematicHash = second != nullptr ? second->VgetSchematicHash() : juce::String();
+}
+
+bool VBorelineDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
+{
+    const juce::ScopedTryLock sl (designLock);
+    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
+        return false;
+    data.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
+    text = cachedSchematic->VgetSchematicText();
+    return true;
+}

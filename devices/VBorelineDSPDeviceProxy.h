@@ -74,6 +74,14 @@ public:
         above 0 an online device starts command 15 every P + 2 ticks. */
     void VnetworkTimerCallback() override;
 
+    /** The second-line identity's netlist and schematic hashes (empty for another
+        identity), read under the identity lock. */
+    void VgetDesignHashes (juce::String& netlistHash, juce::String& schematicHash) const;
+    /** A copy of the cached schematic's bytes and its project ID text; false while a
+        design operation holds the design lock (the copy would race with it) or when
+        nothing is cached. Any thread. */
+    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+
     //==============================================================================
     // Design operations (processor thread)
 

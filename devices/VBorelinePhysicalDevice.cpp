@@ -8,6 +8,7 @@
 #include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/identity/VDanteDeviceID.h"
 
@@ -388,6 +389,11 @@ bool VPendrelPhysicalDevice::VloadPanelConfig (const juce::var& panel, const juc
     return vstartMarkingCommand (19, { panel, luaDrivers, name });
 }
 
-bool VMarwenQDPIOPhysicalDevice::VreadDeviceBluetoothInfo() { return marwenDSPProxyOf (proxy) && vstartCommand (41); }
-bool VMarwenQDPIOPhysicalDevice::VreadDeviceUSBInfo()       { return marwenDSPProxyOf (proxy) && vstartCommand (42); }
-bool VMarwenQDPIOPhysicalDevice::VreadDeviceAmpInfo()       { return marwenDSPProxyOf (proxy) && vstartCommand (44); }
+namespace
+{
+bool wallPanelIOProxyOf (VDeviceProxy* proxy) { return dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy) != nullptr; }
+} // namespace
+
+bool VMarwenQDPIOPhysicalDevice::VreadDeviceBluetoothInfo() { return wallPanelIOProxyOf (proxy) && vstartCommand (41); }
+bool VMarwenQDPIOPhysicalDevice::VreadDeviceUSBInfo()       { return wallPanelIOProxyOf (proxy) && vstartCommand (42); }
+bool VMarwenQDPIOPhysicalDevice::VreadDeviceAmpInfo()       { return wallPanelIOProxyOf (proxy) && vstartCommand (44); }

@@ -6,6 +6,7 @@
 #include "model/devices/VPanelPhysicalFace.h"
 #include "model/devices/VSecondLineDSPPhysicalFace.h"
 #include "model/devices/VSiteMasterPhysicalFace.h"
+#include "model/identity/VMarwenDeviceID.h"
 #include "model/identity/VPeloraNetworkConfig.h"
 
 class VBorelineDeviceProxy;
@@ -31,6 +32,38 @@ public:
     int32_t VgetDeviceRunState() const override;
     bool VhasDevicePassword() const override;
     bool VisDevicePasswordKnown() const override;
+    /** The cached model definition's manufacturer; "Pelora" without one. */
+    juce::String VgetManufacturer() const override;
+    /** From an attached Dante proxy; else the line proxy's values of its first Dante
+        interface (the interface number is then not used). */
+    uint32_t VgetDanteDeviceIp (int32_t interfaceNumber) const override;
+    uint32_t VgetDanteDeviceSubnetMask (int32_t interfaceNumber) const override;
+    uint32_t VgetDanteDeviceGateway (int32_t interfaceNumber) const override;
+    bool VgetDanteDeviceDHCP (int32_t interfaceNumber) const override;
+
+    //==============================================================================
+    // Firmware operations (VBorelinePhysicalDeviceFirmware.cpp). Each hands its
+    // firmware object to a pool worker (command 23 over the network, 24 over USB) and
+    // answers whether the worker took it; the outcome arrives through the proxy's
+    // letters. A refusal puts a user message into `errorText` where there is one:
+    // 210 for an offline device, 214 for a file that cannot be loaded or a command no
+    // worker took, 213 or 301 for a file made for another device. The firmware object
+    // of the last operation stays in the device's firmware field; a load or check
+    // that fails empties the field.
+
+    /** Asks a remote first-line device for its WAN information (command 39). */
+    virtual bool VreadDeviceWanInfo();
+    /** Network upgrade: here a second-line image (type 1, checked for the model) or
+        zip (type 2); the sub-type is the first line's. */
+    virtual bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText);
+    /** Network recovery: message 327 here, the first line carries it out. */
+    virtual bool VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText);
+    /** USB load: here boot type 0 (image for the model) or 1 (the second line's
+        generic image, checked for 0x4040, whose model field then gets the model). */
+    virtual bool VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
+                                         juce::String& errorText);
+    /** The firmware object of the last firmware operation (void when none). */
+    const juce::var& VgetLastFirmware() const noexcept             { return lastFirmware; }
 
     //==============================================================================
     // Commands (remote command numbers in brackets)
@@ -96,6 +129,13 @@ public:
 
 protected:
     VBorelineDeviceProxy* vgetLineProxy() const;
+    /** Keeps the new firmware object in the firmware field, releasing the previous one. */
+    void vkeepFirmware (juce::ReferenceCountedObject* firmware)    { lastFirmware = juce::var (firmware); }
+    /** Empties the firmware field (the object of a failed load or check). */
+    void vreleaseFirmware()                                        { lastFirmware = juce::var(); }
+    /** Starts command 23 (or 24 with `usb`) with the kept firmware object: message 214
+        when no worker took it. */
+    bool vstartFirmwareCommand (bool usb, juce::String& errorText);
     /** Starts a command on the line proxy in mode 0; false for another proxy class. */
     bool vstartCommand (int32_t command, const VRemoteArguments& arguments = {});
     /** Starts a command and marks the device data changed when it was accepted. */
@@ -131,6 +171,14 @@ public:
     bool VloadDesignToDevice (const juce::var& netlist, const juce::var& presets, const juce::var& schematic,
                               const juce::var& thirdParty, const juce::String& name, bool loadOption) override;
     bool VrecallDevicePreset (int32_t preset) override;
+
+    /** The identity's hashes; empty without a second-line identity. */
+    juce::String VgetPresetHash (int number) const;
+    /** A copy of the schematic the proxy read from the device; false (empty) without
+        one or while a design operation of the proxy runs. */
+    bool VgetDeviceSchematicData (juce::MemoryBlock& data) const;
+    /** The project ID text the proxy keeps beside that schematic. */
+    juce::String VgetDeviceSchematicText() const;
 };
 
 /** Second-line wall panels. */
@@ -207,6 +255,57 @@ public:
     /** Asks the device to run its loaded firmware, on the caller's thread without
         waiting for a reply; false without a first-line proxy. */
     bool VsendFirmwareRunRequest();
+    /** The proxy's log preparation and archive check, on the caller's thread. */
+    bool VprepareDeviceLog();
+    bool VhasDeviceLogArchive();
+
+    //==============================================================================
+    // Firmware (VBorelinePhysicalDeviceFirmware.cpp)
+
+    /** Command 39 for a remote device: true once asked (also when no worker was had);
+        false for a device that is not remote or without a first-line proxy. */
+    bool VreadDeviceWanInfo() override;
+    /** A single first-line image (`VMarwenFirmware`), checked for the model for file
+        type 4. */
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
+    /** Kind 4 (the processor's image built from the file's blocks) or 5 (the file's
+        first block) for a file whose header names the model; message 301 otherwise. */
+    bool VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText) override;
+    /** A recovery file of the boot type over the port; its boot ID must name the model
+        unless the type is 4, 5 or 9 to 13 (message 213 with both IDs). */
+    bool VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
+                                 juce::String& errorText) override;
+
+    //==============================================================================
+    // Cards (VBorelinePhysicalDeviceSettings.cpp)
+
+    /** The type ID of the card in slot 0..23; 0 for another slot or identity. */
+    int32_t VgetCardType (int slot) const;
+    /** The type ID of the device's main I/O board; 0 without one. */
+    int32_t VgetMasterCardID() const;
+    bool VhasMasterCard() const                                    { return VgetMasterCardID() != 0; }
+    /** Whether the device's cards accept the card list (slot by slot, a card the
+        device reports elsewhere than the list must list the list's card among its
+        compatible cards) and the main board accepts the master card key. */
+    bool VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const;
+    /** Values of the cached definition's card group: `IOCARD_CONFIGURABLE`,
+        `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */
+    int32_t VgetDeviceCardConfigFlag() const;
+    int32_t VgetCardSlotCount() const;
+    int32_t VgetDefinitionSlotValue() const;
+    /** The cached definition's `INSTALL_ONLY`. */
+    bool VisInstallOnly() const;
+
+protected:
+    /** The network upgrade of the wall-panel devices: the proxy must be the device's
+        own kind, the model key known and the identity a first-line one (else false
+        without a text); an offline device gets message 210. The package is validated
+        for the model, loaded with the sub-type and checked for the model before
+        command 23 starts. A file that is no package of the model (the validation's
+        own text, else 214), one that does not load (214) and another file type (214)
+        stop here: the proxy would only refuse the empty package later. */
+    bool vloadWallPanelFirmware (bool proxyOfKind, int fileType, int subType, const juce::String& file,
+                                 juce::String& errorText);
 };
 
 /** First-line DSP processors; the design face the project's DSP devices compile against. */
@@ -236,6 +335,40 @@ public:
     bool VrequestDeviceResources();                                // 32
     bool VsetDeviceSamplingRate (int32_t rate);                    // 36
     bool VreadProjectBackup (const juce::String& localFile);       // 37
+
+    /** A first-line package (file type 4 only) by sub-type: 0 main board and 3 I/O or
+        front-panel card from a file of their own, only for a device of firmware
+        "4.1.0" or newer whose main board takes network upgrades (messages 441, 442,
+        443 otherwise); 1 a CPU image; 2 a package (or, when it is no package, a CPU
+        image); 7 all I/O cards. */
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
+
+    //==============================================================================
+    // Identity values (empty, 0 or false without a first-line DSP proxy)
+
+    int32_t VgetDeviceSamplingRate() const;
+    juce::String VgetDeviceNetlistHash() const;
+    juce::String VgetDeviceSchematicHash() const;
+    juce::String VgetDeviceSchedulerHash() const;
+    juce::String VgetDeviceControllerHash() const;
+    juce::String VgetDeviceQuenbyConfigHash() const;
+    bool VhasDeviceScheduler() const;
+    bool VhasDeviceController() const;
+    juce::String VgetPresetHash (int number) const;
+    /** A copy of the schematic the proxy read from the device; false (empty) without
+        one or while a design operation of the proxy runs. */
+    bool VgetDeviceSchematicData (juce::MemoryBlock& data) const;
+    juce::String VgetDeviceSchematicText() const;
+    /** Data memory used on cores 1 and 2, program memory, external memory; the values
+        stay as they are without a proxy. */
+    void VgetDeviceResourceUsage (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
+                                  int32_t& external1, int32_t& external2) const;
+    int32_t VgetDeviceTemperature() const;
+    int32_t VgetDeviceDSPErrorCount() const;
+    bool VhasDeviceReport() const;
+    bool VhasProjectBackup() const;
+    /** The sampling rates of the model's processor; empty without one. */
+    juce::Array<int32_t> VgetSupportedSamplingRates() const;
 };
 
 /** First-line touch-screen controllers. */
@@ -254,6 +387,8 @@ class VQuenbyPhysicalDevice : public VMarwenPhysicalDevice
 public:
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410009; }
+    /** File type 3 only: the controller's firmware archive. */
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
     /** Command 19: panel configuration, Lua driver list and name. */
     bool VloadPanelConfig (const juce::var& panel, const juce::String& luaDrivers, const juce::String& name);
 };
@@ -276,6 +411,45 @@ public:
     bool VreadDeviceBluetoothInfo();                               // 41
     bool VreadDeviceUSBInfo();                                     // 42
     bool VreadDeviceAmpInfo();                                     // 44
+    /** A wall-panel package for the model (file type 4); see `vloadWallPanelFirmware`. */
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
+
+    //==============================================================================
+    // Settings sent at once, on the caller's thread, through the proxy (which stores
+    // the value in the identity first). False without a wall-panel I/O proxy, for a
+    // channel outside 1 to 4, or when the device did not answer.
+
+    bool VsetAmpStartTest();
+    bool VsetAmpTestVolume (int32_t volume);
+    bool VsetAmpTestTone (int32_t tone);
+    bool VsetAmpChannelTest (int channel, int32_t value);
+    bool VsetAmpChannelMute (int channel, bool muted);
+    bool VsetAmpMasterMute (bool muted);
+    bool VsetAmpStandby (bool standby);
+    bool VsetAmpChannelName (int channel, const juce::String& name);
+    /** Only a block of exactly 8 bytes is sent. */
+    bool VsendAmpPowerTestData (const void* data, int length);
+    bool VsendAmpChannelConfig (int32_t config1, int32_t config2, int32_t config3, int32_t config4);
+    bool VapplyUSBConfig();
+    bool VsetUSBID (int32_t id);
+    bool VsetUSBName (const juce::String& name);
+    bool VsetUSBEnable (int32_t enable);
+    bool VapplyBluetoothConfig();
+    bool VdisconnectBluetooth();
+    bool VclearBluetoothPairing();
+    bool VsetBluetoothPinCode (const juce::String& code);
+    bool VsetBluetoothPinMode (int32_t mode);
+    bool VsetBluetoothProfile (int32_t profile);
+    bool VsetBluetoothLED (int32_t on);
+    bool VsetBluetoothConnectionMode (int32_t mode);
+    bool VsetBluetoothPairing (int32_t on);
+    bool VsetBluetoothBroadcastName (const juce::String& name);
+    bool VsetBluetoothEnable (int32_t on);
+
+    /** The values the identity holds (empty without a wall-panel I/O proxy). */
+    VMarwenDeviceID::AmplifierInfo VgetAmpInfo() const;
+    VMarwenDeviceID::USBInfo VgetUSBConfig() const;
+    VMarwenDeviceID::BluetoothInfo VgetBluetoothConfig() const;
 };
 
 /** Wall panels of the wall-controller family. */
@@ -283,4 +457,7 @@ class VQDPDorinPhysicalDevice : public VPendrelPhysicalDevice
 {
 public:
     using VPendrelPhysicalDevice::VPendrelPhysicalDevice;
+    /** A wall-panel package for the model (file type 4); see `vloadWallPanelFirmware`. */
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
 };
+

@@ -77,6 +77,23 @@ VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
     VsetSize (250, 120);
 }
 
+namespace
+{
+template <typename Value, typename Reader>
+Value bridgePhysicalRead (VDeviceProxy* proxy, Value fallback, Reader&& reader)
+{
+    auto* bridge = dynamic_cast<VIP232DeviceProxy*> (proxy);
+    return bridge != nullptr ? reader (*bridge) : fallback;
+}
+} // namespace
+
+uint32_t VIP232PhysicalDevice::VgetTargetIP() const        { return bridgePhysicalRead (proxy, 0u, [] (auto& p) { return p.VgetTargetIP(); }); }
+uint16_t VIP232PhysicalDevice::VgetTargetPort() const      { return bridgePhysicalRead (proxy, (uint16_t) 0, [] (auto& p) { return p.VgetTargetPort(); }); }
+uint16_t VIP232PhysicalDevice::VgetDevicePort() const      { return bridgePhysicalRead (proxy, (uint16_t) 0, [] (auto& p) { return p.VgetDevicePort(); }); }
+uint8_t VIP232PhysicalDevice::VgetBridgeMode() const       { return bridgePhysicalRead (proxy, (uint8_t) 1, [] (auto& p) { return p.VgetIP232Mode(); }); }
+uint32_t VIP232PhysicalDevice::VgetBaudRate() const        { return bridgePhysicalRead (proxy, 600u, [] (auto& p) { return p.VgetBaudRate(); }); }
+uint8_t VIP232PhysicalDevice::VgetSerialParameters() const { return bridgePhysicalRead (proxy, (uint8_t) 3, [] (auto& p) { return p.VgetIP232Param(); }); }
+
 bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
 {
     auto* bridge = dynamic_cast<VIP232DeviceProxy*> (proxy);

@@ -46,9 +46,19 @@ class VIP232PhysicalDevice : public VPhysicalDevice
 public:
     explicit VIP232PhysicalDevice (VDeviceProxy* proxy);
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410010; }
+    juce::String VgetManufacturer() const override               { return "Pelora"; }
     /** Command 22 with the new settings, passed on as a reference-counted object;
         false without settings or for another proxy class. */
     bool VsendIP232Config (const juce::var& settings);
+
+    /** The bridge identity's settings; without a bridge proxy or identity a zero
+        address, ports 0, mode 1, 600 baud and serial parameters 3. */
+    uint32_t VgetTargetIP() const;
+    uint16_t VgetTargetPort() const;
+    uint16_t VgetDevicePort() const;
+    uint8_t VgetBridgeMode() const;
+    uint32_t VgetBaudRate() const;
+    uint8_t VgetSerialParameters() const;
 };
 
 /** The physical device of a processor-platform DSP device; its schematic is the

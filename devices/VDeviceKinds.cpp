@@ -19,7 +19,9 @@
 #include "devices/VMarwenControlDeviceProxy.h"
 #include "devices/VMarwenControllerProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
+#include "devices/VQDPDorinDeviceProxy.h"
 #include "model/identity/VDeviceID.h"
 #include "model/object/VObjectTypeTable.h"
 
@@ -56,11 +58,13 @@ void VregisterDeviceKinds()
         { "VMarwenControlPhysicalDevice", VnewObjectWithContext<VMarwenControlPhysicalDevice, VDeviceProxy> },
         { "VMarwenDSPDeviceProxy", VnewObjectWithContext<VMarwenDSPDeviceProxy, VDeviceID> },
         { "VMarwenDSPPhysicalDevice", VnewObjectWithContext<VMarwenDSPPhysicalDevice, VDeviceProxy> },
+        { "VMarwenQDPIODeviceProxy", VnewObjectWithContext<VMarwenQDPIODeviceProxy, VDeviceID> },
         { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> },
         { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> },
         { "VPendrelDeviceProxy", VnewObjectWithContext<VPendrelDeviceProxy, VDeviceID> },
         { "VPendrelPhysicalDevice", VnewObjectWithContext<VPendrelPhysicalDevice, VDeviceProxy> },
         { "VPhysicalDevice", VnewObjectWithContext<VPhysicalDevice, VDeviceProxy> },
+        { "VQDPDorinDeviceProxy", VnewObjectWithContext<VQDPDorinDeviceProxy, VDeviceID> },
         { "VQDPDorinPhysicalDevice", VnewObjectWithContext<VQDPDorinPhysicalDevice, VDeviceProxy> },
         { "VQuenbyDeviceProxy", VnewObjectWithContext<VQuenbyDeviceProxy, VDeviceID> },
         { "VQuenbyPhysicalDevice", VnewObjectWithContext<VQuenbyPhysicalDevice, VDeviceProxy> },

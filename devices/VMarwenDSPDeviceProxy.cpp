@@ -92,6 +92,16 @@ bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
                                             milliseconds);
 }
 
+bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
+{
+    const juce::ScopedTryLock sl (designOperationLock);
+    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
+        return false;
+    data.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
+    text = cachedSchematic->VgetSchematicText();
+    return true;
+}
+
 int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
 {
     const juce::ScopedLock sl (attachedLock);

@@ -6,6 +6,7 @@
 #include "core/VZipUtil.h"
 #include "devices/VMarwenService.h"
 #include "core/VTimeUtil.h"
+#include "firmware/VPeloraFirmware.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "model/identity/VPeloraNetworkConfig.h"
 
@@ -61,6 +62,13 @@ bool VMarwenDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteAr
     {
         auto* device = vfirstLineIdentity();
         return device != nullptr && vservice().VsendDeviceInfoRequest (device);
+    }
+    if (arguments.size() == 1 && command == 23)
+    {
+        // Every first-line firmware kind goes through this line's own upload; the second
+        // line's package upload would refuse a first-line identity.
+        return dynamic_cast<VPeloraFirmware*> (arguments.getReference (0).getObject()) != nullptr
+               && vloadDeviceFirmware (arguments.getReference (0));
     }
     if (arguments.size() == 1 && (command == 43 || command == 45))
         return vreadDeviceFileToLocalFile (command == 43 ? "/root/tmp/pelora_runtime.log" : "/root/tmp/pelora_log.tar.gz",
@@ -275,6 +283,13 @@ bool VMarwenDeviceProxy::VhasDeviceLogArchive()
     return identity != nullptr
            && vservice().VreadDeviceFileInfo (identity.get(), "/root/tmp/pelora_log.tar.gz", size, hash)
            && size != 0;
+}
+
+juce::String VMarwenDeviceProxy::VgetMainBoardVersionNumber() const
+{
+    const juce::ScopedLock sl (identityLock);
+    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    return first != nullptr ? first->VgetMainBoardVersionNumber() : juce::String();
 }
 
 bool VMarwenDeviceProxy::VstartFirmwareRun()

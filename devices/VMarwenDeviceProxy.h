@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class VMarwenDeviceDefinition;
 class VMarwenService;
@@ -67,6 +68,19 @@ public:
     bool VhasDeviceLogArchive();
     /** "SetStr" of "/Dev/FirmwareRun" to "8", without waiting for a reply. */
     bool VstartFirmwareRun();
+    /** The identity's main-board version up to its first "-" (empty for another identity). */
+    juce::String VgetMainBoardVersionNumber() const;
+
+    //==============================================================================
+    // Network firmware (remote command 23, processor thread)
+
+    /** Uploads a firmware archive (a firmware object of kind 3 or 4) to the proxy's
+        archive path, reads it back, compares it byte by byte and sends the firmware
+        run request; "j" when it went out. False, with a log line, for no firmware
+        object, another kind, an identity of another line, an empty image, a failed
+        transfer, a read-back that differs (nothing is then started) or a run request
+        that could not be sent. The loading flag is held for the run. */
+    bool vloadDeviceFirmware (const juce::var& firmware) override;
 
     /** Copies a file of the device into a local file (unzipping the first entry of
         a zip archive with `unzip`); false when either path is empty, the device file
@@ -181,6 +195,22 @@ public:
 
 protected:
     VMarwenService& vservice() const;
+
+    /** One image of a network firmware upgrade and where the device keeps it. */
+    struct FirmwarePart
+    {
+        const juce::MemoryBlock* image;
+        juce::String devicePath;
+        /** The start of the log line of a read-back that differs. */
+        juce::String validationText;
+    };
+    /** Uploads every part (in order), reads each back into a buffer of its size, then
+        compares each with its read-back copy, in the same order. The first failure
+        logs `origin` followed by "error loading device firmware!" or by the part's
+        validation text with the position and both bytes, and answers false. Parts
+        must not be empty. */
+    bool vuploadFirmwareParts (const juce::String& origin, const std::vector<FirmwarePart>& parts);
+
     /** Set by constructors of proxies whose devices keep the archive elsewhere. */
     void vsetFirmwareArchivePath (const juce::String& path) { firmwareArchivePath = path; }
 
@@ -307,6 +337,17 @@ public:
 
     /** Commands 6, 7, 13, 14, 15, 21, 31, 32, 36, 37, 38; others go to the base. */
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
+    /** A first-line firmware package (a `VMarwenFirmware` of kind 4): the CPU image,
+        the main-board image, the I/O or front-panel image or the images of all I/O
+        cards, as its upgrade type asks (the main board only when the model takes a
+        network main-board upgrade at the device's main-board version and that version
+        differs from the package's). Every image is uploaded, read back and compared
+        before the device is told anything; then a device of firmware "4.1.0" or newer
+        gets the upgrade-set request with the type of what was sent, an older one the
+        run request when a CPU image went. Any part that is empty refuses the package
+        before anything is sent. On success the loading flag stays set until the next
+        current-value read. Any other firmware object goes to the archive upload. */
+    bool vloadDeviceFirmware (const juce::var& firmware) override;
     /** The base's clearing; on success the cached presets are emptied. */
     bool VclearDeviceData() override;
     /** The base's, then (a definition given) the cache files into the cached design
@@ -356,6 +397,10 @@ public:
     //==============================================================================
     // Caches and state (read by tests and the views)
 
+    /** A copy of the cached schematic's bytes and its project ID text; false while a
+        design operation holds its lock (the copy would race with it) or when nothing
+        is cached. Any thread. */
+    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
     VDSPMarwenNetlist& VgetCachedNetlist() noexcept                 { return *cachedNetlist; }
     VDSPPeloraSchematic& VgetCachedSchematic() noexcept             { return *cachedSchematic; }
     VDSPMarwenPreset& VgetCachedPresets() noexcept                  { return *cachedPresets; }

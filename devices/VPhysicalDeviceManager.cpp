@@ -18,6 +18,8 @@
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenDeviceProxyManager.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VQDPDorinDeviceProxy.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VGrenmoorDeviceID.h"
@@ -84,9 +86,22 @@ const PhysicalManagerKind* physicalManagerKindOf (VBorelineDeviceProxy& proxy)
     for (const auto& kind : physicalManagerKinds)
         if (kind.proxyType == proxy.VgetObjectTypeID())
             return &kind;
-    // A first-line DSP proxy made without the factory is still a first-line DSP.
+    // A proxy made without the factory is taken by its class, the most derived
+    // first: a wall-panel I/O proxy is also a first-line DSP proxy, a wall panel also a
+    // wall controller.
+    const auto kindOfType = [] (int32_t proxyType) -> const PhysicalManagerKind*
+    {
+        for (const auto& kind : physicalManagerKinds)
+            if (kind.proxyType == proxyType)
+                return &kind;
+        return nullptr;
+    };
+    if (dynamic_cast<VMarwenQDPIODeviceProxy*> (&proxy) != nullptr)
+        return kindOfType (300013);
     if (dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy) != nullptr)
-        return &physicalManagerKinds[6];
+        return kindOfType (300007);
+    if (dynamic_cast<VQDPDorinDeviceProxy*> (&proxy) != nullptr)
+        return kindOfType (300015);
     return nullptr;
 }
 

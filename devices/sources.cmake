@@ -17,6 +17,8 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineMiniDeviceProxy.cpp
     devices/VBorelinePanelDeviceProxy.cpp
     devices/VBorelinePhysicalDevice.cpp
+    devices/VBorelinePhysicalDeviceFirmware.cpp
+    devices/VBorelinePhysicalDeviceSettings.cpp
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
@@ -54,16 +56,19 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenControllerProxy.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp
+    devices/VMarwenDeviceProxyFirmware.cpp
     devices/VMarwenDSPDeviceProxy.cpp
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
+    devices/VMarwenQDPIODeviceProxy.cpp
     devices/VMarwenReplyReader.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
     devices/VPhysicalDevice.cpp
     devices/VPhysicalDeviceManager.cpp
     devices/VProxyProcessorPool.cpp
+    devices/VQDPDorinDeviceProxy.cpp
     devices/VMarwenDeviceProxySerial.cpp
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp

@@ -269,6 +269,22 @@ bool VMarwenFirmware::VloadIOCardFirmwareFile (int selection, const juce::String
     return true;
 }
 
+bool VMarwenFirmware::VloadComponentFirmwareFile (int selection, const juce::String& file)
+{
+    if (selection != 0)
+        return VloadIOCardFirmwareFile (selection, file);
+    if (! isFileNamed (file))
+        return false;
+    componentSelection = selection;
+
+    juce::MemoryBlock data;
+    if (VreadWholeFile (file, data) != VFileReadResult::read)
+        return false;
+
+    mainBoardImage = std::move (data);
+    return true;
+}
+
 namespace VUtility
 {
 bool VcompareMainBoardVersion (uint16_t bootID, const juce::String& version)

@@ -46,6 +46,13 @@ public:
     /** Reads a front-panel or I/O-card image whole from its own file. */
     bool VloadIOCardFirmwareFile (int componentSelection, const juce::String& file);
 
+    /** Reads one component's image whole from its own file: the main-board image for
+        selection 0, the I/O or front-panel card image for any other. */
+    bool VloadComponentFirmwareFile (int componentSelection, const juce::String& file);
+
+    /** The component selection of an upgrade that sends no image of its own. */
+    void VsetComponentSelection (int selection) noexcept { componentSelection = selection; }
+
     uint8_t VgetImageFamily() const noexcept { return imageFamily; }
     uint8_t VgetImageVariant() const noexcept { return imageVariant; }
     int VgetComponentSelection() const noexcept { return componentSelection; }

@@ -57,6 +57,7 @@ int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
     fixedModules = VreadFlag (e, "FIXED_MODS");
     childDragType = VreadText (e, "DEVICE_CHILD_DRAG_TYPE");
     hideMIPS = VreadFlag (e, "HIDE_MIPS");
+    installOnly = VreadFlag (e, "INSTALL_ONLY");
     clearData = VreadFlag (e, "CLEAR_DATA");
     exportDesign = VreadFlag (e, "EXPORT_DSG");
     importDesign = VreadFlag (e, "IMPORT_DSG");

@@ -55,6 +55,8 @@ public:
     bool VhasFixedModules() const noexcept  { return fixedModules; }
     const juce::String& VgetDeviceChildDragType() const noexcept { return childDragType; }
     bool VhideMIPS() const noexcept         { return hideMIPS; }
+    /** `INSTALL_ONLY`: a model the user installs but does not configure. */
+    bool VisInstallOnly() const noexcept    { return installOnly; }
     bool VcanClearData() const noexcept     { return clearData; }
     bool VcanExportDesign() const noexcept  { return exportDesign; }
     bool VcanImportDesign() const noexcept  { return importDesign; }
@@ -123,6 +125,7 @@ private:
     bool checkSchematic = false, checkMini = false, checkTouch = false, checkClock = false, needInit = false;
     bool fixedArchitecture = false, fixedModules = false;
     juce::String childDragType;
+    bool installOnly = false;
     bool hideMIPS = false, clearData = false, exportDesign = false, importDesign = false, flash = false, mute = false;
     bool scheduler = false, controller = false, can = false, presetTrigger = false;
     bool fwUpgrade = false, fpFwUpgrade = false, ioFwUpgrade = false, networkRecovery = false;

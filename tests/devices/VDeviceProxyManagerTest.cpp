@@ -9,6 +9,7 @@
 #include "devices/VMarwenControlDeviceProxy.h"
 #include "devices/VMarwenControllerProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VQDPDorinDeviceProxy.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
@@ -267,11 +268,13 @@ TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext
     // where it expects a proxy.
     EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (320000, new VMarwenDeviceID()), nullptr);
     EXPECT_TRUE (log.contains ("object type 320000 is no device proxy type"));
-    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300015, new VMarwenDeviceID()), nullptr); // no class yet
 
     auto* proxy = VProbeProxyManager::vcreateProxyObject (300007, new VMarwenDeviceID());
     EXPECT_NE (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy), nullptr);
     VBaseProxy::VreleaseProxy (proxy);
+    auto* wallPanel = VProbeProxyManager::vcreateProxyObject (300015, new VMarwenDeviceID());
+    EXPECT_NE (dynamic_cast<VQDPDorinDeviceProxy*> (wallPanel), nullptr);
+    VBaseProxy::VreleaseProxy (wallPanel);
 }
 
 // Each model makes the proxy kind its definition names; a second-line device may

@@ -6,7 +6,10 @@
 #include "devices/VDantePhysicalDevice.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "core/VEmbeddedResources.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VQDPDorinDeviceProxy.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VGrenmoorDeviceID.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
@@ -345,6 +348,70 @@ TEST_F (VPhysicalDeviceManagerTest, EachSecondAndFirstLineProxyKindMakesItsOwnDe
     plain.VsetObjectTypeID (300001);
     manager->VproxyAddedHandler (&plain);
     EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \"300001\". Abort Adding Device!"));
+}
+
+// Each built-in wall-panel I/O model heard on the network gets the wall-panel I/O
+// proxy with its model's flag and default design and a wall-panel I/O device; the wall
+// panel gets its own proxy and device. Made without the factory, a proxy is taken by
+// its class.
+TEST_F (VPhysicalDeviceManagerTest, WallPanelModelsGetTheirOwnProxiesAndDevices)
+{
+    auto* manager = registerManager();
+    struct Case
+    {
+        const char* model;
+        bool bluetooth, usb, amplifier;
+    };
+    const Case cases[] = {
+        { "QDP-IO-XLR", false, false, false },
+        { "QDP-IO-USB", false, true, false },
+        { "QDP-IO-BT", true, false, false },
+        { "TOVIL-AMP", false, false, true },
+    };
+    uint64_t id = 0x00CC00000000ull;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        ++id;
+        VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Wall", c.model),
+                                                                        false, false);
+        auto* proxy = dynamic_cast<VMarwenQDPIODeviceProxy*> (VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (id));
+        ASSERT_NE (proxy, nullptr);
+        EXPECT_EQ (proxy->VisBluetoothModel(), c.bluetooth);
+        EXPECT_EQ (proxy->VisUSBModel(), c.usb);
+        EXPECT_EQ (proxy->VisAmplifierModel(), c.amplifier);
+        juce::String netlistResource, schematicResource;
+        ASSERT_TRUE (VMarwenQDPIODeviceProxy::VgetDefaultDesignResources (c.model, netlistResource, schematicResource));
+        EXPECT_EQ (proxy->VgetDefaultNetlistSize(), (uint32_t) VUtility::VgetEmbeddedResourceData (netlistResource).getSize());
+        EXPECT_EQ (proxy->VgetDefaultNetlistHash().length(), 32);
+        EXPECT_EQ (proxy->VgetDefaultSchematicSize(), (uint32_t) VUtility::VgetEmbeddedResourceData (schematicResource).getSize());
+        auto* device = dynamic_cast<VMarwenQDPIOPhysicalDevice*> (manager->VgetPhysicalDevice (id));
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), 410012);
+    }
+
+    ++id;
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Panel", "MWD-4"),
+                                                                    false, false);
+    EXPECT_NE (dynamic_cast<VQDPDorinDeviceProxy*> (VMarwenDeviceProxyManager::VgetInstance()->VfindDeviceProxy (id)), nullptr);
+    auto* panel = dynamic_cast<VQDPDorinPhysicalDevice*> (manager->VgetPhysicalDevice (id));
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->VgetNetworkViewGUIObjectID(), 410011);
+
+    const auto byClass = [&] (std::unique_ptr<VBorelineDeviceProxy> proxy, const juce::String& model)
+    {
+        proxy->VsetDeviceDefinitionCache (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (model));
+        manager->VproxyAddedHandler (proxy.get());
+        auto* device = manager->VgetPhysicalDevice (proxy->VgetDeviceID());
+        const bool wallPanelIO = dynamic_cast<VMarwenQDPIOPhysicalDevice*> (device) != nullptr;
+        const bool wallPanel = dynamic_cast<VQDPDorinPhysicalDevice*> (device) != nullptr;
+        manager->VproxyRemovedHandler (proxy.get());
+        return std::make_pair (wallPanelIO, wallPanel);
+    };
+    EXPECT_EQ (byClass (std::make_unique<VMarwenQDPIODeviceProxy> (firstLineIdentity (++id, "A", "QDP-IO-BT").release()), "QDP-IO-BT"),
+               std::make_pair (true, false));
+    EXPECT_EQ (byClass (std::make_unique<VQDPDorinDeviceProxy> (firstLineIdentity (++id, "B", "MWD-4").release()), "MWD-4"),
+               std::make_pair (false, true));
 }
 
 TEST_F (VPhysicalDeviceManagerTest, AWaitingDanteModuleIsBoundWhenItsDeviceArrivesInEitherOrder)

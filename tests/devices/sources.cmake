@@ -15,6 +15,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
+    tests/devices/VMarwenFirmwareUpgradeTest.cpp
+    tests/devices/VMarwenQDPIODeviceProxyTest.cpp
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
@@ -32,7 +34,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
+    tests/devices/VPhysicalDeviceFirmwareTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp
     tests/devices/VMarwenUSBRecoveryTest.cpp
     tests/devices/VBorelineUSBUpgradeTest.cpp
+    tests/devices/VWallPanelDefaultDesignTest.cpp
 )

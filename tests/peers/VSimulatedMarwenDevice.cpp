@@ -378,6 +378,19 @@ void VSimulatedMarwenDevice::VsetValue (const std::string& target, const std::st
     values[target] = value;
 }
 
+std::string VSimulatedMarwenDevice::VgetValue (const std::string& target) const
+{
+    const juce::ScopedLock sl (lock);
+    auto found = values.find (target);
+    return found != values.end() ? found->second : std::string();
+}
+
+void VSimulatedMarwenDevice::VsetFileReadFault (const std::string& path, size_t position)
+{
+    const juce::ScopedLock sl (lock);
+    readFaults[path] = position;
+}
+
 void VSimulatedMarwenDevice::VsetClock (VNetworkClock* clockToUse)
 {
     const juce::ScopedLock sl (lock);
@@ -551,7 +564,11 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
         auto found = files.find (path);
         if (found == files.end() || (long long) found->second.size() < end)
             return error;
-        return VbinaryFrame ("Ok", segments[0].path, found->second.substr ((size_t) first, (size_t) (end - first)));
+        auto piece = found->second.substr ((size_t) first, (size_t) (end - first));
+        auto fault = readFaults.find (path);
+        if (fault != readFaults.end() && (long long) fault->second >= first && (long long) fault->second < end)
+            piece[fault->second - (size_t) first] = (char) ~piece[fault->second - (size_t) first];
+        return VbinaryFrame ("Ok", segments[0].path, piece);
     }
     if (word == "GetFileInfo")
     {
@@ -585,6 +602,15 @@ std::string VSimulatedMarwenDevice::vbuiltinAnswer (const Connection& connection
         if (found == blocks.end())
             return error;
         return VbinaryFrame ("Ok", found->first, found->second);
+    }
+    // Told to install its firmware the device goes to work (and restarts) without an answer.
+    for (auto& segment : segments)
+    {
+        if (segment.path == "/Dev/FirmwareRun" && (word == "Run" || word == "SetStr"))
+        {
+            values[segment.path] = segment.value;
+            return {};
+        }
     }
     if (word == "Set" || word == "SetStr")
     {

@@ -25,7 +25,8 @@
     status, keeps files ("UploadFile" pieces, "DownloadFile", "GetFileInfo" with the
     size and hash at "/CPU/File/Info/size" and "/CPU/File/Info/hash"), design blocks
     ("Upload", "ProjectGroup", "Download") and values ("Set", "SetStr", "Get",
-    "GetStr"). As a DSP device it keeps the design a load sends: the netlist and
+    "GetStr"); a "Run" or "SetStr" of "/Dev/FirmwareRun" it keeps as a value and does
+    not answer, as a device that goes to install its firmware. As a DSP device it keeps the design a load sends: the netlist and
     schematic information are plain values (none: an empty device), the presets are
     the "/Dev/Preset/<n>" blocks, whose headers make the "/Dev/PresetInfo" directory
     unless a block of that name was set, and "/Dev/PresetDelete" removes one. A second listening port takes update connections, where it answers
@@ -132,6 +133,11 @@ public:
     void VsetBlock (const std::string& target, const std::string& content);
     std::string VgetBlock (const std::string& target) const;
     void VsetValue (const std::string& target, const std::string& value);
+    /** The value a "Set" or "SetStr" left (empty when none). */
+    std::string VgetValue (const std::string& target) const;
+    /** Fault switch: the file's byte at `position` is read back changed (every bit
+        flipped) by "DownloadFile", while the file itself stays as uploaded. */
+    void VsetFileReadFault (const std::string& path, size_t position);
 
     /** A heartbeat of the identity to the service's port, addressed to `destination`. */
     bool VsendHeartBeat (const std::string& destination = "00-00-00-00-00-00");
@@ -215,6 +221,7 @@ private:
     std::vector<std::string> updatePushes;
     std::vector<std::string> datagrams;
     std::map<std::string, std::string> files, blocks, values;
+    std::map<std::string, size_t> readFaults;
     Identity identity;
     bool actsAsDevice = false;
     int servicePort = 0;

@@ -1,0 +1,617 @@
+#include "devices/VMarwenQDPIODeviceProxy.h"
+
+#include "compiler/data/VDSPMarwenNetlist.h"
+#include "compiler/data/VDSPMarwenPreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VEmbeddedResources.h"
+#include "core/VLog.h"
+#include "devices/VMarwenReplyReader.h"
+#include "devices/VMarwenService.h"
+#include "firmware/VMarwenFirmware.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+namespace
+{
+struct WallPanelIOModel
+{
+    const char* name;
+    const char* netlistResource;
+    const char* schematicResource;
+    bool bluetooth, usb, amplifier;
+};
+
+const WallPanelIOModel wallPanelIOModels[] = {
+    { "QDP-IO-XLR", "ZuvXLR_Netlist_dat", "ZuvXLR_Schematic_xml", false, false, false },
+    { "QDP-IO-USB", "ZuvUSB_Netlist_dat", "ZuvUSB_Schematic_xml", false, true, false },
+    { "QDP-IO-BT", "ZuvBT_Netlist_dat", "ZuvBT_Schematic_xml", true, false, false },
+    { "TOVIL-AMP", "TovilAmp_Netlist_dat", "TovilAmp_Schematic_xml", false, false, true },
+};
+
+const WallPanelIOModel* findWallPanelIOModel (const juce::String& name)
+{
+    for (const auto& model : wallPanelIOModels)
+        if (name == model.name)
+            return &model;
+    return nullptr;
+}
+
+const juce::String qdpioCheckOrigin ("VMarwenQDPIODeviceProxy->vcheckDSPDeviceOnlineAction: ");
+const juce::String qdpioLoadOrigin ("VMarwenQDPIODeviceProxy->vloadDeviceNetlistPresetSchematic: ");
+const juce::String qdpioReloadOrigin ("VMarwenQDPIODeviceProxy->vreloadDefaultNetlistSchematic: ");
+const juce::String qdpioFirmwareOrigin ("VMarwenQDPIODeviceProxy::vloadDeviceFirmware: ");
+
+void logWallPanelIO (const juce::String& text, int level = 1) { VUtility::VlogMessageString (level, text); }
+} // namespace
+
+VMarwenQDPIODeviceProxy::VMarwenQDPIODeviceProxy (VDeviceID* newIdentity)
+    : VMarwenDSPDeviceProxy (newIdentity),
+      defaultNetlist (std::make_unique<VDSPMarwenNetlist>()),
+      defaultSchematic (std::make_unique<VDSPPeloraSchematic>())
+{
+}
+
+VMarwenQDPIODeviceProxy::~VMarwenQDPIODeviceProxy() = default;
+
+bool VMarwenQDPIODeviceProxy::VgetDefaultDesignResources (const juce::String& modelName, juce::String& netlistResource,
+                                                          juce::String& schematicResource)
+{
+    const auto* model = findWallPanelIOModel (modelName);
+    if (model == nullptr)
+        return false;
+    netlistResource = model->netlistResource;
+    schematicResource = model->schematicResource;
+    return true;
+}
+
+juce::String VMarwenQDPIODeviceProxy::VgetDefaultNetlistHash() const
+{
+    const juce::ScopedLock sl (defaultDesignLock);
+    return defaultNetlistHash;
+}
+
+juce::String VMarwenQDPIODeviceProxy::VgetDefaultSchematicHash() const
+{
+    const juce::ScopedLock sl (defaultDesignLock);
+    return defaultSchematicHash;
+}
+
+uint32_t VMarwenQDPIODeviceProxy::VgetDefaultNetlistSize() const
+{
+    const juce::ScopedLock sl (defaultDesignLock);
+    return defaultNetlistSize;
+}
+
+uint32_t VMarwenQDPIODeviceProxy::VgetDefaultSchematicSize() const
+{
+    const juce::ScopedLock sl (defaultDesignLock);
+    return defaultSchematicSize;
+}
+
+//==============================================================================
+bool VMarwenQDPIODeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
+{
+    if (arguments.isEmpty() && (command == 41 || command == 42 || command == 44))
+        return vreadSettings (command);
+    if (arguments.size() == 1 && command == 24)
+    {
+        // Only a first-line firmware object is a USB load; anything else is no work.
+        auto* firmware = dynamic_cast<VPeloraFirmware*> (arguments.getReference (0).getObject());
+        if (firmware == nullptr || firmware->VgetFirmwareType() != VPeloraFirmware::firmwareTypeMarwenVfw)
+            return true;
+        return vloadDeviceUSBFirmware (arguments.getReference (0));
+    }
+    return VMarwenDSPDeviceProxy::VperformRemoteCommand (command, arguments);
+}
+
+bool VMarwenQDPIODeviceProxy::vreadSettings (int32_t command)
+{
+    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    auto& svc = vservice();
+    bool read = false;
+    const char* failure = "";
+    if (command == 41)
+    {
+        VMarwenDeviceID::BluetoothInfo info;
+        read = device != nullptr && svc.VreadDeviceBluetoothInfo (device, info);
+        if (read)
+        {
+            const juce::ScopedLock sl (identityLock);
+            device->VsetBluetoothInfo (info);
+        }
+        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device bluetooth info";
+    }
+    else if (command == 42)
+    {
+        VMarwenDeviceID::USBInfo info;
+        read = device != nullptr && svc.VreadDeviceUSBInfo (device, info);
+        if (read)
+        {
+            const juce::ScopedLock sl (identityLock);
+            device->VsetUSBInfo (info);
+        }
+        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device usb info";
+    }
+    else
+    {
+        VMarwenDeviceID::AmplifierInfo info;
+        read = device != nullptr && svc.VreadDeviceAmpInfo (device, info);
+        if (read)
+        {
+            const juce::ScopedLock sl (identityLock);
+            device->VsetAmplifierInfo (info);
+        }
+        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device Amp info";
+    }
+    if (! read)
+    {
+        logWallPanelIO (failure);
+        return false;
+    }
+    VsendProxyActionMessage (VProxyAction::stateWordChanged);
+    return true;
+}
+
+//==============================================================================
+void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefinition)
+{
+    const bool given = newDefinition != nullptr;
+    VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
+
+    juce::String modelName;
+    uint64_t deviceID = 0;
+    {
+        const juce::ScopedLock sl (identityLock);
+        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        if (first == nullptr)
+            return;
+        modelName = first->VgetModelName();
+        deviceID = first->VgetID();
+    }
+
+    bluetoothModel = false;
+    usbModel = false;
+    amplifierModel = false;
+    const auto* model = findWallPanelIOModel (modelName);
+    if (model == nullptr)
+    {
+        logWallPanelIO ("VMarwenQDPIODeviceProxy->VMarwenQDPIODeviceProxy: Unexpected model name : " + modelName);
+        const juce::ScopedLock sl (defaultDesignLock);
+        defaultNetlistHash = {};
+        defaultSchematicHash = {};
+        defaultNetlistSize = 0;
+        defaultSchematicSize = 0;
+        return;
+    }
+    bluetoothModel = model->bluetooth;
+    usbModel = model->usb;
+    amplifierModel = model->amplifier;
+    if (! given)
+        return;
+
+    uint32_t cores = 1;
+    if (auto definition = VgetDeviceDefinitionCache())
+        if (const auto* processor = definition->VgetProcessorDefinition())
+            cores = (uint32_t) juce::jlimit (1, 2, processor->VgetNumberOfDSPCores());
+
+    // Built aside and put in place whole, so that a check running meanwhile sees the
+    // old design or the new one.
+    auto netlist = std::make_unique<VDSPMarwenNetlist>();
+    juce::String netlistHash;
+    uint32_t netlistSize = 0;
+    netlist->VinitializeNetlistHeader (deviceID, cores);
+    const auto netlistData = VUtility::VgetEmbeddedResourceData (model->netlistResource);
+    if (netlist->VloadFromMemoryBuffer (netlistData.getData(), (uint32_t) netlistData.getSize()))
+    {
+        netlistHash = netlist->VgenerateHash();
+        netlistSize = (uint32_t) netlistData.getSize();
+    }
+
+    auto schematic = std::make_unique<VDSPPeloraSchematic>();
+    schematic->VsetSchematicInfo (deviceID, {}, VDSPPeloraSchematic::defaultSchematicNumber);
+    const auto schematicData = VUtility::VgetEmbeddedResourceData (model->schematicResource);
+    schematic->VsetData (schematicData.getData(), (uint32_t) schematicData.getSize());
+    const auto schematicHash = schematicData.isEmpty() ? juce::String() : schematic->VgenerateHash();
+
+    const juce::ScopedLock sl (defaultDesignLock);
+    defaultNetlist = std::move (netlist);
+    defaultSchematic = std::move (schematic);
+    defaultNetlistHash = netlistHash;
+    defaultNetlistSize = netlistSize;
+    defaultSchematicHash = schematicHash;
+    defaultSchematicSize = (uint32_t) schematicData.getSize();
+}
+
+bool VMarwenQDPIODeviceProxy::vgetDefaultNetlist (juce::MemoryBlock& bytes, juce::String& hash) const
+{
+    const juce::ScopedLock sl (defaultDesignLock);
+    if (defaultNetlistSize == 0 || defaultNetlistHash.isEmpty())
+        return false;
+    uint32_t size = 0;
+    const auto* data = defaultNetlist->VgetUsedNetlistBuffer (size);
+    bytes.replaceAll (data, size);
+    hash = defaultNetlistHash;
+    return true;
+}
+
+//==============================================================================
+bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
+{
+    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    if (device == nullptr)
+    {
+        logWallPanelIO (qdpioReloadOrigin + "Invalid Device ID object");
+        return false;
+    }
+    juce::MemoryBlock netlist;
+    juce::String netlistHash;
+    const bool haveNetlist = vgetDefaultNetlist (netlist, netlistHash);
+    const auto schematicHash = VgetDefaultSchematicHash();
+    const auto schematicSize = VgetDefaultSchematicSize();
+
+    VsetProgressSteps (VgetProgressTotal(), 0);
+    VsetLoading (true);
+    auto& svc = vservice();
+    const auto spaces = juce::String::repeatedString (" ", 32);
+    if (! haveNetlist || ! svc.VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
+        || ! svc.VsendDeviceNetlistSchematicInfo (device, {}, spaces, 0, spaces, 0)
+        || ! svc.VloadDeviceNetlist (device, netlist.getData(), (int) netlist.getSize())
+        || ! svc.VsendDeviceNetlistSchematicInfo (device, {}, netlistHash, (int) netlist.getSize(), schematicHash,
+                                                  (int) schematicSize))
+    {
+        logWallPanelIO (qdpioReloadOrigin + "error updating device Netlist!");
+        VsetLoading (false);
+        return false;
+    }
+    {
+        const juce::ScopedLock sl (identityLock);
+        device->VsetNetlistHash (netlistHash);
+        device->VsetNetlistSize ((uint32_t) netlist.getSize());
+    }
+    VsendProxyActionMessage (VProxyAction::designChanged);
+
+    const bool started = svc.VsendDeviceNetlistRunRequest (device);
+    if (! started)
+        logWallPanelIO (qdpioReloadOrigin + "error issuing netlist run command to device!");
+    VsetLoading (false);
+    return started;
+}
+
+//==============================================================================
+bool VMarwenQDPIODeviceProxy::vreadConfigInfo (VDeviceID* device, juce::String& netlistHash, int32_t& netlistSize)
+{
+    juce::String projectID, schematicHash;
+    int32_t schematicSize = 0;
+    if (vservice().VreadDeviceConfigInfo (device, projectID, netlistHash, netlistSize, schematicHash, schematicSize)
+        && netlistSize != -1)
+        return true;
+    logWallPanelIO (qdpioCheckOrigin + "error reading device config!");
+    VsetSyncState (2);
+    VsendProxyActionMessage (VProxyAction::designChanged);
+    return false;
+}
+
+bool VMarwenQDPIODeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache)
+{
+    // A check of this proxy that runs already answers for this one; a design load
+    // must know, so that it does not verify against a cache nobody refreshed.
+    lastCheckWasSkipped = ! vstartOnlineCheckProcess();
+    if (lastCheckWasSkipped)
+        return true;
+    const bool checked = vcheckOnline (force, readValues, writeCache);
+    vendOnlineCheckProcess();
+    return checked;
+}
+
+bool VMarwenQDPIODeviceProxy::vcheckOnline (bool force, bool readValues, bool writeCache)
+{
+    auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    if (first == nullptr)
+    {
+        logWallPanelIO (qdpioCheckOrigin + "Invalid Device ID object");
+        return false;
+    }
+
+    juce::String netlistHash;
+    int32_t netlistSize = 0;
+    if (! vreadConfigInfo (first, netlistHash, netlistSize))
+        return false;
+
+    bool changed = false;
+    vreadDeviceFilePresence (changed);
+    // The settings of the model; a read that fails does not stop the check.
+    if (bluetoothModel.load())
+        vreadSettings (41);
+    if (usbModel.load())
+        vreadSettings (42);
+    if (amplifierModel.load())
+        vreadSettings (44);
+    const auto sendChanged = [&] { if (changed) VsendProxyActionMessage (VProxyAction::designChanged); };
+
+    const auto reportsNetlist = [&] { return netlistSize != 0 && netlistHash.isNotEmpty(); };
+    if (reportsNetlist())
+    {
+        juce::String knownHash;
+        {
+            const juce::ScopedLock sl (identityLock);
+            knownHash = first->VgetNetlistHash();
+        }
+        if (force || netlistHash != knownHash)
+        {
+            // A size the device reports beyond the netlist's buffer is refused, never read.
+            auto& cached = VgetCachedNetlist();
+            uint32_t capacity = 0;
+            cached.VgetNetlistBuffer (capacity);
+            juce::MemoryBlock block;
+            const bool fits = netlistSize > 0 && (uint32_t) netlistSize <= capacity;
+            if (fits)
+                block.setSize ((size_t) netlistSize);
+            if (! fits || ! vservice().VreadDeviceNetlist (first, block.getData(), (uint32_t) netlistSize)
+                || ! cached.VloadFromMemoryBuffer (block.getData(), (uint32_t) netlistSize))
+            {
+                logWallPanelIO (qdpioCheckOrigin + "error reading Netlist Data from Device!");
+                VsendProxyActionMessage (VProxyAction::designChanged);
+                return false;
+            }
+            cached.VbuildParameterIndex ((uint32_t) netlistSize);
+            const auto hash = cached.VgenerateHash();
+            if (writeCache)
+            {
+                {
+                    const juce::ScopedLock sl (identityLock);
+                    first->VsetNetlistHash (hash);
+                    first->VsetNetlistSize ((uint32_t) netlistSize);
+                }
+                changed = true;
+                if (! cached.VwriteToCacheFile())
+                    logWallPanelIO (qdpioCheckOrigin + "error writing Netlist to cache file!");
+            }
+        }
+        {
+            const juce::ScopedLock sl (identityLock);
+            first->VsetNetlistHash (netlistHash);
+        }
+        VsetStatusFlags (customDesignFlag, netlistHash != VgetDefaultNetlistHash());
+    }
+    else
+    {
+        {
+            const juce::ScopedLock sl (identityLock);
+            first->VsetNetlistHash (netlistHash);
+        }
+        // A model without a default design has nothing to put back: the device stays
+        // empty rather than receiving a netlist of no bytes.
+        if (VgetDefaultNetlistSize() > 0 && VgetDefaultNetlistHash().isNotEmpty())
+        {
+            if (vreloadDefaultNetlistSchematic())
+                VsetStatusFlags (customDesignFlag, false);
+            if (! vreadConfigInfo (first, netlistHash, netlistSize))
+                return false;
+        }
+    }
+
+    if (reportsNetlist())
+    {
+        {
+            const juce::ScopedLock sl (identityLock);
+            first->VclearPresetHashes();
+        }
+        if (readValues && ! vreadDeviceCurrentValue())
+        {
+            logWallPanelIO (qdpioCheckOrigin + "error reading or applying Current Value from Device!");
+            sendChanged();
+            return false;
+        }
+        sendChanged();
+        return true;
+    }
+
+    logWallPanelIO (qdpioCheckOrigin + "detected empty device!", 4);
+    VgetCachedPresets().VclearAllPresets();
+    if (writeCache)
+        VgetCachedPresets().VwriteToCacheFile();
+    VsetSyncState (3);
+    sendChanged();
+    return false;
+}
+
+//==============================================================================
+bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+                                                                 VDSPPeloraSchematic* schematic,
+                                                                 VDSPPelora3rdPartyControlConfig* thirdParty, bool,
+                                                                 const juce::String& deviceName, const juce::String&,
+                                                                 bool force)
+{
+    const auto fail = [this] (const juce::String& text)
+    {
+        logWallPanelIO (qdpioLoadOrigin + text);
+        VsetLoading (false);
+        return false;
+    };
+
+    if (netlist == nullptr || presets == nullptr || schematic == nullptr || thirdParty == nullptr)
+        return fail ("Null netlist, preset, schematic or config passed in!");
+    auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    if (first == nullptr)
+        return fail ("Invalid Device ID object");
+    auto& svc = vservice();
+
+    uint32_t netlistSize = 0;
+    const uint8_t* netlistData = netlist->VgetUsedNetlistBuffer (netlistSize);
+    const auto schematicSize = schematic->VgetDataSize();
+    const auto newNetlistHash = netlist->VgetHash();
+    const auto newSchematicHash = schematic->VgetHash();
+
+    // Only the netlist decides: the schematic is not compared.
+    bool loadNetlist = force;
+    if (! force)
+    {
+        juce::String projectID, deviceNetlistHash, deviceSchematicHash;
+        int32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
+        if (! svc.VreadDeviceConfigInfo (first, projectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
+                                         deviceSchematicSize))
+            return fail ("error reading Netlist or Schematic info!");
+        schematic->VsetSchematicText (projectID);
+        loadNetlist = deviceNetlistHash != newNetlistHash;
+        if (! loadNetlist)
+            logWallPanelIO (qdpioLoadOrigin + "No need to load same netlist to device. Return.", 3);
+    }
+
+    bool thirdPartyWanted = false;
+    {
+        const juce::ScopedLock sl (identityLock);
+        thirdPartyWanted = first->VhasThirdPartyControl();
+    }
+    uint32_t thirdPartySize = 0;
+    const uint8_t* thirdPartyData = thirdParty->VgetConfigBuffer (thirdPartySize);
+    const uint8_t emptyThirdParty[2] = { 0, 0 };
+    if (thirdParty->VgetConfigCount() == 0)
+    {
+        thirdPartyData = emptyThirdParty;
+        thirdPartySize = 2;
+    }
+
+    VsetProgressSteps ((loadNetlist ? 2 : 0) + 1, 0);
+    VsetLoading (true);
+
+    if (loadNetlist)
+    {
+        const auto spaces = juce::String::repeatedString (" ", 32);
+        if (! svc.VsendTCPStringCommand (first, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
+            || ! svc.VsendDeviceNetlistSchematicInfo (first, {}, spaces, 0, spaces, 0)
+            || ! svc.VloadDeviceNetlist (first, netlistData, (int) netlistSize)
+            || ! svc.VsendDeviceNetlistSchematicInfo (first, schematic->VgetSchematicText(), newNetlistHash,
+                                                      (int) netlistSize, newSchematicHash, (int) schematicSize))
+            return fail ("error updating device Netlist!");
+    }
+
+    if (thirdPartyWanted && thirdPartyData != nullptr && thirdPartySize > 0
+        && ! svc.VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
+        return fail ("error updating device 3rd Party Config!");
+
+    // Read back and verify: the netlist only.
+    auto& cachedNetlist = VgetCachedNetlist();
+    if (loadNetlist)
+        cachedNetlist.VinitializeNetlistHeader (VgetDeviceID(), netlist->VgetCoreCount());
+    const bool readBack = vcheckDSPDeviceOnlineAction (loadNetlist, false, false) && ! lastCheckWasSkipped.load();
+    if (! readBack || cachedNetlist.VgetHash() != newNetlistHash)
+        return fail ("Netlist verification error");
+
+    auto& cachedThirdParty = VgetCachedThirdPartyConfig();
+    if (thirdPartyWanted)
+    {
+        uint32_t capacity = 0;
+        cachedThirdParty.VgetConfigBuffer (capacity);
+        juce::MemoryBlock block (capacity);
+        const bool read = svc.VreadDevice3rdPartyConfig (first, block.getData(), capacity);
+        bool verified = read && cachedThirdParty.VloadFromMemoryBuffer (block.getData(), juce::jmin (capacity, thirdPartySize))
+                        && cachedThirdParty.VgetConfigCount() == thirdParty->VgetConfigCount();
+        if (verified && thirdParty->VgetConfigCount() != 0)
+            verified = cachedThirdParty.VgenerateHash() == thirdParty->VgenerateHash();
+        if (! verified)
+            return fail ("3rd party config verification error!");
+    }
+
+    if (! cachedNetlist.VwriteToCacheFile() || ! cachedThirdParty.VwriteToCacheFile())
+        return fail ("error saving netlist, preset or 3rd party config to cache file!");
+    {
+        const juce::ScopedLock sl (identityLock);
+        first->VsetNetlistHash (cachedNetlist.VgetHash());
+        first->VsetNetlistSize (netlistSize);
+    }
+    VsendProxyActionMessage (VProxyAction::designChanged);
+    VsetLoading (false);
+
+    if (! svc.VsetDeviceName (first, deviceName))
+        return fail ("error setting device name!");
+    if (loadNetlist && ! svc.VsendDeviceNetlistRunRequest (first))
+        return fail ("error issuing netlist run command to device!");
+    if (first->VisRemote())
+    {
+        svc.VcloseDeviceUpdateConnection (first, false);
+        svc.VopenDeviceUpdateConnection (first);
+    }
+    if (! vreadDeviceCurrentValue())
+        return fail ("error reading back current value from device!");
+    VsetSyncState (1);
+    return true;
+}
+
+//==============================================================================
+bool VMarwenQDPIODeviceProxy::vloadDeviceFirmware (const juce::var& argument)
+{
+    auto* package = dynamic_cast<VMarwenFirmware*> (argument.getObject());
+    if (package == nullptr || package->VgetFirmwareType() != VPeloraFirmware::firmwareTypeMarwenVfw)
+        return false;
+
+    juce::String mainBoardVersion, frontPanelVersion;
+    bool firstLine = false;
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        {
+            firstLine = true;
+            mainBoardVersion = first->VgetMainBoardVersionNumber();
+            frontPanelVersion = first->VgetMainVersionSuffix();
+        }
+    }
+    if (! firstLine || VgetBootID() == 0)
+    {
+        logWallPanelIO (qdpioFirmwareOrigin + "Invalid Device ID object");
+        return false;
+    }
+    if (package->VgetImage().isEmpty())
+    {
+        logWallPanelIO (qdpioFirmwareOrigin + "Invalid CPU firmware buffer size!");
+        return false;
+    }
+    std::vector<FirmwarePart> parts { { &package->VgetImage(), "/root/tmp/Firmware.zip", "CPU FW Validation error at positoin :" } };
+
+    const auto& packageMainBoard = package->VgetMainBoardVersion();
+    const bool mainBoard = packageMainBoard.isNotEmpty() && mainBoardVersion.isNotEmpty() && packageMainBoard != mainBoardVersion;
+    if (mainBoard)
+    {
+        if (package->VgetMainBoardImage().isEmpty())
+        {
+            logWallPanelIO (qdpioFirmwareOrigin + "Invalid main board firmware buffer size!");
+            return false;
+        }
+        parts.push_back ({ &package->VgetMainBoardImage(), "/root/tmp/board/mainboard.vfw", "Main board Validation error at positoin :" });
+    }
+
+    const auto& packageFrontPanel = package->VgetFrontPanelVersion();
+    bool frontPanel = packageFrontPanel.isNotEmpty() && frontPanelVersion.isNotEmpty() && packageFrontPanel != frontPanelVersion;
+    if (frontPanel && package->VgetFrontPanelImage().isEmpty())
+    {
+        logWallPanelIO (qdpioFirmwareOrigin + "Detected new version of FW but no FW file found! Skipping FP upgrade");
+        frontPanel = false;
+    }
+    if (frontPanel)
+        parts.push_back ({ &package->VgetFrontPanelImage(), "/root/tmp/board/frontpanel.bin",
+                           "Front Panel FW Validation error at positoin :" });
+
+    VsetProgressSteps (2 * (int32_t) parts.size(), 0);
+    VsetLoading (true);
+    if (! vuploadFirmwareParts (qdpioFirmwareOrigin, parts))
+    {
+        VsetLoading (false);
+        return false;
+    }
+    // 1 the CPU alone, 2 with the main board, 4 with the front panel, 6 all three.
+    const int upgradeKind = mainBoard ? (frontPanel ? 6 : 2) : (frontPanel ? 4 : 1);
+    if (! vservice().VsendDeviceFirmwareUpgradeSetRequest (identity.get(), upgradeKind))
+    {
+        logWallPanelIO (qdpioFirmwareOrigin + "error sending upgrade SETSTR command!");
+        VsetLoading (false);
+        return false;
+    }
+    // The device installs on its own; the loading flag stays set until it is back.
+    return true;
+}
+
+bool VMarwenQDPIODeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
+{
+    return vloadWallPanelIOUSBFirmware (firmware, "VMarwenQDPIODeviceProxy");
+}
