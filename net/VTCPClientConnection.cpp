@@ -93,6 +93,15 @@ int VTCPClientConnection::VsendMessageAndGetReply (const void* request, int requ
         int elapsed = 0;
         while (! complete && elapsed < timings.replyLimitMs)
         {
+            // A thread asked to stop gives the wait up at once rather than keeping its
+            // owner waiting for the whole reply limit.
+            if (juce::Thread::currentThreadShouldExit())
+            {
+                VUtility::VlogMessageString (1, "VTCPClientConnection->VsendMessageAndGetReply: Stopped while waiting for remote reply. Only "
+                                                    + juce::String (received) + " bytes read");
+                vinactivateConnection();
+                return received;
+            }
             idleTime = 0;
             const bool connected = socket.VisConnected();
             const int got = connected ? socket.Vreceive (buffer + received, wanted - received, timings.stepMs) : 0;

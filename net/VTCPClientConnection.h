@@ -28,7 +28,9 @@ public:
 
     /** Sends the request and reads the reply into `reply`: -1 when the connection is
         inactive, the send failed or reading raised, else the bytes read (fewer than
-        `replyLength` when the reply did not complete in time). */
+        `replyLength` when the reply did not complete in time, or when the calling
+        JUCE thread was asked to exit while waiting; either way the connection is
+        given up). */
     int VsendMessageAndGetReply (const void* request, int requestLength, void* reply, int replyLength,
                                  bool flushFirst, bool terminatorMode, uint8_t terminator);
 

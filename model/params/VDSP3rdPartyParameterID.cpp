@@ -388,7 +388,12 @@ void VDSP3rdPartyParameterID::vupdateFraming()
 bool VDSP3rdPartyParameterID::VregenerateDataBuffer()
 {
     vupdateFraming();
-    return VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false) && VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false) && VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+    // Every block takes the new framing, even after another one failed: a block left
+    // in the old framing would be sent and painted as if it were current.
+    const bool write = VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
+    const bool read = VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false);
+    const bool reply = VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
+    return write && read && reply;
 }
 
 bool VDSP3rdPartyParameterID::VconvertRawStringToBuffer (const juce::String& text, juce::MemoryBlock& block,
@@ -814,61 +819,77 @@ void VDSP3rdPartyParameterID::vclearValueFieldsThatDoNotFit()
         replyValueStart = replyValueLength = -1;
 }
 
+bool VDSP3rdPartyParameterID::vsetRawText (juce::String& text, juce::MemoryBlock& bytes, juce::StringArray& tokens,
+                                           const juce::String& newText, bool& changed)
+{
+    changed = false;
+    if (newText == text)
+        return true;
+    // Converted aside first: a text that does not convert must not be stored beside
+    // the bytes of the text before it.
+    juce::MemoryBlock converted;
+    if (! VconvertRawStringToBuffer (newText, converted, nullptr, false))
+        return false;
+    text = newText;
+    bytes = std::move (converted);
+    tokens.clearQuick();
+    changed = true;
+    return true;
+}
+
 bool VDSP3rdPartyParameterID::VsetWriteRaw (const juce::String& text, bool& changed)
 {
-    changed = text != writeRaw;
-    if (changed)
-    {
-        writeRaw = text;
-        VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
-        if (vvalueFieldOverruns (writeValueStart, writeValueLength, writeBytes))
-            writeValueStart = writeValueLength = -1;
-    }
+    if (! vsetRawText (writeRaw, writeBytes, writeTokens, text, changed))
+        return false;
+    if (changed && vvalueFieldOverruns (writeValueStart, writeValueLength, writeBytes))
+        writeValueStart = writeValueLength = -1;
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VsetReadRaw (const juce::String& text, bool& changed)
 {
-    changed = text != readRaw;
-    if (changed)
-    {
-        readRaw = text;
-        VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false);
-        VcomputeParameterKey();
-        VcomputeParameterHash();
-    }
+    if (! vsetRawText (readRaw, readBytes, readTokens, text, changed))
+        return false;
+    VcomputeParameterKey();
+    VcomputeParameterHash();
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VsetReadResultRaw (const juce::String& text, bool& changed)
 {
-    changed = text != replyRaw;
-    if (changed)
-    {
-        replyRaw = text;
-        VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
-        if (vvalueFieldOverruns (replyValueStart, replyValueLength, replyBytes))
-            replyValueStart = replyValueLength = -1;
-    }
+    if (! vsetRawText (replyRaw, replyBytes, replyTokens, text, changed))
+        return false;
+    if (changed && vvalueFieldOverruns (replyValueStart, replyValueLength, replyBytes))
+        replyValueStart = replyValueLength = -1;
     return true;
 }
 
 bool VDSP3rdPartyParameterID::VsetStringFormat (int32_t format, bool& changed)
 {
-    changed = format != stringFormat;
-    if (changed)
+    changed = false;
+    if (format == stringFormat)
+        return true;
+    // All three texts must convert in the new format, or nothing changes.
+    const auto previous = stringFormat;
+    stringFormat = format;
+    juce::MemoryBlock write, read, reply;
+    if (! VconvertRawStringToBuffer (writeRaw, write, nullptr, false)
+        || ! VconvertRawStringToBuffer (readRaw, read, nullptr, false)
+        || ! VconvertRawStringToBuffer (replyRaw, reply, nullptr, false))
     {
-        stringFormat = format;
-        if (writeRaw.isNotEmpty())
-            VconvertRawStringToBuffer (writeRaw, writeBytes, &writeTokens, false);
-        if (readRaw.isNotEmpty())
-            VconvertRawStringToBuffer (readRaw, readBytes, &readTokens, false);
-        if (replyRaw.isNotEmpty())
-            VconvertRawStringToBuffer (replyRaw, replyBytes, &replyTokens, false);
-        vclearValueFieldsThatDoNotFit();
-        VcomputeParameterKey();
-        VcomputeParameterHash();
+        stringFormat = previous;
+        return false;
     }
+    writeBytes = std::move (write);
+    readBytes = std::move (read);
+    replyBytes = std::move (reply);
+    writeTokens.clearQuick();
+    readTokens.clearQuick();
+    replyTokens.clearQuick();
+    changed = true;
+    vclearValueFieldsThatDoNotFit();
+    VcomputeParameterKey();
+    VcomputeParameterHash();
     return true;
 }
 
@@ -1003,4 +1024,39 @@ juce::String VDSP3rdPartyParameterID::VgetControlValueText (int32_t high, int32_
     const auto control = VconvertDSPValueToControlValue (high, low, rawValue);
     return valueFormat == valueDecimalText ? VParameterValueFormat::VgetDecimalText (control, dspDecimal)
                                            : juce::String ((juce::int64)control);
+}
+
+//==============================================================================
+void VDSP3rdPartyParameterID::VsetTestCommand (const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock copy (block);
+    const juce::ScopedLock sl (testLock);
+    testCommand.swapWith (copy);
+}
+
+void VDSP3rdPartyParameterID::VsetTestReply (const juce::MemoryBlock& block)
+{
+    juce::MemoryBlock copy (block);
+    const juce::ScopedLock sl (testLock);
+    testReply.swapWith (copy);
+}
+
+juce::MemoryBlock VDSP3rdPartyParameterID::VgetTestCommand() const
+{
+    const juce::ScopedLock sl (testLock);
+    return testCommand;
+}
+
+juce::MemoryBlock VDSP3rdPartyParameterID::VgetTestReply() const
+{
+    const juce::ScopedLock sl (testLock);
+    return testReply;
+}
+
+void VDSP3rdPartyParameterID::VclearTestMessages()
+{
+    juce::MemoryBlock command, reply;
+    const juce::ScopedLock sl (testLock);
+    testCommand.swapWith (command);
+    testReply.swapWith (reply);
 }

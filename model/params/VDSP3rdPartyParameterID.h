@@ -2,6 +2,8 @@
 
 #include "model/params/VDSPParameterID.h"
 
+#include <atomic>
+
 /**
     Names one value of a third-party device controlled by raw command strings: the
     device's IPv4 address and port, a write command with a field that carries the
@@ -18,6 +20,12 @@
     `VcomputeParameterKey`/`VcomputeParameterHash` (also called by `VsetReadRaw` and
     `VsetStringFormat`). Built and edited on the message thread; worker threads
     only build commands and check replies on an identifier whose key was computed.
+
+    The protocol test state (connection test status, last sent and last received
+    blocks) is the one part a test thread writes while the message thread reads it:
+    the status is atomic and the two blocks are guarded by a lock and handed out as
+    copies. `VcopyFrom` leaves it alone, so an identifier is never copied whole
+    (no copy constructor).
 */
 class VDSP3rdPartyParameterID : public VDSPParameterID
 {
@@ -79,8 +87,9 @@ public:
 
     //==============================================================================
     // Raw command codec
-    /** Recomputes the framing, then converts the write, read and reply texts; stops
-        at the first conversion that fails. */
+    /** Recomputes the framing, then converts the write, read and reply texts; false
+        when any of them fails (that block keeps its old bytes, the others are
+        converted all the same). */
     bool VregenerateDataBuffer();
     /** Converts one text by the string format into a framed block (start byte,
         bytes, terminator, checksum). On failure the block keeps its old bytes; with
@@ -132,7 +141,9 @@ public:
 
     //==============================================================================
     // Setters of the editing screen: false only when the value is refused; `changed`
-    // tells whether the stored value changed.
+    // tells whether the stored value changed. A raw text (or string format) that does
+    // not convert is refused and leaves the texts and their bytes as they were, so
+    // the bytes always belong to the stored texts.
     bool VsetWriteRaw (const juce::String& text, bool& changed);
     bool VsetReadRaw (const juce::String& text, bool& changed);
     bool VsetReadResultRaw (const juce::String& text, bool& changed);
@@ -162,9 +173,18 @@ public:
     void VsetTCPKeep (bool value) noexcept { tcpKeep = value; }
     void VsetPeriodicRead (bool value) noexcept { periodicRead = value; }
     void VsetDSPUnit (const juce::String& text) { dspUnit = text; }
-    void VsetTestStatus (int32_t value) noexcept { testStatus = value; }
-    void VsetTestCommand (const juce::MemoryBlock& block) { testCommand = block; }
-    void VsetTestReply (const juce::MemoryBlock& block) { testReply = block; }
+
+    //==============================================================================
+    // Protocol test state (any thread): 0 idle, 1 running, 2 connected, 3 failed;
+    // the last block sent and the last reply, copied in and out under a lock.
+    void VsetTestStatus (int32_t value) noexcept { testStatus.store (value); }
+    int32_t VgetTestStatus() const noexcept { return testStatus.load(); }
+    void VsetTestCommand (const juce::MemoryBlock& block);
+    void VsetTestReply (const juce::MemoryBlock& block);
+    juce::MemoryBlock VgetTestCommand() const;
+    juce::MemoryBlock VgetTestReply() const;
+    /** Empties the last sent block and the last reply. */
+    void VclearTestMessages();
 
     //==============================================================================
     // Value conversions (high and low are the control's range)
@@ -216,9 +236,6 @@ public:
     const juce::MemoryBlock& VgetWriteBytes() const noexcept { return writeBytes; }
     const juce::MemoryBlock& VgetReadBytes() const noexcept { return readBytes; }
     const juce::MemoryBlock& VgetReplyBytes() const noexcept { return replyBytes; }
-    int32_t VgetTestStatus() const noexcept { return testStatus; }
-    const juce::MemoryBlock& VgetTestCommand() const noexcept { return testCommand; }
-    const juce::MemoryBlock& VgetTestReply() const noexcept { return testReply; }
 
 private:
     juce::String ipText;
@@ -254,7 +271,8 @@ private:
     juce::String writeRaw, readRaw, replyRaw;
     juce::MemoryBlock writeBytes, readBytes, replyBytes;
     juce::StringArray writeTokens, readTokens, replyTokens;
-    int32_t testStatus = 0;
+    std::atomic<int32_t> testStatus { 0 };
+    mutable juce::CriticalSection testLock;
     juce::MemoryBlock testCommand, testReply;
 
     void vupdateFraming();
@@ -264,6 +282,9 @@ private:
     /** The editing screen's rule: the field's last position lies beyond the block. */
     static bool vvalueFieldOverruns (int64_t start, int64_t length, const juce::MemoryBlock& block);
     void vclearValueFieldsThatDoNotFit();
+    /** Stores a raw text with its bytes when it converts; false (nothing changed) when not. */
+    bool vsetRawText (juce::String& text, juce::MemoryBlock& bytes, juce::StringArray& tokens,
+                      const juce::String& newText, bool& changed);
     bool vvalueRange (const juce::MemoryBlock& block, int32_t start, int32_t length,
                       int& minStart, int& maxStart, int& minLength, int& maxLength) const;
     bool vbuildCommand (const juce::MemoryBlock& source, juce::MemoryBlock& command, bool withValue, int32_t rawValue);

@@ -7,6 +7,7 @@
 #include "support/VTestEnvironment.h"
 
 #include "devices/V3rdPartyService.h"
+#include "devices/VDSP3rdPartyTestProcessor.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDSPServices.h"
@@ -221,4 +222,57 @@ TEST_F (V3rdPartyServiceTest, AValueProxyReadsItsValueFromTheSimulatedDevice)
     VDSPServices::VsetThirdPartyService (nullptr);
     VProxyProcessorPool::VdeleteInstance();
     VDSPProxyManager::VdeleteInstance();
+}
+
+//==============================================================================
+TEST_F (V3rdPartyServiceTest, TheProtocolTestSendsWhatTheParameterHeldAtItsStartAndAStopEndsItsWait)
+{
+    VLogCapture log;
+    VSimulatedProtocolDevice device ("127.0.0.1", '\r'); // never answers
+    ASSERT_TRUE (device.Vlisten());
+    VDSPServices::VsetThirdPartyService (&service);
+
+    auto parameter = rawParameter (device.VgetPort(), 0);
+    makeReadable (*parameter);
+    bool changed;
+    parameter->VsetEndType (1, changed); // "?V\r"
+    auto test = std::make_unique<VDSP3rdPartyTestProcessor> (VDSP3rdPartyTestProcessor::testRead, parameter.get());
+    // Edits after the start reach neither the wire nor the running test.
+    parameter->VsetReadRaw ("?X", changed);
+    parameter->VsetPort (1);
+    test->startThread();
+
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VgetRequests() == std::vector<std::string> { "?V\r" }; }));
+    EXPECT_TRUE (VwaitUntil ([&] { return rawText (parameter->VgetTestCommand()) == "?V\r"; }))
+        << "the request shows while the reply is awaited";
+    test->signalThreadShouldExit();
+    ASSERT_TRUE (test->waitForThreadToExit (10000));
+    test.reset();
+    EXPECT_EQ (log.count ("VTCPClientConnection->VsendMessageAndGetReply: Stopped while waiting for remote reply. Only 0 bytes read"), 1);
+    EXPECT_EQ (parameter->VgetTestReply().getSize(), 0u);
+    VDSPServices::VsetThirdPartyService (nullptr);
+}
+
+TEST_F (V3rdPartyServiceTest, TheProtocolTestSendsNoCommandWhoseChecksumCannotBeFilledIn)
+{
+    VLogCapture log;
+    VSimulatedProtocolDevice device ("127.0.0.1", '\r');
+    ASSERT_TRUE (device.Vlisten());
+    VDSPServices::VsetThirdPartyService (&service);
+
+    // A checksum chosen but not yet placed: the bytes are those of the text alone.
+    auto parameter = rawParameter (device.VgetPort(), 0, "W7");
+    makeReadable (*parameter);
+    bool changed;
+    parameter->VsetCheckSum (1, changed);
+    ASSERT_EQ (parameter->VgetCheckSumStart(), -1);
+    ASSERT_EQ (rawText (parameter->VgetWriteBytes()), "W7");
+
+    VDSP3rdPartyTestProcessor (VDSP3rdPartyTestProcessor::testWrite, parameter.get()).VrunTest();
+    VDSP3rdPartyTestProcessor (VDSP3rdPartyTestProcessor::testRead, parameter.get()).VrunTest();
+    EXPECT_EQ (log.count ("V3rdPartyService->VsendDSPTestWriteCommand: Error building DSP Test write command. Send Aborted!"), 1);
+    EXPECT_EQ (log.count ("V3rdPartyService->VsendDSPTestReadCommand: Error building DSP Test read command. Send Aborted!"), 1);
+    EXPECT_EQ (parameter->VgetTestCommand().getSize(), 0u);
+    EXPECT_EQ (device.VgetAcceptedCount(), 0);
+    VDSPServices::VsetThirdPartyService (nullptr);
 }

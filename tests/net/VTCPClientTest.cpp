@@ -229,3 +229,40 @@ TEST_F (VTCPClientTest, AnInactiveConnectionFailsARequestThatExpectsNoReply)
     }
     EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Connective already inactive. Waiting for cleanup"), 2);
 }
+
+TEST_F (VTCPClientTest, AThreadAskedToStopGivesUpItsWaitForAReply)
+{
+    // A silent peer and a reply limit far beyond any test: only the stop request can
+    // end the wait, and the connection, with a reply perhaps still on its way, is given up.
+    VTCPClientTimings timings;
+    timings.connectTimeoutMs = 1000;
+    timings.replyLimitMs = 600000;
+    timings.stopPollMs = 10;
+    Device device ("127.0.0.1", '\n');
+    ASSERT_TRUE (device.Vlisten());
+    VTCPClient client (timings);
+    client.VstartClient();
+
+    struct Requester : juce::Thread
+    {
+        Requester (VTCPClient& c, int p) : juce::Thread ("silent request"), client (c), port (p) {}
+        void run() override
+        {
+            char reply[8] {};
+            result = client.VsendMessageAndGetReply ("127.0.0.1", port, true, "get\n", 4, reply, 8, false, false, 0);
+        }
+        VTCPClient& client;
+        const int port;
+        std::atomic<int> result { -2 };
+    } requester (client, device.VgetPort());
+
+    requester.startThread();
+    ASSERT_TRUE (VwaitUntil ([&] { return device.VgetRequests().size() == 1; }));
+    requester.signalThreadShouldExit();
+    ASSERT_TRUE (requester.waitForThreadToExit (10000));
+    EXPECT_EQ (requester.result.load(), 0);
+    EXPECT_EQ (VcountInLog ("VTCPClientConnection->VsendMessageAndGetReply: Stopped while waiting for remote reply. Only 0 bytes read"), 1);
+    client.VnetworkTimerCallback();
+    EXPECT_EQ (client.VgetConnectionCount(), 0);
+    client.VstopClient();
+}

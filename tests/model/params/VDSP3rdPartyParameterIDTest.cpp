@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -481,6 +483,115 @@ TEST (VDSP3rdPartyParameterIDTest, EditingSettersRefuseAndAdjust)
     EXPECT_TRUE (id.VsetDSPMin (10, changed));
     EXPECT_TRUE (id.VsetDSPMin (10, changed));
     EXPECT_FALSE (changed);
+}
+
+TEST (VDSP3rdPartyParameterIDTest, ATextThatDoesNotConvertIsRefusedAndTheBytesStayWithTheirText)
+{
+    // Each edit is refused whole: the stored text, its bytes and the format stay, so
+    // what is painted, tested and saved always belongs together.
+    enum Which { write, read, reply, format };
+    const struct
+    {
+        Which which;
+        int stringFormat;
+        juce::String text;
+        int newFormat;
+    } cases[] = {
+        { write, 1, "1 100", 0 },                                      // 0x100 is no byte
+        { read, 3, "7 256", 0 },                                       // nor is 256
+        { reply, 2, "ff,1ff", 0 },
+        { format, 0, {}, 1 },                                          // "ABC" read as hex is 0xabc
+        { write, 1, juce::String::repeatedString ("a", 1025), 0 },     // too long
+    };
+    for (const auto& c : cases)
+    {
+        VDSP3rdPartyParameterID id;
+        bool changed = true;
+        id.VsetStringFormat (c.stringFormat, changed);
+        id.VsetReadEnable (true, changed);
+        const juce::String before = c.stringFormat == 0 ? "ABC" : c.stringFormat == 2 ? "1,2" : "1 2";
+        ASSERT_TRUE (id.VsetWriteRaw (before, changed));
+        ASSERT_TRUE (id.VsetReadRaw (before, changed));
+        ASSERT_TRUE (id.VsetReadResultRaw (before, changed));
+        const auto bytesBefore = VhexOf (id.VgetWriteBytes());
+        const auto key = id.VgetParameterKey();
+
+        changed = true;
+        bool accepted = true;
+        switch (c.which)
+        {
+            case write:  accepted = id.VsetWriteRaw (c.text, changed); break;
+            case read:   accepted = id.VsetReadRaw (c.text, changed); break;
+            case reply:  accepted = id.VsetReadResultRaw (c.text, changed); break;
+            case format: break;
+        }
+        if (c.newFormat != 0)
+            accepted = id.VsetStringFormat (c.newFormat, changed);
+        EXPECT_FALSE (accepted) << c.which;
+        EXPECT_FALSE (changed) << c.which;
+        EXPECT_EQ (id.VgetStringFormat(), c.stringFormat) << c.which;
+        for (auto* text : { &id.VgetWriteRaw(), &id.VgetReadRaw(), &id.VgetReadResultRaw() })
+            EXPECT_EQ (*text, before) << c.which;
+        for (auto* bytes : { &id.VgetWriteBytes(), &id.VgetReadBytes(), &id.VgetReplyBytes() })
+            EXPECT_EQ (VhexOf (*bytes), bytesBefore) << c.which;
+        EXPECT_EQ (id.VgetParameterKey(), key) << c.which;
+    }
+}
+
+TEST (VDSP3rdPartyParameterIDTest, ANewFramingReachesEveryBlockEvenWhenOneCannotTakeIt)
+{
+    // A checksum at position 3 fits the four-byte read command but not the one-byte
+    // write command; the read command must still take the new start byte.
+    auto id = identifier ({1, 0, 0, 0, 0, 0, -1, -1});
+    bool changed;
+    id->VsetReadEnable (true, changed);
+    ASSERT_TRUE (id->VsetWriteRaw ("01", changed));
+    ASSERT_TRUE (id->VsetReadRaw ("01 02 03 04", changed));
+    id->VsetCheckSum (1, changed);
+    id->VsetCheckSumLength (1, changed);
+    id->VsetCheckSumStart (3, changed);
+    EXPECT_EQ (VhexOf (id->VgetReadBytes()), "01020704");
+
+    id->VsetStartRaw (0x7F, changed);
+    id->VsetStartType (1, changed);
+    EXPECT_FALSE (id->VregenerateDataBuffer());
+    EXPECT_EQ (VhexOf (id->VgetReadBytes()), "7F01870304") << "start byte and the checksum over it";
+    EXPECT_EQ (VhexOf (id->VgetWriteBytes()), "01") << "a block that cannot take it keeps its bytes";
+}
+
+TEST (VDSP3rdPartyParameterIDTest, TestBlocksAreHandedOverWholeWhileAThreadWritesThem)
+{
+    VDSP3rdPartyParameterID id;
+    std::atomic<bool> done { false };
+    // Every block the writer hands over is one byte value repeated as often as its
+    // value says; a reader that sees anything else saw a block half replaced.
+    std::thread writer ([&]
+    {
+        for (int round = 0; round < 3000; ++round)
+        {
+            const auto size = (size_t) (round % 200 + 1);
+            juce::MemoryBlock block (size);
+            block.fillWith ((uint8_t) size);
+            id.VsetTestCommand (block);
+            id.VsetTestReply (block);
+            id.VsetTestStatus (round % 4);
+        }
+        done = true;
+    });
+    int inconsistent = 0;
+    while (! done.load())
+    {
+        for (const auto& block : { id.VgetTestCommand(), id.VgetTestReply() })
+            for (size_t i = 0; i < block.getSize(); ++i)
+                if ((size_t) (uint8_t) block[i] != block.getSize())
+                    ++inconsistent;
+        EXPECT_LT (id.VgetTestStatus(), 4);
+    }
+    writer.join();
+    EXPECT_EQ (inconsistent, 0);
+    id.VclearTestMessages();
+    EXPECT_EQ (id.VgetTestCommand().getSize(), 0u);
+    EXPECT_EQ (id.VgetTestReply().getSize(), 0u);
 }
 
 TEST (VDSP3rdPartyParameterIDTest, RangesOfferedToTheEditor)

@@ -4,17 +4,18 @@
 #include "model/params/VParamTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace
 {
-VDSP3rdPartyParameterID withRange (int32_t dspMin, int32_t dspMax, int32_t decimals, int32_t valueFormat = 1)
+std::unique_ptr<VDSP3rdPartyParameterID> withRange (int32_t dspMin, int32_t dspMax, int32_t decimals, int32_t valueFormat = 1)
 {
-    VDSP3rdPartyParameterID id;
+    auto id = std::make_unique<VDSP3rdPartyParameterID>();
     bool changed;
-    id.VsetDSPMax (dspMax, changed);
-    id.VsetDSPMin (dspMin, changed);
-    id.VsetDSPDecimal (decimals, changed);
-    id.VsetValueFormat (valueFormat, changed);
+    id->VsetDSPMax (dspMax, changed);
+    id->VsetDSPMin (dspMin, changed);
+    id->VsetDSPDecimal (decimals, changed);
+    id->VsetValueFormat (valueFormat, changed);
     return id;
 }
 } // namespace
@@ -40,12 +41,12 @@ TEST (VParameterValueFormatTest, DecimalTextAndNumbers)
     for (const auto& c : cases)
     {
         auto id = withRange (-100000, 100000, c.decimals);
-        EXPECT_EQ (id.VgetDSPValueText (c.raw), c.text);
-        EXPECT_DOUBLE_EQ (id.VgetDSPValueAsDouble (c.raw), c.number);
+        EXPECT_EQ (id->VgetDSPValueText (c.raw), c.text);
+        EXPECT_DOUBLE_EQ (id->VgetDSPValueAsDouble (c.raw), c.number);
     }
     auto bytes = withRange (0, 100000, 2, VDSP3rdPartyParameterID::valueTwoBytes);
-    EXPECT_EQ (bytes.VformatDSPValueText (1234), "1234");
-    EXPECT_EQ (withRange (0, 100000, 2).VformatDSPValueText (1234), "12.34");
+    EXPECT_EQ (bytes->VformatDSPValueText (1234), "1234");
+    EXPECT_EQ (withRange (0, 100000, 2)->VformatDSPValueText (1234), "12.34");
 }
 
 TEST (VParameterValueFormatTest, ScalingRoundsHalvesUp)
@@ -64,27 +65,27 @@ TEST (VParameterValueFormatTest, ScalingRoundsHalvesUp)
         {5, 1.4, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ (withRange (-1000, 1000, c.decimals).VconvertDisplayValueToDSPValue (c.shown), c.raw) << c.shown;
+        EXPECT_EQ (withRange (-1000, 1000, c.decimals)->VconvertDisplayValueToDSPValue (c.shown), c.raw) << c.shown;
 
     // Only the decimal-text format scales a typed value.
-    EXPECT_EQ (withRange (0, 1000, 2).VconvertTextValueToDSPValue (1.5), 150);
-    EXPECT_EQ (withRange (0, 1000, 2, VDSP3rdPartyParameterID::valueOneByte).VconvertTextValueToDSPValue (1.5), 2);
+    EXPECT_EQ (withRange (0, 1000, 2)->VconvertTextValueToDSPValue (1.5), 150);
+    EXPECT_EQ (withRange (0, 1000, 2, VDSP3rdPartyParameterID::valueOneByte)->VconvertTextValueToDSPValue (1.5), 2);
 }
 
 TEST (VParameterValueFormatTest, LinearMapsAndTheirZeroWidthRanges)
 {
     auto id = withRange (0, 100, 0);
-    EXPECT_EQ (id.VconvertDSPValueToControlValue (1000, 0, 33), 330);
-    EXPECT_EQ (id.VconvertControlValueToDSPValue (1000, 0, 335), 33);
-    EXPECT_EQ (withRange (-10, 10, 0).VconvertControlValueToDSPValue (3, -3, -4), -13); // -20 / 6 truncates to -3
-    EXPECT_EQ (withRange (0, 100, 1).VgetControlValueText (1000, 0, 33), "33.0");
-    EXPECT_DOUBLE_EQ (withRange (0, 100, 1).VconvertDSPValueToControlDisplayValue (1000, 0, 33), 33.0);
-    EXPECT_EQ (withRange (0, 100, 1).VconvertControlDisplayValueToDSPValue (1000, 0, 33.04), 33);
+    EXPECT_EQ (id->VconvertDSPValueToControlValue (1000, 0, 33), 330);
+    EXPECT_EQ (id->VconvertControlValueToDSPValue (1000, 0, 335), 33);
+    EXPECT_EQ (withRange (-10, 10, 0)->VconvertControlValueToDSPValue (3, -3, -4), -13); // -20 / 6 truncates to -3
+    EXPECT_EQ (withRange (0, 100, 1)->VgetControlValueText (1000, 0, 33), "33.0");
+    EXPECT_DOUBLE_EQ (withRange (0, 100, 1)->VconvertDSPValueToControlDisplayValue (1000, 0, 33), 33.0);
+    EXPECT_EQ (withRange (0, 100, 1)->VconvertControlDisplayValueToDSPValue (1000, 0, 33.04), 33);
 
     // A range without width answers its low end instead of dividing by zero.
     auto flat = withRange (5, 5, 0);
-    EXPECT_EQ (flat.VconvertDSPValueToControlValue (10, 2, 5), 2);
-    EXPECT_EQ (id.VconvertControlValueToDSPValue (7, 7, 7), 0);
+    EXPECT_EQ (flat->VconvertDSPValueToControlValue (10, 2, 5), 2);
+    EXPECT_EQ (id->VconvertControlValueToDSPValue (7, 7, 7), 0);
     EXPECT_EQ (VParameterValueFormat::VmapToRaw (7, 5, 9, 7, 7), 5);
 }
 

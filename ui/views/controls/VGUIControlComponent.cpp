@@ -14,6 +14,7 @@
 #include "ui/dialogs/VConsoleNewPresetDialog.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/protocols/VConsole3rdPartyControlConfigDialog.h"
+#include "ui/protocols/VConsole3rdPartyDialog.h"
 #include "ui/protocols/VConsoleGenericControlDialog.h"
 #include "ui/protocols/VConsoleNativeControlStringDialog.h"
 #include "ui/protocols/VConsoleNativeControlStringScreen.h"
@@ -557,7 +558,7 @@ void VGUIControlComponent::vfillDetailConfigProperty (VObjectPropertyTable& tabl
         table.VsetPropertyValue (detailConfigProperty, false, VUtility::VgetCaptionText (470));
 }
 
-bool VGUIControlComponent::vopenDetailConfig()
+bool VGUIControlComponent::vopenDetailConfig (bool readAllowed, bool writeAllowed)
 {
     auto* control = VgetControlModel();
     if (control == nullptr)
@@ -571,8 +572,14 @@ bool VGUIControlComponent::vopenDetailConfig()
         VlaunchModalDialog (dialog, VUtility::VgetCaptionText (427), true, false, genericControlDialogID);
         return true;
     }
-    if (dynamic_cast<VDSP3rdPartyParameterID*> (first) != nullptr)
-        VUtility::VlogMessage (2, "VGUIControlComponent->vopenDetailConfig: The 3rd party device config dialog is not available");
+    if (auto* rawCommand = dynamic_cast<VDSP3rdPartyParameterID*> (first))
+    {
+        vwaitForDialog (rawCommandDialogID);
+        auto* dialog = VConsole3rdPartyDialog::VgetInstance();
+        dialog->VsetControlObject (control, rawCommand, readAllowed, writeAllowed);
+        VlaunchModalDialog (dialog, VUtility::VgetCaptionText (427), true, false, rawCommandDialogID);
+        return true;
+    }
     return false;
 }
 

@@ -208,10 +208,12 @@ protected:
     bool vhasDetailConfig() const;
     /** Adds property 146 "Detail Config" when it applies. */
     void vfillDetailConfigProperty (VObjectPropertyTable& table);
-    /** Opens the detail dialog of property 146: the generic control editor as dialog
-        5; a third-party raw-command parameter's dialog (4) is not available and is
-        logged. True when a dialog was opened. */
-    bool vopenDetailConfig();
+    /** Opens the detail dialog of property 146: the raw-command editor as dialog 4
+        for a third-party parameter, with what the control may do with the device
+        (a meter or LED reads only; a button reads only as a toggle or momentary
+        kind), or the generic control editor as dialog 5. True when a dialog was
+        opened. */
+    bool vopenDetailConfig (bool readAllowed = true, bool writeAllowed = true);
     /** Registers the view as a dialog result listener until the result of this
         dialog ID (the one it is about to launch) comes. */
     void vwaitForDialog (int dialogID);

@@ -12,6 +12,8 @@
 #include "ui/dialogs/VConsoleNewPresetDialog.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/protocols/VConsole3rdPartyControlConfigDialog.h"
+#include "ui/protocols/VConsole3rdPartyDialog.h"
+#include "ui/protocols/VConsole3rdPartyScreen.h"
 #include "ui/protocols/VConsoleGenericControlDialog.h"
 #include "ui/protocols/VConsoleNativeControlStringDialog.h"
 #include "ui/protocols/VConsoleNativeControlStringScreen.h"
@@ -748,6 +750,40 @@ TEST_F (ControlViews, TheDetailDialogOfAGenericControlIsTheGenericControlEditor)
     dspView->vfillDetailConfigProperty (dspTable);
     EXPECT_FALSE (dspTable.VgetEntry (146).VisPresent());
     EXPECT_FALSE (dspView->vopenDetailConfig());
+}
+
+TEST_F (ControlViews, TheDetailDialogOfARawCommandControlIsTheRawCommandEditor)
+{
+    auto* control = controls.add (new VControlBaseComponent());
+    control->VobjectInitialize();
+    control->VcreateThirdPartyParameter();
+    auto* view = show (control);
+
+    VObjectPropertyTable table;
+    view->vfillDetailConfigProperty (table);
+    ASSERT_TRUE (table.VgetEntry (146).VisPresent()) << "offered without super-user rights";
+
+    // A meter's view opens it reading only.
+    ASSERT_TRUE (view->vopenDetailConfig (true, false));
+    ASSERT_EQ (launcher.launcher.launches.size(), 1u);
+    EXPECT_EQ (launcher.launcher.launches[0].dialogID, 4);
+    EXPECT_EQ (launcher.launcher.launches[0].title, "3rd Party Control Device Config");
+    EXPECT_TRUE (launcher.launcher.launches[0].resizable);
+    EXPECT_FALSE (launcher.launcher.launches[0].escapeKeyCloses);
+    auto* dialog = VConsole3rdPartyDialog::VgetInstance();
+    EXPECT_EQ (dialog->VgetControl(), control);
+    EXPECT_EQ (dialog->VgetParameter(), control->VgetFirstParameterID());
+    EXPECT_TRUE (dialog->VgetScreen()->VisReadAllowed());
+    EXPECT_FALSE (dialog->VgetScreen()->VisWriteAllowed());
+
+    control->VsetModified (false);
+    ASSERT_TRUE (launcher.launcher.VpressCloseButton()); // the editor's close answers "Cancel"
+    EXPECT_FALSE (control->VisModified());
+
+    ASSERT_TRUE (view->vopenDetailConfig());
+    EXPECT_TRUE (dialog->VgetScreen()->VisWriteAllowed());
+    ASSERT_TRUE (launcher.launcher.VcloseDialog (VConsole3rdPartyDialog::okResult));
+    EXPECT_TRUE (control->VisModified());
 }
 
 //==============================================================================
