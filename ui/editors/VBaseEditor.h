@@ -118,6 +118,15 @@ public:
     /** Adds the listener once; null is ignored. */
     void VaddEditorListener (VEditorListener* listener)     { editorListeners.Vadd (listener); }
     void VremoveEditorListener (VEditorListener* listener)  { editorListeners.Vremove (listener); }
+    bool VhasEditorListener (const VEditorListener* listener) const { return editorListeners.Vcontains (listener); }
+
+    /** Asks every editor listener, the last registered first: the hosting panel's
+        title bar and control panels raise their requests through the editor, so
+        that whoever listens to it hears them. */
+    void VnotifyEditorListeners (const std::function<void (VEditorListener&)>& call)
+    {
+        editorListeners.VcallNewestFirst (call);
+    }
 
     bool VgetEditable() const noexcept                      { return editable; }
     /** 0 idle, 1 a move began, 2 its undo step is recorded. */
