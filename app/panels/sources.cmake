@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     app/panels/VBaseSidePanel.cpp
+    app/panels/VBaseTitleBarPanel.cpp
     app/panels/VComponentSelectionPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
