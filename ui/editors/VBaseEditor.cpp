@@ -692,8 +692,10 @@ void VBaseEditor::VdeleteSelection()
             continue;
 
         const uint16_t id = view->VgetObjectID();
-        container->VremoveChildByCompID (id);
+        // The panels close the editors open on the component while it still exists:
+        // the removal may delete it, and an editor leaves its container on closing.
         vcallEditorListeners ([id] (VEditorListener& l) { l.VeditComponentRemoveRequest (id); });
+        container->VremoveChildByCompID (id);
         // Pointer comparisons only: the view is gone when the container told this display.
         VguiComponentRemovedHandler (view);
     }
