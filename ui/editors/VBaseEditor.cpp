@@ -292,6 +292,21 @@ void VBaseEditor::VmouseFilterEventHandler (int kind, int a, int b, int c, int d
         applyMoveDelta ({ a, b, c, d });
 }
 
+void VBaseEditor::VchildRemoved (VBaseObject* child)
+{
+    VSelectableDisplay::VchildRemoved (child);
+    auto* model = dynamic_cast<VComponent*> (child);
+    if (model == nullptr)
+        return;
+    const uint16_t id = model->VgetObjectID();
+    vcallEditorListeners ([id, model] (VEditorListener& l)
+                          {
+                              l.VcloseContainerEditorRequest (id, model);
+                              l.VcloseParameterEditorRequest (id);
+                              l.VcloseDeviceControlContainerRequest (id, nullptr);
+                          });
+}
+
 void VBaseEditor::VundoFinished()
 {
     VSelectableDisplay::VundoFinished();

@@ -94,6 +94,10 @@ public:
         move runs; kind 2 is the display's lasso. */
     void VmouseFilterEventHandler (int kind, int a, int b, int c, int d) override;
     void VsizeChanged (int width, int height) override;
+    /** The display's, then the panels close the editors, parameter and control
+        panels open on the child while it still exists, whatever removed it (a
+        deletion here, an undo, another editor): the container may delete it next. */
+    void VchildRemoved (VBaseObject* child) override;
     /** The display's, then the property panel shows the selection again: the undo
         may have deleted the views it showed. */
     void VundoFinished() override;

@@ -348,6 +348,26 @@ TEST_F (EditorPanelTest, DeletingAComponentInTheEditorClosesItsPanelWhileItStill
     EXPECT_EQ (root->VgetChildCount(), 0);
 }
 
+TEST_F (EditorPanelTest, AComponentRemovedOutsideTheEditorClosesItsPanelsWhileItStillExists)
+{
+    auto* shown = addContainer ("removed", 10, 10, 100, 100);
+    auto* module = addContainer ("module", 200, 10, 100, 100);
+    auto* kept = addContainer ("kept", 400, 10, 100, 100);
+    showTopEditor();
+    ASSERT_NE (open (shown), nullptr);
+    ASSERT_NE (open (shown, 1), nullptr);
+    ASSERT_NE (open (kept), nullptr);
+    const auto moduleID = module->VgetObjectID();
+    top->vadoptParameterPanel (moduleID, std::make_unique<VBaseTitleBarPanel> (top.get()), nullptr, nullptr);
+
+    // As an undo or another editor would: straight through the container.
+    root->VremoveChildByCompID (shown->VgetObjectID());
+    root->VremoveChildByCompID (moduleID);
+    EXPECT_EQ (top->VgetChildEditorPanelCount(), 1);
+    EXPECT_NE (top->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (kept->VgetObjectID(), 0)), nullptr);
+    EXPECT_EQ (top->VgetParameterPanel (moduleID), nullptr);
+}
+
 TEST_F (EditorPanelTest, TilingFollowsTheOpenChildCountAndThePanelsOrder)
 {
     showTopEditor();
