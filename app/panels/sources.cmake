@@ -1,6 +1,8 @@
 list (APPEND PELORA_SOURCES
     app/panels/VBaseSidePanel.cpp
+    app/panels/VBaseTitleBarPanel.cpp
     app/panels/VComponentSelectionPanel.cpp
+    app/panels/VEditorPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
     app/panels/VObjectPropertyPanel.cpp

@@ -200,6 +200,8 @@ public:
 
     /** The editing attributes, created through the factory (231001) on first use. */
     VBaseObject* VgetEditingAttributes();
+    /** Whether the editing attributes exist (loaded or made by a first use). */
+    bool VhasEditingAttributes() const noexcept             { return editingAttributes != nullptr; }
 
     //==============================================================================
     // Listeners

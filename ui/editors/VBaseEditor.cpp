@@ -292,6 +292,21 @@ void VBaseEditor::VmouseFilterEventHandler (int kind, int a, int b, int c, int d
         applyMoveDelta ({ a, b, c, d });
 }
 
+void VBaseEditor::VchildRemoved (VBaseObject* child)
+{
+    VSelectableDisplay::VchildRemoved (child);
+    auto* model = dynamic_cast<VComponent*> (child);
+    if (model == nullptr)
+        return;
+    const uint16_t id = model->VgetObjectID();
+    vcallEditorListeners ([id, model] (VEditorListener& l)
+                          {
+                              l.VcloseContainerEditorRequest (id, model);
+                              l.VcloseParameterEditorRequest (id);
+                              l.VcloseDeviceControlContainerRequest (id, nullptr);
+                          });
+}
+
 void VBaseEditor::VundoFinished()
 {
     VSelectableDisplay::VundoFinished();
@@ -692,8 +707,10 @@ void VBaseEditor::VdeleteSelection()
             continue;
 
         const uint16_t id = view->VgetObjectID();
-        container->VremoveChildByCompID (id);
+        // The panels close the editors open on the component while it still exists:
+        // the removal may delete it, and an editor leaves its container on closing.
         vcallEditorListeners ([id] (VEditorListener& l) { l.VeditComponentRemoveRequest (id); });
+        container->VremoveChildByCompID (id);
         // Pointer comparisons only: the view is gone when the container told this display.
         VguiComponentRemovedHandler (view);
     }

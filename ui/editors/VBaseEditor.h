@@ -94,6 +94,10 @@ public:
         move runs; kind 2 is the display's lasso. */
     void VmouseFilterEventHandler (int kind, int a, int b, int c, int d) override;
     void VsizeChanged (int width, int height) override;
+    /** The display's, then the panels close the editors, parameter and control
+        panels open on the child while it still exists, whatever removed it (a
+        deletion here, an undo, another editor): the container may delete it next. */
+    void VchildRemoved (VBaseObject* child) override;
     /** The display's, then the property panel shows the selection again: the undo
         may have deleted the views it showed. */
     void VundoFinished() override;
@@ -118,6 +122,15 @@ public:
     /** Adds the listener once; null is ignored. */
     void VaddEditorListener (VEditorListener* listener)     { editorListeners.Vadd (listener); }
     void VremoveEditorListener (VEditorListener* listener)  { editorListeners.Vremove (listener); }
+    bool VhasEditorListener (const VEditorListener* listener) const { return editorListeners.Vcontains (listener); }
+
+    /** Asks every editor listener, the last registered first: the hosting panel's
+        title bar and control panels raise their requests through the editor, so
+        that whoever listens to it hears them. */
+    void VnotifyEditorListeners (const std::function<void (VEditorListener&)>& call)
+    {
+        editorListeners.VcallNewestFirst (call);
+    }
 
     bool VgetEditable() const noexcept                      { return editable; }
     /** 0 idle, 1 a move began, 2 its undo step is recorded. */

@@ -38,8 +38,10 @@ public:
     /** 6: open the mic/line pre-amplifier panel of an IO card. */
     virtual void VeditDSPMicPreParameterRequest (uint16_t componentID, const juce::String& panelName,
                                                  VComponent* first, VComponent* second, VComponent* third) = 0;
-    /** 7: open a device's resource panel. */
-    virtual void VeditDeviceResourceRequest() = 0;
+    /** 7: open a device's resource panel, kept under the component ID of the
+        schematic's IO configuration object that it shows with the resource object
+        (which may be null). */
+    virtual void VeditDeviceResourceRequest (uint16_t componentID, VComponent* configuration, VComponent* resource) = 0;
     /** 8: close the parameter editor of a module. */
     virtual void VcloseParameterEditorRequest (uint16_t componentID) = 0;
     /** 9: whether the parameter editor of a module is open; set `open` when it is. */

@@ -61,6 +61,11 @@ public:
     virtual bool VaddDisplayPopupMenuItems (juce::PopupMenu& menu);
     /** Carries out a background popup item; the base logs every id but 0. */
     virtual void VperformDisplayPopupAction (int actionID);
+    /** Marks the views that hold a project preset (1000: no preset, every mark
+        cleared); nothing in the base, which has no preset marks yet. */
+    virtual void VshowPresetMembership (uint16_t presetIndex)  { juce::ignoreUnused (presetIndex); }
+    /** Refreshes the views' marks of third-party control data; nothing in the base. */
+    virtual void VupdatePresetIndicators()                      {}
 
     //==============================================================================
     // VBaseContainer

@@ -98,7 +98,13 @@ TEST_F (EditorOperations, DeleteRemovesAllButLockedComponentsInOneUndoStepAndTel
     editor->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
     ASSERT_EQ (container->VgetChildCount(), 1);
     EXPECT_EQ (container->VgetChild (0), a);
-    EXPECT_EQ (panel.requests, (std::vector<std::string> { "removed " + std::to_string (b), "removed " + std::to_string (c) }));
+    // Each removal is told first, then the container's removal closes whatever the
+    // panel still shows of the component.
+    std::vector<std::string> told;
+    for (const auto id : { b, c })
+        for (const char* request : { "removed ", "close container ", "close parameters ", "close device control " })
+            told.push_back (request + std::to_string (id));
+    EXPECT_EQ (panel.requests, told);
     EXPECT_TRUE (editor->VgetSelectedComponentList().isEmpty());
     EXPECT_EQ (editor->VgetChildCount(), 1);
 

@@ -179,7 +179,10 @@ public:
     {
         record ("micpre " + std::to_string (id), nullptr);
     }
-    void VeditDeviceResourceRequest() override                              { record ("resource", nullptr); }
+    void VeditDeviceResourceRequest (uint16_t id, VComponent* c, VComponent*) override
+    {
+        record ("resource " + std::to_string (id), c);
+    }
     void VcloseParameterEditorRequest (uint16_t id) override                { record ("close parameters " + std::to_string (id), nullptr); }
     void VisParameterEditorOpen (uint16_t id, bool& open) override
     {
