@@ -672,3 +672,25 @@ TEST_F (SystemViews, EveryComponentPortAndCableOfASystemViewHasTheViewItsTypeNam
     EXPECT_EQ (log->count ("Not Yet Implemented object ID"), 0) << log->text();
     EXPECT_EQ (log->count ("Null container to show label"), 0) << log->text();
 }
+
+TEST_F (SystemViews, EveryBuiltInSystemComponentHasAPictureAmongTheResources)
+{
+    // The palette and the system view show a component's picture by the name its
+    // definition gives; a name without a resource leaves an empty box.
+    const auto xml = juce::parseXML (VUtility::VgetEmbeddedResourceText ("PeloraSystemComponentConf_xml"));
+    ASSERT_NE (xml, nullptr);
+    auto* library = xml->getChildByName ("LIBRARY");
+    ASSERT_NE (library, nullptr);
+    int definitions = 0;
+    for (auto* definition : library->getChildWithTagNameIterator ("DEFINITION"))
+    {
+        const auto name = definition->getStringAttribute ("IMAGE");
+        SCOPED_TRACE (name.toStdString());
+        ASSERT_TRUE (name.isNotEmpty());
+        const auto data = VUtility::VgetEmbeddedResourceData (VUtility::VconvertToResourceName (name));
+        ASSERT_GT (data.getSize(), 0u);
+        EXPECT_TRUE (juce::ImageFileFormat::loadFrom (data.getData(), data.getSize()).isValid());
+        ++definitions;
+    }
+    EXPECT_EQ (definitions, 15);
+}
