@@ -679,10 +679,12 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
     for (int attemptsLeft = 1;;)
     {
         auto tcp = vgetTCPClient();
+        // Bytes waiting from before (an answer to a request that expects none, a late
+        // answer) are dropped first, so they never stand for this request's reply.
         const int received = tcp == nullptr || replyBuffer == nullptr
                                  ? -1
                                  : tcp->VsendMessageAndGetReply (address, options.devicePort, true, frame, (int) sendLength,
-                                                                 replyBuffer, (int) replyBufferSize, false, false, 0);
+                                                                 replyBuffer, (int) replyBufferSize, true, false, 0);
         if (received < 1)
         {
             VUtility::VlogMessageString (1, prefix + (clipLength ? "Error writing TCP message to remote"

@@ -306,3 +306,22 @@ TEST_F (VBorelineServiceRequestTest, DatagramsPCDataAndTheUnansweredRunRequest)
     EXPECT_EQ (VcountInLog ("VBorelineService->VsendRemoteResetRequest: Error sending TCP remote reset message to device!"), 1);
     EXPECT_EQ (VcountInLog ("VBorelineService->VsendRemoteResetRequest: Error sending UDP remote reset message to device!"), 1);
 }
+
+TEST_F (VBorelineServiceRequestTest, AnAnswerToARequestThatExpectsNoneNeverStandsForTheNextReply)
+{
+    // A device may still answer the run request before it restarts; that answer must
+    // not be read as the reply to the next request on the same connection.
+    DSPRig r;
+    ASSERT_TRUE (r.listening);
+    r.device.VsetNetlist ({}, { 4096, "netlisthash" });
+    r.device.VgetTCP().VclearUnanswered();
+    ASSERT_TRUE (r.service().VsendDeviceFirmwareUpgradeRunRequest (&r.target));
+    ASSERT_TRUE (VwaitUntil ([&] { return ! r.device.VgetRequests().empty() && rigNumber (r.device.VgetRequests().back(), 19, 2) == 0x0029u; }));
+    juce::Thread::sleep (200); // the answer reaches the client's socket unread
+
+    uint32_t size = 0;
+    juce::String hash;
+    ASSERT_TRUE (r.service().VsendNetlistInfoRequest (&r.target, size, hash));
+    EXPECT_EQ (size, 4096u);
+    EXPECT_EQ (hash, "netlisthash");
+}

@@ -245,14 +245,15 @@ struct TCPRig
 
 TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
 {
-    struct Case { const char* name; std::string replies; bool ok; int sleptMs; const char* logLine; };
+    // The device answers each attempt on its own: busy first, then what the case says.
+    struct Case { const char* name; std::vector<std::string> replies; bool ok; int sleptMs; const char* logLine; };
     const Case cases[] = {
-        { "success", TCPRig::reply (0), true, 0, nullptr },
-        { "busy then success", TCPRig::reply (20) + TCPRig::reply (0), true, 2000, "Device Busy waiting to retry" },
-        { "busy twice", TCPRig::reply (20) + TCPRig::reply (20), false, 4000,
+        { "success", { TCPRig::reply (0) }, true, 0, nullptr },
+        { "busy then success", { TCPRig::reply (20), TCPRig::reply (0) }, true, 2000, "Device Busy waiting to retry" },
+        { "busy twice", { TCPRig::reply (20), TCPRig::reply (20) }, false, 4000,
           "VBorelineService->vtcpSendCommandAndGetReply: Failed after all retry" },
-        { "error code", TCPRig::reply (3), false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3" },
-        { "17 bytes", TCPRig::reply (0, 9), false, 0,
+        { "error code", { TCPRig::reply (3) }, false, 0, "VBorelineService->vtcpSendCommandAndGetReply: Error in reply result code :3" },
+        { "17 bytes", { TCPRig::reply (0, 9) }, false, 0,
           "VBorelineService->vtcpSendCommandAndGetReply: Error in message length:0 Larger than available buffer:26 Or wrong CRC code" },
     };
     for (const auto& c : cases)
@@ -262,7 +263,7 @@ TEST_F (VBorelineServiceTest, TCPRequestsRetryOnceWhenBusy)
         ASSERT_TRUE (t.listening);
         const auto request = TCPRig::expectedRequest();
         ASSERT_NE (request[3], '\x05');
-        t.peer.VsetReply (request, c.replies);
+        t.peer.VsetReplies (request, c.replies);
         EXPECT_EQ (t.send(), c.ok);
         EXPECT_EQ (t.clock->VgetSleptMs(), c.sleptMs);
         if (c.logLine != nullptr)

@@ -91,6 +91,12 @@ void VSimulatedBorelineTCPDevice::VsetUnanswered (uint16_t command)
     unanswered.push_back (command);
 }
 
+void VSimulatedBorelineTCPDevice::VclearUnanswered()
+{
+    const juce::ScopedLock sl (lock);
+    unanswered.clear();
+}
+
 void VSimulatedBorelineTCPDevice::VsetSilent (bool s)
 {
     const juce::ScopedLock sl (lock);

@@ -47,6 +47,8 @@ public:
     void VsetSilent (bool silent);
     /** No answer to requests with this CPU command (a device that restarts on it). */
     void VsetUnanswered (uint16_t command);
+    /** Every command is answered again (a device that answers even a restart request). */
+    void VclearUnanswered();
 
     /** Every frame received, in order. */
     std::vector<Bytes> VgetRequests() const;

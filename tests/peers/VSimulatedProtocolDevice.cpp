@@ -103,6 +103,12 @@ void VSimulatedProtocolDevice::VsetReply (const std::string& request, const std:
     replies[request] = reply;
 }
 
+void VSimulatedProtocolDevice::VsetReplies (const std::string& request, const std::vector<std::string>& list)
+{
+    const juce::ScopedLock sl (lock);
+    replySequences[request] = std::deque<std::string> (list.begin(), list.end());
+}
+
 void VSimulatedProtocolDevice::VsetReadLimit (long long bytes)
 {
     const juce::ScopedLock sl (lock);
@@ -230,6 +236,14 @@ void VSimulatedProtocolDevice::vreadFrom (Connection& connection)
             const auto request = connection.pending.substr (0, end + 1);
             connection.pending.erase (0, end + 1);
             requests.push_back (request);
+            const auto sequence = replySequences.find (request);
+            if (sequence != replySequences.end() && ! sequence->second.empty())
+            {
+                answers.push_back (sequence->second.front());
+                if (sequence->second.size() > 1)
+                    sequence->second.pop_front();
+                continue;
+            }
             const auto reply = replies.find (request);
             if (reply != replies.end())
                 answers.push_back (reply->second);

@@ -40,6 +40,9 @@ public:
     void VsendRepeatedly (const std::string& bytes, int periodMs);
     /** Answers a request (its bytes up to and with the end byte) with `reply`. */
     void VsetReply (const std::string& request, const std::string& reply);
+    /** Answers each repetition of a request with the next reply of the list; the last
+        answers every repetition after it. */
+    void VsetReplies (const std::string& request, const std::vector<std::string>& replies);
     /** Reads at most this many bytes of each connection, then nothing more (-1: all). */
     void VsetReadLimit (long long bytes);
     /** Closes every open connection. */
@@ -95,6 +98,7 @@ private:
     int repeatPeriodMs = 0;
     juce::uint32 nextRepeat = 0;
     std::map<std::string, std::string> replies;
+    std::map<std::string, std::deque<std::string>> replySequences;
     long long readLimit = -1;
     bool closeRequested = false;
     std::vector<Connection> connections;
