@@ -112,6 +112,9 @@ bool VBorelinePhysicalDevice::VsetDanteNetworkConfig (uint32_t address1, uint32_
     VUtility::VsetIPAddressBytes (proxy->VgetDeviceSubnetMask(), config->subnetMask);
     VUtility::VsetIPAddressBytes (proxy->VgetDeviceGateway(), config->gateway);
     config->dhcp = proxy->VgetDeviceDHCP() ? 1 : 0;
+    // The device's own block goes with the request (a first-line device sends only
+    // that block), so it must carry the DNS server the device has, not erase it.
+    VUtility::VsetIPAddressBytes (VgetDeviceDNS(), config->dnsServer);
 
     VUtility::VsetIPAddressBytes (address1, config->interfaceIP[0]);
     VUtility::VsetIPAddressBytes (mask1, config->interfaceSubnetMask[0]);

@@ -7,7 +7,10 @@
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
+#include "ui/setup/VDeviceSetupForceDanteNetworkScreen.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
+#include "ui/setup/VDeviceSetupResourceScreen.h"
+#include "ui/setup/VDeviceSetupUSBScreen.h"
 #include "ui/widgets/VScrollWindow.h"
 
 namespace
@@ -163,9 +166,11 @@ void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens
 {
     // A tab without a screen class of its own yet is a bare setup screen.
     for (int i = 0; i < numDeviceScreens; ++i)
-        screens[i] = i == generalTab   ? vmakeScreen<VDeviceSetupGeneralScreen>()
-                   : i == networkTab ? vmakeScreen<VDeviceSetupNetworkScreen>()
-                                     : vmakeScreen<VDeviceSetupScreen>();
+        screens[i] = i == generalTab    ? vmakeScreen<VDeviceSetupGeneralScreen>()
+                   : i == networkTab  ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == resourceTab ? vmakeScreen<VDeviceSetupResourceScreen>()
+                   : i == usbTab      ? vmakeScreen<VDeviceSetupUSBScreen>()
+                                      : vmakeScreen<VDeviceSetupScreen>();
 }
 
 void VDeviceSetupTabbedDialog::vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens],
@@ -335,6 +340,8 @@ VDeviceForceDanteSetupDialog::VDeviceForceDanteSetupDialog()
     for (int i = 0; i < 5; ++i)
         screens[i] = i == 0   ? vmakeScreen<VDeviceSetupGeneralScreen>()
                    : i == 1 ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == 3 ? vmakeScreen<VDeviceSetupResourceScreen>()
+                   : i == 4 ? vmakeScreen<VDeviceSetupForceDanteNetworkScreen>()
                             : vmakeScreen<VDeviceSetupScreen>();
 
     vaddTab (VUtility::VgetCaptionText (214), screens[0]);

@@ -7,4 +7,7 @@ list (APPEND PELORA_SOURCES
     ui/setup/VNetworkInterfaceSelectionDialog.cpp
     ui/setup/VDeviceSetupNetworkScreen.cpp
     ui/setup/VDeviceSetupGeneralScreen.cpp
+    ui/setup/VDeviceSetupResourceScreen.cpp
+    ui/setup/VDeviceSetupUSBScreen.cpp
+    ui/setup/VDeviceSetupForceDanteNetworkScreen.cpp
 )
