@@ -7,4 +7,6 @@ list (APPEND PELORA_SOURCES
     ui/setup/VNetworkInterfaceSelectionDialog.cpp
     ui/setup/VDeviceSetupNetworkScreen.cpp
     ui/setup/VDeviceSetupGeneralScreen.cpp
+    ui/setup/VIP232DeviceSetupDialog.cpp
+    ui/setup/VIP232DeviceSetupScreens.cpp
 )
