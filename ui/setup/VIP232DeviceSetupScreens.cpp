@@ -48,6 +48,7 @@ int ip232ChosenCode (const juce::ComboBox& list, int fallback)
 }
 
 constexpr int ip232Mode1 = 1, ip232Mode3 = 3;
+constexpr int descriptionHeight = 60; // the longer description takes three lines
 } // namespace
 
 //==============================================================================
@@ -168,6 +169,8 @@ void VIP232DeviceSetupTabScreen::vsetFieldEditable (juce::TextEditor& field, boo
     field.setEnabled (editable);
     field.setReadOnly (! editable);
     field.setColour (juce::TextEditor::backgroundColourId, editable ? ip232EditableColour : ip232ReadOnlyColour);
+    field.setColour (juce::TextEditor::textColourId, ip232TextColour);
+    field.applyColourToAllText (ip232TextColour);
 }
 
 void VIP232DeviceSetupTabScreen::vshowChild (juce::Component& child, bool shown)
@@ -577,7 +580,7 @@ void VIP232DeviceSetupNetworkScreen::textEditorReturnKeyPressed (juce::TextEdito
 VIP232DeviceSetupSerialScreen::VIP232DeviceSetupSerialScreen()
 {
     modeSection.titleCaption = 606;
-    modeSection.height = 25 + rowStep + 45 + 5;
+    modeSection.height = 25 + rowStep + descriptionHeight + 5;
     modeSection.labels = { juce::String() };
     serialSection.titleCaption = 605;
     serialSection.height = 25 + 4 * rowStep + 5;
@@ -607,6 +610,7 @@ VIP232DeviceSetupSerialScreen::VIP232DeviceSetupSerialScreen()
     modeDescription.setJustificationType (juce::Justification::topLeft);
     modeDescription.setColour (juce::Label::textColourId, ip232TextColour);
     modeDescription.setMinimumHorizontalScale (1.0f);
+    modeDescription.setFont (juce::Font (13.0f));
 
     modifyButton.setButtonText (ip232Caption (615));
     applyButton.setButtonText (ip232Caption (225));
@@ -631,6 +635,8 @@ void VIP232DeviceSetupSerialScreen::vsetListsEnabled (bool enabled)
     {
         list.setEnabled (enabled);
         list.setColour (juce::ComboBox::backgroundColourId, enabled ? ip232EditableColour : ip232ReadOnlyColour);
+        list.setColour (juce::ComboBox::textColourId, ip232TextColour);
+        list.setColour (juce::ComboBox::arrowColourId, ip232TextColour);
     }
     for (auto& field : fields)
         vsetFieldEditable (field, enabled);
@@ -699,7 +705,7 @@ void VIP232DeviceSetupSerialScreen::resized()
 {
     const int w = getWidth();
     lists[modeList].setBounds (vrowBounds (modeSection, 0, w - 190).withX (labelX));
-    modeDescription.setBounds (labelX, modeSection.top + modeSection.firstRowOffset + rowStep, w - 190, 45);
+    modeDescription.setBounds (labelX, modeSection.top + modeSection.firstRowOffset + rowStep, w - 190, descriptionHeight);
     for (int i = baudList; i < numLists; ++i)
         lists[i].setBounds (vrowBounds (serialSection, i - baudList));
     for (int i = 0; i < numFields; ++i)
