@@ -157,6 +157,15 @@ void VDeviceProxy::VcopyDeviceID (const VDeviceID& other)
         identity->VcopyFrom (other, true);
 }
 
+bool VDeviceProxy::VcopyIdentityTo (VDeviceID& target) const
+{
+    const juce::ScopedLock sl (identityLock);
+    if (identity == nullptr || identity.get() == &target)
+        return false;
+    target.VcopyFrom (*identity, false);
+    return true;
+}
+
 bool VDeviceProxy::VwriteIdentityXML (juce::OutputStream& stream) const
 {
     const juce::ScopedLock sl (identityLock);

@@ -42,6 +42,26 @@ VIP232DeviceProxy::VIP232DeviceProxy (VDeviceID* newIdentity)
 
 VIP232DeviceProxy::~VIP232DeviceProxy() = default;
 
+bool VIP232DeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
+{
+    VIP232DeviceID announced;
+    announced.VcopyFrom (newIdentity, false);
+    // Held across the base's copy (the lock is re-entrant), so that a rename stored
+    // meanwhile on another thread is not overwritten by the name read here.
+    const juce::ScopedLock sl (identityLock);
+    if (identity == nullptr)
+        return false;
+    announced.VsetDeviceName (identity->VgetDeviceName());
+    const bool sameID = identity->VisSameDeviceID (announced);
+    if (! VDeviceProxy::VupdateDeviceID (announced))
+        return false;
+    // New settings (address, ports, serial format): the views and the device list
+    // follow them as they follow a new ID (the base has sent "a" for that already).
+    if (sameID)
+        VsendProxyActionMessage (VProxyAction::identityChanged);
+    return true;
+}
+
 bool VIP232DeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
 {
     if (command == 22 && arguments.size() == 1)

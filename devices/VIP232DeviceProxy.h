@@ -50,6 +50,11 @@ public:
     explicit VIP232DeviceProxy (VDeviceID* identity);
     ~VIP232DeviceProxy() override;
 
+    /** An announced identity carries no name (every adapter says "ETH-232"): the
+        name is the one given on this computer, so the proxy keeps its own and takes
+        every other field. Any change is told as "a" (the settings are the adapter's
+        identity), a changed name never comes from here. */
+    bool VupdateDeviceID (const VDeviceID& newIdentity) override;
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
     /** Stores the flag, sends "O" and joins or leaves the network tick; false when unchanged. */
     bool VsetProxyOnlineFlag (bool online) override;

@@ -216,8 +216,10 @@ void VIP232Service::VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::Memo
 
 void VIP232Service::VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
 {
+    // Exactly 35 bytes: the computer's own 40-byte probe and configuration write loop
+    // back to this port and must not turn into adapters.
     const int available = juce::jmin (messageLength, (int) message.getSize());
-    if (available < VIP232ConfigMessage::announcementSize)
+    if (available != VIP232ConfigMessage::announcementSize)
         return;
 
     try
@@ -226,7 +228,8 @@ void VIP232Service::VudpMessageHandler (juce::MemoryBlock& message, int messageL
         std::memcpy (announcement, message.getData(), sizeof (announcement));
         VIP232ConfigMessage view;
         int offset = 0;
-        view.VbindAnnouncement (announcement, (int) sizeof (announcement), offset);
+        if (! view.VbindAnnouncement (announcement, (int) sizeof (announcement), offset))
+            return;
 
         VIP232DeviceID::Ptr identity (new VIP232DeviceID());
         view.VwriteToDeviceID (identity.get());

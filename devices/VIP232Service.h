@@ -108,8 +108,8 @@ public:
     void VtcpConnectionRemovedHandler (VTCPProcessor*, int) override {}
     /** Only logs: the adapters speak no TCP. */
     void VtcpMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override;
-    /** An announcement: 35 bytes or more (only the first 35 are read); shorter ones
-        are ignored. */
+    /** An announcement: exactly 35 bytes; datagrams of any other length (the
+        computer's own 40-byte probe and writes among them) are ignored. */
     void VudpMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
 
     //==============================================================================

@@ -12,6 +12,8 @@ bool VIP232ConfigMessage::vbind (uint8_t* buffer, int capacity, int& offset, boo
     const int layoutSize = write ? writeSize : announcementSize;
     if (buffer == nullptr || offset < 0 || capacity < layoutSize || offset > capacity - layoutSize)
         return false;
+    if (! write && capacity - offset != announcementSize)
+        return false; // a longer datagram is no announcement (see the class comment)
 
     uint8_t* start = buffer + offset;
     int blockOffset = write ? 12 : 7;

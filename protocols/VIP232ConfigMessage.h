@@ -24,7 +24,14 @@ class VIP232DeviceID;
     a write is filled. Binding places the fields at a running offset and advances it
     by the layout's size; a layout that would not fit is refused and the view stays
     unbound, and an unbound view reads and writes nothing. Bytes beyond the layout are
-    never touched. One thread at a time; no clean-up needed.
+    never touched.
+
+    An announcement is exactly 35 bytes: the announcement layout binds only to a
+    buffer that holds exactly 35 bytes from the offset on. The computer's own 40-byte
+    probe and configuration write come back to the listening port too, and a longer
+    buffer is one of those (or some other sender's datagram), never an adapter.
+
+    One thread at a time; no clean-up needed.
 */
 class VIP232ConfigMessage
 {
@@ -36,7 +43,8 @@ public:
     /** Binds the configuration-write layout at `offset` of a buffer of `capacity`
         bytes and advances `offset` by 40; false (unbound) when it does not fit. */
     bool VbindWrite (uint8_t* buffer, int capacity, int& offset) noexcept;
-    /** The same for the announcement layout (35 bytes). */
+    /** The same for the announcement layout: only when exactly 35 bytes remain from
+        `offset` to `capacity`; anything else leaves the view unbound. */
     bool VbindAnnouncement (uint8_t* buffer, int capacity, int& offset) noexcept;
     bool VisBound() const noexcept      { return mac != nullptr; }
     bool VisWriteLayout() const noexcept { return accessCode != nullptr; }

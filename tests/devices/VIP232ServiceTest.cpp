@@ -129,12 +129,17 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return manager->VfindDeviceProxy (0x001122334455) != nullptr; }, 5000));
     ip232.VremoveDeviceServiceListener (manager);
 
-    // Shorter datagrams are no announcement; of a longer one only 35 bytes are read.
-    juce::MemoryBlock shortOne (34, true), longOne (ip232Announcement ("00 11 22 33 44 66").data(), 35);
+    // Only exactly 35 bytes are an announcement: the computer's own 40-byte probe
+    // loops back to this port, and a longer datagram is none either.
+    const auto other = ip232Announcement ("00 11 22 33 44 66");
+    juce::MemoryBlock shortOne (other.data(), 34), longOne (other.data(), 35), probe (ip232Discovery.data(), 40),
+        exact (other.data(), 35);
     longOne.append ("extra", 5);
     uint8_t result = 0;
     ip232.VudpMessageHandler (shortOne, 34, result);
     ip232.VudpMessageHandler (longOne, (int) longOne.getSize(), result);
+    ip232.VudpMessageHandler (probe, 40, result);
+    ip232.VudpMessageHandler (exact, 35, result);
     ASSERT_EQ (listener.get().size(), 2u);
     EXPECT_EQ (listener.get()[1].deviceID, (juce::int64) 0x001122334466);
 }

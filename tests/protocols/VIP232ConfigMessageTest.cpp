@@ -162,6 +162,75 @@ TEST_F (VIP232ConfigMessageTest, ViewsThatDoNotFitTheirBufferStayUnboundAndTouch
     EXPECT_FALSE (view.VisWriteLayout());
 }
 
+TEST_F (VIP232ConfigMessageTest, OnlyExactlyThirtyFiveBytesReadAsAnAnnouncement)
+{
+    // The computer's own 40-byte probe and write loop back to the adapters' port: a
+    // buffer of any length but 35 (from the offset on) is refused and the identity
+    // it would have been read into keeps every field.
+    struct Case
+    {
+        const char* what;
+        int size;
+        int offset;
+        bool binds;
+    };
+    const Case cases[] = {
+        { "an announcement", 35, 0, true },
+        { "one byte short", 34, 0, false },
+        { "one byte over", 36, 0, false },
+        { "the probe or a configuration write", 40, 0, false },
+        { "35 bytes left after the offset", 36, 1, true },
+        { "34 bytes left after the offset", 35, 1, false },
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<uint8_t> buffer ((size_t) c.size, 0x5A);
+        VIP232ConfigMessage view;
+        int offset = c.offset;
+        EXPECT_EQ (view.VbindAnnouncement (buffer.data(), c.size, offset), c.binds) << c.what;
+        EXPECT_EQ (offset, c.binds ? c.size : c.offset) << c.what;
+
+        auto adapter = ip232Adapter();
+        VIP232DeviceID::Ptr before (new VIP232DeviceID());
+        before->VcopyFrom (*adapter, false);
+        view.VwriteToDeviceID (adapter.get());
+        EXPECT_EQ (adapter->VisEqual (*before), ! c.binds) << c.what;
+        EXPECT_EQ (adapter->VgetVersion(), c.binds ? "5.10" : "1.2") << c.what;
+        EXPECT_EQ (adapter->VgetTargetIPText(), c.binds ? "90.90.90.90" : "192.168.1.20") << c.what;
+    }
+}
+
+TEST_F (VIP232ConfigMessageTest, TheBlockReadFromAnAnnouncementWritesBackItsOwnBytes)
+{
+    // Bytes 7 to 27 of an announcement, read into an identity and written out again
+    // through the block view alone; every field differs from its neighbours.
+    const auto block = VhexBytes ("0A 01 02 03  34 12  0A 01 02 63  01 80  0A 01 02 FE  03  00 4B 00 1F");
+    auto announcement = VhexBytes ("00 20 4A 09 08 07  21") + block + VhexBytes ("02 00  01  FF FF 00 00");
+    VIP232ConfigMessage view;
+    int offset = 0;
+    ASSERT_TRUE (view.VbindAnnouncement (announcement.data(), (int) announcement.size(), offset));
+    VIP232DeviceID::Ptr adapter (new VIP232DeviceID());
+    view.VwriteToDeviceID (adapter.get());
+
+    EXPECT_EQ (adapter->VgetTargetIPText(), "10.1.2.3");
+    EXPECT_EQ (adapter->VgetTargetPort(), 0x1234);
+    EXPECT_EQ (adapter->VgetIPAddressText(), "10.1.2.99");
+    EXPECT_EQ (adapter->VgetDevicePort(), 0x8001);
+    EXPECT_EQ (ip232Bytes (adapter->VgetGateway(), 4), VhexBytes ("0A 01 02 FE"));
+    EXPECT_EQ (adapter->VgetMode(), 3);
+    EXPECT_EQ (adapter->VgetBaudRate(), 19200u);
+    EXPECT_EQ (adapter->VgetSerialParameters(), 31);
+    EXPECT_EQ (adapter->VgetVersion(), "2.1");
+    EXPECT_EQ (adapter->VgetBroadcastText(), "10.1.255.255") << "from the announced mask";
+
+    uint8_t again[VIP232ConfigPayload::size] {};
+    VIP232ConfigPayload blockView;
+    offset = 0;
+    ASSERT_TRUE (blockView.Vbind (again, (int) sizeof (again), offset));
+    blockView.VsetFromDeviceID (adapter.get());
+    EXPECT_EQ (ip232Bytes (again, (int) sizeof (again)), block);
+}
+
 TEST_F (VIP232ConfigMessageTest, TheAccessCodeIsASavedSettingThatRefusesTextsOfAnotherShape)
 {
     VLogCapture log;

@@ -3,10 +3,12 @@
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VDantePhysicalDevice.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceSetupDialogs.h"
+#include "ui/setup/VIP232DeviceSetupDialog.h"
 
 namespace
 {
@@ -35,6 +37,8 @@ bool deviceSetupIsForcedDante (const VPhysicalDevice& device)
 
 VDeviceSetupDialogKind VchooseDeviceSetupDialog (const VPhysicalDevice& device)
 {
+    if (dynamic_cast<const VIP232PhysicalDevice*> (&device) != nullptr)
+        return VDeviceSetupDialogKind::serialOverIP;
     if (device.VisDantePhysicalDevice())
         return VDeviceSetupDialogKind::danteDevice;
     if (device.VhasDanteProxy())
@@ -63,6 +67,14 @@ void VopenDeviceSetupDialog (VPhysicalDevice& device, bool alwaysPlain)
                 VUtility::VlogMessageString (1, "VopenDeviceSetupDialog: no Dante device setup dialog for \""
                                                     + device.VgetDeviceName() + "\"");
             return;
+
+        case VDeviceSetupDialogKind::serialOverIP:
+        {
+            auto* dialog = VIP232DeviceSetupDialog::VgetInstance();
+            dialog->VsetPhysicalDevice (&device);
+            content = dialog;
+            break;
+        }
 
         case VDeviceSetupDialogKind::withDante:
         {

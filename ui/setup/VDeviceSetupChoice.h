@@ -8,6 +8,7 @@ class VPhysicalDevice;
 /** Which setup dialog a device tile opens for its physical device. */
 enum class VDeviceSetupDialogKind
 {
+    serialOverIP,  ///< a serial-over-IP adapter: `VIP232DeviceSetupDialog`
     danteDevice,   ///< a Dante device of its own: the Dante device setup dialog
     withDante,     ///< a device with a Dante proxy: `VDeviceWithDanteSetupDialog`
     forcedDante,   ///< Dante configured through the device: `VDeviceForceDanteSetupDialog`
@@ -16,6 +17,7 @@ enum class VDeviceSetupDialogKind
 
 /**
     The device tiles' choice of setup dialog:
+    - a `VIP232PhysicalDevice` gets the adapter's own dialog;
     - a `VDantePhysicalDevice` gets the Dante device setup dialog;
     - a device with a Dante proxy the with-Dante dialog;
     - a device whose second-line proxy holds a cached definition with `DANTE` set

@@ -10,4 +10,6 @@ list (APPEND PELORA_SOURCES
     ui/setup/VDeviceSetupResourceScreen.cpp
     ui/setup/VDeviceSetupUSBScreen.cpp
     ui/setup/VDeviceSetupForceDanteNetworkScreen.cpp
+    ui/setup/VIP232DeviceSetupDialog.cpp
+    ui/setup/VIP232DeviceSetupScreens.cpp
 )

@@ -1,8 +1,8 @@
 // A datagram on the serial-over-IP adapters' port, handed to the service's
-// announcement handler as a server would: shorter than 35 bytes it is no
-// announcement; otherwise its first 35 bytes become an identity, which written back
-// in the announcement layout gives exactly those 35 bytes, and whose device ID is
-// the first six bytes read as one number.
+// announcement handler as a server would: only a datagram of exactly 35 bytes is an
+// announcement; it becomes an identity, which written back in the announcement
+// layout gives exactly those 35 bytes, and whose device ID is the first six bytes
+// read as one number.
 #include "fuzz/VFuzzTarget.h"
 
 #include "core/VAddressUtil.h"
@@ -45,6 +45,6 @@ VFUZZ_TARGET (ip232_announcement) (const uint8_t* data, size_t size)
     service.VaddDeviceServiceListener (&check);
     uint8_t result = 0;
     service.VudpMessageHandler (message, length, result);
-    VFUZZ_CHECK (check.calls == (length >= VIP232ConfigMessage::announcementSize ? 1 : 0));
+    VFUZZ_CHECK (check.calls == (length == VIP232ConfigMessage::announcementSize ? 1 : 0));
     return 0;
 }

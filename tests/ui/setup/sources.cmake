@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupNetworkScreenTest.cpp
     tests/ui/setup/VDeviceSetupGeneralScreenTest.cpp
     tests/ui/setup/VDeviceSetupDeviceTabsTest.cpp
+    tests/ui/setup/VIP232DeviceSetupDialogTest.cpp
 )
