@@ -6,6 +6,7 @@
 #include "model/devices/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupCardConfigScreen.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
 #include "ui/widgets/VScrollWindow.h"
@@ -163,9 +164,10 @@ void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens
 {
     // A tab without a screen class of its own yet is a bare setup screen.
     for (int i = 0; i < numDeviceScreens; ++i)
-        screens[i] = i == generalTab   ? vmakeScreen<VDeviceSetupGeneralScreen>()
-                   : i == networkTab ? vmakeScreen<VDeviceSetupNetworkScreen>()
-                                     : vmakeScreen<VDeviceSetupScreen>();
+        screens[i] = i == generalTab      ? vmakeScreen<VDeviceSetupGeneralScreen>()
+                   : i == networkTab    ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == cardConfigTab ? vmakeScreen<VDeviceSetupCardConfigScreen>()
+                                        : vmakeScreen<VDeviceSetupScreen>();
 }
 
 void VDeviceSetupTabbedDialog::vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens],
@@ -335,6 +337,7 @@ VDeviceForceDanteSetupDialog::VDeviceForceDanteSetupDialog()
     for (int i = 0; i < 5; ++i)
         screens[i] = i == 0   ? vmakeScreen<VDeviceSetupGeneralScreen>()
                    : i == 1 ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == 2 ? vmakeScreen<VDeviceSetupCardConfigScreen>()
                             : vmakeScreen<VDeviceSetupScreen>();
 
     vaddTab (VUtility::VgetCaptionText (214), screens[0]);

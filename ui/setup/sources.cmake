@@ -7,4 +7,5 @@ list (APPEND PELORA_SOURCES
     ui/setup/VNetworkInterfaceSelectionDialog.cpp
     ui/setup/VDeviceSetupNetworkScreen.cpp
     ui/setup/VDeviceSetupGeneralScreen.cpp
+    ui/setup/VDeviceSetupCardConfigScreen.cpp
 )
