@@ -8,4 +8,6 @@ list (APPEND PELORA_SOURCES
     ui/setup/VDeviceSetupNetworkScreen.cpp
     ui/setup/VDeviceSetupGeneralScreen.cpp
     ui/setup/VDeviceSetupCardConfigScreen.cpp
+    ui/setup/VDeviceCardConfigWarningScreen.cpp
+    ui/setup/VDeviceCardConfigWarningDialog.cpp
 )

@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupNetworkScreenTest.cpp
     tests/ui/setup/VDeviceSetupGeneralScreenTest.cpp
     tests/ui/setup/VDeviceSetupCardConfigScreenTest.cpp
+    tests/ui/setup/VDeviceCardConfigWarningTest.cpp
 )
