@@ -3,6 +3,7 @@
 #include "model/cards/VCardDeviceTestSupport.h"
 #include "ui/setup/VCardConfigTestSupport.h"
 
+#include "model/devices/VMarwenDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "texts/VTextTables.h"
 #include "ui/setup/VDeviceCardConfigWarningDialog.h"
@@ -11,6 +12,10 @@
 
 using namespace VCardConfigTesting;
 using WarningScreen = VDeviceCardConfigWarningScreen;
+
+// The device views hand over their first-line design device as it is.
+static_assert (std::is_convertible<VMarwenDevice*, VCardConnectivityComponent*>::value,
+               "a first-line design device is the card component the warning compares");
 
 namespace
 {
