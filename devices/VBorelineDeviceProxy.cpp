@@ -527,6 +527,12 @@ int32_t VBorelineDeviceProxy::VgetCardTypeID (int slot) const
     return borelineProxyReadFirstLine (identity.get(), 0, [slot] (auto& id) { return id.VgetCardType (slot); });
 }
 
+juce::String VBorelineDeviceProxy::VgetCardVersion (int slot) const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (identity.get(), juce::String(), [slot] (auto& id) { return id.VgetCardVersion (slot); });
+}
+
 bool VBorelineDeviceProxy::VgetFirstLineDanteCardID (int32_t& cardID) const
 {
     const juce::ScopedLock sl (identityLock);

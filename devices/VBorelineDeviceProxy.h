@@ -90,6 +90,8 @@ public:
     bool VhasMainBoardType() const                      { return VgetMainBoardTypeID() != 0; }
     /** The type ID of card slot 0 to 23; 0 for another slot. */
     int32_t VgetCardTypeID (int slot) const;
+    /** A copy of the firmware version of card slot 0 to 23; empty for another slot. */
+    juce::String VgetCardVersion (int slot) const;
     int32_t VgetSamplingRate() const;
     /** The first-line identity's `CARD_DANTE` into `cardID`; false, leaving it
         alone, for another identity. */

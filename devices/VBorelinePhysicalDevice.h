@@ -281,6 +281,12 @@ public:
 
     /** The type ID of the card in slot 0..23; 0 for another slot or identity. */
     int32_t VgetCardType (int slot) const;
+    /** The firmware version the device reports for card slot 0..23; empty for another
+        slot or identity. */
+    juce::String VgetCardVersion (int slot) const;
+    /** The code the device reports for its Dante card slot (`CARD_DANTE`); 0 without
+        a card or a first-line identity. */
+    int32_t VgetDanteCardCode() const;
     /** The type ID of the device's main I/O board; 0 without one. */
     int32_t VgetMasterCardID() const;
     bool VhasMasterCard() const                                    { return VgetMasterCardID() != 0; }
@@ -292,6 +298,8 @@ public:
         `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */
     int32_t VgetDeviceCardConfigFlag() const;
     int32_t VgetCardSlotCount() const;
+    /** The cached definition's `DANTE_OPTION_AVAILABLE`; false without one. */
+    bool VisDanteOptionAvailable() const;
     int32_t VgetDefinitionSlotValue() const;
     /** The cached definition's `INSTALL_ONLY`. */
     bool VisInstallOnly() const;

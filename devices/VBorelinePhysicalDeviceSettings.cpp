@@ -102,6 +102,20 @@ int32_t VMarwenPhysicalDevice::VgetCardType (int slot) const
     return first != nullptr && slot >= 0 && slot < 24 ? first->VgetCardTypeID (slot) : 0;
 }
 
+juce::String VMarwenPhysicalDevice::VgetCardVersion (int slot) const
+{
+    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    return first != nullptr && slot >= 0 && slot < 24 ? first->VgetCardVersion (slot) : juce::String();
+}
+
+int32_t VMarwenPhysicalDevice::VgetDanteCardCode() const
+{
+    int32_t code = 0;
+    if (auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy))
+        first->VgetFirstLineDanteCardID (code);
+    return code;
+}
+
 int32_t VMarwenPhysicalDevice::VgetMasterCardID() const
 {
     auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
@@ -150,6 +164,12 @@ int32_t VMarwenPhysicalDevice::VgetCardSlotCount() const
 {
     const auto definition = physicalModelDefinition (proxy);
     return definition != nullptr ? definition->VgetIOCardMax() : 0;
+}
+
+bool VMarwenPhysicalDevice::VisDanteOptionAvailable() const
+{
+    const auto definition = physicalModelDefinition (proxy);
+    return definition != nullptr && definition->VisDanteOptionAvailable();
 }
 
 int32_t VMarwenPhysicalDevice::VgetDefinitionSlotValue() const

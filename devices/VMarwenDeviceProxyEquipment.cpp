@@ -33,6 +33,14 @@ int32_t marwenEquipmentPoints (const VIOBoardDefinition& board, int n)
     return board.VgetPinCount (marwenEquipmentCardGroup, n / VConnectivityObjectDefinition::numDirections,
                                n % VConnectivityObjectDefinition::numDirections);
 }
+/** Whether any of the 24 slots reports another card version. */
+bool marwenEquipmentVersionsDiffer (const VMarwenDeviceID& a, const VMarwenDeviceID& b)
+{
+    for (int slot = 0; slot < VMarwenDeviceID::numSlots; ++slot)
+        if (a.VgetCardVersion (slot) != b.VgetCardVersion (slot))
+            return true;
+    return false;
+}
 } // namespace
 
 void VMarwenDeviceProxy::VderiveCardTypes (VMarwenDeviceID& identity, const VMarwenDeviceDefinition& definition)
@@ -65,11 +73,15 @@ bool VMarwenDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
     if (definition != nullptr)
         VderiveCardTypes (filled, *definition);
 
+    // The sampling rate and the card versions belong to the equipment too: nothing
+    // else tells the card tab or the device list that only they changed.
     bool equipmentChanged = true;
     {
         const juce::ScopedLock sl (identityLock);
         if (auto* current = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
-            equipmentChanged = ! current->VisSameCardConfiguration (filled);
+            equipmentChanged = ! current->VisSameCardConfiguration (filled)
+                            || current->VgetSamplingRate() != filled.VgetSamplingRate()
+                            || marwenEquipmentVersionsDiffer (*current, filled);
     }
 
     const bool updated = VBorelineDeviceProxy::VupdateDeviceID (filled);

@@ -305,3 +305,31 @@ TEST_F (VMarwenDeviceProxyEquipmentTest, MainBoardOlderThanTheModelsIsFlagged)
     EXPECT_TRUE (proxy.VupdateDeviceID (*equipmentReport ({ 1 }, "1.0")));
     EXPECT_EQ (proxy.VgetStatusFlags() & 0x20, 0u);
 }
+
+// A report that changes only the sampling rate or a card's version is an equipment
+// change too: nothing else would tell the card tab or the device list.
+TEST_F (VMarwenDeviceProxyEquipmentTest, SamplingRateAndCardVersionsAreEquipmentChanges)
+{
+    loadEquipmentDefinitions (true);
+    VMarwenDeviceProxy proxy (equipmentReport ({ 1 }).release());
+    proxy.VsetDeviceDefinitionCache (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition ("EQ-1"));
+    WanProxyWatcher watcher (proxy);
+
+    struct Case { const char* what; std::function<void (VMarwenDeviceID&)> change; };
+    const Case cases[] = {
+        { "rate", [] (VMarwenDeviceID& id) { id.VsetSamplingRate (2); } },
+        { "version", [] (VMarwenDeviceID& id) { id.VsetSamplingRate (2); id.VsetCardVersion (0, "1.7"); } },
+    };
+    for (auto& c : cases)
+    {
+        auto report = equipmentReport ({ 1 });
+        c.change (*report);
+        watcher.letters.clear();
+        EXPECT_TRUE (proxy.VupdateDeviceID (*report)) << c.what;
+        VTestEnvironment::VrunMessageLoop (30);
+        EXPECT_TRUE (watcher.letters.contains ("k")) << c.what;
+        EXPECT_EQ (proxy.VgetSamplingRate(), 2);
+    }
+    EXPECT_EQ (proxy.VgetCardVersion (0), "1.7");
+    EXPECT_EQ (proxy.VgetCardVersion (24), "");
+}

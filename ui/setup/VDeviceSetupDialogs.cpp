@@ -6,6 +6,7 @@
 #include "model/devices/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupCardConfigScreen.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
 #include "ui/setup/VDeviceSetupForceDanteNetworkScreen.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
@@ -166,11 +167,12 @@ void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens
 {
     // A tab without a screen class of its own yet is a bare setup screen.
     for (int i = 0; i < numDeviceScreens; ++i)
-        screens[i] = i == generalTab    ? vmakeScreen<VDeviceSetupGeneralScreen>()
-                   : i == networkTab  ? vmakeScreen<VDeviceSetupNetworkScreen>()
-                   : i == resourceTab ? vmakeScreen<VDeviceSetupResourceScreen>()
-                   : i == usbTab      ? vmakeScreen<VDeviceSetupUSBScreen>()
-                                      : vmakeScreen<VDeviceSetupScreen>();
+        screens[i] = i == generalTab      ? vmakeScreen<VDeviceSetupGeneralScreen>()
+                   : i == networkTab    ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == cardConfigTab ? vmakeScreen<VDeviceSetupCardConfigScreen>()
+                   : i == resourceTab   ? vmakeScreen<VDeviceSetupResourceScreen>()
+                   : i == usbTab        ? vmakeScreen<VDeviceSetupUSBScreen>()
+                                        : vmakeScreen<VDeviceSetupScreen>();
 }
 
 void VDeviceSetupTabbedDialog::vrebuildDeviceTabs (VDeviceSetupScreen* const (&screens)[numDeviceScreens],
@@ -340,6 +342,7 @@ VDeviceForceDanteSetupDialog::VDeviceForceDanteSetupDialog()
     for (int i = 0; i < 5; ++i)
         screens[i] = i == 0   ? vmakeScreen<VDeviceSetupGeneralScreen>()
                    : i == 1 ? vmakeScreen<VDeviceSetupNetworkScreen>()
+                   : i == 2 ? vmakeScreen<VDeviceSetupCardConfigScreen>()
                    : i == 3 ? vmakeScreen<VDeviceSetupResourceScreen>()
                    : i == 4 ? vmakeScreen<VDeviceSetupForceDanteNetworkScreen>()
                             : vmakeScreen<VDeviceSetupScreen>();

@@ -12,4 +12,7 @@ list (APPEND PELORA_SOURCES
     ui/setup/VDeviceSetupForceDanteNetworkScreen.cpp
     ui/setup/VIP232DeviceSetupDialog.cpp
     ui/setup/VIP232DeviceSetupScreens.cpp
+    ui/setup/VDeviceSetupCardConfigScreen.cpp
+    ui/setup/VDeviceCardConfigWarningScreen.cpp
+    ui/setup/VDeviceCardConfigWarningDialog.cpp
 )

@@ -6,4 +6,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupGeneralScreenTest.cpp
     tests/ui/setup/VDeviceSetupDeviceTabsTest.cpp
     tests/ui/setup/VIP232DeviceSetupDialogTest.cpp
+    tests/ui/setup/VDeviceSetupCardConfigScreenTest.cpp
+    tests/ui/setup/VDeviceCardConfigWarningTest.cpp
 )
