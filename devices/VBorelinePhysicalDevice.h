@@ -136,6 +136,12 @@ protected:
     /** Starts command 23 (or 24 with `usb`) with the kept firmware object: message 214
         when no worker took it. */
     bool vstartFirmwareCommand (bool usb, juce::String& errorText);
+    /** The network upgrade both lines share: message 210 for an offline device, the
+        file loaded as a `Firmware`, a file of `modelCheckedType` checked against the
+        device's model key, then command 23. Only this file's classes use it. */
+    template <class Firmware>
+    bool vloadNetworkFirmware (const VDeviceProxy& lineProxy, uint16_t modelKey, int fileType, int modelCheckedType,
+                               const juce::String& file, juce::String& errorText);
     /** Starts a command on the line proxy in mode 0; false for another proxy class. */
     bool vstartCommand (int32_t command, const VRemoteArguments& arguments = {});
     /** Starts a command and marks the device data changed when it was accepted. */

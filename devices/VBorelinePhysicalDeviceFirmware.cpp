@@ -45,33 +45,37 @@ bool VBorelinePhysicalDevice::VreadDeviceWanInfo()
     return false;
 }
 
-bool VBorelinePhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::String& file, juce::String& errorText)
+template <class Firmware>
+bool VBorelinePhysicalDevice::vloadNetworkFirmware (const VDeviceProxy& lineProxy, uint16_t modelKey, int fileType,
+                                                    int modelCheckedType, const juce::String& file, juce::String& errorText)
 {
-    auto* line = vgetLineProxy();
-    if (line == nullptr)
-        return false;
-    if (! line->VisProxyOnline())
+    if (! lineProxy.VisProxyOnline())
     {
         errorText = VUtility::VgetMessageText (210);
         return false;
     }
-    VPeloraFirmware::Ptr firmware (new VPeloraFirmware());
+    typename Firmware::Ptr firmware (new Firmware());
     vkeepFirmware (firmware.get());
     if (! firmware->VloadFirmwareFile (fileType, file, errorText))
     {
         vreleaseFirmware();
         return false;
     }
-    if (fileType == VPeloraFirmware::firmwareTypeBorelineImage)
+    if (fileType == modelCheckedType && (modelKey == 0 || ! firmware->VcheckFirmwareType (modelKey, 0, errorText)))
     {
-        const auto key = (uint16_t) line->VgetDeviceModelID();
-        if (key == 0 || ! firmware->VcheckFirmwareType (key, 0, errorText))
-        {
-            vreleaseFirmware();
-            return false;
-        }
+        vreleaseFirmware();
+        return false;
     }
     return vstartFirmwareCommand (false, errorText);
+}
+
+bool VBorelinePhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::String& file, juce::String& errorText)
+{
+    auto* line = vgetLineProxy();
+    if (line == nullptr)
+        return false;
+    return vloadNetworkFirmware<VPeloraFirmware> (*line, (uint16_t) line->VgetDeviceModelID(), fileType,
+                                                  VPeloraFirmware::firmwareTypeBorelineImage, file, errorText);
 }
 
 bool VBorelinePhysicalDevice::VloadDeviceNetworkRecovery (int, const juce::String&, juce::String& errorText)
@@ -131,28 +135,8 @@ bool VMarwenPhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::
     auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
     if (first == nullptr)
         return false;
-    if (! first->VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
-        return false;
-    }
-    VMarwenFirmware::Ptr firmware (new VMarwenFirmware());
-    vkeepFirmware (firmware.get());
-    if (! firmware->VloadFirmwareFile (fileType, file, errorText))
-    {
-        vreleaseFirmware();
-        return false;
-    }
-    if (fileType == VPeloraFirmware::firmwareTypeMarwenVfw)
-    {
-        const auto key = (uint16_t) first->VgetDeviceModelID();
-        if (key == 0 || ! firmware->VcheckFirmwareType (key, 0, errorText))
-        {
-            vreleaseFirmware();
-            return false;
-        }
-    }
-    return vstartFirmwareCommand (false, errorText);
+    return vloadNetworkFirmware<VMarwenFirmware> (*first, (uint16_t) first->VgetDeviceModelID(), fileType,
+                                                  VPeloraFirmware::firmwareTypeMarwenVfw, file, errorText);
 }
 
 bool VMarwenPhysicalDevice::VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText)
