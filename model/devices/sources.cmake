@@ -27,6 +27,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenControlDevice.cpp
     model/devices/VMarwenDSPDevice.cpp
     model/devices/VMarwenDSPDeviceDesign.cpp
+    model/devices/VPendrelDevice.cpp
     model/devices/VPhysicalDeviceLookup.cpp
     model/devices/VProjectThirdPartyControlContainer.cpp
     model/devices/VProjectWebServerContainer.cpp
