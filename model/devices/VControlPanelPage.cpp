@@ -1,6 +1,7 @@
 #include "model/devices/VControlPanelPage.h"
 
 #include "model/containers/VBaseContainer.h"
+#include "model/devices/VPanelControl.h"
 
 namespace
 {
@@ -58,6 +59,16 @@ void VControlPanelPage::VcollectControlDefinitionIDs (const juce::Array<VControl
         page->VcollectControlDefinitionIDs (controlType, found);
     for (auto id : found)
         ids.addIfNotAlreadyThere (id);
+}
+
+void VControlPanelPage::VremapGenericParameterDevices (const juce::Array<VControlPanelPage*>& pages,
+                                                       const std::map<uint16_t, int32_t>& driverIDs)
+{
+    for (auto* page : pages)
+        if (auto* container = dynamic_cast<VBaseContainer*> (page))
+            for (int i = 0; i < container->VgetChildCount(); ++i)
+                if (auto* control = dynamic_cast<VPanelControl*> (container->VgetChild (i)))
+                    control->VremapGenericParameterDevice (driverIDs);
 }
 
 bool VControlPanelPage::VhasPagePassword (const juce::Array<VControlPanelPage*>& pages)

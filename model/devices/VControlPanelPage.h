@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <map>
 
 class VBaseContainer;
 class VBorelineMiniPanelConfig;
@@ -55,6 +56,10 @@ public:
         in page and control order, each once, appended to `ids`. */
     static void VcollectControlDefinitionIDs (const juce::Array<VControlPanelPage*>& pages, int32_t controlType,
                                               juce::Array<int32_t>& ids);
+    /** Every control of the pages whose generic parameter's device (by its permanent
+        ID) is a key of the map takes the mapped driver definition ID as its protocol. */
+    static void VremapGenericParameterDevices (const juce::Array<VControlPanelPage*>& pages,
+                                               const std::map<uint16_t, int32_t>& driverIDs);
     /** Whether any page of the list is guarded by a password. */
     static bool VhasPagePassword (const juce::Array<VControlPanelPage*>& pages);
     /** Every page, in child order, registers its pictures with the image list; false

@@ -309,6 +309,11 @@ void VMarwenControlDevice::VaddInstalledDriver (int32_t id)
     installedDrivers.addIfNotAlreadyThere (id);
 }
 
+void VMarwenControlDevice::VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs)
+{
+    VControlPanelPage::VremapGenericParameterDevices (vgetPages(), driverIDs);
+}
+
 void VMarwenControlDevice::VrebuildLinkedDSPDevices()
 {
     linkedDSPDevices.clearQuick();

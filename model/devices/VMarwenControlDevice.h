@@ -3,6 +3,8 @@
 #include "compiler/data/VBorelinePanelConfig.h"
 #include "model/devices/VMarwenBaseDevice.h"
 
+#include <map>
+
 class VControlPanelPage;
 
 /**
@@ -95,6 +97,9 @@ public:
     /** Merges the installed drivers into the list, each once. */
     void VgetInstalledDrivers (juce::Array<int32_t>& ids) const;
     void VaddInstalledDriver (int32_t id);
+    /** The pages' controls of a generic parameter whose device moved to another Lua
+        driver (its permanent ID a key of the map) follow it to the mapped driver. */
+    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
     void VclearInstalledDrivers()                               { installedDrivers.clearQuick(); }
     const juce::Array<int32_t>& VgetInstalledDriverList() const noexcept { return installedDrivers; }
     /** Empties the DSP device list and its hashes, then collects the panels' DSP devices. */

@@ -316,6 +316,11 @@ void VPendrelDevice::VaddInstalledDriver (int32_t id)
     installedDrivers.addIfNotAlreadyThere (id);
 }
 
+void VPendrelDevice::VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs)
+{
+    VControlPanelPage::VremapGenericParameterDevices (VgetWallPages(), driverIDs);
+}
+
 //==============================================================================
 bool VPendrelDevice::VsavePendrelDeviceXML (const juce::File& target)
 {

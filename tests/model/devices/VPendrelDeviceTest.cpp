@@ -260,3 +260,22 @@ TEST_F (VPendrelDeviceTest, OnlyAWallControllerUnitMakesTheCompileReady)
     EXPECT_EQ (r.attention, 0);
     EXPECT_EQ (wallDriverList (device->VgetInstalledDriverList()), "4500002 4500001");
 }
+
+// Controls whose Lua-driven device moved to another driver follow it; the others
+// keep their driver.
+TEST_F (VPendrelDeviceTest, ControlsFollowADeviceMovedToAnotherDriver)
+{
+    auto* device = newDevice<VPendrelDevice> (wallControllerType, "Hall");
+    ASSERT_NE (device, nullptr);
+    auto* moved = addProtocolControl (device->VgetChild (0), true, 4500001);
+    auto* kept = addProtocolControl (device->VgetChild (0), true, 4500002);
+    ASSERT_NE (moved, nullptr);
+    ASSERT_NE (kept, nullptr);
+    moved->VgetFirstParameterID()->VsetDevicePermID (7);
+    kept->VgetFirstParameterID()->VsetDevicePermID (8);
+
+    device->VremapGenericParameterDevices ({ { 7, 4500009 } });
+    juce::Array<int32_t> drivers;
+    device->VcollectLuaDriverIDs (drivers);
+    EXPECT_EQ (wallDriverList (drivers), "4500009 4500002");
+}
