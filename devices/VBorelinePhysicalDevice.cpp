@@ -7,6 +7,8 @@
 #include "devices/VBorelinePanelDeviceProxy.h"
 #include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDanteDeviceProxy.h"
+#include "devices/VMarwenControlDeviceProxy.h"
+#include "devices/VMarwenControllerProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VPhysicalDeviceManager.h"
@@ -390,6 +392,28 @@ bool VQuenbyPhysicalDevice::VloadPanelConfig (const juce::var& panel, const juce
 bool VPendrelPhysicalDevice::VloadPanelConfig (const juce::var& panel, const juce::String& luaDrivers, const juce::String& name)
 {
     return vstartMarkingCommand (19, { panel, luaDrivers, name });
+}
+
+// Each controller takes command 19 only through the proxy class of its own kind: a
+// proxy of another family would refuse it later, on its worker.
+bool VMarwenControlPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var&,
+                                                       const juce::String& name)
+{
+    return dynamic_cast<VMarwenControlDeviceProxy*> (proxy) != nullptr && VloadPanelConfig (configuration, name);
+}
+
+bool VQuenbyPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& drivers,
+                                                const juce::String& name)
+{
+    return dynamic_cast<VQuenbyDeviceProxy*> (proxy) != nullptr
+           && VloadPanelConfig (configuration, drivers.toString(), name);
+}
+
+bool VPendrelPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& drivers,
+                                                 const juce::String& name)
+{
+    return dynamic_cast<VPendrelDeviceProxy*> (proxy) != nullptr
+           && VloadPanelConfig (configuration, drivers.toString(), name);
 }
 
 namespace

@@ -385,18 +385,25 @@ public:
     juce::Array<int32_t> VgetSupportedSamplingRates() const;
 };
 
-/** First-line touch-screen controllers. */
-class VMarwenControlPhysicalDevice : public VBorelinePhysicalDevice
+/** First-line touch-screen controllers; the panel face the project's touch-screen
+    control devices load through. */
+class VMarwenControlPhysicalDevice : public VBorelinePhysicalDevice,
+                                    public VPanelPhysicalFace
 {
 public:
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410009; }
     /** Command 19: control configuration and name. */
     bool VloadPanelConfig (const juce::var& panel, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::firstLineTouch; }
+    /** Command 19 through a touch-screen control proxy only; the attachment is not sent. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& attachment, const juce::String& name) override;
 };
 
-/** Touch controllers of the first line. */
-class VQuenbyPhysicalDevice : public VMarwenPhysicalDevice
+/** Touch controllers of the first line; the same panel face, with the driver list. */
+class VQuenbyPhysicalDevice : public VMarwenPhysicalDevice,
+                              public VPanelPhysicalFace
 {
 public:
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
@@ -405,15 +412,27 @@ public:
     bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
     /** Command 19: panel configuration, Lua driver list and name. */
     bool VloadPanelConfig (const juce::var& panel, const juce::String& luaDrivers, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::firstLineController; }
+    /** Command 19 through a touch-controller proxy only; the attachment is the
+        installed-driver text. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& drivers, const juce::String& name) override;
 };
 
-/** Wall controllers of the first line. */
-class VPendrelPhysicalDevice : public VMarwenPhysicalDevice
+/** Wall controllers of the first line; the panel face the project's wall controllers
+    load through. */
+class VPendrelPhysicalDevice : public VMarwenPhysicalDevice,
+                               public VPanelPhysicalFace
 {
 public:
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410011; }
     bool VloadPanelConfig (const juce::var& panel, const juce::String& luaDrivers, const juce::String& name);
+
+    PanelKind VgetPanelKind() const override                    { return PanelKind::wallController; }
+    /** Command 19 through a wall-controller proxy only; the attachment is the
+        installed-driver text. */
+    bool VloadPanelToDevice (const juce::var& configuration, const juce::var& drivers, const juce::String& name) override;
 };
 
 /** First-line wall-panel I/O devices. */

@@ -25,6 +25,7 @@
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/VPendrelDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -950,18 +951,10 @@ bool VProjectContainer::VupdateLuaDeviceDrivers (bool& changed, juce::String& me
     // Controls elsewhere that drive a moved device follow it to its new driver.
     for (int i = 0; i < VgetChildCount(); ++i)
     {
-        auto* controlDevice = dynamic_cast<VMarwenControlDevice*> (VgetChild (i));
-        if (controlDevice == nullptr)
-            continue;
-        for (int p = 0; p < controlDevice->VgetChildCount(); ++p)
-        {
-            auto* page = dynamic_cast<VBaseContainer*> (controlDevice->VgetChild (p));
-            if (page == nullptr || dynamic_cast<VControlPanelPage*> (page) == nullptr)
-                continue;
-            for (int c = 0; c < page->VgetChildCount(); ++c)
-                if (auto* control = dynamic_cast<VPanelControl*> (page->VgetChild (c)))
-                    control->VremapGenericParameterDevice (driverIDs);
-        }
+        if (auto* controlDevice = dynamic_cast<VMarwenControlDevice*> (VgetChild (i)))
+            controlDevice->VremapGenericParameterDevices (driverIDs);
+        else if (auto* wallController = dynamic_cast<VPendrelDevice*> (VgetChild (i)))
+            wallController->VremapGenericParameterDevices (driverIDs);
     }
     if (controlSchematic != nullptr)
         for (int i = 0; i < controlSchematic->VgetChildCount(); ++i)

@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <map>
 
 class VBaseContainer;
 class VBorelineMiniPanelConfig;
@@ -41,10 +42,26 @@ public:
 
     /** The children of the device that are pages, in child order. */
     static juce::Array<VControlPanelPage*> VgetPages (const VBaseContainer& device);
+    /** The same, only the pages whose container kind is in the mask (a device that
+        takes one page kind among others, such as the wall controller's wall pages). */
+    static juce::Array<VControlPanelPage*> VgetPages (const VBaseContainer& device, uint32_t kindMask);
     /** Every page, in child order, takes the device maps; false at the first page
         that refuses (its attention flag and message say why). */
     static bool VupdatePanelControls (VDeviceMaps& maps, const VBaseContainer& device, int32_t& attention,
                                       juce::String& message);
+    /** The same over a page list, in list order. */
+    static bool VupdatePanelControls (VDeviceMaps& maps, const juce::Array<VControlPanelPage*>& pages,
+                                      int32_t& attention, juce::String& message);
+    /** The cached definition IDs of the controls of a control type over a page list,
+        in page and control order, each once, appended to `ids`. */
+    static void VcollectControlDefinitionIDs (const juce::Array<VControlPanelPage*>& pages, int32_t controlType,
+                                              juce::Array<int32_t>& ids);
+    /** Every control of the pages whose generic parameter's device (by its permanent
+        ID) is a key of the map takes the mapped driver definition ID as its protocol. */
+    static void VremapGenericParameterDevices (const juce::Array<VControlPanelPage*>& pages,
+                                               const std::map<uint16_t, int32_t>& driverIDs);
+    /** Whether any page of the list is guarded by a password. */
+    static bool VhasPagePassword (const juce::Array<VControlPanelPage*>& pages);
     /** Every page, in child order, registers its pictures with the image list; false
         at the first page that refuses. */
     static bool VcollectPanelImages (const VBaseContainer& device, VBorelinePanelImageConfig& images,

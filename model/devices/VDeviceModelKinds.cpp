@@ -11,6 +11,7 @@
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VPendrelDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VProjectThirdPartyControlContainer.h"
 #include "model/devices/VProjectWebServerContainer.h"
@@ -36,9 +37,11 @@ void VregisterDeviceModelKinds()
         { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> },
         { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> },
         { "VMarwenQDPIODevice", VnewObjectWithContext<VMarwenQDPIODevice, VPhysicalDeviceFace> },
+        { "VPendrelDevice", VnewObjectWithContext<VPendrelDevice, VPhysicalDeviceFace> },
         { "VProjectThirdPartyControlComponent", VnewObject<VProjectThirdPartyControlComponent> },
         { "VProjectThirdPartyControlContainer", VnewObject<VProjectThirdPartyControlContainer> },
         { "VProjectWebServerContainer", VnewObject<VProjectWebServerContainer> },
+        { "VQDPDorinDevice", VnewObjectWithContext<VQDPDorinDevice, VPhysicalDeviceFace> },
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);

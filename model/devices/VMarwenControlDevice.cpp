@@ -5,6 +5,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 #include "model/connectivity/VNamedComponent.h"
+#include "model/devices/VControlDeviceDesign.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
@@ -39,11 +40,15 @@ VMarwenControlDevice::VMarwenControlDevice (VPhysicalDeviceFace* physicalDevice)
     vsetAcceptedChildElementNames ({ "MARWEN_PANEL" });
 }
 
-VMarwenControlDevice::~VMarwenControlDevice() = default;
-
-bool VMarwenControlDevice::VhasPasswords() const noexcept
+VMarwenControlDevice::~VMarwenControlDevice()
 {
-    return password.isNotEmpty() || loadPassword.isNotEmpty() || accessPassword.isNotEmpty();
+    panelConfig = nullptr;
+}
+
+bool VMarwenControlDevice::VhasPasswords() const
+{
+    return password.isNotEmpty() || loadPassword.isNotEmpty() || accessPassword.isNotEmpty()
+           || VControlPanelPage::VhasPagePassword (vgetPages());
 }
 
 //==============================================================================
@@ -224,7 +229,8 @@ bool VMarwenControlDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready,
                                                  int32_t& attention)
 {
     auto* physical = VgetBoundPhysicalDevice();
-    ready = VisBoundToPhysicalDevice();
+    ready = VisBoundToPhysicalDevice()
+            && VControlDeviceDesign::VgetUnit (physical, VControlDeviceDesign::touchScreen) != nullptr;
     if (ready)
         mappedDevice = physical->VgetDeviceName();
     else
@@ -243,10 +249,36 @@ bool VMarwenControlDevice::VassignIOBuffers (int32_t&, juce::String&)
     return true;
 }
 
+bool VMarwenControlDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices,
+                                                       bool loadOption, bool skipDante, juce::String& message)
+{
+    VControlDeviceDesign::Source source;
+    source.deviceName = VgetName();
+    source.mappedDeviceID = VgetMappedDeviceID();
+    source.physical = VgetBoundPhysicalDevice();
+    source.saveDeviceFile = [this] (const juce::File& file) { return VsaveMarwenControlDeviceXML (file); };
+    VcollectGenericProtocolIDs (source.protocolIDs);
+    source.installedDrivers = VControlDeviceDesign::VgetInstalledDriverText (installedDrivers);
+
+    if (! VControlDeviceDesign::VbuildAndHandOver (VControlDeviceDesign::touchScreen, source, panelConfig,
+                                                   loadingDevices, message))
+        return false;
+    return VMarwenBaseDevice::VgenerateDeviceDesignFiles (loadingDevices, loadOption, skipDante, message);
+}
+
+bool VMarwenControlDevice::VloadPanelConfigToDevice (const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                                                     VBorelinePanelConfig* configuration,
+                                                     juce::Array<VPhysicalDeviceFace*>& loadingDevices,
+                                                     const juce::String& installedDrivers, juce::String& message)
+{
+    return VControlDeviceDesign::VhandOver (VControlDeviceDesign::touchScreen, deviceName, physical, configuration,
+                                            loadingDevices, installedDrivers, message);
+}
+
 //==============================================================================
 bool VMarwenControlDevice::VupdatePanelControls (VDeviceMaps& maps, int32_t& attention, juce::String& message)
 {
-    return VControlPanelPage::VupdatePanelControls (maps, *this, attention, message);
+    return VControlPanelPage::VupdatePanelControls (maps, vgetPages(), attention, message);
 }
 
 void VMarwenControlDevice::VrebuildInstalledDriverList()
@@ -258,14 +290,12 @@ void VMarwenControlDevice::VrebuildInstalledDriverList()
 
 void VMarwenControlDevice::VcollectLuaDriverIDs (juce::Array<int32_t>& ids) const
 {
-    for (auto* page : vgetPages())
-        page->VcollectControlDefinitionIDs (VControlPanelPage::luaDriverControl, ids);
+    VControlPanelPage::VcollectControlDefinitionIDs (vgetPages(), VControlPanelPage::luaDriverControl, ids);
 }
 
 void VMarwenControlDevice::VcollectGenericProtocolIDs (juce::Array<int32_t>& ids) const
 {
-    for (auto* page : vgetPages())
-        page->VcollectControlDefinitionIDs (VControlPanelPage::genericProtocolControl, ids);
+    VControlPanelPage::VcollectControlDefinitionIDs (vgetPages(), VControlPanelPage::genericProtocolControl, ids);
 }
 
 void VMarwenControlDevice::VgetInstalledDrivers (juce::Array<int32_t>& ids) const
@@ -277,6 +307,11 @@ void VMarwenControlDevice::VgetInstalledDrivers (juce::Array<int32_t>& ids) cons
 void VMarwenControlDevice::VaddInstalledDriver (int32_t id)
 {
     installedDrivers.addIfNotAlreadyThere (id);
+}
+
+void VMarwenControlDevice::VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs)
+{
+    VControlPanelPage::VremapGenericParameterDevices (vgetPages(), driverIDs);
 }
 
 void VMarwenControlDevice::VrebuildLinkedDSPDevices()
@@ -394,7 +429,10 @@ bool VMarwenControlDevice::VexportUniversalControlDesign (const juce::File& dest
         }
         return true;
     };
-    if (! VUtility::VwriteFileThroughTemp (destination, writer))
+    // The pages carry their passwords into the export.
+    const auto access = VControlPanelPage::VhasPagePassword (vgetPages()) ? VUtility::VFileAccess::ownerOnly
+                                                                          : VUtility::VFileAccess::shared;
+    if (! VUtility::VwriteFileThroughTemp (destination, writer, access))
     {
         VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error copying temp file");
         return false;

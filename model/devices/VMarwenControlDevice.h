@@ -1,6 +1,9 @@
 #pragma once
 
+#include "compiler/data/VBorelinePanelConfig.h"
 #include "model/devices/VMarwenBaseDevice.h"
+
+#include <map>
 
 class VControlPanelPage;
 
@@ -13,13 +16,15 @@ class VControlPanelPage;
     hold one as its own project controller.
 
     The three passwords are user data stored as escaped attribute text; a device file
-    that carries one is written owner-only. The driver list and the linked DSP device
+    or panel export that carries one (the device's or a page's) is written owner-only. The driver list and the linked DSP device
     list with its hashes are derived from the panels before compiling and loading and
     are not copied by a clone. Loading reads exactly the listed entries, so loading
     twice leaves no duplicates.
 
-    The pages are found among the children by their `VControlPanelPage` face.
-    Message thread only.
+    The pages are found among the children by their `VControlPanelPage` face. Going
+    online it compiles only for a first-line touch unit (a touch panel or a touch
+    controller) and loads its device file by remote command 19 (see
+    `VControlDeviceDesign`). Message thread only.
 */
 class VMarwenControlDevice : public VMarwenBaseDevice
 {
@@ -68,12 +73,18 @@ public:
     /** The page "Page 1"; false, logged, when it cannot be created. */
     bool VcreateDefaultChild() override;
     void VupdatePanelControlComponents (VDeviceMaps& maps) override;
-    /** Ready when mapped and bound; the panels take the maps (false when one
-        refuses); the installed-driver list is rebuilt. */
+    /** Ready when mapped and bound to a first-line touch unit (attention 1 for
+        another kind); the panels take the maps (false when one refuses); the
+        installed-driver list is rebuilt. */
     bool VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
                                int32_t& stateCode, juce::String& message, int32_t& attention) override;
     /** Nothing to assign: true, the outputs untouched. */
     bool VassignIOBuffers (int32_t& attention, juce::String& message) override;
+    /** Writes the device file to "<mapped ID>temp_MarwenControlDevice.xml", hands it
+        with the generic protocols (and, to a touch controller, the driver text) to
+        the unit (command 19); then the Dante part of the first-line base. */
+    bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
+                                     bool skipDante, juce::String& message) override;
 
     //==============================================================================
     // Panels
@@ -86,6 +97,9 @@ public:
     /** Merges the installed drivers into the list, each once. */
     void VgetInstalledDrivers (juce::Array<int32_t>& ids) const;
     void VaddInstalledDriver (int32_t id);
+    /** The pages' controls of a generic parameter whose device moved to another Lua
+        driver (its permanent ID a key of the map) follow it to the mapped driver. */
+    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
     void VclearInstalledDrivers()                               { installedDrivers.clearQuick(); }
     const juce::Array<int32_t>& VgetInstalledDriverList() const noexcept { return installedDrivers; }
     /** Empties the DSP device list and its hashes, then collects the panels' DSP devices. */
@@ -105,8 +119,8 @@ public:
     const juce::String& VgetAccessPassword() const noexcept     { return accessPassword; }
     int32_t VgetAccessTimeout() const noexcept                  { return accessTimeout; }
     bool VisScreenMenuOn() const noexcept                       { return screenMenu; }
-    /** True when any of the three passwords is set. */
-    bool VhasPasswords() const noexcept;
+    /** True when any of the three passwords is set or a page holds one. */
+    bool VhasPasswords() const;
 
     //==============================================================================
     // Device files
@@ -120,11 +134,20 @@ public:
     /** Writes the panels alone (envelope type 3, the pages and the editing attributes)
         onto the destination through a temporary file. */
     bool VexportUniversalControlDesign (const juce::File& destination);
+    /** Command 19 to a first-line touch unit: the configuration and the name to a
+        touch panel, with the driver text between them to a touch controller;
+        message 75 when the unit refuses. Needs no device: the second line's console
+        device loads its touch-screen panels with it too. */
+    static bool VloadPanelConfigToDevice (const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                                          VBorelinePanelConfig* configuration,
+                                          juce::Array<VPhysicalDeviceFace*>& loadingDevices,
+                                          const juce::String& installedDrivers, juce::String& message);
 
 private:
     juce::Array<VControlPanelPage*> vgetPages() const;
     bool visOwnChild (const VBaseObject* child) const;
 
+    VBorelinePanelConfig::Ptr panelConfig;
     juce::String password, loadPassword, accessPassword;
     int32_t accessTimeout = accessTimeoutNotSet;
     bool screenMenu = true;

@@ -20,15 +20,19 @@ public:
         secondLineTouch,    ///< command 17: panel configuration, picture list, name
         secondLinePC,       ///< command 17: panel configuration, picture list, name
         secondLineMini,     ///< command 18: mini configuration, panel schematic, name, force on
-        siteManager         ///< command 20: web file list, picture list, name
+        siteManager,        ///< command 20: web file list, picture list, name
+        firstLineTouch,     ///< command 19: panel configuration, name (the attachment is not sent)
+        firstLineController,///< command 19: panel configuration, installed-driver text, name
+        wallController      ///< command 19: panel configuration, installed-driver text, name
     };
 
     virtual ~VPanelPhysicalFace() = default;
 
     virtual PanelKind VgetPanelKind() const = 0;
 
-    /** Hands the compiled panel (reference-counted objects in generic values) and
-        the device name to the unit's proxy with the command of its kind, in mode 0;
+    /** Hands the compiled panel (reference-counted objects in generic values, or the
+        installed-driver text for the first line's controllers) and the device name
+        to the unit's proxy with the command of its kind, in mode 0;
         on acceptance the device's data is marked changed. False when the proxy is
         not of the kind's proxy class or refuses the command. */
     virtual bool VloadPanelToDevice (const juce::var& configuration, const juce::var& attachment,

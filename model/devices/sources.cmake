@@ -10,6 +10,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VBorelineSMDevice.cpp
     model/devices/VDanteBrandImages.cpp
     model/devices/VBorelineSMDeviceWebFiles.cpp
+    model/devices/VControlDeviceDesign.cpp
     model/devices/VControlPanelPage.cpp
     model/devices/VDSPSchematicSet.cpp
     model/devices/VDanteChannelSync.cpp
@@ -26,6 +27,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenControlDevice.cpp
     model/devices/VMarwenDSPDevice.cpp
     model/devices/VMarwenDSPDeviceDesign.cpp
+    model/devices/VPendrelDevice.cpp
     model/devices/VPhysicalDeviceLookup.cpp
     model/devices/VProjectThirdPartyControlContainer.cpp
     model/devices/VProjectWebServerContainer.cpp

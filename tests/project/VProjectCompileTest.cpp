@@ -14,6 +14,7 @@
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VLuaDrivenDevice.h"
 #include "model/devices/VPanelControl.h"
+#include "model/devices/VPendrelDevice.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "support/VScriptedPromptService.h"
@@ -441,6 +442,28 @@ TEST_F (VProjectCompileTest, AMovedCustomDriverTakesItsDevicePanelControlsAndCon
     controlParameter->VsetDevicePermID (moved->VgetObjectID());
     page->VaddChild (control);
 
+    // A wall controller's page control drives it too.
+    auto* wall = new VPendrelDevice();
+    wall->VsetObjectTypeID (701021);
+    wall->VsetParent (project.get());
+    wall->VobjectInitialize();
+    project->VaddChild (wall);
+    auto* wallPage = new PendrelPanelContainer();
+    wallPage->VsetObjectTypeID (VPendrelDevice::pageTypeID);
+    wallPage->VsetParent (wall);
+    wallPage->VobjectInitialize();
+    wall->VaddChild (wallPage);
+    auto* wallControl = new VControlBaseComponent();
+    wallControl->VsetObjectTypeID (112000);
+    wallControl->VsetParent (wallPage);
+    wallControl->VobjectInitialize();
+    wallControl->VcreateGenericParameter();
+    auto* wallParameter = dynamic_cast<VDSPGenericParameterID*> (wallControl->VgetFirstParameterID());
+    ASSERT_NE (wallParameter, nullptr);
+    wallParameter->VsetProtocolID (4500000, controlProtocolChanged);
+    wallParameter->VsetDevicePermID (movedID);
+    wallPage->VaddChild (wallControl);
+
     auto* schematic = project->VgetControlSchematic();
     std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (800000, schematic, nullptr));
     auto* io = dynamic_cast<VCTLIOModuleComponent*> (object.get());
@@ -463,6 +486,7 @@ TEST_F (VProjectCompileTest, AMovedCustomDriverTakesItsDevicePanelControlsAndCon
     EXPECT_TRUE (missing->movedTo.isEmpty());
     EXPECT_TRUE (same->movedTo.isEmpty());
     EXPECT_EQ (controlParameter->VgetProtocolID(), 4500007);
+    EXPECT_EQ (wallParameter->VgetProtocolID(), 4500007);
     EXPECT_EQ (dynamic_cast<VDSPGenericParameterID*> (io->VgetParameterReference())->VgetProtocolID(), 4500007);
 
     // With nothing moved the controls are left alone.

@@ -1,13 +1,15 @@
-// First-line DSP and touch-screen control device elements as a project file or a
-// design file holds them. The input is one device element; a DSP device is loaded
-// into a fresh device of its `DEF_ID`'s class, a control device likewise and also
-// through the device-file loader. What loads must save, load again and save the same
+// First-line DSP, touch-screen control and wall controller device elements as a
+// project file or a design file holds them. The input is one device element; a DSP
+// device is loaded into a fresh device of its `DEF_ID`'s class, a control device or
+// wall controller likewise (its logo data included), a control device also through
+// the device-file loader. What loads must save, load again and save the same
 // text.
 #include "fuzz/VFuzzTarget.h"
 
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VPendrelDevice.h"
 #include "model/object/VXmlAttribute.h"
 
 namespace
@@ -71,5 +73,7 @@ VFUZZ_TARGET (marwen_devices) (const uint8_t* data, size_t size)
         roundTripMarwenDevice<VMarwenDSPDevice> (*element);
     if (element->getTagName().equalsIgnoreCase ("MARWEN_CONTROL_DEVICE"))
         roundTripMarwenDevice<VMarwenControlDevice> (*element);
+    if (element->getTagName().equalsIgnoreCase ("PENDREL_DEVICE"))
+        roundTripMarwenDevice<VPendrelDevice> (*element);
     return 0;
 }

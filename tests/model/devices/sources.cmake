@@ -4,6 +4,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBorelineDeviceTest.cpp
     tests/model/devices/VBorelineSMDeviceTest.cpp
     tests/model/devices/VBorelinePanelDeviceTest.cpp
+    tests/model/devices/VControlDeviceDesignTest.cpp
     tests/model/devices/VDanteChannelSyncTest.cpp
     tests/model/devices/VDanteConnectionDetailDeviceTest.cpp
     tests/model/devices/VDanteDeviceTest.cpp
@@ -13,4 +14,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VMarwenControlDeviceTest.cpp
     tests/model/devices/VMarwenDSPDeviceDesignTest.cpp
     tests/model/devices/VMarwenDSPDeviceTest.cpp
+    tests/model/devices/VPendrelDeviceTest.cpp
 )
