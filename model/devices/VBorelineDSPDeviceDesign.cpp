@@ -1,4 +1,5 @@
 #include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/VSchematicWorkFile.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "core/VLog.h"
@@ -127,9 +128,6 @@ bool VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (VBaseDevice& devic
         VappendNotMappedLine (message, deviceName);
         return false;
     }
-    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
-    const auto workFile = folder.getChildFile (juce::String ((juce::int64) physical->VgetDeviceID()) + "temp_Schematic.xml");
-
     // Only the first schematic is compiled.
     auto* design = anySchematicOf (device);
     if (design == nullptr)
@@ -152,34 +150,8 @@ bool VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (VBaseDevice& devic
     }
     if (! design->VcompileSchematic (&device, netlist, presets, thirdParty, attention, message))
         return false;
-
-    workFile.deleteFile();
-    if (! folder.createDirectory() || ! design->VsaveSchematicXML (workFile))
-    {
-        workFile.deleteFile();
-        message << VUtility::VgetMessageText (70) << deviceName << "\n";
-        attention = 2;
-        return false;
-    }
-    if (! workFile.existsAsFile())
-    {
-        VUtility::VlogMessage (1, "VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice: Schematic temp file not found. Abort!");
-        message << VUtility::VgetMessageText (71) << "DSP0001" << "\n";
-        attention = 2;
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! workFile.loadFileAsData (bytes))
-    {
-        workFile.deleteFile();
-        message << VUtility::VgetMessageText (68) << deviceName << "\n";
-        attention = 2;
-        return false;
-    }
-    schematic->VsetData (bytes.getData(), (uint32_t) bytes.getSize());
-    schematic->VgenerateHash();
-    workFile.deleteFile();
-    return true;
+    return VUtility::VcaptureSchematicThroughWorkFile (*design, physical->VgetDeviceID(), deviceName, "VBorelineDSPDevice",
+                                                       *schematic, attention, message);
 }
 
 //==============================================================================

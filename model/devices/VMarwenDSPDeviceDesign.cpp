@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VSchematicWorkFile.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
@@ -177,9 +178,6 @@ bool VMarwenDSPDevice::VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, 
         appendNotMappedLine (message, name);
         return false;
     }
-    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
-    const auto workFile = folder.getChildFile (juce::String ((juce::int64) physical->VgetDeviceID()) + "temp_Schematic.xml");
-
     auto* schematic = VgetSchematic();
     if (schematic == nullptr)
     {
@@ -196,33 +194,9 @@ bool VMarwenDSPDevice::VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, 
     if (! schematic->VcompileSchematic (this, compiledNetlist.get(), compiledPresets.get(), compiledThirdParty.get(),
                                         attention, message))
         return false;
-
-    workFile.deleteFile();
-    if (! folder.createDirectory() || ! schematic->VsaveSchematicXML (workFile))
-    {
-        workFile.deleteFile();
-        message << VUtility::VgetMessageText (70) << name << "\n";
-        attention = 2;
+    if (! VUtility::VcaptureSchematicThroughWorkFile (*schematic, physical->VgetDeviceID(), name, "VMarwenDSPDevice",
+                                                      *compiledSchematic, attention, message))
         return false;
-    }
-    if (! workFile.existsAsFile())
-    {
-        VUtility::VlogMessage (1, "VMarwenDSPDevice::VgenericPushProjectToPhysicalDevice: Schematic temp file not found. Abort!");
-        message << VUtility::VgetMessageText (71) << "DSP0001" << "\n";
-        attention = 2;
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! workFile.loadFileAsData (bytes))
-    {
-        workFile.deleteFile();
-        message << VUtility::VgetMessageText (68) << name << "\n";
-        attention = 2;
-        return false;
-    }
-    compiledSchematic->VsetData (bytes.getData(), (uint32_t) bytes.getSize());
-    compiledSchematic->VgenerateHash();
-    workFile.deleteFile();
     controlConfigHash = {};
 
     const auto linked = VgetLinkedControlDevices();
@@ -230,6 +204,7 @@ bool VMarwenDSPDevice::VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, 
         return true;
 
     // The control devices' configuration carries their passwords: owner-only.
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     const auto configFile = folder.getChildFile (juce::String ((juce::int64) physical->VgetDeviceID()) + "temp_QuenbyConfig.xml");
     configFile.deleteFile();
     const bool written = VUtility::VwriteFileThroughTemp (configFile, [&] (juce::OutputStream& stream)

@@ -32,4 +32,5 @@ list (APPEND PELORA_SOURCES
     model/devices/VProjectThirdPartyControlContainer.cpp
     model/devices/VProjectWebServerContainer.cpp
     model/devices/VDeviceModelKinds.cpp
+    model/devices/VSchematicWorkFile.cpp
 )
