@@ -68,27 +68,12 @@ bool VBorelineDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VCompone
 bool VBorelineDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind,
                                               juce::Array<VBaseObject*>& editors)
 {
-    editorKind = 0;
-    auto* schematic = VgetSchematic();
-    if (schematic == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineDSPDevice::VcreateObjectEditor: Not able to obtain schematic for device");
-        return false;
-    }
-    auto* editor = VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
-    if (editor == nullptr)
-        return false;
-    editors.add (editor);
-    return true;
+    return vcreateSchematicEditor ("VBorelineDSPDevice", VgetSchematic(), schematicEditorTypeID, editorParent, editorKind, editors);
 }
 
 VBaseObject* VBorelineDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
-    for (int i = 0; i < VgetChildCount(); ++i)
-        if (VgetChild (i) == child && dynamic_cast<VSchematicContainer*> (child) != nullptr)
-            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, child);
-    VUtility::VlogMessage (1, "VBorelineDSPDevice->VcreateObjectEditorForChild: Child not found!");
-    return nullptr;
+    return vcreateSchematicEditorForChild ("VBorelineDSPDevice", schematicEditorTypeID, editorParent, child);
 }
 
 bool VBorelineDSPDevice::VcreateDefaultChild()

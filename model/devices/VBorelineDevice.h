@@ -9,6 +9,8 @@
     factory never creates it by itself. Its XML is the first-line base device's; each
     subclass wraps it in its own element. Message thread only.
 */
+class VSchematicContainer;
+
 class VBorelineDevice : public VMarwenBaseDevice
 {
 public:
@@ -36,6 +38,19 @@ protected:
         that type equals the reported point's number; clear, the point at that index
         of the input or output list. False when there is none. */
     bool vapplyLabelFromSchematic (VComponent* origin, const juce::String& label, bool byType);
+
+    //==============================================================================
+    // The schematic editor of a processor device (kind 0, one editor).
+
+    /** Adds the editor of `editorTypeID` for the schematic; false (logged under
+        `className`) without a schematic or an editor. */
+    bool vcreateSchematicEditor (const char* className, VSchematicContainer* schematic, int32_t editorTypeID,
+                                 VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors);
+    /** The editor for a schematic child of this device; null (logged) for anything
+        else. The editor's creator takes the schematic itself as its context, never
+        its component part, which stands at another address. */
+    VBaseObject* vcreateSchematicEditorForChild (const char* className, int32_t editorTypeID, VBaseObject* editorParent,
+                                                 VComponent* child);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDevice)

@@ -603,29 +603,12 @@ bool VMarwenDSPDevice::VcloneChildrenTo (VBaseContainer* target)
 
 bool VMarwenDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors)
 {
-    editorKind = 0;
-    auto* schematic = VgetSchematic();
-    if (schematic == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenDSPDevice::VcreateObjectEditor: Not able to obtain schematic for device");
-        return false;
-    }
-    auto* editor = VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
-    if (editor == nullptr)
-        return false;
-    editors.add (editor);
-    return true;
+    return vcreateSchematicEditor ("VMarwenDSPDevice", VgetSchematic(), schematicEditorTypeID, editorParent, editorKind, editors);
 }
 
 VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
-    // The editor's creator takes the schematic itself as its context, not its
-    // component part (another address).
-    for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* schematic = dynamic_cast<VSchematicContainer*> (child); schematic != nullptr && VgetChild (i) == child)
-            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
-    VUtility::VlogMessage (1, "VMarwenDSPDevice->VcreateObjectEditorForChild: Child not found!");
-    return nullptr;
+    return vcreateSchematicEditorForChild ("VMarwenDSPDevice", schematicEditorTypeID, editorParent, child);
 }
 
 //==============================================================================

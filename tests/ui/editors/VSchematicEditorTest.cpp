@@ -2,6 +2,7 @@
 // palette, the device's checks of every dropped or pasted module (processor, rate,
 // instance limits, modules that exclude each other, fixed architecture), placement,
 // linked modules pasted, and the card guards of the sampling-rate property.
+#include "model/devices/VBorelineDSPDevice.h"
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
 #include "compiler/modules/VDSPCompilableComponent.h"
@@ -162,6 +163,23 @@ TEST_F (SchematicEditor, TheDeviceAndTheSchematicMakeEditorsThatShowTheSchematic
         EXPECT_EQ (shown->VgetContainer(), schematic);
         EXPECT_TRUE (shown->VisZoomable());
     }
+}
+
+TEST_F (SchematicEditor, ASecondLineProcessorMakesAnEditorThatShowsItsSchematic)
+{
+    // The editor's creator takes the schematic itself, not its component part, which
+    // stands at another address: an editor handed the part shows nothing.
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (700000, nullptr, nullptr));
+    auto* processor = dynamic_cast<VBorelineDSPDevice*> (object.get());
+    ASSERT_NE (processor, nullptr);
+    auto* own = dynamic_cast<VSchematicContainer*> (
+        VBaseObject::VcreateObject (VBorelineDSPDevice::schematicTypeID, processor, nullptr));
+    ASSERT_NE (own, nullptr);
+    processor->VaddChild (own);
+    std::unique_ptr<VBaseObject> made (processor->VcreateObjectEditorForChild (nullptr, own));
+    auto* shown = dynamic_cast<VSchematicEditor*> (made.get());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->VgetContainer(), own);
 }
 
 TEST_F (SchematicEditor, ADroppedModuleIsNamedPutOnTheGridSelectedAndThePresetsFollow)
