@@ -83,11 +83,13 @@ VProjectEditorPanel::~VProjectEditorPanel()
     stopTimer();
     VremoveModalDialogResultListener (this);
     {
-        // Devices still loading must not report to a deleted panel.
+        // Devices still loading must not report to a deleted panel. The panel is
+        // registered with them only while it monitors them.
         const juce::ScopedLock sl (monitorLock);
-        for (auto* device : monitoredDevices)
-            if (device != nullptr)
-                device->VremoveDeviceStatusListener (this);
+        if (monitoring)
+            for (auto* device : monitoredDevices)
+                if (device != nullptr)
+                    device->VremoveDeviceStatusListener (this);
         monitoredDevices.clear();
         monitoring = false;
     }
