@@ -8,6 +8,7 @@
 #include "devices/VDSPProxyManager.h"
 #include "model/containers/VContainerTestDoubles.h"
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VDSPBaseDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
@@ -93,6 +94,35 @@ public:
         text << "Hall cannot read back";
         return false;
     }
+};
+
+/** A DSP device that refuses every preset recall, online and in the design. */
+class RefusingDSPDevice : public V3rdPartyDevice,
+                          public VDSPBaseDevice
+{
+public:
+    bool VisDSPDevice() override { return true; }
+    bool VapplyPreset (bool, int32_t) override { ++recalls; return false; }
+    int recalls = 0;
+
+    bool VexportSchematic (const juce::File&) override { return false; }
+    bool VimportSchematic (const juce::File&, juce::String&) override { return false; }
+    juce::String VgetModuleName (uint16_t) override { return {}; }
+    juce::String VgetModuleParameterName (uint16_t, int32_t) override { return {}; }
+    void VobtainModuleParameterRange (uint16_t, int32_t, double&, double&, int32_t&, int32_t&, juce::String&) override {}
+    bool VhasPreset (int32_t) override { return false; }
+    bool VhasModule3rdPartyConfig() override { return false; }
+    bool VsetCurrentValueToPreset (int32_t) override { return false; }
+    bool VcopyPreset (int32_t, int32_t) override { return true; }
+    bool VremovePreset (int32_t) override { return true; }
+    bool VisThirdPartyControlNameFree (const juce::String&) override { return true; }
+    void VcountThirdPartyControlIDs (int32_t&) override {}
+    void VrebuildThirdPartyControlNames() override {}
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>&, int32_t&) override {}
+    void VcollectPresetValues (juce::Array<VDSPValue*>&, int32_t) override {}
+    VUnique32BitID* VgetThirdPartyControlIDCounter() override { return nullptr; }
+    bool VaddThirdPartyControlConfig (uint16_t, int64_t, VDSP3rdPartyControlConfigEntry*) override { return false; }
+    bool VremoveThirdPartyControlConfig (uint16_t, int64_t) override { return false; }
 };
 
 juce::String message (int number)  { return VUtility::VgetMessageText (number); }
@@ -449,6 +479,32 @@ TEST_F (ProjectEditorPanelTest, PresetSelectorRecallsInTheDesignAndSelectPresetR
     panel->VtitleComboBoxActionHandler (250);
     EXPECT_TRUE (capture->contains ("VtitleComboBoxActionHandler: Invalid presetID :249"));
     EXPECT_EQ (prompts.service.prompts.size(), 1u);
+}
+
+TEST_F (ProjectEditorPanelTest, AFailedRecallWarnsAndChangesNoPresetIndex)
+{
+    auto* device = new RefusingDSPDevice();
+    project->VaddChild (device);
+    auto* presets = project->VgetPresetContainer();
+    project->VsetModifiedWithChildren (false);
+    presets->VsetModifiedWithChildren (false);
+    const auto offlineBefore = presets->VgetLastOfflinePreset();
+
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VtitleComboBoxActionHandler (3);
+    EXPECT_EQ (device->recalls, 1);
+    EXPECT_EQ (presets->VgetLastOfflinePreset(), offlineBefore);
+    EXPECT_FALSE (presets->VisModified());
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, message (98));
+
+    // Online the same refusal names the online devices.
+    goOnlineThroughDialog();
+    const auto onlineBefore = presets->VgetLastOnlinePreset();
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VtitleComboBoxActionHandler (3);
+    EXPECT_EQ (presets->VgetLastOnlinePreset(), onlineBefore);
+    EXPECT_EQ (prompts.service.prompts.back().text, message (97));
 }
 
 TEST_F (ProjectEditorPanelTest, PresetChangesRefillTheSelector)
