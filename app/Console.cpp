@@ -8,8 +8,8 @@
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/editors/VEditorClipboard.h"
+#include "ui/editors/VProjectEditor.h"
 #include "app/VDanteDeviceBridge.h"
-#include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -39,6 +39,8 @@
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
+#include "app/panels/VProjectEditorPanel.h"
+#include "app/VConsoleSidePanels.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
@@ -125,7 +127,10 @@ Console::~Console()
     }
     // The project panel before the project it shows.
     if (projectPanel != nullptr)
+    {
+        projectPanel->VremovePanelListener (this);
         removeChildComponent (projectPanel.get());
+    }
     projectPanel.reset();
     vreleaseSidePanels();
     project.reset();
@@ -687,6 +692,9 @@ void Console::vdeleteWorkspaceManagers()
         }
     VComponentSelectionPanel::VdeleteInstance();
     VObjectPropertyPanel::VdeleteInstance();
+    if (sidePanels != nullptr && VEditorSidePanels::VgetInstalled() == sidePanels.get())
+        VEditorSidePanels::Vinstall (replacedSidePanels);
+    sidePanels.reset();
 
     if (networkViewPanel != nullptr)
         removeChildComponent (networkViewPanel.get());
@@ -1204,9 +1212,15 @@ juce::String projectNameFromPath (const juce::String& path)
 }
 } // namespace
 
-juce::Component* Console::VgetProjectPanel() const noexcept
+VProjectEditorPanel* Console::VgetProjectPanel() const noexcept
 {
     return projectPanel.get();
+}
+
+void Console::VpanelSaveHandler (juce::Component* panel)
+{
+    if (panel != nullptr && panel == projectPanel.get())
+        VsaveProject();
 }
 
 bool Console::vchooseProjectFile (bool forSaving, juce::File& chosen)
@@ -1221,14 +1235,16 @@ bool Console::vchooseProjectFile (bool forSaving, juce::File& chosen)
 
 void Console::vcreateProjectPanel (const juce::String& title)
 {
-    projectPanel = std::make_unique<VProjectPanelStandIn> (*project);
-    projectPanel->VsetTitle (title);
+    projectPanel = std::make_unique<VProjectEditorPanel>();
+    projectPanel->VaddPanelListener (this);
+    projectPanel->setVisible (true);
     addChildComponent (*projectPanel);
-    // The project editor joins the panel here.
+    projectPanel->VsetPanelTitle (title);
+    // The panel owns the editor of the project.
+    projectPanel->VsetEditor (new VProjectEditor (project.get()));
     const int left = leftSideCollapsed ? 20 : leftSideWidth;
     const int right = rightSideCollapsed ? 20 : rightSideWidth;
     projectPanel->setBounds (left, 0, getWidth() - right - left, getHeight());
-    projectPanel->setVisible (true);
 }
 
 // The palette follows the project's preset list and both side panels open here.
@@ -1296,8 +1312,12 @@ bool Console::visProjectPanelOnline() const
 
 void Console::vsetProjectPanelSaved (bool saved)
 {
-    if (projectPanel != nullptr)
-        projectPanel->VshowSaveButton (! saved);
+    if (projectPanel == nullptr)
+        return;
+    if (saved)
+        projectPanel->VhideSaveButton();
+    else
+        projectPanel->VshowSaveButton();
 }
 
 bool Console::VcloseProject()
@@ -1324,7 +1344,15 @@ bool Console::VcloseProject()
 
     if (projectPanel != nullptr)
     {
-        // An online panel goes offline here first, once it can.
+        // An online panel goes offline first; a project whose panel stays online
+        // (the question cancelled, or leaving failed) stays open.
+        if (projectPanel->VisOnline())
+        {
+            projectPanel->vgoOnline (false, true);
+            if (projectPanel->VisOnline())
+                return false;
+        }
+        projectPanel->VremovePanelListener (this);
         removeChildComponent (projectPanel.get());
         projectPanel.reset();
     }
@@ -1466,7 +1494,6 @@ bool Console::VopenProjectFile (const juce::String& path)
     if (markModified)
         project->VsetModified (true);
     vsetProjectPanelSaved (! project->VisModified());
-    projectPanel->Vrefresh();
 
     VshowProjectView();
     settings.VaddRecentFile (path);
@@ -1515,7 +1542,7 @@ bool Console::VsaveProjectAs()
     project->VsetProjectFile (chosen);
     project->VsetModifiedWithChildren (false);
     if (projectPanel != nullptr)
-        projectPanel->VsetTitle (project->VgetName());
+        projectPanel->VsetPanelTitle (project->VgetName());
     vsetProjectPanelSaved (true);
     VSystemSettings::get().VaddRecentFile (path);
     return true;
@@ -1547,6 +1574,11 @@ void Console::vcreateSidePanels()
     {
         panel->VaddResizeListener (this);
         addChildComponent (panel);
+    }
+    if (sidePanels == nullptr)
+    {
+        sidePanels = std::make_unique<VConsoleSidePanels>();
+        replacedSidePanels = VEditorSidePanels::Vinstall (sidePanels.get());
     }
     resized();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/panels/VPanelListener.h"
 #include "dante/VDanteListeners.h"
 #include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/panels/VTopLevelPanelResizeListener.h"
@@ -15,7 +16,9 @@ class VIP232Service;
 class VDanteDeviceBridge;
 class VMarwenService;
 class VProjectContainer;
-class VProjectPanelStandIn;
+class VProjectEditorPanel;
+class VConsoleSidePanels;
+class VEditorSidePanels;
 class VNetworkViewDisplay;
 
 /**
@@ -41,7 +44,8 @@ class Console : public VModalDialogResultListener,
                 public juce::Button::Listener,
                 public VVersionCheckerListener,
                 public VTopLevelPanelResizeListener,
-                public VDanteSystemErrorListener
+                public VDanteSystemErrorListener,
+                public VPanelListener
 {
 public:
     /** The pending start-up steps. */
@@ -177,7 +181,16 @@ public:
 
     VProjectContainer* VgetProject() const noexcept              { return project.get(); }
     /** The panel that shows the open project (null without one). */
-    juce::Component* VgetProjectPanel() const noexcept;
+    VProjectEditorPanel* VgetProjectPanel() const noexcept;
+
+    //==============================================================================
+    // VPanelListener (the project panel)
+
+    /** The panel's save button, and the save before going online: Save Project. */
+    void VpanelSaveHandler (juce::Component* panel) override;
+    void VpanelCloseHandler (juce::Component*) override            {}
+    void VpanelActivatedHandler (juce::Component*) override        {}
+    void VpresetChangedHandler (int) override                      {}
 
     //==============================================================================
     // Workspace views
@@ -345,10 +358,13 @@ private:
     bool paletteRefreshPending = false;
     bool heartbeatMonitorOn = false;
     bool networkCaptureOn = false;
+    // What the displays' selections reach while the side panels exist.
+    std::unique_ptr<VConsoleSidePanels> sidePanels;
+    VEditorSidePanels* replacedSidePanels = nullptr;
 
     // The panel after the project: deleted first, so it never shows a dead project.
     std::unique_ptr<VProjectContainer> project;
-    std::unique_ptr<VProjectPanelStandIn> projectPanel;
+    std::unique_ptr<VProjectEditorPanel> projectPanel;
     bool servicesStarted = false;
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.

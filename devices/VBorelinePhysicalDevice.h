@@ -344,7 +344,7 @@ public:
                             const juce::String& backupMarker, bool force);
     bool VgetProjectRoleDigests (bool& scheduler, juce::String& schedulerDigest, bool& controller,
                                  juce::String& controllerDigest) const override;
-    bool VrecallPreset (int32_t preset);                           // 21
+    bool VrecallPreset (int32_t preset) override;                  // 21
     bool VreadDeviceReport (const juce::String& localFile);        // 31
     bool VrequestDeviceResources();                                // 32
     bool VsetDeviceSamplingRate (int32_t rate);                    // 36

@@ -6,4 +6,5 @@ list (APPEND PELORA_SOURCES
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
     app/panels/VObjectPropertyPanel.cpp
+    app/panels/VProjectEditorPanel.cpp
 )

@@ -40,4 +40,8 @@ public:
     virtual bool VloadDesignToDevice (const juce::var& netlist, const juce::var& presets, const juce::var& schematic,
                                       const juce::var& thirdParty, bool linkedControllers, const juce::String& name,
                                       const juce::String& projectID, bool loadOption) = 0;
+    /** Recalls preset `preset` (0 to 199) on the running unit: remote command 21 on
+        a worker. False when the command is refused or there is no first-line DSP
+        proxy; a face that cannot recall refuses. */
+    virtual bool VrecallPreset (int32_t preset) { juce::ignoreUnused (preset); return false; }
 };

@@ -11,6 +11,7 @@
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceProject.h"
+#include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -827,12 +828,10 @@ bool VMarwenDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
 {
     if (online)
     {
-        // Recalling a preset on the unit is the proxy's remote command; the model
-        // has no face for it yet, so an online recall on a bound unit is refused.
-        if (VgetBoundPhysicalDevice() == nullptr)
-            return true;
-        VUtility::VlogMessage (2, "VMarwenDSPDevice::VapplyPreset: no remote preset recall for this device");
-        return false;
+        // Only a first-line processor recalls presets on the unit; a device bound to
+        // nothing of that kind has nothing to recall.
+        auto* unit = dynamic_cast<VFirstLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
+        return unit == nullptr || unit->VrecallPreset (presetIndex);
     }
     dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { s.VapplyPreset (presetIndex); return true; });
     return true;

@@ -1,7 +1,8 @@
 // The main component's commands and menus, the project file commands, the views
 // and the shut-down request: the model is real, prompts and file choosers scripted.
 #include "app/VConsoleTestRig.h"
-#include "app/VProjectPanelStandIn.h"
+#include "app/panels/VProjectEditorPanel.h"
+#include "ui/widgets/VProjectTitleBar.h"
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "core/VXmlEnvelope.h"
@@ -21,6 +22,12 @@ using namespace VConsoleTesting;
 
 namespace
 {
+bool saveButtonShown (VProjectEditorPanel& panel)
+{
+    auto* save = panel.VgetProjectTitleBar()->VgetOwnButton (VTitleBar::saveButtonID);
+    return save != nullptr && save->isVisible();
+}
+
 class ConsoleCommands : public ConsoleRig
 {
 protected:
@@ -198,9 +205,10 @@ TEST_F (ConsoleCommands, RecentFilesSubMenuSkipsMissingFilesAndKeepsTheNumbering
 TEST_F (ConsoleCommands, NewSaveAsCloseAndOpenShowTheProjectUnderItsName)
 {
     ASSERT_TRUE (console->VnewEmptyProject());
-    auto* panel = dynamic_cast<VProjectPanelStandIn*> (console->VgetProjectPanel());
+    auto* panel = console->VgetProjectPanel();
     ASSERT_NE (panel, nullptr);
-    EXPECT_EQ (panel->VgetTitle(), "New Project");
+    EXPECT_EQ (panel->VgetPanelTitle(), "New Project");
+    EXPECT_TRUE (saveButtonShown (*panel));
     EXPECT_TRUE (panel->isVisible());
     EXPECT_EQ (console->VgetViewMode(), Console::projectViewMode);
     EXPECT_EQ (console->VgetProject()->VgetProjectType(), 1);
@@ -212,7 +220,8 @@ TEST_F (ConsoleCommands, NewSaveAsCloseAndOpenShowTheProjectUnderItsName)
     const auto idBefore = console->VgetProject()->VgetProjectID();
     juce::Thread::sleep (2); // the identifier is the time in milliseconds
     ASSERT_TRUE (console->VsaveProjectAs());
-    EXPECT_EQ (panel->VgetTitle(), "Hall A");
+    EXPECT_EQ (panel->VgetPanelTitle(), "Hall A");
+    EXPECT_FALSE (saveButtonShown (*panel));
     EXPECT_NE (console->VgetProject()->VgetProjectID(), idBefore);
     EXPECT_FALSE (console->VgetProject()->VisModified());
     EXPECT_EQ (VSystemSettings::get().recentFiles[0], file.getFullPathName());
@@ -231,7 +240,9 @@ TEST_F (ConsoleCommands, NewSaveAsCloseAndOpenShowTheProjectUnderItsName)
     ASSERT_NE (console->VgetProject(), nullptr);
     EXPECT_EQ (console->VgetProject()->VgetName(), "Hall A");
     EXPECT_FALSE (console->VgetProject()->VisModified());
-    EXPECT_EQ (dynamic_cast<VProjectPanelStandIn*> (console->VgetProjectPanel())->VgetTitle(), "Hall A");
+    ASSERT_NE (console->VgetProjectPanel(), nullptr);
+    EXPECT_EQ (console->VgetProjectPanel()->VgetPanelTitle(), "Hall A");
+    EXPECT_FALSE (saveButtonShown (*console->VgetProjectPanel()));
     EXPECT_EQ (console->VgetViewMode(), Console::projectViewMode);
     EXPECT_TRUE (prompts.service.prompts.size() == 2u); // the two file choosers only
 }

@@ -4,6 +4,9 @@
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
+#include "app/panels/VProjectEditorPanel.h"
+#include "project/VProjectContainer.h"
+#include "ui/editors/VBaseEditor.h"
 
 using namespace VConsoleTesting;
 
@@ -50,4 +53,32 @@ TEST_F (ConsoleRig, SidePanelsFollowTheProjectAndTheirOwnResizing)
     console.reset();
     EXPECT_EQ (VComponentSelectionPanel::VgetExistingInstance(), nullptr);
     EXPECT_EQ (VObjectPropertyPanel::VgetExistingInstance(), nullptr);
+}
+
+TEST_F (ConsoleRig, PropertyPanelShowsTheOpenProjectsRowsAndNothingOnceItCloses)
+{
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    ASSERT_TRUE (started.VnewEmptyProject());
+    auto* project = started.VgetProject();
+    ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (2, "Night", false));
+    auto* properties = VObjectPropertyPanel::VgetExistingInstance();
+    ASSERT_NE (properties, nullptr);
+    auto& display = properties->VgetPropertyDisplay();
+
+    // Nothing selected: the editor shows the project's own rows.
+    auto* editor = started.VgetProjectPanel()->VgetEditor();
+    ASSERT_NE (editor, nullptr);
+    editor->VupdatePropertyPanel (true);
+    ASSERT_TRUE (display.VisKindShown (113));
+
+    project->VsetModifiedWithChildren (false);
+    display.VpropertyInputBoxValueChanged (113, juce::var ("Night"));
+    EXPECT_EQ (project->VgetPowerOnPreset(), 2);
+    EXPECT_TRUE (project->VisModified());
+
+    prompts.service.VqueueAlertAnswer (1); // do not save
+    ASSERT_TRUE (started.VcloseProject());
+    EXPECT_FALSE (display.VisKindShown (113));
+    EXPECT_EQ (display.getHeight(), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "model/object/VObjectTypeTable.h"
 #include "ui/editors/VControlSchematicEditor.h"
+#include "ui/editors/VProjectEditor.h"
 #include "ui/editors/VSchematicEditor.h"
 
 void VregisterEditorKinds()
@@ -9,6 +10,7 @@ void VregisterEditorKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "VControlSchematicEditor", VcreateControlSchematicEditorObject },
+        { "VProjectEditor", VcreateProjectEditorObject },
         { "VSchematicEditor", VcreateSchematicEditorObject },
     };
     // clang-format on

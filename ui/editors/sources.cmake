@@ -7,5 +7,6 @@ list (APPEND PELORA_SOURCES
     ui/editors/VDocumentEditor.cpp
     ui/editors/VSchematicEditor.cpp
     ui/editors/VControlSchematicEditor.cpp
+    ui/editors/VProjectEditor.cpp
     ui/editors/VEditorKinds.cpp
 )

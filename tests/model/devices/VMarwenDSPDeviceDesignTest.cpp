@@ -33,11 +33,18 @@ public:
         loads.add ((loadOption ? "14 " : "13 ") + deviceName + " " + projectID + (complete ? "" : " incomplete"));
         return acceptLoads;
     }
+    bool VrecallPreset (int32_t preset) override
+    {
+        recalls.add (preset);
+        return acceptRecalls;
+    }
 
     ReportedDesign reported;
     int32_t rate = 0;
     bool acceptLoads = true;
+    bool acceptRecalls = true;
     juce::StringArray loads;
+    juce::Array<int> recalls;
 };
 
 std::unique_ptr<VProjectContainer> newDesignProject()
@@ -195,3 +202,18 @@ TEST_F (VMarwenDSPDeviceDesignTest, OnlineCheckCollectsFirmwarePasswordAndRateFi
                          + VUtility::VgetMessageText (12) + "Hall unit" + VUtility::VgetMessageText (229));
 }
 } // namespace
+
+TEST_F (VMarwenDSPDeviceDesignTest, OnlinePresetRecallGoesToTheBoundUnitAndReportsItsAnswer)
+{
+    const auto before = device->VgetSchematic()->VisModified();
+    EXPECT_TRUE (project->VrecallPresetOnDevices (true, 4));
+    physical.acceptRecalls = false;
+    EXPECT_FALSE (project->VrecallPresetOnDevices (true, 5));
+    EXPECT_EQ (physical.recalls, juce::Array<int> ({ 4, 5 }));
+    EXPECT_EQ (device->VgetSchematic()->VisModified(), before) << "an online recall leaves the design alone";
+
+    // Bound to nothing: nothing to recall on, and nothing refused.
+    ASSERT_TRUE (device->VdetachPhysicalDevice());
+    EXPECT_TRUE (device->VapplyPreset (true, 6));
+    EXPECT_EQ (physical.recalls.size(), 2);
+}
