@@ -309,7 +309,8 @@ bool VDrawingLineComponent::VgenerateDXFWithColour (juce::OutputStream& stream, 
     if (lineType >= 1 && lineType <= 4)
     {
         const int32_t centreY = origin.y - height / 2 - VgetY();
-        const int32_t boxHeight = lineThickness + arrowExtraHeight;
+        // The thickness comes from the file: bounded, so the arrow box cannot overflow.
+        const int32_t boxHeight = juce::jlimit (0, VXmlAttribute::maxCoordinate, lineThickness) + arrowExtraHeight;
         if (lineType == 2 || lineType == 4)
             VUtility::VwriteDXFTriangleHatch (stream, counter, arrowBoxWidth, boxHeight, true, colour, left, centreY + boxHeight / 2);
         if (lineType == 3 || lineType == 4)
