@@ -5,6 +5,7 @@
 #include "control/panel/VDrawingComponent.h"
 #include "control/panel/VDrawingImageComponent.h"
 #include "control/panel/VDrawingLabelComponent.h"
+#include "control/panel/VExpandableControlPanelContainer.h"
 #include "export/dxf/VDXFDocumentWriter.h"
 #include "export/dxf/VDXFEntityWriter.h"
 #include "export/dxf/VDXFExportState.h"
@@ -343,6 +344,27 @@ TEST_F (VDrawingComponentTest, DynamicTextFollowsTheCellOfTheGroup)
     plain->VexpandDynamicLabelText (10, 0, 1000, nullptr, nullptr);
     plain->VexpandDynamicLabelText (31, 0, -5, nullptr, nullptr);
     EXPECT_EQ (VDrawingLabelComponent::VgetGEQBandLabels().size(), 31);
+}
+
+TEST_F (VDrawingComponentTest, AnExpandedPageGivesEachCopyOfALabelItsOwnText)
+{
+    VExpandableControlPanelContainer page;
+    page.VsetObjectTypeID (130021);
+    page.VobjectInitialize();
+    {
+        const VUtility::VScopedTestResource resource (
+            "T_Labels_xml", "<PELORA><EXPANABLE_PANEL NAME=\"T\"><COMPONENT DEF_ID=\"112100\" X=\"10\" Y=\"10\" WIDTH=\"40\""
+                            " HEIGHT=\"20\" PER_OUTPUT=\"TRUE\" DYNAMIC_LABEL_TEXT=\"Out #o\"/></EXPANABLE_PANEL></PELORA>");
+        ASSERT_TRUE (page.VloadContainerXMLFromResource ("T_Labels_xml"));
+    }
+    const juce::StringArray outputNames { "", "Left" };
+    ASSERT_TRUE (page.VexpandMultiChannelControlElements (0, 3, 0, 0, nullptr, &outputNames, 0, 0, {}));
+
+    juce::StringArray texts;
+    for (int i = 0; i < page.VgetChildCount(); ++i)
+        if (auto* label = dynamic_cast<VDrawingLabelComponent*> (page.VgetChild (i)))
+            texts.add (label->VgetLabelText());
+    EXPECT_EQ (texts, juce::StringArray ({ "Out 1", "Left", "Out 3" }));
 }
 
 //==============================================================================
