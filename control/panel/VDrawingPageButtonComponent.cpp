@@ -58,7 +58,9 @@ bool VDrawingPageButtonComponent::VsaveXMLAttribute (juce::OutputStream& stream,
 {
     using A = VXmlAttribute;
     return VDragableComponent::VsaveXMLAttribute (stream, contextA, contextB)
-        && (buttonType == 0 || A::VwriteInt (stream, "BUTTON_TYPE", buttonType))
+        // Always written: a missing type reads as a text button, so leaving out 0 would
+        // turn a type-0 button into a text button at the next load.
+        && A::VwriteInt (stream, "BUTTON_TYPE", buttonType)
         && (pageName.isEmpty() || A::VwriteEscaped (stream, "PAGE_NAME", pageName))
         && (buttonLabel.isEmpty() || A::VwriteEscaped (stream, "NAME", buttonLabel))
         && picture.VwriteXML (stream);

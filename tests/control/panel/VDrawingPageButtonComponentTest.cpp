@@ -107,6 +107,14 @@ TEST_F (VDrawingPageButtonComponentTest, NewButtonsAreTextButtonsThatWriteOnlyTh
     EXPECT_EQ (reread->VgetImageData(), pageButtonBytes ("AB"));
     EXPECT_FALSE (reread->VisSystemImage());
 
+    // Every type survives a save, 0 included (a missing type reads as 1).
+    for (const char* type : { "0", "3", "-7" })
+    {
+        auto* typed = make<VDrawingPageButtonComponent> (pageButtonKind, juce::String ("BUTTON_TYPE=\"") + type + "\"");
+        EXPECT_EQ (make<VDrawingPageButtonComponent> (pageButtonKind, pageButtonAttributes (*typed).trim())->VgetButtonType(),
+                   juce::String (type).getIntValue());
+    }
+
     // Untrusted picture text keeps the bytes; a clone into a web browser copies the base only.
     auto xml = juce::parseXML ("<COMPONENT IMAGE_DATA=\"99999999999999.AB\" X=\"40\"/>");
     ASSERT_TRUE (reread->VloadXML (*xml));
