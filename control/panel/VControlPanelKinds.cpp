@@ -8,6 +8,11 @@
 #include "control/panel/VControlPanelCANContainer.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
+#include "control/panel/VDrawingComponent.h"
+#include "control/panel/VDrawingImageComponent.h"
+#include "control/panel/VDrawingLabelComponent.h"
+#include "control/panel/VDrawingPageButtonComponent.h"
+#include "control/panel/VDrawingWebBrowserComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "model/object/VObjectTypeTable.h"
 
@@ -27,6 +32,15 @@ void VregisterControlPanelKinds()
         { "VControlPanelPCContainer", VnewObject<VControlPanelPCContainer> },
         { "VControlPanelTouchContainer", VnewObject<VControlPanelTouchContainer> },
         { "VControlPanelWebContainer", VnewObject<VControlPanelWebContainer> },
+        { "VDrawingEllipseComponent", VnewObject<VDrawingEllipseComponent> },
+        { "VDrawingImageComponent", VnewObject<VDrawingImageComponent> },
+        { "VDrawingLabelComponent", VnewObject<VDrawingLabelComponent> },
+        { "VDrawingLineComponent", VnewObject<VDrawingLineComponent> },
+        { "VDrawingPageButtonComponent", VnewObject<VDrawingPageButtonComponent> },
+        { "VDrawingPageLogoutButtonComponent", VnewObject<VDrawingPageLogoutButtonComponent> },
+        { "VDrawingPanelLogoutButtonComponent", VnewObject<VDrawingPanelLogoutButtonComponent> },
+        { "VDrawingRectangleComponent", VnewObject<VDrawingRectangleComponent> },
+        { "VDrawingWebBrowserComponent", VnewObject<VDrawingWebBrowserComponent> },
         { "VExpandableControlPanelContainer", VnewObject<VExpandableControlPanelContainer> },
         { "VMarwenControlPanelContainer", VnewObject<VMarwenControlPanelContainer> },
     };

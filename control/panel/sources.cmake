@@ -13,5 +13,11 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlPanelKinds.cpp
     control/panel/VControlPanelMiniContainer.cpp
     control/panel/VControlPanelWebContainer.cpp
+    control/panel/VDrawingComponent.cpp
+    control/panel/VDrawingImageComponent.cpp
+    control/panel/VDrawingLabelComponent.cpp
+    control/panel/VDrawingPageButtonComponent.cpp
+    control/panel/VDrawingPicture.cpp
+    control/panel/VDrawingWebBrowserComponent.cpp
     control/panel/VExpandableControlPanelContainer.cpp
 )

@@ -57,6 +57,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/netlist_segments.cpp
     tests/fuzz/targets/palette_driver_file.cpp
     tests/fuzz/targets/panel_control.cpp
+    tests/fuzz/targets/panel_drawing.cpp
     tests/fuzz/targets/panel_page.cpp
     tests/fuzz/targets/picture_data.cpp
     tests/fuzz/targets/platform_value_reply.cpp

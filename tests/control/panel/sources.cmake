@@ -6,6 +6,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlMeterComponentTest.cpp
     tests/control/panel/VControlPanelContainerTest.cpp
     tests/control/panel/VControlPanelWebContainerTest.cpp
+    tests/control/panel/VDrawingComponentTest.cpp
+    tests/control/panel/VDrawingPageButtonComponentTest.cpp
     tests/control/panel/VExpandableControlPanelContainerTest.cpp
     tests/control/panel/VWebPanelBrowserTest.cpp
     tests/control/panel/VWebPanelServerScriptTest.cpp
