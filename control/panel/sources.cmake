@@ -1,17 +1,23 @@
 list (APPEND PELORA_SOURCES
+    control/panel/VControlActionValue.cpp
     control/panel/VControlBaseComponent.cpp
     control/panel/VControlBaseComponentParameters.cpp
     control/panel/VControlBaseComponentProperties.cpp
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlButtonComponent.cpp
+    control/panel/VControlCANControlComponent.cpp
     control/panel/VControlDialComponent.cpp
     control/panel/VControlGraphComponent.cpp
     control/panel/VControlLedComponent.cpp
     control/panel/VControlMeterComponent.cpp
+    control/panel/VControlMiniControlComponent.cpp
     control/panel/VControlPanelCANContainer.cpp
     control/panel/VControlPanelContainer.cpp
     control/panel/VControlPanelKinds.cpp
     control/panel/VControlPanelMiniContainer.cpp
     control/panel/VControlPanelWebContainer.cpp
+    control/panel/VControlPendrelControlComponent.cpp
+    control/panel/VControlPresetButtonComponent.cpp
+    control/panel/VControlTextBoxComponent.cpp
     control/panel/VExpandableControlPanelContainer.cpp
 )
