@@ -4,9 +4,9 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VParamXml.h"
 
-void VControlActionValue::VfillRows (VControlBaseComponent& control, VObjectPropertyTable& table, bool locked)
+void VControlActionValue::VfillRows (VControlBaseComponent& control, VObjectPropertyTable& table, bool locked,
+                                     const juce::StringArray& labels, const juce::Array<int>& choiceNumbers)
 {
-    const auto labels = control.VgetValueLabels();
     const auto shown = control.VgetValueText (control.VgetFixedValue());
     if (labels.isEmpty())
     {
@@ -14,10 +14,11 @@ void VControlActionValue::VfillRows (VControlBaseComponent& control, VObjectProp
         return;
     }
     table.VsetPropertyValue (choiceRow, locked, shown);
-    table.VmergeChoices (choiceRow, labels, control.VgetValueLabelIDs());
+    table.VmergeChoices (choiceRow, labels, choiceNumbers);
 }
 
-bool VControlActionValue::VupdateRow (VControlBaseComponent& control, int propertyNumber, const juce::var& value)
+bool VControlActionValue::VupdateRow (VControlBaseComponent& control, int propertyNumber, const juce::var& value,
+                                      const juce::StringArray& labels, const juce::Array<int>& choiceNumbers)
 {
     int32_t chosen = 0;
     if (propertyNumber == textRow)
@@ -29,12 +30,10 @@ bool VControlActionValue::VupdateRow (VControlBaseComponent& control, int proper
     }
     else if (propertyNumber == choiceRow)
     {
-        const auto labels = control.VgetValueLabels();
-        const auto numbers = control.VgetValueLabelIDs();
         const auto index = labels.indexOf (value.toString());
-        if (index < 0 || index >= numbers.size() || numbers[index] < 1)
+        if (index < 0 || index >= choiceNumbers.size() || choiceNumbers[index] < 1)
             return false;
-        chosen = numbers[index] - 1;
+        chosen = choiceNumbers[index] - 1;
     }
     else
     {

@@ -17,12 +17,14 @@ namespace VControlActionValue
     /** Property number of the action value chosen among the labels. */
     constexpr int choiceRow = 27;
 
-    /** Row 27 with the labels (and their choice numbers) when there are any, else row
-        26; both show the text of the fixed value. */
-    void VfillRows (VControlBaseComponent& control, VObjectPropertyTable& table, bool locked);
+    /** Row 27 with the labels and their choice numbers (value + 1) when there are any
+        labels, else row 26; both show the text of the fixed value. */
+    void VfillRows (VControlBaseComponent& control, VObjectPropertyTable& table, bool locked,
+                    const juce::StringArray& labels, const juce::Array<int>& choiceNumbers);
 
     /** Row 26 or 27 applied to the fixed value: a decimal text converted to a raw
         value, or a label's choice number (1 or above) minus 1. True only when the
         fixed value changed; other rows and refused texts are false. */
-    bool VupdateRow (VControlBaseComponent& control, int propertyNumber, const juce::var& value);
+    bool VupdateRow (VControlBaseComponent& control, int propertyNumber, const juce::var& value,
+                     const juce::StringArray& labels, const juce::Array<int>& choiceNumbers);
 } // namespace VControlActionValue

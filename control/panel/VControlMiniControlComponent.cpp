@@ -221,7 +221,7 @@ bool VControlMiniButtonComponent::VfillObjectProperties (VObjectPropertyTable& t
     table.VmergeChoices (miniModeRow, { VUtility::VgetCaptionText (toggleModeCaption), VUtility::VgetCaptionText (actionModeCaption) },
                          { 1, 2 });
     if (asAction)
-        VControlActionValue::VfillRows (*this, table, locked);
+        VControlActionValue::VfillRows (*this, table, locked, VgetValueLabels(), VgetValueLabelIDs());
     return true;
 }
 
@@ -249,7 +249,7 @@ bool VControlMiniButtonComponent::VupdateObjectProperty (int propertyNumber, con
 
         case VControlActionValue::textRow:
         case VControlActionValue::choiceRow:
-            if (! VControlActionValue::VupdateRow (*this, propertyNumber, value))
+            if (! VControlActionValue::VupdateRow (*this, propertyNumber, value, VgetValueLabels(), VgetValueLabelIDs()))
                 return false;
             break;
 

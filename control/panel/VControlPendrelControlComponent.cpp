@@ -199,7 +199,7 @@ bool VControlPendrelControlComponent::VfillObjectProperties (VObjectPropertyTabl
         table.VsetPropertyValue (pendrelOffTextRow, locked, toggleOffText);
     }
     if (actionType == buttonAction)
-        VControlActionValue::VfillRows (*this, table, locked);
+        VControlActionValue::VfillRows (*this, table, locked, VgetValueLabels(), vgetActionChoiceNumbers());
     return true;
 }
 
@@ -253,7 +253,7 @@ bool VControlPendrelControlComponent::VupdateObjectProperty (int propertyNumber,
     {
         case VControlActionValue::textRow:
         case VControlActionValue::choiceRow:
-            if (! VControlActionValue::VupdateRow (*this, propertyNumber, value))
+            if (! VControlActionValue::VupdateRow (*this, propertyNumber, value, VgetValueLabels(), vgetActionChoiceNumbers()))
                 return false;
             break;
 
@@ -288,6 +288,22 @@ bool VControlPendrelControlComponent::VupdateObjectProperty (int propertyNumber,
 
 //==============================================================================
 // Value texts
+
+juce::Array<int> VControlPendrelControlComponent::vgetActionChoiceNumbers() const
+{
+    if (VgetControlType() != genericControl)
+        return VgetValueLabelIDs();
+    // A selection-list entry stands for the value its position gives (as the value
+    // texts read it), offered as that value + 1 like a definition's choices.
+    juce::Array<int> numbers;
+    const int64_t step = juce::jmax<int64_t> (1, VgetStepValue());
+    for (int i = 0; i < options.size(); ++i)
+    {
+        const auto value = (int64_t) VgetMinValue() + i * step;
+        numbers.add (value >= VgetMinValue() && value < VControlBaseComponent::notSetMaximum ? (int) (value + 1) : 0);
+    }
+    return numbers;
+}
 
 juce::StringArray VControlPendrelControlComponent::VgetValueLabels()
 {

@@ -109,6 +109,9 @@ private:
     /** Steps between the effective minimum and maximum (a step of 0 or below counts
         as 1; an inverted range has none). */
     int64_t vgetRangeStepCount() const;
+    /** The choice number (value + 1) of each value label: the definition's, or for a
+        generic-protocol item the value each selection-list entry stands for. */
+    juce::Array<int> vgetActionChoiceNumbers() const;
 
     uint8_t controllerID = 0;
     juce::String pendrelLabel;

@@ -105,6 +105,15 @@ TEST_F (VControlPendrelControlComponentTest, GenericItemNamesItsValuesByItsSelec
     auto* flat = item ("GENERIC=\"TRUE\" MIN=\"0\" MAX=\"2\" STEP=\"0\" OPT_STR=\"A,B,C\"");
     EXPECT_EQ (flat->VgetValueText (2), "C");
 
+    // An action button chooses its value among the entries: each stands for its value.
+    auto* action = item ("GENERIC=\"TRUE\" ACTION_TYPE=\"2\" MIN=\"10\" MAX=\"40\" STEP=\"10\" OPT_STR=\"A,B,C\"");
+    VObjectPropertyTable table;
+    rowsOf (*action, table);
+    EXPECT_EQ (table.VgetEntry (27).VgetChoiceValues(), (juce::Array<int32_t> { 11, 21, 31 }));
+    ASSERT_TRUE (action->VupdateObjectProperty (27, "C"));
+    EXPECT_EQ (action->VgetFixedValue(), 30);
+    EXPECT_FALSE (action->VupdateObjectProperty (27, "D"));
+
     // Other kinds keep the parameter's labels.
     auto* own = item ("OPT_STR=\"A,B,C\"", child (2));
     EXPECT_EQ (own->VgetValueLabels(), juce::StringArray ({ "Low", "Mid", "High" }));
