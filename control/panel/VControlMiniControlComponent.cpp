@@ -154,14 +154,27 @@ bool VControlMiniControlComponent::VwriteMiniPanelRecord (const juce::Array<uint
 
     if (VisToAllDevices())
     {
+        // Pointed at the project's devices, the item holds one parameter per device:
+        // each device takes its own, not every device's, or the records would repeat
+        // the square of the device count and crowd out the other items. An item not
+        // expanded yet writes its parameters for every device.
         for (auto deviceID : deviceIDs)
+        {
+            bool ownFound = false;
+            for (int i = 0; i < VgetNumParameterIDs(); ++i)
+                ownFound = ownFound || VgetParameterID (i)->VgetDevicePhysicalID() == deviceID;
+
             for (int i = 0; i < VgetNumParameterIDs(); ++i)
             {
+                auto* parameter = VgetParameterID (i);
+                if (ownFound && parameter->VgetDevicePhysicalID() != deviceID)
+                    continue;
                 if (full())
                     return true;
-                if (! append (deviceID, *VgetParameterID (i)))
+                if (! append (deviceID, *parameter))
                     return false;
             }
+        }
         return true;
     }
 

@@ -52,9 +52,10 @@ public:
     // Mini panel records
 
     /** Without parameters one all-0xFF record; otherwise one record per parameter
-        with its own device, or for a to-all-devices item one per device of
-        `deviceIDs` and parameter, while the configuration has room. False only when
-        a record could not be appended although the area was not full. */
+        with its own device, or for a to-all-devices item per device of `deviceIDs`
+        the parameters of that device (all of them when none is), while the
+        configuration has room. False only when a record could not be appended
+        although the area was not full. */
     bool VwriteMiniPanelRecord (const juce::Array<uint64_t>& deviceIDs, VBorelineMiniPanelConfig& buffer) override;
 
     //==============================================================================

@@ -3,6 +3,8 @@
 #include "compiler/data/VBorelineMiniPanelConfig.h"
 #include "control/panel/VControlCANControlComponent.h"
 #include "control/panel/VControlMiniControlComponent.h"
+#include "control/panel/VControlPanelMiniContainer.h"
+#include "model/devices/VDeviceMaps.h"
 #include "texts/VTextTables.h"
 
 namespace
@@ -205,4 +207,43 @@ TEST_F (VControlMiniControlComponentTest, AnUnboundItemWritesAnEmptyRecordAndAFu
     buffer.VsetDataSize (VBorelineMiniPanelConfig::dataAreaSize - 10);
     EXPECT_FALSE (dial->VwriteMiniPanelRecord ({}, buffer));
     EXPECT_EQ (buffer.VgetFillCount(), VBorelineMiniPanelConfig::dataAreaSize - 10);
+}
+
+TEST_F (VControlMiniControlComponentTest, AMiniPageCompilesItsItemsForTheProjectsDevices)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (130008, nullptr, nullptr));
+    auto* page = dynamic_cast<VControlPanelMiniContainer*> (object.get());
+    ASSERT_NE (page, nullptr);
+
+    // One item on device 2 of the project, one sent to all of its DSP devices: the
+    // compile points it at each of them, and each device takes one record.
+    const juce::String onDevice2 = "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"GAIN\" MID=\"3\" DEVICE_PERM_ID=\"2\" MT=\"0\" C=\"1\" A=\"0\" P=\"2\"/>";
+    const std::pair<const char*, int32_t> made[] = { { "CONTROLLER_ID=\"1\"", miniDialKind },
+                                                     { "CONTROLLER_ID=\"2\" TO_ALL_DEVICES=\"TRUE\"", miniButtonKind } };
+    for (const auto& [attributes, kind] : made)
+    {
+        auto* item = dynamic_cast<VControlBaseComponent*> (VBaseObject::VcreateObject (kind, page, nullptr));
+        ASSERT_NE (item, nullptr);
+        page->VaddChild (item);
+        auto element = juce::parseXML ("<COMPONENT " + juce::String (attributes) + ">" + onDevice2 + "</COMPONENT>");
+        ASSERT_TRUE (item->VloadXML (*element));
+    }
+
+    VDeviceMaps maps;
+    maps.dspDeviceAddresses = { { 2, 0x0000000100000002ull }, { 5, 0x55 } };
+    maps.deviceAddresses = maps.dspDeviceAddresses;
+    maps.dspTypes = { { 2, 0 }, { 5, 0 } };
+    VBorelineMiniPanelConfig buffer;
+    int32_t code = 0;
+    juce::String text;
+    ASSERT_TRUE (page->VcompilePanelConfiguration (maps, &buffer, code, text)) << text;
+    ASSERT_EQ (buffer.VgetFillCount(), 3 * 64);
+    const auto* area = buffer.VgetDataArea();
+    EXPECT_EQ (miniHex (area, 8), "00 00 00 01 00 00 00 02");
+    EXPECT_EQ (area[38], 1);
+    std::vector<uint8_t> lowBytes { area[64 + 7], area[128 + 7] };
+    std::sort (lowBytes.begin(), lowBytes.end());
+    EXPECT_EQ (lowBytes, (std::vector<uint8_t> { 0x02, 0x55 }));
+    EXPECT_EQ (area[64 + 38], 2);
+    EXPECT_EQ (area[128 + 38], 2);
 }
