@@ -1,13 +1,16 @@
 list (APPEND PELORA_SOURCES
+    control/panel/VControlActionValue.cpp
     control/panel/VControlBaseComponent.cpp
     control/panel/VControlBaseComponentParameters.cpp
     control/panel/VControlBaseComponentProperties.cpp
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlButtonComponent.cpp
+    control/panel/VControlCANControlComponent.cpp
     control/panel/VControlDialComponent.cpp
     control/panel/VControlGraphComponent.cpp
     control/panel/VControlLedComponent.cpp
     control/panel/VControlMeterComponent.cpp
+    control/panel/VControlMiniControlComponent.cpp
     control/panel/VControlPanelCANContainer.cpp
     control/panel/VControlPanelContainer.cpp
     control/panel/VControlPanelKinds.cpp
@@ -19,5 +22,8 @@ list (APPEND PELORA_SOURCES
     control/panel/VDrawingPageButtonComponent.cpp
     control/panel/VDrawingPicture.cpp
     control/panel/VDrawingWebBrowserComponent.cpp
+    control/panel/VControlPendrelControlComponent.cpp
+    control/panel/VControlPresetButtonComponent.cpp
+    control/panel/VControlTextBoxComponent.cpp
     control/panel/VExpandableControlPanelContainer.cpp
 )

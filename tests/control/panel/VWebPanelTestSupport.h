@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-/** What one kind writes: its entry's leading line (none for the text box, which
-    carries neither type nor name), whether the parameter block follows the
+/** What one kind writes: its entry's leading line (none for an entry without type
+    and name), whether the parameter block follows the
     geometry (controls) or not (drawing elements), its trailing properties and its
     HTML lines, "{n}" standing for the object ID. */
 struct VTestWebKind
@@ -157,6 +157,10 @@ inline const std::vector<VTestWebKind>& kinds()
         k.push_back ({ "Led", true, true, ",\nreverse:false, threshold:50, ledColor:\"Red\"\n",
                        lines ({ "   <!-- Led -->", box ("VLedObject"), slot ("VLedOnMask", "OnMask"), slot ("VLedOffMask", "OffMask"),
                                 holder ("VLedValueHolder"), value ("VLedValue") }), 112006 });
+        k.push_back ({ "TextBox", true, true, "",
+                       lines ({ "   <!-- Text Box -->", box ("VLedObject"), slot ("VLedOnMask", "OnMask"), slot ("VLedOffMask", "OffMask"),
+                                holder ("VLedValueHolder"), value ("VLedValue") }), 112006 });
+        // An entry without type and name finds its elements all the same.
         k.push_back ({ "", false, true, "",
                        lines ({ "   <!-- Text Box -->", box ("VLedObject"), slot ("VLedOnMask", "OnMask"), slot ("VLedOffMask", "OffMask"),
                                 holder ("VLedValueHolder"), value ("VLedValue") }), 112006 });

@@ -4,10 +4,14 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlDialComponentTest.cpp
     tests/control/panel/VControlGraphComponentTest.cpp
     tests/control/panel/VControlMeterComponentTest.cpp
+    tests/control/panel/VControlMiniControlComponentTest.cpp
     tests/control/panel/VControlPanelContainerTest.cpp
     tests/control/panel/VControlPanelWebContainerTest.cpp
     tests/control/panel/VDrawingComponentTest.cpp
     tests/control/panel/VDrawingPageButtonComponentTest.cpp
+    tests/control/panel/VControlPendrelControlComponentTest.cpp
+    tests/control/panel/VControlPresetButtonComponentTest.cpp
+    tests/control/panel/VControlTextBoxComponentTest.cpp
     tests/control/panel/VExpandableControlPanelContainerTest.cpp
     tests/control/panel/VWebPanelBrowserTest.cpp
     tests/control/panel/VWebPanelServerScriptTest.cpp
