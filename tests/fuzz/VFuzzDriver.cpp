@@ -2,14 +2,15 @@
 // and calls the target that file registers. Before the first input the process gets
 // the same surroundings as the test suite: HOME and XDG_CONFIG_HOME point at a
 // private folder below the temporary folder (removed at a normal exit; fuzz.sh points
-// TMPDIR into its build folder) and JUCE is initialised.
+// TMPDIR into its build folder) and JUCE is initialised, once. libFuzzer ends the
+// process with exit(), never returning to a scope of ours, so JUCE is shut down, once,
+// by an exit handler that runs before JUCE's own static objects are destroyed.
 #include "fuzz/VFuzzTarget.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace
 {
@@ -30,8 +31,17 @@ struct Surroundings
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
-std::unique_ptr<Surroundings> surroundings;
+// Owned by hand, not by a static smart pointer: a static destroyed at exit would shut
+// JUCE down after the list of objects JUCE deletes at shut-down was itself destroyed
+// (it is a static created on first use, so it goes first), and free them twice.
+Surroundings* surroundings = nullptr;
 VFuzzTargets::EntryPoint entry = nullptr;
+
+void endSurroundings()
+{
+    delete surroundings;
+    surroundings = nullptr;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -43,7 +53,11 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::abort();
     }
     entry = targets.front().entry;
-    surroundings = std::make_unique<Surroundings>();
+    // With nothing to delete yet, this only creates JUCE's list of objects to delete at
+    // shut-down, so that it is destroyed after the exit handler below has run.
+    juce::DeletedAtShutdown::deleteAll();
+    surroundings = new Surroundings();
+    std::atexit (endSurroundings);
     return 0;
 }
 
