@@ -63,7 +63,10 @@ size_t entityLength (const char* text, size_t size, size_t position)
     soon as its start tag begins, and only end tags and "/>" outside attribute values
     close one. What could hide markup from this count is refused: a '<' inside a tag
     or an attribute value, and an entity the parser would look up by name (it reads a
-    name up to the next ';', across any markup). */
+    name up to the next ';', across any markup). Entities are checked inside tags too:
+    the parser reads the rest of a tag it cannot parse as text, and a character
+    reference cut short there ("&#x" and no ';') makes it step over the end of its
+    text. */
 juce::String checkStructure (const char* text, size_t size, size_t position)
 {
     enum class State { content, tag, quoted };
@@ -74,7 +77,7 @@ juce::String checkStructure (const char* text, size_t size, size_t position)
     while (position < size)
     {
         const char c = text[position];
-        if (c == '&' && state != State::tag)
+        if (c == '&')
         {
             const auto length = entityLength (text, size, position);
             if (length == 0)

@@ -21,8 +21,8 @@
     - their elements nest deeper than `maxXmlDepth` (the parser recurses once per
       level and would overflow the stack), or they hold what could hide nesting from
       that count and no well-formed file holds: '<' inside a tag or an attribute
-      value, or an entity other than amp, lt, gt, quot, apos and character
-      references.
+      value, or an entity other than amp, lt, gt, quot, apos and complete character
+      references (anywhere outside comments and CDATA sections, inside tags too).
     The text ends at its first zero byte, as the parser sees it. A refused text gets
     one error line in the log naming the reason, and a null result: the caller goes
     its usual "cannot read" way. Safe from any thread.

@@ -61,6 +61,9 @@ TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
         { "<A>&#12</A>;</A>", "unknown entity at byte 3", nullptr },
         { "<A B=\"<\"/>", "'<' in an attribute value at byte 6", nullptr },
         { "<A <!-- x -->/>", "'<' inside a tag at byte 3", nullptr },
+        // the parser reads the rest of a tag it cannot parse as text: a reference cut
+        // short there made it step over the end of its text
+        { "<A><B\x12&#xF", "unknown entity at byte 6", nullptr },
     };
     for (const auto& c : cases)
     {
