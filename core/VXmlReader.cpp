@@ -2,9 +2,11 @@
 
 #include "core/VLog.h"
 #include "core/VUTF8.h"
+#include "core/VXmlEnvelope.h"
 
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -184,6 +186,83 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
     return checkStructure (text, length, position);
 }
 
+/** A text child as writing it and reading it back gives it: the writer puts a carriage
+    return out as it is, and the parser reads a line end of any kind as one line feed. */
+juce::String textAsReadBack (const juce::String& text)
+{
+    return text.containsChar ('\r') ? text.replace ("\r\n", "\n").replace ("\r", "\n") : text;
+}
+
+/** True when the children of `element` are already as a save and a load leave them. */
+bool textsAreSettled (const juce::XmlElement& element)
+{
+    bool previousWasText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        const bool isText = child->isTextElement();
+        if (isText && (previousWasText || child->getText().containsChar ('\r') || ! child->getText().containsNonWhitespaceChars()))
+            return false;
+        previousWasText = isText;
+    }
+    return true;
+}
+
+/** Gives the text children of every element the form they take after the document is
+    written and read again, so that a loaded document and its saved copy agree. The
+    writer puts neighbouring text children (a CDATA section and the text after it)
+    one after the other, which reads back as one text; the parser drops a text of
+    white space only, which it reads only from a CDATA section; and line ends read
+    back as line feeds. */
+void settleTexts (juce::XmlElement& element)
+{
+    if (! textsAreSettled (element))
+    {
+        std::vector<juce::XmlElement*> children;
+        while (auto* child = element.getFirstChildElement())
+        {
+            element.removeChildElement (child, false);
+            children.push_back (child);
+        }
+
+        std::vector<juce::XmlElement*> settled;
+        settled.reserve (children.size());
+        for (size_t i = 0; i < children.size();)
+        {
+            if (! children[i]->isTextElement())
+            {
+                settled.push_back (children[i++]);
+                continue;
+            }
+            // A run of neighbouring texts becomes its first element, holding all of them.
+            juce::MemoryOutputStream joined;
+            auto* first = children[i];
+            for (; i < children.size() && children[i]->isTextElement(); ++i)
+            {
+                VUtility::VwriteToStream (joined, children[i]->getText());
+                if (children[i] != first)
+                    delete children[i];
+            }
+            const auto text = textAsReadBack (joined.toUTF8());
+            if (text.containsNonWhitespaceChars())
+            {
+                first->setText (text);
+                settled.push_back (first);
+            }
+            else
+            {
+                delete first;
+            }
+        }
+        // Prepending from the back keeps the order without walking the list each time.
+        for (auto it = settled.rbegin(); it != settled.rend(); ++it)
+            element.prependChildElement (*it);
+    }
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (! child->isTextElement())
+            settleTexts (*child);
+}
+
 std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason)
 {
     juce::XmlDocument document (text);
@@ -194,6 +273,8 @@ std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::
         if (reason->isEmpty())
             *reason = "no XML element";
     }
+    if (root != nullptr)
+        settleTexts (*root);
     return root;
 }
 
