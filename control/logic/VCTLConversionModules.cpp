@@ -1,5 +1,7 @@
 #include "control/logic/VCTLConversionModules.h"
 
+#include "core/VMemoryUtil.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -84,7 +86,7 @@ bool VCTLConversionModule::vsameInput (const juce::var& a, const juce::var& b) c
         {
             const auto* x = vblockOf (a);
             const auto* y = vblockOf (b);
-            return x != nullptr && y != nullptr && *x == *y;
+            return x != nullptr && y != nullptr && VUtility::VsameBytes (*x, *y);
         }
     }
     return false;
@@ -416,7 +418,7 @@ bool VCTLBTOL___CComponent::vstoreSetting (uint8_t parameter, const juce::String
 bool VCTLBTOL___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const auto* block = vblockOf (input);
-    output = block != nullptr && *block == constant;
+    output = block != nullptr && VUtility::VsameBytes (*block, constant);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VMemoryUtil.h"
 #include "model/params/VDSPParameterID.h"
 
 /**
@@ -163,8 +164,8 @@ public:
     void VsetPeriodicRead (bool value) noexcept { periodicRead = value; }
     void VsetDSPUnit (const juce::String& text) { dspUnit = text; }
     void VsetTestStatus (int32_t value) noexcept { testStatus = value; }
-    void VsetTestCommand (const juce::MemoryBlock& block) { testCommand = block; }
-    void VsetTestReply (const juce::MemoryBlock& block) { testReply = block; }
+    void VsetTestCommand (const juce::MemoryBlock& block) { VUtility::VcopyMemoryBlock (testCommand, block); }
+    void VsetTestReply (const juce::MemoryBlock& block) { VUtility::VcopyMemoryBlock (testReply, block); }
 
     //==============================================================================
     // Value conversions (high and low are the control's range)
