@@ -2,6 +2,7 @@
 
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 #include "model/params/VDSPParameterID.h"
 
 #include <cstdio>
@@ -98,7 +99,7 @@ void VDSPBorelineNetlist::VbuildParameterIndex (uint32_t used)
         size_t length = 0;
         while (length < 8 && name[length] != 0)
             ++length;
-        moduleNames.emplace (permID, juce::String::fromUTF8 (name, (int) length));
+        moduleNames.emplace (permID, VUtility::VstringFromUTF8 (name, length));
     }
 }
 
