@@ -10,9 +10,10 @@
 # The build lands in ./build-fuzz (or $FUZZ_BUILD_DIR). Each target starts from its
 # seeds (tests/fuzz/corpus/<target>/) and past crash inputs
 # (tests/fuzz/regressions/<target>/); new inputs that reach new code are kept in
-# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds the smallest
-# set of them to the seeds). A crash, leak, sanitizer report, broken invariant,
-# time-out (30 s for one input) or memory blow-up (2 GiB) writes the input to
+# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds to the seeds
+# the smallest set of them that reaches code the seeds do not). A crash, leak,
+# sanitizer report, broken invariant, time-out (30 s for one input) or memory
+# blow-up (2 GiB) writes the input to
 # tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
 # at once (default 1; each takes one core), JOBS compile jobs build them (default:
 # the number of cores). Each target's line tells the inputs run, the inputs kept
@@ -90,7 +91,9 @@ run_target()
     local summary
     summary="$(coverage_summary "$log" $((SECONDS - started)))"
     if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
-        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
+        # Only inputs that reach code the seeds do not (not new hit counts of known
+        # code): a few dozen small files a target instead of hundreds.
+        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
     fi
     rm -rf "$scratch"
 
