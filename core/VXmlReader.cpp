@@ -5,6 +5,7 @@
 #include "core/VXmlEnvelope.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -33,7 +34,10 @@ bool startsWith (const char* text, size_t size, size_t position, const char* pat
 
 /** The length of the entity reference at `position` (on its '&') when it is one the
     parser expands without a document type: amp, lt, gt, quot, apos (in any case) or
-    a decimal or hexadecimal character reference; 0 for anything else. */
+    a decimal or hexadecimal character reference to a Unicode code point other than
+    a surrogate (the parser stores any number it reads as a character, so a text
+    would hold ill-formed UTF-8 and be written out so), in no more digits than the
+    parser reads (8 hexadecimal, 12 decimal); 0 for anything else. */
 size_t entityLength (const char* text, size_t size, size_t position)
 {
     for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
@@ -54,8 +58,18 @@ size_t entityLength (const char* text, size_t size, size_t position)
     if (hex)
         ++p;
     const auto digitsStart = p;
+    uint64_t value = 0;
     while (p < size && (hex ? std::isxdigit ((unsigned char) text[p]) != 0 : std::isdigit ((unsigned char) text[p]) != 0))
+    {
+        if (p - digitsStart == (hex ? 8u : 12u))
+            return 0;
+        const auto c = (unsigned char) text[p];
+        const auto digit = (uint64_t) (std::isdigit (c) != 0 ? c - '0' : std::tolower (c) - 'a' + 10);
+        value = value * (hex ? 16u : 10u) + digit;
         ++p;
+    }
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
     return p > digitsStart && p < size && text[p] == ';' ? p + 1 - position : 0;
 }
 

@@ -64,6 +64,14 @@ TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
         // the parser reads the rest of a tag it cannot parse as text: a reference cut
         // short there made it step over the end of its text
         { "<A><B\x12&#xF", "unknown entity at byte 6", nullptr },
+        // a character reference the parser would store as ill-formed UTF-8, or read
+        // only in part
+        { "<A B=\"&#xCFFFFFFF;\"/>", "unknown entity at byte 6", nullptr },
+        { "<A>&#xD800;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#1114112;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#x000000041;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#0000000000065;</A>", "unknown entity at byte 3", nullptr },
+        { "<A B=\"&#x10FFFF;&#x0000041;&#000000000065;\"/>", nullptr, "A" },
     };
     for (const auto& c : cases)
     {
