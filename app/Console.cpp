@@ -3,24 +3,37 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/editors/VEditorClipboard.h"
+#include "app/VDanteDeviceBridge.h"
 #include "app/VProjectPanelStandIn.h"
 #include "core/VDefaultBrowser.h"
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
+#include "dante/VDanteBase.h"
+#include "devices/V3rdPartyService.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDSPServices.h"
+#include "devices/VGenericDSPService.h"
+#include "devices/VIP232Service.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
+#include "devices/VGrenmoorService.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "lua/VLuaDeviceDriverManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
+#include "project/VThirdPartyServiceHooks.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "ui/dialogs/VConsoleBOMDialog.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
+#include "ui/dialogs/VConsoleProjectPrintDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
@@ -30,7 +43,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VBorelineService.h"
 #include "net/VNetworkThreadCleanupManager.h"
@@ -43,6 +56,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
@@ -56,11 +70,13 @@ constexpr int step1DelayMs = 50;
 constexpr int step2AfterStep1DelayMs = 100;
 constexpr int step2AfterDialogDelayMs = 10;
 constexpr int quitDelayMs = 50;
+constexpr int danteErrorRetryMs = 1000;
 } // namespace
 
 //==============================================================================
 Console::Console (Options opts)
-    : options (std::move (opts))
+    : options (std::move (opts)),
+      selfReference (this)
 {
     VUtility::VsetEdition (VVersion::editionIndex);
     auto& settings = VSystemSettings::get();
@@ -126,6 +142,8 @@ Console::~Console()
 
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();
+    // The copied objects know their definitions: they go first.
+    VEditorClipboard::VgetInstance().Vclear();
     if (step2Done)
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VLookAndFeels::VdeleteLookAndFeels(); // hands JUCE its own default back first
@@ -302,8 +320,8 @@ void Console::vloadOwnDeviceIdentity (const juce::Array<juce::MACAddress>& addre
     for (auto& address : addresses)
         macTexts.add (address.toString ("-").toUpperCase());
 
-    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
-                                              macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65",
+                                      macTexts.isEmpty() ? juce::String() : macTexts[0], macTexts);
 }
 
 //==============================================================================
@@ -368,7 +386,7 @@ void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs 
 void Console::vstartDeviceServices()
 {
     servicesStarted = true;
-    auto* pcIdentity = VSystemSettings::get().VgetSystemDevice();
+    auto* pcIdentity = VSystemDevice::VgetSystemDevice();
 
     // The second product line's service: clients, service, thread; the ports it
     // could not open in one warning.
@@ -387,9 +405,33 @@ void Console::vstartDeviceServices()
     vwarnAboutPorts (failedPorts);
     marwen.startThread();
 
-    // The serial-over-IP, third-party and generic-protocol services join here.
+    // The serial-over-IP adapters' service: its port 1500 is not part of the warning
+    // (the adapters are found only while it can be bound, and discovery goes out anyway).
+    auto& ip232 = vgetIP232Service();
+    ip232.VstartClients();
+    ip232.VstartService();
+    ip232.startThread();
 
-    // The proxy managers listen once every service runs.
+    // The raw-command service: clients, flag, an idle thread.
+    auto& thirdParty = vgetThirdPartyService();
+    thirdParty.VstartClients();
+    thirdParty.VstartService();
+    thirdParty.startThread();
+
+    // The generic-protocol service starts with no registration.
+    auto& generic = vgetGenericService();
+    generic.VstartClients();
+    generic.VresetService();
+    generic.startThread();
+
+    // The value proxies send through these two (the DSP proxy manager registers with
+    // the generic one below); leaving online mode releases the registrations.
+    VDSPServices::VsetThirdPartyService (&thirdParty);
+    VDSPServices::VsetGenericService (&generic);
+    VThirdPartyServiceHooks::get().stopGenericProtocolService = [&generic] { generic.VstopService(); };
+
+    // The proxy managers listen once every service runs, the serial-over-IP one first.
+    ip232.VaddDeviceServiceListener (VIP232DeviceProxyManager::VgetInstance());
     auto* borelineManager = VBorelineDeviceProxyManager::VgetInstance();
     borelineManager->VsetDeviceInfoRequester ([&boreline] { boreline.VsendDeviceInfoRequest(); });
     boreline.VaddDeviceServiceListener (borelineManager);
@@ -397,6 +439,16 @@ void Console::vstartDeviceServices()
     auto* marwenManager = VMarwenDeviceProxyManager::VgetInstance();
     marwenManager->VsetService (&marwen);
     marwen.VaddDeviceServiceListener (marwenManager);
+
+    // The Dante proxies send their requests, and hear of the Dante layer's devices
+    // once Dante processing starts, through the bridge; it is there also while Dante
+    // processing is skipped (their requests then find no device).
+    danteBridge = std::make_unique<VDanteDeviceBridge> (*VDanteDeviceProxyManager::VgetInstance());
+    danteBridge->Vattach();
+    // The processor platform's service carries the platform value proxies' reads and
+    // writes (its thread is not started). Nothing finds platform devices on the
+    // network: the remembered ones get their proxies from "Devices.xml" below.
+    VDSPServices::VsetPlatformService (&VGrenmoorService::VgetInstance());
 
     // The physical devices follow the proxy managers (and read "Devices.xml"); the
     // DSP parameter proxies become the current-value source and take the values the
@@ -421,10 +473,35 @@ VMarwenService& Console::vgetMarwenService() const
     return options.marwenService ? options.marwenService() : VMarwenService::VgetInstance();
 }
 
-void Console::vstartDanteProcessing()                {} // Dante processing
+void Console::vstartDanteProcessing()
+{
+    if (VSystemSettings::get().skipDante)
+        return;
+    auto& dante = VDanteBase::VgetInstance();
+    dante.VaddDanteSystemErrorListener (this);
+    if (danteBridge != nullptr)
+        danteBridge->VlistenTo (dante);
+    danteStarted = true;
+    dante.VstartDanteProcessing();
+}
 void Console::vsendFirstDeviceInfoRequest()
 {
     vgetBorelineService().VsendDeviceInfoRequest();
+}
+
+VIP232Service& Console::vgetIP232Service() const
+{
+    return options.ip232Service ? options.ip232Service() : VIP232Service::VgetInstance();
+}
+
+V3rdPartyService& Console::vgetThirdPartyService() const
+{
+    return options.thirdPartyService ? options.thirdPartyService() : V3rdPartyService::VgetInstance();
+}
+
+VGenericDSPService& Console::vgetGenericService() const
+{
+    return options.genericService ? options.genericService() : VGenericDSPService::VgetInstance();
 }
 
 VBorelineService& Console::vgetBorelineService() const
@@ -487,6 +564,11 @@ void Console::vstopDeviceServices()
     // that is about to go.
     auto& boreline = vgetBorelineService();
     auto& marwen = vgetMarwenService();
+    auto& ip232 = vgetIP232Service();
+    auto& thirdParty = vgetThirdPartyService();
+    auto& generic = vgetGenericService();
+    if (auto* ip232Manager = VIP232DeviceProxyManager::VfindInstance())
+        ip232.VremoveDeviceServiceListener (ip232Manager);
     if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
     {
         boreline.VremoveDeviceServiceListener (borelineManager);
@@ -494,11 +576,20 @@ void Console::vstopDeviceServices()
     }
     if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
         marwen.VremoveDeviceServiceListener (marwenManager);
+    VDSPServices::VsetPlatformService (nullptr);
+    auto& platform = VGrenmoorService::VgetInstance();
+    if (auto* platformManager = VGrenmoorDeviceProxyManager::VfindInstance())
+        platform.VremoveDeviceServiceListener (platformManager);
 
     if (auto* physicalDevices = VPhysicalDeviceManager::VfindInstance())
         physicalDevices->VunregisterFromProxyManagers();
     if (auto* dspProxies = VDSPProxyManager::VfindInstance())
         dspProxies->VreleaseDSPProxyManager();
+
+    // The value proxies find no service from here on.
+    VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
+    VDSPServices::VsetGenericService (nullptr);
+    VDSPServices::VsetThirdPartyService (nullptr);
 
     boreline.VstopService();
     boreline.stopThread (10000);
@@ -507,8 +598,64 @@ void Console::vstopDeviceServices()
     marwen.VstopService();
     marwen.stopThread (10000);
     marwen.VstopClients();
+
+    ip232.VstopService();
+    ip232.stopThread (10000);
+    ip232.VstopClients();
+
+    thirdParty.VstopService();
+    thirdParty.stopThread (10000);
+    thirdParty.VstopClients();
+
+    generic.VshutdownService();
+    generic.stopThread (10000);
+    generic.VstopClients();
+    platform.VstopService();
 }
-void Console::vstopDanteProcessing() {} // stop Dante processing
+void Console::vstopDanteProcessing()
+{
+    if (danteStarted)
+    {
+        auto& dante = VDanteBase::VgetInstance();
+        dante.VstopDanteProcessing();
+        dante.VremoveDanteSystemErrorListener (this);
+        danteStarted = false;
+    }
+    // The processing thread has stopped: no report is under way through the bridge.
+    if (danteBridge != nullptr)
+    {
+        danteBridge->Vdetach();
+        danteBridge.reset();
+    }
+    if (VDanteBase::VfindInstance() != nullptr)
+        VDanteBase::VdeleteInstance();
+}
+
+void Console::VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text)
+{
+    // Never shown here: this may be the processing thread, or step 2 itself, which a
+    // wait for the end of step 2 would block for ever.
+    juce::MessageManager::callAsync ([self = selfReference, errorCode, text] {
+        if (auto* console = self.getComponent())
+            console->vshowDanteSystemError (errorCode, text);
+    });
+}
+
+void Console::vshowDanteSystemError (int32_t errorCode, const juce::String& text)
+{
+    if (step2Running)
+    {
+        juce::Timer::callAfterDelay (danteErrorRetryMs, [self = selfReference, errorCode, text] {
+            if (auto* console = self.getComponent())
+                console->vshowDanteSystemError (errorCode, text);
+        });
+        return;
+    }
+    if (errorCode == VDanteBase::fatalSetUpError)
+        VshowOkCancelQuestionBox (VUtility::VgetMessageText (112) + text + VUtility::VgetMessageText (113));
+    else
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (114) + text);
+}
 void Console::vdeleteWorkspaceManagers()
 {
     // The shared side panels before the settings are saved: the palette writes the
@@ -541,9 +688,12 @@ void Console::vdeleteWorkspaceManagers()
         VDanteDeviceProxyManager::VdeleteInstance();
         VBorelineDeviceProxyManager::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
+        VGrenmoorDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
     }
-    // Lua drivers stop here once they exist.
+    // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging
+    // command makes the manager even offline.
+    VLuaDeviceDriverManager::VdeleteInstance();
 }
 
 // The point shapes, icons, stop cursor and palette that every view draws with; built
@@ -844,9 +994,9 @@ void Console::vopenPreferencesDialog()               { VConsolePreferenceDialog:
 void Console::vopenProjectInformationDialog()        {} // project information dialog
 void Console::vopenProjectPasswordDialog()           {} // project password dialog
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
-void Console::vopenThirdPartyControlManagerDialog()  {} // third-party control manager dialog
-void Console::vopenProjectPrintDialog()              {} // design drawing export dialog
-void Console::vopenBillOfMaterialDialog()            {} // bill-of-material dialog
+void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
+void Console::vopenProjectPrintDialog()              { VConsoleProjectPrintDialog::VopenForProject (project.get()); }
+void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenForProject (project.get()); }
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }

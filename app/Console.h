@@ -1,13 +1,18 @@
 #pragma once
 
-#include "app/VModalDialogResultListener.h"
+#include "dante/VDanteListeners.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/panels/VTopLevelPanelResizeListener.h"
 #include "updates/VVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
+class V3rdPartyService;
 class VBorelineService;
+class VGenericDSPService;
+class VIP232Service;
+class VDanteDeviceBridge;
 class VMarwenService;
 class VProjectContainer;
 class VProjectPanelStandIn;
@@ -35,7 +40,8 @@ class Console : public VModalDialogResultListener,
                 public juce::ApplicationCommandTarget,
                 public juce::Button::Listener,
                 public VVersionCheckerListener,
-                public VTopLevelPanelResizeListener
+                public VTopLevelPanelResizeListener,
+                public VDanteSystemErrorListener
 {
 public:
     /** The pending start-up steps. */
@@ -115,6 +121,11 @@ public:
         std::function<VBorelineService&()> borelineService;
         /** The first product line's service that step 2 starts (not owned). */
         std::function<VMarwenService&()> marwenService;
+        /** The serial-over-IP, raw-command and generic-protocol services that step 2
+            starts (not owned). */
+        std::function<VIP232Service&()> ip232Service;
+        std::function<V3rdPartyService&()> thirdPartyService;
+        std::function<VGenericDSPService&()> genericService;
         /** Opens a URL in the default browser; true when it could be started. */
         std::function<bool (const juce::String& url)> openUrl;
 
@@ -125,6 +136,9 @@ public:
         Options withVersionChecker (VVersionChecker* checker) const            { auto o = *this; o.versionChecker = [checker]() -> VVersionChecker& { return *checker; }; return o; }
         Options withBorelineService (VBorelineService* service) const          { auto o = *this; o.borelineService = [service]() -> VBorelineService& { return *service; }; return o; }
         Options withMarwenService (VMarwenService* service) const              { auto o = *this; o.marwenService = [service]() -> VMarwenService& { return *service; }; return o; }
+        Options withIP232Service (VIP232Service* service) const                { auto o = *this; o.ip232Service = [service]() -> VIP232Service& { return *service; }; return o; }
+        Options withThirdPartyService (V3rdPartyService* service) const        { auto o = *this; o.thirdPartyService = [service]() -> V3rdPartyService& { return *service; }; return o; }
+        Options withGenericService (VGenericDSPService* service) const         { auto o = *this; o.genericService = [service]() -> VGenericDSPService& { return *service; }; return o; }
         Options withOpenUrl (std::function<bool (const juce::String&)> f) const { auto o = *this; o.openUrl = std::move (f); return o; }
     };
 
@@ -209,6 +223,17 @@ public:
                                      const juce::String& releaseNote) override;
     void VluaDriverListUpdatedHandler (const juce::String& luaDriverNote) override;
 
+    /** A fatal error of the Dante layer, on any thread (the processing thread, or the
+        message thread during start-up step 2). Only posts the report: it is shown on the
+        message thread once step 2 has ended (looked at again every 1000 ms while it
+        runs), and not at all once the Console is gone. Code 1 asks message 112, the
+        text and message 113 with Ok and Cancel; other codes warn with message 114 and
+        the text. The answer changes nothing: the application runs on. */
+    void VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text) override;
+
+    /** True while this run's Dante processing is started (until shut-down stops it). */
+    bool VisDanteStarted() const noexcept { return danteStarted; }
+
 private:
     VVersionChecker& vgetVersionChecker() const;
 
@@ -239,6 +264,9 @@ private:
     void vstartVersionChecker();
     VBorelineService& vgetBorelineService() const;
     VMarwenService& vgetMarwenService() const;
+    VIP232Service& vgetIP232Service() const;
+    V3rdPartyService& vgetThirdPartyService() const;
+    VGenericDSPService& vgetGenericService() const;
     void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
     // Commands
@@ -285,6 +313,7 @@ private:
     bool vcloseOpenLuaDriver();
     void vstopDeviceServices();
     void vstopDanteProcessing();
+    void vshowDanteSystemError (int32_t errorCode, const juce::String& text);
     void vdeleteWorkspaceManagers();
 
     std::unique_ptr<juce::Label> vmakeCoverLabel (const juce::String& name, const juce::String& text) const;
@@ -321,6 +350,14 @@ private:
     std::unique_ptr<VProjectContainer> project;
     std::unique_ptr<VProjectPanelStandIn> projectPanel;
     bool servicesStarted = false;
+    // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
+    // by then.
+    bool danteStarted = false;
+    // Joins the Dante layer and the Dante proxies from the start of the device
+    // services until Dante processing is stopped.
+    std::unique_ptr<VDanteDeviceBridge> danteBridge;
+    // Made on the message thread at construction; reports from other threads copy it.
+    juce::Component::SafePointer<Console> selfReference;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Console)
 };

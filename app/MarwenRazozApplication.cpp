@@ -1,17 +1,30 @@
 #include "app/MarwenRazozApplication.h"
 
+#include "app/VAllKinds.h"
 #include "app/VJucePromptService.h"
-#include "app/VModalDialogLauncher.h"
+#include "dante/library/dt_dnssd/dt_dns_avahi.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
     mainWindow = nullptr;
+    dt_dns_service_set (nullptr);
+    dt_dns_avahi_delete (dnsService);
 }
 
 void MarwenRazozApplication::initialise (const juce::String&)
 {
+    // Every creatable kind is known before any window, service or thread exists.
+    VregisterAllKinds();
     VPromptService::Vinstall (std::make_unique<VJucePromptService>());
     VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
+    // Dante devices are found through avahi-daemon; nothing connects to it before the
+    // library's first DNS-SD operation.
+    if (dnsService == nullptr)
+    {
+        dnsService = dt_dns_avahi_new();
+        dt_dns_service_set (dt_dns_avahi_service (dnsService));
+    }
 
     // A window that already exists is replaced only after the new one is stored.
     auto previous = std::move (mainWindow);
@@ -22,6 +35,10 @@ void MarwenRazozApplication::initialise (const juce::String&)
 void MarwenRazozApplication::shutdown()
 {
     mainWindow = nullptr;
+    // The window took the Dante library down with it: no operation is left.
+    dt_dns_service_set (nullptr);
+    dt_dns_avahi_delete (dnsService);
+    dnsService = nullptr;
 }
 
 void MarwenRazozApplication::systemRequestedQuit()

@@ -4,10 +4,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+struct dt_dns_avahi;
+
 /**
     The application object: creates and deletes the main window and routes the
     operating system's quit request through `Console::VrequestShutdown`. Several
-    instances may run at once; the command line is not read.
+    instances may run at once; the command line is not read. It installs the DNS-SD
+    service through which the Dante library finds devices (the layer over the Avahi
+    client) before the window exists and removes it after the window is gone.
 */
 class MarwenRazozApplication : public juce::JUCEApplication
 {
@@ -27,6 +31,7 @@ public:
 
 private:
     std::unique_ptr<ConsoleWindow> mainWindow;
+    dt_dns_avahi* dnsService = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (MarwenRazozApplication)
 };

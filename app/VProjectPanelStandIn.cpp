@@ -1,6 +1,6 @@
 #include "app/VProjectPanelStandIn.h"
 
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 
 VProjectPanelStandIn::VProjectPanelStandIn (VProjectContainer& p)
     : project (p)

@@ -1,5 +1,6 @@
 // The benchmark runner: the JUCE message manager for the run, a private data folder,
 // the built-in definition libraries loaded, every case run, then one line per ratio.
+#include "app/VAllKinds.h"
 #include "bench/VBenchDesigns.h"
 #include "bench/VBenchNetwork.h"
 #include "bench/VBenchRatios.h"
@@ -16,6 +17,7 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     if (argc == 5 && juce::String (argv[1]) == VBenchNetwork::peersArgument)
         return VBenchNetwork::VrunHeartbeatPeers (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
+    VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     benchmark::Initialize (&argc, argv);
     int result = 0;

@@ -4,7 +4,7 @@
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "model/connectivity/VIO.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VMarwenDSPDevice.h"
 

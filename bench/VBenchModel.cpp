@@ -6,7 +6,7 @@
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VMarwenDSPDevice.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
 #include "compiler/data/VDSPPeloraPreset.h"
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VDSPFeedbackModuleComponent.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "core/VAlertHelpers.h"
@@ -13,7 +13,6 @@
 #include "core/VSystemSettings.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VProjectPresetSource.h"
-#include "model/devices/VMarwenBaseDevice.h"
 #include "texts/VTextTables.h"
 
 #include <algorithm>
@@ -85,19 +84,19 @@ void VSchematicContainer::vresetCardIOBufferBases()
     }
 }
 
-bool VSchematicContainer::VcompileSchematic (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+bool VSchematicContainer::VcompileSchematic (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                                              VDSPPelora3rdPartyControlConfig* thirdParty, int32_t& status,
                                              juce::String& errorText)
 {
     return vrunCompile (device, netlist, presets, thirdParty, false, status, errorText);
 }
 
-bool VSchematicContainer::VcheckCompileResources (VBaseDevice* device, int32_t& status, juce::String& errorText)
+bool VSchematicContainer::VcheckCompileResources (VCompileDevice* device, int32_t& status, juce::String& errorText)
 {
     return vrunCompile (device, nullptr, nullptr, nullptr, true, status, errorText);
 }
 
-bool VSchematicContainer::vrunCompile (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                                        VDSPPelora3rdPartyControlConfig* thirdParty, bool dryRun, int32_t& status,
                                        juce::String& errorText)
 {
@@ -177,7 +176,7 @@ bool VSchematicContainer::vrunCompile (VBaseDevice* device, VDSPPeloraNetlist* n
 }
 
 //==============================================================================
-bool VSchematicContainer::vpreCompileSchematic (VBaseDevice* device, CompileRun& run, bool alertMode, int32_t& status,
+bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status,
                                                 juce::String& errorText)
 {
     if (device == nullptr)
@@ -386,11 +385,11 @@ bool VSchematicContainer::vcheckCompileLimits (bool, int32_t& status, juce::Stri
     return true;
 }
 
-void VSchematicContainer::vcheckPhantomPower (VBaseDevice* device, int32_t& status)
+void VSchematicContainer::vcheckPhantomPower (VCompileDevice* device, int32_t& status)
 {
     phantomUsage = -1.0;
-    auto* firstLine = dynamic_cast<VMarwenBaseDevice*> (device);
-    if (firstLine == nullptr)
+    const auto maximum = device->VgetMaxPhantomChannels();
+    if (maximum == 0)
         return;
 
     int count = 0;
@@ -398,9 +397,7 @@ void VSchematicContainer::vcheckPhantomPower (VBaseDevice* device, int32_t& stat
         && hardwareModule->VgetCurrentValueList() != nullptr)
         count = hardwareModule->VcountLimitValues();
 
-    const auto maximum = firstLine->VgetMaxPhantomChannels();
-    if (maximum != 0)
-        phantomUsage = (double) count * 100.0 / (double) maximum;
+    phantomUsage = (double) count * 100.0 / (double) maximum;
 
     if (phantomUsage > phantomUsageLimit)
     {
@@ -558,7 +555,7 @@ bool VSchematicContainer::vgenerate3rdPartyConfigData (const CompileRun& run, VD
 }
 
 //==============================================================================
-bool VSchematicContainer::VvalidateDSPModules (VBaseDevice* device, juce::String& errorText)
+bool VSchematicContainer::VvalidateDSPModules (VCompileDevice* device, juce::String& errorText)
 {
     if (device == nullptr)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compiler/VCompileDevice.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VModuleComponentListener.h"
 #include "model/containers/VDocumentContainer.h"
@@ -9,7 +10,6 @@
 #include <memory>
 #include <unordered_map>
 
-class VBaseDevice;
 class VDSP3rdPartyControlConfigEntry;
 class VDSPValue;
 class VUniqueName;
@@ -171,14 +171,14 @@ public:
     /** Netlist, presets and third-party data of the device; the data objects are set
         up by the caller (header initialised, presets enabled). True when all of it
         was written; on failure `status` is 2 and `errorText` says why. */
-    bool VcompileSchematic (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+    bool VcompileSchematic (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                             VDSPPelora3rdPartyControlConfig* thirdParty, int32_t& status, juce::String& errorText);
     /** The pre-compile alone, without questions: hop counts, buffers, cores, module
         IDs and usage figures stay in the schematic. */
-    bool VcheckCompileResources (VBaseDevice* device, int32_t& status, juce::String& errorText);
+    bool VcheckCompileResources (VCompileDevice* device, int32_t& status, juce::String& errorText);
     /** Every DSP module's definition must accept the device's processor (and, on DSP
         type 1, the sampling rate); one line per refused module. */
-    bool VvalidateDSPModules (VBaseDevice* device, juce::String& errorText);
+    bool VvalidateDSPModules (VCompileDevice* device, juce::String& errorText);
     /** The same for a processor name, the sampling rate checked on every DSP type. */
     bool VvalidateModulesForModel (const juce::String& processorName, juce::String& errorText);
 
@@ -252,11 +252,11 @@ private:
         uint16_t maxAudioIO = 0, maxNetworkIO = 0, maxLogicIO = 0, maxControlIO = 0, maxTriggerIO = 0, maxReservedIO = 0;
     };
 
-    bool vrunCompile (VBaseDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
+    bool vrunCompile (VCompileDevice* device, VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                       VDSPPelora3rdPartyControlConfig* thirdParty, bool dryRun, int32_t& status, juce::String& errorText);
-    bool vpreCompileSchematic (VBaseDevice* device, CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText);
+    bool vpreCompileSchematic (VCompileDevice* device, CompileRun& run, bool alertMode, int32_t& status, juce::String& errorText);
     bool vcheckCompileLimits (bool alertMode, int32_t& status, juce::String& errorText);
-    void vcheckPhantomPower (VBaseDevice* device, int32_t& status);
+    void vcheckPhantomPower (VCompileDevice* device, int32_t& status);
     bool vgenerateSchematicNetlist (const CompileRun& run, VDSPPeloraNetlist* netlist, int32_t& status, juce::String& errorText);
     bool vgeneratePresetData (const CompileRun& run, VDSPPeloraPreset* presets, int32_t& status, juce::String& errorText);
     bool vgenerate3rdPartyConfigData (const CompileRun& run, VDSPPelora3rdPartyControlConfig* data, int32_t& status,

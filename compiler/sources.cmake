@@ -3,4 +3,5 @@ list (APPEND PELORA_SOURCES
     compiler/VSchematicCompile.cpp
     compiler/VSchematicContainer.cpp
     compiler/VSchematicOperations.cpp
+    compiler/VCompilerKinds.cpp
 )

@@ -8,6 +8,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace
+{
+/** Copies the file's bytes to the target through a temporary file created owner-only. */
+bool fileUtilCopyOwnerOnly (const juce::File& source, const juce::File& target)
+{
+    juce::FileInputStream in (source);
+    if (! in.openedOk())
+        return false;
+    const auto length = in.getTotalLength();
+    return VUtility::VwriteFileThroughTemp (target, [&in, length] (juce::OutputStream& out)
+                                            { return out.writeFromInputStream (in, -1) == length && in.isExhausted(); },
+                                            VUtility::VFileAccess::ownerOnly);
+}
+
+/** Makes a plain file owner-only; true when it is (or there is no plain file). */
+bool fileUtilMakeOwnerOnly (const juce::File& file)
+{
+    struct stat info {};
+    const auto path = file.getFullPathName();
+    if (::lstat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return true;
+    return (info.st_mode & 077) == 0 || ::chmod (path.toRawUTF8(), 0600) == 0;
+}
+} // namespace
+
 namespace VUtility
 {
 bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size)
@@ -144,9 +169,10 @@ bool VbackupFile (const juce::File& file, const juce::String& versionText)
 {
     if (! file.existsAsFile() || versionText.containsAnyOf ("/\\") || versionText.contains (".."))
         return false;
+    // The copy may hold the project's key or passwords: owner-only from its first byte,
+    // and an older copy is replaced only by a complete new one.
     const auto copy = juce::File (file.getFullPathName() + "_" + versionText);
-    copy.deleteFile();
-    return file.copyFileTo (copy);
+    return fileUtilCopyOwnerOnly (file, copy);
 }
 
 bool VrotateBackups (const juce::File& file)
@@ -164,25 +190,22 @@ bool VrotateBackups (const juce::File& file)
     bool ok = shift (2, 3) && shift (1, 2);
 
     // The file is about to be replaced by rename, so a second name keeps its present
-    // content without copying a large project, and being the same file it keeps its
-    // access rights. A symbolic link (its target is not what the save replaces) and a
-    // file system without links get a copy.
+    // content without copying a large project. A symbolic link (its target is not what
+    // the save replaces) and a file system without links get a copy.
     struct stat own {};
-    if (ok && ::lstat (file.getFullPathName().toRawUTF8(), &own) == 0 && S_ISREG (own.st_mode)
-        && ::link (file.getFullPathName().toRawUTF8(), backup (1).getFullPathName().toRawUTF8()) == 0)
-        return true;
+    bool linked = ok && ::lstat (file.getFullPathName().toRawUTF8(), &own) == 0 && S_ISREG (own.st_mode)
+                  && ::link (file.getFullPathName().toRawUTF8(), backup (1).getFullPathName().toRawUTF8()) == 0;
 
-    // A copy keeps the file's privacy: juce::File::copyFileTo would create it readable
-    // by everyone, so a project file holding a key would leak through its backups.
-    struct stat info {};
-    juce::MemoryBlock bytes;
-    juce::String error;
-    ok = ok && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && VreadFileBlock (file, bytes, error);
-    if (ok)
-    {
-        const auto access = (info.st_mode & 077) == 0 ? VFileAccess::ownerOnly : VFileAccess::shared;
-        ok = VwriteDataToFile (backup (1), bytes.getData(), bytes.getSize(), access);
-    }
+    // A copy is owner-only from its first byte (juce::File::copyFileTo would create it
+    // readable by everyone).
+    if (ok && ! linked)
+        ok = fileUtilCopyOwnerOnly (file, backup (1));
+
+    // Backups may hold keys and passwords: every one is owner-only, also one kept of
+    // a file an older version wrote readable by others.
+    for (int n = 1; ok && n <= 3; ++n)
+        ok = fileUtilMakeOwnerOnly (backup (n));
+
     if (! ok)
         VlogMessageString (1, "VUtility::VrotateBackups: Cannot back up " + file.getFullPathName());
     return ok;

@@ -29,18 +29,18 @@ namespace VUtility
         stands; the text unchanged when it has no such mark. */
     juce::String VstampFileHash (const juce::String& text);
 
-    /** Copies the file to its path + "_" + the version text, replacing an older
-        copy; false when the file is missing or the version text holds a separator
-        or "..". */
+    /** Copies the file to its path + "_" + the version text, owner-only, through a
+        temporary file that replaces an older copy only when complete; false when the
+        file is missing, the version text holds a separator or "..", or the copy fails. */
     bool VbackupFile (const juce::File& file, const juce::String& versionText);
 
     /** Keeps three older copies "<path>_Backup_1".."_3": deletes 3, moves 2 to 3 and
         1 to 2, then gives the file the second name 1 (a hard link), or where links
-        are refused copies it there (through a temporary file, owner-only when the
-        file is); nothing and true when the file does not exist. False when a step
-        failed: the file itself is never touched. For a file about to be replaced by
-        rename, as a save through a temporary file does: one written in place would
-        change backup 1 with it. */
+        are refused copies it there (through a temporary file); every backup ends
+        owner-only (a linked one takes the file with it, which the save replaces);
+        nothing and true when the file does not exist. False when a step failed. For
+        a file about to be replaced by rename, as a save through a temporary file
+        does: one written in place would change backup 1 with it. */
     bool VrotateBackups (const juce::File& file);
 
     /** True for a plain file name: not empty, no '/' or '\\', not "." or "..", no

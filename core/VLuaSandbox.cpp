@@ -1,5 +1,6 @@
 #include "core/VLuaSandbox.h"
 
+#include "core/VLuaPatterns.h"
 #include "core/VUTF8.h"
 
 #include <chrono>
@@ -154,6 +155,81 @@ int vboundedShift (lua_State* state)
     return vcallWrapped (state);
 }
 
+/** The end of a protected call made for the script: a budget error goes on up,
+    whatever caught it; another error gives false and the error value; success gives
+    true and every result. Also the continuation after a yield inside the call. */
+int vfinishProtectedCall (lua_State* state, int status, lua_KContext extra)
+{
+    if (status != LUA_OK && status != LUA_YIELD)
+    {
+        if (VLuaSandbox::VhasRunOutOfTime (state))
+            return VLuaSandbox::VraiseBudgetError (state);
+        lua_pushboolean (state, 0);
+        lua_pushvalue (state, -2);
+        return 2;
+    }
+    return lua_gettop (state) - (int) extra;
+}
+
+/** `pcall` that cannot catch the budget's error. */
+int vbudgetedPcall (lua_State* state)
+{
+    luaL_checkany (state, 1);
+    lua_pushboolean (state, 1);
+    lua_insert (state, 1);
+    const int status = lua_pcallk (state, lua_gettop (state) - 2, LUA_MULTRET, 0, 0, &vfinishProtectedCall);
+    return vfinishProtectedCall (state, status, 0);
+}
+
+/** The message handler `xpcall` puts around the script's (upvalue 1): once the budget
+    is spent the error goes on as it stands and the script's handler is not run. The
+    budget's error is raised inside the count hook, where Lua has hooks off, and Lua
+    calls the message handler right there: a looping handler would never be stopped. */
+int vguardedMessageHandler (lua_State* state)
+{
+    if (VLuaSandbox::VhasRunOutOfTime (state))
+        return 1;
+    lua_pushvalue (state, lua_upvalueindex (1));
+    lua_insert (state, 1);
+    lua_call (state, lua_gettop (state) - 1, 1);
+    return 1;
+}
+
+/** `xpcall` whose handler runs under the budget and cannot catch the budget's error. */
+int vbudgetedXpcall (lua_State* state)
+{
+    const int count = lua_gettop (state);
+    luaL_checktype (state, 2, LUA_TFUNCTION);
+    lua_pushvalue (state, 2);
+    lua_pushcclosure (state, &vguardedMessageHandler, 1);
+    lua_replace (state, 2);
+    lua_pushboolean (state, 1);
+    lua_pushvalue (state, 1);
+    lua_rotate (state, 3, 2);   // handler, true, function, arguments...
+    const int status = lua_pcallk (state, count - 2, LUA_MULTRET, 2, 2, &vfinishProtectedCall);
+    return vfinishProtectedCall (state, status, 2);
+}
+
+/** `coroutine.resume` that hands the budget's error on rather than returning it. */
+int vbudgetedResume (lua_State* state)
+{
+    const int results = vcallWrapped (state);
+    if (results > 0 && lua_toboolean (state, 1) == 0 && VLuaSandbox::VhasRunOutOfTime (state))
+        return VLuaSandbox::VraiseBudgetError (state);
+    return results;
+}
+
+/** `table.sort` of a table whose length is within its elements: a `__len` metamethod
+    can claim any length, and with a comparator written in C (`rawequal`, say) the
+    library would then sort billions of absent elements without running an
+    instruction. */
+int vboundedSort (lua_State* state)
+{
+    if (lua_type (state, 1) == LUA_TTABLE && luaL_len (state, 1) > (lua_Integer) lua_rawlen (state, 1))
+        return luaL_argerror (state, 1, "length beyond the table's elements");
+    return vcallWrapped (state);
+}
+
 void vwrapGlobal (lua_State* state, const char* name, lua_CFunction wrapper)
 {
     lua_getglobal (state, name);
@@ -192,12 +268,19 @@ int vopenLibraries (lua_State* state)
     lua_pushnil (state);
     lua_setglobal (state, "loadfile");
 
+    lua_pushcfunction (state, &vbudgetedPcall);
+    lua_setglobal (state, "pcall");
+    lua_pushcfunction (state, &vbudgetedXpcall);
+    lua_setglobal (state, "xpcall");
+    vwrapField (state, LUA_COLIBNAME, "resume", &vbudgetedResume);
+    VLuaPatterns::Vinstall (state);
     vwrapGlobal (state, "load", &vtextOnlyLoad);
     vwrapGlobal (state, "setmetatable", &vsetmetatableWithoutFinalizer);
     vwrapField (state, LUA_STRLIBNAME, "rep", &vboundedRep);
     vwrapField (state, LUA_TABLIBNAME, "move", &vboundedMove);
     vwrapField (state, LUA_TABLIBNAME, "insert", &vboundedShift);
     vwrapField (state, LUA_TABLIBNAME, "remove", &vboundedShift);
+    vwrapField (state, LUA_TABLIBNAME, "sort", &vboundedSort);
     return 0;
 }
 
@@ -395,9 +478,21 @@ void VLuaSandbox::vbudgetHook (lua_State* luaState, lua_Debug*)
     }
 
     // From here on every instruction fails, so no pcall of the script can go on.
-    const int budget = sandbox->limits.budgetMs;
     lua_sethook (luaState, &VLuaSandbox::vbudgetHook, LUA_MASKCOUNT, 1);
-    luaL_error (luaState, "script stopped: it ran longer than its time budget of %d ms", budget);
+    VraiseBudgetError (luaState);
+}
+
+bool VLuaSandbox::VhasRunOutOfTime (lua_State* luaState)
+{
+    const auto* sandbox = VgetSandbox (luaState);
+    return sandbox != nullptr && sandbox->vhasRunOutOfTime();
+}
+
+int VLuaSandbox::VraiseBudgetError (lua_State* luaState)
+{
+    const auto* sandbox = VgetSandbox (luaState);
+    const int budget = sandbox != nullptr ? sandbox->limits.budgetMs : 0;
+    return luaL_error (luaState, "script stopped: it ran longer than its time budget of %d ms", budget);
 }
 
 void* VLuaSandbox::vallocate (void* userData, void* block, size_t oldSize, size_t newSize)
@@ -496,6 +591,13 @@ int VLuaSandbox::VtruncateToInt32 (double number) noexcept
 
 bool VLuaSandbox::VgetErrorText (lua_State* luaState, int index, juce::String& text)
 {
+    if (lua_type (luaState, index) == LUA_TSTRING)
+    {
+        size_t length = 0;
+        const char* bytes = lua_tolstring (luaState, index, &length);
+        text = VUtility::VstringFromUTF8 (bytes, juce::jmin (length, maxErrorTextBytes));
+        return true;
+    }
     std::string bytes;
     if (! VreadText (luaState, index, bytes))
         return false;

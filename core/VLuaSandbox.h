@@ -19,10 +19,16 @@
     - Time: every entry into the script (`VrunLoadedChunk`, `VcallGlobal`) has a
       wall-clock budget. A count hook, which every coroutine inherits, raises a Lua
       error once the budget is spent, and then at every further instruction, so a
-      `pcall` in the script cannot swallow it. The few library calls that could loop
-      in C without running an instruction are bounded (`string.rep` of nothing,
+      `pcall` in the script cannot swallow it: `pcall`, `xpcall` and
+      `coroutine.resume` hand a budget error on instead of returning it, and a message
+      handler of `xpcall` is not run once the budget is spent (Lua would run it with
+      hooks off, where nothing could stop it). The pattern functions (`find`,
+      `match`, `gmatch`, `gsub`) are the sandbox's own (core/VLuaPatterns.h), whose
+      matcher counts its steps against the same budget. The few other library calls
+      that could loop in C without running an instruction are bounded (`string.rep` of nothing,
       `table.move` of a huge range, `table.insert` and `table.remove` of a table
-      whose `__len` claims a huge length), and `__gc` metamethods, during which Lua switches
+      whose `__len` claims a huge length, `table.sort` of one whose `__len` claims
+      more than its elements), and `__gc` metamethods, during which Lua switches
       hooks off, are refused.
     - Memory: the allocator refuses to let the state grow past its limit; the script
       then gets Lua's "not enough memory" error.
@@ -144,8 +150,20 @@ public:
     /** A number truncated towards zero into the 32-bit range (saturated; NaN is 0). */
     static int VtruncateToInt32 (double number) noexcept;
 
-    /** The text of the error value at the index when it is a string or a number. */
+    /** The text of the error value at the index when it is a string or a number (its
+        first `maxErrorTextBytes` bytes: a script chooses how long its errors are). */
     static bool VgetErrorText (lua_State* state, int index, juce::String& text);
+
+    /** The most bytes of an error value taken into its text. */
+    static constexpr size_t maxErrorTextBytes = 16 * 1024;
+
+    /** True while an entry of the state's sandbox runs past its budget: the script is
+        being stopped, and no C function may let it go on. */
+    static bool VhasRunOutOfTime (lua_State* state);
+
+    /** Raises the budget's error (a Lua error: it does not return). For C functions
+        that find `VhasRunOutOfTime` true in the middle of their work. */
+    static int VraiseBudgetError (lua_State* state);
 
     /** How many instructions run between two looks at the clock. */
     static constexpr int instructionsPerCheck = 1000;

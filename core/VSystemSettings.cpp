@@ -8,10 +8,9 @@
 #include "core/VNetworkInterfaces.h"
 #include "core/VNumberText.h"
 #include "core/VVarConversion.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
-#include "model/identity/VBorelineDeviceID.h"
 #include "texts/VTextTables.h"
 
 #include <cstdio>
@@ -125,6 +124,7 @@ void VSystemSettings::applyDefaults()
     logToFile = false;
     logLevel = 1;
     luaHttpVerifyTLS = true;
+    VsetIP232AccessCode (defaultIP232AccessCode);
 
     language = 0;
     region = 1;
@@ -310,6 +310,12 @@ void VSystemSettings::readSettingsElement (const juce::XmlElement& e)
     bool verifyTLS = luaHttpVerifyTLS.load();
     readFlag (e, "LUA_HTTP_VERIFY_TLS", verifyTLS);
     luaHttpVerifyTLS = verifyTLS;
+    const auto accessCode = e.getStringAttribute ("IP232_ACCESS_CODE", VgetIP232AccessCode());
+    if (! VsetIP232AccessCode (accessCode))
+    {
+        VUtility::VlogMessage (1, "VSystemSettings::VloadSettings: IP232_ACCESS_CODE is not six printable characters; the default is used.");
+        VsetIP232AccessCode (defaultIP232AccessCode);
+    }
 }
 
 juce::String VSystemSettings::buildSettingsElement() const
@@ -349,7 +355,34 @@ juce::String VSystemSettings::buildSettingsElement() const
     w.add ("CTL_TREE", ctlTree);
     w.add ("CONTROL_TREE", controlTree);
     w.addFlag ("LUA_HTTP_VERIFY_TLS", luaHttpVerifyTLS.load());
+    w.add ("IP232_ACCESS_CODE", VgetIP232AccessCode());
     return "\n<" + juce::String (settingsElement) + w.text + "/>";
+}
+
+//==============================================================================
+bool VSystemSettings::VisValidIP232AccessCode (const juce::String& code)
+{
+    if (code.length() != ip232AccessCodeLength)
+        return false;
+    for (auto p = code.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p < 0x20 || *p > 0x7e)
+            return false;
+    return true;
+}
+
+juce::String VSystemSettings::VgetIP232AccessCode() const
+{
+    const juce::ScopedLock sl (accessCodeLock);
+    return ip232AccessCode;
+}
+
+bool VSystemSettings::VsetIP232AccessCode (const juce::String& code)
+{
+    if (! VisValidIP232AccessCode (code))
+        return false;
+    const juce::ScopedLock sl (accessCodeLock);
+    ip232AccessCode = code;
+    return true;
 }
 
 bool VSystemSettings::VsaveSettings()
@@ -439,121 +472,3 @@ void VSystemSettings::VsetLocalInterfaceAddresses (const juce::StringArray& addr
     localInterfaces = addresses;
 }
 
-//==============================================================================
-namespace
-{
-const char* const systemDeviceFileName = "SystemDevice.xml";
-
-bool parseMAC (const juce::String& text, uint8_t* mac)
-{
-    return VUtility::VparseMACAddress (text.trim(), mac) && VUtility::VgetMACAddressValue (mac) != 0;
-}
-} // namespace
-
-bool VSystemSettings::VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record, const juce::String& defaultAddressText,
-                                         const juce::String& firstMAC, const juce::StringArray& macAddresses)
-{
-    if (record == nullptr)
-        record = std::make_unique<VBorelineDeviceID>();
-    systemDevice = std::move (record);
-    auto& device = *systemDevice;
-
-    bool fromFile = false;
-    const auto file = VgetApplicationDataFolder().getChildFile (systemDeviceFileName);
-    if (file.existsAsFile())
-    {
-        if (auto root = VUtility::VparseXmlFile (file))
-        {
-            auto* element = root->getChildByName ("DEVICE");
-            if (element == nullptr)
-                element = root->getChildByName ("DEVICE_BORELINE");
-            if (element == nullptr && (root->hasTagName ("DEVICE") || root->hasTagName ("DEVICE_BORELINE")))
-                element = root.get();
-            if (element != nullptr)
-                fromFile = device.VloadXML (*element);
-        }
-        if (! fromFile)
-        {
-            VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot read SystemDevice.xml. Using defaults.");
-            vkeepUnreadableSystemDevice (file);
-        }
-    }
-
-    // The PC's own record has no use for device passwords; they are never kept.
-    device.VsetLocalPassword ({});
-    device.VsetDevicePassword ({});
-
-    uint8_t mac[6] {};
-    const bool haveFirst = parseMAC (firstMAC, mac);
-    if (fromFile)
-    {
-        // A stored address that no adapter has any more is replaced by the first adapter's.
-        const auto stored = VUtility::VgetMACAddressString (device.VgetMAC());
-        if (haveFirst && ! macAddresses.isEmpty() && ! macAddresses.contains (stored, true))
-        {
-            device.VsetMAC (mac);
-            device.VsetID (VUtility::VgetMACAddressValue (mac));
-            VsaveSystemDevice();
-        }
-        return true;
-    }
-
-    if (! haveFirst && ! parseMAC (defaultAddressText, mac))
-        std::fill (mac, mac + 6, (uint8_t) 0);
-    device.VsetMAC (mac);
-    device.VsetID (VUtility::VgetMACAddressValue (mac));
-    auto name = juce::SystemStats::getComputerName();
-    device.VsetDeviceName (name.isNotEmpty() ? name : juce::String ("PC"));
-    device.VsetModelName ("PC");
-    device.VsetVersion (versionText);
-    uint8_t address[4] {};
-    const auto local = VgetLocalInterfaceAddresses();
-    if (! local.isEmpty() && VUtility::VparseIPAddress (local[0], address))
-        device.VsetIPAddress (address);
-    VsaveSystemDevice();
-    return false;
-}
-
-void VSystemSettings::vkeepUnreadableSystemDevice (const juce::File& file)
-{
-    // The defaults about to be written would otherwise destroy the only copy of a
-    // file that a newer version or a damaged disk left unreadable.
-    const auto kept = file.getSiblingFile (juce::String (systemDeviceFileName) + ".bad");
-    if (std::rename (file.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
-        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad.");
-    else
-        VUtility::VlogMessage (1, "VSystemSettings::VloadSystemDevice: Cannot keep unreadable SystemDevice.xml as SystemDevice.xml.bad.");
-}
-
-bool VSystemSettings::VsaveSystemDevice()
-{
-    if (systemDevice == nullptr)
-        return false;
-    auto& device = *systemDevice;
-
-    // Passwords stay out of the file even if a caller set them on the record.
-    const auto localPassword = device.VgetLocalPassword();
-    const auto devicePassword = device.VgetDevicePassword();
-    device.VsetLocalPassword ({});
-    device.VsetDevicePassword ({});
-
-    const auto file = VgetApplicationDataFolder().getChildFile (systemDeviceFileName);
-    bool ok = file.getParentDirectory().createDirectory();
-    ok = ok && VUtility::VwriteFileThroughTemp (file, [&] (juce::OutputStream& out)
-                                                { return VUtility::VwriteXMLHeader (out, settingsXmlType)
-                                                         && VUtility::VwriteToStream (out, "\n<DEVICE")
-                                                         && device.VwriteXMLAttributes (out)
-                                                         && VUtility::VwriteToStream (out, ">\n</DEVICE>")
-                                                         && VUtility::VwriteXMLFooter (out); },
-                                                VUtility::VFileAccess::ownerOnly);
-    device.VsetLocalPassword (localPassword);
-    device.VsetDevicePassword (devicePassword);
-    if (! ok)
-        VUtility::VlogMessage (1, "VSystemSettings::VsaveSystemDevice: Cannot write SystemDevice.xml.");
-    return ok;
-}
-
-void VSystemSettings::VreleaseSystemDevice()
-{
-    systemDevice.reset();
-}

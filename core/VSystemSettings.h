@@ -5,8 +5,6 @@
 #include <functional>
 #include <memory>
 
-class VBorelineDeviceID;
-
 /**
     The application settings: process-wide values loaded from and saved to
     "Settings.xml" in the data folder (attributes of `SYSTEM_SETTINGS`), plus values
@@ -77,31 +75,6 @@ public:
     static std::function<void (VSystemSettings&)>& VlookAndFeelHook();
 
     //==============================================================================
-    // The PC's own device identity ("SystemDevice.xml")
-
-    /** Takes the record and fills it from "SystemDevice.xml" (element `DEVICE`, or
-        `DEVICE_BORELINE` of older files). Without a readable file the record gets the
-        first MAC (else the default address text) as MAC and ID, the computer's name,
-        the version text and the first local address, and the file is written; a file
-        that exists but cannot be read is first kept as "SystemDevice.xml.bad". A
-        stored MAC that is no longer among `macAddresses` is replaced by the first.
-        Password attributes are never kept for the PC's own record. Returns true when
-        the file was read. */
-    bool VloadSystemDevice (std::unique_ptr<VBorelineDeviceID> record, const juce::String& defaultAddressText,
-                            const juce::String& firstMAC, const juce::StringArray& macAddresses);
-
-    /** Writes the record to "SystemDevice.xml" as a `DEVICE` element (no password
-        attributes) through a temporary file, owner-only since the record is a device
-        identity; false without a record or on failure. */
-    bool VsaveSystemDevice();
-
-    /** The PC's own identity, null before `VloadSystemDevice`. Owned by the settings. */
-    VBorelineDeviceID* VgetSystemDevice() const noexcept    { return systemDevice.get(); }
-
-    /** Deletes the PC's own identity (at exit). */
-    void VreleaseSystemDevice();
-
-    //==============================================================================
     // Local network interfaces (filled at start-up; tests may set their own)
 
     /** The PC's IPv4 interface addresses as dotted texts, in adapter order; empty
@@ -128,6 +101,19 @@ public:
     // path read what a driver sends. Safe from any thread.
     bool VisLuaHttpVerifyTLS() const noexcept               { return luaHttpVerifyTLS.load(); }
     void VsetLuaHttpVerifyTLS (bool on) noexcept            { luaHttpVerifyTLS = on; }
+
+    //==============================================================================
+    // The code that guards every configuration write to a serial-over-IP adapter
+    // (`IP232_ACCESS_CODE`, six ASCII characters, default "888888"): the adapters'
+    // own value, kept as a setting so that a changed value needs no new build. A
+    // saved text of another length or with other characters reads as the default.
+    // Safe from any thread.
+    static constexpr const char* defaultIP232AccessCode = "888888";
+    static constexpr int ip232AccessCodeLength = 6;
+    juce::String VgetIP232AccessCode() const;
+    /** False (and unchanged) for a text that is not six printable ASCII characters. */
+    bool VsetIP232AccessCode (const juce::String& code);
+    static bool VisValidIP232AccessCode (const juce::String& code);
 
     //==============================================================================
     // Installed Lua drivers (`INSTALLED_DRIVERS`, IDs separated by blanks)
@@ -192,8 +178,6 @@ public:
 private:
 
     void applyDefaults();
-    /** Renames an unreadable "SystemDevice.xml" to "SystemDevice.xml.bad" (log line). */
-    void vkeepUnreadableSystemDevice (const juce::File& file);
     juce::String buildSettingsElement() const;
     void readSettingsElement (const juce::XmlElement& element);
 
@@ -201,11 +185,12 @@ private:
     std::atomic<bool> logToFile { false };
     std::atomic<int> logLevel { 1 };
     std::atomic<bool> luaHttpVerifyTLS { true };
+    mutable juce::CriticalSection accessCodeLock;
+    juce::String ip232AccessCode { defaultIP232AccessCode };
 
     mutable juce::CriticalSection folderLock;
     juce::File applicationDataFolder;
     juce::StringArray localInterfaces;
-    std::unique_ptr<VBorelineDeviceID> systemDevice;
 
     JUCE_DECLARE_NON_COPYABLE (VSystemSettings)
 };

@@ -1,7 +1,7 @@
 #include "core/VXmlEnvelope.h"
 
 #include "core/VLog.h"
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 #include "core/VXmlReader.h"
 
 #include <cstring>

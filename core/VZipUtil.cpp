@@ -1,6 +1,7 @@
 #include "core/VZipUtil.h"
 
 #include "core/VLog.h"
+#include "core/VRealPath.h"
 #include "core/VUTF8.h"
 #include "core/VXmlEnvelope.h"
 
@@ -99,10 +100,7 @@ bool readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& result)
 /** The real path of an existing folder, symbolic links resolved; empty when unknown. */
 juce::String realPath (const juce::File& folder)
 {
-    char buffer[PATH_MAX];
-    if (::realpath (folder.getFullPathName().toRawUTF8(), buffer) == nullptr)
-        return {};
-    return juce::String::fromUTF8 (buffer);
+    return VUtility::VgetRealPath (folder);
 }
 
 /** True when the folder, after resolving links, still lies inside the root. */
@@ -279,8 +277,8 @@ bool VunzipToDirectory (const void* data, size_t size, const juce::File& folder)
             VlogMessageString (1, "VUtility::VunzipToDirectory: Refused entry outside the target folder: " + name);
             return false;
         }
-        target.deleteFile();
-        if (! target.replaceWithData (block.getData(), block.getSize()))
+        // Replaced only by a complete new file: a failed write keeps the old one.
+        if (target.isDirectory() || ! VwriteDataToFile (target, block.getData(), block.getSize()))
         {
             VlogMessageString (1, "VUtility::VunzipToDirectory: Cannot write " + target.getFullPathName());
             return false;

@@ -13,12 +13,15 @@ list (APPEND PELORA_SOURCES
     core/VFirmwareImage.cpp
     core/VHeartbeatMonitorLog.cpp
     core/VLog.cpp
+    core/VLuaPatterns.cpp
     core/VLuaSandbox.cpp
     core/VNetlistSegments.cpp
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
+    core/VPictureFile.cpp
     core/VPromptService.cpp
+    core/VRealPath.cpp
     core/VSingleLineText.cpp
     core/VSystemSettings.cpp
     core/VTextUtil.cpp
@@ -27,6 +30,7 @@ list (APPEND PELORA_SOURCES
     core/VUTF8.cpp
     core/VUserNumberFormat.cpp
     core/VVarConversion.cpp
+    core/VWebPanelFiles.cpp
     core/VXmlEnvelope.cpp
     core/VXmlReader.cpp
     core/VZipUtil.cpp

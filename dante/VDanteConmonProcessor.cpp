@@ -3,15 +3,21 @@
 #include "core/VLog.h"
 #include "dante/VDanteCommonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
+#include "dante/VDanteProcessDeviceList.h"
+#include "dante/library/aud/aud_env.h"
 #include "dante/library/aud/aud_error.h"
+#include "dante/library/aud/aud_event_loop.h"
+#include "dante/library/aud/aud_socket_set.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/conmon/conmon_message.h"
 #include "dante/library/dapi/dapi_env.h"
+#include "dante/library/tls/EventQueue.h"
 
 #include <array>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace
 {
@@ -72,6 +78,10 @@ VDanteConmonProcessor::VDanteConmonProcessor() = default;
 
 VDanteConmonProcessor::~VDanteConmonProcessor()
 {
+    if (handOver != nullptr && environment != nullptr)
+        if (aud_event_loop* loop = aud_env_get_event_loop (dapi_env_get_aud_env (environment)))
+            aud_socket_set_handler (loop, handOver->receive_socket(), AUD_SOCKET_LIST_READ, nullptr, nullptr, AUD_HANDLER_SET);
+    handOver.reset();
     if (conmonClient != nullptr)
         conmon_client_delete (conmonClient);
     // The manager client owns a socket and a channel in the environment's loop: it
@@ -86,6 +96,24 @@ VDanteConmonProcessor::~VDanteConmonProcessor()
 aud_error VDanteConmonProcessor::VinitializeConmonService (dapi_env* newEnvironment)
 {
     environment = newEnvironment;
+    libraryThread = std::this_thread::get_id();
+    aud_event_loop* loop = environment != nullptr ? aud_env_get_event_loop (dapi_env_get_aud_env (environment)) : nullptr;
+    if (handOver == nullptr && loop != nullptr)
+    {
+        try
+        {
+            handOver = std::make_unique<EventQueue>();
+        }
+        catch (const std::exception& e)
+        {
+            VUtility::VlogMessageString (1, juce::String ("VDanteConmonProcessor->VinitializeConmonService: No hand-over to the processing thread: ")
+                                                + e.what());
+        }
+        if (handOver != nullptr
+            && aud_socket_set_handler (loop, handOver->receive_socket(), AUD_SOCKET_LIST_READ, &VDanteConmonProcessor::vhandOverReady,
+                                       this, AUD_HANDLER_SET) != AUD_SUCCESS)
+            handOver.reset();
+    }
 
     conmon_client_config* config = conmon_client_config_new ("Pelora Dante Console");
     if (config != nullptr)
@@ -115,6 +143,39 @@ aud_error VDanteConmonProcessor::VinitializeConmonService (dapi_env* newEnvironm
 }
 
 // ----------------------------------------------------------------------------------
+// Hand-over to the processing thread
+
+void VDanteConmonProcessor::VsetProcessingThreadRunning (bool running)
+{
+    libraryThread = running ? std::this_thread::get_id() : std::thread::id();
+}
+
+bool VDanteConmonProcessor::vhandOver (std::function<void()> work)
+{
+    const auto owner = libraryThread.load();
+    if (handOver == nullptr || owner == std::thread::id() || std::this_thread::get_id() == owner)
+        return false;
+    handOver->post (std::move (work));
+    return true;
+}
+
+void VDanteConmonProcessor::vhandOverReady (int, int, unsigned, void* context)
+{
+    auto* processor = static_cast<VDanteConmonProcessor*> (context);
+    if (processor->handOver != nullptr)
+        processor->handOver->process();
+}
+
+VDanteProcessDevice* VDanteConmonProcessor::vfindDevice (const juce::String& name)
+{
+    auto* device = VDanteProcessDeviceList::VhasInstance() ? VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (name)
+                                                           : nullptr;
+    if (device == nullptr)
+        VUtility::VlogMessageString (2, "VDanteConmonProcessor: device gone before its request was sent: " + name);
+    return device;
+}
+
+// ----------------------------------------------------------------------------------
 // Control messages
 
 void VDanteConmonProcessor::vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size)
@@ -124,6 +185,11 @@ void VDanteConmonProcessor::vsendConMonControlMessage (VDanteProcessDevice* devi
         VUtility::VlogMessage (1, "VDanteConmonProcessor->vsendConMonControlMessage: Null ProcessDevice. Abort!");
         return;
     }
+    if (vhandOver ([this, name = device->name, bytes = std::vector<uint8_t> (body, body + size)] {
+            if (auto* found = vfindDevice (name))
+                vsendConMonControlMessage (found, bytes.data(), bytes.size());
+        }))
+        return;
 
     const int slot = vaddOutstandingRequest (device, VDanteRequestKind::conMonRequest);
     if (slot < 0)
@@ -264,6 +330,11 @@ void VDanteConmonProcessor::VregisterDeviceKeepAliveMessage (VDanteProcessDevice
         VUtility::VlogMessage (1, "VDanteConmonProcessor->VregisterDeviceKeepAliveMessage: Null ProcessDevice. Abort!");
         return;
     }
+    if (vhandOver ([this, name = device->name] {
+            if (auto* found = vfindDevice (name))
+                VregisterDeviceKeepAliveMessage (found);
+        }))
+        return;
     VUtility::VlogMessageString (4, "VDanteCommonProcessor->VregisterDeviceKeepAliveMessage: +++++++ Subscribing to remote dante host \""
                                         + device->name + "\"");
 
@@ -287,6 +358,11 @@ void VDanteConmonProcessor::VunRegisterDeviceKeepAliveMessage (VDanteProcessDevi
         VUtility::VlogMessage (1, "VDanteConmonProcessor->VunRegisterDeviceKeepAliveMessage: Null ProcessDevice. Abort!");
         return;
     }
+    if (vhandOver ([this, name = device->name] {
+            if (auto* found = vfindDevice (name))
+                VunRegisterDeviceKeepAliveMessage (found);
+        }))
+        return;
     VUtility::VlogMessageString (4, "VDanteCommonProcessor->VunRegisterDeviceMessage: ------ Unsubscribe remote dante host \""
                                         + device->name + "\"");
 
@@ -348,6 +424,8 @@ void VDanteConmonProcessor::vcheckRequestTimeOut()
 
 void VDanteConmonProcessor::VsetConmonManagerInterface (int index)
 {
+    if (vhandOver ([this, index] { VsetConmonManagerInterface (index); }))
+        return;
     if (managerClient == nullptr)
     {
         VUtility::VlogMessage (1, "VDanteConmonProcessor::VsetConmonManagerInterface: cmm not initialize yet. Aborted!");

@@ -7,10 +7,12 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <thread>
 
 struct dapi_env;
 struct conmon_client;
@@ -18,6 +20,7 @@ struct conmon_client_request;
 struct conmon_message_head;
 struct cmm_client;
 using aud_error = uint32_t;
+class EventQueue;
 class VDanteProcessDevice;
 
 /**
@@ -34,8 +37,15 @@ class VDanteProcessDevice;
 
     Control messages come from the message thread and the Dante processing thread;
     results, status messages and manager events run on the processing thread. The
-    interface-name list and the active interface are written on the processing thread
-    and read on the message thread, so they are kept under a lock of their own.
+    library may be entered from one thread only: the thread that initialises the
+    service is taken as the processing thread, and a control message, keepalive
+    (un)subscription or interface choice asked for on another thread is handed to it
+    through an event queue (by device name, so a device deleted meanwhile is not
+    touched) and sent when its loop next runs. Otherwise a result could come back
+    before the request's slot knew it, be logged unknown, and the request time out
+    falsely. The interface-name list and the active interface are written on the
+    processing thread and read on the message thread, so they are kept under a lock of
+    their own.
 */
 class VDanteConmonProcessor
 {
@@ -62,8 +72,14 @@ public:
 
     /** Creates the ConMon client ("Pelora Dante Console", 100 requests), starts its
         connection, and creates and registers the ConMon-manager client; answers the
-        registration's result. */
+        registration's result. The calling thread is the processing thread from now on;
+        call it before any other thread sends. */
     aud_error VinitializeConmonService (dapi_env* environment);
+
+    /** The Dante processing thread calls this as its loop starts (true) and ends
+        (false): from then on it is the thread that enters the library, and while no
+        loop runs a sender enters it itself, since no loop would take handed-over work. */
+    void VsetProcessingThreadRunning (bool running);
 
     conmon_client* VgetConmonClient() const noexcept { return conmonClient; }
     cmm_client* VgetConmonManagerClient() const noexcept { return managerClient; }
@@ -166,6 +182,15 @@ private:
     mutable juce::CriticalSection interfaceLock;
     juce::StringArray interfaceNames;
     juce::String activeInterface;
+    std::unique_ptr<EventQueue> handOver;        ///< work for the processing thread
+    std::atomic<std::thread::id> libraryThread {};
+
+    /** On another thread than the processing thread: queues the work for it and answers
+        true; otherwise false, and the caller goes on itself. */
+    bool vhandOver (std::function<void()> work);
+    static void vhandOverReady (int flags, int socket, unsigned list, void* context);
+    /** The process device of that name, on the processing thread; null when gone. */
+    static VDanteProcessDevice* vfindDevice (const juce::String& name);
 
     /** Reserves a slot of kind 1 and sends the body to the device. */
     void vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size);

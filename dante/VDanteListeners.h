@@ -69,8 +69,10 @@ public:
 
     /** found: true when the device answered its first ping, false when it is removed. */
     virtual void VdanteDeviceFoundHandler (VDanteProcessDevice* device, bool found) = 0;
+    /** The manufacturer record of MANF_VERSIONS_STATUS (the product type, not the
+        model name of VERSIONS_STATUS). */
     virtual void VdanteDeviceInfoUpdateHandler (VDanteProcessDevice* device, const juce::String& manufacturerName,
-                                                uint64_t manufacturerID, const juce::String& modelName,
+                                                uint64_t manufacturerID, const juce::String& productType,
                                                 uint64_t modelID, const juce::String& productVersion) = 0;
     /** mac: the interface's 6 bytes; ipAddress as the ConMon body carries it. */
     virtual void VdeviceInterfaceUpdateHandler (VDanteProcessDevice* device, uint64_t deviceID, int numberOfInterfaces,
@@ -82,15 +84,17 @@ public:
     virtual void VdeviceVersionsUpdateHandler (VDanteProcessDevice* device, const juce::String& modelName,
                                                const juce::String& softwareVersion, const juce::String& firmwareVersion,
                                                uint32_t capabilities) = 0;
-    virtual void VdeviceSampleRateUpdateHandler (VDanteProcessDevice* device, int64_t currentRate, int64_t secondRate,
+    virtual void VdeviceSampleRateUpdateHandler (VDanteProcessDevice* device, int64_t currentRate,
                                                  const juce::Array<int64_t>& availableRates) = 0;
-    virtual void VdeviceEncodingUpdateHandler (VDanteProcessDevice* device, int64_t currentEncoding, int64_t secondEncoding,
+    virtual void VdeviceEncodingUpdateHandler (VDanteProcessDevice* device, int64_t currentEncoding,
                                                const juce::Array<int64_t>& availableEncodings) = 0;
     virtual void VdeviceClockSyncStateUpdateHandler (VDanteProcessDevice* device, int32_t syncState, uint8_t preferredMaster,
                                                      int32_t clockFlags, int32_t clockExtValue, uint16_t clockExtState) = 0;
     virtual void VdeviceClockingStateUpdateHandler (VDanteProcessDevice* device, int interfaceIndex, int32_t clockState) = 0;
-    virtual void VdeviceIfstatUpdateHandler (VDanteProcessDevice* device, int interfaceIndex, int64_t firstCounter,
-                                             int64_t secondCounter, uint16_t flags) = 0;
+    /** Utilisation in kbit/s; error counts as the device reports them. */
+    virtual void VdeviceIfstatUpdateHandler (VDanteProcessDevice* device, int interfaceIndex, int32_t transmitErrors,
+                                             int32_t transmitUtilisation, int32_t receiveErrors,
+                                             int32_t receiveUtilisation, uint16_t flags) = 0;
     virtual void VdeviceUnicastPerformanceUpdateHandler (VDanteProcessDevice* device, int64_t unicastLatency, bool latencyUnread,
                                                          int64_t framesPerPacket, bool framesUnread,
                                                          int64_t networkLatency, bool networkLatencyUnread) = 0;

@@ -141,6 +141,15 @@ int VDanteProcessDeviceList::VgetNumberOfDevices() const
     return nameMap.size();
 }
 
+std::vector<VDanteProcessDevice*> VDanteProcessDeviceList::VgetAllDevices() const
+{
+    const juce::ScopedLock guard (lock);
+    std::vector<VDanteProcessDevice*> devices;
+    for (juce::HashMap<juce::int64, VDanteProcessDevice*>::Iterator it (nameMap); it.next();)
+        devices.push_back (it.getValue());
+    return devices;
+}
+
 void VDanteProcessDeviceList::VsetReopenFunction (VReopenFunction function)
 {
     const juce::ScopedLock guard (lock);
@@ -173,6 +182,7 @@ void VDanteProcessDeviceList::VretryStalledRoutingDevices()
     // The library and the route processor are called without the list's lock.
     for (auto* device : stalled)
     {
+        VDanteRouteProcessor::VgetInstance().VforgetRoutingRequests (device);
         dr_device_close (device->routingDevice);
         device->routingDevice = nullptr;
         device->VclearChannelRecords();

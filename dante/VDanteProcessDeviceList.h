@@ -1,11 +1,12 @@
 #pragma once
 
-#include "compiler/ids/VUnique64BitID.h"
+#include "model/ids/VUnique64BitID.h"
 #include "dante/VDanteProcessDevice.h"
 
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <vector>
 
 /**
     Every process device of the Dante layer, by 64-bit device ID and by the 64-bit
@@ -43,6 +44,8 @@ public:
     VDanteProcessDevice* VgetProcessDevice (const juce::String& name) const;
     VDanteProcessDevice* VgetProcessDeviceByID (uint64_t deviceID) const;
     int VgetNumberOfDevices() const;
+    /** Every device, in no particular order (a snapshot taken under the lock). */
+    std::vector<VDanteProcessDevice*> VgetAllDevices() const;
 
     /** Run on every tick of the processing thread's sweep: a device whose routing open
         has not given its capabilities is closed and opened again on the seventh tick

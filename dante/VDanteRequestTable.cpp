@@ -1,5 +1,14 @@
 #include "dante/VDanteRequestTable.h"
 
+namespace
+{
+    bool& danteRequestTableWaits()
+    {
+        thread_local bool waits = true;
+        return waits;
+    }
+}
+
 void VDanteRequestTable::VsetClock (std::shared_ptr<VNetworkClock> newClock)
 {
     const juce::ScopedLock guard (lock);
@@ -65,9 +74,15 @@ int VDanteRequestTable::Vreserve (VDanteProcessDevice* device, int kind, int cou
             }
         }
         // The wait for a free slot is taken without the lock, so results can free one.
-        vclock().Vsleep (fullTableWaitMs);
+        if (! danteRequestTableWaits() || ! VUtility::VsleepUnlessExitAsked (vclock(), fullTableWaitMs))
+            return -1;
     }
     return -1;
+}
+
+void VDanteRequestTable::VsetFullTableWaitOnThisThread (bool wait)
+{
+    danteRequestTableWaits() = wait;
 }
 
 void VDanteRequestTable::VreleaseUnsent (int slot)
@@ -136,6 +151,19 @@ void VDanteRequestTable::VclearDevice (VDanteProcessDevice* device)
             newInUse = i + 1;
     }
     inUse = newInUse;
+}
+
+void VDanteRequestTable::VforgetRequestIds (VDanteProcessDevice* device)
+{
+    if (device == nullptr)
+        return;
+    const juce::ScopedLock guard (lock);
+    for (int i = 0; i < inUse && i < maxRequests; ++i)
+    {
+        auto& entry = table[(size_t) i];
+        if (entry.kind != 0 && entry.device == device)
+            entry.requestId = 0;
+    }
 }
 
 std::vector<VDanteRequestTable::VExpired> VDanteRequestTable::Vsweep()

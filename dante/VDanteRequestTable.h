@@ -66,8 +66,16 @@ public:
     /** The clock of the spacing and full-table waits (the system clock by default). */
     void VsetClock (std::shared_ptr<VNetworkClock> clock);
 
-    /** Reserves a slot: its index 0..99, or -1 when none came free within ten waits. */
+    /** Reserves a slot: its index 0..99, or -1 when none came free within ten waits.
+        A wait ends early (-1) when the calling thread is asked to exit; on a thread that
+        does not wait for a full table (`VsetFullTableWaitOnThisThread`) a full table
+        answers -1 at once. */
     int Vreserve (VDanteProcessDevice* device, int kind, int countDown);
+
+    /** Whether reservations made on the calling thread wait for a full table to free a
+        slot (they do unless told). The Dante processing thread does not: only results
+        that it processes itself can free a slot, so its wait would only stall it. */
+    static void VsetFullTableWaitOnThisThread (bool wait);
 
     /** Frees a reserved slot whose request was never sent (its id is still 0). */
     void VreleaseUnsent (int slot);
@@ -83,6 +91,11 @@ public:
 
     /** Frees every slot of the device. */
     void VclearDevice (VDanteProcessDevice* device);
+
+    /** Keeps the device's slots (they still time out) but forgets their request ids:
+        the library has let those requests go (their device's connection closed), and
+        may hand the same handles out again. */
+    void VforgetRequestIds (VDanteProcessDevice* device);
 
     /** One time-out sweep: counts every busy slot down and frees and answers, in slot
         order, those that fell below 0. */

@@ -8,6 +8,7 @@
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_device.h"
+#include "dante/library/dr/dr_devices.h"
 #include "dante/library/dr/dr_error.h"
 
 #include <cstdio>
@@ -159,6 +160,11 @@ void VDanteRouteProcessor::vcheckRequestTimeOut()
     {
         if (request.device != nullptr && request.requestId != 0)
             request.device->VclearPendingUpdateRequest (request.requestId);
+        // The library keeps a request until it is answered or its device closes: one
+        // never answered would hold its slot there for ever, and enough of them would
+        // leave no slot for any device. A late answer then finds no request.
+        if (request.requestId != 0 && routingDevices != nullptr)
+            dr_devices_cancel_request (routingDevices, reinterpret_cast<dr_request*> (request.requestId));
         bool listed = false;
         for (const auto& seen : timedOut)
             listed = listed || seen.first == request.device;
@@ -172,6 +178,11 @@ void VDanteRouteProcessor::vcheckRequestTimeOut()
         const int kind = report.second;
         listeners.Vcall ([device, kind] (VDanteProcessorListener& l) { l.VdanteDeviceRequestTimeOutHandler (device, kind); });
     }
+}
+
+void VDanteRouteProcessor::VforgetRoutingRequests (VDanteProcessDevice* device)
+{
+    requests.VforgetRequestIds (device);
 }
 
 int VDanteRouteProcessor::VgetNumberOfOutstandingRequests() const
@@ -188,6 +199,16 @@ void VDanteRouteProcessor::VopenDevice (VDanteProcessDevice* device)
     {
         VUtility::VlogMessage (1, "VDanteRouteProcessor->VopenDevice: Null ProcessDevice. Abort!");
         return;
+    }
+
+    // Opened again, the device gets a fresh connection: the old one is closed first
+    // rather than left open beside it with nothing to close it.
+    if (device->routingDevice != nullptr)
+    {
+        requests.VforgetRequestIds (device);
+        dr_device_close (device->routingDevice);
+        device->routingDevice = nullptr;
+        device->VclearChannelRecords();
     }
 
     dr_device* opened = nullptr;
@@ -218,7 +239,8 @@ void VDanteRouteProcessor::VsetDanteDeviceName (VDanteProcessDevice* device, con
                                             + dr_error_to_string (result, errorText));
         return;
     }
-    // The library closes the connection with the rename.
+    // The library closes the connection with the rename, letting its requests go.
+    requests.VforgetRequestIds (device);
     device->routingDevice = nullptr;
     device->VclearChannelRecords();
 }
@@ -231,7 +253,10 @@ void VDanteRouteProcessor::VcloseDevice (VDanteProcessDevice* device)
         return;
     }
     if (device->routingDevice != nullptr)
+    {
+        requests.VforgetRequestIds (device);
         dr_device_close (device->routingDevice);
+    }
     device->routingDevice = nullptr;
     device->VclearChannelRecords();
 }

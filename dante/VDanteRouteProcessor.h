@@ -81,9 +81,16 @@ public:
         the device is forgotten, before it is deleted). */
     void VclearOutstandingDeviceRequest (VDanteProcessDevice* device);
 
-    /** One time-out sweep: counts every request down, frees those that ran out and
-        reports each timed-out device once (with the kind first found) to the listeners. */
+    /** One time-out sweep: counts every request down, frees those that ran out (in the
+        library's request table too, so that requests a device never answers do not use
+        it up) and reports each timed-out device once (with the kind first found) to the
+        listeners. */
     void vcheckRequestTimeOut();
+
+    /** Before the device's routing connection is closed other than by this processor:
+        its requests' slots stay to time out, but no longer name library requests (which
+        the close lets go). */
+    void VforgetRoutingRequests (VDanteProcessDevice* device);
 
     /** The number of slots in use (tests and diagnostics). */
     int VgetNumberOfOutstandingRequests() const;
@@ -93,7 +100,8 @@ public:
 
     /** Opens the device's routing connection by its name. Whatever the result the
         device is marked open pending (not routing-capable) with its wait ticks at 0;
-        on success the state-change handler is installed. */
+        on success the state-change handler is installed. A connection the device
+        already has is closed first. */
     void VopenDevice (VDanteProcessDevice* device);
     /** Renames the device and closes its routing connection (no table slot). */
     void VsetDanteDeviceName (VDanteProcessDevice* device, const juce::String& newName);

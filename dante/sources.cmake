@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    dante/VDanteBase.cpp
     dante/VDanteBrowseProcessor.cpp
     dante/VDanteCommonProcessor.cpp
     dante/VDanteConmonProcessor.cpp

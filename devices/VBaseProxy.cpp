@@ -183,6 +183,19 @@ void VBaseProxy::VreleaseProxyUse (VBaseProxy* proxy) noexcept
         delete proxy;
 }
 
+void VBaseProxy::VreleaseProxyUseOffMessageThread (VBaseProxy* proxy) noexcept
+{
+    if (proxy == nullptr)
+        return;
+    if (proxy->uses.fetch_sub (1) != (releasedFlag | 1u))
+        return;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager != nullptr && ! messageManager->isThisTheMessageThread()
+        && juce::MessageManager::callAsync ([proxy] { delete proxy; }))
+        return;
+    delete proxy;
+}
+
 void VBaseProxy::VreleaseProxy (VBaseProxy* proxy) noexcept
 {
     if (proxy == nullptr)

@@ -123,6 +123,11 @@ public:
     /** Lets go of one hold; deletes the proxy when it was released and this was the
         last hold. */
     static void VreleaseProxyUse (VBaseProxy* proxy) noexcept;
+    /** The same for a hold taken on another thread than the message thread: a deletion
+        it causes is posted to the message thread, where the proxy's action messages are
+        delivered, so that none is delivered while the proxy is being destroyed (at once
+        when there is no message loop to post to). */
+    static void VreleaseProxyUseOffMessageThread (VBaseProxy* proxy) noexcept;
     /** Gives the proxy up: deleted now when nothing holds it, else by the last holder. */
     static void VreleaseProxy (VBaseProxy* proxy) noexcept;
     /** How many holds are taken (tests). */

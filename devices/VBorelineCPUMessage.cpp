@@ -11,11 +11,17 @@ using VBorelineField::VwriteText;
 
 namespace
 {
-uint16_t readHeaderField (const uint8_t* frame, int n, int offset, uint16_t fallback, const char* text)
+uint16_t readHeaderField (const uint8_t* frame, int n, size_t available, int offset, uint16_t fallback, const char* text)
 {
     if (frame == nullptr || n <= offset - 1)
     {
         VUtility::VlogMessageString (1, juce::String (text) + juce::String (n));
+        return fallback;
+    }
+    if (! VBorelineMessage::VisFieldInside (frame, n, available, offset, 2))
+    {
+        VUtility::VlogMessageString (1, juce::String (text).upToFirstOccurrenceOf (":", false, false)
+                                            + ": Message runs past its buffer of " + juce::String ((juce::int64) available) + " bytes");
         return fallback;
     }
     return (uint16_t) VreadNumber (frame + offset, 2);
@@ -99,19 +105,19 @@ void VBorelineCPUMessage::VloadPayloadNubmer (uint16_t sequence)
         VUtility::VlogMessage (1, "VBorelineCPUMessage->VloadPayloadNubmer: Null payload. Command aborted!");
 }
 
-uint16_t VBorelineCPUMessage::VgetCPUCommand (const uint8_t* frame, int n)
+uint16_t VBorelineCPUMessage::VgetCPUCommand (const uint8_t* frame, int n, size_t available)
 {
-    return readHeaderField (frame, n, 19, noCommand, "VBorelineCPUMessage->VgetCPUCommand: Message length too short %");
+    return readHeaderField (frame, n, available, 19, noCommand, "VBorelineCPUMessage->VgetCPUCommand: Message length too short %");
 }
 
-uint16_t VBorelineCPUMessage::VgetCPUPresetNumber (const uint8_t* frame, int n)
+uint16_t VBorelineCPUMessage::VgetCPUPresetNumber (const uint8_t* frame, int n, size_t available)
 {
-    return readHeaderField (frame, n, 21, 0, "VBorelineCPUMessage->VgetCPUPresetNumber: Message length too short %");
+    return readHeaderField (frame, n, available, 21, 0, "VBorelineCPUMessage->VgetCPUPresetNumber: Message length too short %");
 }
 
-uint16_t VBorelineCPUMessage::VgetCPUPayloadSequence (const uint8_t* frame, int n)
+uint16_t VBorelineCPUMessage::VgetCPUPayloadSequence (const uint8_t* frame, int n, size_t available)
 {
-    return readHeaderField (frame, n, 23, 0, "VBorelineCPUMessage->VgetCPUPayloadSequence: Message length too short %");
+    return readHeaderField (frame, n, available, 23, 0, "VBorelineCPUMessage->VgetCPUPayloadSequence: Message length too short %");
 }
 
 //==============================================================================

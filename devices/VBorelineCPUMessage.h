@@ -73,14 +73,14 @@ public:
     void VloadPayloadNubmer (uint16_t sequence);
 
     //==============================================================================
-    // Received frames (n counted as for VBorelineMessage's readers)
+    // Received frames (n and the buffer's `available` bytes as for VBorelineMessage's readers)
 
-    /** Offsets 19-20, or 0xFFFF (with a log line) when n does not exceed 18. */
-    static uint16_t VgetCPUCommand (const uint8_t* frame, int n);
-    /** Offsets 21-22, or 0 when n does not exceed 20. */
-    static uint16_t VgetCPUPresetNumber (const uint8_t* frame, int n);
-    /** Offsets 23-24, or 0 when n does not exceed 22. */
-    static uint16_t VgetCPUPayloadSequence (const uint8_t* frame, int n);
+    /** Offsets 19-20, or 0xFFFF (with a log line) when n does not exceed 18 or the buffer ends before 21. */
+    static uint16_t VgetCPUCommand (const uint8_t* frame, int n, size_t available);
+    /** Offsets 21-22, or 0 (with a log line) when n does not exceed 20 or the buffer ends before 23. */
+    static uint16_t VgetCPUPresetNumber (const uint8_t* frame, int n, size_t available);
+    /** Offsets 23-24, or 0 (with a log line) when n does not exceed 22 or the buffer ends before 25. */
+    static uint16_t VgetCPUPayloadSequence (const uint8_t* frame, int n, size_t available);
 
     static constexpr uint16_t noCommand = 0xFFFF;
     static constexpr uint16_t answerBit = 0x8000;

@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "core/VTimeUtil.h"
+#include "firmware/VPeloraFirmware.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
@@ -98,7 +99,14 @@ bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
                 case 5:  return a.getObject() != nullptr && VsetDeviceNetworkConfig (a);
                 case 6:  VsetSyncState (1); return true;
                 case 11: return VstartContinuousUDPTest (a.toString());
-                case 23: return a.getObject() != nullptr && vloadDeviceFirmware (a);
+                case 23:
+                {
+                    auto* firmware = dynamic_cast<VPeloraFirmware*> (a.getObject());
+                    if (firmware == nullptr)
+                        return false;
+                    return firmware->VgetFirmwareType() == VPeloraFirmware::firmwareTypeAndroidZip ? vloadAndroidDeviceFirmware (a)
+                                                                                                   : vloadDeviceFirmware (a);
+                }
                 case 24: return a.getObject() != nullptr && vloadDeviceUSBFirmware (a);
                 case 26: return VsetDeviceDNSIP ((uint32_t) (juce::int64) a);
                 default: break;
@@ -380,11 +388,6 @@ juce::String VBorelineDeviceProxy::VgetDeviceTimeZone() const
 
 const int VBorelineDeviceProxy::histogramLimits[numHistogramSlots] = { 1, 2, 3, 5, 10, 20, 30, 50, 100, 500, 1000, 2000, 3000 };
 
-bool VBorelineDeviceProxy::vsendUDPTestMessage (const juce::String&)
-{
-    VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: UDP Client not available. Send Aborted!");
-    return false;
-}
 
 bool VBorelineDeviceProxy::vstartUDPTest (const juce::String& interfaceAddress)
 {

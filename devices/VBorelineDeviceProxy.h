@@ -6,6 +6,8 @@
 #include <functional>
 #include <memory>
 
+class VBorelineDeviceID;
+class VBorelineService;
 class VMarwenDeviceDefinition;
 class VNetworkClock;
 
@@ -19,8 +21,9 @@ class VNetworkClock;
 
     The device operations that talk to a second-line device (reset, name, flash,
     mute, password, network settings, tests, clock, DNS, time zone, erase, firmware)
-    are virtual; until the second-line service exists they send nothing and answer
-    false here, and the first-line proxies override the ones they carry out.
+    are virtual: here they go through the second-line service
+    (VBorelineDeviceProxyRequests.cpp) and need a second-line identity, and the
+    first-line proxies override the ones they carry out.
 
     The definition is held in shared ownership, so a reload of the libraries never
     frees it under a worker.
@@ -144,21 +147,40 @@ public:
     //==============================================================================
     // Device operations (see the class comment)
 
-    virtual bool VresetDevice()                                         { return false; }
-    virtual bool VsetDeviceName (const juce::String&)                   { return false; }
-    virtual bool VsetDeviceFlash (bool)                                 { return false; }
-    virtual bool VsetDeviceMute (bool)                                  { return false; }
-    virtual bool VsetDevicePassword (const juce::String&)               { return false; }
-    virtual bool VsetDeviceNetworkConfig (const juce::var& configuration) { juce::ignoreUnused (configuration); return false; }
-    virtual bool VperformTCPTest()                                      { return false; }
+    virtual bool VresetDevice();
+    virtual bool VsetDeviceName (const juce::String& name);
+    virtual bool VsetDeviceFlash (bool on);
+    virtual bool VsetDeviceMute (bool on);
+    virtual bool VsetDevicePassword (const juce::String& password);
+    /** The record's address, gateway, mask and DHCP flag, then the same four of the
+        first and the second Dante interface; false when the argument holds none. */
+    virtual bool VsetDeviceNetworkConfig (const juce::var& configuration);
+    /** TCP-test state 1, then 2 on a good answer, else 3. */
+    virtual bool VperformTCPTest();
     /** One UDP test on every local interface / on one; state 1, then 3 when it could not be sent. */
     virtual bool VperformUDPTest();
     virtual bool VperformUDPTestOnInterface (const juce::String& interfaceAddress);
-    virtual bool VclearDeviceData()                                     { return false; }
-    virtual bool VsyncDeviceRTClock()                                   { return false; }
-    virtual bool VsetDeviceDNSIP (uint32_t)                             { return false; }
-    virtual bool VsetDeviceTimeZone (bool, const juce::String&)         { return false; }
-    virtual bool vloadDeviceFirmware (const juce::var&)                 { return false; }
+    /** Erases the device's design; synchronisation state 3 afterwards. */
+    virtual bool VclearDeviceData();
+    /** Sets the device clock to the local time and reads it back: status bit 0x02 when
+        it is not within tolerance, 0x10 for the comparison's second result ("f" for
+        each change). False when the clock could not be set or read. */
+    virtual bool VsyncDeviceRTClock();
+    /** The address with its first octet in the high byte. */
+    virtual bool VsetDeviceDNSIP (uint32_t address);
+    /** The zone and NTP switch, then the device's information read back. */
+    virtual bool VsetDeviceTimeZone (bool ntpOn, const juce::String& timeZone);
+    /** Reads DNS server, NTP switch and time zone into the identity; "k" when one changed. */
+    bool VreadDeviceExtendedInfo();
+    /** The device's answer to a UDP test it sent (0x8037). */
+    bool VsendUDPTestResponse();
+    /** Remote command 23: an image (type 1, 512-byte segments) or zip (type 2, 4096)
+        loaded, read back and compared byte by byte, then the upgrade run request;
+        `UPGRADING` and "j" on success. */
+    virtual bool vloadDeviceFirmware (const juce::var& firmware);
+    /** Remote command 23 with a type-3 package: one extended message "AndroidApp.zip"
+        of 14 to 40000000 bytes; `UPGRADING` on success. */
+    virtual bool vloadAndroidDeviceFirmware (const juce::var& firmware);
     /** Remote command 24: a firmware image of type 1 over the USB serial port its
         object names (see `vprocessBorelineUSBFirmwareUpgrade`). */
     virtual bool vloadDeviceUSBFirmware (const juce::var& firmware);
@@ -214,7 +236,17 @@ public:
     bool vprocessBorelineUSBFirmwareUpgrade (const juce::String& portText, const void* image, int blockCount,
                                              int blockSize, uint8_t firstCommand, uint8_t secondCommand);
 
+    /** The second-line service the requests go through (null: the application's);
+        tests hand in one on loopback ports. Set before the proxy is used. */
+    void VsetBorelineService (VBorelineService* newService) noexcept { borelineService = newService; }
+
 protected:
+    VBorelineService& vborelineService() const;
+    /** A copy of the second-line identity, taken under the identity lock, for the
+        requests of one operation; null (logged under `caller`) for another identity. */
+    std::unique_ptr<VBorelineDeviceID> vsecondLineTarget (const char* caller) const;
+    /** Sets or clears status bits, sending "f" only when one changes. */
+    void vchangeStatusBits (uint32_t mask, bool on);
     /** Sends one UDP test message (all interfaces for an empty address); false when
         it could not go out. The second-line service carries it; without it nothing goes. */
     virtual bool vsendUDPTestMessage (const juce::String& interfaceAddress);
@@ -246,6 +278,7 @@ protected:
     juce::String usbStatusText;
     std::atomic<double> usbProgress { 0.0 };
     std::shared_ptr<VNetworkClock> serialClock;
+    VBorelineService* borelineService = nullptr;
 
 private:
     template <typename Value, typename Reader>

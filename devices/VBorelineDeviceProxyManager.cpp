@@ -2,8 +2,12 @@
 
 #include "core/VInstanceSlot.h"
 #include "core/VLog.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VBorelineDeviceProxy.h"
+#include "model/definitions/VBorelineDeviceDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 #include "model/identity/VBorelineDeviceID.h"
 
 namespace
@@ -14,6 +18,27 @@ VInstanceSlot<VBorelineDeviceProxyManager>& borelineManagerSlot()
     return slot;
 }
 
+/** The first line's definition of a device that reports its model by the second
+    line's own name ("BDP-1208" for "BDP-1208M"): the one of the same physical model
+    and boot ID. Null when the name is no second-line model or none matches. */
+VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
+{
+    auto& libraries = VDefinitionLibraryManager::VgetInstance();
+    const auto named = libraries.VgetSharedDefinition (modelName);
+    const auto* second = dynamic_cast<const VBorelineDeviceDefinition*> (named.get());
+    if (second == nullptr || second->VgetPhysicalModel().isEmpty())
+        return {};
+    auto& firstLine = libraries.VgetMarwenDeviceLibrary();
+    for (const int id : firstLine.VgetDefinitionIDList())
+    {
+        auto candidate = firstLine.VfindDefinitionByID (id);
+        const auto* first = dynamic_cast<const VMarwenDeviceDefinition*> (candidate.get());
+        if (first != nullptr && first->VgetPhysicalModel() == second->VgetPhysicalModel()
+            && first->VgetBootID() == second->VgetBootID())
+            return candidate;
+    }
+    return {};
+}
 } // namespace
 
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
@@ -53,12 +78,16 @@ const char* VBorelineDeviceProxyManager::vmissingProxyText() const
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto shared = vfindDeviceDefinition (identity.VgetModelName());
+    if (shared == nullptr)
+        shared = borelineFirstLineCounterpart (identity.VgetModelName());
     auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
     if (definition == nullptr)
     {
         vlogUnknownModel (identity);
         return nullptr;
     }
+    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
     auto* newIdentity = new VBorelineDeviceID();
     newIdentity->VcopyFrom (identity, false);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
@@ -136,16 +165,27 @@ void VBorelineDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 device
     VBaseProxy::VreleaseProxyUse (proxy);
 }
 
-bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64)
+bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
 {
-    // Only a DSP device proxy reads current values; no proxy this manager makes does
-    // so far, so the notification reads nothing.
-    return false;
+    // The device asks for its values to be read now; the read runs on this thread.
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+        return false;
+    auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy);
+    const bool read = dsp != nullptr && dsp->vreadDeviceCurrentValue();
+    VBaseProxy::VreleaseProxyUse (proxy);
+    return read;
 }
 
-void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64)
+void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64 deviceID)
 {
-    // The online check belongs to the DSP device proxy; no proxy of this manager runs one.
+    // The device asks for an online check, which runs on a pooled worker.
+    auto* proxy = vholdProxy ((uint64_t) deviceID);
+    if (proxy == nullptr)
+        return;
+    if (dynamic_cast<VBorelineDSPDeviceProxy*> (proxy) != nullptr)
+        proxy->VprocessRemoteCommand (0, 8);
+    VBaseProxy::VreleaseProxyUse (proxy);
 }
 
 void VBorelineDeviceProxyManager::VDeviceUDPTestResponseReceived (juce::int64 deviceID)

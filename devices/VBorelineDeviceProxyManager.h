@@ -36,10 +36,10 @@ public:
     void VDeviceLocalProgressUpdate (juce::int64 deviceID, bool started, bool finished, const juce::String& caption,
                                      double fraction) override;
     void VDeviceInfoReceived (juce::int64 deviceID, VBorelineDeviceID& identity, bool online) override;
-    /** Reads the device's current values now (its DSP proxy's work); false when no
-        proxy of the device can. */
+    /** Reads the device's current values now, on the calling thread (its DSP proxy's
+        work); false when no proxy of the device can. */
     bool VDeviceNotification8002 (juce::int64 deviceID) override;
-    /** The device asks for an online check (its DSP proxy's work). */
+    /** The device asks for an online check: command 8 of its DSP proxy on a worker. */
     void VDeviceNotification8035 (juce::int64 deviceID) override;
     void VPCPanelDataReceived() override {}
     void VPCFirmwareReceived() override {}

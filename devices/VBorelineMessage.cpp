@@ -353,40 +353,65 @@ const uint8_t* VBorelineMessage::VgetFrameBuffer (uint32_t& size) const
 }
 
 //==============================================================================
-uint8_t VBorelineMessage::VgetResultCode (const uint8_t* frame, int n)
+bool VBorelineMessage::VisFieldInside (const uint8_t* frame, int n, size_t available, int offset, int width) noexcept
 {
-    if (frame == nullptr || n <= resultCodeOffset - 1)
+    return frame != nullptr && offset >= 0 && width > 0 && n >= offset && (size_t) offset + (size_t) width <= available;
+}
+
+namespace
+{
+/** Logs why a field of a received frame was refused: the length the caller counted
+    (`shortText` and n), or the bytes its buffer holds. */
+void borelineLogRefusedField (const char* shortText, const char* reader, int n, bool lengthShort, size_t available)
+{
+    if (lengthShort)
+        logWithNumber (shortText, n);
+    else
+        VUtility::VlogMessageString (1, juce::String (reader) + ": Message runs past its buffer of "
+                                            + juce::String ((juce::int64) available) + " bytes");
+}
+} // namespace
+
+uint8_t VBorelineMessage::VgetResultCode (const uint8_t* frame, int n, size_t available)
+{
+    if (! VisFieldInside (frame, n, available, resultCodeOffset, 1))
     {
-        logWithNumber ("VBorelineMessage->VgetResultCode: Message length too short ", n);
+        borelineLogRefusedField ("VBorelineMessage->VgetResultCode: Message length too short ", "VBorelineMessage->VgetResultCode", n,
+                         frame == nullptr || n < resultCodeOffset, available);
         return 0;
     }
     return frame[resultCodeOffset];
 }
 
-uint8_t VBorelineMessage::VgetPayloadType (const uint8_t* frame, int n)
+uint8_t VBorelineMessage::VgetPayloadType (const uint8_t* frame, int n, size_t available)
 {
-    if (frame == nullptr || n <= payloadTypeOffset - 1)
+    if (! VisFieldInside (frame, n, available, payloadTypeOffset, 1))
     {
-        logWithNumber ("VBorelineMessage->VgetPayloadType: Message length too short ", n);
+        borelineLogRefusedField ("VBorelineMessage->VgetPayloadType: Message length too short ", "VBorelineMessage->VgetPayloadType", n,
+                         frame == nullptr || n < payloadTypeOffset, available);
         return payloadTypeUnknown;
     }
     return frame[payloadTypeOffset];
 }
 
-uint64_t VBorelineMessage::VgetDeviceID (const uint8_t* frame, int n)
+uint64_t VBorelineMessage::VgetDeviceID (const uint8_t* frame, int n, size_t available)
 {
-    if (frame == nullptr || n <= sourceIDOffset + 5)
+    // Taken once n passes the field's last byte (10).
+    const bool lengthShort = frame == nullptr || n <= sourceIDOffset + 5;
+    if (lengthShort || ! VisFieldInside (frame, n, available, sourceIDOffset, 6))
     {
-        logWithNumber ("VBorelineMessage->VgetDeviceID: Message length too short %", n);
+        borelineLogRefusedField ("VBorelineMessage->VgetDeviceID: Message length too short %", "VBorelineMessage->VgetDeviceID", n,
+                         lengthShort, available);
         return 0;
     }
     return VUtility::VgetMACAddressValue (frame + sourceIDOffset);
 }
 
-bool VBorelineMessage::VisOwnMessage (const uint8_t* frame, int n)
+bool VBorelineMessage::VisOwnMessage (const uint8_t* frame, int n, size_t available)
 {
     const uint64_t station = localStation.load();
-    if (frame == nullptr || n <= sourceIDOffset + 5 || (station & stationRegistered) == 0)
+    if (n <= sourceIDOffset + 5 || ! VisFieldInside (frame, n, available, sourceIDOffset, 6)
+        || (station & stationRegistered) == 0)
         return false;
     return VUtility::VgetMACAddressValue (frame + sourceIDOffset) == (station & macMask);
 }

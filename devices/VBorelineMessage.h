@@ -180,18 +180,25 @@ public:
     //==============================================================================
     // Received frames. n is the length as the caller counts it: L on the TCP paths,
     // the whole frame size L + 2 from UDP. A field is taken once n reaches its first
-    // byte's offset, so the bytes must reach offset n + 1 (true when n is L).
+    // byte's offset and the field lies whole inside the `available` bytes of the
+    // buffer; whatever n says, nothing past those bytes is read.
 
-    /** Byte 18, or 0 (with a log line) when n does not exceed 17. */
-    static uint8_t VgetResultCode (const uint8_t* frame, int n);
-    /** Byte 17, or 99 when n does not exceed 16. */
-    static uint8_t VgetPayloadType (const uint8_t* frame, int n);
-    /** Bytes 5-10 as a 48-bit number, or 0 when n does not exceed 10. */
-    static uint64_t VgetDeviceID (const uint8_t* frame, int n);
+    /** Byte 18, or 0 (with a log line) when n does not exceed 17 or the buffer ends before it. */
+    static uint8_t VgetResultCode (const uint8_t* frame, int n, size_t available);
+    /** Byte 17, or 99 (with a log line) when n does not exceed 16 or the buffer ends before it. */
+    static uint8_t VgetPayloadType (const uint8_t* frame, int n, size_t available);
+    /** Bytes 5-10 as a 48-bit number, or 0 (with a log line) when n does not exceed 10
+        or the buffer ends before byte 10. */
+    static uint64_t VgetDeviceID (const uint8_t* frame, int n, size_t available);
 
     /** True when the frame's source ID is the local station's (its own broadcast
-        coming back); false without a registered station or when n does not exceed 10. */
-    static bool VisOwnMessage (const uint8_t* frame, int n);
+        coming back); false without a registered station, when n does not exceed 10
+        or when the buffer ends before byte 10. */
+    static bool VisOwnMessage (const uint8_t* frame, int n, size_t available);
+
+    /** Whether a received field of `width` bytes at `offset` may be read: n reaches the
+        offset and the field lies inside the `available` bytes. */
+    static bool VisFieldInside (const uint8_t* frame, int n, size_t available, int offset, int width) noexcept;
 
     //==============================================================================
     // Local station

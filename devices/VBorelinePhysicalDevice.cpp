@@ -83,15 +83,15 @@ bool VBorelinePhysicalDevice::VsetDeviceNetworkConfig (uint32_t address, uint32_
     config->dhcp = dhcp ? 1 : 0;
     VUtility::VsetIPAddressBytes (dns, config->dnsServer);
 
+    // Read through the proxy's getters: the Dante processing thread updates its identity.
     if (danteProxy != nullptr)
-        if (auto* dante = danteProxy->VgetDanteIdentity())
-            for (int i = 0; i < juce::jmin (2, dante->VgetDanteDeviceNumInterfaces()); ++i)
-            {
-                std::memcpy (config->interfaceIP[i], dante->VgetDanteDeviceIP (i), 4);
-                std::memcpy (config->interfaceSubnetMask[i], dante->VgetDanteDeviceSubnetMask (i), 4);
-                std::memcpy (config->interfaceGateway[i], dante->VgetDanteDeviceGateway (i), 4);
-                config->interfaceDHCP[i] = dante->VgetDanteDeviceDHCP (i) ? 1 : 0;
-            }
+        for (int i = 0; i < juce::jmin (2, danteProxy->VgetDanteNumberOfInterfaces()); ++i)
+        {
+            VUtility::VsetIPAddressBytes (danteProxy->VgetDanteDeviceIp (i), config->interfaceIP[i]);
+            VUtility::VsetIPAddressBytes (danteProxy->VgetDanteDeviceSubnetMask (i), config->interfaceSubnetMask[i]);
+            VUtility::VsetIPAddressBytes (danteProxy->VgetDanteDeviceGateway (i), config->interfaceGateway[i]);
+            config->interfaceDHCP[i] = danteProxy->VgetDanteDeviceDHCP (i) ? 1 : 0;
+        }
 
     networkConfig = config;
     return vstartCommand (5, { juce::var (config.get()) });

@@ -430,7 +430,7 @@ void VBorelineService::VfilterMessage (int origin, const uint8_t* frame, int fra
         drop = true;
         return;
     }
-    const auto id = (juce::int64) VBorelineMessage::VgetDeviceID (frame, frameLength);
+    const auto id = (juce::int64) VBorelineMessage::VgetDeviceID (frame, frameLength, (size_t) juce::jmax (0, frameLength));
     const juce::ScopedLock sl (serviceLock);
     drop = subscribedDevices.count (id) == 0;
 }
@@ -439,12 +439,12 @@ void VBorelineService::VudpMessageHandler (juce::MemoryBlock& message, int messa
 {
     const int length = juce::jmin (messageLength, (int) message.getSize());
     const auto* frame = static_cast<const uint8_t*> (message.getData());
-    if (ownDevice != nullptr && VBorelineMessage::VisOwnMessage (frame, length))
+    if (ownDevice != nullptr && VBorelineMessage::VisOwnMessage (frame, length, (size_t) juce::jmax (0, length)))
         return;
 
     try
     {
-        switch (VBorelineMessage::VgetPayloadType (frame, length))
+        switch (VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, length)))
         {
             case VBorelineMessage::payloadCPU:
                 result = vhandleUDPCPUMessage (message, length);
@@ -495,7 +495,7 @@ bool VBorelineService::vhandleDSPWriteFrame (const uint8_t* frame, int frameSize
                                             + juce::String (frameSize) + " bytes). Skipping message");
         return false;
     }
-    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length, (size_t) frameSize);
     VDSPPeloraParameterID parameterID;
     const uint8_t* address = frame + VBorelineMessage::payloadOffset;
     VBorelineDSPAddress::VreadAddress (address, parameterID);
@@ -513,7 +513,7 @@ void VBorelineService::vhandleDSPMultiWriteFrame (const uint8_t* frame, int fram
                                             + juce::String (frameSize) + " bytes). Skipping message");
         return;
     }
-    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length, (size_t) frameSize);
     bool monitored = false;
     vcallDSPListeners ([&] (VBorelineDSPServiceListener& l)
     {
@@ -545,11 +545,18 @@ void VBorelineService::vhandleDSPMultiWriteFrame (const uint8_t* frame, int fram
 uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int length)
 {
     auto* frame = static_cast<uint8_t*> (message.getData());
-    if (VBorelineMessage::VgetResultCode (frame, length) != VBorelineMessage::resultSuccess)
+    // A datagram too short for its result code or command is a bad frame (the readers
+    // log why); it is never read past its end.
+    const auto available = (size_t) juce::jmax (0, length);
+    const uint8_t code = VBorelineMessage::VgetResultCode (frame, length, available);
+    if (! VBorelineMessage::VisFieldInside (frame, length, available, VBorelineMessage::resultCodeOffset, 1)
+        || code != VBorelineMessage::resultSuccess)
         return resultFrameError;
 
-    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
-    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length);
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, available);
+    if (! VBorelineMessage::VisFieldInside (frame, length, available, VBorelineMessage::payloadOffset, 2))
+        return resultFrameError;
+    const auto deviceID = (juce::int64) VBorelineMessage::VgetDeviceID (frame, length, available);
     switch (command)
     {
         case VBorelineCPUDeviceInfoMessage::requestCommand:
@@ -568,7 +575,9 @@ uint8_t VBorelineService::vhandleUDPCPUMessage (juce::MemoryBlock& message, int 
 
         case commandHeartbeat:
         {
-            const uint16_t status = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length);
+            const uint16_t status = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length, available);
+            if (! VBorelineMessage::VisFieldInside (frame, length, available, VBorelineMessage::payloadOffset + 4, 2))
+                return resultFrameError;
             vcallDeviceListeners ([&] (VBorelineDeviceServiceListener& l) { l.VDeviceHeartBeatReceived (deviceID, status); });
             return resultHandled;
         }
@@ -694,7 +703,7 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
             return false;
         }
 
-        const uint8_t code = VBorelineMessage::VgetResultCode (replyBuffer, declared);
+        const uint8_t code = VBorelineMessage::VgetResultCode (replyBuffer, declared, (size_t) received);
         if (code == VBorelineMessage::resultSuccess)
             return true;
         if (code != resultBusyCode)

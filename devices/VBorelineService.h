@@ -14,9 +14,12 @@
 #include <memory>
 #include <functional>
 #include <set>
+#include <vector>
 
 class VBorelineCPUDataLoadMessage;
 class VDeviceID;
+class VDSPParameterID;
+class VDSPPeloraParameterID;
 class VTCPClient;
 class VTCPServer;
 class VUDPClient;
@@ -34,7 +37,9 @@ class VUDPBorelineServer;
     while announcing, sends its own heartbeat once a second from the service thread.
     Requests go out through its TCP client (port 10001) and UDP client: single
     exchanges with one busy retry, and segmented transfers with progress
-    (VBorelineServiceSequences.cpp). In the device role it answers stations that
+    (VBorelineServiceSequences.cpp), the DSP parameter reads and writes
+    (VBorelineServiceDSP.cpp) and one operation per device request, load and read
+    (VBorelineServiceRequests.cpp). In the device role it answers stations that
     address the PC over a TCP server it is given (VBorelineServiceDeviceRole.cpp).
 
     Owns: the three UDP servers, the device-role server and both clients. Does not
@@ -206,7 +211,130 @@ public:
     /** The six-byte broadcast ID. */
     static const uint8_t broadcastID[6];
 
+    //==============================================================================
+    // DSP parameters (VBorelineServiceDSP.cpp). Each request blocks its caller for
+    // the TCP exchange; values that come back go to the DSP listeners on the
+    // caller's thread.
+
+    /** One parameter's value (address with the write flag); the answer is not read.
+        False (logged) without device, TCP client or answer. */
+    bool VsendDSPWriteCommand (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, int32_t value);
+    /** One parameter's value: the parameter takes the address the device answered,
+        `value` its value, and every DSP listener hears it. False (logged, no
+        listener called) without device, TCP client or a whole answer. */
+    bool VsendDSPReadCommand (const VDeviceID* device, VDSPPeloraParameterID* parameterID, int32_t& value);
+    /** The values of every first-party second-line parameter of the list, in
+        multi-reads of at most 70; each value answered goes to the DSP listeners.
+        Other entries are skipped. False (logged) when an exchange fails. */
+    bool VsendDSPReadCommand (const VDeviceID* device, const std::vector<VDSPParameterID*>& parameterIDs);
+    /** The whole read (or write) request as "%02x " per byte; empty without device. */
+    void VobtainDSPReadCommandString (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, juce::String& text);
+    void VobtainDSPWriteCommandString (const VDeviceID* device, const VDSPPeloraParameterID* parameterID, int32_t value,
+                                       juce::String& text);
+
+    //==============================================================================
+    // Device requests and loads (VBorelineServiceRequests.cpp). Every one answers
+    // whether the device accepted it and logs its own failure text; out arguments
+    // are written only on success.
+
+    /** One interface group of the network setup: null fields leave their bytes zero. */
+    struct EthernetGroup
+    {
+        const uint8_t* address = nullptr;
+        const uint8_t* gateway = nullptr;
+        const uint8_t* mask = nullptr;
+        uint8_t dhcp = 0;
+    };
+
+    /** The UDP test request (0x0037) through one local interface / every interface.
+        False only without a UDP client. */
+    bool VperformUdpTest (const VDeviceID* device, const juce::String& interfaceAddress);
+    bool VperformUdpTest (const VDeviceID* device);
+    bool VperformTcpTest (const VDeviceID* device);
+    /** The main interface and the two further ones, in that order. */
+    bool VsendDeviceEthernetSetupRequest (const VDeviceID* device, const EthernetGroup (&groups)[3]);
+    bool VsendDevicePresetRecallRequest (const VDeviceID* device, uint16_t presetNumber);
+    bool VsendDeviceMuteRequest (const VDeviceID* device, bool on);
+    bool VsendDeviceFlashRequest (const VDeviceID* device, bool on);
+    bool VsendDevicePasswordChangeRequest (const VDeviceID* device, const juce::String& password);
+    bool VsendDeviceNameChangeRequest (const VDeviceID* device, const juce::String& name);
+    bool VsendDeviceClearDataRequest (const VDeviceID* device);
+    /** Written without waiting for an answer. */
+    bool VsendDeviceFirmwareUpgradeRunRequest (const VDeviceID* device);
+    bool VsendDeviceSiteManagerConfigReloadRequest (const VDeviceID* device);
+    bool VsendDeviceSiteManagerClearConfigRequest (const VDeviceID* device);
+    bool VsendDeviceNetlistRunRequest (const VDeviceID* device);
+    /** Action 0x0050 with argument 1: the device starts what was loaded. */
+    bool VsendDeviceInitializeRequest (const VDeviceID* device);
+    /** The reset by TCP and, with `alsoByUDP`, afterwards by UDP on every interface
+        (also when the TCP request failed); true only when every send succeeded. */
+    bool VsendRemoteResetRequest (const VDeviceID* device, int caller, bool alsoByUDP);
+    bool VloadTimeZoneToDevice (const VDeviceID* device, const juce::String& timeZone, bool ntpOn);
+    /** Four address bytes in dotted order (null: zeros). */
+    bool VloadDNSIPToDevice (const VDeviceID* device, const uint8_t* address);
+    bool VloadRTClockToDevice (const VDeviceID* device, const juce::String& clockText);
+    /** The 70-byte mask: 0x00 for a preset the design holds, 0xFF otherwise. */
+    bool VloadPresetMaskToDevice (const VDeviceID* device, const uint8_t* mask);
+    bool VloadSchematicInfoToDevice (const VDeviceID* device, uint32_t size, const juce::String& hash);
+    bool VloadNetlistInfoToDevice (const VDeviceID* device, uint32_t size, const juce::String& hash);
+    bool VsendSchematicInfoRequest (const VDeviceID* device, uint32_t& size, juce::String& hash);
+    bool VsendNetlistInfoRequest (const VDeviceID* device, uint32_t& size, juce::String& hash);
+    bool VreadFileInfoFromDevice (const VDeviceID* device, const juce::String& fileName, juce::String& hash, uint32_t& size);
+    bool VreadDeviceRTClock (const VDeviceID* device, juce::String& clockText);
+    /** DNS server (4 bytes into `dns`), time zone, NTP switch and the six further texts. */
+    bool VreadDeviceAmbrelInfo (const VDeviceID* device, uint8_t* dns, juce::String& timeZone, bool& ntpOn,
+                                juce::StringArray& furtherTexts);
+
+    /** PC data in one extended frame (a buffer of the size plus 100 bytes); false for
+        more than `maximumPCDataSize` bytes. */
+    bool VloadPCPanelConfigToDevice (const VDeviceID* device, const juce::String& name, const uint8_t* data, uint32_t size);
+    bool VloadPCImageFileToDevice (const VDeviceID* device, const juce::String& name, const uint8_t* data, uint32_t size);
+    bool VloadAndroidFirmwareToDevice (const VDeviceID* device, const juce::String& name, const uint8_t* data, uint32_t size);
+    static constexpr uint32_t maximumPCDataSize = 40000000;
+
+    bool VloadNetlistToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size);
+    bool VreadNetlistFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size);
+    bool VloadSchematicToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size);
+    bool VreadSchematicFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size);
+    bool VloadPresetToDevice (const VDeviceID* device, uint16_t presetNumber, const uint8_t* data, uint32_t size);
+    bool VreadPresetFromDevice (const VDeviceID* device, uint16_t presetNumber, uint8_t* buffer, uint32_t size);
+    /** Preset number 70: the device's current values, `currentValueSize` bytes into `buffer`. */
+    bool VreadCurrentValuesFromDevice (const VDeviceID* device, uint8_t* buffer);
+    static constexpr uint16_t currentValuePreset = 70;
+    static constexpr uint32_t currentValueSize = 20992;
+    bool VloadPanelMiniToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size);
+    bool VreadPanelMiniFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size);
+    bool Vload3rdPartyConfigToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size);
+    bool Vread3rdPartyConfigFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size);
+    bool VloadFirmwareToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size, uint16_t segmentSize);
+    bool VloadZipFirmwareToDevice (const VDeviceID* device, const uint8_t* data, uint32_t size, uint16_t segmentSize);
+    bool VreadFirmwareFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size, uint16_t segmentSize);
+    /** Each read request carries its segment's size. */
+    bool VreadZipFirmwareFromDevice (const VDeviceID* device, uint8_t* buffer, uint32_t size, uint16_t segmentSize);
+    /** One file in 4096-byte segments (begin 0x003D with name, digest and size). */
+    bool VloadFileToDevice (const VDeviceID* device, const juce::String& fileName, const juce::String& digest,
+                            const uint8_t* data, uint32_t size);
+
+    /** The information of the 70 presets in seven exchanges of ten, into the caller's
+        arrays of 70 entries; an exchange that fails ends it (later entries untouched)
+        and gives false. */
+    bool VsendPresetInfoRequest (const VDeviceID* device, uint8_t* states, juce::String* texts, juce::String* hashes);
+
 private:
+    /** One exchange of a request operation: `failureText` logged under the operation's
+        name when it fails. */
+    bool vrequest (const char* operation, const char* failureText, const VDeviceID* device, VBorelineMessage& request,
+                   VBorelineMessage& reply);
+    /** A transfer of one of the request operations. */
+    bool vtransfer (const VDeviceID* device, int sequenceType, uint16_t beginCommand, uint16_t dataCommand,
+                    uint16_t endCommand, uint16_t presetNumber, uint16_t segmentSize, VBorelineCPUDataLoadMessage& dataMessage,
+                    uint8_t* data, uint32_t size, bool readSizeFlag, int captionNumber);
+    bool vloadPCData (const char* operation, const char* failureText, const VDeviceID* device, uint16_t command,
+                      const juce::String& name, const uint8_t* data, uint32_t size);
+    /** Finishes the frame for the device (its MAC, the local station, link type 1)
+        and gives every byte from the start byte to the end byte as "%02x ". */
+    static juce::String vframeText (const VDeviceID& device, VBorelineMessage& message);
+
     void run() override;
     uint8_t vhandleUDPCPUMessage (juce::MemoryBlock& message, int length);
     bool vsendSystemHeartBeat();

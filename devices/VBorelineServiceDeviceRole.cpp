@@ -5,10 +5,12 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
 #include "devices/VBorelineCPUDataLoadMessage.h"
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
 #include "devices/VBorelineDSPAddress.h"
 #include "model/identity/VDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "net/VListenerCalls.h"
 
 namespace
@@ -86,7 +88,7 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
     uint8_t result = roleDone;
     try
     {
-        switch (VBorelineMessage::VgetPayloadType (frame, length))
+        switch (VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size)))
         {
             case VBorelineMessage::payloadDSP:
                 result = vhandleTCPDSPMessage (frame, size, reply, replyLength, false);
@@ -102,7 +104,7 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
                 break;
             default:
                 VUtility::VlogMessageString (1, "VBorelineService->VtcpMessageHandler: Unexpected Payload :"
-                                                    + juce::String ((int) VBorelineMessage::VgetPayloadType (frame, length)));
+                                                    + juce::String ((int) VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size))));
                 result = roleUnknownPayload;
                 break;
         }
@@ -158,10 +160,11 @@ void VBorelineService::vbuildAnswer (const uint8_t* request, int length, int pay
 //==============================================================================
 uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce::MemoryBlock& reply, int& replyLength)
 {
-    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
-    const uint16_t preset = VBorelineCPUMessage::VgetCPUPresetNumber (frame, length);
-    const uint16_t sequence = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length);
     const int frameSize = length + 2;
+    const auto available = (size_t) juce::jmax (0, frameSize);
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, available);
+    const uint16_t preset = VBorelineCPUMessage::VgetCPUPresetNumber (frame, length, available);
+    const uint16_t sequence = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length, available);
     uint8_t result = roleDone;
     uint16_t answerCommand = (uint16_t) (command | VBorelineCPUMessage::answerBit);
 
@@ -180,7 +183,7 @@ uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce
             if (request.VinitializeMessage (frame, (uint32_t) frameSize) && ownDevice != nullptr)
             {
                 ownDevice->VsetDeviceName (request.VreadDeviceName());
-                VSystemSettings::get().VsaveSystemDevice();
+                VSystemDevice::VsaveSystemDevice();
             }
             break;
         }
@@ -321,7 +324,7 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
 uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSize, juce::MemoryBlock& reply, int& replyLength)
 {
     const int length = frameSize - 2;
-    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length);
+    const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, (size_t) juce::jmax (0, frameSize));
     const char* removeText = nullptr;
     juce::String fileName;
     uint16_t answerCommand = 0;
@@ -374,15 +377,16 @@ uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSi
             VUtility::VlogMessageString (1, juce::String (removeText) + carriedName);
             result = roleOldFileKept;
         }
-        else if (file.exists() && ! file.deleteFile())
+        else if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
+                 || ! VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly))
         {
+            // The old file is replaced only by a complete new one (owner-only: panel
+            // data may carry passwords); a failed write keeps it and says so.
             VUtility::VlogMessageString (1, juce::String (removeText) + file.getFullPathName());
             result = roleOldFileKept;
         }
         else
         {
-            file.getParentDirectory().createDirectory();
-            file.replaceWithData (data, size);
             vcallDeviceListeners ([firmware] (VBorelineDeviceServiceListener& l)
             {
                 if (firmware)

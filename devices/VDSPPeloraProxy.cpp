@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VVarConversion.h"
 #include "devices/VBorelineDeviceProxyManager.h"
+#include "devices/VBorelineService.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VMarwenService.h"
@@ -12,7 +13,20 @@ namespace
 {
 constexpr int peloraSetStringCommand = 10; // "SetStr"
 std::atomic<VMarwenService*> peloraServiceOverride { nullptr };
+std::atomic<VBorelineService*> peloraSecondLineServiceOverride { nullptr };
 } // namespace
+
+void VDSPPeloraProxy::VsetBorelineService (VBorelineService* service) noexcept
+{
+    peloraSecondLineServiceOverride = service;
+}
+
+VBorelineService& VDSPPeloraProxy::VgetBorelineService()
+{
+    if (auto* service = peloraSecondLineServiceOverride.load())
+        return *service;
+    return VBorelineService::VgetInstance();
+}
 
 void VDSPPeloraProxy::VsetService (VMarwenService* service) noexcept
 {
@@ -111,8 +125,10 @@ void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
     }
     if (parameter->VgetDSPType() == 1)
         VMarwenService::VobtainDSPReadCommandString (parameter->VgetParameterPath(), text);
+    else if (parameter->VgetDSPType() == 0)
+        VgetBorelineService().VobtainDSPReadCommandString (device, parameter, text);
     else
-        text.clear(); // second-line request texts are not built here yet
+        text.clear();
 }
 
 void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce::String& text)
@@ -127,6 +143,8 @@ void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce
     }
     if (parameter->VgetDSPType() == 1)
         VMarwenService::VobtainDSPWriteCommandString (parameter->VgetParameterPath(), (int32_t) (int) value, text);
+    else if (parameter->VgetDSPType() == 0)
+        VgetBorelineService().VobtainDSPWriteCommandString (device, parameter, (int32_t) (int) value, text);
     else
         text.clear();
 }
@@ -191,9 +209,16 @@ bool VDSPPeloraProxy::vDSPRead()
         auto& service = VgetService();
         if (parameter->VgetDSPType() == 0)
         {
-            // The second-line DSP requests are not sent by this build yet.
-            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Boreline DSP read command");
-            return false;
+            // The read writes the device's answer into the parameter it is given: a
+            // copy, so the proxy keeps the identifier it is filed under.
+            VDSPPeloraParameterID asked (*parameter);
+            int32_t number = 0;
+            if (! VgetBorelineService().VsendDSPReadCommand (device, &asked, number))
+            {
+                VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPRead: Error sending Boreline DSP read command");
+                return false;
+            }
+            readValue = number;
         }
         if (parameter->VgetDSPType() == 1)
         {
@@ -254,8 +279,11 @@ bool VDSPPeloraProxy::vDSPWrite()
         auto& service = VgetService();
         if (parameter->VgetDSPType() == 0)
         {
-            VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Boreline DSP write command");
-            return false;
+            if (! VgetBorelineService().VsendDSPWriteCommand (device, parameter, (int32_t) (int) pending))
+            {
+                VUtility::VlogMessage (1, "VDSPPeloraProxy->vDSPWrite: Error sending Boreline DSP write command");
+                return false;
+            }
         }
         if (parameter->VgetDSPType() == 1)
         {

@@ -11,6 +11,7 @@ public:
                                                       bool subscribed) = 0;
 };
 
+class VBorelineService;
 class VDSPPeloraParameterID;
 class VMarwenService;
 
@@ -20,9 +21,8 @@ class VMarwenService;
     ("Set" for numbers, "SetStr" for control and binary parameters, whose values are
     converted by the parameter's data type); values the device pushes are subscribed
     for by the panel controls that show them (`VenableProxyMeterReading`, counted).
-
-    Second-line parameters need the second-line DSP requests, which this proxy does
-    not send yet: their reads and writes fail with their logged error texts.
+    Second-line parameters (DSP type 0) are read and written as 32-bit values with
+    the second-line service's DSP requests.
 */
 class VDSPPeloraProxy : public VDSPProxy
 {
@@ -62,6 +62,10 @@ public:
     static void VsetService (VMarwenService* service) noexcept;
     /** The first-line service the proxies (and the manager's release pass) use. */
     static VMarwenService& VgetService();
+    /** The second-line service the proxies use; null restores the process-wide one.
+        For tests; set it while no proxy is working. */
+    static void VsetBorelineService (VBorelineService* service) noexcept;
+    static VBorelineService& VgetBorelineService();
 
 protected:
     bool vDSPWrite() override;

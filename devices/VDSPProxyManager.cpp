@@ -37,10 +37,17 @@ std::atomic<bool> dspManagerReleaseFlag { false };
 /** A copy of a first-party parameter (its key cache included); null for other kinds. */
 std::unique_ptr<VDSPParameterID> dspManagerCopyOfParameter (const VDSPParameterID& parameter)
 {
-    auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
-    if (firstParty == nullptr)
-        return nullptr;
-    return std::make_unique<VDSPPeloraParameterID> (*firstParty);
+    if (auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter))
+        return std::make_unique<VDSPPeloraParameterID> (*firstParty);
+    // The platform DSP proxy reads its device's values by these.
+    if (auto* platform = dynamic_cast<const VDSPGrenmoorParameterID*> (&parameter))
+    {
+        auto copy = std::make_unique<VDSPGrenmoorParameterID>();
+        copy->VcopyFrom (platform);
+        copy->VcomputeParameterKey();
+        return copy;
+    }
+    return nullptr;
 }
 
 /** The value type of a parameter of a definition in one library, when the test accepts it. */
@@ -151,6 +158,15 @@ void VDSPProxyManager::VinitializeDSPProxyManager (VMarwenService& marwen, VBore
     registeredBoreline = &boreline;
     marwen.VaddDSPServiceListener (this);
     boreline.VaddDSPServiceListener (this);
+    // Second-line devices whose proxies came before the registration.
+    std::vector<uint64_t> secondLine;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+            if (device.second.secondLine)
+                secondLine.push_back (device.first);
+    }
+    vsubscribeSecondLine (secondLine, true);
     registeredGeneric = VDSPServices::VgetGenericService();
     if (registeredGeneric != nullptr)
         registeredGeneric->VaddDSPServiceListener (this);
@@ -164,8 +180,16 @@ void VDSPProxyManager::VreleaseDSPProxyManager()
     if (! registered)
         return;
     registered = false;
+    std::vector<uint64_t> secondLine;
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto& device : devices)
+            if (device.second.secondLine)
+                secondLine.push_back (device.first);
+    }
+    vsubscribeSecondLine (secondLine, false);
     registeredMarwen->VremoveDSPServiceListener (this);
-    registeredBoreline->VremoveDSPServiceListener (this);
+    registeredBoreline.load()->VremoveDSPServiceListener (this);
     if (registeredGeneric != nullptr)
         registeredGeneric->VremoveDSPServiceListener (this);
     registeredMarwen = nullptr;
@@ -255,19 +279,44 @@ VDSPProxy* VDSPProxyManager::vgetOrCreate (uint64_t deviceKey, VDSPParameterID& 
         return nullptr;
     const bool subscribable = VDSPPeloraProxy::VisSubscribable (parameter);
 
-    const juce::ScopedLock sl (lock);
-    auto& entry = devices[deviceKey];
-    auto& slot = entry.proxies[parameterKey];
-    if (slot == nullptr) // re-checked: another thread may have inserted the key meanwhile
+    auto* secondLineParameter = dynamic_cast<VDSPPeloraParameterID*> (&parameter);
+    const bool secondLine = secondLineParameter != nullptr && secondLineParameter->VgetDSPType() == 0;
+    bool subscribe = false;
+    VDSPProxy* result = nullptr;
     {
-        slot = created.release();
-        if (subscribable)
-            if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (slot))
-                firstParty->VaddProxyListener (this);
+        const juce::ScopedLock sl (lock);
+        auto& entry = devices[deviceKey];
+        auto& slot = entry.proxies[parameterKey];
+        if (slot == nullptr) // re-checked: another thread may have inserted the key meanwhile
+        {
+            slot = created.release();
+            if (subscribable)
+                if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (slot))
+                    firstParty->VaddProxyListener (this);
+        }
+        if (secondLine && ! entry.secondLine)
+            entry.secondLine = subscribe = true;
+        if (addUser)
+            slot->VaddProxyUser();
+        result = slot;
     }
-    if (addUser)
-        slot->VaddProxyUser();
-    return slot;
+    if (subscribe)
+        vsubscribeSecondLine ({ deviceKey }, true);
+    return result;
+}
+
+void VDSPProxyManager::vsubscribeSecondLine (const std::vector<uint64_t>& deviceKeys, bool subscribe)
+{
+    auto* service = registeredBoreline.load();
+    if (service == nullptr)
+        return;
+    for (auto key : deviceKeys)
+    {
+        if (subscribe)
+            service->VsubscribeDSPDevice ((juce::int64) key);
+        else
+            service->VunsubscribeDSPDevice ((juce::int64) key);
+    }
 }
 
 VDSPProxy* VDSPProxyManager::VgetDSPProxy (uint64_t deviceKey, VDSPParameterID& parameter)
@@ -355,6 +404,14 @@ bool VDSPProxyManager::VupdateProxyValueFromText (VDSPParameterID& parameter, co
     auto* proxy = VacquireDSPProxy (parameter.VgetDevicePhysicalID(), parameter);
     if (proxy == nullptr)
         return false;
+    // A platform value keeps its text, as the proxy's own read keeps it: an integer
+    // conversion would turn the device's 12.5 into 12.
+    if (dynamic_cast<VDSPGrenmoorProxy*> (proxy) != nullptr)
+    {
+        vapplyReportedValue (*proxy, text);
+        proxy->VremoveProxyUser();
+        return true;
+    }
     int32_t dataType = 0;
     if (auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy))
         dataType = firstParty->VgetDataType();
@@ -640,6 +697,8 @@ void VDSPProxyManager::vreleaseUnusedProxies()
     std::vector<VDSPProxy*> released;
     // Unsubscribe requests per target device, in collection order; sent after the lock.
     std::vector<std::pair<VDeviceID*, juce::StringArray>> unsubscribes;
+    // Second-line devices that lost their last proxy.
+    std::vector<uint64_t> unsubscribedDevices;
     {
         const juce::ScopedLock sl (lock);
         for (auto it = devices.begin(); it != devices.end();)
@@ -675,12 +734,17 @@ void VDSPProxyManager::vreleaseUnusedProxies()
                 }
             }
             if (entry.proxies.empty())
+            {
+                if (entry.secondLine)
+                    unsubscribedDevices.push_back (it->first);
                 it = devices.erase (it);
+            }
             else
                 ++it;
         }
     }
     dspManagerReleaseFlag = false;
+    vsubscribeSecondLine (unsubscribedDevices, false);
 
     if (! unsubscribes.empty())
     {

@@ -23,7 +23,10 @@ class VMarwenService;
     parameter's 64-bit device ID) and parameter key. It finds or creates proxies,
     applies the values that the device services and the DSP device proxies report,
     keeps per device the paths of the first-line parameters the device must push
-    (subscriptions), deletes proxies nobody uses any more on the network tick, and,
+    (subscriptions), subscribes a second-line device with the second-line service
+    from its first value proxy until the tick that deletes its last one (its values
+    pass the service's value port only meanwhile), deletes proxies nobody uses any
+    more on the network tick, and,
     while periodic reading is on, reads every third-party proxy every
     `DSP_3RD_PARTY_PERIODIC_READ` seconds. It is also the compiler's
     `VCurrentValueSource`, and keeps the data type (`VT`) of every control-logic and
@@ -163,7 +166,12 @@ private:
     {
         std::unordered_map<int64_t, VDSPProxy*> proxies; // owned, released through VBaseProxy::VreleaseProxy
         juce::StringArray subscriptions;
+        /** A second-line device: subscribed with the second-line service while it has proxies. */
+        bool secondLine = false;
     };
+
+    /** Subscribes (or unsubscribes) second-line devices with the registered service. */
+    void vsubscribeSecondLine (const std::vector<uint64_t>& deviceKeys, bool subscribe);
 
     /** A new proxy of the family of the parameter's kind, bound to it; null for others. */
     static std::unique_ptr<VDSPProxy> vcreateProxy (uint64_t deviceKey, VDSPParameterID& parameter);
@@ -189,7 +197,7 @@ private:
     bool dataTypesBuilt = false;                       // under the lock
     bool registered = false;
     VMarwenService* registeredMarwen = nullptr;
-    VBorelineService* registeredBoreline = nullptr;
+    std::atomic<VBorelineService*> registeredBoreline { nullptr }; // read by workers that create proxies
     VGenericDSPServiceInterface* registeredGeneric = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDSPProxyManager)

@@ -1,8 +1,8 @@
 #include "devices/VDantePhysicalDevice.h"
 
 #include "devices/VDanteDeviceProxy.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
-#include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 
 namespace
@@ -51,20 +51,17 @@ juce::String VDantePhysicalDevice::VgetDeviceImageName() const
     auto* dante = vgetDanteSource();
     if (dante == nullptr)
         return "device_default_png";
-    if (auto* identity = dante->VgetDanteIdentity())
+    const auto manufacturer = dante->VgetDanteManufacturerID();
+    ManufacturerImages lookup;
     {
-        const auto manufacturer = identity->VgetDanteDeviceManufacturerID();
-        ManufacturerImages lookup;
-        {
-            const juce::ScopedLock sl (danteImagesLock());
-            lookup = danteImages();
-        }
-        if (manufacturer != 0 && lookup)
-        {
-            const auto image = lookup (manufacturer);
-            if (image.isNotEmpty())
-                return image;
-        }
+        const juce::ScopedLock sl (danteImagesLock());
+        lookup = danteImages();
+    }
+    if (manufacturer != 0 && lookup)
+    {
+        const auto image = lookup (manufacturer);
+        if (image.isNotEmpty())
+            return image;
     }
     return dante->VgetDeviceImageName();
 }
@@ -82,4 +79,28 @@ bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
     if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
         return false;
     return bridge->VprocessRemoteCommand (0, 22, settings);
+}
+
+//==============================================================================
+juce::MemoryBlock VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicData() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        if (auto schematic = platform->VgetSchematicCache())
+            return juce::MemoryBlock (schematic->VgetData(), schematic->VgetDataSize());
+    return {};
+}
+
+juce::String VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicText() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        if (auto schematic = platform->VgetSchematicCache())
+            return schematic->VgetSchematicText();
+    return {};
+}
+
+std::shared_ptr<const VMarwenDeviceDefinition> VGrenmoorDSPPhysicalDevice::VgetDeviceDefinition() const
+{
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+        return platform->VgetDeviceDefinitionCache();
+    return {};
 }

@@ -2,6 +2,10 @@
 
 #include "devices/VPhysicalDevice.h"
 
+#include <memory>
+
+class VMarwenDeviceDefinition;
+
 /**
     The physical device of a Dante device that stands on its own in the network view
     (its name is not an own device's MAC text and it is no module inside one). Its
@@ -46,10 +50,18 @@ public:
     bool VsendIP232Config (const juce::var& settings);
 };
 
-/** The physical device of a processor-platform DSP device. */
+/** The physical device of a processor-platform DSP device; its schematic is the
+    control list its proxy read last (copies, read from any thread). */
 class VGrenmoorDSPPhysicalDevice : public VPhysicalDevice
 {
 public:
     using VPhysicalDevice::VPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410013; }
+
+    /** The schematic bytes; empty without a platform DSP proxy or before its first check. */
+    juce::MemoryBlock VgetDeviceSchematicData() const;
+    /** The text kept beside the schematic (empty). */
+    juce::String VgetDeviceSchematicText() const;
+    /** The model definition of the proxy; null without one. */
+    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinition() const;
 };

@@ -100,6 +100,8 @@ public:
     bool VisLoading() const noexcept                    { return loading.load(); }
     void VsetLoading (bool flag) noexcept               { loading = flag; }
     void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
+    int32_t VgetProgressTotal() const noexcept          { return progressTotal.load(); }
+    int32_t VgetProgressStep() const noexcept           { return progressStep.load(); }
     /** One step further (`step`) or a fraction within the current step; sends "f". */
     void VupdateProgress (bool step, const juce::String& text, double fraction);
     /** The text and fraction of the running transfer, read under the identity lock;

@@ -4,6 +4,7 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "net/VListenerCalls.h"
@@ -219,6 +220,7 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     for (auto n = nameTable.begin(); n != nameTable.end();)
         n = n->second == proxy ? nameTable.erase (n) : std::next (n);
     deviceTimes.erase (deviceID);
+    vforgetProxy (proxy);
     return proxy;
 }
 
@@ -323,6 +325,15 @@ void VDeviceProxyManager::vlogUnknownModel (const VDeviceID& identity) const
 {
     VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Unknown device model proxy object NOT created! Device Name=\""
                                         + identity.VgetDeviceName() + "\" device Model \"" + identity.VgetModelName() + "\"");
+}
+
+bool VDeviceProxyManager::vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const
+{
+    if (proxyType != VGrenmoorDSPDeviceProxy::objectType)
+        return false;
+    VUtility::VlogMessageString (1, className + "::VDeviceInfoReceived: Model \"" + identity.VgetModelName()
+                                        + "\" is a Grenmoor device. Proxy object NOT created!");
+    return true;
 }
 
 VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t deviceID, const VDeviceID& identity,

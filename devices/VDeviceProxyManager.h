@@ -101,9 +101,14 @@ protected:
     static VDeviceProxy* vcreateProxyObject (int32_t objectType, VDeviceID* identity);
     /** "<Class>::VDeviceInfoReceived: Unknown device model proxy object NOT created! ..." */
     void vlogUnknownModel (const VDeviceID& identity) const;
+    /** True (logged) when a product line's model names the proxy type of the
+        processor platform, which speaks HTTP and could not talk to such a device. */
+    bool vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const;
 
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }
+    /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
+    virtual void vforgetProxy (VDeviceProxy*)            {}
     virtual const char* vmissingProxyText() const;
 
     const juce::String className;

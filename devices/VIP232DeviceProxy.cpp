@@ -4,9 +4,7 @@
 #include "core/VLog.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VNetworkTimerManager.h"
-#include "net/VUDPClient.h"
-
-#include <cstring>
+#include "protocols/VIP232ConfigMessage.h"
 
 namespace
 {
@@ -21,12 +19,6 @@ VIP232DeviceProxy::ServiceAccess& ip232Access()
     static VIP232DeviceProxy::ServiceAccess access;
     return access;
 }
-
-void ip232PutLittleEndian (uint8_t* out, uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out[i] = (uint8_t) (value >> (8 * i));
-}
 } // namespace
 
 void VIP232DeviceProxy::VsetServiceAccess (const ServiceAccess& access)
@@ -35,9 +27,11 @@ void VIP232DeviceProxy::VsetServiceAccess (const ServiceAccess& access)
     ip232Access() = access;
 }
 
-const char* VIP232DeviceProxy::VgetAccessCode()
+void VIP232DeviceProxy::VclearServiceAccess (const void* owner)
 {
-    return "888888";
+    const juce::ScopedLock sl (ip232AccessLock());
+    if (ip232Access().owner == owner)
+        ip232Access() = {};
 }
 
 VIP232DeviceProxy::VIP232DeviceProxy (VDeviceID* newIdentity)
@@ -98,23 +92,6 @@ uint32_t VIP232DeviceProxy::VgetTargetIP() const
     return ip232Read (identityLock, identity.get(), (uint32_t) 0, [] (auto& b) { return VUtility::VgetIPAddressValue (b.VgetTargetIP()); });
 }
 
-void VIP232DeviceProxy::VbuildConfigurationDatagram (const VIP232DeviceID& s, uint8_t* d)
-{
-    std::memset (d, 0, configurationSize);
-    std::memcpy (d, s.VgetMAC(), 6);
-    std::memcpy (d + 6, VgetAccessCode(), 6);
-    std::memcpy (d + 12, s.VgetTargetIP(), 4);
-    ip232PutLittleEndian (d + 16, s.VgetTargetPort(), 2);
-    std::memcpy (d + 18, s.VgetIPAddress(), 4);
-    ip232PutLittleEndian (d + 22, s.VgetDevicePort(), 2);
-    std::memcpy (d + 24, s.VgetGateway(), 4);
-    d[28] = s.VgetMode();
-    ip232PutLittleEndian (d + 29, (s.VgetBaudRate() & 0x00ffffffu) | ((uint32_t) s.VgetSerialParameters() << 24), 4);
-    ip232PutLittleEndian (d + 33, s.VgetAdapterID(), 2);
-    d[35] = s.VgetIDType();
-    std::memcpy (d + 36, s.VgetSubnetMask(), 4);
-}
-
 bool VIP232DeviceProxy::VsendConfiguration (const VIP232DeviceID& settings)
 {
     ServiceAccess access;
@@ -122,21 +99,31 @@ bool VIP232DeviceProxy::VsendConfiguration (const VIP232DeviceID& settings)
         const juce::ScopedLock sl (ip232AccessLock());
         access = ip232Access();
     }
-    if (access.udpClient == nullptr)
+    return VsendConfiguration (settings, access);
+}
+
+bool VIP232DeviceProxy::VsendConfiguration (const VIP232DeviceID& settings, const ServiceAccess& access)
+{
+    if (! access.sendDatagram)
     {
         VUtility::VlogMessage (1, "VIP232Service->VsendIP232Config: Error sending UDP message to remote");
         return false;
     }
 
-    uint8_t datagram[configurationSize];
-    VbuildConfigurationDatagram (settings, datagram);
-    if (! access.udpClient->VsendMessage (access.destination, access.port, datagram, (unsigned int) configurationSize))
+    uint8_t datagram[VIP232ConfigMessage::writeSize] {};
+    VIP232ConfigMessage message;
+    int offset = 0;
+    message.VbindWrite (datagram, (int) sizeof (datagram), offset);
+    message.VsetFromDeviceID (&settings);
+    if (! access.sendDatagram (datagram, (int) sizeof (datagram)))
     {
         VUtility::VlogMessage (1, "VIP232Service->VsendIP232Config: Error writing UDP message to remote");
         return false;
     }
 
-    juce::Thread::sleep (access.discoveryDelayMs);
+    auto& clock = access.clock != nullptr ? *access.clock : VNetworkClock::VgetSystemClock();
+    if (access.discoveryDelayMs > 0)
+        clock.Vsleep (access.discoveryDelayMs);
     if (access.sendDiscovery)
         access.sendDiscovery();
     return true;

@@ -2,9 +2,11 @@
 
 #include "devices/VDeviceProxy.h"
 
-#include <functional>
+#include "net/VNetworkClock.h"
 
-class VUDPClient;
+#include <functional>
+#include <memory>
+
 class VIP232DeviceID;
 
 /**
@@ -13,8 +15,10 @@ class VIP232DeviceID;
     datagram to UDP port 1500 and then asks the bridges to announce themselves again,
     so that the answer updates the proxy.
 
-    The serial-bridge service lends the proxies its UDP client and its discovery
-    broadcast through `VsetServiceAccess`; without a client the command fails.
+    The serial-bridge service (`VIP232Service`) lends the proxies its datagram send
+    and its discovery broadcast through `VsetServiceAccess` while it runs; the
+    service's own configuration send takes the same road (`VsendConfiguration`).
+    Without a lent send the command fails.
 */
 class VIP232DeviceProxy : public VDeviceProxy
 {
@@ -25,21 +29,23 @@ public:
     /** What the proxies borrow from the serial-bridge service. */
     struct ServiceAccess
     {
-        VUDPClient* udpClient = nullptr;
+        /** Sends one datagram to the bridges (UDP port 1500 of the limited broadcast,
+            or a test's receiver); false when it could not be written. */
+        std::function<bool (const void* data, int size)> sendDatagram;
         std::function<void()> sendDiscovery;
-        /** Where configurations go: the limited broadcast, or a test's receiver. */
-        juce::String destination { "255.255.255.255" };
-        int port = configurationPort;
-        /** Pause between the configuration and the discovery broadcast. */
+        /** Pause between the configuration and the discovery broadcast, on `clock`
+            (null: the system clock). */
         int discoveryDelayMs = 100;
+        std::shared_ptr<VNetworkClock> clock;
+        /** Who lent it: a service clears only its own loan. */
+        const void* owner = nullptr;
     };
 
-    /** Installs the service's client and discovery broadcast (the service calls it
-        when it starts and with an empty value when it stops). */
+    /** Installs the service's send and discovery broadcast (the service calls it when
+        it starts and with an empty value when it stops). */
     static void VsetServiceAccess (const ServiceAccess& access);
-
-    /** The access code every bridge accepts in bytes 6 to 11 of a configuration. */
-    static const char* VgetAccessCode();
+    /** Empties the loan when `owner` made it. */
+    static void VclearServiceAccess (const void* owner);
 
     explicit VIP232DeviceProxy (VDeviceID* identity);
     ~VIP232DeviceProxy() override;
@@ -57,11 +63,12 @@ public:
     /** The target address, first octet in the high byte; 0 without a bridge identity. */
     uint32_t VgetTargetIP() const;
 
-    /** Fills the 40-byte configuration datagram from a bridge identity. */
-    static void VbuildConfigurationDatagram (const VIP232DeviceID& settings, uint8_t* datagram);
-    /** Sends a configuration through the service's client; the serial-bridge
-        service's own configuration send is the same. */
+    /** Sends a configuration through the lent service access. */
     static bool VsendConfiguration (const VIP232DeviceID& settings);
+    /** The configuration write (`VIP232ConfigMessage`) through `access`, then, after
+        its pause, a discovery broadcast so that the bridge announces its new
+        settings. False, with its log line, without a send or when the write fails. */
+    static bool VsendConfiguration (const VIP232DeviceID& settings, const ServiceAccess& access);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIP232DeviceProxy)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VDeviceProxyManager.h"
+#include "devices/VIP232DeviceServiceListener.h"
 
 class VIP232DeviceID;
 
@@ -8,9 +9,11 @@ class VIP232DeviceID;
     The proxy manager of the serial-to-Ethernet bridges: one `VIP232DeviceProxy`
     (object type 300010) per bridge, never replaced by a later answer, whose
     synchronisation state follows the online state (1 online, 0 offline). It keeps
-    no name table and asks the DSP proxies nothing. A singleton.
+    no name table and asks the DSP proxies nothing. A singleton; it listens to the
+    serial-over-IP service (`VIP232Service`) while the device services run.
 */
-class VIP232DeviceProxyManager : public VDeviceProxyManager
+class VIP232DeviceProxyManager : public VDeviceProxyManager,
+                                 public VIP232DeviceServiceListener
 {
 public:
     static constexpr int32_t proxyObjectType = 300010;
@@ -24,7 +27,7 @@ public:
 
     void VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity);
     /** The serial-bridge service's answer of a bridge (or a remembered bridge, offline). */
-    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online);
+    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online) override;
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VMarwenMessage.h"
+#include "net/VMarwenMessage.h"
 
 /**
     A first-line message with one binary value that runs to the final 0x0D. The value

@@ -90,19 +90,15 @@ bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& deviceP
     if (! svc.VreadDeviceFile (identity.get(), devicePath, data.getData(), (uint32_t) size))
         return false;
 
-    if (localFile.exists() && (! localFile.deleteFile() || localFile.exists()))
-    {
-        VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error removing old File:"
-                                            + localFile.getFullPathName());
-        return false;
-    }
     juce::MemoryBlock content;
     if (! unzip || ! VUtility::VisValidZipData (data.getData(), data.getSize())
         || ! VUtility::VunzipFirstEntryToMemory (data.getData(), data.getSize(), content))
         VUtility::VcopyMemoryBlock (content, data);
-    // A local file that cannot be written is a failed copy, not a success.
-    if (! localFile.getParentDirectory().createDirectory()
-        || ! VUtility::VwriteDataToFile (localFile, content.getData(), content.getSize()))
+    // A local file that cannot be written is a failed copy, not a success. The old file
+    // is replaced only by a complete new one, and owner-only: a project backup holds
+    // the project's key and passwords.
+    if (localFile.isDirectory() || ! localFile.getParentDirectory().createDirectory()
+        || ! VUtility::VwriteDataToFile (localFile, content.getData(), content.getSize(), VUtility::VFileAccess::ownerOnly))
     {
         VUtility::VlogMessageString (1, "VMarwenDeviceProxy->vreadDeviceFileToLocalFile: error writing File:"
                                             + localFile.getFullPathName());

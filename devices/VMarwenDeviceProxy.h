@@ -173,8 +173,19 @@ public:
         hand in one on loopback ports. Set before the proxy is used. */
     void VsetService (VMarwenService* newService) noexcept  { service = newService; }
 
+    /** Where the device keeps an uploaded firmware archive ("/root/tmp/Firmware.zip"
+        unless the proxy's class names another). */
+    const juce::String& VgetFirmwareArchivePath() const noexcept { return firmwareArchivePath; }
+    /** Whether the device held a runtime log of a size above 0 at its last file check. */
+    bool VhasRuntimeLogFile() const noexcept                { return runtimeLogPresent.load(); }
+
 protected:
     VMarwenService& vservice() const;
+    /** Set by constructors of proxies whose devices keep the archive elsewhere. */
+    void vsetFirmwareArchivePath (const juce::String& path) { firmwareArchivePath = path; }
+
+    /** Kept by the online checks that look for the device's runtime log. */
+    std::atomic<bool> runtimeLogPresent { false };
     /** The identity when it is a first-line one, else null. */
     VDeviceID* vfirstLineIdentity() const;
     /** Sets or clears status bits, sending "f" only when one changes. */
@@ -189,6 +200,7 @@ private:
 
     std::atomic<int64_t> informationRequestTime { 0 };
     VMarwenService* service = nullptr;
+    juce::String firmwareArchivePath { "/root/tmp/Firmware.zip" };
     mutable juce::CriticalSection clockLock;
     juce::String clockText;
 
@@ -388,8 +400,7 @@ private:
     std::unique_ptr<VDSPMarwen3rdPartyControlConfig> cachedThirdParty;
     mutable juce::CriticalSection attachedLock;
     juce::Array<VDSPProxy*> attachedProxies;
-    std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false },
-        runtimeLogPresent { false };
+    std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
     std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
     std::atomic<int32_t> periodicCounter { 0 };

@@ -81,6 +81,9 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
         return nullptr;
     }
 
+    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
+
     auto* newIdentity = new VMarwenDeviceID();
     newIdentity->VcopyFrom (identity, false);
     VMarwenDeviceProxy::VderiveCardTypes (*newIdentity, *definition);

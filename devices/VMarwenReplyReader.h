@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VMarwenMessage.h"
+#include "net/VMarwenMessage.h"
 
 #include <juce_core/juce_core.h>
 #include <cstdint>

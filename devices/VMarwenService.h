@@ -3,7 +3,7 @@
 #include "devices/VMarwenControlCommandListener.h"
 #include "devices/VMarwenDSPServiceListener.h"
 #include "devices/VMarwenDeviceServiceListener.h"
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VMarwenProtocolListener.h"

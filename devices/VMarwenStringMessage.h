@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VMarwenTextMessage.h"
+#include "net/VMarwenTextMessage.h"
 
 /**
     A first-line message whose values are UTF-8 texts each ended by one 0x00

@@ -4,7 +4,6 @@
 #include "core/VLog.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
-#include "model/identity/VDanteDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 VPhysicalDevice::VPhysicalDevice (VDeviceProxy* deviceProxy)
@@ -113,13 +112,12 @@ bool VPhysicalDevice::vhandleDanteMessage (const juce::String& message)
 
     const auto letter = message.upToFirstOccurrenceOf ("@", false, false);
     const int channel = message.containsChar ('@') ? message.fromFirstOccurrenceOf ("@", false, false).getIntValue() : 0;
-    auto* identity = dante->VgetDanteIdentity();
 
     if (message == "p")
     {
         const auto name = dante->VgetDeviceName();
-        const auto vendor = identity != nullptr ? identity->VgetDanteDeviceVendorName() : juce::String();
-        const auto model = identity != nullptr ? identity->VgetDanteDeviceModelName() : juce::String();
+        const auto vendor = dante->VgetDanteManufacturerName();
+        const auto model = dante->VgetDanteModelName();
         vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l) { l.VdanteDeviceInfoChanged (name, vendor, model); });
     }
     else if (message == "q")
@@ -130,20 +128,20 @@ bool VPhysicalDevice::vhandleDanteMessage (const juce::String& message)
     }
     else if (message == "r")
     {
-        const int count = identity != nullptr ? identity->VgetDanteDeviceNumInterfaces() : 0;
+        const int count = dante->VgetDanteNumberOfInterfaces();
         for (int i = 0; i < juce::jmin (count, VDanteDeviceProxy::maxInterfaces); ++i)
         {
-            const auto mac = VUtility::VgetMACAddressValue (identity->VgetDanteDeviceMac (i));
-            const auto ip = VUtility::VgetIPAddressValue (identity->VgetDanteDeviceIP (i));
+            const auto mac = dante->VgetDanteDeviceMac (i);
+            const auto ip = dante->VgetDanteDeviceIp (i);
             vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l) { l.VdanteInterfaceAddressChanged (count, i, mac, ip); });
         }
     }
     else if (message == "s")
     {
-        const int count = identity != nullptr ? identity->VgetDanteDeviceNumInterfaces() : 0;
+        const int count = dante->VgetDanteNumberOfInterfaces();
         for (int i = 0; i < juce::jmin (count, VDanteDeviceProxy::maxInterfaces); ++i)
         {
-            const auto speed = dante->VgetInterfaceSpeed (i);
+            const auto speed = dante->VgetDanteInterfaceSpeed (i);
             vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l) { l.VdanteInterfaceSpeedChanged (i, false, speed); });
         }
         VsendChangeMessage();
@@ -154,50 +152,48 @@ bool VPhysicalDevice::vhandleDanteMessage (const juce::String& message)
     }
     else if (message == "u")
     {
-        const int in = identity != nullptr ? identity->VgetDanteDeviceNumInputs() : 0;
-        const int out = identity != nullptr ? identity->VgetDanteDeviceNumOutputs() : 0;
+        const int in = dante->VgetDanteNumberOfReceiveChannels();
+        const int out = dante->VgetDanteNumberOfTransmitChannels();
         vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l) { l.VdanteChannelCountChanged (in, out); });
     }
     else if (letter == "v" || letter == "E" || letter == "w" || letter == "F" || letter == "y" || letter == "G"
              || letter == "z" || letter == "H" || letter == "x")
     {
-        const auto* c = dante->VgetTransmitChannel (channel);
-        if (c == nullptr)
+        VDanteDeviceProxy::ChannelValues copy;
+        if (! dante->VgetChannelValues (channel, copy))
             return true;
         const int flag = (letter == "E" || letter == "F" || letter == "G" || letter == "H") ? 1 : 0;
-        const auto copy = *c;
         vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l)
         {
             if (letter == "v" || letter == "E")
-                l.VdanteTransmitChannelNameChanged (flag, channel, copy.name);
+                l.VdanteTransmitChannelNameChanged (flag, channel, copy.transmitName);
             else if (letter == "w" || letter == "F")
-                l.VdanteTransmitChannelLabelChanged (flag, channel, copy.label);
+                l.VdanteTransmitChannelLabelChanged (flag, channel, copy.transmitLabel);
             else if (letter == "y" || letter == "G")
-                l.VdanteTransmitChannelMuteChanged (flag, channel, copy.muted);
+                l.VdanteTransmitChannelMuteChanged (flag, channel, copy.transmitMuted);
             else if (letter == "z" || letter == "H")
-                l.VdanteTransmitChannelEnableChanged (flag, channel, copy.enabled);
+                l.VdanteTransmitChannelEnableChanged (flag, channel, copy.transmitEnabled);
             else
-                l.VdanteTransmitChannelSampleRateChanged (channel, copy.rate);
+                l.VdanteTransmitChannelSampleRateChanged (channel, copy.transmitRate);
         });
     }
     else if (letter == "A" || letter == "I" || letter == "C" || letter == "J" || letter == "D" || letter == "K"
              || letter == "B")
     {
-        const auto* c = dante->VgetReceiveChannel (channel);
-        if (c == nullptr)
+        VDanteDeviceProxy::ChannelValues copy;
+        if (! dante->VgetChannelValues (channel, copy))
             return true;
         const int flag = (letter == "I" || letter == "J" || letter == "K") ? 1 : 0;
-        const auto copy = *c;
         vcallDanteStatusListeners ([&] (VPhysicalDanteDeviceStatusListener& l)
         {
             if (letter == "A" || letter == "I")
-                l.VdanteReceiveChannelConnectionChanged (flag, channel, copy.connection);
+                l.VdanteReceiveChannelConnectionChanged (flag, channel, copy.receiveConnection);
             else if (letter == "C" || letter == "J")
-                l.VdanteReceiveChannelMuteChanged (flag, channel, copy.muted);
+                l.VdanteReceiveChannelMuteChanged (flag, channel, copy.receiveMuted);
             else if (letter == "D" || letter == "K")
-                l.VdanteReceiveChannelSubscriptionChanged (flag, channel, copy.connection);
+                l.VdanteReceiveChannelSubscriptionChanged (flag, channel, copy.receiveConnection);
             else
-                l.VdanteReceiveChannelSampleRateChanged (channel, copy.rate);
+                l.VdanteReceiveChannelSampleRateChanged (channel, copy.receiveRate);
         });
     }
     else
@@ -325,12 +321,6 @@ void VPhysicalDevice::VremoveDanteDeviceRefreshListener (VPhysicalDanteDeviceSta
 }
 
 //==============================================================================
-VDanteDeviceID* VPhysicalDevice::vgetDanteIdentity() const
-{
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetDanteIdentity() : nullptr;
-}
-
 bool VPhysicalDevice::vcheckInterface (int32_t n, const char* operation) const
 {
     if (n >= 0 && n < VDanteDeviceProxy::maxInterfaces)
@@ -339,58 +329,86 @@ bool VPhysicalDevice::vcheckInterface (int32_t n, const char* operation) const
     return false;
 }
 
+namespace
+{
+/** The Dante source's answer, or the neutral value without one. */
+template <typename Value, typename Read>
+Value physicalDanteValue (VDanteDeviceProxy* dante, Value neutral, Read&& read)
+{
+    return dante != nullptr ? (Value) read (*dante) : neutral;
+}
+} // namespace
+
 juce::String VPhysicalDevice::VgetDanteDeviceName() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetDeviceName() : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDeviceName(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteVendorName() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceVendorName() : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteManufacturerName(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteProductType() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceProductType() : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteProductType(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteProductVersion() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceProductVersion() : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteProductVersion(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteModelName() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceModelName() : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteModelName(); });
+}
+
+juce::String VPhysicalDevice::VgetDanteSoftwareVersion() const
+{
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteSoftwareVersion(); });
+}
+
+juce::String VPhysicalDevice::VgetDanteFirmwareVersion() const
+{
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteFirmwareVersion(); });
 }
 
 int32_t VPhysicalDevice::VgetDanteNumberOfInterfaces() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceNumInterfaces() : 0;
+    return physicalDanteValue (vgetDanteSource(), 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteNumberOfInterfaces(); });
 }
 
 uint64_t VPhysicalDevice::VgetDanteSamplingRate() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceSampleRate() : 0;
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteSampleRate(); });
+}
+
+juce::Array<uint64_t> VPhysicalDevice::VgetDanteAvailableSampleRates() const
+{
+    return physicalDanteValue (vgetDanteSource(), juce::Array<uint64_t>(),
+                               [] (VDanteDeviceProxy& d) { return d.VgetDanteAvailableSampleRates(); });
 }
 
 uint64_t VPhysicalDevice::VgetDanteEncoding() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceEncoding() : 0;
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteEncoding(); });
+}
+
+juce::Array<uint64_t> VPhysicalDevice::VgetDanteAvailableEncodings() const
+{
+    return physicalDanteValue (vgetDanteSource(), juce::Array<uint64_t>(),
+                               [] (VDanteDeviceProxy& d) { return d.VgetDanteAvailableEncodings(); });
+}
+
+uint32_t VPhysicalDevice::VgetDanteCapabilityMask() const
+{
+    return physicalDanteValue (vgetDanteSource(), 0u, [] (VDanteDeviceProxy& d) { return d.VgetDanteCapabilityMask(); });
 }
 
 int32_t VPhysicalDevice::VgetDanteClockSyncState() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetClockSyncState() : 6;
+    return physicalDanteValue (vgetDanteSource(), 6, [] (VDanteDeviceProxy& d) { return d.VgetDanteClockSyncState(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteClockSyncStateName() const
@@ -402,174 +420,136 @@ juce::String VPhysicalDevice::VgetDanteClockSyncStateName() const
     return state >= 0 && state <= 6 ? juce::String (names[state]) : juce::String ("unknown");
 }
 
+bool VPhysicalDevice::VisDantePreferredMaster() const
+{
+    return physicalDanteValue (vgetDanteSource(), false, [] (VDanteDeviceProxy& d) { return d.VisDantePreferredMaster(); });
+}
+
 uint64_t VPhysicalDevice::VgetDanteUnicastLatency() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetUnicastLatency() : 0;
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetUnicastLatency(); });
 }
 
 uint64_t VPhysicalDevice::VgetDanteUnicastFramesPerPacket() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetUnicastFramesPerPacket() : 0;
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetUnicastFramesPerPacket(); });
 }
 
 uint64_t VPhysicalDevice::VgetDanteNetworkLatency() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetNetworkLatency() : 0;
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetNetworkLatency(); });
 }
 
-uint32_t VPhysicalDevice::VgetDanteDeviceIp (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteDeviceIp"))
-        return 0;
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? VUtility::VgetIPAddressValue (id->VgetDanteDeviceIP (n)) : 0;
-}
+//==============================================================================
+// Per interface: the number is checked here (logged under this device's name) before
+// the proxy is asked.
 
-uint32_t VPhysicalDevice::VgetDanteDeviceSubnetMask (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteDeviceSubnetMask"))
-        return 0;
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? VUtility::VgetIPAddressValue (id->VgetDanteDeviceSubnetMask (n)) : 0;
-}
+#define VPHYSICAL_DANTE_INTERFACE_QUERY(Type, name, neutral)                                          \
+    Type VPhysicalDevice::name (int32_t n) const                                                     \
+    {                                                                                                \
+        if (! vcheckInterface (n, #name))                                                            \
+            return neutral;                                                                          \
+        return physicalDanteValue (vgetDanteSource(), (Type) neutral, [n] (VDanteDeviceProxy& d) { return d.name (n); }); \
+    }
 
-uint32_t VPhysicalDevice::VgetDanteDeviceGateway (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteDeviceGateway"))
-        return 0;
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? VUtility::VgetIPAddressValue (id->VgetDanteDeviceGateway (n)) : 0;
-}
+VPHYSICAL_DANTE_INTERFACE_QUERY (uint32_t, VgetDanteDeviceIp, 0u)
+VPHYSICAL_DANTE_INTERFACE_QUERY (uint32_t, VgetDanteDeviceSubnetMask, 0u)
+VPHYSICAL_DANTE_INTERFACE_QUERY (uint32_t, VgetDanteDeviceGateway, 0u)
+VPHYSICAL_DANTE_INTERFACE_QUERY (uint32_t, VgetDanteDeviceDNS, 0u)
+VPHYSICAL_DANTE_INTERFACE_QUERY (bool, VgetDanteDeviceDHCP, false)
+VPHYSICAL_DANTE_INTERFACE_QUERY (uint64_t, VgetDanteDeviceMac, (uint64_t) 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteInterfaceSpeed, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (bool, VgetDanteInterfaceOnline, false)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteIfstatTxUtilitization, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteIfstatRxUtilitization, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteIfstatTxErrorCount, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteIfstatRxErrorCount, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (int32_t, VgetDanteDeviceClockState, 0)
+VPHYSICAL_DANTE_INTERFACE_QUERY (juce::String, VgetDanteDeviceClockStateName, juce::String())
 
-bool VPhysicalDevice::VgetDanteDeviceDHCP (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteDeviceDHCP"))
-        return false;
-    auto* id = vgetDanteIdentity();
-    return id != nullptr && id->VgetDanteDeviceDHCP (n);
-}
+#undef VPHYSICAL_DANTE_INTERFACE_QUERY
 
-uint64_t VPhysicalDevice::VgetDanteDeviceMac (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteDeviceMac"))
-        return 0;
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? VUtility::VgetMACAddressValue (id->VgetDanteDeviceMac (n)) : 0;
-}
-
-int32_t VPhysicalDevice::VgetDanteInterfaceSpeed (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteInterfaceSpeed"))
-        return 0;
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? dante->VgetInterfaceSpeed (n) : 0;
-}
-
-bool VPhysicalDevice::VgetDanteInterfaceOnline (int32_t n) const
-{
-    if (! vcheckInterface (n, "VgetDanteInterfaceOnline"))
-        return false;
-    auto* dante = vgetDanteSource();
-    return dante != nullptr && dante->VgetInterfaceOnline (n);
-}
+//==============================================================================
+// Channels
 
 int32_t VPhysicalDevice::VgetDanteNumberOfInputs() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceNumInputs() : 0;
+    return physicalDanteValue (vgetDanteSource(), 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteNumberOfReceiveChannels(); });
 }
 
 int32_t VPhysicalDevice::VgetDanteNumberOfOutputs() const
 {
-    auto* id = vgetDanteIdentity();
-    return id != nullptr ? id->VgetDanteDeviceNumOutputs() : 0;
+    return physicalDanteValue (vgetDanteSource(), 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteNumberOfTransmitChannels(); });
 }
 
-const juce::StringArray* VPhysicalDevice::VgetDanteTransmitChannelNames() const
+juce::StringArray VPhysicalDevice::VgetDanteTransmitChannelNames() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? &dante->VgetTransmitChannelNames() : nullptr;
+    return physicalDanteValue (vgetDanteSource(), juce::StringArray(), [] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelNames(); });
 }
 
-const juce::StringArray* VPhysicalDevice::VgetDanteTransmitChannelLabels() const
+juce::StringArray VPhysicalDevice::VgetDanteTransmitChannelLabels() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? &dante->VgetTransmitChannelLabels() : nullptr;
+    return physicalDanteValue (vgetDanteSource(), juce::StringArray(), [] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelLabels(); });
 }
 
-const juce::StringArray* VPhysicalDevice::VgetDanteReceiveChannelNames() const
+juce::StringArray VPhysicalDevice::VgetDanteReceiveChannelNames() const
 {
-    auto* dante = vgetDanteSource();
-    return dante != nullptr ? &dante->VgetReceiveChannelNames() : nullptr;
+    return physicalDanteValue (vgetDanteSource(), juce::StringArray(), [] (VDanteDeviceProxy& d) { return d.VgetDanteReceiveChannelNames(); });
+}
+
+juce::Array<bool> VPhysicalDevice::VgetDanteTransmitChannelMuteStates() const
+{
+    return physicalDanteValue (vgetDanteSource(), juce::Array<bool>(), [] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelMuteStates(); });
 }
 
 juce::String VPhysicalDevice::VgetDanteTransmitChannelName (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetTransmitChannel (channel) : nullptr;
-    return c != nullptr ? c->name : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [channel] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelName (channel); });
 }
 
 juce::String VPhysicalDevice::VgetDanteTransmitChannelLabel (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetTransmitChannel (channel) : nullptr;
-    return c != nullptr ? c->label : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [channel] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelLabel (channel); });
 }
 
 bool VPhysicalDevice::VgetDanteTransmitChannelMuteState (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetTransmitChannel (channel) : nullptr;
-    return c != nullptr ? c->muted : true;
+    return physicalDanteValue (vgetDanteSource(), true, [channel] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelMuteState (channel); });
 }
 
 bool VPhysicalDevice::VgetDanteTransmitChannelEnableState (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetTransmitChannel (channel) : nullptr;
-    return c != nullptr && c->enabled;
+    return physicalDanteValue (vgetDanteSource(), false, [channel] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelEnableState (channel); });
 }
 
 uint32_t VPhysicalDevice::VgetDanteTransmitChannelSamplingRate (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetTransmitChannel (channel) : nullptr;
-    return c != nullptr ? c->rate : 0;
+    return physicalDanteValue (vgetDanteSource(), 0u, [channel] (VDanteDeviceProxy& d) { return d.VgetDanteTransmitChannelSamplingRate (channel); });
 }
 
 juce::String VPhysicalDevice::VgetDanteReceiveChannelName (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetReceiveChannel (channel) : nullptr;
-    return c != nullptr ? c->name : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [channel] (VDanteDeviceProxy& d) { return d.VgetDanteReceiveChannelName (channel); });
 }
 
 juce::String VPhysicalDevice::VgetDanteReceiveConnectionName (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetReceiveChannel (channel) : nullptr;
-    return c != nullptr ? c->connection : juce::String();
+    return physicalDanteValue (vgetDanteSource(), juce::String(), [channel] (VDanteDeviceProxy& d) { return d.VgetDanteReceiveConnectionName (channel); });
 }
 
 bool VPhysicalDevice::VgetDanteReceiveChannelMuteState (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetReceiveChannel (channel) : nullptr;
-    return c != nullptr ? c->muted : true;
+    return physicalDanteValue (vgetDanteSource(), true, [channel] (VDanteDeviceProxy& d) { return d.VgetDanteReceiveChannelMuteState (channel); });
 }
 
 uint32_t VPhysicalDevice::VgetDanteReceiveChannelSamplingRate (int32_t channel) const
 {
-    auto* dante = vgetDanteSource();
-    auto* c = dante != nullptr ? dante->VgetReceiveChannel (channel) : nullptr;
-    return c != nullptr ? c->rate : 0;
+    return physicalDanteValue (vgetDanteSource(), 0u, [channel] (VDanteDeviceProxy& d) { return d.VgetDanteReceiveChannelSamplingRate (channel); });
 }
 
 //==============================================================================
+// Configuration: each to the Dante proxy's operation of the same name
+
 void VPhysicalDevice::VconfigSetDeviceTransmitChannelLabel (int32_t channel, const juce::String& label)
 {
     if (auto* dante = vgetDanteSource())
@@ -580,6 +560,18 @@ void VPhysicalDevice::VconfigSetDeviceTransmitChannelMute (int32_t channel, bool
 {
     if (auto* dante = vgetDanteSource())
         dante->VconfigSetDeviceTransmitChannelMute (channel, muted);
+}
+
+void VPhysicalDevice::VconfigSetDeviceTransmitChannelEnable (int32_t channel, bool enabled)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigSetDeviceTransmitChannelEnable (channel, enabled);
+}
+
+void VPhysicalDevice::VconfigSetDeviceReceiveChannelMute (int32_t channel, bool muted)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigSetDeviceReceiveChannelMute (channel, muted);
 }
 
 void VPhysicalDevice::VconfigSetDeviceReceiveChannelName (int32_t channel, const juce::String& name)
@@ -601,27 +593,84 @@ void VPhysicalDevice::VconfigClearDeviceReceiveChannel (int32_t channel)
         dante->VconfigClearDeviceReceiveChannel (channel);
 }
 
-void VPhysicalDevice::VconfigDeviceInterfaceStatic (int32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
-void VPhysicalDevice::VconfigDeviceInterfaceDynamic (int32_t) {}
-void VPhysicalDevice::VconfigDeviceEncodingFormat (uint64_t) {}
-void VPhysicalDevice::VconfigDeviceSamplingRate (uint64_t) {}
-void VPhysicalDevice::VconfigDeviceClockingPerferredMaster (bool) {}
-void VPhysicalDevice::VsendDeviceIfstatClearError() {}
-void VPhysicalDevice::VsendDeviceIdentify() {}
-void VPhysicalDevice::VsendDeviceSoftReset() {}
-void VPhysicalDevice::VconfigSetDeviceName (const juce::String&) {}
+void VPhysicalDevice::VconfigDeviceInterfaceStatic (int32_t n, uint32_t address, uint32_t netmask, uint32_t dns,
+                                                    uint32_t gateway)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceInterfaceStatic (n, address, netmask, dns, gateway);
+}
+
+void VPhysicalDevice::VconfigDeviceInterfaceDynamic (int32_t n)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceInterfaceDynamic (n);
+}
+
+void VPhysicalDevice::VconfigDeviceEncodingFormat (uint64_t encoding)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceEncodingFormat ((uint32_t) encoding);
+}
+
+void VPhysicalDevice::VconfigDeviceSamplingRate (uint64_t rate)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceSamplingRate ((uint32_t) rate);
+}
+
+void VPhysicalDevice::VconfigDeviceClockingPerferredMaster (bool preferred)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceClockingPerferredMaster (preferred);
+}
+
+void VPhysicalDevice::VconfigDeviceClockingSlaveOnly (bool on)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceClockingSlaveOnly (on);
+}
 
 void VPhysicalDevice::VconfigDeviceUnicastPerformance (uint64_t latency, uint64_t framesPerPacket)
 {
-    auto* dante = vgetDanteSource();
-    if (dante == nullptr)
-        return;
-    if (dante->VgetIdentity() == nullptr)
-    {
-        VUtility::VlogMessage (1, "VDanteDeviceProxy->VconfigDeviceUnicastPerformance: Error getting Dante Device name.");
-        return;
-    }
-    dante->VconfigDeviceUnicastPerformance (latency, framesPerPacket);
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigDeviceUnicastPerformance ((uint32_t) latency, (uint32_t) (latency >> 32), (uint32_t) framesPerPacket,
+                                                (uint32_t) (framesPerPacket >> 32));
+}
+
+void VPhysicalDevice::VsendDeviceIfstatClearError()
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VsendDeviceIfstatClearError();
+}
+
+void VPhysicalDevice::VsendDeviceIfstatQuery()
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VsendDeviceIfstatQuery();
+}
+
+void VPhysicalDevice::VsendDeviceIdentify()
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VsendDeviceIdentify();
+}
+
+void VPhysicalDevice::VsendDeviceSoftReset()
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VsendDeviceSoftReset();
+}
+
+void VPhysicalDevice::VconfigSetDeviceName (const juce::String& newName)
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VconfigSetDeviceName (newName);
+}
+
+void VPhysicalDevice::VcleanupAndDisconnectDevice()
+{
+    if (auto* dante = vgetDanteSource())
+        dante->VcleanupAndDisconnectDevice();
 }
 
 void VPhysicalDevice::VsetDanteProxyFlag (uint8_t flag)

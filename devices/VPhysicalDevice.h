@@ -7,7 +7,6 @@
 
 class VDeviceProxy;
 class VDanteDeviceProxy;
-class VDanteDeviceID;
 
 /**
     The network view's model object of one discovered or remembered device. It owns
@@ -86,50 +85,67 @@ public:
     void VremoveDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* listener) override;
 
     //==============================================================================
-    // Dante values (from the Dante proxy; interface numbers 0 and 1)
+    // Dante values (from the Dante proxy; interface numbers 0 and 1; the neutral
+    // value without a Dante proxy)
 
     virtual juce::String VgetDanteDeviceName() const override;
-    juce::String VgetDanteVendorName() const;
-    juce::String VgetDanteProductType() const;
-    juce::String VgetDanteProductVersion() const;
-    juce::String VgetDanteModelName() const;
-    int32_t VgetDanteNumberOfInterfaces() const;
+    juce::String VgetDanteVendorName() const override;
+    juce::String VgetDanteProductType() const override;
+    juce::String VgetDanteProductVersion() const override;
+    juce::String VgetDanteModelName() const override;
+    juce::String VgetDanteSoftwareVersion() const override;
+    juce::String VgetDanteFirmwareVersion() const override;
+    int32_t VgetDanteNumberOfInterfaces() const override;
     uint64_t VgetDanteSamplingRate() const override;
+    juce::Array<uint64_t> VgetDanteAvailableSampleRates() const override;
     uint64_t VgetDanteEncoding() const override;
+    juce::Array<uint64_t> VgetDanteAvailableEncodings() const override;
+    uint32_t VgetDanteCapabilityMask() const override;
     int32_t VgetDanteClockSyncState() const override;
-    juce::String VgetDanteClockSyncStateName() const;
+    juce::String VgetDanteClockSyncStateName() const override;
+    bool VisDantePreferredMaster() const override;
     uint64_t VgetDanteUnicastLatency() const override;
     uint64_t VgetDanteUnicastFramesPerPacket() const override;
-    uint64_t VgetDanteNetworkLatency() const;
+    uint64_t VgetDanteNetworkLatency() const override;
 
     uint32_t VgetDanteDeviceIp (int32_t interfaceNumber) const override;
     uint32_t VgetDanteDeviceSubnetMask (int32_t interfaceNumber) const override;
     uint32_t VgetDanteDeviceGateway (int32_t interfaceNumber) const override;
+    uint32_t VgetDanteDeviceDNS (int32_t interfaceNumber) const override;
     bool VgetDanteDeviceDHCP (int32_t interfaceNumber) const override;
     uint64_t VgetDanteDeviceMac (int32_t interfaceNumber) const override;
     int32_t VgetDanteInterfaceSpeed (int32_t interfaceNumber) const override;
     bool VgetDanteInterfaceOnline (int32_t interfaceNumber) const override;
+    int32_t VgetDanteIfstatTxUtilitization (int32_t interfaceNumber) const override;
+    int32_t VgetDanteIfstatRxUtilitization (int32_t interfaceNumber) const override;
+    int32_t VgetDanteIfstatTxErrorCount (int32_t interfaceNumber) const override;
+    int32_t VgetDanteIfstatRxErrorCount (int32_t interfaceNumber) const override;
+    int32_t VgetDanteDeviceClockState (int32_t interfaceNumber) const override;
+    juce::String VgetDanteDeviceClockStateName (int32_t interfaceNumber) const override;
 
     int32_t VgetDanteNumberOfInputs() const override;
     int32_t VgetDanteNumberOfOutputs() const override;
-    const juce::StringArray* VgetDanteTransmitChannelNames() const override;
-    const juce::StringArray* VgetDanteTransmitChannelLabels() const override;
-    const juce::StringArray* VgetDanteReceiveChannelNames() const override;
+    juce::StringArray VgetDanteTransmitChannelNames() const override;
+    juce::StringArray VgetDanteTransmitChannelLabels() const override;
+    juce::StringArray VgetDanteReceiveChannelNames() const override;
+    juce::Array<bool> VgetDanteTransmitChannelMuteStates() const override;
     juce::String VgetDanteTransmitChannelName (int32_t channel) const override;
     juce::String VgetDanteTransmitChannelLabel (int32_t channel) const override;
     bool VgetDanteTransmitChannelMuteState (int32_t channel) const override;
-    bool VgetDanteTransmitChannelEnableState (int32_t channel) const;
-    uint32_t VgetDanteTransmitChannelSamplingRate (int32_t channel) const;
+    bool VgetDanteTransmitChannelEnableState (int32_t channel) const override;
+    uint32_t VgetDanteTransmitChannelSamplingRate (int32_t channel) const override;
     juce::String VgetDanteReceiveChannelName (int32_t channel) const override;
-    juce::String VgetDanteReceiveConnectionName (int32_t channel) const;
-    bool VgetDanteReceiveChannelMuteState (int32_t channel) const;
-    uint32_t VgetDanteReceiveChannelSamplingRate (int32_t channel) const;
+    juce::String VgetDanteReceiveConnectionName (int32_t channel) const override;
+    bool VgetDanteReceiveChannelMuteState (int32_t channel) const override;
+    uint32_t VgetDanteReceiveChannelSamplingRate (int32_t channel) const override;
 
     //==============================================================================
     // Dante configuration (forwarded to the Dante proxy; nothing without one)
 
     void VconfigSetDeviceTransmitChannelLabel (int32_t channel, const juce::String& label) override;
     void VconfigSetDeviceTransmitChannelMute (int32_t channel, bool muted) override;
+    void VconfigSetDeviceTransmitChannelEnable (int32_t channel, bool enabled) override;
+    void VconfigSetDeviceReceiveChannelMute (int32_t channel, bool muted) override;
     void VconfigSetDeviceReceiveChannelName (int32_t channel, const juce::String& name) override;
     void VconfigConnectDeviceReceiveChannel (int32_t channel, const juce::String& transmitChannelName,
                                              const juce::String& deviceName) override;
@@ -140,11 +156,15 @@ public:
     void VconfigDeviceEncodingFormat (uint64_t encoding) override;
     void VconfigDeviceSamplingRate (uint64_t rate) override;
     void VconfigDeviceClockingPerferredMaster (bool preferred) override;
+    void VconfigDeviceClockingSlaveOnly (bool on) override;
+    /** The two 64-bit values as four 32-bit halves, low half first. */
     void VconfigDeviceUnicastPerformance (uint64_t latency, uint64_t framesPerPacket) override;
     void VsendDeviceIfstatClearError() override;
+    void VsendDeviceIfstatQuery() override;
     void VsendDeviceIdentify() override;
     void VsendDeviceSoftReset() override;
     void VconfigSetDeviceName (const juce::String& newName) override;
+    void VcleanupAndDisconnectDevice() override;
     void VsetDanteProxyFlag (uint8_t flag) override;
 
 protected:
@@ -153,7 +173,6 @@ protected:
     virtual VDanteDeviceProxy* vgetDanteSource() const           { return danteProxy; }
     /** The start of the interface-number log lines. */
     virtual const char* vgetDanteLogPrefix() const               { return "VPhysicalDevice->"; }
-    VDanteDeviceID* vgetDanteIdentity() const;
     /** False (logged) for an interface number outside 0 and 1. */
     bool vcheckInterface (int32_t interfaceNumber, const char* operation) const;
 

@@ -12,14 +12,18 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VDantePhysicalDevice.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxy.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VGrenmoorDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
+#include "model/object/VXmlAttribute.h"
 
 #include <vector>
 
@@ -47,6 +51,49 @@ void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& ca
     for (int i = snapshot.size(); --i >= 0;)
         if (list.contains (snapshot.getUnchecked (i)))
             call (*snapshot.getUnchecked (i));
+}
+
+/** The physical device made for each kind of second-line and first-line proxy (by the
+    proxy's object type), the name its missing-definition line gives, and whether a
+    waiting Dante interface may belong to it. */
+struct PhysicalManagerKind
+{
+    int32_t proxyType;
+    int32_t deviceType;
+    const char* name;
+    bool takesDante;
+};
+
+constexpr PhysicalManagerKind physicalManagerKinds[] = {
+    { 300002, 320002, "Boreline DSP", true },
+    { 300003, 320003, "Boreline Mini", false },
+    { 300004, 320004, "Boreline Touch", false },
+    { 300005, 320005, "Boreline PC", false },
+    { 300008, 320006, "Boreline SM", false },
+    { 300013, 320013, "Marwen QDP_IO", true },
+    { 300007, 320008, "Marwen DSP", true },
+    { 300009, 320009, "Marwen Control", false },
+    { 300011, 320011, "Quenby", false },
+    { 300015, 320014, "QDP Dorin", false },
+    { 300012, 320012, "Pendrel", false },
+    { 300016, 320015, "Grenmoor DSP", true },
+};
+
+const PhysicalManagerKind* physicalManagerKindOf (VBorelineDeviceProxy& proxy)
+{
+    for (const auto& kind : physicalManagerKinds)
+        if (kind.proxyType == proxy.VgetObjectTypeID())
+            return &kind;
+    // A first-line DSP proxy made without the factory is still a first-line DSP.
+    if (dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy) != nullptr)
+        return &physicalManagerKinds[6];
+    return nullptr;
+}
+
+/** The element names of "Devices.xml" entries. */
+bool physicalManagerIsEntry (const juce::XmlElement& element)
+{
+    return element.getTagName().startsWith ("DEVICE");
 }
 
 /** Creates a physical device of the object type with the proxy as context. */
@@ -118,7 +165,8 @@ void VPhysicalDeviceManager::VregisterWithProxyManagers()
     for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VgetInstance(),
                                           (VDeviceProxyManager*) VBorelineDeviceProxyManager::VgetInstance(),
                                           (VDeviceProxyManager*) VMarwenDeviceProxyManager::VgetInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance() })
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VgetInstance(),
+                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VgetInstance() })
     {
         manager->VaddProxyListener (this);
         manager->VaddProxyRemovalListener (this);
@@ -135,7 +183,8 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
     for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VBorelineDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VMarwenDeviceProxyManager::VfindInstance(),
-                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance() })
+                                          (VDeviceProxyManager*) VIP232DeviceProxyManager::VfindInstance(),
+                                          (VDeviceProxyManager*) VGrenmoorDeviceProxyManager::VfindInstance() })
         if (manager != nullptr)
         {
             manager->VremoveProxyListener (this);
@@ -181,15 +230,35 @@ void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
         return;
     }
 
-    // The proxy classes of the families, a subclass before its base.
-    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+    // The second-line and first-line families by the proxy's kind.
+    if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy))
     {
-        if (dsp->VgetDeviceDefinitionCache() == nullptr)
+        if (const auto* kind = physicalManagerKindOf (*line))
         {
-            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Marwen DSP Device Definition is null. Abort Adding Device!");
+            if (line->VgetDeviceDefinitionCache() == nullptr)
+            {
+                VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: " + juce::String (kind->name)
+                                                    + " Device Definition is null. Abort Adding Device!");
+                return;
+            }
+            auto* device = physicalManagerCreate<VPhysicalDevice> (kind->deviceType, proxy);
+            if (device == nullptr)
+                return;
+            const bool bound = kind->takesDante && vattachPendingDanteProxy (proxy, device);
+            vaddDevice (device, proxy, key, bound);
             return;
         }
-        auto* device = physicalManagerCreate<VPhysicalDevice> (320008, proxy);
+    }
+
+    // The processor platform's DSP devices.
+    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy))
+    {
+        if (platform->VgetDeviceDefinitionCache() == nullptr)
+        {
+            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Grenmoor DSP Device Definition is null. Abort Adding Device!");
+            return;
+        }
+        auto* device = physicalManagerCreate<VPhysicalDevice> (320015, proxy);
         if (device == nullptr)
             return;
         const bool bound = vattachPendingDanteProxy (proxy, device);
@@ -218,6 +287,7 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
         {
             devices[key] = device;
             newDevices.add (device);
+            keptEntries.erase (key);
             added = true;
         }
     }
@@ -245,15 +315,28 @@ void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDevicePr
 {
     device->VsetDanteDeviceProxy (dante);
     dante->addActionListener (this);
+    // A bound Dante interface is part of its device, as one found on the network is.
+    vforgetKeptEntry (dante->VgetDeviceID());
+}
+
+void VPhysicalDeviceManager::vforgetKeptEntry (uint64_t deviceID)
+{
+    const juce::ScopedLock sl (mapLock);
+    keptEntries.erase (deviceID);
+}
+
+int VPhysicalDeviceManager::VgetKeptEntryCount() const
+{
+    const juce::ScopedLock sl (mapLock);
+    return (int) keptEntries.size();
 }
 
 void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
 {
-    auto* identity = dante->VgetDanteIdentity();
     const auto nameText = dante->VgetDeviceName().toUpperCase();
     const auto danteMac = dante->VgetDeviceMac();
     const auto macText = vmacText (danteMac);
-    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+    const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
 
     VPhysicalDevice* found = nullptr;
     if (module)
@@ -294,8 +377,7 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
 
 void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
 {
-    auto* identity = dante->VgetDanteIdentity();
-    const bool module = identity != nullptr && physicalManagerIsOwnModule (identity->VgetDanteDeviceProductType());
+    const bool module = physicalManagerIsOwnModule (dante->VgetDanteProductType());
     const juce::ScopedLock sl (pendingLock);
     if (module)
         pendingDanteByMac.emplace (vtextKey (vmacText (dante->VgetDeviceMac())), dante);
@@ -379,6 +461,8 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
     // A Dante proxy about to be deleted leaves nothing behind that points at it.
     if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy))
         vforgetDanteProxy (dante);
+    // A device removed is no longer remembered, also when only its entry was kept.
+    vforgetKeptEntry (proxy->VgetDeviceID());
 
     VPhysicalDevice* device = nullptr;
     {
@@ -504,6 +588,9 @@ bool VPhysicalDeviceManager::VremoveOfflineProxy (uint64_t deviceID)
     if (auto* manager = VIP232DeviceProxyManager::VfindInstance())
         if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
             return true;
+    if (auto* manager = VGrenmoorDeviceProxyManager::VfindInstance())
+        if (manager->VfindDeviceProxy (deviceID) != nullptr && manager->VremoveOfflineProxy (deviceID))
+            return true;
     return false;
 }
 
@@ -561,11 +648,29 @@ bool VPhysicalDeviceManager::vupdateDeviceListXML()
             return false;
         }
         {
+            // The known devices and the kept entries of the file, together in ID order.
             const juce::ScopedLock sl (mapLock);
-            for (auto& entry : devices)
-                if (auto* proxy = entry.second->VgetDeviceProxy())
-                    if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
+            const auto singleLine = juce::XmlElement::TextFormat().singleLine().withoutHeader();
+            auto device = devices.begin();
+            auto kept = keptEntries.begin();
+            while (device != devices.end() || kept != keptEntries.end())
+            {
+                if (kept == keptEntries.end() || (device != devices.end() && device->first <= kept->first))
+                {
+                    if (auto* proxy = device->second->VgetDeviceProxy())
+                        if (proxy->VgetIdentity() != nullptr && ! proxy->VwriteIdentityXML (stream))
+                            return false;
+                    if (kept != keptEntries.end() && kept->first == device->first)
+                        ++kept;
+                    ++device;
+                }
+                else
+                {
+                    if (! VUtility::VwriteToStream (stream, "\n" + kept->second->toString (singleLine)))
                         return false;
+                    ++kept;
+                }
+            }
         }
         if (! VUtility::VwriteToStream (stream, "\n</DEVICES>") || ! VUtility::VwriteXMLFooter (stream))
         {
@@ -601,6 +706,17 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
         return true;
     }
 
+    // Every entry is kept as read until a device of its ID is known: one that becomes
+    // a device leaves the kept entries as it is added, the others are written back.
+    {
+        const juce::ScopedLock sl (mapLock);
+        for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
+            for (auto* element : list->getChildIterator())
+                if (physicalManagerIsEntry (*element))
+                    if (const auto id = VXmlAttribute::VreadUInt64 (*element, "ID"); id != 0 && keptEntries.count (id) == 0)
+                        keptEntries.emplace (id, std::make_unique<juce::XmlElement> (*element));
+    }
+
     for (auto* list : root->getChildWithTagNameIterator ("DEVICES"))
     {
         for (auto* element : list->getChildWithTagNameIterator ("DEVICE_BORELINE"))
@@ -627,6 +743,12 @@ bool VPhysicalDeviceManager::vloadDeviceListXML()
             VIP232DeviceID identity;
             if (identity.VloadXMLAttributes (*element))
                 VIP232DeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) identity.VgetID(), identity, false);
+        }
+        for (auto* element : list->getChildWithTagNameIterator ("DEVICE_GRENMOOR"))
+        {
+            VGrenmoorDeviceID identity;
+            if (identity.VloadXMLAttributes (*element))
+                VGrenmoorDeviceProxyManager::VgetInstance()->VaddKnownDevice (identity.VgetID(), identity);
         }
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 #include <map>
+#include <memory>
 
 class VPhysicalDevice;
 class VDanteDeviceProxy;
@@ -13,12 +14,17 @@ class VDeviceProxy;
 
 /**
     The one owner of every physical device, keyed by the device's 64-bit ID. It
-    listens to the first-line, second-line, serial-bridge and Dante proxy managers:
+    listens to the first-line, second-line, serial-bridge, processor-platform and
+    Dante proxy managers:
     for every new proxy it creates the matching physical device, binds Dante proxies
     to the device whose Dante interface they are (also when the Dante proxy shows up
     first: it waits in a pending table), tells its own listeners, and keeps
     "Devices.xml" in the data folder, which remembers every device seen and is read
-    once at registration to recreate the remembered devices offline.
+    once at registration to recreate the remembered devices offline. An entry of the
+    file that does not become a physical device (a kind this build has no proxy or
+    device for, a model it does not know) is kept as read and written back in its
+    place until a device of that ID is known again, so nothing the file remembers,
+    stored passwords included, is lost by a rewrite.
 
     "Devices.xml" holds device passwords: it is written owner-only through a
     temporary file that is renamed into place.
@@ -72,10 +78,14 @@ public:
     void VaddPhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
     void VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
 
-    /** Writes "Devices.xml"; true on success. */
+    /** Writes "Devices.xml" (the known devices and the entries kept from the file,
+        in device-ID order); true on success. */
     bool vupdateDeviceListXML();
-    /** Reads "Devices.xml" and hands each remembered device to its proxy manager. */
+    /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
+        proxy manager. */
     bool vloadDeviceListXML();
+    /** Entries of the file kept because no device of their ID is known (tests). */
+    int VgetKeptEntryCount() const;
     juce::File VgetDeviceListFile() const;
 
 private:
@@ -92,6 +102,8 @@ private:
     /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
     void vforgetDanteProxy (VDanteDeviceProxy* dante);
     void vcallUpdated (VPhysicalDevice* device);
+    /** A device of that ID is known again: its kept file entry goes. */
+    void vforgetKeptEntry (uint64_t deviceID);
 
     static int64_t vtextKey (const juce::String& text);
     static juce::String vmacText (uint64_t mac);
@@ -104,6 +116,7 @@ private:
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByName;
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
     juce::Array<VPhysicalDevice*> newDevices;
+    std::map<uint64_t, std::unique_ptr<juce::XmlElement>> keptEntries;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
 };

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    devices/V3rdPartyService.cpp
     devices/VBaseProxy.cpp
     devices/VBorelineCPUDataLoadMessage.cpp
     devices/VBorelineCPUDeviceInfoMessage.cpp
@@ -6,13 +7,22 @@ list (APPEND PELORA_SOURCES
     devices/VBorelineCPUPCDataLoadMessage.cpp
     devices/VBorelineCPUPresetInfoMessage.cpp
     devices/VBorelineDSPAddress.cpp
+    devices/VBorelineDSPMessage.cpp
+    devices/VBorelineDSPDesignLoad.cpp
+    devices/VBorelineDSPDeviceProxy.cpp
     devices/VBorelineDeviceProxy.cpp
+    devices/VBorelineDeviceProxyRequests.cpp
     devices/VBorelineDeviceProxyManager.cpp
     devices/VBorelineMessage.cpp
+    devices/VBorelineMiniDeviceProxy.cpp
+    devices/VBorelinePanelDeviceProxy.cpp
     devices/VBorelinePhysicalDevice.cpp
     devices/VBorelineService.cpp
     devices/VBorelineServiceDeviceRole.cpp
     devices/VBorelineServiceSequences.cpp
+    devices/VBorelineServiceDSP.cpp
+    devices/VBorelineServiceRequests.cpp
+    devices/VBorelineSMDeviceProxy.cpp
     devices/VDSP3rdPartyProxy.cpp
     devices/VDSP3rdPartyTestProcessor.cpp
     devices/VDSPGenericProxy.cpp
@@ -20,31 +30,42 @@ list (APPEND PELORA_SOURCES
     devices/VDSPPeloraProxy.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
+    devices/VDSPProxyParameterLink.cpp
     devices/VDSPServices.cpp
+    devices/VDanteConfigurationFace.cpp
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp
     devices/VDeviceProxy.cpp
     devices/VDeviceProxyManager.cpp
+    devices/VGenericDSPService.cpp
     devices/VIP232DeviceProxy.cpp
     devices/VIP232DeviceProxyManager.cpp
+    devices/VIP232Service.cpp
+    devices/VGrenmoorDSPDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxy.cpp
+    devices/VGrenmoorDeviceProxyManager.cpp
+    devices/VGrenmoorService.cpp
+    devices/VIP232DeviceProxy.cpp
+    devices/VIP232DeviceProxyManager.cpp
+    devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
+    devices/VMarwenControlDeviceProxy.cpp
+    devices/VMarwenControllerProxy.cpp
     devices/VMarwenDeviceProxy.cpp
     devices/VMarwenDeviceProxyEquipment.cpp
     devices/VMarwenDSPDeviceProxy.cpp
     devices/VMarwenDSPDesignLoad.cpp
     devices/VMarwenDSPPhysicalDesign.cpp
     devices/VMarwenDeviceProxyManager.cpp
-    devices/VMarwenMessage.cpp
-    devices/VMarwenNumericMessage.cpp
     devices/VMarwenReplyReader.cpp
     devices/VMarwenService.cpp
     devices/VMarwenStringMessage.cpp
-    devices/VMarwenTextMessage.cpp
     devices/VPhysicalDevice.cpp
     devices/VPhysicalDeviceManager.cpp
     devices/VProxyProcessorPool.cpp
     devices/VMarwenDeviceProxySerial.cpp
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp
+    devices/VDeviceKinds.cpp
 )

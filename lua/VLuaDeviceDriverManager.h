@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUnique32BitID.h"
+#include "model/ids/VUnique32BitID.h"
 #include "core/VLuaSandbox.h"
 #include "lua/VLuaDeviceDriverListener.h"
 

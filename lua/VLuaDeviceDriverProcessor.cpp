@@ -86,6 +86,31 @@ juce::String vtcpNull (const char* operation)
 {
     return juce::String (operation) + ": Error detected null client object for client ID : ";
 }
+
+/** The object the script's handle names now, or null. */
+template <typename Map>
+const void* vopenScriptObject (const Map& objects, juce::CriticalSection& mapLock, uint32_t handle)
+{
+    const juce::ScopedLock sl (mapLock);
+    const auto entry = objects.find (handle);
+    return entry != objects.end() ? entry->second.get() : nullptr;
+}
+
+/** Whether an event may still reach the script once it holds the processor: the
+    object its handle named when the event arrived is still open under that handle.
+    Closed meanwhile, or another object opened since under the same (reused) handle:
+    the event is dropped. A handle that named no object on arrival is passed on as
+    it is (the script's objects remove the processor from their listeners when
+    closed, so no event of theirs arrives later). */
+template <typename Map>
+std::function<bool()> vstillOpen (const Map& objects, juce::CriticalSection& mapLock, uint32_t handle)
+{
+    const auto* source = vopenScriptObject (objects, mapLock, handle);
+    return [&objects, &mapLock, handle, source]
+    {
+        return source == nullptr || vopenScriptObject (objects, mapLock, handle) == source;
+    };
+}
 } // namespace
 
 //==============================================================================
@@ -294,10 +319,9 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
     {
         if (auto& server = entry.second)
         {
+            server->VremoveLuaListener (this);
             server->VstopServer();
             server->stopThread (serverStopTimeoutMs);
-            // The server's listener list may change only while its thread is stopped.
-            server->VremoveLuaListener (this);
             server.reset();
         }
         const juce::ScopedLock sl (networkLock);
@@ -398,10 +422,13 @@ void VLuaDeviceDriverProcessor::vappendToConsole (const juce::String& text, bool
     const juce::ScopedLock sl (lock);
     juce::String whole;
     {
+        // What a script logs or raises is cut to the console's size, and the console
+        // never stays past its limit, however much comes at once.
         const juce::ScopedLock cl (consoleLock);
-        console += text;
-        if (console.length() > consoleLimit)
-            console = console.substring (consoleTrim);
+        console += text.length() > consoleLimit ? text.substring (0, consoleLimit) : text;
+        const int length = console.length();
+        if (length > consoleLimit)
+            console = console.substring (juce::jmax (consoleTrim, length - consoleLimit));
         whole = console;
     }
 
@@ -673,12 +700,13 @@ bool VLuaDeviceDriverProcessor::VUDPServerClose (int serverHandle)
     if (server == nullptr)
         return false;
 
-    vretire ([server, this]() mutable
+    // No new event of the closed server reaches the script; those already waiting
+    // are dropped when they find it closed.
+    server->VremoveLuaListener (this);
+    vretire ([server]() mutable
              {
                  server->VstopServer();
                  server->stopThread (serverStopTimeoutMs);
-                 // The server's listener list may change only while its thread is stopped.
-                 server->VremoveLuaListener (this);
                  server.reset();
              });
     return true;
@@ -1008,7 +1036,9 @@ juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& object
 
 void VLuaDeviceDriverProcessor::VConsoleLog (const std::string& bytes)
 {
-    const auto text = vtextOf (bytes);
+    // No more than the console can show goes on, to the console or to the log.
+    const size_t shown = juce::jmin (bytes.size(), (size_t) consoleLimit * 4);
+    const auto text = VUtility::VstringFromUTF8 (bytes.data(), shown);
     if (VLuaDeviceDriverManager::VisOnlineTestMode())
         VlogToConsole (text);
     if (VLuaDeviceDriverManager::VisLuaDebugLogging())
@@ -1017,13 +1047,17 @@ void VLuaDeviceDriverProcessor::VConsoleLog (const std::string& bytes)
 
 //==============================================================================
 void VLuaDeviceDriverProcessor::vcallCallback (const char* functionName, const char* unknownErrorText,
-                                               const std::vector<Value>& arguments, bool isReply)
+                                               const std::vector<Value>& arguments, bool isReply,
+                                               const std::function<bool()>& stillOpen)
 {
     if (stopFlag.load())
         return;
 
     const juce::ScopedLock sl (lock);
     if (stopFlag.load() || sandbox == nullptr || ! sandbox->VisOpen())
+        return;
+    // The script may have closed the event's object while the event waited here.
+    if (stillOpen && ! stillOpen())
         return;
 
     if (isReply)
@@ -1047,18 +1081,25 @@ void VLuaDeviceDriverProcessor::VuiUpdated (const VDSPGenericParameterID* identi
                    { Value::Text (vbytesOf (objectName)), Value::Text (vbytesOf (value.toString())) });
 }
 
+// Network events reach the script only while the object that sent them is open: an
+// event that waited for the processor lock while the script closed its object is dropped.
+
 void VLuaDeviceDriverProcessor::VtcpServerConnectionCreatedHandler (int connectionHandle, VTCPProcessor*, int port)
 {
+    const auto serverHandle = vfindTCPServerHandle (port);
     vcallCallback ("LuaTCPServerConnectionCreatedCallback",
                    "Unknown Error when trying to call LuaTCPServerConnectionCreatedCallback\n",
-                   { Value::Number (vfindTCPServerHandle (port)), Value::Number (connectionHandle) });
+                   { Value::Number (serverHandle), Value::Number (connectionHandle) }, false,
+                   vstillOpen (tcpServers, networkLock, serverHandle));
 }
 
 void VLuaDeviceDriverProcessor::VtcpServerConnectionClosedHandler (int connectionHandle, VTCPProcessor*, int port)
 {
+    const auto serverHandle = vfindTCPServerHandle (port);
     vcallCallback ("LuaTCPServerConnectionClosedCallback",
                    "Unknown Error when trying to call LuaTCPServerConnectionClosedCallback\n",
-                   { Value::Number (vfindTCPServerHandle (port)), Value::Number (connectionHandle) });
+                   { Value::Number (serverHandle), Value::Number (connectionHandle) }, false,
+                   vstillOpen (tcpServers, networkLock, serverHandle));
 }
 
 void VLuaDeviceDriverProcessor::VtcpServerMessageReceivedHandler (int serverHandle, int connectionHandle,
@@ -1066,21 +1107,24 @@ void VLuaDeviceDriverProcessor::VtcpServerMessageReceivedHandler (int serverHand
 {
     vcallCallback ("LuaTCPServerMessageReceivedCallback",
                    "Unknown Error when trying to call LuaTCPServerMessageReceivedCallback\n",
-                   { Value::Number (serverHandle), Value::Number (connectionHandle), Value::Text (vbytesOf (data, length)) });
+                   { Value::Number (serverHandle), Value::Number (connectionHandle), Value::Text (vbytesOf (data, length)) },
+                   false, vstillOpen (tcpServers, networkLock, (uint32_t) serverHandle));
 }
 
 void VLuaDeviceDriverProcessor::VtcpClientMessageReceivedHandler (uint32_t clientHandle, const uint8_t* data, int length)
 {
     vcallCallback ("LuaTCPClientMessageReceivedCallback",
                    "Unknown Error when trying to call LuaTCPClientMessageReceivedCallback\n",
-                   { Value::Number (clientHandle), Value::Text (vbytesOf (data, length)) });
+                   { Value::Number (clientHandle), Value::Text (vbytesOf (data, length)) }, false,
+                   vstillOpen (tcpClients, networkLock, clientHandle));
 }
 
 void VLuaDeviceDriverProcessor::VudpServerMessageReceivedHandler (int serverHandle, const uint8_t* data, int length)
 {
     vcallCallback ("LuaUDPServerMessageReceivedCallback",
                    "Unknown Error when trying to call LuaUDPServerMessageReceivedCallback\n",
-                   { Value::Number (serverHandle), Value::Text (vbytesOf (data, length)) });
+                   { Value::Number (serverHandle), Value::Text (vbytesOf (data, length)) }, false,
+                   vstillOpen (udpServers, networkLock, (uint32_t) serverHandle));
 }
 
 void VLuaDeviceDriverProcessor::VurlReplyHandler (int clientID, const juce::String&, bool, int status, bool jsonParsed,

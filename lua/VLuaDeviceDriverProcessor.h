@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUnique32BitID.h"
+#include "model/ids/VUnique32BitID.h"
 #include "core/VLuaSandbox.h"
 #include "lua/VLuaDeviceDriverListener.h"
 #include "model/params/VDeviceGenericParameterID.h"
@@ -105,8 +105,9 @@ public:
     //==============================================================================
     // The console
 
-    /** Appends the text; past 3000 characters the first 1500 are dropped. Every
-        listener then gets the whole console, last added first. */
+    /** Appends the text (its first 3000 characters at most); past 3000 characters the
+        first 1500 are dropped, or as many as bring it back to 3000. Every listener then
+        gets the whole console, last added first. */
     void VlogToConsole (const juce::String& text);
     void VclearConsoleText();
     juce::String VgetConsoleText() const;
@@ -283,8 +284,11 @@ public:
 
 private:
     void vappendToConsole (const juce::String& text, bool notify);
+    /** Calls the script function under the processor lock. `stillOpen`, when given, is
+        asked once the lock is held: false drops the call (an event of a network object
+        the script closed while the event waited for the lock). */
     void vcallCallback (const char* functionName, const char* unknownErrorText, const std::vector<Value>& arguments,
-                        bool isReply = false);
+                        bool isReply = false, const std::function<bool()>& stillOpen = {});
     Value vbuildParameterTable() const;
     uint32_t vfindTCPServerHandle (int port) const;
     /** Stops and deletes a network object the script closed, on a thread of its own. */

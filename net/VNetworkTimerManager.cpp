@@ -114,6 +114,12 @@ int VNetworkTimerManager::VgetListenerCount() const
     return listeners.size();
 }
 
+bool VNetworkTimerManager::VhasTimerListener (const VNetworkTimerListener* listener) const
+{
+    const juce::ScopedLock sl (listenerLock);
+    return listeners.contains (const_cast<VNetworkTimerListener*> (listener));
+}
+
 void VNetworkTimerManager::timerCallback()
 {
     const juce::ScopedLock sl (listenerLock);

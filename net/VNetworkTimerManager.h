@@ -63,6 +63,7 @@ public:
     void VremoveTimerListener (VNetworkTimerListener* listener);
 
     int VgetListenerCount() const;
+    bool VhasTimerListener (const VNetworkTimerListener* listener) const;
     bool VisStopped() const noexcept    { return stopped.load(); }
 
     //==============================================================================

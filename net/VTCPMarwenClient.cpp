@@ -1,7 +1,7 @@
 #include "net/VTCPMarwenClient.h"
 
 #include "core/VLog.h"
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"

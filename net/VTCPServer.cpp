@@ -321,13 +321,12 @@ void VTCPServer::VincomingUDPMessageHandler (juce::MemoryBlock&, int, uint8_t&)
 
 void VTCPServer::VnetworkTimerCallback()
 {
+    // A peer that closed is removed whatever the idle limit: without a limit its
+    // processor would otherwise stay listed, and count as a connection, for ever.
     const int limit = idleLimitMs.load();
-    if (limit <= 0)
-        return;
-
     std::vector<std::shared_ptr<VTCPProcessor>> retired;
     for (auto& processor : VgetProcessors())
-        if (processor->VcheckIdleTimeout (limit))
+        if (limit > 0 ? processor->VcheckIdleTimeout (limit) : processor->VisStopped())
             retired.push_back (processor);
 
     for (auto& processor : retired)

@@ -72,7 +72,7 @@ public:
     void VremoveServerListener (VServerListener* listener);
 
     /** Milliseconds without a message after which the tick retires a connection; 0
-        or less: the tick does nothing. */
+        or less: no connection is retired for being idle (closed ones still go). */
     void VsetProcessorIdleLimit (int milliseconds)    { idleLimitMs = milliseconds; }
     int VgetProcessorIdleLimit() const noexcept        { return idleLimitMs.load(); }
 

@@ -27,7 +27,9 @@ VUDPClientConnection::VUDPClientConnection (const juce::String& destinationAddre
     const juce::ScopedLock sl (exchangeLock);
     socket = std::make_unique<juce::DatagramSocket> (true);
     const int handle = socket->getRawSocketHandle();
-    const int reuse = 1;
+    // Not reusable (JUCE makes its datagram sockets so): a local port in use fails
+    // here rather than sharing another socket's datagrams.
+    const int reuse = 0;
     const bool ok = handle >= 0
                     && setsockopt (handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse)) == 0
                     && localPort >= 0 && localPort < 65536

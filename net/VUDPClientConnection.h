@@ -16,7 +16,8 @@
 class VUDPClientConnection
 {
 public:
-    /** Creates and binds the socket (SO_REUSEADDR; to the interface when one is given). */
+    /** Creates and binds the socket (not reusable: a local port in use fails; to the
+        interface when one is given). */
     VUDPClientConnection (const juce::String& destination, const juce::String& interfaceAddress,
                           int port, int localPort, const juce::String& broadcastOverride = {});
     ~VUDPClientConnection();

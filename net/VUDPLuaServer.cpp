@@ -1,5 +1,7 @@
 #include "net/VUDPLuaServer.h"
 
+#include "net/VListenerCalls.h"
+
 const char* const VUDPLuaServer::traceAddress = "Lua_UDP";
 
 VUDPLuaServer::VUDPLuaServer (int portToBind, bool& success)
@@ -25,7 +27,8 @@ void VUDPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener)
 
 void VUDPLuaServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)
 {
-    for (int i = luaListeners.size() - 1; i >= 0; --i)
-        luaListeners.getUnchecked (i)->VudpServerMessageReceivedHandler (handle, static_cast<const uint8_t*> (message.getData()),
-                                                                        messageLength);
+    VUtility::VcallListenersNewestFirst (luaListeners, [&] (VLuaNetworkListener& listener)
+    {
+        listener.VudpServerMessageReceivedHandler (handle, static_cast<const uint8_t*> (message.getData()), messageLength);
+    });
 }

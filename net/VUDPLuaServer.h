@@ -8,8 +8,9 @@
     handed from a processor thread to the driver's `VLuaNetworkListener` listeners with
     the server's handle, last added first.
 
-    The driver sets the handle and adds its listener before it starts the thread; both
-    stay unchanged while the thread runs.
+    The driver sets the handle before it starts the thread. Listeners may be added or
+    removed from any thread at any time, also while a datagram is being handed on: a
+    listener removed before its turn is not called.
 */
 class VUDPLuaServer : public VUDPDatagramServer
 {
@@ -31,7 +32,7 @@ public:
 
 private:
     int handle = 0;
-    juce::Array<VLuaNetworkListener*> luaListeners;
+    juce::Array<VLuaNetworkListener*, juce::CriticalSection> luaListeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPLuaServer)
 };

@@ -25,7 +25,9 @@ VUDPServer::VUDPServer (int portToBind, bool& success)
     const juce::ScopedLock sl (poolLock);
     socket = std::make_unique<juce::DatagramSocket> (false);
     const int handle = socket->getRawSocketHandle();
-    const int reuse = 1;
+    // JUCE makes its datagram sockets reusable; a UDP server must not be: a second
+    // one on a port in use would bind too and silently share the port's datagrams.
+    const int reuse = 0;
     const bool bound = handle >= 0
                        && setsockopt (handle, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse)) == 0
                        && port >= 0 && port < 65536
@@ -108,6 +110,14 @@ int VUDPServer::VgetBoundPort() const
     if (socket == nullptr)
         return 0;
     return socket->getBoundPort();
+}
+
+bool VUDPServer::venableBroadcast()
+{
+    const juce::ScopedLock sl (poolLock);
+    const int on = 1;
+    return socket != nullptr && socket->getRawSocketHandle() >= 0
+           && setsockopt (socket->getRawSocketHandle(), SOL_SOCKET, SO_BROADCAST, &on, sizeof (on)) == 0;
 }
 
 int VUDPServer::VgetProcessorCount() const

@@ -98,6 +98,10 @@ protected:
         of a longer datagram is lost). Returns its length, 0 or -1. */
     int vreadDatagram (void* buffer, int maximum);
 
+    /** Lets the server's socket send to broadcast addresses; false without a socket
+        or when the system refuses. */
+    bool venableBroadcast();
+
     /** Records a received frame in the capture file when tracing is on. */
     void vtraceReceived (const char* address, const void* data, int length, int kind = 2);
 

@@ -32,6 +32,81 @@ bool VURLClientConnection::VisFetchableUrl (const juce::String& url)
     return rest.upToFirstOccurrenceOf ("/", false, false).isNotEmpty() && ! url.containsAnyOf ("\r\n");
 }
 
+namespace
+{
+/** Whether the JSON parser may be given the text: its arrays and objects nest no
+    deeper than the limit (the parser recurses once per level), and no number has
+    more than 18 digits before its fraction or 9 in its exponent (the parser adds
+    them up in a 64-bit and a 32-bit integer, which would overflow). Characters
+    inside strings (in double or, as the parser also takes them, single quotes) do
+    not count. */
+bool urlConnectionIsParsable (const juce::String& text, int depthLimit)
+{
+    enum class Part { whole, fraction, exponent };
+    int depth = 0, digits = 0;
+    Part part = Part::whole;
+    juce::juce_wchar previous = 0, quote = 0;
+    bool escaped = false;
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (quote != 0)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == quote)
+                quote = 0;
+            previous = c;
+            continue;
+        }
+        if (c >= '0' && c <= '9')
+        {
+            if (part != Part::fraction && ++digits > (part == Part::exponent ? 9 : 18))
+                return false;
+            previous = c;
+            continue;
+        }
+        digits = 0;
+        if (c == '.')
+            part = Part::fraction;
+        else if (c == 'e' || c == 'E')
+            part = Part::exponent;
+        else if (! ((c == '-' || c == '+') && (previous == 'e' || previous == 'E')))
+            part = Part::whole;
+        previous = c;
+
+        if (c == '"' || c == '\'')
+        {
+            quote = c;
+        }
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > depthLimit)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+        {
+            --depth;
+        }
+    }
+    return true;
+}
+} // namespace
+
+bool VURLClientConnection::VparseJsonReply (const juce::String& body, juce::var& result)
+{
+    result = juce::var();
+    if (! urlConnectionIsParsable (body, maximumJsonDepth))
+        return false;
+    juce::var parsed;
+    if (! juce::JSON::parse (body, parsed).wasOk() || parsed.isVoid())
+        return false;
+    result = std::move (parsed);
+    return true;
+}
+
 //==============================================================================
 juce::String VURLClientConnection::vperform (const Request& request, int timeoutMs, bool background, int& statusCode,
                                              bool& jsonValid, juce::var& json, bool& bodyRead)
@@ -92,8 +167,7 @@ juce::String VURLClientConnection::vperform (const Request& request, int timeout
 
         const auto body = VUtility::VstringFromUTF8 (bytes.getData(), (size_t) count);
         bodyRead = true;
-        json = juce::var();
-        jsonValid = juce::JSON::parse (body, json).wasOk() && ! json.isVoid();
+        jsonValid = VparseJsonReply (body, json);
         return body;
     }
     catch (...)

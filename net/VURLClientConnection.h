@@ -10,7 +10,7 @@
     web input stream: synchronous GET and custom requests on the caller's thread, and
     background requests that its own thread performs one after the other.
 
-    Every reply body is parsed as JSON; the last synchronous and the last background
+    Every reply body is parsed as JSON (`VparseJsonReply`); the last synchronous and the last background
     JSON reply are kept for the JSON getters. A body is read only when the reply
     announces a positive Content-Length (at most `maximumBodyBytes`); otherwise the
     body is empty, JSON valid is false and the JSON replies stay as they were.
@@ -33,6 +33,16 @@ class VURLClientConnection : public juce::Thread
 public:
     /** The largest body read: a larger Content-Length gives an empty body. */
     static constexpr juce::int64 maximumBodyBytes = 64 * 1024 * 1024;
+    /** The deepest nesting of arrays and objects a reply may hold to count as JSON:
+        the parser recurses once per level, so a peer could otherwise end the process
+        with a body of brackets. */
+    static constexpr int maximumJsonDepth = 256;
+
+    /** Parses a reply body as JSON; false (and a void value) for a body that is not
+        JSON, nests deeper than `maximumJsonDepth` or holds a number with more than 18
+        digits before its fraction or more than 9 in its exponent (beyond what the
+        parser can add up). Safe on any bytes. */
+    static bool VparseJsonReply (const juce::String& body, juce::var& result);
 
     VURLClientConnection();
     ~VURLClientConnection() override;

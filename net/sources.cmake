@@ -36,4 +36,7 @@ list (APPEND PELORA_SOURCES
     net/VURLCurlClientConnection.cpp
     net/VSerialPort.cpp
     net/VSerialPortStreams.cpp
+    net/VMarwenMessage.cpp
+    net/VMarwenTextMessage.cpp
+    net/VMarwenNumericMessage.cpp
 )

@@ -3,6 +3,8 @@
 #include "model/params/VDSPParameterID.h"
 #include "model/params/VDeviceGenericParameterID.h"
 
+#include <memory>
+
 class VGenericValueTable;
 
 /**
@@ -19,7 +21,8 @@ class VGenericValueTable;
 
     Built and edited on the message thread, which computes the key after each change;
     worker threads only read the cached key. The value table is the protocol's, set
-    by the owner, never owned.
+    by the owner; the identifier shares the ownership of the protocol definition that
+    holds it, so a reload of the protocol library never leaves it dangling.
 */
 class VDSPGenericParameterID : public VDSPParameterID,
                                public VDeviceGenericParameterID
@@ -159,8 +162,10 @@ public:
     /** Refuses more than 4 decimals; negative values are stored and scale nothing. */
     bool VsetDSPDecimal (int value, bool& changed);
 
-    const VGenericValueTable* VgetValueTable() const noexcept { return valueTable; }
-    void VsetValueTable (const VGenericValueTable* table) noexcept { valueTable = table; }
+    const VGenericValueTable* VgetValueTable() const noexcept { return valueTable.get(); }
+    /** The table with whatever keeps it alive (its protocol definition, through an
+        aliasing pointer); null for none. */
+    void VsetValueTable (std::shared_ptr<const VGenericValueTable> table) noexcept { valueTable = std::move (table); }
 
 private:
     juce::String ipText;
@@ -174,7 +179,7 @@ private:
     int readReplyID = 0;
     int32_t parameterHash = -1;
     uint64_t devicePhysicalID = 0;
-    const VGenericValueTable* valueTable = nullptr;
+    std::shared_ptr<const VGenericValueTable> valueTable;
     int dspMax = 1;
     int dspMin = 0;
     int dspDecimal = 0;

@@ -2,7 +2,7 @@
 
 #include "core/VXmlEnvelope.h"
 #include "core/VUTF8.h"
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
 namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "compiler/ids/VUniqueName.h"
-#include "model/definitions/VObjectDefinitionLibrary.h"
+#include "model/ids/VUniqueName.h"
+#include "model/definitions/VProtocolDefinitionLibrary.h"
 
 /**
     The library of generic protocol definitions: the built-in protocols and the
@@ -11,7 +11,7 @@
 
     Changed on the message thread (through the manager, under its write lock).
 */
-class VGenericProtocolDefinitionLibrary : public VObjectDefinitionLibrary
+class VGenericProtocolDefinitionLibrary : public VProtocolDefinitionLibrary
 {
 public:
     static constexpr const char* userFileName = "CustomGenericProtocolConf.xml";
@@ -24,13 +24,12 @@ public:
     void VclearLibrary() override;
 
     //==============================================================================
-    /** The registry's next variant of a name (the name itself when free). */
-    juce::String VgetNextName (const juce::String& name) const
+    juce::String VgetNextName (const juce::String& name) const override
     {
         const juce::ScopedReadLock sl (VgetLock());
         return names.VgetNextName (name);
     }
-    bool VisNameRegistered (const juce::String& name) const
+    bool VisNameRegistered (const juce::String& name) const override
     {
         const juce::ScopedReadLock sl (VgetLock());
         return names.VhasName (name);
@@ -40,19 +39,15 @@ public:
     /** Writes every custom protocol, in ID order, to the user file through a
         temporary file that then replaces it; false (logged) when any step fails,
         leaving the old file as it was. */
-    bool VupdateCustomGenericProtocolXML();
+    bool VupdateCustomGenericProtocolXML() override;
     /** The same into a given file. */
     bool VupdateCustomGenericProtocolXML (const juce::File& target);
     /** The user file in the data folder. */
     static juce::File VgetUserFile();
 
-    /** The envelope header and "<LIBRARY>" of an export document. */
-    bool VexportGenericProtocolXMLHeader (juce::OutputStream* stream) const;
-    /** One protocol's `DEFINITION`; false for null or an unknown ID, true (nothing
-        written) for a definition of another kind. */
-    bool VexportGenericProtocolXML (juce::OutputStream* stream, int protocolID) const;
-    /** "</LIBRARY>" and the envelope footer. */
-    bool VexportGenericProtocolXMLFooter (juce::OutputStream* stream) const;
+    bool VexportGenericProtocolXMLHeader (juce::OutputStream* stream) const override;
+    bool VexportGenericProtocolXML (juce::OutputStream* stream, int protocolID) const override;
+    bool VexportGenericProtocolXMLFooter (juce::OutputStream* stream) const override;
 
 private:
     VUniqueName names;

@@ -4,7 +4,7 @@
 #include "core/VXmlEnvelope.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 #include "protocols/VProtocolXml.h"
 
 namespace

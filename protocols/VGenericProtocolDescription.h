@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/VMemoryUtil.h"
-#include "protocols/VDeviceParameterDefinition.h"
+#include "model/definitions/VDeviceParameterDefinition.h"
 #include "protocols/VGenericMessageDefinition.h"
 #include "protocols/VGenericOutMessage.h"
 #include "protocols/VGenericStringToValueTable.h"

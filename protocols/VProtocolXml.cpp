@@ -1,7 +1,7 @@
 #include "protocols/VProtocolXml.h"
 
 #include "model/object/VXmlAttribute.h"
-#include "protocols/VProtocolValueText.h"
+#include "model/definitions/VProtocolValueText.h"
 
 namespace VProtocolXml
 {

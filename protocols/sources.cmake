@@ -1,5 +1,4 @@
 list (APPEND PELORA_SOURCES
-    protocols/VDeviceParameterDefinition.cpp
     protocols/VDSPGenericParameterID.cpp
     protocols/VGenericFieldProxy.cpp
     protocols/VGenericHardcodedValueList.cpp
@@ -12,8 +11,12 @@ list (APPEND PELORA_SOURCES
     protocols/VGenericProtocolDefinitionLibrary.cpp
     protocols/VGenericProtocolDescription.cpp
     protocols/VGenericProtocolProcessing.cpp
+    protocols/VGenericSpecialStream.cpp
     protocols/VGenericStringToValueTable.cpp
     protocols/VGenericValueTable.cpp
-    protocols/VProtocolValueText.cpp
+    protocols/VKeyAttributeText.cpp
+    protocols/VIP232ConfigMessage.cpp
+    protocols/VIP232ConfigPayload.cpp
     protocols/VProtocolXml.cpp
+    protocols/VProtocolKinds.cpp
 )

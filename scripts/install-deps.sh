@@ -16,10 +16,14 @@ PACKAGES=(
     libxcursor-dev libxcomposite-dev libxext-dev libgl-dev libasound2-dev
     libpng-dev libjpeg-dev zlib1g-dev
     liblua5.3-dev libcurl4-openssl-dev libssl-dev libasio-dev libjansson-dev
-    libavahi-compat-libdnssd-dev
+    libavahi-client-dev
+    # the DNS-SD integration test (scripts/test-avahi.sh): a daemon on a bus of its own
+    avahi-daemon avahi-utils dbus iproute2
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
+    # the web panel tests: the server scripts through PHP, the pages in a browser
+    php-cli php-cgi php-xml chromium
 )
 
 # Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and

@@ -9,21 +9,31 @@
 # PELORA_TEST_SANITIZE=0 builds and tests the ordinary build in ./build instead.
 #
 # The tests run in a few processes (scripts/test-shards.py), JOBS of them at a time
-# (default: the number of cores), under a virtual display when there is none.
+# (default: the number of cores), under a virtual display when there is none. Then the
+# DNS-SD integration test runs against a real avahi-daemon (scripts/test-avahi.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# A folder includes only folders on the floors below it (cmake/floors.txt): an
+# include that runs upward fails the run before anything is built.
+python3 scripts/check-floors.py
 if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
-    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests MarwenConsole pelora_bench" bash scripts/build.sh -DPELORA_SANITIZE=ON
+    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests pelora_avahi_tests MarwenConsole pelora_bench" bash scripts/build.sh -DPELORA_SANITIZE=ON
 else
     export BUILD_DIR="${BUILD_DIR:-build}"
     bash scripts/build.sh
 fi
 JOBS="${JOBS:-$(nproc)}"
 run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS")
+status=0
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}"
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${run[@]}" || status=$?
+else
+    "${run[@]}" || status=$?
 fi
-exec "${run[@]}"
+# The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
+echo "DNS-SD integration test (scripts/test-avahi.sh):"
+bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1
+exit "$status"

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include "app/VAllKinds.h"
+#include "dante/VDanteBase.h"
+#include "dante/VDanteBrowseProcessor.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VTestEnvironment.h"
+#include "ui/editors/VEditorClipboard.h"
 
 #include <csignal>
+#include <cstdlib>
 
 namespace
 {
@@ -20,6 +25,21 @@ class VEndProcessServices : public testing::EmptyTestEventListener
     void OnTestEnd (const testing::TestInfo&) override
     {
         VNetworkTimerManager::VresetForTests();
+        // Copies of a test's objects must not meet the next test's definitions.
+        VEditorClipboard::VgetInstance().Vclear();
+        // A Dante processing thread left running would drive a library whose objects
+        // the next test frees.
+        if (VDanteBase::VfindInstance() != nullptr)
+        {
+            VDanteBase::VgetInstance().VstopDanteProcessing();
+            VDanteBase::VdeleteInstance();
+        }
+        else if (VDanteBrowseProcessor::VhasInstance())
+        {
+            auto& thread = VDanteBrowseProcessor::VgetInstance();
+            thread.VrequestStop();
+            thread.stopThread (10000);
+        }
     }
 };
 } // namespace
@@ -27,7 +47,12 @@ class VEndProcessServices : public testing::EmptyTestEventListener
 int main (int argc, char** argv)
 {
     std::signal (SIGPIPE, SIG_IGN);
+    VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
+    // No test reaches the machine's D-Bus system bus: an avahi-daemon there would browse
+    // the real network. The DNS-SD layer's own bus and daemon run in the separate
+    // integration test (scripts/test-avahi.sh).
+    setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
     juce::ScopedJuceInitialiser_GUI juce;

@@ -1,6 +1,6 @@
 #include "texts/VEditionTable.h"
 
-#include "core/VVersion.h"
+#include "texts/VVersion.h"
 
 #include <atomic>
 

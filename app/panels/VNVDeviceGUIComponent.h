@@ -200,3 +200,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VNVDeviceGUIComponent)
 };
+
+/** The factory's creator of the network view's device tile (registered by
+    `VregisterAllKinds`); the context is the physical device it shows. */
+VBaseObject* VcreateNVDeviceGUIObject (void* context);

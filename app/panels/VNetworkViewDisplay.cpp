@@ -1,6 +1,6 @@
 #include "app/panels/VNetworkViewDisplay.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "devices/VBorelineDeviceProxy.h"

@@ -2,6 +2,8 @@
 
 #include "core/VChecksum.h"
 #include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VXmlEnvelope.h"
 
 juce::String VBorelinePanelConfig::VgenerateHash()
 {
@@ -40,4 +42,31 @@ void VBorelinePanelConfig::VclearSecondaryData()
 {
     secondaryData.free();
     secondaryDataSize = 0;
+}
+
+juce::File VBorelinePanelConfig::VgetCacheFile() const
+{
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (juce::String (deviceID) + "_Panel.xml");
+}
+
+bool VBorelinePanelConfig::VwriteToCacheFile() const
+{
+    if (deviceID == 0)
+    {
+        VUtility::VlogMessage (1, "VBorelinePanelConfig->VwriteToCacheFile: Cannot read, device ID 0");
+        return false;
+    }
+    const auto file = VgetCacheFile();
+    // Written beside the old file and renamed over it: a failed write keeps the old
+    // cache and is reported, never answered as success. The panel description holds
+    // the pages' passwords: the file is the owner's alone.
+    if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
+        || ! VUtility::VwriteDataToFile (file, data.get(), data != nullptr ? (size_t) dataSize : 0,
+                                         VUtility::VFileAccess::ownerOnly))
+    {
+        VUtility::VlogMessageString (1, "VBorelinePanelConfig->VwriteToCacheFile: error removing old netlist File:"
+                                            + file.getFileName());
+        return false;
+    }
+    return true;
 }

@@ -7,10 +7,13 @@
     The compiled panel configuration of a second-line panel or console device: the
     generated panel description (main buffer), an optional second buffer used by the
     wall controller and the first line's touch-screen control device, and the MD5
-    hash text of the main buffer by which a loaded design is recognised.
+    hash text of the main buffer by which a loaded design is recognised. It carries
+    the 64-bit device ID that names its cache file "<device ID>_Panel.xml" in the
+    application data folder, which holds the main buffer (there is no loader: the
+    proxy compares hashes).
 
-    The compile step allocates the buffers, fills them and calls `VgenerateHash`.
-    Reference counted; message thread.
+    The compile step allocates the buffers, fills them and calls `VgenerateHash`;
+    a proxy's processor thread reads it afterwards. Reference counted; no lock.
 */
 class VBorelinePanelConfig : public juce::ReferenceCountedObject
 {
@@ -18,6 +21,18 @@ public:
     using Ptr = juce::ReferenceCountedObjectPtr<VBorelinePanelConfig>;
 
     VBorelinePanelConfig() = default;
+
+    /** The device ID as two 32-bit halves. */
+    void VsetDeviceID (uint32_t high, uint32_t low) noexcept { deviceID = ((uint64_t) high << 32) | low; }
+    void VsetDeviceID (uint64_t id) noexcept { deviceID = id; }
+    uint64_t VgetDeviceID() const noexcept { return deviceID; }
+
+    /** "<device ID>_Panel.xml" in the application data folder. */
+    juce::File VgetCacheFile() const;
+    /** Writes the main buffer through a temporary file, readable by the owner only
+        (it may hold passwords); false (logged) for device ID 0 or when the file
+        cannot be written (the old cache is then kept). */
+    bool VwriteToCacheFile() const;
 
     /** The stored hash text; empty until `VgenerateHash` ran. */
     const juce::String& VgetHash() const noexcept { return hashText; }
@@ -45,6 +60,7 @@ public:
 private:
     static uint8_t* allocate (juce::HeapBlock<uint8_t>& block, int32_t& size, int32_t n);
 
+    uint64_t deviceID = 0;
     juce::String hashText;
     juce::String secondText;
     int32_t dataSize = 0;

@@ -2,7 +2,7 @@
 
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "core/VLog.h"
-#include "core/VUTF8.h"
+#include "core/VTextUtil.h"
 #include "model/params/VDSPParameterID.h"
 
 #include <cstdio>
@@ -95,11 +95,9 @@ void VDSPBorelineNetlist::VbuildParameterIndex (uint32_t used)
         const uint16_t permID = vget16 (permIDPos + 2 * k);
         if (moduleNames.count (permID) != 0)
             continue;
-        const char* name = (const char*) buffer.get() + moduleNamePos + 8 * k;
-        size_t length = 0;
-        while (length < 8 && name[length] != 0)
-            ++length;
-        moduleNames.emplace (permID, VUtility::VstringFromUTF8 (name, length));
+        // A netlist read from a device names its modules in bytes of its own: up to
+        // the first 0 or 0xFF, and bytes that are no UTF-8 are replaced, not trusted.
+        moduleNames.emplace (permID, VUtility::VgetStringFromBuffer (8, buffer.get() + moduleNamePos + 8 * k));
     }
 }
 

@@ -130,10 +130,9 @@ bool VDSPBorelinePreset::VloadFromStream (juce::InputStream& in)
     {
         juce::HeapBlock<uint8_t> block (blockSize);
         const bool full = in.read (block.get(), (int) blockSize) == (int) blockSize;
-        if (full && block[0] == 0x00)
-            slots[i].block.swapWith (block);
-        else
-            slots[i].block.free();
+        if (! full || block[0] != 0x00)
+            block.free();
+        vadoptBlock (i, block, blockSize);
     }
     return true;
 }

@@ -91,6 +91,7 @@ bool VDSPMarwenPreset::VwriteNextPresetValue (int presetID, const juce::String& 
     auto& slot = slots[presetID];
     if (slot.block == nullptr)
         return false;
+    vensureBlock (presetID); // a block read from the cache holds only its values so far
     const char* targetText = target.toRawUTF8();
     const auto valueText = juce::String (value);
     size_t length = slot.size;
@@ -176,15 +177,33 @@ bool VDSPMarwenPreset::VloadFromStream (juce::InputStream& in)
         if (presetID >= presetCount || length > maxValueSize)
             continue; // passed over by its header alone
 
-        juce::HeapBlock<uint8_t> block (maxDataSize);
-        std::memset (block.get(), 0xFF, maxDataSize);
-        std::memcpy (block.get(), header, headerSize);
-        if (in.read (block.get() + headerSize, (int) length) != (int) length)
+        // The values are taken as they arrive, so a header that claims more than the
+        // file holds costs no more than the file; the block holds the header and the
+        // values only, and is widened when a writer needs it whole.
+        juce::MemoryBlock values;
+        bool complete = true;
+        while (values.getSize() < length)
+        {
+            const size_t part = juce::jmin ((size_t) length - values.getSize(), (size_t) 64 * 1024);
+            const size_t at = values.getSize();
+            values.setSize (at + part);
+            if (in.read (static_cast<uint8_t*> (values.getData()) + at, (int) part) != (int) part)
+            {
+                complete = false;
+                break;
+            }
+        }
+        if (! complete)
         {
             VUtility::VlogMessageString (1, "VDSPMarwenPreset->VloadFromCacheFile: Cannot read in full data segment of size :" + juce::String (length));
             break;
         }
-        slots[presetID].block.swapWith (block);
+
+        juce::HeapBlock<uint8_t> block (headerSize + length);
+        std::memcpy (block.get(), header, headerSize);
+        if (length > 0)
+            std::memcpy (block.get() + headerSize, values.getData(), length);
+        vadoptBlock (presetID, block, headerSize + length);
         slots[presetID].size = length;
         VgenerateHash (presetID);
     }

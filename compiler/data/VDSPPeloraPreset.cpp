@@ -24,12 +24,32 @@ bool VDSPPeloraPreset::vcheckID (int presetID, const char* cls, const char* oper
 uint8_t* VDSPPeloraPreset::vensureBlock (int presetID)
 {
     auto& slot = slots[presetID];
-    if (slot.block == nullptr)
+    if (slot.block == nullptr || slot.capacity < maxDataSize)
     {
-        slot.block.malloc (maxDataSize);
-        std::memset (slot.block.get(), 0xFF, maxDataSize);
+        juce::HeapBlock<uint8_t> whole (maxDataSize);
+        std::memset (whole.get(), 0xFF, maxDataSize);
+        if (slot.block != nullptr)
+            std::memcpy (whole.get(), slot.block.get(), juce::jmin (slot.capacity, maxDataSize));
+        slot.block.swapWith (whole);
+        slot.capacity = maxDataSize;
     }
     return slot.block.get();
+}
+
+void VDSPPeloraPreset::vadoptBlock (int presetID, juce::HeapBlock<uint8_t>& block, uint32_t capacity)
+{
+    auto& slot = slots[presetID];
+    slot.block.swapWith (block);
+    slot.capacity = slot.block != nullptr ? capacity : 0;
+}
+
+size_t VDSPPeloraPreset::VgetHeldBytes() const noexcept
+{
+    size_t held = 0;
+    for (const auto& slot : slots)
+        if (slot.block != nullptr)
+            held += slot.capacity;
+    return held;
 }
 
 void VDSPPeloraPreset::vputText (uint8_t* at, const juce::String& text, size_t length)
@@ -118,6 +138,7 @@ void VDSPPeloraPreset::VclearPreset (int presetID)
     if (! vcheckID (presetID, "VDSPPeloraPreset", "VclearPreset"))
         return;
     slots[presetID].block.free();
+    slots[presetID].capacity = 0;
     slots[presetID].hash = {};
     slots[presetID].size = 0;
 }
@@ -186,7 +207,10 @@ void VDSPPeloraPreset::vresetSlots (int count, uint32_t maxSize, uint64_t id)
 {
     if (maxSize != maxDataSize)
         for (auto& slot : slots)
+        {
             slot.block.free();
+            slot.capacity = 0;
+        }
     presetCount = count;
     maxDataSize = maxSize;
     deviceID = id;
@@ -196,6 +220,6 @@ void VDSPPeloraPreset::vresetSlots (int count, uint32_t maxSize, uint64_t id)
         slot.hash = {};
         slot.size = 0;
         if (slot.block != nullptr)
-            std::memset (slot.block.get(), 0xFF, maxDataSize);
+            std::memset (slot.block.get(), 0xFF, slot.capacity);
     }
 }

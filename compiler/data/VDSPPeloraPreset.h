@@ -48,6 +48,8 @@ public:
     uint64_t VgetDeviceID() const noexcept { return deviceID; }
     int VgetPresetCount() const noexcept { return presetCount; }
     uint32_t VgetMaxDataSize() const noexcept { return maxDataSize; }
+    /** Bytes the preset blocks hold together. */
+    size_t VgetHeldBytes() const noexcept;
 
     void VgenerateAllHashes();
     juce::String VgetHash (int presetID) const;
@@ -71,13 +73,19 @@ protected:
         juce::String hash;
         juce::HeapBlock<uint8_t> block;
         uint32_t size = 0;
+        /** Bytes the block holds: the line's block size, or less for a block read from
+            a cache file, which holds only what the file gave until a writer needs it whole. */
+        uint32_t capacity = 0;
     };
 
     bool visValid (int presetID) const noexcept { return presetID >= 0 && presetID < presetCount; }
     /** Logs "<class>-><operation>: Invalid preset ID:<id>" and answers false for an ID out of range. */
     bool vcheckID (int presetID, const char* className, const char* operation) const;
-    /** Creates the slot's block (0xFF) when missing; answers it. */
+    /** Creates the slot's block (0xFF) when missing, or widens a shorter one to the
+        whole block size (the new bytes 0xFF); answers it. */
     uint8_t* vensureBlock (int presetID);
+    /** Gives the slot the block read from a file, holding `capacity` bytes. */
+    void vadoptBlock (int presetID, juce::HeapBlock<uint8_t>& block, uint32_t capacity);
     /** Writes the text's first `length` bytes at `at`, zero-padded. */
     static void vputText (uint8_t* at, const juce::String& text, size_t length);
     /** Checks the device ID and the cache file before a load; false (logged) when unusable. */

@@ -5,6 +5,7 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 
 void VDSPPeloraSchematic::VsetSchematicInfo (uint64_t newDeviceID, const juce::String& text, uint16_t number)
 {
@@ -15,6 +16,12 @@ void VDSPPeloraSchematic::VsetSchematicInfo (uint64_t newDeviceID, const juce::S
 
 uint8_t* VDSPPeloraSchematic::VallocateDataBuffer (uint32_t size)
 {
+    // A device may report a schematic of no bytes: the block then holds no memory to clear.
+    if (size == 0)
+    {
+        data.reset();
+        return nullptr;
+    }
     data.setSize (size, true);
     data.fillWith (0);
     return VgetData();
@@ -48,9 +55,10 @@ bool VDSPPeloraSchematic::VwriteToCacheFile() const
     }
     const auto file = VgetCacheFile();
     // Written beside the old file and renamed over it: a failed write keeps the old
-    // cache and is reported, never answered as success.
+    // cache and is reported, never answered as success. The schematic may hold the
+    // passwords of the panels in it: the file is the owner's alone.
     if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
-        || ! VUtility::VwriteDataToFile (file, data.getData(), data.getSize()))
+        || ! VUtility::VwriteDataToFile (file, data.getData(), data.getSize(), VUtility::VFileAccess::ownerOnly))
     {
         VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VwriteToCacheFile: error removing old netlist File:"
                                             + file.getFileName());
@@ -70,6 +78,12 @@ bool VDSPPeloraSchematic::VloadFromCacheFile()
     if (! file.existsAsFile())
     {
         VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: File Not Found" + file.getFileName());
+        return false;
+    }
+    // The cache holds schematic XML, which is never read beyond the XML reader's limit.
+    if (file.getSize() > (juce::int64) VUtility::maxXmlBytes)
+    {
+        VUtility::VlogMessageString (1, "VDSPPeloraSchematic->VloadFromCacheFile: file too large " + file.getFileName());
         return false;
     }
     juce::MemoryBlock bytes;

@@ -34,12 +34,14 @@ public:
     void VsetSchematicText (const juce::String& text)          { schematicText = text; }
     uint16_t VgetSchematicNumber() const noexcept              { return schematicNumber; }
     const juce::String& VgetSecondText() const noexcept         { return secondText; }
+    void VsetSecondText (const juce::String& text)             { secondText = text; }
 
     /** The device IDs the compile assigns as a whole (the group IDs of the load). */
     void VsetEntryList (const juce::Array<uint64_t>& entries)  { entryList = entries; }
     const juce::Array<uint64_t>& VgetEntryList() const noexcept { return entryList; }
 
-    /** Replaces the data by a new zero-filled block of that size; answers it. */
+    /** Replaces the data by a new zero-filled block of that size; answers it (null for
+        size 0, the data then empty). */
     uint8_t* VallocateDataBuffer (uint32_t size);
     /** Replaces the data by a copy of the bytes. */
     void VsetData (const void* data, uint32_t size);
@@ -53,8 +55,9 @@ public:
 
     /** "<device ID>_Schematic.xml" in the application data folder. */
     juce::File VgetCacheFile() const;
-    /** Writes the data through a temporary file; false (logged) for device ID 0 or
-        when it cannot be written (the old file is then kept). */
+    /** Writes the data through a temporary file, readable by the owner only (it may
+        hold passwords); false (logged) for device ID 0 or when it cannot be written
+        (the old file is then kept). */
     bool VwriteToCacheFile() const;
     /** Replaces the data by the cache file's bytes; false (logged) for device ID 0,
         a missing file or one that cannot be read (the data then stays as it was). */

@@ -1,5 +1,8 @@
 list (APPEND PELORA_SOURCES
+    compiler/data/VBorelineMiniPanelConfig.cpp
     compiler/data/VBorelinePanelConfig.cpp
+    compiler/data/VBorelinePanelImageConfig.cpp
+    compiler/data/VBorelineWebFileListConfig.cpp
     compiler/data/VDSPBorelineNetlist.cpp
     compiler/data/VDSPPelora3rdPartyControlConfig.cpp
     compiler/data/VDSPBorelinePreset.cpp

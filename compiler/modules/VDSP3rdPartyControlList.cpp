@@ -1,7 +1,7 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDSPModuleDefinition.h"
@@ -235,11 +235,13 @@ void VDSP3rdPartyControlList::VcollectConfigs (juce::Array<VDSP3rdPartyControlCo
     {
         auto& details = entry->VgetDetails();
         details.number = ++counter;
+        // The names follow renames of the device and the module: every list and
+        // export shows them as they are now, and the rows sort by them.
+        details.deviceName = deviceName;
+        details.moduleName = moduleName;
         if (! details.filled)
         {
             const auto& address = entry->VgetAddress();
-            details.deviceName = deviceName;
-            details.moduleName = moduleName;
             details.deviceValue = deviceValue;
             details.moduleComponentID = moduleComponentID;
             details.filled = true;

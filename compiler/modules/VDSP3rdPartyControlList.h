@@ -14,7 +14,8 @@ class VUniqueName;
     One third-party control configuration of a DSP module: a device-wide unique
     name for one parameter address. The key packs the address (module type in the
     highest byte, then channel, aux, parameter). The collected details are filled
-    the first time the entry is collected for a list and never saved.
+    the first time the entry is collected for a list and never saved; only the
+    device and module names are taken again at every collection.
 */
 class VDSP3rdPartyControlConfigEntry
 {
@@ -98,9 +99,10 @@ public:
     int32_t VgetConfigCount() const noexcept { return (int32_t) entries.size(); }
     VDSP3rdPartyControlConfigEntry* VgetConfig (uint32_t key) const;
 
-    /** Numbers every entry (raising the counter), fills its details the first time
-        and inserts it into the sorted rows: device name, module name, channel, aux,
-        parameter ID; equal rows keep their insertion order. */
+    /** Numbers every entry (raising the counter), takes the device and module names,
+        fills the other details the first time and inserts it into the sorted rows:
+        device name, module name, channel, aux, parameter ID; equal rows keep their
+        insertion order. */
     void VcollectConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter, uint16_t deviceValue,
                           const juce::String& deviceName, uint16_t moduleComponentID, const juce::String& moduleName,
                           const VDSPModuleDefinition* definition);

@@ -1,8 +1,8 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 
-#include "compiler/ids/VIOBufferIDAllocator.h"
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VIOBufferIDAllocator.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VModuleParamCopyBuffer.h"
 #include "core/VLog.h"

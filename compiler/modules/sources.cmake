@@ -9,7 +9,6 @@ list (APPEND PELORA_SOURCES
     compiler/modules/VDSPGraphicEQBands.cpp
     compiler/modules/VDSPIOModuleComponent.cpp
     compiler/modules/VDSPModuleComponent.cpp
-    compiler/modules/VDSPModuleReference.cpp
     compiler/modules/VDSPParameterFile.cpp
     compiler/modules/VDSPPhysicalIOCardComponent.cpp
     compiler/modules/VDSPValue.cpp

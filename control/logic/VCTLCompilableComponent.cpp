@@ -1,7 +1,7 @@
 #include "control/logic/VCTLCompilableComponent.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 #include "compiler/points/VCompilableIO.h"
 #include "core/VLog.h"
 #include "core/VVarConversion.h"

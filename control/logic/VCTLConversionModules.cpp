@@ -61,71 +61,17 @@ bool VCTLConversionModule::vrestoreChannel (int, juce::var&, juce::var&)
 
 bool VCTLConversionModule::vreadInput (const juce::var& cell, juce::var& input) const
 {
-    switch (inputKind)
-    {
-        case ValueKind::logic:  input = vlogicOf (cell); return true;
-        case ValueKind::number: input = vnumberOf (cell); return true;
-        case ValueKind::bytes:
-            if (const auto* block = vblockOf (cell))
-            {
-                input = *block;
-                return true;
-            }
-            return false;
-    }
-    return false;
+    return vreadValueOfKind (inputKind, cell, input);
 }
 
 bool VCTLConversionModule::vsameInput (const juce::var& a, const juce::var& b) const
 {
-    switch (inputKind)
-    {
-        case ValueKind::logic:  return vlogicOf (a) == vlogicOf (b);
-        case ValueKind::number: return vnumberOf (a) == vnumberOf (b); // NaN always differs
-        case ValueKind::bytes:
-        {
-            const auto* x = vblockOf (a);
-            const auto* y = vblockOf (b);
-            return x != nullptr && y != nullptr && VUtility::VsameBytes (*x, *y);
-        }
-    }
-    return false;
+    return vsameValueOfKind (inputKind, a, b);
 }
 
 juce::String VCTLConversionModule::vinputText (const juce::var& input) const
 {
     return vtextOf (inputKind, input);
-}
-
-juce::String VCTLConversionModule::vtextOf (ValueKind kind, const juce::var& value)
-{
-    switch (kind)
-    {
-        case ValueKind::logic:  return VlogicText (vlogicOf (value));
-        case ValueKind::number: return VnumberText (vnumberOf (value));
-        case ValueKind::bytes:
-        {
-            const auto* block = vblockOf (value);
-            return block != nullptr ? VbytesText (*block) : juce::String();
-        }
-    }
-    return {};
-}
-
-juce::var VCTLConversionModule::vvalueFromText (ValueKind kind, const juce::String& text)
-{
-    switch (kind)
-    {
-        case ValueKind::logic:  return text == "1";
-        case ValueKind::number: return text.getDoubleValue();
-        case ValueKind::bytes:
-        {
-            juce::MemoryBlock block;
-            block.loadFromHexString (text);
-            return block;
-        }
-    }
-    return {};
 }
 
 juce::MemoryBlock VCTLConversionModule::vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const

@@ -41,9 +41,6 @@ public:
         a parameter the module does not list changes nothing and sets no pending mark. */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
-    /** The value kinds of the points (their point kinds 17, 18, 19). */
-    enum class ValueKind { logic, number, bytes };
-
 protected:
     VCTLConversionModule (ValueKind inputKind, ValueKind outputKind) noexcept;
 
@@ -64,9 +61,6 @@ protected:
 
     /** A setting block read from the current-value list; empty without a block. */
     juce::MemoryBlock vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
-    /** A value of `kind` made from a setting text: "1", `getDoubleValue`, hex pairs. */
-    static juce::var vvalueFromText (ValueKind kind, const juce::String& text);
-    static juce::String vtextOf (ValueKind kind, const juce::var& value);
 
 private:
     struct Channel

@@ -11,10 +11,29 @@ VCTLLuaParameterStore::VCTLLuaParameterStore (juce::File fileToUse)
 {
 }
 
+bool VCTLLuaParameterStore::vhasRoomFor (int nameLength, int valueLength, int replaced, bool adding,
+                                         const char* where) const
+{
+    const char* reason = nullptr;
+    if (nameLength > maxNameLength)
+        reason = "name too long";
+    else if (valueLength > maxValueLength)
+        reason = "value too long";
+    else if (adding && names.size() >= maxEntries)
+        reason = "too many parameters";
+    else if (storedCharacters - replaced + (adding ? nameLength : 0) + valueLength > maxStoredCharacters)
+        reason = "too much stored text";
+    if (reason == nullptr)
+        return true;
+    VUtility::VlogMessageString (1, juce::String ("VCTLLuaParameterStore::") + where + ": Refused, " + reason);
+    return false;
+}
+
 bool VCTLLuaParameterStore::VloadFile()
 {
     names.clear();
     values.clear();
+    storedCharacters = 0;
 
     if (! file.existsAsFile())
     {
@@ -41,7 +60,11 @@ bool VCTLLuaParameterStore::VloadFile()
         const auto index = names.indexOf (name);
         if (index >= 0)
         {
-            values.set (index, value);
+            if (vhasRoomFor (name.length(), value.length(), values[index].length(), false, "VloadFile"))
+            {
+                storedCharacters += value.length() - values[index].length();
+                values.set (index, value);
+            }
             continue;
         }
         if (names.size() >= maxEntries)
@@ -49,8 +72,11 @@ bool VCTLLuaParameterStore::VloadFile()
             VUtility::VlogMessageString (1, "VCTLLuaParameterStore::VloadFile: Too many stored Lua parameters, the rest is ignored");
             break;
         }
+        if (! vhasRoomFor (name.length(), value.length(), 0, true, "VloadFile"))
+            continue;
         names.add (name);
         values.add (value);
+        storedCharacters += name.length() + value.length();
     }
     return true;
 }
@@ -59,15 +85,23 @@ bool VCTLLuaParameterStore::VsaveValue (const juce::String& name, const juce::St
 {
     if (name.isEmpty())
         return false;
+    const int nameLength = name.length(), valueLength = value.length();
     const auto index = names.indexOf (name);
     if (index >= 0)
     {
+        const int replaced = values[index].length();
+        if (! vhasRoomFor (nameLength, valueLength, replaced, false, "VsaveValue"))
+            return false;
+        storedCharacters += valueLength - replaced;
         values.set (index, value);
     }
     else
     {
+        if (! vhasRoomFor (nameLength, valueLength, 0, true, "VsaveValue"))
+            return false;
         names.add (name);
         values.add (value);
+        storedCharacters += nameLength + valueLength;
     }
     return VwriteFile();
 }
@@ -87,6 +121,7 @@ bool VCTLLuaParameterStore::VclearValue (const juce::String& name)
     const auto index = names.indexOf (name);
     if (index < 0)
         return false;
+    storedCharacters -= names[index].length() + values[index].length();
     names.remove (index);
     values.remove (index);
     return VwriteFile();

@@ -22,8 +22,14 @@ class VCTLLuaParameterStore
 public:
     static constexpr const char* fileName = "LuaParameter.xml";
     static constexpr int xmlType = 4;
-    /** More entries than any script keeps; a file holding more is read up to it. */
-    static constexpr int maxEntries = 100000;
+    /** What the store keeps at most: scripts choose what they save, and every save
+        rewrites the whole file. More entries than any script keeps, and names, values
+        and their sum (in characters) far beyond any setting. A save past one of them
+        is refused; a file holding more is read up to them. */
+    static constexpr int maxEntries = 1000;
+    static constexpr int maxNameLength = 1024;
+    static constexpr int maxValueLength = 64 * 1024;
+    static constexpr int maxStoredCharacters = 1024 * 1024;
 
     /** A store written to `file` (empty: "LuaParameter.xml" in the data folder). */
     explicit VCTLLuaParameterStore (juce::File file = {});
@@ -34,8 +40,9 @@ public:
     bool VloadFile();
 
     /** Appends a new name or replaces an existing name's value, then writes the file.
-        False for an empty name (nothing changes) or when the write fails (the store
-        keeps the change). */
+        False for an empty name, or one or a value beyond the limits, or an entry the
+        store has no room for (nothing changes, with a log line), or when the write fails
+        (the store keeps the change). */
     bool VsaveValue (const juce::String& name, const juce::String& value);
     /** The stored value; empty when the name is empty or not stored. */
     juce::String VloadValue (const juce::String& name) const;
@@ -44,6 +51,8 @@ public:
     bool VclearValue (const juce::String& name);
 
     int VgetSize() const noexcept                       { return names.size(); }
+    /** Characters of every name and value together. */
+    int VgetStoredCharacters() const noexcept           { return storedCharacters; }
     const juce::StringArray& VgetNames() const noexcept { return names; }
     const juce::StringArray& VgetValues() const noexcept { return values; }
     const juce::File& VgetFile() const noexcept         { return file; }
@@ -54,8 +63,13 @@ public:
     bool VwriteTo (juce::OutputStream& stream) const;
 
 private:
+    /** Whether an entry of these lengths fits in place of one holding `replaced`
+        characters (0 for a new entry); logs why not. */
+    bool vhasRoomFor (int nameLength, int valueLength, int replaced, bool adding, const char* where) const;
+
     juce::File file;
     juce::StringArray names, values;
+    int storedCharacters = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCTLLuaParameterStore)
 };

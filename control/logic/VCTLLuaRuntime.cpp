@@ -133,6 +133,10 @@ int VCTLLuaRuntime::vregister (lua_State* state)
 // Lua calls these; nothing with a destructor lives in them when they raise.
 int VCTLLuaRuntime::vsaveParameter (lua_State* state)
 {
+    // Each save rewrites the file: a script that saves in a loop is stopped at its
+    // deadline here rather than a thousand instructions later.
+    if (VLuaSandbox::VhasRunOutOfTime (state))
+        return VLuaSandbox::VraiseBudgetError (state);
     const int results = vdispatch (state, 0);
     return results < 0 ? lua_error (state) : results;
 }
@@ -145,6 +149,8 @@ int VCTLLuaRuntime::vloadParameter (lua_State* state)
 
 int VCTLLuaRuntime::vclearParameter (lua_State* state)
 {
+    if (VLuaSandbox::VhasRunOutOfTime (state))
+        return VLuaSandbox::VraiseBudgetError (state);
     const int results = vdispatch (state, 2);
     return results < 0 ? lua_error (state) : results;
 }

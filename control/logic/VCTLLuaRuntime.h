@@ -11,12 +11,14 @@
     modules), and the persistent parameter store the scripts reach through three
     global functions:
 
-        VsavePersistentParameter (name, value)  -> true when stored and written
+        VsavePersistentParameter (name, value)  -> true when stored and written (false
+                                                   past the store's limits)
         VloadPersistentParameter (name)         -> the value, "" when none
         VclearPersistentParameter (name)        -> true when removed and written
 
     Names and values are strings or numbers; another type gives false or "" without a
-    Lua error. The state is made on first use (with the limits of `VsetLimits`), the
+    Lua error. A save or clear called after the run's deadline raises the budget's
+    error, since each one rewrites the file. The state is made on first use (with the limits of `VsetLimits`), the
     store read from "LuaParameter.xml" on first use; `VdeleteInstance` closes both
     (the application does so at exit, tests between cases).
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUnique32BitID.h"
+#include "model/ids/VUnique32BitID.h"
 #include "control/logic/VCTLByteStreamModules.h"
 #include "net/VGenericProtocolListener.h"
 #include "net/VServerListener.h"

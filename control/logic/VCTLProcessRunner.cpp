@@ -2,6 +2,10 @@
 
 #include "control/logic/VCTLClock.h"
 #include "control/logic/VCTLCompilableComponent.h"
+#include "control/logic/VCTLFeedbackModuleComponent.h"
+#include "control/logic/VCTLIOModuleComponent.h"
+#include "control/logic/VCTLParameterProxy.h"
+#include "model/params/VDSPParameterID.h"
 
 #include <algorithm>
 
@@ -19,10 +23,30 @@ int largestRecordedBuffer (const VCTLModuleComponent* module)
 
 /** No module can name more buffers than 16-bit IDs reach. */
 constexpr int maxBufferCells = 0x10000;
+
+/** Appends what one module reported; the two lists go in step, and a module that
+    breaks that loses the unmatched tail. */
+void runnerCollectChanges (const juce::Array<const juce::String*>& paths, const juce::StringArray& texts,
+                           juce::Array<VCTLProcessRunner::Change>& changes)
+{
+    const int count = std::min (paths.size(), texts.size());
+    for (int i = 0; i < count; ++i)
+        if (paths.getUnchecked (i) != nullptr)
+            changes.add ({ *paths.getUnchecked (i), texts[i] });
+}
 } // namespace
 
-VCTLProcessRunner::VCTLProcessRunner (std::shared_ptr<VCTLClock> clockToUse)
-    : clock (clockToUse != nullptr ? std::move (clockToUse) : VCTLClock::VgetSystemClock())
+/** An IO module of the run and the proxy it is bound to (its user count given back
+    when the binding goes). */
+struct VCTLProcessRunner::Binding
+{
+    VCTLIOModuleComponent* module;
+    std::unique_ptr<VCTLParameterProxy> proxy;
+};
+
+VCTLProcessRunner::VCTLProcessRunner (std::shared_ptr<VCTLClock> clockToUse, VCTLProxyBinder* binder)
+    : clock (clockToUse != nullptr ? std::move (clockToUse) : VCTLClock::VgetSystemClock()),
+      givenBinder (binder)
 {
 }
 
@@ -54,13 +78,44 @@ void VCTLProcessRunner::Vstart (const juce::Array<VCTLModuleComponent*>& modules
     lastProcessed = 0;
     running = true;
 
+    feedbackModules.clearQuick();
     for (auto* module : order)
     {
         module->VsetClock (clock);
         module->VaddModuleListener (this);
+        if (auto* feedback = dynamic_cast<VCTLFeedbackModuleComponent*> (module))
+            feedbackModules.add (feedback);
     }
+    vbindProxies();
     for (auto* module : order)
         module->VinitializeProcessControl();
+}
+
+void VCTLProcessRunner::vbindProxies()
+{
+    auto* binder = givenBinder != nullptr ? givenBinder : VCTLProxyBinder::VgetInstalledBinder();
+    if (binder == nullptr)
+        return;
+    for (auto* module : order)
+    {
+        auto* io = dynamic_cast<VCTLIOModuleComponent*> (module);
+        auto* reference = io != nullptr ? io->VgetParameterReference() : nullptr;
+        if (reference == nullptr)
+            continue;
+        auto proxy = binder->VbindParameterProxy (*reference);
+        if (proxy == nullptr)
+            continue;
+        io->VsetBoundProxy (proxy.get());
+        bindings.push_back (std::make_unique<Binding> (Binding { io, std::move (proxy) }));
+    }
+}
+
+void VCTLProcessRunner::vunbindProxies()
+{
+    // Each module lets go of its proxy (under its lock) before the user count goes.
+    for (auto& binding : bindings)
+        binding->module->VsetBoundProxy (nullptr);
+    bindings.clear();
 }
 
 void VCTLProcessRunner::Vstop()
@@ -73,7 +128,9 @@ void VCTLProcessRunner::Vstop()
         module->VreleaseProcessControl();
         module->VremoveModuleListener (this);
     }
+    vunbindProxies();
     order.clear();
+    feedbackModules.clear();
 }
 
 juce::Array<VCTLProcessRunner::Change> VCTLProcessRunner::VrunCycle()
@@ -88,17 +145,23 @@ juce::Array<VCTLProcessRunner::Change> VCTLProcessRunner::VrunCycle()
     juce::StringArray texts;
     for (auto* module : order)
     {
-        if (! module->VisProcessRequired (buffers))
+        // A feedback module answers false but writes what it latched in every pass.
+        const bool feedback = dynamic_cast<VCTLFeedbackModuleComponent*> (module) != nullptr;
+        if (! feedback && ! module->VisProcessRequired (buffers))
             continue;
         ++lastProcessed;
         paths.clearQuick();
         texts.clearQuick();
         module->VprocessControlModule (buffers, 0, paths, texts);
-        // The two lists go in step; a module that breaks that loses the unmatched tail.
-        const int count = std::min (paths.size(), texts.size());
-        for (int i = 0; i < count; ++i)
-            if (paths.getUnchecked (i) != nullptr)
-                changes.add ({ *paths.getUnchecked (i), texts[i] });
+        runnerCollectChanges (paths, texts, changes);
+    }
+    // The inputs updated in this pass reach the feedback outputs in the next one.
+    for (auto* feedback : feedbackModules)
+    {
+        paths.clearQuick();
+        texts.clearQuick();
+        feedback->VlatchFeedbackInputs (buffers, 0, paths, texts);
+        runnerCollectChanges (paths, texts, changes);
     }
     buffers.VclearUpdated();
     return changes;

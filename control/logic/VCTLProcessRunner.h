@@ -5,9 +5,12 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class VCTLClock;
+class VCTLFeedbackModuleComponent;
 class VCTLModuleComponent;
+class VCTLProxyBinder;
 
 /**
     Runs a compiled control schematic on the PC: the one driver of the modules'
@@ -18,15 +21,21 @@ class VCTLModuleComponent;
       back by `Vstop`), orders them by `DYNAMIC_ID` (ties keep the given order),
       sizes the IO-buffer cells from the largest buffer ID (`MAX_IO_BUF` of the
       compile, or larger when a module records a larger one), hands every module
-      the runner's clock, registers as their data listener and calls
+      the runner's clock, registers as their data listener, binds every IO module
+      that has a parameter reference to the proxy of that parameter (through the
+      proxy binder: one user count each, held until `Vstop`) and calls
       `VinitializeProcessControl` on each.
     - `VrunCycle` is one pass: every module in order whose `VisProcessRequired` is
-      true gets one `VprocessControlModule`; a value a module writes is seen by the
-      modules after it in the same pass. The reported values are collected (path and
-      text, in report order) and the updated bytes cleared at the end.
+      true gets one `VprocessControlModule`, and every feedback module gets one at
+      its place whatever it answers; a value a module writes is seen by the modules
+      after it in the same pass. After the whole pass every feedback module latches
+      the inputs updated in it (`VlatchFeedbackInputs`), so a value fed back leaves
+      one pass later. The reported values are collected (path and text, in report
+      order, the latches' last) and the updated bytes cleared at the end.
     - `VsetInputValue` writes a cell from outside (a test, a panel) before a cycle;
       `VsetParameterValue` routes a setting to a module.
-    - `Vstop` calls `VreleaseProcessControl` on every module and forgets them.
+    - `Vstop` calls `VreleaseProcessControl` on every module, unbinds the IO modules,
+      gives every proxy's user count back and forgets the modules.
 
     The clock is injectable: tests hand in a `VCTLManualClock` and move it between
     cycles. One thread drives a runner; `VisDataPending` may be read from any thread
@@ -42,8 +51,10 @@ public:
         bool operator== (const Change& other) const { return path == other.path && text == other.text; }
     };
 
-    /** The system clock unless one is given. */
-    explicit VCTLProcessRunner (std::shared_ptr<VCTLClock> clock = nullptr);
+    /** The system clock unless one is given; the installed proxy binder
+        (`VCTLProxyBinder::VgetInstalledBinder`, asked at each start) unless one is
+        given, which must then outlive the runner. */
+    explicit VCTLProcessRunner (std::shared_ptr<VCTLClock> clock = nullptr, VCTLProxyBinder* binder = nullptr);
     /** Stops a run still going. */
     ~VCTLProcessRunner() override;
 
@@ -73,12 +84,21 @@ public:
     bool VisDataPending() const noexcept                    { return dataPending.load(); }
     /** How many modules the last cycle processed. */
     int VgetLastProcessedCount() const noexcept             { return lastProcessed; }
+    /** How many IO modules the run bound to a proxy. */
+    int VgetBoundProxyCount() const noexcept                { return (int) bindings.size(); }
 
 private:
     void VmoduleDataPending (VCTLModuleComponent& module) override;
+    void vbindProxies();
+    void vunbindProxies();
+
+    struct Binding;
 
     std::shared_ptr<VCTLClock> clock;
+    VCTLProxyBinder* const givenBinder;
     juce::Array<VCTLModuleComponent*> order;
+    juce::Array<VCTLFeedbackModuleComponent*> feedbackModules;
+    std::vector<std::unique_ptr<Binding>> bindings;
     VCTLIOBuffers buffers;
     std::atomic<bool> dataPending { false };
     bool running = false;

@@ -1,5 +1,7 @@
 #include "control/logic/VCTLValueModule.h"
 
+#include "core/VMemoryUtil.h"
+
 #include <cmath>
 #include <limits>
 
@@ -111,4 +113,96 @@ double VCTLValueModule::vnumberOf (const juce::var& value)
     if (value.isString())
         return value.toString().getDoubleValue();
     return (double) value;
+}
+
+bool VCTLValueModule::vreadValueOfKind (ValueKind kind, const juce::var& cell, juce::var& value)
+{
+    switch (kind)
+    {
+        case ValueKind::logic:  value = vlogicOf (cell); return true;
+        case ValueKind::number: value = vnumberOf (cell); return true;
+        case ValueKind::bytes:
+            if (const auto* block = vblockOf (cell))
+            {
+                value = *block;
+                return true;
+            }
+            return false;
+    }
+    return false;
+}
+
+bool VCTLValueModule::vsameValueOfKind (ValueKind kind, const juce::var& a, const juce::var& b)
+{
+    switch (kind)
+    {
+        case ValueKind::logic:  return vlogicOf (a) == vlogicOf (b);
+        case ValueKind::number: return vnumberOf (a) == vnumberOf (b); // NaN always differs
+        case ValueKind::bytes:
+        {
+            const auto* x = vblockOf (a);
+            const auto* y = vblockOf (b);
+            return x != nullptr && y != nullptr && VUtility::VsameBytes (*x, *y);
+        }
+    }
+    return false;
+}
+
+juce::String VCTLValueModule::vtextOf (ValueKind kind, const juce::var& value)
+{
+    switch (kind)
+    {
+        case ValueKind::logic:  return VlogicText (vlogicOf (value));
+        case ValueKind::number: return VnumberText (vnumberOf (value));
+        case ValueKind::bytes:
+        {
+            const auto* block = vblockOf (value);
+            return block != nullptr ? VbytesText (*block) : juce::String();
+        }
+    }
+    return {};
+}
+
+juce::var VCTLValueModule::vvalueFromText (ValueKind kind, const juce::String& text)
+{
+    switch (kind)
+    {
+        case ValueKind::logic:  return text == "1";
+        case ValueKind::number: return text.getDoubleValue();
+        case ValueKind::bytes:
+        {
+            juce::MemoryBlock block;
+            block.loadFromHexString (text);
+            return block;
+        }
+    }
+    return {};
+}
+
+juce::var VCTLValueModule::vreadSettingOfKind (ValueKind kind, uint8_t moduleType, uint8_t channel, uint8_t parameter,
+                                               bool integerFlag) const
+{
+    switch (kind)
+    {
+        case ValueKind::logic:
+            return integerFlag ? vreadIntegerFlag (moduleType, channel, parameter) : vreadFlag (moduleType, channel, parameter);
+        case ValueKind::number:
+            return vreadNumber (moduleType, channel, parameter);
+        case ValueKind::bytes:
+        {
+            juce::var value;
+            if (vreadSetting (moduleType, channel, 0, parameter, value))
+                if (const auto* block = vblockOf (value))
+                    return *block;
+            return juce::MemoryBlock();
+        }
+    }
+    return {};
+}
+
+juce::var VCTLValueModule::vsettingFromText (ValueKind kind, const juce::String& text)
+{
+    if (kind == ValueKind::logic)
+        return VparseInteger (text) == 1;
+    return vvalueFromText (kind, text);
 }

@@ -32,6 +32,9 @@ public:
         its sign (the conversion itself would be undefined there). */
     static float VroundToFloat (double value) noexcept;
 
+    /** The value kinds of control points (point kinds 17, 18, 19). */
+    enum class ValueKind { logic, number, bytes };
+
     static juce::String VlogicText (bool value)     { return value ? "1" : "0"; }
     static juce::String VnumberText (double value)  { return VgetValueText (numericPointKind, value); }
     /** Two lower-case hex digits per byte, no separators; empty for an empty block. */
@@ -52,6 +55,26 @@ protected:
     static double vnumberOf (const juce::var& value);
     /** A byte-stream value's block; null when the value holds none. */
     static const juce::MemoryBlock* vblockOf (const juce::var& value)  { return value.getBinaryData(); }
+
+    /** A cell read in a kind: a flag, a number, or a copy of the block of a
+        byte-stream value; false (value untouched) for a byte-stream cell without one. */
+    static bool vreadValueOfKind (ValueKind kind, const juce::var& cell, juce::var& value);
+    /** Equal in the kind: flags, numbers (NaN always differs), or both blocks present
+        with equal bytes. */
+    static bool vsameValueOfKind (ValueKind kind, const juce::var& a, const juce::var& b);
+    /** The reported text of a value in its kind. */
+    static juce::String vtextOf (ValueKind kind, const juce::var& value);
+    /** A value of `kind` made from a setting text: "1", `getDoubleValue`, hex pairs. */
+    static juce::var vvalueFromText (ValueKind kind, const juce::String& text);
+
+    /** A setting of the current-value list in a kind: a flag (with `integerFlag`,
+        set only when it reads as the integer 1), a number, or a block (empty when the
+        entry holds none); false, 0.0 or an empty block when the entry is missing. */
+    juce::var vreadSettingOfKind (ValueKind kind, uint8_t moduleType, uint8_t channel, uint8_t parameter,
+                                  bool integerFlag) const;
+    /** A value of `kind` from the text of a stored setting: a flag when the decimal
+        integer at its start is 1, `getDoubleValue`, hex pairs. */
+    static juce::var vsettingFromText (ValueKind kind, const juce::String& text);
 
     /** Whether a setting's channel addresses the module (255) or a channel below `count`. */
     static bool vchannelAccepted (uint8_t channel, int count) noexcept  { return channel == moduleWideChannel || channel < count; }

@@ -1,6 +1,6 @@
 #include "control/logic/VControlSchematicContainer.h"
 
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "control/logic/VCTLCompilableComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VFileUtil.h"

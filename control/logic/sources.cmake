@@ -3,6 +3,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLClock.cpp
     control/logic/VCTLCompilableComponent.cpp
     control/logic/VCTLConversionModules.cpp
+    control/logic/VCTLFeedbackModuleComponent.cpp
     control/logic/VCTLCompilableUserDefinedComponent.cpp
     control/logic/VCTLIOBuffers.cpp
     control/logic/VCTLIOModuleComponent.cpp
@@ -12,8 +13,12 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLModuleComponent.cpp
     control/logic/VCTLNetworkModules.cpp
     control/logic/VCTLNumericModules.cpp
+    control/logic/VCTLParameterProxy.cpp
     control/logic/VCTLProcessRunner.cpp
+    control/logic/VCTLStoreModules.cpp
     control/logic/VCTLULUA___CComponent.cpp
+    control/logic/VCTLUserInterfaceModules.cpp
     control/logic/VCTLValueModule.cpp
     control/logic/VControlSchematicContainer.cpp
+    control/logic/VControlLogicKinds.cpp
 )

@@ -9,7 +9,7 @@
 #include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -31,6 +31,7 @@
 namespace
 {
 const int parameterDetailsMarker = 0;
+const int definitionNameMarker = 0;
 
 /** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
 bool controlIsGenericProtocolID (int protocolID) noexcept
@@ -77,6 +78,11 @@ bool controlIsDefinitionType (int32_t type) noexcept
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
 {
     return (void*) &parameterDetailsMarker;
+}
+
+void* VControlBaseComponent::VdefinitionNameContext() noexcept
+{
+    return (void*) &definitionNameMarker;
 }
 
 VControlBaseComponent::VControlBaseComponent() = default;
@@ -282,14 +288,16 @@ bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, 
     {
         if (generic->VgetDescription().isEmpty())
             generic->VsetDescription (controlDescription);
-        // The protocol's value table serves the conversions; the protocol library owns it.
+        // The protocol's value table serves the conversions. The library may replace the
+        // protocol at any time: the identifier holds the definition with its table.
         if (controlIsGenericProtocolID (generic->VgetProtocolID()))
-            if (auto* protocol = dynamic_cast<VGenericProtocolDefinition*> (
+            if (auto protocol = std::dynamic_pointer_cast<const VGenericProtocolDefinition> (
                     VDefinitionLibraryManager::VgetInstance()
                         .VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary)
-                        .VgetDefinitionByID (generic->VgetProtocolID())))
-                generic->VsetValueTable (protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
-                                                                              generic->VgetReadMsgID(), generic->VgetReadReplyID()));
+                        .VfindDefinitionByID (generic->VgetProtocolID())))
+                if (auto* table = protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
+                                                                      generic->VgetReadMsgID(), generic->VgetReadReplyID()))
+                    generic->VsetValueTable (std::shared_ptr<const VGenericValueTable> (protocol, table));
     }
 
     vappendParameterID (std::move (parameter));
@@ -650,7 +658,7 @@ void VControlBaseComponent::VgenerateParameterDescription()
     if (parameterDescription.isNotEmpty() || controlType != dspControl || parameterIDs.size() != 1)
         return;
     auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameterIDs.front().get());
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     if (parameter == nullptr || project == nullptr)
         return;
 
@@ -1054,7 +1062,9 @@ int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
 
 int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
 {
-    const auto raw = VconvertToRawValueUnclamped (displayed);
+    // The base's own conversion: a kind that reshapes the displayed scale (the dial's
+    // remapping) has done so before calling here, and must not do it twice.
+    const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
     if (parameterDefinition != nullptr)
         return (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue()) ? raw : currentValue;
     if (vthirdParty() != nullptr || vgeneric() != nullptr)
@@ -1088,7 +1098,7 @@ const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 {
     if (parameterDefinition != nullptr)
     {
-        const auto raw = VconvertToRawValueUnclamped (displayed);
+        const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
         if (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue())
             valueVar = raw;
     }
@@ -1547,7 +1557,7 @@ VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
 {
     if (controlType != dspControl || onlineMode != 0 || dspModule == nullptr)
         return nullptr;
-    return dspModule->VgetProjectContainer();
+    return dspModule->VgetProjectContainer<VProjectContainer>();
 }
 
 juce::String VControlBaseComponent::VgetParameterUnit() const

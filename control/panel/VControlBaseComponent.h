@@ -1,8 +1,10 @@
 #pragma once
 
 #include "compiler/modules/VModuleComponentListener.h"
+#include "control/logic/VCTLBindableControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
+#include "model/devices/VPanelControl.h"
 #include "model/object/VComponentDestroyedListener.h"
 
 #include <algorithm>
@@ -52,6 +54,9 @@ class VProjectContainer;
     the page script, every text escaped for a JavaScript string; the kinds with an
     entry of their own write its frame around that part.
 
+    It is the `VPanelControl` the project finds on a panel page: the kind is the
+    control type and a value read is `VreadParameterValues`.
+
     Owns its parameter identifiers and graph records; definitions, the DSP module,
     proxies and listeners belong to others (proxies count their users; the module
     tells the control before it is destroyed). Everything runs on the message thread;
@@ -60,7 +65,9 @@ class VProjectContainer;
 */
 class VControlBaseComponent : public VDragableComponent,
                               public VComponentDestroyedListener,
-                              public VModuleComponentListener
+                              public VModuleComponentListener,
+                              public VCTLBindableControl,
+                              public VPanelControl
 {
 public:
     /** Control types (`controlType`). */
@@ -87,6 +94,10 @@ public:
     /** Passed as the first context of `VsaveXML`, asks for the parameter details
         (effective range, unit, precision and value labels) of types 1 and 5. */
     static void* VparameterDetailsContext() noexcept;
+    /** Passed as the second context of `VsaveXML`, asks the kinds made from a palette
+        definition to write its name (`DEF_NAME`) and the older name attributes that
+        files of earlier versions read; other savers pass null. */
+    static void* VdefinitionNameContext() noexcept;
 
     VControlBaseComponent();
     /** Releases the proxies, detaches from the module and deletes the parameter IDs
@@ -300,7 +311,7 @@ public:
     /** Type 1: every own-processor ID of DSP type 1 takes the device. */
     void VsetFirstLineParameterDevice (uint16_t permID, uint64_t deviceID);
     /** The first generic ID takes the protocol its permanent ID maps to. */
-    void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols);
+    void VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols) override;
     /** With a generic first ID: type 4 and the protocol. */
     void VsetLuaDriverProtocol (int32_t protocolID);
     /** Type 4 with a new generic ID whose one key attribute is the text "Default". */
@@ -372,6 +383,22 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
     //==============================================================================
+    // What a control IO module made from this control asks of it
+
+    int32_t VgetBindingControlType() const override                 { return controlType; }
+    int VgetBindingParameterCount() const override                  { return VgetNumParameterIDs(); }
+    VDSPParameterID* VgetBindingParameter() const override          { return VgetFirstParameterID(); }
+    const VParameterDefinition* VgetBindingDefinition() const override { return parameterDefinition; }
+    int32_t VgetBindingMinimum() const override                     { return VgetControlMinValue(); }
+    int32_t VgetBindingMaximum() const override                     { return VgetControlMaxValue(); }
+    int32_t VgetBindingStep() const override                        { return VgetControlStepValue(); }
+    int32_t VgetBindingParameterMinimum() const override            { return VgetParameterMinValue(); }
+    int32_t VgetBindingParameterMaximum() const override            { return VgetParameterMaxValue(); }
+    double VconvertBindingToDisplay (int32_t rawValue) override     { return VconvertToDisplayValue (rawValue); }
+    bool VhasDynamicBindingMaximum() const override                 { return VisDynamicInputMaximum() || VisDynamicOutputMaximum(); }
+    juce::String VgetBindingInfoText() override                     { return VgetParameterInfoText(); }
+
+    //==============================================================================
     // Accessors
 
     int32_t VgetControlType() const noexcept               { return controlType; }
@@ -388,7 +415,11 @@ public:
     bool VisModuleAttached() const noexcept                 { return moduleAttached; }
     bool VhasParameters() const noexcept                    { return ! parameterIDs.empty(); }
     int VgetNumParameterIDs() const noexcept                { return (int) parameterIDs.size(); }
-    VDSPParameterID* VgetFirstParameterID() const noexcept;
+    VDSPParameterID* VgetFirstParameterID() const noexcept override;
+    /** The control type, as the project asks it of a panel control. */
+    int32_t VgetControlKind() const override               { return controlType; }
+    /** `VreadParameterValues`, as the project asks it of a panel control. */
+    void VstartValueRead() override                         { VreadParameterValues(); }
     VDSPParameterID* VgetParameterID (int index) const noexcept;
     const std::unordered_set<uint32_t>& VgetParameterKeys() const noexcept { return parameterKeys; }
     /** The graph record of a type 0 to 9, or null. */
@@ -453,6 +484,16 @@ protected:
     /** Sets the value mode as it stands (0 offline, 1 online; anything else is refused
         by the sends). */
     void vsetOnlineMode (int32_t mode) noexcept             { onlineMode = mode; }
+    /** Sets whether the proxies have what the control needs (the kinds that start
+        without a value clear it at initialisation). */
+    void vsetProxiesReady (bool ready) noexcept             { proxiesReady = ready; }
+    /** Forgets the control's own range and step (all three not set). */
+    void vclearOwnRange() noexcept
+    {
+        maxValue = notSetMaximum;
+        minValue = notSetMinimum;
+        stepValue = notSetMaximum;
+    }
     /** Appends an owned parameter ID (key computed) and adds its hash. */
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
     /** Deletes every parameter ID and empties the key set. */

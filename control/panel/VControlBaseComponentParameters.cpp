@@ -3,7 +3,7 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VDeviceProject.h"
@@ -224,7 +224,7 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
         return;
     }
 
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     for (auto& parameter : parameterIDs)
     {
         auto permID = parameter->VgetDevicePermID();
@@ -393,7 +393,7 @@ juce::String VControlBaseComponent::VgetParameterInfoText()
     if (controlType == thirdPartyControl)
         return first->VgetDescription();
 
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     if (project == nullptr)
         return unknown;
 

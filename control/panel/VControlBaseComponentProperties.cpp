@@ -3,7 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VAlertHelpers.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
@@ -71,7 +71,7 @@ juce::var propertiesList (const juce::StringArray& lines)
 
 juce::String VControlBaseComponent::vdeviceNameOf (uint16_t permID)
 {
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
     return project != nullptr ? project->VgetChildNameByCompID (permID) : juce::String();
 }
 
@@ -97,7 +97,7 @@ void VControlBaseComponent::vfillTypeRows (VObjectPropertyTable& table, bool all
     const bool superUser = propertiesSuperUser();
     const bool superLocked = locked || ! superUser;
     auto* first = VgetFirstParameterID();
-    auto* project = VgetProjectContainer();
+    auto* project = VgetProjectContainer<VProjectContainer>();
 
     if (controlType == thirdPartyControl)
     {

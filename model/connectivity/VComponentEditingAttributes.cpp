@@ -8,10 +8,10 @@ VComponentEditingAttributes::~VComponentEditingAttributes() = default;
 
 bool VComponentEditingAttributes::VloadXMLAttribute (const juce::XmlElement& element)
 {
-    x = VXmlAttribute::VreadInt (element, "X", 0);
-    y = VXmlAttribute::VreadInt (element, "Y", 0);
-    width = VXmlAttribute::VreadInt (element, "WIDTH", 0);
-    height = VXmlAttribute::VreadInt (element, "HEIGHT", 0);
+    x = VXmlAttribute::VreadCoordinate (element, "X", 0);
+    y = VXmlAttribute::VreadCoordinate (element, "Y", 0);
+    width = VXmlAttribute::VreadCoordinate (element, "WIDTH", 0);
+    height = VXmlAttribute::VreadCoordinate (element, "HEIGHT", 0);
     scale = element.getDoubleAttribute ("SCALE", 1.0);
     return true;
 }

@@ -388,8 +388,13 @@ void VConnectivityComponent::VfillBOMList (VBOMData* entry, bool addEntry, bool&
         if (auto* point = inputPoints[i])
             point->VfillBOMList (used ? nullptr : entry, used, used, list, false, equipmentCounter, cableCounter);
 
+    // No cable feeds the row: the cable counter it copied belongs to the last
+    // cable of an earlier component, which the row must not claim.
     if (! used)
+    {
         entry->inputConnection = "None";
+        entry->cableNumber = 0;
+    }
 }
 
 bool VConnectivityComponent::VsetModifiedWithChildren (bool flag)

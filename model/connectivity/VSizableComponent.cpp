@@ -96,10 +96,10 @@ bool VSizableComponent::VloadXMLAttribute (const juce::XmlElement& element)
         return false;
 
     using A = VXmlAttribute;
-    x = A::VreadInt (element, "X", 0);
-    y = A::VreadInt (element, "Y", 0);
-    width = A::VreadInt (element, "WIDTH", 0);
-    height = A::VreadInt (element, "HEIGHT", 0);
+    x = A::VreadCoordinate (element, "X", 0);
+    y = A::VreadCoordinate (element, "Y", 0);
+    width = A::VreadCoordinate (element, "WIDTH", 0);
+    height = A::VreadCoordinate (element, "HEIGHT", 0);
     // An empty colour is never written, so it reads as the default, as a missing one
     // does: otherwise the next save would leave it out and the load after it give
     // the default.

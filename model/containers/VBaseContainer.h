@@ -1,8 +1,8 @@
 #pragma once
 
-#include "compiler/ids/VUnique16BitID.h"
-#include "compiler/ids/VUnique32BitID.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUnique16BitID.h"
+#include "model/ids/VUnique32BitID.h"
+#include "model/ids/VUniqueName.h"
 #include "model/containers/VContainerListener.h"
 
 #include <juce_core/juce_core.h>

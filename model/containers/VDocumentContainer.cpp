@@ -1,7 +1,5 @@
 #include "model/containers/VDocumentContainer.h"
 
-#include "model/containers/VProjectContainer.h"
-
 #include "export/dxf/VDXFEntityWriter.h"
 
 #include "model/object/VObjectPropertyTable.h"
@@ -177,11 +175,11 @@ bool VDocumentContainer::VgenerateDXFWithColour (juce::OutputStream& stream, juc
     // empty), address and author in the title block.
     ProjectTexts texts;
     const ProjectTexts* project = nullptr;
-    if (auto* owner = VgetProjectContainer<VProjectContainer>())
+    if (auto* owner = VgetProjectContainer<VDocumentProject>())
     {
         texts = owner->VgetProjectTexts();
         if (texts.companyName.isEmpty())
-            texts.companyName = owner->VgetName();
+            texts.companyName = owner->VgetProjectName();
         project = &texts;
     }
     return vwriteDrawingFrame (stream, VgetDrawingFrame (origin, project), handleCounter);

@@ -94,3 +94,19 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDocumentContainer)
 };
+
+/**
+    What a document's drawing frame reads of the project that holds it: the project
+    container implements it, and a document finds it up its parent chain with
+    `VComponent::VgetProjectContainer<VDocumentProject>()`. Message thread only.
+*/
+class VDocumentProject
+{
+public:
+    virtual ~VDocumentProject() = default;
+
+    /** The company, address and author the title blocks of the project's drawings show. */
+    virtual VDocumentContainer::ProjectTexts VgetProjectTexts() const = 0;
+    /** The project's name, shown in place of an empty company name. */
+    virtual juce::String VgetProjectName() const = 0;
+};

@@ -2,9 +2,6 @@ list (APPEND PELORA_SOURCES
     model/containers/VBaseContainer.cpp
     model/containers/VDocumentContainer.cpp
     model/containers/VNamedContainer.cpp
-    model/containers/VProjectContainer.cpp
-    model/containers/VProjectContainerOnline.cpp
     model/containers/VProjectPresetContainer.cpp
-    model/containers/VProjectScheduleContainer.cpp
     model/containers/VUndoableContainer.cpp
 )

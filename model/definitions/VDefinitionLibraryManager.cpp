@@ -7,7 +7,7 @@
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
-#include "protocols/VGenericProtocolDefinitionLibrary.h"
+#include "model/definitions/VProtocolDefinitionLibrary.h"
 
 namespace
 {
@@ -59,6 +59,22 @@ constexpr Slot nameSearchOrder[] = {
 
 // Kind numbers in slot order; the Lua driver library has none.
 constexpr int kindNumbers[] = { 0, 1, 2, 3, 4, 5, 6, 7, 8, 17, 9, 10, 11, 12, 13, 14, 15, 16, -1 };
+
+VDefinitionLibraryManager::ProtocolLibraryCreator protocolLibraryCreator = nullptr;
+
+/** The generic protocol slot while no protocol library is installed: it holds no
+    protocol, refuses every definition and writes nothing. */
+class VNoProtocolLibrary : public VProtocolDefinitionLibrary
+{
+public:
+    bool vloadComponentDefinition (const juce::XmlElement&) override { return false; }
+    juce::String VgetNextName (const juce::String& name) const override { return name; }
+    bool VisNameRegistered (const juce::String&) const override { return false; }
+    bool VupdateCustomGenericProtocolXML() override { return false; }
+    bool VexportGenericProtocolXMLHeader (juce::OutputStream*) const override { return false; }
+    bool VexportGenericProtocolXML (juce::OutputStream*, int) const override { return false; }
+    bool VexportGenericProtocolXMLFooter (juce::OutputStream*) const override { return false; }
+};
 } // namespace
 
 //==============================================================================
@@ -106,7 +122,11 @@ std::unique_ptr<VObjectDefinitionLibrary> VDefinitionLibraryManager::VcreateLibr
         case marwenDeviceLibrary:       return std::make_unique<VMarwenDeviceDefinitionLibrary>();
         case thirdPartyControlLibrary:  return std::make_unique<VControlDefinitionLibrary>();
         case genericControlLibrary:     return std::make_unique<VControlDefinitionLibrary>();
-        case genericProtocolLibrary:    return std::make_unique<VGenericProtocolDefinitionLibrary>();
+        case genericProtocolLibrary:
+            if (protocolLibraryCreator != nullptr)
+                return protocolLibraryCreator();
+            VUtility::VlogMessage (1, "VDefinitionLibraryManager: No generic protocol library installed.");
+            return std::make_unique<VNoProtocolLibrary>();
         case luaDriverLibrary:          return std::make_unique<VLuaDeviceDriverDefinitionLibrary>();
         case numLibrarySlots:           break;
     }
@@ -269,9 +289,14 @@ void VDefinitionLibraryManager::VclearAllLibraries()
 }
 
 //==============================================================================
-VGenericProtocolDefinitionLibrary& VDefinitionLibraryManager::VgetGenericProtocolLibrary() const
+void VDefinitionLibraryManager::VsetProtocolLibraryCreator (ProtocolLibraryCreator creator) noexcept
 {
-    return static_cast<VGenericProtocolDefinitionLibrary&> (*libraries[genericProtocolLibrary]);
+    protocolLibraryCreator = creator;
+}
+
+VProtocolDefinitionLibrary& VDefinitionLibraryManager::VgetGenericProtocolLibrary() const
+{
+    return static_cast<VProtocolDefinitionLibrary&> (*libraries[genericProtocolLibrary]);
 }
 
 bool VDefinitionLibraryManager::VisGenericProtocolNameUsed (const juce::String& name) const

@@ -8,10 +8,10 @@
 
 class VDeviceModelDefinition;
 class VDeviceModelDefinitionLibrary;
-class VGenericProtocolDefinitionLibrary;
 class VLuaDeviceDriverDefinition;
 class VLuaDeviceDriverDefinitionLibrary;
 class VMarwenDeviceDefinitionLibrary;
+class VProtocolDefinitionLibrary;
 
 /**
     The single holder of every definition library. It loads the built-in definitions
@@ -118,12 +118,20 @@ public:
     /** Creator hook: builds the library of a slot. */
     static std::unique_ptr<VObjectDefinitionLibrary> VcreateLibrary (LibrarySlot slot);
 
+    /** Builds the generic protocol library, which the protocols define. */
+    using ProtocolLibraryCreator = std::unique_ptr<VProtocolDefinitionLibrary> (*) ();
+    /** Installs the creator of the generic protocol library (`VregisterProtocolKinds`,
+        before the first manager is built and before any other thread starts).
+        Without one the slot gets a library that holds no protocol and refuses
+        every definition. */
+    static void VsetProtocolLibraryCreator (ProtocolLibraryCreator creator) noexcept;
+
     /** The user protocol file read after the built-in resources. */
     static constexpr const char* customProtocolFileName = "CustomGenericProtocolConf.xml";
 
     //==============================================================================
     // Generic protocols (changes take the write lock; message thread)
-    VGenericProtocolDefinitionLibrary& VgetGenericProtocolLibrary() const;
+    VProtocolDefinitionLibrary& VgetGenericProtocolLibrary() const;
     /** Whether a protocol has exactly this NAME. */
     bool VisGenericProtocolNameUsed (const juce::String& name) const;
     /** The next free variant of a name in the protocol name registry. */

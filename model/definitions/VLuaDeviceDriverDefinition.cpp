@@ -1,6 +1,6 @@
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "core/VChecksum.h"
 #include "core/VNumberText.h"
 #include "core/VTimeUtil.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/definitions/VCardBasedDeviceDefinition.h"
-#include "protocols/VDeviceParameterDefinition.h"
+#include "model/definitions/VDeviceParameterDefinition.h"
 
 class VDeviceGenericParameterID;
 class VUniqueName;

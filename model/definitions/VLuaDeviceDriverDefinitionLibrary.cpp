@@ -1,6 +1,6 @@
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 #include "model/definitions/VObjectDefinitionLibrary.h"
 

@@ -21,4 +21,6 @@ list (APPEND PELORA_SOURCES
     model/definitions/VObjectDefinition.cpp
     model/definitions/VObjectDefinitionLibrary.cpp
     model/definitions/VParameterDefinition.cpp
+    model/definitions/VDeviceParameterDefinition.cpp
+    model/definitions/VProtocolValueText.cpp
 )

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "compiler/VCompileDevice.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/devices/VPhysicalDanteDeviceStatusListener.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/system/VLinkSourceDevice.h"
 
 #include <memory>
 
@@ -38,7 +40,9 @@ struct VDeviceMaps;
 */
 class VBaseDevice : public VBaseContainer,
                     public VPhysicalDeviceStatusListener,
-                    public VPhysicalDanteDeviceStatusListener
+                    public VPhysicalDanteDeviceStatusListener,
+                    public VCompileDevice,
+                    public VLinkSourceDevice
 {
 public:
     /** The high word of an address value whenever an address is set. */
@@ -59,7 +63,7 @@ public:
     /** The model text of the bound physical device's identity; empty without one. */
     virtual juce::String VgetModelName();
     virtual juce::String VgetPhysicalModel();
-    virtual juce::String VgetProcessorName();
+    juce::String VgetProcessorName() override;
     /** True here. */
     virtual bool VisFixedArchitecture();
     virtual bool VhasFixedModules();
@@ -103,12 +107,12 @@ public:
     virtual int32_t VgetDeviceIOCount (int32_t pointType, int32_t direction);
 
     // IO-buffer ranges and processor modules (read by the compiler); 0 here.
-    virtual uint16_t VgetMaxAudioIO();
-    virtual uint16_t VgetMaxNetworkIO();
-    virtual uint16_t VgetMaxLogicIO();
-    virtual uint16_t VgetMaxControlIO();
-    virtual uint16_t VgetMaxTriggerIO();
-    virtual uint16_t VgetMaxReservedIO();
+    uint16_t VgetMaxAudioIO() override;
+    uint16_t VgetMaxNetworkIO() override;
+    uint16_t VgetMaxLogicIO() override;
+    uint16_t VgetMaxControlIO() override;
+    uint16_t VgetMaxTriggerIO() override;
+    uint16_t VgetMaxReservedIO() override;
     virtual uint16_t VgetMaxHardwareChannels();
     virtual uint16_t VgetHardwareModuleID();
     virtual uint16_t VgetMaxCPUChannels();
@@ -141,7 +145,7 @@ public:
     //==============================================================================
     // Binding and address
 
-    uint64_t VgetMappedDeviceID() const noexcept                { return mappedDeviceID; }
+    uint64_t VgetMappedDeviceID() const noexcept override       { return mappedDeviceID; }
     /** The bound physical device, or nullptr. */
     VPhysicalDeviceFace* VgetBoundPhysicalDevice() const noexcept { return physicalDevice; }
     /** The 64-bit ID of the bound physical device's proxy; 0 without either. */
@@ -184,7 +188,7 @@ public:
 
     uint64_t VgetDanteSamplingRate() const;
     uint64_t VgetDanteEncoding() const;
-    juce::String VgetDanteDeviceName() const;
+    juce::String VgetDanteDeviceName() const override;
     int32_t VgetDanteClockSyncState() const;
     /** The Dante proxy's unicast latency and frames per packet (0 and 0 without one). */
     void VgetDanteUnicastPerformance (uint64_t& latency, uint64_t& framesPerPacket) const;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include "model/connectivity/VSizableComponentWebPageMap.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
 
+class VBorelineMiniPanelConfig;
+class VBorelinePanelImageConfig;
 struct VDeviceMaps;
 
 /**
@@ -38,4 +42,43 @@ public:
     /** Every DSP-parameter control re-addresses its first-line DSP parameters to the
         device with this object ID (the perm ID) and 64-bit device ID. */
     virtual void VupdateDSPParameterDevice (uint16_t permID, uint64_t deviceID) = 0;
+
+    /** Registers the page's pictures with a device's panel image list, renaming each
+        to its list name; a picture with a name but no bytes is reported through the
+        error code (1) and text instead. False when an element refused, which ends
+        the collection. A page without pictures answers true. */
+    virtual bool VcollectPanelImages (VBorelinePanelImageConfig& images, int32_t& errorCode, juce::String& errorText)
+    {
+        (void) images;
+        (void) errorCode;
+        (void) errorText;
+        return true;
+    }
+
+    /** Compiles the page into a device's configuration (the mini panel's data area);
+        a page that has none to compile answers true and does nothing. On failure the
+        error code becomes 2 and the error text says why. */
+    virtual bool VcompilePanelConfiguration (VDeviceMaps& maps, VBorelineMiniPanelConfig* buffer, int32_t& errorCode,
+                                             juce::String& errorText)
+    {
+        (void) maps;
+        (void) buffer;
+        (void) errorCode;
+        (void) errorText;
+        return true;
+    }
+
+    /** A web page writes its HTML file and its object-list script: the page map
+        gathers the pages of every parameter over an export, the page index numbers
+        the script and advances when the page was written. Pages of other kinds
+        write nothing and answer false. */
+    virtual bool VgenerateWebPageFiles (VWebPageMap& pageMap, int32_t& pageIndex)
+    {
+        (void) pageMap;
+        (void) pageIndex;
+        return false;
+    }
+
+    /** The file name a web page is written to and linked by; empty for other kinds. */
+    virtual juce::String VgetPageFileName() const { return {}; }
 };

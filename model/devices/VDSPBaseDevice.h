@@ -76,9 +76,10 @@ public:
     virtual void VcountThirdPartyControlIDs (int32_t& count) = 0;
     /** Empties the registry; every schematic then registers its configurations' names. */
     virtual void VrebuildThirdPartyControlNames() = 0;
-    /** Every schematic appends its configurations, numbered in turn from 0 and tagged
-        with the device's object ID and the device. The list does not own them. */
-    virtual void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows) = 0;
+    /** Every schematic appends its configurations, each numbered with the raised
+        counter (which runs on over the devices of one collection) and tagged with the
+        device's object ID and the device. The list does not own them. */
+    virtual void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) = 0;
     /** Every schematic appends the stored values of the preset, tagged with the
         device. The list does not own them. */
     virtual void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) = 0;

@@ -13,9 +13,9 @@ int32_t syncBoundedChannelCount (int32_t reported)
     return juce::jlimit (0, VPhysicalDeviceFace::maxDanteChannels, reported);
 }
 
-juce::String syncTextOf (const juce::StringArray* list, int index)
+juce::String syncTextOf (const juce::StringArray& list, int index)
 {
-    return list != nullptr ? (*list)[index] : juce::String();
+    return list[index];
 }
 } // namespace
 
@@ -72,7 +72,7 @@ void VpushChannels (VPhysicalDeviceFace& device, const juce::Array<VSystemNetwor
 {
     // Transmit side: labels from the points, surplus channels cleared.
     const int transmitCount = syncBoundedChannelCount (device.VgetDanteNumberOfOutputs());
-    const auto* transmitNames = device.VgetDanteTransmitChannelNames();
+    const auto transmitNames = device.VgetDanteTransmitChannelNames();
     for (int k = 0; k < outputs.size(); ++k)
     {
         const auto& text = outputs[k]->VgetDisplayLabel();
@@ -84,7 +84,7 @@ void VpushChannels (VPhysicalDeviceFace& device, const juce::Array<VSystemNetwor
 
     // Receive side: names and subscriptions from the points and their cables.
     const int receiveCount = syncBoundedChannelCount (device.VgetDanteNumberOfInputs());
-    const auto* receiveNames = device.VgetDanteReceiveChannelNames();
+    const auto receiveNames = device.VgetDanteReceiveChannelNames();
     for (int j = 0; j < inputs.size(); ++j)
     {
         auto* point = inputs[j];
@@ -107,27 +107,30 @@ void VlabelInputsFromReceiveNames (VPhysicalDeviceFace& device, const juce::Arra
                                    int32_t& receiveChannels)
 {
     receiveChannels = device.VgetDanteNumberOfInputs();
-    if (const auto* names = device.VgetDanteReceiveChannelNames())
-        for (auto* point : inputs)
-            if (point->VgetDanteIndex() >= 0 && point->VgetDanteIndex() < receiveChannels)
-                point->VsetLabel ((*names)[point->VgetDanteIndex()]);
+    // Without a Dante proxy the table is empty and the labels stay.
+    const auto names = device.VgetDanteReceiveChannelNames();
+    if (names.isEmpty())
+        return;
+    for (auto* point : inputs)
+        if (point->VgetDanteIndex() >= 0 && point->VgetDanteIndex() < receiveChannels)
+            point->VsetLabel (names[point->VgetDanteIndex()]);
 }
 
 void VlabelOutputsFromTransmitChannels (VPhysicalDeviceFace& device, const juce::Array<VSystemNetworkAudioIO*>& outputs,
                                         int32_t& transmitChannels)
 {
     transmitChannels = device.VgetDanteNumberOfOutputs();
-    const auto* names = device.VgetDanteTransmitChannelNames();
-    const auto* labels = device.VgetDanteTransmitChannelLabels();
-    if (names == nullptr || labels == nullptr)
+    const auto names = device.VgetDanteTransmitChannelNames();
+    const auto labels = device.VgetDanteTransmitChannelLabels();
+    if (names.isEmpty() || labels.isEmpty())
         return;
     for (auto* point : outputs)
     {
         const int channel = point->VgetDanteIndex();
         if (channel < 0 || channel >= transmitChannels)
             continue;
-        const auto& label = (*labels)[channel];
-        point->VsetLabel (label.isNotEmpty() ? label : (*names)[channel]);
+        const auto& label = labels[channel];
+        point->VsetLabel (label.isNotEmpty() ? label : names[channel]);
     }
 }
 } // namespace VDanteChannelSync

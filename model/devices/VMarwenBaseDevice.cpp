@@ -248,6 +248,29 @@ int32_t VMarwenBaseDevice::VgetOwnerDeviceID()
     return VgetObjectID();
 }
 
+bool VMarwenBaseDevice::VisThirdPartyControlNameFree (int32_t, const juce::String& name)
+{
+    return VCardConnectivityComponent::VisThirdPartyControlNameFree ((int32_t) VgetObjectID(), name);
+}
+
+int32_t VMarwenBaseDevice::VgetThirdPartyControlIDCounter (int32_t)
+{
+    return VCardConnectivityComponent::VgetThirdPartyControlIDCounter ((int32_t) VgetObjectID());
+}
+
+bool VMarwenBaseDevice::VaddThirdPartyControlConfig (VDSP3rdPartyControlConfigEntry* configuration, int32_t,
+                                                     int32_t moduleComponentID, juce::String& message)
+{
+    return VCardConnectivityComponent::VaddThirdPartyControlConfig (configuration, (int32_t) VgetObjectID(),
+                                                                    moduleComponentID, message);
+}
+
+bool VMarwenBaseDevice::VremoveThirdPartyControlConfig (int64_t parameterKey, int32_t, int32_t moduleComponentID)
+{
+    return VCardConnectivityComponent::VremoveThirdPartyControlConfig (parameterKey, (int32_t) VgetObjectID(),
+                                                                       moduleComponentID);
+}
+
 //==============================================================================
 uint16_t VMarwenBaseDevice::VgetDeviceObjectID()
 {

@@ -2,9 +2,9 @@
 
 #include "model/cards/VCardConnectivityComponent.h"
 #include "model/devices/VBaseDevice.h"
+#include "model/devices/VDeviceProject.h"
 
 class VMarwenDeviceDefinition;
-class VProjectContainer;
 class VSystemNetworkAudioIO;
 
 /**
@@ -72,6 +72,14 @@ public:
                                 const juce::String& newLabel) override;
     /** The device's own object ID. */
     int32_t VgetOwnerDeviceID() override;
+    /** Third-party control requests of a module of the device's schematic: the device
+        puts its own object ID in place of the one it was given and passes the request
+        on to its parent, the project, which finds the device by that ID. */
+    bool VisThirdPartyControlNameFree (int32_t deviceObjectID, const juce::String& name) override;
+    int32_t VgetThirdPartyControlIDCounter (int32_t deviceObjectID) override;
+    bool VaddThirdPartyControlConfig (VDSP3rdPartyControlConfigEntry* configuration, int32_t deviceObjectID,
+                                      int32_t moduleComponentID, juce::String& message) override;
+    bool VremoveThirdPartyControlConfig (int64_t parameterKey, int32_t deviceObjectID, int32_t moduleComponentID) override;
 
     //==============================================================================
     // Base device
@@ -143,7 +151,7 @@ public:
     bool VsupportsScheduler() const;
     bool VsupportsController() const;
     /** `MAX_PHANTOM`; 0 without a definition. */
-    uint16_t VgetMaxPhantomChannels() const;
+    uint16_t VgetMaxPhantomChannels() const override;
     /** `CTL_DRIVER_TYPE` (0 third-party protocol, 1 Lua driver); 0 without a definition. */
     int32_t VgetControlDriverType() const;
     /** `CTL_PCOL`; 9999999 without a definition. */
@@ -156,7 +164,7 @@ public:
 
     /** Lets the project that holds the device add a project preset for every preset
         number its DSP devices use; nothing outside a project. */
-    template <class Project = VProjectContainer>
+    template <class Project = VDeviceProject>
     void VsynchronizeProjectPresets()
     {
         if (auto* project = VgetProjectContainer<Project>())

@@ -13,6 +13,7 @@
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
@@ -314,6 +315,33 @@ void VMarwenDSPDevice::VsetControllerOption (bool on)
 {
     controllerOption = on;
     VsetModified (true);
+}
+
+bool VMarwenDSPDevice::VisScheduleConfigChanged (const juce::String& configHash) const
+{
+    return visRoleConfigChanged (true, configHash);
+}
+
+bool VMarwenDSPDevice::VisControllerConfigChanged (const juce::String& configHash) const
+{
+    return visRoleConfigChanged (false, configHash);
+}
+
+bool VMarwenDSPDevice::visRoleConfigChanged (bool scheduler, const juce::String& configHash) const
+{
+    auto* unit = VgetBoundPhysicalDevice();
+    bool unitScheduler = false, unitController = false;
+    juce::String schedulerHash, controllerHash;
+    // Only a first-line DSP unit reports its roles.
+    if (VgetMappedDeviceID() == 0 || unit == nullptr
+        || ! unit->VgetProjectRoleDigests (unitScheduler, schedulerHash, unitController, controllerHash))
+        return false;
+
+    const bool runs = scheduler ? unitScheduler : unitController;
+    const bool wanted = scheduler ? scheduleOption : controllerOption;
+    if (runs != wanted)
+        return true;
+    return wanted && configHash != (scheduler ? schedulerHash : controllerHash);
 }
 
 //==============================================================================
@@ -637,9 +665,11 @@ bool VMarwenDSPDevice::VcreateObjectEditor (VBaseObject* editorParent, int& edit
 
 VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
+    // The editor's creator takes the schematic itself as its context, not its
+    // component part (another address).
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (VgetChild (i) == child && dynamic_cast<VSchematicContainer*> (child) != nullptr)
-            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, child);
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (child); schematic != nullptr && VgetChild (i) == child)
+            return VBaseObject::VcreateObject (schematicEditorTypeID, editorParent, schematic);
     VUtility::VlogMessage (1, "VMarwenDSPDevice->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }
@@ -912,9 +942,8 @@ void VMarwenDSPDevice::VrebuildThirdPartyControlNames()
     dspEverySchematic (*this, [this] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigNames (thirdPartyNames); return true; });
 }
 
-void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows)
+void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
 {
-    int32_t counter = 0;
     const auto id = VgetObjectID();
     const auto name = VgetName();
     dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigs (rows, counter, id, name); return true; });

@@ -4,8 +4,8 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "compiler/ids/VUnique32BitID.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUnique32BitID.h"
+#include "model/ids/VUniqueName.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VMarwenDevice.h"
 
@@ -145,7 +145,7 @@ public:
     bool VisThirdPartyControlNameFree (const juce::String& name) override;
     void VcountThirdPartyControlIDs (int32_t& count) override;
     void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows) override;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
     void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
     VUnique32BitID* VgetThirdPartyControlIDCounter() override  { return &thirdPartyIDs; }
     bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
@@ -171,6 +171,13 @@ public:
     void VsetScheduleOption (bool on);
     void VsetControllerOption (bool on);
     bool VisNewDevice() const noexcept                          { return newDevice; }
+
+    /** Whether the unit must be loaded for its scheduler (controller) role: false when
+        the device is not mapped or its bound unit is no first-line DSP processor; true
+        when the unit's role differs from the option, or both are on and the unit runs
+        a configuration whose hash differs from `configHash`. Message thread. */
+    bool VisScheduleConfigChanged (const juce::String& configHash) const;
+    bool VisControllerConfigChanged (const juce::String& configHash) const;
 
     bool VaddControlDevice (VBaseObject* device);
     bool VremoveControlDevice (VBaseObject* device);
@@ -246,6 +253,8 @@ private:
     VUnique32BitID thirdPartyIDs;
     int32_t thirdPartyCount = 0;
     bool webOption = false, scheduleOption = false, controllerOption = false;
+
+    bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;
     bool newDevice = false;
     bool rebuildingCardPoints = false;   ///< card placements defer their schematic refresh
     bool schematicRefreshPending = false;

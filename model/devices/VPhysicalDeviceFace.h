@@ -16,8 +16,8 @@ class VPhysicalDanteDeviceStatusListener;
     they implement this face, so that the model binds to them without knowing their
     classes. Every query answers from the device's proxy and its Dante proxy and
     gives the neutral value documented here when there is no proxy, no Dante proxy or
-    no Dante identity. Dante commands are handed to the Dante proxy, which queues
-    them for the Dante processing thread; without a Dante proxy they do nothing.
+    no Dante identity. Dante commands are handed to the Dante proxy, which passes
+    them to the Dante layer; without a Dante proxy they do nothing.
 
     Addresses are 32-bit values with the first octet in the high byte, MAC addresses
     48-bit values with the first byte highest. Dante interface numbers are 0
@@ -128,19 +128,56 @@ public:
     virtual int32_t VgetDanteNumberOfInputs() const = 0;
     /** `DANTE_NUM_OUT`: the number of transmit channels. */
     virtual int32_t VgetDanteNumberOfOutputs() const = 0;
-    /** The Dante proxy's channel tables (128 entries each); null without one. */
-    virtual const juce::StringArray* VgetDanteTransmitChannelNames() const = 0;
-    virtual const juce::StringArray* VgetDanteTransmitChannelLabels() const = 0;
-    virtual const juce::StringArray* VgetDanteReceiveChannelNames() const = 0;
+    /** Copies of the Dante proxy's channel tables (128 entries each), taken at the
+        call; empty without a Dante proxy. */
+    virtual juce::StringArray VgetDanteTransmitChannelNames() const = 0;
+    virtual juce::StringArray VgetDanteTransmitChannelLabels() const = 0;
+    virtual juce::StringArray VgetDanteReceiveChannelNames() const = 0;
+    virtual juce::Array<bool> VgetDanteTransmitChannelMuteStates() const = 0;
+
+    // Channel values (channel numbers below the device's counts; others logged)
+    virtual bool VgetDanteTransmitChannelEnableState (int32_t channel) const = 0;
+    virtual uint32_t VgetDanteTransmitChannelSamplingRate (int32_t channel) const = 0;
+    /** "<transmit channel>@<transmit device>", empty when not connected. */
+    virtual juce::String VgetDanteReceiveConnectionName (int32_t channel) const = 0;
+    /** True (muted) without a Dante proxy. */
+    virtual bool VgetDanteReceiveChannelMuteState (int32_t channel) const = 0;
+    virtual uint32_t VgetDanteReceiveChannelSamplingRate (int32_t channel) const = 0;
 
     virtual uint64_t VgetDanteSamplingRate() const = 0;
+    virtual juce::Array<uint64_t> VgetDanteAvailableSampleRates() const = 0;
     virtual uint64_t VgetDanteEncoding() const = 0;
+    virtual juce::Array<uint64_t> VgetDanteAvailableEncodings() const = 0;
     /** `NAME` of the Dante proxy's identity. */
     virtual juce::String VgetDanteDeviceName() const = 0;
+    virtual int32_t VgetDanteNumberOfInterfaces() const = 0;
     /** 0 to 6; 6 ("NONE") when unknown. */
     virtual int32_t VgetDanteClockSyncState() const = 0;
+    virtual juce::String VgetDanteClockSyncStateName() const = 0;
+    virtual bool VisDantePreferredMaster() const = 0;
+    /** Bit 0x02 offers the soft reset. */
+    virtual uint32_t VgetDanteCapabilityMask() const = 0;
     virtual uint64_t VgetDanteUnicastLatency() const = 0;
     virtual uint64_t VgetDanteUnicastFramesPerPacket() const = 0;
+    virtual uint64_t VgetDanteNetworkLatency() const = 0;
+
+    // Identity texts of the Dante device (empty without a Dante proxy)
+    virtual juce::String VgetDanteVendorName() const = 0;
+    virtual juce::String VgetDanteProductType() const = 0;
+    virtual juce::String VgetDanteProductVersion() const = 0;
+    virtual juce::String VgetDanteModelName() const = 0;
+    virtual juce::String VgetDanteSoftwareVersion() const = 0;
+    virtual juce::String VgetDanteFirmwareVersion() const = 0;
+
+    // Interface statistics and clock state (interface 0 or 1)
+    virtual uint32_t VgetDanteDeviceDNS (int32_t interfaceNumber) const = 0;
+    /** Utilisation in kbit/s. */
+    virtual int32_t VgetDanteIfstatTxUtilitization (int32_t interfaceNumber) const = 0;
+    virtual int32_t VgetDanteIfstatRxUtilitization (int32_t interfaceNumber) const = 0;
+    virtual int32_t VgetDanteIfstatTxErrorCount (int32_t interfaceNumber) const = 0;
+    virtual int32_t VgetDanteIfstatRxErrorCount (int32_t interfaceNumber) const = 0;
+    virtual int32_t VgetDanteDeviceClockState (int32_t interfaceNumber) const = 0;
+    virtual juce::String VgetDanteDeviceClockStateName (int32_t interfaceNumber) const = 0;
 
     //==============================================================================
     // Dante commands
@@ -159,10 +196,17 @@ public:
     virtual void VconfigDeviceSamplingRate (uint64_t rate) = 0;
     virtual void VconfigDeviceClockingPerferredMaster (bool preferred) = 0;
     virtual void VconfigDeviceUnicastPerformance (uint64_t latency, uint64_t framesPerPacket) = 0;
+    virtual void VconfigSetDeviceTransmitChannelEnable (int32_t channel, bool enabled) = 0;
+    virtual void VconfigSetDeviceReceiveChannelMute (int32_t channel, bool muted) = 0;
+    virtual void VconfigDeviceClockingSlaveOnly (bool on) = 0;
     virtual void VsendDeviceIfstatClearError() = 0;
+    virtual void VsendDeviceIfstatQuery() = 0;
     virtual void VsendDeviceIdentify() = 0;
     virtual void VsendDeviceSoftReset() = 0;
     virtual void VconfigSetDeviceName (const juce::String& newName) = 0;
-    /** Stores a byte flag in the Dante proxy. */
+    /** Makes the Dante layer forget the device, so that browsing finds it again. */
+    virtual void VcleanupAndDisconnectDevice() = 0;
+    /** The Dante proxy's statistics-polling flag (1 while a screen shows the device's
+        interface statistics, 0 when it lets go). */
     virtual void VsetDanteProxyFlag (uint8_t flag) = 0;
 };

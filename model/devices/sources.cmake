@@ -14,4 +14,5 @@ list (APPEND PELORA_SOURCES
     model/devices/VMarwenDSPDevice.cpp
     model/devices/VMarwenDSPDeviceDesign.cpp
     model/devices/VPhysicalDeviceLookup.cpp
+    model/devices/VDeviceModelKinds.cpp
 )

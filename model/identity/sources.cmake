@@ -6,4 +6,5 @@ list (APPEND PELORA_SOURCES
     model/identity/VGrenmoorDeviceID.cpp
     model/identity/VIP232DeviceID.cpp
     model/identity/VMarwenDeviceID.cpp
+    model/identity/VSystemDevice.cpp
 )

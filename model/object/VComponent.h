@@ -9,8 +9,6 @@
 class VControlDefinition;
 class VObjectDefinition;
 class VDSP3rdPartyControlConfigEntry;
-class VGUIComponent;
-class VProjectContainer;
 
 /**
     The base of every object that is part of a user's design: devices, containers,
@@ -145,8 +143,8 @@ public:
     // Lookups along the parent chain and views
 
     /** The project that holds this component (or this component when it is the
-        project), none outside a project. */
-    template <class ProjectClass = VProjectContainer>
+        project), as the class or interface asked for; none outside a project. */
+    template <class ProjectClass>
     ProjectClass* VgetProjectContainer()
     {
         for (VBaseObject* object = this; object != nullptr;)
@@ -163,8 +161,8 @@ public:
 
     /** Builds the view of this component through the factory (the GUI object type ID,
         the view parent, this component as context). None when the component has no
-        view type; an object of another class is deleted. */
-    template <class ViewClass = VGUIComponent>
+        view type; an object of another class than the one asked for is deleted. */
+    template <class ViewClass>
     ViewClass* VcreateGUIObject (VBaseObject* viewParent)
     {
         std::unique_ptr<VBaseObject> object (vcreateViewObject (viewParent));

@@ -1,51 +1,17 @@
 #include "model/object/VObjectTypeTable.h"
 
-#include "compiler/VSchematicContainer.h"
-#include "compiler/modules/VDSP3rdPartyControlList.h"
-#include "compiler/modules/VAWDSPModuleComponent.h"
-#include "compiler/modules/VDSPCompilableComponent.h"
-#include "compiler/modules/VDSPComponentEditingAttributes.h"
-#include "compiler/modules/VDSPFeedbackModuleComponent.h"
-#include "compiler/modules/VDSPIOModuleComponent.h"
-#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
-#include "compiler/modules/VModulePreset.h"
-#include "compiler/points/VCompilableIO.h"
-#include "compiler/points/VCompilableLink.h"
-#include "compiler/points/VDSPPhysicalIO.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VDSP3rdPartyProxy.h"
-#include "devices/VDSPGenericProxy.h"
-#include "devices/VDSPGrenmoorProxy.h"
-#include "devices/VDSPPeloraProxy.h"
-#include "devices/VDantePhysicalDevice.h"
-#include "devices/VPhysicalDevice.h"
-#include "devices/VIP232DeviceProxy.h"
-#include "devices/VMarwenDeviceProxy.h"
-#include "control/logic/VCTLByteStreamModules.h"
-#include "control/logic/VCTLNetworkModules.h"
-#include "control/logic/VCTLConversionModules.h"
-#include "control/logic/VCTLIOModuleComponent.h"
-#include "control/logic/VCTLLogicModules.h"
-#include "control/logic/VCTLNumericModules.h"
-#include "control/logic/VCTLULUA___CComponent.h"
-#include "control/logic/VControlSchematicContainer.h"
 #include "model/cards/VDeviceIOCard.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
-#include "model/containers/VProjectContainer.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
-#include "model/devices/V3rdPartyDevice.h"
-#include "model/devices/VBorelineSMDevice.h"
-#include "model/devices/VGrenmoorDSPDevice.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
-#include "model/devices/VPhysicalDeviceFace.h"
+#include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/system/VSystemComponent.h"
 #include "model/system/VSystemIO.h"
 #include "model/system/VSystemLink.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 namespace
@@ -57,103 +23,101 @@ constexpr int nameRegistry = VObjectTypeRow::nameRegistry;
 constexpr int idAllocator = VObjectTypeRow::idAllocator;
 
 // Every class the factory can create. A class that is not built yet has no creator:
-// its IDs take the not-implemented path. Building a class means including its header
-// and giving its line a creator: VnewObject<T> or VnewObjectWithContext<T, Context>.
-// A control-logic module kind whose own class is not built yet creates the common
-// VCTLCompilableComponent, so a project keeps (loads and saves) every module it holds.
+// its IDs take the not-implemented path. A class of the lower model gets its creator
+// on its line here (VnewObject<T> or VnewObjectWithContext<T, Context>); a class of a
+// room above gets it from that room's registration function (see the header), and its
+// line here keeps nullptr.
 // clang-format off
-// Device classes take their optional physical device as a VPhysicalDeviceFace*.
-// Device proxies take their identity (a VDeviceID*, which they then own); physical
-// devices take their device proxy (a VDeviceProxy*).
-const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> };
+const VObjectClass PendrelPanelContainerClass { "PendrelPanelContainer", nullptr };
+const VObjectClass V3rdPartyDeviceClass { "V3rdPartyDevice", nullptr };
 const VObjectClass V3rdPartyDeviceGUIComponentClass { "V3rdPartyDeviceGUIComponent", nullptr };
-const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", VnewObject<VAWDSPModuleComponent> };
+const VObjectClass VAWDSPModuleComponentClass { "VAWDSPModuleComponent", nullptr };
 const VObjectClass VBorConsoleDeviceClass { "VBorConsoleDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceClass { "VBorelineDSPDevice", nullptr };
 const VObjectClass VBorelineDSPDeviceGUIComponentClass { "VBorelineDSPDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineDSPDeviceProxyClass { "VBorelineDSPDeviceProxy", nullptr };
-const VObjectClass VBorelineDSPPhysicalDeviceClass { "VBorelineDSPPhysicalDevice", VnewObjectWithContext<VBorelineDSPPhysicalDevice, VDeviceProxy> };
+const VObjectClass VBorelineDSPPhysicalDeviceClass { "VBorelineDSPPhysicalDevice", nullptr };
 const VObjectClass VBorelineDeviceGUIComponentClass { "VBorelineDeviceGUIComponent", nullptr };
-const VObjectClass VBorelineDeviceProxyClass { "VBorelineDeviceProxy", VnewObjectWithContext<VBorelineDeviceProxy, VDeviceID> };
+const VObjectClass VBorelineDeviceProxyClass { "VBorelineDeviceProxy", nullptr };
 const VObjectClass VBorelineMiniDeviceClass { "VBorelineMiniDevice", nullptr };
 const VObjectClass VBorelineMiniDeviceGUIComponentClass { "VBorelineMiniDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineMiniDeviceProxyClass { "VBorelineMiniDeviceProxy", nullptr };
-const VObjectClass VBorelineMiniPhysicalDeviceClass { "VBorelineMiniPhysicalDevice", VnewObjectWithContext<VBorelineMiniPhysicalDevice, VDeviceProxy> };
+const VObjectClass VBorelineMiniPhysicalDeviceClass { "VBorelineMiniPhysicalDevice", nullptr };
 const VObjectClass VBorelinePCDeviceClass { "VBorelinePCDevice", nullptr };
 const VObjectClass VBorelinePCDeviceGUIComponentClass { "VBorelinePCDeviceGUIComponent", nullptr };
 const VObjectClass VBorelinePCDeviceProxyClass { "VBorelinePCDeviceProxy", nullptr };
-const VObjectClass VBorelinePCPhysicalDeviceClass { "VBorelinePCPhysicalDevice", VnewObjectWithContext<VBorelinePCPhysicalDevice, VDeviceProxy> };
-const VObjectClass VBorelinePhysicalDeviceClass { "VBorelinePhysicalDevice", VnewObjectWithContext<VBorelinePhysicalDevice, VDeviceProxy> };
-const VObjectClass VBorelineSMDeviceClass { "VBorelineSMDevice", VnewObjectWithContext<VBorelineSMDevice, VPhysicalDeviceFace> };
+const VObjectClass VBorelinePCPhysicalDeviceClass { "VBorelinePCPhysicalDevice", nullptr };
+const VObjectClass VBorelinePhysicalDeviceClass { "VBorelinePhysicalDevice", nullptr };
+const VObjectClass VBorelineSMDeviceClass { "VBorelineSMDevice", nullptr };
 const VObjectClass VBorelineSMDeviceGUIComponentClass { "VBorelineSMDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineSMDeviceProxyClass { "VBorelineSMDeviceProxy", nullptr };
-const VObjectClass VBorelineSMPhysicalDeviceClass { "VBorelineSMPhysicalDevice", VnewObjectWithContext<VBorelineSMPhysicalDevice, VDeviceProxy> };
+const VObjectClass VBorelineSMPhysicalDeviceClass { "VBorelineSMPhysicalDevice", nullptr };
 const VObjectClass VBorelineTouchDeviceClass { "VBorelineTouchDevice", nullptr };
 const VObjectClass VBorelineTouchDeviceGUIComponentClass { "VBorelineTouchDeviceGUIComponent", nullptr };
 const VObjectClass VBorelineTouchDeviceProxyClass { "VBorelineTouchDeviceProxy", nullptr };
-const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", VnewObjectWithContext<VBorelineTouchPhysicalDevice, VDeviceProxy> };
+const VObjectClass VBorelineTouchPhysicalDeviceClass { "VBorelineTouchPhysicalDevice", nullptr };
 const VObjectClass VCANControllerContainerClass { "VCANControllerContainer", nullptr };
-const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", VnewObject<VCTLAND____CComponent> };
-const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", VnewObject<VCTLBBUFFERCComponent> };
-const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", VnewObject<VCTLBCOMB__CComponent> };
-const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", VnewObject<VCTLBCONST_CComponent> };
-const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", VnewObject<VCTLBDELAY_CComponent> };
-const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", VnewObject<VCTLBEXTRA_CComponent> };
-const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", VnewObject<VCTLBEXVAR_CComponent> };
-const VObjectClass VCTLBFB____CComponentClass { "VCTLBFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", VnewObject<VCTLBIF____CComponent> };
-const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", VnewObject<VCTLBINSEL_CComponent> };
-const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", VnewObject<VCTLBOUTSELCComponent> };
-const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", VnewObject<VCTLBQUEUE_CComponent> };
-const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", VnewObject<VCTLBSTON__CComponent> };
-const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", VnewObject<VCTLBTCPIN_CComponent> };
-const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", VnewObject<VCTLBTCPOUTCComponent> };
-const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", VnewObject<VCTLBTOL___CComponent> };
-const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", VnewObject<VCTLBTON___CComponent> };
-const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", VnewObject<VCTLBUDPIN_CComponent> };
-const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", VnewObject<VCTLBUDPIO_CComponent> };
-const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", VnewObject<VCTLBUDPOUTCComponent> };
-const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", VnewObject<VCTLBinaryIOModuleComponent> };
-const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", VnewObject<VCTLLDELAY_CComponent> };
-const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", VnewObject<VCTLLFLICK_CComponent> };
-const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", VnewObject<VCTLLFLIPF_CComponent> };
-const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", VnewObject<VCTLLTIMER_CComponent> };
-const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", VnewObject<VCTLLTOB___CComponent> };
-const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", VnewObject<VCTLLTON___CComponent> };
-const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", VnewObject<VCTLLTRIG__CComponent> };
-const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", VnewObject<VCTLLogicIOModuleComponent> };
-const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", VnewObject<VCTLNADD___CComponent> };
-const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", VnewObject<VCTLNBUFFERCComponent> };
-const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", VnewObject<VCTLNCONST_CComponent> };
-const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", VnewObject<VCTLNDELAY_CComponent> };
-const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", VnewObject<VCTLNDIV___CComponent> };
-const VObjectClass VCTLNFB____CComponentClass { "VCTLNFB____CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", VnewObject<VCTLNIF____CComponent> };
-const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", VnewObject<VCTLNINC___CComponent> };
-const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", VnewObject<VCTLNINSEL_CComponent> };
-const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", VnewObject<VCTLNMULT__CComponent> };
-const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", VnewObject<VCTLNOT____CComponent> };
-const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", VnewObject<VCTLNOUTSELCComponent> };
-const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", VnewObject<VCTLNQUEUE_CComponent> };
-const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", VnewObject<VCTLNRCONV_CComponent> };
-const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", VnewObject<VCTLNSUB___CComponent> };
-const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", VnewObject<VCTLNTOBS__CComponent> };
-const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", VnewObject<VCTLNTOB___CComponent> };
-const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", VnewObject<VCTLNTOL___CComponent> };
-const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", VnewObject<VCTLNumericIOModuleComponent> };
-const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", VnewObject<VCTLOR_____CComponent> };
-const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", VnewObject<VCTLCompilableComponent> };
-const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", VnewObject<VCTLULUA___CComponent> };
-const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", VnewObject<VCTLXOR____CComponent> };
-const VObjectClass VCompilableIOClass { "VCompilableIO", VnewObject<VCompilableIO> };
-const VObjectClass VCompilableLinkClass { "VCompilableLink", VnewObject<VCompilableLink> };
+const VObjectClass VCTLAND____CComponentClass { "VCTLAND____CComponent", nullptr };
+const VObjectClass VCTLBBUFFERCComponentClass { "VCTLBBUFFERCComponent", nullptr };
+const VObjectClass VCTLBCOMB__CComponentClass { "VCTLBCOMB__CComponent", nullptr };
+const VObjectClass VCTLBCONST_CComponentClass { "VCTLBCONST_CComponent", nullptr };
+const VObjectClass VCTLBDELAY_CComponentClass { "VCTLBDELAY_CComponent", nullptr };
+const VObjectClass VCTLBEXTRA_CComponentClass { "VCTLBEXTRA_CComponent", nullptr };
+const VObjectClass VCTLBEXVAR_CComponentClass { "VCTLBEXVAR_CComponent", nullptr };
+const VObjectClass VCTLBFB____CComponentClass { "VCTLBFB____CComponent", nullptr };
+const VObjectClass VCTLBIF____CComponentClass { "VCTLBIF____CComponent", nullptr };
+const VObjectClass VCTLBINSEL_CComponentClass { "VCTLBINSEL_CComponent", nullptr };
+const VObjectClass VCTLBOUTSELCComponentClass { "VCTLBOUTSELCComponent", nullptr };
+const VObjectClass VCTLBQUEUE_CComponentClass { "VCTLBQUEUE_CComponent", nullptr };
+const VObjectClass VCTLBSTON__CComponentClass { "VCTLBSTON__CComponent", nullptr };
+const VObjectClass VCTLBSTORE_CComponentClass { "VCTLBSTORE_CComponent", nullptr };
+const VObjectClass VCTLBTCPIN_CComponentClass { "VCTLBTCPIN_CComponent", nullptr };
+const VObjectClass VCTLBTCPOUTCComponentClass { "VCTLBTCPOUTCComponent", nullptr };
+const VObjectClass VCTLBTOL___CComponentClass { "VCTLBTOL___CComponent", nullptr };
+const VObjectClass VCTLBTON___CComponentClass { "VCTLBTON___CComponent", nullptr };
+const VObjectClass VCTLBUDPIN_CComponentClass { "VCTLBUDPIN_CComponent", nullptr };
+const VObjectClass VCTLBUDPIO_CComponentClass { "VCTLBUDPIO_CComponent", nullptr };
+const VObjectClass VCTLBUDPOUTCComponentClass { "VCTLBUDPOUTCComponent", nullptr };
+const VObjectClass VCTLBinaryIOModuleComponentClass { "VCTLBinaryIOModuleComponent", nullptr };
+const VObjectClass VCTLLDELAY_CComponentClass { "VCTLLDELAY_CComponent", nullptr };
+const VObjectClass VCTLLFB____CComponentClass { "VCTLLFB____CComponent", nullptr };
+const VObjectClass VCTLLFLICK_CComponentClass { "VCTLLFLICK_CComponent", nullptr };
+const VObjectClass VCTLLFLIPF_CComponentClass { "VCTLLFLIPF_CComponent", nullptr };
+const VObjectClass VCTLLSTORE_CComponentClass { "VCTLLSTORE_CComponent", nullptr };
+const VObjectClass VCTLLTIMER_CComponentClass { "VCTLLTIMER_CComponent", nullptr };
+const VObjectClass VCTLLTOB___CComponentClass { "VCTLLTOB___CComponent", nullptr };
+const VObjectClass VCTLLTON___CComponentClass { "VCTLLTON___CComponent", nullptr };
+const VObjectClass VCTLLTRIG__CComponentClass { "VCTLLTRIG__CComponent", nullptr };
+const VObjectClass VCTLLogicIOModuleComponentClass { "VCTLLogicIOModuleComponent", nullptr };
+const VObjectClass VCTLNADD___CComponentClass { "VCTLNADD___CComponent", nullptr };
+const VObjectClass VCTLNBUFFERCComponentClass { "VCTLNBUFFERCComponent", nullptr };
+const VObjectClass VCTLNCONST_CComponentClass { "VCTLNCONST_CComponent", nullptr };
+const VObjectClass VCTLNDELAY_CComponentClass { "VCTLNDELAY_CComponent", nullptr };
+const VObjectClass VCTLNDIV___CComponentClass { "VCTLNDIV___CComponent", nullptr };
+const VObjectClass VCTLNFB____CComponentClass { "VCTLNFB____CComponent", nullptr };
+const VObjectClass VCTLNIF____CComponentClass { "VCTLNIF____CComponent", nullptr };
+const VObjectClass VCTLNINC___CComponentClass { "VCTLNINC___CComponent", nullptr };
+const VObjectClass VCTLNINSEL_CComponentClass { "VCTLNINSEL_CComponent", nullptr };
+const VObjectClass VCTLNMULT__CComponentClass { "VCTLNMULT__CComponent", nullptr };
+const VObjectClass VCTLNOT____CComponentClass { "VCTLNOT____CComponent", nullptr };
+const VObjectClass VCTLNOUTSELCComponentClass { "VCTLNOUTSELCComponent", nullptr };
+const VObjectClass VCTLNQUEUE_CComponentClass { "VCTLNQUEUE_CComponent", nullptr };
+const VObjectClass VCTLNRCONV_CComponentClass { "VCTLNRCONV_CComponent", nullptr };
+const VObjectClass VCTLNSTORE_CComponentClass { "VCTLNSTORE_CComponent", nullptr };
+const VObjectClass VCTLNSUB___CComponentClass { "VCTLNSUB___CComponent", nullptr };
+const VObjectClass VCTLNTOBS__CComponentClass { "VCTLNTOBS__CComponent", nullptr };
+const VObjectClass VCTLNTOB___CComponentClass { "VCTLNTOB___CComponent", nullptr };
+const VObjectClass VCTLNTOL___CComponentClass { "VCTLNTOL___CComponent", nullptr };
+const VObjectClass VCTLNumericIOModuleComponentClass { "VCTLNumericIOModuleComponent", nullptr };
+const VObjectClass VCTLOR_____CComponentClass { "VCTLOR_____CComponent", nullptr };
+const VObjectClass VCTLUIBTN__CComponentClass { "VCTLUIBTN__CComponent", nullptr };
+const VObjectClass VCTLUIMBTN_CComponentClass { "VCTLUIMBTN_CComponent", nullptr };
+const VObjectClass VCTLUIRBTN_CComponentClass { "VCTLUIRBTN_CComponent", nullptr };
+const VObjectClass VCTLUISLID_CComponentClass { "VCTLUISLID_CComponent", nullptr };
+const VObjectClass VCTLULUA___CComponentClass { "VCTLULUA___CComponent", nullptr };
+const VObjectClass VCTLXOR____CComponentClass { "VCTLXOR____CComponent", nullptr };
+const VObjectClass VCompilableIOClass { "VCompilableIO", nullptr };
+const VObjectClass VCompilableLinkClass { "VCompilableLink", nullptr };
 const VObjectClass VComponentEditingAttributesClass { "VComponentEditingAttributes", VnewObject<VComponentEditingAttributes> };
 const VObjectClass VContainerEditingAttributesClass { "VContainerEditingAttributes", VnewObject<VContainerEditingAttributes> };
 const VObjectClass VControlButtonComponentClass { "VControlButtonComponent", nullptr };
@@ -178,40 +142,40 @@ const VObjectClass VControlPanelWebContainerClass { "VControlPanelWebContainer",
 const VObjectClass VControlPendrelControlComponentClass { "VControlPendrelControlComponent", nullptr };
 const VObjectClass VControlPresetButtonComponentClass { "VControlPresetButtonComponent", nullptr };
 const VObjectClass VControlPresetUpdateComponentClass { "VControlPresetUpdateComponent", nullptr };
-const VObjectClass VControlSchematicContainerClass { "VControlSchematicContainer", VnewObject<VControlSchematicContainer> };
+const VObjectClass VControlSchematicContainerClass { "VControlSchematicContainer", nullptr };
 const VObjectClass VControlSchematicEditorClass { "VControlSchematicEditor", nullptr };
 const VObjectClass VControlTextBoxComponentClass { "VControlTextBoxComponent", nullptr };
-const VObjectClass VCtlByteStreamIOClass { "VCtlByteStreamIO", VnewObject<VCtlByteStreamIO> };
-const VObjectClass VCtlByteStreamLinkClass { "VCtlByteStreamLink", VnewObject<VCtlByteStreamLink> };
-const VObjectClass VCtlLogicIOClass { "VCtlLogicIO", VnewObject<VCtlLogicIO> };
-const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", VnewObject<VCtlLogicLink> };
-const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", VnewObject<VCtlNumericIO> };
-const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", VnewObject<VCtlNumericLink> };
-const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", VnewObject<VDSP3rdPartyControlList> };
-const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", VnewObject<VDSP3rdPartyProxy> };
-const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", VnewObject<VDSPActionTriggerCompilableComponent> };
-const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", VnewObject<VDSPAudioIOModuleComponent> };
-const VObjectClass VDSPAudioPhysicalIOCardComponentClass { "VDSPAudioPhysicalIOCardComponent", VnewObject<VDSPAudioPhysicalIOCardComponent> };
-const VObjectClass VDSPCompilableComponentClass { "VDSPCompilableComponent", VnewObject<VDSPCompilableComponent> };
-const VObjectClass VDSPComponentEditingAttributesClass { "VDSPComponentEditingAttributes", VnewObject<VDSPComponentEditingAttributes> };
-const VObjectClass VDSPControlIOModuleComponentClass { "VDSPControlIOModuleComponent", VnewObject<VDSPControlIOModuleComponent> };
-const VObjectClass VDSPControlPhysicalIOCardComponentClass { "VDSPControlPhysicalIOCardComponent", VnewObject<VDSPControlPhysicalIOCardComponent> };
-const VObjectClass VDSPFeedbackModuleComponentClass { "VDSPFeedbackModuleComponent", VnewObject<VDSPFeedbackModuleComponent> };
-const VObjectClass VDSPGenericProxyClass { "VDSPGenericProxy", VnewObject<VDSPGenericProxy> };
-const VObjectClass VDSPGrenmoorProxyClass { "VDSPGrenmoorProxy", VnewObject<VDSPGrenmoorProxy> };
-const VObjectClass VDSPLogicIOModuleComponentClass { "VDSPLogicIOModuleComponent", VnewObject<VDSPLogicIOModuleComponent> };
-const VObjectClass VDSPLogicPhysicalIOCardComponentClass { "VDSPLogicPhysicalIOCardComponent", VnewObject<VDSPLogicPhysicalIOCardComponent> };
-const VObjectClass VDSPNetworkControlPhysicalIOCardComponentClass { "VDSPNetworkControlPhysicalIOCardComponent", VnewObject<VDSPNetworkControlPhysicalIOCardComponent> };
-const VObjectClass VDSPNetworkIOModuleComponentClass { "VDSPNetworkIOModuleComponent", VnewObject<VDSPNetworkIOModuleComponent> };
-const VObjectClass VDSPNetworkLogicPhysicalIOCardComponentClass { "VDSPNetworkLogicPhysicalIOCardComponent", VnewObject<VDSPNetworkLogicPhysicalIOCardComponent> };
-const VObjectClass VDSPNetworkPhysicalIOCardComponentClass { "VDSPNetworkPhysicalIOCardComponent", VnewObject<VDSPNetworkPhysicalIOCardComponent> };
-const VObjectClass VDSPPeloraProxyClass { "VDSPPeloraProxy", VnewObject<VDSPPeloraProxy> };
-const VObjectClass VDSPPhysicalAudioIOClass { "VDSPPhysicalAudioIO", VnewObject<VDSPPhysicalAudioIO> };
-const VObjectClass VDSPPhysicalControlIOClass { "VDSPPhysicalControlIO", VnewObject<VDSPPhysicalControlIO> };
-const VObjectClass VDSPPhysicalLogicIOClass { "VDSPPhysicalLogicIO", VnewObject<VDSPPhysicalLogicIO> };
-const VObjectClass VDSPRelayPhysicalOutputCardComponentClass { "VDSPRelayPhysicalOutputCardComponent", VnewObject<VDSPRelayPhysicalOutputCardComponent> };
-const VObjectClass VDSPSerialPhysicalIOCardComponentClass { "VDSPSerialPhysicalIOCardComponent", VnewObject<VDSPSerialPhysicalIOCardComponent> };
-const VObjectClass VDSPTriggerActionIOCardComponentClass { "VDSPTriggerActionIOCardComponent", VnewObject<VDSPTriggerActionIOCardComponent> };
+const VObjectClass VCtlByteStreamIOClass { "VCtlByteStreamIO", nullptr };
+const VObjectClass VCtlByteStreamLinkClass { "VCtlByteStreamLink", nullptr };
+const VObjectClass VCtlLogicIOClass { "VCtlLogicIO", nullptr };
+const VObjectClass VCtlLogicLinkClass { "VCtlLogicLink", nullptr };
+const VObjectClass VCtlNumericIOClass { "VCtlNumericIO", nullptr };
+const VObjectClass VCtlNumericLinkClass { "VCtlNumericLink", nullptr };
+const VObjectClass VDSP3rdPartyControlListClass { "VDSP3rdPartyControlList", nullptr };
+const VObjectClass VDSP3rdPartyProxyClass { "VDSP3rdPartyProxy", nullptr };
+const VObjectClass VDSPActionTriggerCompilableComponentClass { "VDSPActionTriggerCompilableComponent", nullptr };
+const VObjectClass VDSPAudioIOModuleComponentClass { "VDSPAudioIOModuleComponent", nullptr };
+const VObjectClass VDSPAudioPhysicalIOCardComponentClass { "VDSPAudioPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPCompilableComponentClass { "VDSPCompilableComponent", nullptr };
+const VObjectClass VDSPComponentEditingAttributesClass { "VDSPComponentEditingAttributes", nullptr };
+const VObjectClass VDSPControlIOModuleComponentClass { "VDSPControlIOModuleComponent", nullptr };
+const VObjectClass VDSPControlPhysicalIOCardComponentClass { "VDSPControlPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPFeedbackModuleComponentClass { "VDSPFeedbackModuleComponent", nullptr };
+const VObjectClass VDSPGenericProxyClass { "VDSPGenericProxy", nullptr };
+const VObjectClass VDSPGrenmoorProxyClass { "VDSPGrenmoorProxy", nullptr };
+const VObjectClass VDSPLogicIOModuleComponentClass { "VDSPLogicIOModuleComponent", nullptr };
+const VObjectClass VDSPLogicPhysicalIOCardComponentClass { "VDSPLogicPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPNetworkControlPhysicalIOCardComponentClass { "VDSPNetworkControlPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPNetworkIOModuleComponentClass { "VDSPNetworkIOModuleComponent", nullptr };
+const VObjectClass VDSPNetworkLogicPhysicalIOCardComponentClass { "VDSPNetworkLogicPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPNetworkPhysicalIOCardComponentClass { "VDSPNetworkPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPPeloraProxyClass { "VDSPPeloraProxy", nullptr };
+const VObjectClass VDSPPhysicalAudioIOClass { "VDSPPhysicalAudioIO", nullptr };
+const VObjectClass VDSPPhysicalControlIOClass { "VDSPPhysicalControlIO", nullptr };
+const VObjectClass VDSPPhysicalLogicIOClass { "VDSPPhysicalLogicIO", nullptr };
+const VObjectClass VDSPRelayPhysicalOutputCardComponentClass { "VDSPRelayPhysicalOutputCardComponent", nullptr };
+const VObjectClass VDSPSerialPhysicalIOCardComponentClass { "VDSPSerialPhysicalIOCardComponent", nullptr };
+const VObjectClass VDSPTriggerActionIOCardComponentClass { "VDSPTriggerActionIOCardComponent", nullptr };
 const VObjectClass VDVDanteDetailGUIComponentClass { "VDVDanteDetailGUIComponent", nullptr };
 const VObjectClass VDVDanteHorTransmitterGUIComponentClass { "VDVDanteHorTransmitterGUIComponent", nullptr };
 const VObjectClass VDVDanteOverviewGUIComponentClass { "VDVDanteOverviewGUIComponent", nullptr };
@@ -221,10 +185,10 @@ const VObjectClass VDanteDeviceClass { "VDanteDevice", nullptr };
 const VObjectClass VDanteDeviceGUIComponentClass { "VDanteDeviceGUIComponent", nullptr };
 const VObjectClass VDanteDeviceProxyClass { "VDanteDeviceProxy", nullptr };
 const VObjectClass VDanteLuaDeviceClass { "VDanteLuaDevice", nullptr };
-const VObjectClass VDantePhysicalDeviceClass { "VDantePhysicalDevice", VnewObjectWithContext<VDantePhysicalDevice, VDeviceProxy> };
+const VObjectClass VDantePhysicalDeviceClass { "VDantePhysicalDevice", nullptr };
 const VObjectClass VDeviceGUIComponentClass { "VDeviceGUIComponent", nullptr };
 const VObjectClass VDeviceIOCardClass { "VDeviceIOCard", VnewObjectWithContext<VDeviceIOCard, VIOBoardDefinition> };
-const VObjectClass VDeviceProxyClass { "VDeviceProxy", VnewObjectWithContext<VDeviceProxy, VDeviceID> };
+const VObjectClass VDeviceProxyClass { "VDeviceProxy", nullptr };
 const VObjectClass VDrawingEllipseComponentClass { "VDrawingEllipseComponent", nullptr };
 const VObjectClass VDrawingImageComponentClass { "VDrawingImageComponent", nullptr };
 const VObjectClass VDrawingLabelComponentClass { "VDrawingLabelComponent", nullptr };
@@ -262,9 +226,9 @@ const VObjectClass VGUIControlPendrelComponentClass { "VGUIControlPendrelCompone
 const VObjectClass VGUIControlPresetButtonComponentClass { "VGUIControlPresetButtonComponent", nullptr };
 const VObjectClass VGUIControlPresetUpdateComponentClass { "VGUIControlPresetUpdateComponent", nullptr };
 const VObjectClass VGUIControlTextBoxComponentClass { "VGUIControlTextBoxComponent", nullptr };
-const VObjectClass VGUIDSPFeedbackModuleComponentClass { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject };
+const VObjectClass VGUIDSPFeedbackModuleComponentClass { "VGUIDSPFeedbackModuleComponent", nullptr };
 const VObjectClass VGUIDSPIOClass { "VGUIDSPIO", nullptr };
-const VObjectClass VGUIDSPIOModuleComponentClass { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject };
+const VObjectClass VGUIDSPIOModuleComponentClass { "VGUIDSPIOModuleComponent", nullptr };
 const VObjectClass VGUIDSPLinkClass { "VGUIDSPLink", nullptr };
 const VObjectClass VGUIDSPLocalAudioIOClass { "VGUIDSPLocalAudioIO", nullptr };
 const VObjectClass VGUIDSPLocalAudioLinkClass { "VGUIDSPLocalAudioLink", nullptr };
@@ -272,10 +236,10 @@ const VObjectClass VGUIDSPLocalControlIOClass { "VGUIDSPLocalControlIO", nullptr
 const VObjectClass VGUIDSPLocalControlLinkClass { "VGUIDSPLocalControlLink", nullptr };
 const VObjectClass VGUIDSPLocalLogicIOClass { "VGUIDSPLocalLogicIO", nullptr };
 const VObjectClass VGUIDSPLocalLogicLinkClass { "VGUIDSPLocalLogicLink", nullptr };
-const VObjectClass VGUIDSPModuleComponentClass { "VGUIDSPModuleComponent", VcreateGUIDSPModuleComponentObject };
+const VObjectClass VGUIDSPModuleComponentClass { "VGUIDSPModuleComponent", nullptr };
 const VObjectClass VGUIDSPPhysicalAudioIOClass { "VGUIDSPPhysicalAudioIO", nullptr };
 const VObjectClass VGUIDSPPhysicalControlIOClass { "VGUIDSPPhysicalControlIO", nullptr };
-const VObjectClass VGUIDSPPhysicalIOCardComponentClass { "VGUIDSPPhysicalIOCardComponent", VcreateGUIDSPPhysicalIOCardComponentObject };
+const VObjectClass VGUIDSPPhysicalIOCardComponentClass { "VGUIDSPPhysicalIOCardComponent", nullptr };
 const VObjectClass VGUIDSPPhysicalLogicIOClass { "VGUIDSPPhysicalLogicIO", nullptr };
 const VObjectClass VGUIDrawingEllipseComponentClass { "VGUIDrawingEllipseComponent", nullptr };
 const VObjectClass VGUIDrawingImageComponentClass { "VGUIDrawingImageComponent", nullptr };
@@ -286,8 +250,8 @@ const VObjectClass VGUIDrawingPageLogoutButtonComponentClass { "VGUIDrawingPageL
 const VObjectClass VGUIDrawingPanelLogoutButtonComponentClass { "VGUIDrawingPanelLogoutButtonComponent", nullptr };
 const VObjectClass VGUIDrawingRectangleComponentClass { "VGUIDrawingRectangleComponent", nullptr };
 const VObjectClass VGUIDrawingWebBrowserComponentClass { "VGUIDrawingWebBrowserComponent", nullptr };
-const VObjectClass VGUIIOClass { "VGUIIO", VcreateGUIIOObject };
-const VObjectClass VGUILinkClass { "VGUILink", VcreateGUILinkObject };
+const VObjectClass VGUIIOClass { "VGUIIO", nullptr };
+const VObjectClass VGUILinkClass { "VGUILink", nullptr };
 const VObjectClass VGUISystemAudioIOClass { "VGUISystemAudioIO", nullptr };
 const VObjectClass VGUISystemComponentClass { "VGUISystemComponent", nullptr };
 const VObjectClass VGUISystemControlIOClass { "VGUISystemControlIO", nullptr };
@@ -307,75 +271,75 @@ const VObjectClass VGUISystemRS485IOClass { "VGUISystemRS485IO", nullptr };
 const VObjectClass VGUISystemUSBIOClass { "VGUISystemUSBIO", nullptr };
 const VObjectClass VGenericDeviceClass { "VGenericDevice", nullptr };
 const VObjectClass VGenericDeviceGUIComponentClass { "VGenericDeviceGUIComponent", nullptr };
-const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", VnewObjectWithContext<VGrenmoorDSPDevice, VPhysicalDeviceFace> };
+const VObjectClass VGrenmoorDSPDeviceClass { "VGrenmoorDSPDevice", nullptr };
 const VObjectClass VGrenmoorDSPDeviceGUIComponentClass { "VGrenmoorDSPDeviceGUIComponent", nullptr };
 const VObjectClass VGrenmoorDSPDeviceProxyClass { "VGrenmoorDSPDeviceProxy", nullptr };
-const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", VnewObjectWithContext<VGrenmoorDSPPhysicalDevice, VDeviceProxy> };
+const VObjectClass VGrenmoorDSPPhysicalDeviceClass { "VGrenmoorDSPPhysicalDevice", nullptr };
 const VObjectClass VIOClass { "VIO", VnewObject<VIO> };
 const VObjectClass VIP232DeviceGUIComponentClass { "VIP232DeviceGUIComponent", nullptr };
-const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", VnewObjectWithContext<VIP232DeviceProxy, VDeviceID> };
-const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", VnewObjectWithContext<VIP232PhysicalDevice, VDeviceProxy> };
+const VObjectClass VIP232DeviceProxyClass { "VIP232DeviceProxy", nullptr };
+const VObjectClass VIP232PhysicalDeviceClass { "VIP232PhysicalDevice", nullptr };
 const VObjectClass VLinkClass { "VLink", VnewObject<VLink> };
-const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", VnewObject<VLocalAudioIO> };
-const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", VnewObject<VLocalAudioLink> };
-const VObjectClass VLocalControlIOClass { "VLocalControlIO", VnewObject<VLocalControlIO> };
-const VObjectClass VLocalControlLinkClass { "VLocalControlLink", VnewObject<VLocalControlLink> };
-const VObjectClass VLocalLogicIOClass { "VLocalLogicIO", VnewObject<VLocalLogicIO> };
-const VObjectClass VLocalLogicLinkClass { "VLocalLogicLink", VnewObject<VLocalLogicLink> };
+const VObjectClass VLocalAudioIOClass { "VLocalAudioIO", nullptr };
+const VObjectClass VLocalAudioLinkClass { "VLocalAudioLink", nullptr };
+const VObjectClass VLocalControlIOClass { "VLocalControlIO", nullptr };
+const VObjectClass VLocalControlLinkClass { "VLocalControlLink", nullptr };
+const VObjectClass VLocalLogicIOClass { "VLocalLogicIO", nullptr };
+const VObjectClass VLocalLogicLinkClass { "VLocalLogicLink", nullptr };
 const VObjectClass VLuaDriverContainerClass { "VLuaDriverContainer", nullptr };
 const VObjectClass VLuaDriverEditorClass { "VLuaDriverEditor", nullptr };
 const VObjectClass VLuaDriverScriptEditorClass { "VLuaDriverScriptEditor", nullptr };
-const VObjectClass VMarwenControlDeviceClass { "VMarwenControlDevice", VnewObjectWithContext<VMarwenControlDevice, VPhysicalDeviceFace> };
+const VObjectClass VMarwenControlDeviceClass { "VMarwenControlDevice", nullptr };
 const VObjectClass VMarwenControlDeviceGUIComponentClass { "VMarwenControlDeviceGUIComponent", nullptr };
 const VObjectClass VMarwenControlDeviceProxyClass { "VMarwenControlDeviceProxy", nullptr };
 const VObjectClass VMarwenControlPanelContainerClass { "VMarwenControlPanelContainer", nullptr };
-const VObjectClass VMarwenControlPhysicalDeviceClass { "VMarwenControlPhysicalDevice", VnewObjectWithContext<VMarwenControlPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenDSPDeviceClass { "VMarwenDSPDevice", VnewObjectWithContext<VMarwenDSPDevice, VPhysicalDeviceFace> };
+const VObjectClass VMarwenControlPhysicalDeviceClass { "VMarwenControlPhysicalDevice", nullptr };
+const VObjectClass VMarwenDSPDeviceClass { "VMarwenDSPDevice", nullptr };
 const VObjectClass VMarwenDSPDeviceGUIComponentClass { "VMarwenDSPDeviceGUIComponent", nullptr };
-const VObjectClass VMarwenDSPDeviceProxyClass { "VMarwenDSPDeviceProxy", VnewObjectWithContext<VMarwenDSPDeviceProxy, VDeviceID> };
-const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", VnewObjectWithContext<VMarwenDSPPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", VnewObjectWithContext<VMarwenQDPIODevice, VPhysicalDeviceFace> };
+const VObjectClass VMarwenDSPDeviceProxyClass { "VMarwenDSPDeviceProxy", nullptr };
+const VObjectClass VMarwenDSPPhysicalDeviceClass { "VMarwenDSPPhysicalDevice", nullptr };
+const VObjectClass VMarwenQDPIODeviceClass { "VMarwenQDPIODevice", nullptr };
 const VObjectClass VMarwenQDPIODeviceProxyClass { "VMarwenQDPIODeviceProxy", nullptr };
-const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", VnewObjectWithContext<VMarwenQDPIOPhysicalDevice, VDeviceProxy> };
-const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", VnewObjectWithContext<VMarwenWanDeviceProxy, VDeviceID> };
+const VObjectClass VMarwenQDPIOPhysicalDeviceClass { "VMarwenQDPIOPhysicalDevice", nullptr };
+const VObjectClass VMarwenWanDeviceProxyClass { "VMarwenWanDeviceProxy", nullptr };
 const VObjectClass VMiniControlPanelEditorClass { "VMiniControlPanelEditor", nullptr };
-const VObjectClass VModulePresetClass { "VModulePreset", VnewObject<VModulePreset> };
-const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", VcreateNVDeviceGUIObject };
-const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", VcreateNVDeviceGUIObject };
+const VObjectClass VModulePresetClass { "VModulePreset", nullptr };
+const VObjectClass VNVBorelineDSPDeviceGUIComponentClass { "VNVBorelineDSPDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelineDeviceGUIComponentClass { "VNVBorelineDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelineMiniDeviceGUIComponentClass { "VNVBorelineMiniDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelinePCDeviceGUIComponentClass { "VNVBorelinePCDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelineSMDeviceGUIComponentClass { "VNVBorelineSMDeviceGUIComponent", nullptr };
+const VObjectClass VNVBorelineTouchDeviceGUIComponentClass { "VNVBorelineTouchDeviceGUIComponent", nullptr };
+const VObjectClass VNVDanteDeviceGUIComponentClass { "VNVDanteDeviceGUIComponent", nullptr };
+const VObjectClass VNVDeviceGUIComponentClass { "VNVDeviceGUIComponent", nullptr };
+const VObjectClass VNVGrenmoorDSPDeviceGUIComponentClass { "VNVGrenmoorDSPDeviceGUIComponent", nullptr };
+const VObjectClass VNVIP232DeviceGUIComponentClass { "VNVIP232DeviceGUIComponent", nullptr };
+const VObjectClass VNVMarwenControlDeviceGUIComponentClass { "VNVMarwenControlDeviceGUIComponent", nullptr };
+const VObjectClass VNVMarwenDSPDeviceGUIComponentClass { "VNVMarwenDSPDeviceGUIComponent", nullptr };
+const VObjectClass VNVMarwenQDPIODeviceGUIComponentClass { "VNVMarwenQDPIODeviceGUIComponent", nullptr };
+const VObjectClass VNVPendrelDeviceGUIComponentClass { "VNVPendrelDeviceGUIComponent", nullptr };
 const VObjectClass VPendrelDeviceClass { "VPendrelDevice", nullptr };
 const VObjectClass VPendrelDeviceGUIComponentClass { "VPendrelDeviceGUIComponent", nullptr };
 const VObjectClass VPendrelDeviceProxyClass { "VPendrelDeviceProxy", nullptr };
-const VObjectClass VPendrelPhysicalDeviceClass { "VPendrelPhysicalDevice", VnewObjectWithContext<VPendrelPhysicalDevice, VDeviceProxy> };
-const VObjectClass VPhysicalDeviceClass { "VPhysicalDevice", VnewObjectWithContext<VPhysicalDevice, VDeviceProxy> };
-const VObjectClass VProjectContainerClass { "VProjectContainer", VnewObject<VProjectContainer> };
+const VObjectClass VPendrelPhysicalDeviceClass { "VPendrelPhysicalDevice", nullptr };
+const VObjectClass VPhysicalDeviceClass { "VPhysicalDevice", nullptr };
+const VObjectClass VProjectContainerClass { "VProjectContainer", nullptr };
 const VObjectClass VProjectEditorClass { "VProjectEditor", nullptr };
 const VObjectClass VProjectPresetClass { "VProjectPreset", VnewObject<VProjectPreset> };
 const VObjectClass VProjectPresetContainerClass { "VProjectPresetContainer", VnewObject<VProjectPresetContainer> };
-const VObjectClass VProjectScheduleComponentClass { "VProjectScheduleComponent", VnewObject<VProjectScheduleComponent> };
-const VObjectClass VProjectScheduleContainerClass { "VProjectScheduleContainer", VnewObject<VProjectScheduleContainer> };
+const VObjectClass VProjectScheduleComponentClass { "VProjectScheduleComponent", nullptr };
+const VObjectClass VProjectScheduleContainerClass { "VProjectScheduleContainer", nullptr };
 const VObjectClass VProjectThirdPartyControlComponentClass { "VProjectThirdPartyControlComponent", nullptr };
 const VObjectClass VProjectThirdPartyControlContainerClass { "VProjectThirdPartyControlContainer", nullptr };
 const VObjectClass VProjectWebServerContainerClass { "VProjectWebServerContainer", nullptr };
 const VObjectClass VQDPDorinDeviceClass { "VQDPDorinDevice", nullptr };
 const VObjectClass VQDPDorinDeviceProxyClass { "VQDPDorinDeviceProxy", nullptr };
-const VObjectClass VQDPDorinPhysicalDeviceClass { "VQDPDorinPhysicalDevice", VnewObjectWithContext<VQDPDorinPhysicalDevice, VDeviceProxy> };
+const VObjectClass VQDPDorinPhysicalDeviceClass { "VQDPDorinPhysicalDevice", nullptr };
 const VObjectClass VQuenbyDeviceProxyClass { "VQuenbyDeviceProxy", nullptr };
-const VObjectClass VQuenbyPhysicalDeviceClass { "VQuenbyPhysicalDevice", VnewObjectWithContext<VQuenbyPhysicalDevice, VDeviceProxy> };
+const VObjectClass VQuenbyPhysicalDeviceClass { "VQuenbyPhysicalDevice", nullptr };
 const VObjectClass VSM3rdPartyControlEditorClass { "VSM3rdPartyControlEditor", nullptr };
 const VObjectClass VSchedulerEditorClass { "VSchedulerEditor", nullptr };
-const VObjectClass VSchematicContainerClass { "VSchematicContainer", VnewObject<VSchematicContainer> };
+const VObjectClass VSchematicContainerClass { "VSchematicContainer", nullptr };
 const VObjectClass VSchematicEditorClass { "VSchematicEditor", nullptr };
 const VObjectClass VSystemAudioIOClass { "VSystemAudioIO", VnewObject<VSystemAudioIO> };
 const VObjectClass VSystemAudioLinkClass { "VSystemAudioLink", VnewObject<VSystemAudioLink> };
@@ -405,7 +369,6 @@ const VObjectClass VSystemRS485LinkClass { "VSystemRS485Link", VnewObject<VSyste
 const VObjectClass VSystemUSBIOClass { "VSystemUSBIO", VnewObject<VSystemUSBIO> };
 const VObjectClass VSystemUSBLinkClass { "VSystemUSBLink", VnewObject<VSystemUSBLink> };
 const VObjectClass VWallControlPanelEditorClass { "VWallControlPanelEditor", nullptr };
-const VObjectClass VWallPanelContainerClass { "VWallPanelContainer", nullptr };
 
 // The rows, sorted by ID; IDs in no row are unknown.
 const VObjectTypeRow rows[] =
@@ -564,7 +527,7 @@ const VObjectTypeRow rows[] =
     { 130020, 130020, VObjectOutcome::create, &VMarwenControlPanelContainerClass, noView, noFlags },
     { 130021, 130021, VObjectOutcome::create, &VExpandableControlPanelContainerClass, noView, noFlags },
     { 130022, 130022, VObjectOutcome::create, &VControlSchematicContainerClass, noView, noFlags },
-    { 130023, 130023, VObjectOutcome::create, &VWallPanelContainerClass, noView, noFlags },
+    { 130023, 130023, VObjectOutcome::create, &PendrelPanelContainerClass, noView, noFlags },
     { 130024, 130024, VObjectOutcome::create, &VControlPanelCANContainerClass, noView, noFlags },
     { 130025, 130025, VObjectOutcome::create, &VCANControllerContainerClass, noView, noFlags },
     { 130026, 130026, VObjectOutcome::create, &VLuaDriverContainerClass, noView, noFlags },
@@ -959,4 +922,19 @@ const VObjectTypeRow* VObjectTypeTable::VgetRows (size_t& numRows) noexcept
 {
     numRows = std::size (rows);
     return rows;
+}
+
+bool VObjectTypeTable::VregisterCreator (const char* className, VObjectClass::Creator create)
+{
+    bool found = false;
+    for (const auto& row : rows)
+    {
+        if (row.objectClass != nullptr && std::strcmp (row.objectClass->name, className) == 0)
+        {
+            row.objectClass->create = create;
+            found = true;
+        }
+    }
+    jassert (found);   // a registration names a class that no row holds
+    return found;
 }

@@ -15,11 +15,16 @@ enum class VObjectOutcome
 };
 
 /** A class the factory can create: its name and, once the class is built, its
-    creator. The creator receives the factory's context; classes without one ignore it. */
+    creator. The creator receives the factory's context; classes without one ignore it.
+    The classes of the table are constant but for the creator of a class defined above
+    the lower model, which its room's registration function fills in once at start-up
+    (`VObjectTypeTable::VregisterCreator`). */
 struct VObjectClass
 {
+    using Creator = VBaseObject* (*) (void* context);
+
     const char* name;
-    VBaseObject* (*create) (void* context);
+    mutable Creator create;
 };
 
 /** Creator of a class whose constructor takes no context. */
@@ -35,18 +40,6 @@ VBaseObject* VnewObjectWithContext (void* context)
 {
     return new ObjectClass (static_cast<Context*> (context));
 }
-
-/** Creators of view classes that the table names but that live above `model/`: each
-    is declared here and defined beside its view, so that no model file includes a
-    view header. The context is the model object the view shows. */
-VBaseObject* VcreateGUIIOObject (void* context);
-VBaseObject* VcreateGUILinkObject (void* context);
-VBaseObject* VcreateGUIDSPModuleComponentObject (void* context);
-VBaseObject* VcreateGUIDSPIOModuleComponentObject (void* context);
-VBaseObject* VcreateGUIDSPPhysicalIOCardComponentObject (void* context);
-VBaseObject* VcreateGUIDSPFeedbackModuleComponentObject (void* context);
-/** The network view's device tile; the context is the physical device it shows. */
-VBaseObject* VcreateNVDeviceGUIObject (void* context);
 
 /** One row of the object-type table: a range of IDs with one outcome. */
 struct VObjectTypeRow
@@ -76,12 +69,31 @@ struct VObjectTypeRow
     the context and which registries a container receives.
 
     The IDs are stable: they are the `DEF_ID` of every file and the `ID` of the
-    built-in definitions. The table is constant data fixed at build time, so lookup
-    is a pure function of the ID, safe from any thread.
+    built-in definitions. The rows are constant data fixed at build time. The classes
+    of the lower model carry their creators here; every room above registers the
+    creators of the classes it defines in one function of its own, and
+    `VregisterAllKinds` (app/) calls those in floor order before any other thread
+    starts: in the application's start-up, the test, benchmark and fuzzing mains.
+    From then on the table is read-only, and lookup is a pure function of the ID,
+    safe from any thread. A class whose creator nobody registered takes the
+    not-implemented path.
 */
 class VObjectTypeTable
 {
 public:
+    /** Gives every class of that name its creator. Only for the registration
+        functions, before any other thread starts; false (and an assertion) when no
+        row names the class. */
+    static bool VregisterCreator (const char* className, VObjectClass::Creator create);
+
+    /** `VregisterCreator` for each class of a list (name and creator). */
+    template <size_t numClasses>
+    static void VregisterCreators (const VObjectClass (&classes)[numClasses])
+    {
+        for (const auto& objectClass : classes)
+            VregisterCreator (objectClass.name, objectClass.create);
+    }
+
     /** The row holding the ID, or nullptr when the ID is unknown (negative IDs included). */
     static const VObjectTypeRow* VfindRow (int32_t objectTypeID) noexcept;
 

@@ -76,6 +76,11 @@ uint64_t VXmlAttribute::VreadUInt64 (const juce::XmlElement& element, juce::Stri
     return VparseUInt64 (element.getStringAttribute (name));
 }
 
+int32_t VXmlAttribute::VreadCoordinate (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue)
+{
+    return juce::jlimit (-maxCoordinate, maxCoordinate, VreadInt (element, name, defaultValue));
+}
+
 int32_t VXmlAttribute::VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue)
 {
     // One walk of the attribute list for a present value: only an empty text needs a

@@ -46,6 +46,14 @@ public:
         texts); the default when the attribute is absent, 0 when it holds no digits. */
     static int32_t VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue = 0);
 
+    /** Largest distance a position or size read from a file may have from 0: far
+        beyond any drawing, yet small enough that views may add and subtract a few of
+        them without overflowing. */
+    static constexpr int32_t maxCoordinate = 1 << 24;
+
+    /** A position or size attribute (`VreadInt`) held within +/- `maxCoordinate`. */
+    static int32_t VreadCoordinate (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue = 0);
+
     /** The attribute as an unsigned 64-bit value (0 when absent). */
     static uint64_t VreadUInt64 (const juce::XmlElement& element, juce::StringRef name);
 };

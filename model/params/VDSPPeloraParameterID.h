@@ -1,6 +1,6 @@
 #pragma once
 
-#include "compiler/modules/VDSPModuleReference.h"
+#include "model/params/VDSPModuleReference.h"
 #include "model/params/VDSPParameterAddress.h"
 #include "model/params/VDSPParameterID.h"
 

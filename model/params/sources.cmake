@@ -9,4 +9,5 @@ list (APPEND PELORA_SOURCES
     model/params/VGrenmoorControlList.cpp
     model/params/VParameterValueFormat.cpp
     model/params/VParamXml.cpp
+    model/params/VDSPModuleReference.cpp
 )

@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
-#include "model/devices/VBaseDevice.h"
+#include "model/system/VLinkSourceDevice.h"
 #include "model/system/VSystemIO.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
@@ -211,20 +211,20 @@ namespace
 {
 /** The source point when it is of the class and sits on a device, with that device. */
 template <class PointClass>
-PointClass* sourcePointOnDevice (const VLink& link, VBaseDevice*& device)
+PointClass* sourcePointOnDevice (const VLink& link, VLinkSourceDevice*& device)
 {
     device = nullptr;
     auto* point = dynamic_cast<PointClass*> (link.VgetSourceIO());
     if (point == nullptr)
         return nullptr;
-    device = dynamic_cast<VBaseDevice*> (point->VgetParent());
+    device = dynamic_cast<VLinkSourceDevice*> (point->VgetParent());
     return device != nullptr ? point : nullptr;
 }
 
 template <class PointClass>
 void sourceDeviceOf (const VLink& link, uint64_t& deviceID, int32_t& auxValue)
 {
-    VBaseDevice* device = nullptr;
+    VLinkSourceDevice* device = nullptr;
     auto* point = sourcePointOnDevice<PointClass> (link, device);
     deviceID = point != nullptr ? device->VgetMappedDeviceID() : 0;
     auxValue = point != nullptr ? point->VgetAuxValue() : 0;
@@ -233,7 +233,7 @@ void sourceDeviceOf (const VLink& link, uint64_t& deviceID, int32_t& auxValue)
 
 void VSystemNetworkAudioLink::VgetSourceDanteChannel (juce::String& deviceName, juce::String& channelName) const
 {
-    VBaseDevice* device = nullptr;
+    VLinkSourceDevice* device = nullptr;
     auto* point = sourcePointOnDevice<VSystemNetworkAudioIO> (*this, device);
     deviceName = point != nullptr ? device->VgetDanteDeviceName() : juce::String();
     channelName = point != nullptr ? point->VgetDisplayLabel() : juce::String();

@@ -8,7 +8,7 @@
 #include "core/VLog.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 
@@ -536,6 +536,14 @@ TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
     EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2055)));
     EXPECT_EQ (lastPromptText(), message (10));
     EXPECT_TRUE (console->VgetProject()->VisModified());
+    EXPECT_TRUE (dialogs.launcher.launches.empty()) << "Cancel opens nothing";
+
+    // Yes, but the Save As is cancelled: nothing opens either.
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueFileAnswer (juce::File());
+    EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
+    EXPECT_TRUE (console->VgetProject()->VisModified());
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
 
     const auto file = projectFile ("Exported.pjxml");
     prompts.service.VqueueAlertAnswer (0); // Yes: Save As
@@ -543,4 +551,33 @@ TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)
     EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2054)));
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_FALSE (console->VgetProject()->VisModified());
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_EQ (dialogs.launcher.launches[0].dialogID, 10);
+}
+
+TEST_F (ConsoleCommands, ExportCommandsOfASavedProjectOpenTheirDialogsAtOnce)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    prompts.service.VqueueFileAnswer (projectFile ("Saved.pjxml"));
+    ASSERT_TRUE (console->VsaveProjectAs());
+    const auto promptsBefore = prompts.service.prompts.size();
+
+    struct Case { int command; const char* title; int dialogID; };
+    const Case cases[] = {
+        { 0x2055, "Project Bill Of Material", 9 },
+        { 0x2054, "Export Project Design Drawings", 10 },
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_TRUE (console->perform (juce::ApplicationCommandTarget::InvocationInfo (c.command))) << c.title;
+        ASSERT_FALSE (dialogs.launcher.launches.empty()) << c.title;
+        const auto& launch = dialogs.launcher.launches.back();
+        EXPECT_EQ (launch.title, c.title);
+        EXPECT_EQ (launch.dialogID, c.dialogID);
+        EXPECT_TRUE (launch.resizable) << c.title;
+        EXPECT_FALSE (launch.escapeKeyCloses) << c.title;
+        dialogs.launcher.VcloseDialog (1);
+    }
+    EXPECT_EQ (dialogs.launcher.launches.size(), 2u);
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore) << "no question for a saved project";
 }

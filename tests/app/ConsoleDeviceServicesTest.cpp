@@ -5,6 +5,7 @@
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "devices/VDSPProxyManager.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VProxyProcessorPool.h"
@@ -105,16 +106,20 @@ TEST_F (ConsoleRig, Step2StartsTheDSPProxyManagerOnTheTickAndShutDownReleasesIt)
     EXPECT_TRUE (dsp->VisRegistered());
     auto* timer = VNetworkTimerManager::VfindInstance();
     ASSERT_NE (timer, nullptr);
-    const int withManager = timer->VgetListenerCount();
+    // Other services may join the tick meanwhile: the manager itself is looked for.
+    EXPECT_TRUE (timer->VhasTimerListener (dsp));
     dsp->VreleaseDSPProxyManager();
-    EXPECT_EQ (timer->VgetListenerCount(), withManager - 1);
+    EXPECT_FALSE (timer->VhasTimerListener (dsp));
     dsp->VinitializeDSPProxyManager (marwenService, borelineService);
 
     // It joined the rig's services: the application's own were never started.
     EXPECT_EQ (VMarwenService::VgetInstance().VgetUDPServerPort(), 0);
 
+    const bool driversMade = VLuaDeviceDriverManager::VfindInstance() != nullptr;
     console.reset();
     EXPECT_EQ (VDSPProxyManager::VfindInstance(), nullptr);
+    EXPECT_TRUE (driversMade);
+    EXPECT_EQ (VLuaDeviceDriverManager::VfindInstance(), nullptr) << "the driver manager does not outlive the Console";
 }
 
 // A heartbeat whose handling waits for the message thread (as the proxy managers'

@@ -3,7 +3,7 @@
 // destructor hands JUCE its own default back before the look-and-feels go, after the
 // chosen font has been saved. Fonts are scripted; no window opens.
 #include "app/Console.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedFonts.h"
 #include "support/VScriptedPromptService.h"

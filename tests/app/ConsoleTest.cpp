@@ -2,7 +2,7 @@
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
 #include "app/Console.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
@@ -21,6 +21,8 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/editors/VEditorClipboard.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
@@ -88,7 +90,10 @@ protected:
                            .withAdapterAddresses ([this] { return adapters; })
                            .withVersionChecker (&versionChecker)
                            .withBorelineService (&borelineService)
-                           .withMarwenService (&marwenService);
+                           .withMarwenService (&marwenService)
+                           .withIP232Service (&ip232Service)
+                           .withThirdPartyService (&thirdPartyService)
+                           .withGenericService (&genericService);
         console = std::make_unique<Console> (options);
         return *console;
     }
@@ -108,6 +113,9 @@ protected:
     // The first-line service on a free port, sending only to a loopback socket.
     VConsoleTesting::LoopbackSink marwenSink;
     VMarwenService marwenService { marwenLoopbackOptions (marwenSink.port()) };
+    VIP232Service ip232Service { VConsoleTesting::loopbackIP232Options (marwenSink.port()) };
+    V3rdPartyService thirdPartyService;
+    VGenericDSPService genericService;
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;
@@ -475,6 +483,21 @@ TEST_F (ConsoleStartup, Step2BuildsTheSharedDrawingResourcesAndTheConsoleRelease
     EXPECT_FALSE (VSharedDrawingResources::VisBuilt());
     EXPECT_FALSE (VSharedDrawingResources::VgetImage (VSharedDrawingResources::tileImage).isValid());
     EXPECT_EQ (VSharedDrawingResources::VgetStopCursor(), nullptr);
+}
+
+TEST_F (ConsoleStartup, ShutDownEmptiesTheEditorsClipboard)
+{
+    makeNotFirstRun();
+    auto& c = makeConsole();
+    c.VschedulePendingStep (Console::step2, 10);
+    tick();
+    auto copy = std::make_unique<VNamedComponent>();
+    copy->VobjectInitialize();
+    VEditorClipboard::VgetInstance().Vadd (std::move (copy));
+
+    // The copies go while the definitions they know are still there.
+    console.reset();
+    EXPECT_EQ (VEditorClipboard::VgetInstance().VgetObjectCount(), 0);
 }
 
 TEST_F (ConsoleStartup, Step2StartsTheSecondLineServiceWithItsProxyManagerAndTheDestructorStopsThem)

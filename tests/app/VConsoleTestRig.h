@@ -2,10 +2,15 @@
 
 // A Console whose timer, quit request, adapters, version checker and both device
 // services are replaced: the services bind free ports and send only to loopback.
+// Dante stays off (SKIP_DANTE) unless a test sets `withDante` before making the
+// Console; such a test points the Dante layer at loopback peers itself.
 #include "app/Console.h"
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
+#include "devices/V3rdPartyService.h"
 #include "devices/VBorelineService.h"
+#include "devices/VGenericDSPService.h"
+#include "devices/VIP232Service.h"
 #include "devices/VMarwenService.h"
 #include "net/VNetworkTimerManager.h"
 #include "peers/VFakeHttpServer.h"
@@ -39,6 +44,17 @@ inline VMarwenService::Options loopbackMarwenOptions (int serverPort, int destin
     options.udpDestinationPort = destinationPort;
     options.deviceControlPort = destinationPort;
     options.broadcastOverride = "127.0.0.1";
+    return options;
+}
+
+/** The serial-over-IP service on a free port, sending only to a loopback socket. */
+inline VIP232Service::Options loopbackIP232Options (int destinationPort)
+{
+    VIP232Service::Options options;
+    options.serverPort = 0;
+    options.clientLocalPort = 0;
+    options.destinationPort = destinationPort;
+    options.destination = "127.0.0.1";
     return options;
 }
 
@@ -80,12 +96,17 @@ protected:
             .withVersionChecker (&versionChecker)
             .withBorelineService (&borelineService)
             .withMarwenService (&marwenService)
+            .withIP232Service (&ip232Service)
+            .withThirdPartyService (&thirdPartyService)
+            .withGenericService (&genericService)
             .withOpenUrl ([this] (const juce::String& url) { openedUrls.add (url); return true; });
     }
 
     Console& makeConsole()
     {
         console = std::make_unique<Console> (options());
+        // After the settings were read, before step 2 looks at the flag.
+        VSystemSettings::get().skipDante = ! withDante;
         return *console;
     }
 
@@ -109,10 +130,14 @@ protected:
     LoopbackSink sink;
     VBorelineService borelineService { loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { loopbackMarwenOptions (0, sink.port()) };
+    VIP232Service ip232Service { loopbackIP232Options (sink.port()) };
+    V3rdPartyService thirdPartyService;
+    VGenericDSPService genericService;
     std::unique_ptr<Console> console;
     std::vector<int> timerDelays;
     int quitRequests = 0;
     juce::StringArray openedUrls;
     juce::Array<juce::MACAddress> adapters = oneAdapter();
+    bool withDante = false;
 };
 } // namespace VConsoleTesting

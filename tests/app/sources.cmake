@@ -1,9 +1,12 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleLookAndFeelTest.cpp
-    tests/app/VModalDialogLauncherTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
+    tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
+    tests/app/ConsoleThirdPartyServicesTest.cpp
+    tests/app/VAllKindsTest.cpp
+    tests/app/VDanteDeviceBridgeTest.cpp
 )

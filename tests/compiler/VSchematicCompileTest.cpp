@@ -8,7 +8,7 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "compiler/modules/VCompilableTestSupport.h"
 #include "core/VSystemSettings.h"
 

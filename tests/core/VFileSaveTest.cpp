@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
@@ -152,4 +153,55 @@ TEST_F (VFileSaveTest, ArchiveWriteReplacesByRenameAndLeavesNoTempFile)
     EXPECT_FALSE (VUtility::VzipFile (blocked, source));
     EXPECT_TRUE (blocked.isDirectory());
     EXPECT_TRUE (VfindLeftoverTempFiles (blocked).isEmpty());
+}
+
+//==============================================================================
+// Files are written only through the temporary file and rename of core/VXmlEnvelope.cpp:
+// JUCE's copies and replacements create files readable by others and delete the
+// target before the new one is in place, so a key or a password could leak and a
+// crash could lose both versions.
+TEST (VFileWriteRule, NoSourceButTheOneWriterCopiesMovesOrReplacesFilesThroughJUCE)
+{
+    // A call: the name as a whole word, then "(" after optional blanks; comments skipped.
+    const char* const names[] = { "copyFileTo", "moveFileTo", "replaceWithData", "replaceWithText", "replaceFileIn" };
+    const auto callsOneOf = [&names] (const juce::String& line)
+    {
+        const auto code = line.upToFirstOccurrenceOf ("//", false, false);
+        for (const auto* name : names)
+            for (int at = code.indexOf (name); at >= 0; at = code.indexOf (at + 1, name))
+            {
+                const bool wordStart = at == 0 || ! (juce::CharacterFunctions::isLetterOrDigit (code[at - 1]) || code[at - 1] == '_');
+                if (wordStart && code.substring (at + (int) std::strlen (name)).trimStart().startsWithChar ('('))
+                    return true;
+            }
+        return false;
+    };
+
+    const juce::File root (PELORA_SOURCE_DIR);
+    juce::StringArray offenders;
+    int scanned = 0;
+    for (const auto& top : root.findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = top.getFileName();
+        if (name == "tests" || name == "bench" || name.startsWith ("build") || name.startsWith ("."))
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*.cpp;*.h;*.c", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+            if (relative == "core/VXmlEnvelope.cpp")
+                continue;
+            ++scanned;
+            const auto text = file.loadFileAsString();
+            if (! text.contains ("replace") && ! text.contains ("FileTo"))
+                continue;
+            juce::StringArray lines;
+            lines.addLines (text);
+            for (int i = 0; i < lines.size(); ++i)
+                if (callsOneOf (lines[i]))
+                    offenders.add (relative + ":" + juce::String (i + 1) + ": " + lines[i].trim());
+        }
+    }
+    EXPECT_GT (scanned, 100) << "the sources were not found under " << root.getFullPathName();
+    EXPECT_TRUE (offenders.isEmpty()) << offenders.joinIntoString ("\n");
 }

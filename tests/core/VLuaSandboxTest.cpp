@@ -53,6 +53,48 @@ VLuaSandbox::Outcome run (VLuaSandbox& sandbox, const std::string& chunk)
     return sandbox.VrunLoadedChunk();
 }
 
+/** What the chunk returns (its first result as text), or "error: " and the message. */
+std::string firstResult (lua_State* state, int status)
+{
+    std::string text;
+    if (status != LUA_OK)
+        text = "error: ";
+    size_t length = 0;
+    const char* bytes = lua_tolstring (state, -1, &length);
+    text += bytes != nullptr ? std::string (bytes, length) : std::string (luaL_typename (state, -1));
+    lua_settop (state, 0);
+    return text;
+}
+
+/** The chunk run by stock Lua, with every standard library. */
+std::string stockResult (const std::string& chunk)
+{
+    lua_State* state = luaL_newstate();
+    luaL_openlibs (state);
+    int status = luaL_loadbufferx (state, chunk.data(), chunk.size(), "=test", "t");
+    if (status == LUA_OK)
+        status = lua_pcall (state, 0, 1, 0);
+    const auto text = firstResult (state, status);
+    lua_close (state);
+    return text;
+}
+
+/** The same chunk run in the sandbox. */
+std::string sandboxResult (VLuaSandbox& sandbox, const std::string& chunk)
+{
+    auto outcome = sandbox.VloadText (chunk, "=test");
+    if (outcome.ok)
+        outcome = sandbox.VcallLoadedChunk ({});
+    if (! outcome.ok)
+        return "error: " + outcome.message.toStdString();
+    lua_settop (sandbox.VgetState(), 1);
+    return firstResult (sandbox.VgetState(), LUA_OK);
+}
+
+/** Gives every value it is given as text, joined with commas. */
+const char* const allValues = "local function all (...) local t = table.pack (...) "
+                              "for i = 1, t.n do t[i] = tostring (t[i]) end return table.concat (t, ',') end ";
+
 std::string global (VLuaSandbox& sandbox, const char* name)
 {
     lua_getglobal (sandbox.VgetState(), name);
@@ -119,6 +161,14 @@ TEST (VLuaSandboxTest, BudgetEndsLoopsThatPcallAndCoroutinesWouldKeepAlive)
         "while true do coroutine.resume (coroutine.create (function() while true do end end)) end",
         "coroutine.wrap (function() while true do end end)()",
         "local function f() return f() end f()",
+        // Message handlers that never end: Lua runs them when the budget's error is
+        // raised inside the count hook, with hooks off.
+        "xpcall (function() error ('x') end, function() while true do end end)",
+        "xpcall (function() while true do end end, function() while true do end end)",
+        "while true do xpcall (function() while true do end end, function (m) return m end) end",
+        "while true do pcall (xpcall, function() while true do end end, function() while true do end end) end",
+        "while true do coroutine.resume (coroutine.create (function() xpcall (error, function() while true do end end) end)) end",
+        "local co = coroutine.create (function() while true do end end) while true do coroutine.resume (co) end",
     };
     for (const char* script : scripts)
     {
@@ -133,6 +183,125 @@ TEST (VLuaSandboxTest, BudgetEndsLoopsThatPcallAndCoroutinesWouldKeepAlive)
         EXPECT_TRUE (next.ok) << script << ": " << next.message;
         EXPECT_EQ (global (sandbox, "result"), "20000");
     }
+}
+
+TEST (VLuaSandboxTest, ProtectedCallsGiveWhatStockLuaGives)
+{
+    const char* const cases[] = {
+        "return all (pcall (error, 'e'))",
+        "return all (pcall (error))",
+        "return all (pcall (function (...) return ... end, 1, nil, 3))",
+        "return all (pcall (pcall))",
+        "return all (pcall (xpcall, error))",
+        "return all (xpcall (function (a, b) return a + b end, print, 2, 3))",
+        "return all (xpcall (error, function (m) return 'h:' .. tostring (m) end, 'x'))",
+        "return all (xpcall (error, function (m) return 1, 2 end, 'x'))",
+        "return all (xpcall (error, error, 'x'))",
+        "return all (select ('#', pcall (function() end)))",
+        "local ok, e = pcall (error, setmetatable ({}, { __tostring = function() return 'T' end })) return all (ok, e)",
+        "local co = coroutine.wrap (function() local ok, v = pcall (function() return coroutine.yield (5) + 1 end) "
+        "return all (ok, v) end) return all (co(), co (41))",
+        "local co = coroutine.wrap (function() return xpcall (function() return coroutine.yield (5) + 1 end, print) end) "
+        "return all (co(), co (41))",
+        "local co = coroutine.wrap (function() return pcall (function() coroutine.yield (1) error ('late', 0) end) end) "
+        "return all (co(), co())",
+        "return all (coroutine.resume (coroutine.create (function (a) return a * 2 end), 21))",
+        "return all (coroutine.resume (coroutine.create (error), 'z'))",
+        "local co = coroutine.create (function() end) coroutine.resume (co) return all (coroutine.resume (co))",
+    };
+    VLuaSandbox sandbox;
+    for (const char* c : cases)
+    {
+        const std::string chunk = std::string (allValues) + c;
+        EXPECT_EQ (sandboxResult (sandbox, chunk), stockResult (chunk)) << c;
+    }
+}
+
+TEST (VLuaSandboxTest, PatternFunctionsGiveWhatStockLuaGives)
+{
+    // Each expression's values, or its error, must be the stock functions'.
+    const char* const cases[] = {
+        // find: plain text, anchors, start positions, empty patterns
+        "('hello world'):find ('o w')", "('hello'):find ('l+')", "('hello'):find ('^h')", "('hello'):find ('^e')",
+        "('hello'):find ('o$')", "('hello'):find ('l$')", "('a$b'):find ('$b')", "('a.b'):find ('.', 1, true)",
+        "('a.b'):find ('%.')", "('hello'):find ('l', -2)", "('hello'):find ('l', -20)", "('hello'):find ('', 10)",
+        "('hello'):find ('', 6)", "('hello'):find ('')", "('hello'):find ('', 0)", "('hello'):find ('xyz')",
+        "('hello'):find ('lo', 4.0)", "(12345):find (34)", "('a^b'):find ('a^b')", "('a+b'):find ('+', 1, true)",
+        "('a\\0b\\0c'):find ('\\0c')", "('a\\0b'):find ('%z')", "('abc'):find ('b', 2, false)",
+        // captures and position captures
+        "('key=val'):find ('(%w+)=(%w+)')", "('hello'):find ('()ll()')", "('hello'):match ('()ll()')",
+        "('key = val'):match ('^(%w+)%s*=%s*(%w+)$')", "('abc'):match ('((a)(b))')", "('abc'):match ('()')",
+        "('hello'):match ('.-(l+)(.*)')", "('date 2024-01-31'):match ('(%d+)-(%d+)-(%d+)')",
+        // classes, their complements and sets
+        "('x1 Y2_z'):find ('%u%d')", "('abc123'):match ('[%d]+')", "('abc-def'):match ('[a-c]+')",
+        "('a]b'):find ('[]]')", "('abc123'):match ('[^%a]+')", "('a-b'):match ('[a-]+')", "('^x'):match ('[%^x]+')",
+        "('tab\\there'):match ('%S+%s(%S+)')", "('f00d!'):match ('%x+')", "('a,b;c'):gsub ('%p', '')",
+        "('A1_b2'):gsub ('%W', '.')", "('\\1\\2a'):gsub ('%c', '?')", "('a b'):gsub ('%g', 'G')",
+        "('MiXeD'):gsub ('%l', '_')", "('MiXeD'):gsub ('%U', '*')", "('a%b'):match ('%%(%a)')", "('q'):match ('%q')",
+        // balance, frontier, back references, repetitions
+        "('f(a(b)c)d'):find ('%b()')", "('x[y]z'):match ('%b[]')", "('(('):find ('%b()')",
+        "('THE (quick) fox'):find ('%f[%a]%a+')", "('THE (quick) fox'):gsub ('%f[%w]%w+', 'W')",
+        "('hello'):find ('%f[%z]')", "('say \"hi\" now'):match ('([\"\\'])(.-)%1')", "('aa ab'):match ('(%a)%1')",
+        "('<a><b>'):match ('<(.-)>')", "('<a><b>'):match ('<(.*)>')", "('color colour'):gsub ('colou?r', 'X')",
+        "('aaa'):match ('a-b')", "('aaab'):match ('a-b')", "('  trim  '):match ('^%s*(.-)%s*$')",
+        // gmatch
+        "(function() local t = {} for w in ('one two  three'):gmatch ('%a+') do t[#t + 1] = w end return table.concat (t, '|') end)()",
+        "(function() local t = {} for k, v in ('a=1, b=2'):gmatch ('(%w+)=(%w+)') do t[#t + 1] = k .. v end return table.concat (t, '|') end)()",
+        "(function() local t = {} for w in ('abc'):gmatch ('%a*') do t[#t + 1] = '[' .. w .. ']' end return table.concat (t) end)()",
+        "(function() local t = {} for w in ('^a^a'):gmatch ('^a') do t[#t + 1] = w end return #t end)()",
+        "(function() local t = {} for p in ('abc'):gmatch ('()') do t[#t + 1] = p end return table.concat (t, ',') end)()",
+        // gsub: text, table and function replacements, counts, anchors, empty matches
+        "('hello world'):gsub ('o', '0')", "('hello world'):gsub ('(%w+)', '<%1>')", "('hello'):gsub ('', '-')",
+        "('abc'):gsub ('%a*', '-')", "('hello world'):gsub ('%w+', '%0 %0', 1)", "('  x  '):gsub ('^%s+', '')",
+        "('abc'):gsub ('^', '>')", "('hello'):gsub ('l', { l = 'L' })", "('hello'):gsub ('.', { h = 1, o = false })",
+        "('a1b2'):gsub ('%d', function (d) return d * 2 end)", "('abc'):gsub ('%w', function() end)",
+        "('x=1 y=2'):gsub ('(%w)=(%w)', '%2=%1')", "('100%'):gsub ('%%', '%%%%')", "('abc'):gsub ('b', 5)",
+        "('abc'):gsub ('()b()', '%1%2')", "('abc'):gsub ('.', '%0', 0)", "('abc'):gsub ('.', '%0', -1)",
+        // errors
+        "('x'):find ('%')", "('x'):find ('[a')", "('x'):find ('[%')", "('x'):find ('[]')", "('x'):find ('(%')",
+        "('x'):find ('%f')", "('x'):find ('%fa')", "('x'):find ('(()')", "('x'):find (')')", "('x'):find ('%1')",
+        "('x'):find ('%0')", "('x'):find ('(x)%2')", "('x'):find ('%b')", "('x'):find ('%bx')",
+        "('x'):find (('('):rep (33) .. 'x' .. (')'):rep (33))", "('a'):rep (300):find (('a?'):rep (300))",
+        "('x'):gsub ('.', '%2')", "('x'):gsub ('.', '%x')", "('x'):gsub ('.', '%')", "('x'):gsub ('.', true)",
+        "('x'):gsub ('.', function() return {} end)", "('x'):gsub ('(.)', { x = print })", "('x'):find ('x', 1.5)",
+        "string.find ('x')", "string.gmatch ('x')", "string.match ({}, 'x')", "('x'):match ('(x')",
+    };
+    VLuaSandbox sandbox;
+    for (const char* c : cases)
+    {
+        const std::string chunk = std::string (allValues) + "return all (" + c + ")";
+        EXPECT_EQ (sandboxResult (sandbox, chunk), stockResult (chunk)) << c;
+    }
+}
+
+TEST (VLuaSandboxTest, PatternsThatBacktrackForEverEndWithTheBudget)
+{
+    const char* const scripts[] = {
+        "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
+        "('a'):rep (2e5):find ('.-.-.-.-b')",
+        "('a'):rep (2e5):match ('.-.-.-.-b')",
+        "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
+        "('a'):rep (2e5):gsub ('.-.-.-.-b', '')",
+        "('a'):rep (2e5):gsub ('x', function() end)  ('a'):rep (2e5):find ('(.-)%1(.-)%2b')",
+        "('('):rep (2e5):find ('%b()%b()%b()')",
+        "pcall (string.find, ('a'):rep (2e5), '.-.-.-.-b') while true do end",
+    };
+    for (const char* script : scripts)
+    {
+        VLuaSandbox sandbox (steppingLimits (200));
+        const auto outcome = run (sandbox, script);
+        EXPECT_FALSE (outcome.ok) << script;
+        EXPECT_NE (outcome.message.indexOf ("time budget of 200 ms"), -1) << script << ": " << outcome.message;
+        const auto next = run (sandbox, "result = ('key=value'):match ('=(%a+)')");
+        EXPECT_TRUE (next.ok) << next.message;
+        EXPECT_EQ (global (sandbox, "result"), "value");
+    }
+
+    // A plain search of a long text takes time in proportion to the lengths.
+    VLuaSandbox sandbox (steppingLimits (200));
+    ASSERT_TRUE (run (sandbox, "local s = ('a'):rep (4e6) local p = ('a'):rep (2e6) .. 'b' "
+                               "result = tostring (s:find (p, 1, true)) .. tostring (s:find (p)) .. s:find ('a' .. p:sub (2, -2))").ok);
+    EXPECT_EQ (global (sandbox, "result"), "nilnil1");
 }
 
 TEST (VLuaSandboxTest, TimeLeftCountsDownWithinAnEntry)
@@ -180,6 +349,15 @@ TEST (VLuaSandboxTest, LibraryCallsThatWouldLoopInCAreBounded)
     ASSERT_TRUE (run (sandbox, "local t = { 1, 3 } table.insert (t, 2, 2) table.remove (t, 1) "
                                "shifted = table.concat (t, ',')").ok);
     EXPECT_EQ (global (sandbox, "shifted"), "2,3");
+
+    // Sorting a made-up length with a comparator written in C never reaches the hook.
+    const auto sort = run (sandbox, "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)");
+    EXPECT_FALSE (sort.ok);
+    EXPECT_NE (sort.message.indexOf ("length beyond the table's elements"), -1) << sort.message;
+    ASSERT_TRUE (run (sandbox, "local t = { 3, 1, 2 } table.sort (t) local u = { 3, 1, 2 } "
+                               "table.sort (setmetatable (u, { __len = function() return 2 end })) "
+                               "table.sort (t, function (a, b) return a > b end) sorted = table.concat (t, ',') .. '|' .. table.concat (u, ',') .. ',' .. u[3]").ok);
+    EXPECT_EQ (global (sandbox, "sorted"), "3,2,1|1,3,2");
 
     // Lua runs finalizers with hooks off, so a looping one would never be stopped.
     const auto finalizer = run (sandbox, "setmetatable ({}, { __gc = function() while true do end end })");

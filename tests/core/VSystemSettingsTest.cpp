@@ -204,6 +204,7 @@ TEST_F (VSystemSettingsTest, LookAndFeelHookRunsOnPrepare)
 }
 
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 
 TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
 {
@@ -211,8 +212,8 @@ TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
     s.VsetLocalInterfaceAddresses ({ "127.0.0.9" });
 
-    EXPECT_FALSE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
-    auto* pc = s.VgetSystemDevice();
+    EXPECT_FALSE (VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    auto* pc = VSystemDevice::VgetSystemDevice();
     ASSERT_NE (pc, nullptr);
     EXPECT_EQ (pc->VgetID(), 0x65u);
     EXPECT_EQ (pc->VgetIPAddressText(), "127.0.0.9");
@@ -220,7 +221,7 @@ TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
     pc->VsetDeviceName ("Desk PC");
     pc->VsetDevicePassword ("secret0");
     pc->VsetLocalPassword ("secret1");
-    ASSERT_TRUE (s.VsaveSystemDevice());
+    ASSERT_TRUE (VSystemDevice::VsaveSystemDevice());
     const auto file = dataFolder().getChildFile ("SystemDevice.xml");
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains ("\n<DEVICE "));
@@ -232,10 +233,10 @@ TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
     restart();
     auto& t = VSystemSettings::get();
     t.VprepareApplicationFolders ("Marwen (Razoz)", "t");
-    EXPECT_TRUE (t.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "00-00-00-00-00-65",
-                                      { "00-00-00-00-00-65" }));
-    EXPECT_EQ (t.VgetSystemDevice()->VgetDeviceName(), "Desk PC");
-    EXPECT_EQ (t.VgetSystemDevice()->VgetID(), 0x65u);
+    EXPECT_TRUE (VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "00-00-00-00-00-65",
+                                                   { "00-00-00-00-00-65" }));
+    EXPECT_EQ (VSystemDevice::VgetSystemDevice()->VgetDeviceName(), "Desk PC");
+    EXPECT_EQ (VSystemDevice::VgetSystemDevice()->VgetID(), 0x65u);
 }
 
 TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
@@ -246,9 +247,9 @@ TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
         "PASSWORD0=\"pw\" LOCAL_PASS=\"lp\"/></PELORA>");
     auto& s = VSystemSettings::get();
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
-    EXPECT_TRUE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "02-00-00-00-00-22",
-                                      { "02-00-00-00-00-22" }));
-    auto* pc = s.VgetSystemDevice();
+    EXPECT_TRUE (VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "02-00-00-00-00-22",
+                                                   { "02-00-00-00-00-22" }));
+    auto* pc = VSystemDevice::VgetSystemDevice();
     EXPECT_EQ (pc->VgetDeviceName(), "Old");
     EXPECT_EQ (VUtility::VgetMACAddressString (pc->VgetMAC()), "02-00-00-00-00-22");
     EXPECT_EQ (pc->VgetID(), 0x020000000022u);
@@ -267,7 +268,7 @@ TEST_F (VSystemSettingsTest, UnreadableSystemDeviceIsKeptAsBadAndTheNewOneIsOwne
     auto& s = VSystemSettings::get();
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
     VLogCapture log;
-    EXPECT_FALSE (s.VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    EXPECT_FALSE (VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
 
     EXPECT_EQ (kept.loadFileAsString(), damaged);
     EXPECT_TRUE (log.contains ("VSystemSettings::VloadSystemDevice: Unreadable SystemDevice.xml kept as SystemDevice.xml.bad."));
@@ -278,6 +279,6 @@ TEST_F (VSystemSettingsTest, UnreadableSystemDeviceIsKeptAsBadAndTheNewOneIsOwne
 
     // A readable file is read, and the kept copy stays as it was.
     restart();
-    EXPECT_TRUE (VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
+    EXPECT_TRUE (VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {}));
     EXPECT_EQ (kept.loadFileAsString(), damaged);
 }

@@ -4,11 +4,13 @@
 #include "dante/library/dapi/dapi_auth.h"
 #include "dante/library/dapi/dapi_trust.h"
 #include "dante/library/tls/tls_tcp_client.h"
+#include "net/VNetTestSupport.h"
 #include "peers/VSimulatedDomainManager.h"
 #include "peers/VTestCertificates.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -261,6 +263,37 @@ TEST (DapiAuthTest, AnOversizedResponseIsRefused)
     Login login;
     EXPECT_EQ (login.loginTo (manager.VgetBaseUrl(), 2, server.pin), DAPI_AUTH_CONNECTION_ERROR);
     EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_IDENTIFIED);
+}
+
+TEST (DapiAuthTest, AManagerThatNeverAnswersEndsTheLoginAtItsLimit)
+{
+    // The library's clock is the test's: the limit passes without waiting for it.
+    static std::atomic<int32_t> seconds { 1000000 };
+    aud_time_set_source ([] (aud_time* now, void*) { *now = { seconds.load(), 0 }; return AUD_SUCCESS; }, nullptr);
+    {
+        const auto& server = certificates().server;
+        VSimulatedDomainManager manager (server, 200, R"({"authToken":"t1","servicePort":4443})");
+        manager.VsetStalling (true);
+        Login login;
+        ASSERT_EQ (dapi_auth_set_identified (login.auth, manager.VgetBaseUrl().c_str(), 2, server.pin.c_str()), AUD_SUCCESS);
+        ASSERT_EQ (dapi_auth__login (login.auth, "user", "secret"), AUD_SUCCESS);
+        ASSERT_TRUE (login.environment.runUntil ([&] { return manager.VgetRequests().size() == 1; }));
+
+        // Short of the limit the login waits on.
+        seconds += (int32_t) (DAPI_AUTH_LOGIN_LIMIT_MS / 1000) - 1;
+        login.environment.runUntil ([] { return false; }, 200ms);
+        EXPECT_TRUE (login.results.empty());
+        EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_ACQUIRING);
+
+        seconds += 2;
+        ASSERT_TRUE (login.environment.runUntil ([&] { return ! login.results.empty(); }, 2000ms))
+            << "the limit passed and the login still waits";
+        EXPECT_EQ (login.results, std::vector<int> { DAPI_AUTH_CONNECTION_ERROR });
+        EXPECT_EQ (dapi_auth_get_state (login.auth), DAPI_AUTH_STATE_IDENTIFIED);
+        EXPECT_NE (login.environment.log.find ("Login timed out after 30 s"), std::string::npos) << login.environment.log;
+        EXPECT_TRUE (VwaitUntil ([&] { return manager.VhasClientClosed(); })) << "the connection is given up";
+    }
+    aud_time_set_source (nullptr, nullptr);
 }
 
 TEST (DapiAuthTest, StatesAndGetters)

@@ -262,6 +262,53 @@ TEST_F (DbBrowseTest, StopEndsEveryOperationAndStartingAgainBrowsesAfresh)
     EXPECT_TRUE (logged ("Error starting media device (_netaudio-arc._udp.) browse (dnssd err=-1)"));
 }
 
+TEST_F (DbBrowseTest, ABrowseEndedByAnErrorReplyStartsAgainWhenAskedAndFindsDevicesAgain)
+{
+    config.interface_indexes[0] = 7;
+    ASSERT_EQ (db_browse_start_config (browse, &config), AUD_SUCCESS);
+    unsigned restarted = 99;
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_SUCCESS);
+    EXPECT_EQ (restarted, 0u) << "nothing failed yet";
+    const int started = dt_dns_loopback_started (loopback);
+
+    // The daemon goes away: the routing type's browse gets an error reply and is ended.
+    dt_dns_loopback_browse failure;
+    failure.type = dbBrowseArc;
+    failure.error = DT_DNS_ERR_NOT_RUNNING;
+    ASSERT_EQ (dt_dns_loopback_push_browse (loopback, failure), 1);
+    ASSERT_TRUE (pumpUntil ([this] { return dt_dns_loopback_live (loopback) == 5; }));
+    EXPECT_TRUE (logged ("browse for type _netaudio-arc._udp. failed; it starts again later"));
+    const int socketChangesBefore = socketChanges;
+
+    // The first restart cannot start it (still no daemon) and it stays failed.
+    dt_dns_loopback_fail_next_start (loopback, DT_DNS_ERR_NOT_RUNNING);
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_ERR_DNSSDFAIL);
+    EXPECT_EQ (restarted, 0u);
+    EXPECT_EQ (dt_dns_loopback_live (loopback), 5);
+    EXPECT_TRUE (logged ("Error restarting media device (_netaudio-arc._udp.) browse (dnssd err=-6)"));
+
+    // The next one starts it, once; the other browses ran on untouched.
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_SUCCESS);
+    EXPECT_EQ (restarted, 1u);
+    EXPECT_EQ (dt_dns_loopback_live (loopback), 6);
+    EXPECT_EQ (dt_dns_loopback_started (loopback), started + 1);
+    EXPECT_GT (socketChanges, socketChangesBefore) << "the owner hears of the new socket";
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_SUCCESS);
+    EXPECT_EQ (restarted, 0u);
+
+    answerResolves ("StageA", dbBrowseArc, 7, 4440);
+    advertise ("StageA", dbBrowseArc, 7);
+    ASSERT_TRUE (pumpUntil ([this] { return flagsOf ("StageA") == 0x01; })) << "devices are found again";
+
+    // Stopping forgets the failure: nothing is restarted on a stopped browse.
+    ASSERT_EQ (dt_dns_loopback_push_browse (loopback, failure), 1);
+    ASSERT_TRUE (pumpUntil ([this] { return dt_dns_loopback_live (loopback) == 5; }));
+    ASSERT_EQ (db_browse_stop (browse), AUD_SUCCESS);
+    EXPECT_EQ (db_browse_restart_failed (browse, &restarted), AUD_SUCCESS);
+    EXPECT_EQ (restarted, 0u);
+    EXPECT_EQ (dt_dns_loopback_live (loopback), 0);
+}
+
 TEST_F (DbBrowseTest, OwnerWithoutRuntimeGetsTheSockets)
 {
     config.interface_indexes[0] = 7;

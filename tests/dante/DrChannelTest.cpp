@@ -938,6 +938,41 @@ TEST (DrFlows, TemplatesAndSubscriptionListsDecodeWithinTheMessage)
     dr_flow_info_delete (small);
 }
 
+TEST (DrFlows, HostileCountsGiveFlowsOnlyWhatAnswersCanCarry)
+{
+    // Every count at its 16-bit most: one receive flow would take about half a gigabyte.
+    const DrChannelCapabilities hostile { 0, 0, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0, 0xFFFF };
+    DrChannelRig r;
+    Peer refused;
+    ASSERT_TRUE (refused.VisOpen());
+    dr_device* device = r.active (refused, hostile);
+    ASSERT_NE (device, nullptr);
+    ASSERT_EQ (device->rx_flow_count, DR_FLOW_MAX_SLOTS);
+    ASSERT_EQ (device->sizing, DR_FLOW_MAX_INTERFACES);
+    ASSERT_NE (device->rxflows, nullptr);
+    EXPECT_EQ (device->rxflows->max_slots, DR_FLOW_MAX_SLOTS);
+
+    // A flow that claims more slots than that is refused with the library's error.
+    refused.VsetAnswer (0x3200, drChannelAnswer (drRxNewerMessage (1, DR_FLOW_MAX_SLOTS + 1, {}).substr (10)));
+    EXPECT_EQ (r.refresh (refused, device, DR_DEVICE_COMPONENT_RXFLOWS), DR_ERR_CAPABILITIES_CHANGED);
+    EXPECT_STREQ (dr_device_get_error_action (device), "AddRxFlow: NumSlots > MaxSlots");
+
+    // Flows keep coming, answer after answer: the table stops at its budget.
+    Peer flooding;
+    ASSERT_TRUE (flooding.VisOpen());
+    device = r.active (flooding, hostile);
+    ASSERT_NE (device, nullptr);
+    for (uint16_t id = 1; id < 40; ++id)
+        flooding.VqueueAnswer (0x3200, drChannelAnswer (drRxNewerMessage (id, 1, {}).substr (10), 0x8112));
+    flooding.VsetAnswer (0x3200, drChannelAnswer (drRxNewerMessage (40, 1, {}).substr (10)));
+    EXPECT_EQ (r.refresh (flooding, device, DR_DEVICE_COMPONENT_RXFLOWS), AUD_ERR_NOMEMORY);
+    EXPECT_STREQ (dr_device_get_error_action (device), "AddRxFlow: Allocating Memory For Flow");
+    const size_t each = dr_flow_info_size (device->rxflows->max_slots, device->sizing, device->rx_count);
+    EXPECT_GT (device->rxflows->count, 1);
+    EXPECT_LE (device->rxflows->count * each, DR_FLOW_TABLE_MAX_BYTES);
+    EXPECT_EQ (dr_flow_info_new (DR_FLOW_MAX_SLOTS + 1, 1, 8), nullptr);
+}
+
 TEST (DrFlows, FlowQueriesThroughTheDevice)
 {
     Peer peer;

@@ -274,3 +274,40 @@ TEST (DrDeviceAddresses, RepliesThatAreNotForTheEntry)
     EXPECT_EQ (dt_dns_loopback_live (r.dnssd), 0);
     EXPECT_EQ (r.watched(), r.baseline);
 }
+
+TEST (DrDeviceAddresses, AnAddressRecordRemovalIsNotTakenAsTheAddress)
+{
+    DrAddressesRig r;
+    dt_dns_loopback_add_service (r.dnssd, drAddressesService ("StageA", 2, 4440, drAddressesRoutingTxt));
+    dr_device* device = r.openByName ("StageA");
+    ASSERT_NE (device, nullptr);
+    dr_device_address* entry = &device->resolution->entries[0];
+    bool done = false;
+    ASSERT_EQ (dr_device_address_process_socket (entry, &done), AUD_SUCCESS);
+    ASSERT_NE (entry->flags & DR_ADDRESS_QUERYING, 0u) << "the host is queried next";
+
+    // The old address going away (4 bytes, no "added" flag) leaves the query running.
+    dt_dns_loopback_query gone;
+    gone.host = "stagea.local.";
+    gone.interface_index = 2;
+    gone.rdata = drAddressesA ("10.9.9.9");
+    gone.flags = 0;
+    ASSERT_EQ (dt_dns_loopback_push_query (r.dnssd, gone), 1);
+    EXPECT_EQ (dr_device_address_process_socket (entry, &done), AUD_SUCCESS);
+    EXPECT_FALSE (done);
+    EXPECT_EQ (entry->flags & DR_ADDRESS_KNOWN, 0u);
+    EXPECT_NE (entry->flags & DR_ADDRESS_QUERYING, 0u);
+    EXPECT_EQ (dr_device_get_state (device), DR_DEVICE_STATE_RESOLVING);
+    EXPECT_EQ (dt_dns_loopback_live (r.dnssd), 1) << "the query goes on";
+
+    // The address added next is the one the device gets.
+    dt_dns_loopback_query added = gone;
+    added.rdata = drAddressesA ("127.0.0.2");
+    added.flags = DT_DNS_FLAG_ADD;
+    ASSERT_EQ (dt_dns_loopback_push_query (r.dnssd, added), 1);
+    ASSERT_TRUE (r.until ([&] { return dr_device_get_state (device) == DR_DEVICE_STATE_RESOLVED; }));
+    char text[AUD_SOCKADDR_STRING_SIZE] = {};
+    aud_inet_ntoa (device->addresses[0].addr.sin_addr.s_addr, text, sizeof (text));
+    EXPECT_STREQ (text, "127.0.0.2");
+    EXPECT_EQ (aud_sockaddr_get_port (&device->addresses[0]), 4440);
+}

@@ -157,6 +157,28 @@ TEST (DtDnssdTxt, ZizIdentifiersAreConvertedWithinTheirValue)
     EXPECT_EQ (dapi_env_delete (env), AUD_SUCCESS);
 }
 
+TEST (DtDnssdTxt, FullNamesEscapeTheInstanceName)
+{
+    struct Case
+    {
+        const char* name;
+        const char* type;
+        const char* domain;
+        const char* full;
+    };
+    const Case cases[] = {
+        { "Stage.A", "_netaudio-arc._udp", "local.", "Stage\\.A._netaudio-arc._udp.local." },
+        { "Stage.", "_netaudio-arc._udp.", "local", "Stage\\.._netaudio-arc._udp.local." },
+        { "Back\\slash\\", "_netaudio-cmc._udp.", "local.", "Back\\\\slash\\\\._netaudio-cmc._udp.local." },
+    };
+    for (const Case& c : cases)
+    {
+        char full[DT_DNS_MAX_NAME];
+        ASSERT_EQ (dt_dns_construct_full_name (full, c.name, c.type, c.domain), DT_DNS_OK) << c.name;
+        EXPECT_STREQ (full, c.full) << c.name;
+    }
+}
+
 TEST (DtDnssdTxt, FullNamesAndSingleQueries)
 {
     char full[DT_DNS_MAX_NAME];

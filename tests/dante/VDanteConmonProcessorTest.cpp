@@ -23,9 +23,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <vector>
 
 namespace
@@ -313,6 +315,52 @@ TEST_F (VDanteConmonProcessorTest, AnUnansweredRequestTimesOutOnTheEleventhSweep
     EXPECT_TRUE (line.contains ("VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Unknown request ID. Not handled! ID:"));
     const juce::String id = line.fromFirstOccurrenceOf ("Not handled! ID:", false, false).upToFirstOccurrenceOf ("\n", false, false);
     EXPECT_GT (id.getLargeIntValue(), 0);
+}
+
+TEST_F (VDanteConmonProcessorTest, MessagesSentFromAnotherThreadGoOutOnTheProcessingThread)
+{
+    VLogCapture log (4);
+    start();
+    auto* stage = device();
+    const size_t before = opcodes (0x400).size();
+    const size_t received = server.Vreceived().size();
+
+    // Asked for on another thread, nothing enters the library until its own thread runs.
+    std::thread ([&] {
+        processor->VsendConMonIdentify (stage);
+        processor->VregisterDeviceKeepAliveMessage (stage);
+    }).join();
+    EXPECT_FALSE (server.VwaitForReceived (received + 1, 100)) << "sent past the processing thread";
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0);
+    ASSERT_TRUE (pump ([&] { return opcodes (0x400).size() == before + 1 && processor->VgetNumberOfOutstandingRequests() == 0; }));
+
+    // Many sends while results come back: each result finds its slot.
+    constexpr int sends = 60;
+    std::atomic<bool> sent { false };
+    std::thread sender ([&] {
+        for (int i = 0; i < sends; ++i)
+        {
+            processor->VsendConMonIdentify (stage);
+            std::this_thread::yield();
+        }
+        sent = true;
+    });
+    const bool allAnswered = pump ([&] {
+        return sent && opcodes (0x400).size() == before + 1 + sends && processor->VgetNumberOfOutstandingRequests() == 0;
+    }, 8000);
+    sender.join();
+    EXPECT_TRUE (allAnswered);
+    EXPECT_FALSE (log.contains ("Unknown request ID")) << log.text();
+    EXPECT_FALSE (log.contains ("NOT FOUND")) << log.text();
+    EXPECT_TRUE (listener.VgetCalls ("timeOut").empty());
+
+    // A device deleted before its turn is not touched.
+    device ("StageB");
+    std::thread ([&] { processor->VsendConMonIdentify (device ("StageB")); }).join();
+    VDanteProcessDeviceList::VgetInstance().VdestroyProcessDevice ("StageB");
+    settle();
+    EXPECT_EQ (opcodes (0x400).size(), before + 1 + sends);
+    EXPECT_TRUE (log.contains ("VDanteConmonProcessor: device gone before its request was sent: StageB"));
 }
 
 TEST_F (VDanteConmonProcessorTest, KeepaliveSubscriptionsUseChannelSixAndTimeOutAsKindTwo)

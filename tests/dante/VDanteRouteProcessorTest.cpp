@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 /** A manual clock that can run a step whenever a caller waits. */
@@ -127,6 +128,39 @@ TEST_F (VDanteRouteProcessorTest, FullTableWaitsTenTimesThenAnswersMinusOne)
     EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 100);
 }
 
+TEST_F (VDanteRouteProcessorTest, AFullTableNeverStallsTheProcessingThreadOrAThreadBeingStopped)
+{
+    fillTable();
+
+    // The processing thread frees slots only by its own processing: no wait at all.
+    int slot = 0;
+    std::thread processing ([&] {
+        VDanteRequestTable::VsetFullTableWaitOnThisThread (false);
+        slot = processor->vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2);
+    });
+    processing.join();
+    EXPECT_EQ (slot, -1);
+    EXPECT_TRUE (clock->waits.empty());
+
+    // A thread asked to exit gives up instead of waiting out ten seconds.
+    struct Stopping : juce::Thread
+    {
+        explicit Stopping (VDanteRouteProcessor& p, VDanteProcessDevice& d) : juce::Thread ("stopping"), processor (p), device (d) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            slot = processor.vaddOutstandingRequest (&device, VDanteRequestKind::ping, 2);
+        }
+        VDanteRouteProcessor& processor;
+        VDanteProcessDevice& device;
+        int slot = 0;
+    } stopping (*processor, device);
+    stopping.startThread();
+    stopping.stopThread (5000);
+    EXPECT_EQ (stopping.slot, -1);
+    EXPECT_TRUE (clock->waits.empty());
+}
+
 TEST_F (VDanteRouteProcessorTest, FullTableTakesASlotFreedDuringTheWait)
 {
     fillTable();
@@ -230,6 +264,12 @@ TEST_F (VDanteRouteProcessorTest, OpenByNameAndStateChanges)
     EXPECT_EQ (stage->routingOpenPending, 1);
     EXPECT_EQ (stage->routingCapable, 0);
     EXPECT_EQ (stage->openWaitTicks, 0);
+
+    // Opened again, the device keeps one connection: the first one is closed.
+    route.VopenDevice (stage);
+    ASSERT_NE (stage->routingDevice, nullptr);
+    EXPECT_EQ (routing->open.count, 1u);
+    EXPECT_EQ (routing->open.first, stage->routingDevice);
 
     // Still resolving: the rename is refused and the connection kept.
     route.VsetDanteDeviceName (stage, "StageZ");

@@ -21,6 +21,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DrDeviceAddressesTest.cpp
     tests/dante/DrDeviceLookupTest.cpp
     tests/dante/DrDeviceTest.cpp
+    tests/dante/DtDnsAvahiTest.cpp
     tests/dante/DtDnssdTest.cpp
     tests/dante/ConMonChannelsTest.cpp
     tests/dante/ConMonClientTest.cpp
@@ -38,12 +39,15 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/DrDevicesTest.cpp
     tests/dante/EventQueueTest.cpp
     tests/dante/TlsTcpClientTest.cpp
+    tests/dante/VDanteBaseTest.cpp
     tests/dante/VDanteBrowseProcessorTest.cpp
+    tests/dante/VDanteConfigurationEntriesTest.cpp
     tests/dante/VDanteConmonProcessorTest.cpp
     tests/dante/VDanteConmonStatusTest.cpp
     tests/dante/VDanteListenerListTest.cpp
     tests/dante/VDanteNameTablesTest.cpp
     tests/dante/VDanteProcessDeviceTest.cpp
     tests/dante/VDanteRouteChannelUpdateTest.cpp
+    tests/dante/VDanteRouteRequestLifetimeTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
 )

@@ -9,11 +9,14 @@
 #include "devices/VBorelineCPUPCDataLoadMessage.h"
 #include "devices/VBorelineCPUPresetInfoMessage.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 
 using namespace VBorelineTestFrames;
 
@@ -389,6 +392,7 @@ TEST_F (VBorelineMessageTest, StaticReadersTakeTheFieldOrTheirFallback)
     h.resultCode = 20;
     const Bytes frame = standard (h, Payload().cpu (0x800E, 0x0102, 0x0304));
     const uint8_t* f = frame.data();
+    const size_t size = frame.size();
 
     struct Case
     {
@@ -400,17 +404,17 @@ TEST_F (VBorelineMessageTest, StaticReadersTakeTheFieldOrTheirFallback)
         const char* text;
     };
     const Case cases[] = {
-        { "result code", [f] (int n) { return VBorelineMessage::VgetResultCode (f, n); }, 18, 20, 0,
+        { "result code", [f, size] (int n) { return VBorelineMessage::VgetResultCode (f, n, size); }, 18, 20, 0,
           "VBorelineMessage->VgetResultCode: Message length too short 17" },
-        { "payload type", [f] (int n) { return VBorelineMessage::VgetPayloadType (f, n); }, 17, 1, 99,
+        { "payload type", [f, size] (int n) { return VBorelineMessage::VgetPayloadType (f, n, size); }, 17, 1, 99,
           "VBorelineMessage->VgetPayloadType: Message length too short 16" },
-        { "device ID", [f] (int n) { return VBorelineMessage::VgetDeviceID (f, n); }, 11, borelineDeviceID, 0,
+        { "device ID", [f, size] (int n) { return VBorelineMessage::VgetDeviceID (f, n, size); }, 11, borelineDeviceID, 0,
           "VBorelineMessage->VgetDeviceID: Message length too short %10" },
-        { "CPU command", [f] (int n) { return VBorelineCPUMessage::VgetCPUCommand (f, n); }, 19, 0x800E, 0xFFFF,
+        { "CPU command", [f, size] (int n) { return VBorelineCPUMessage::VgetCPUCommand (f, n, size); }, 19, 0x800E, 0xFFFF,
           "VBorelineCPUMessage->VgetCPUCommand: Message length too short %18" },
-        { "preset number", [f] (int n) { return VBorelineCPUMessage::VgetCPUPresetNumber (f, n); }, 21, 0x0102, 0,
+        { "preset number", [f, size] (int n) { return VBorelineCPUMessage::VgetCPUPresetNumber (f, n, size); }, 21, 0x0102, 0,
           "VBorelineCPUMessage->VgetCPUPresetNumber: Message length too short %20" },
-        { "sequence", [f] (int n) { return VBorelineCPUMessage::VgetCPUPayloadSequence (f, n); }, 23, 0x0304, 0,
+        { "sequence", [f, size] (int n) { return VBorelineCPUMessage::VgetCPUPayloadSequence (f, n, size); }, 23, 0x0304, 0,
           "VBorelineCPUMessage->VgetCPUPayloadSequence: Message length too short %22" },
     };
     for (const auto& c : cases)
@@ -420,24 +424,74 @@ TEST_F (VBorelineMessageTest, StaticReadersTakeTheFieldOrTheirFallback)
         EXPECT_EQ (c.read (c.shortest), c.value) << c.name;
         EXPECT_EQ (c.read ((int) frame.size()), c.value) << c.name;
     }
-    EXPECT_EQ (VBorelineMessage::VgetPayloadType (nullptr, 100), 99);
+    EXPECT_EQ (VBorelineMessage::VgetPayloadType (nullptr, 100, 100), 99);
+}
+
+TEST_F (VBorelineMessageTest, ReadersNeverReadPastTheBufferWhateverTheCountSays)
+{
+    // Each buffer ends one byte before the end of the field read: a datagram counted
+    // whole (n is its size), or a frame whose length field points one byte past its end.
+    const Bytes frame = standard (fromDevice(), Payload().cpu (0x800E, 0x0102, 0x0304));
+    using Read = std::function<uint64_t (const uint8_t*, int, size_t)>;
+    struct Case
+    {
+        const char* name;
+        size_t size;
+        int n;
+        Read read;
+        uint64_t fallback;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "17-byte datagram", 17, 17, [] (const uint8_t* f, int n, size_t s) { return VBorelineMessage::VgetPayloadType (f, n, s); },
+          99, "VBorelineMessage->VgetPayloadType: Message runs past its buffer of 17 bytes" },
+        { "18-byte datagram", 18, 18, [] (const uint8_t* f, int n, size_t s) { return VBorelineMessage::VgetResultCode (f, n, s); },
+          0, "VBorelineMessage->VgetResultCode: Message runs past its buffer of 18 bytes" },
+        { "19-byte datagram", 19, 19, [] (const uint8_t* f, int n, size_t s) { return VBorelineCPUMessage::VgetCPUCommand (f, n, s); },
+          0xFFFF, "VBorelineCPUMessage->VgetCPUCommand: Message runs past its buffer of 19 bytes" },
+        { "count beyond ten bytes", 10, 26, [] (const uint8_t* f, int n, size_t s) { return VBorelineMessage::VgetDeviceID (f, n, s); },
+          0, "VBorelineMessage->VgetDeviceID: Message runs past its buffer of 10 bytes" },
+        { "length one past the end, command", 20, 19,
+          [] (const uint8_t* f, int n, size_t s) { return VBorelineCPUMessage::VgetCPUCommand (f, n, s); },
+          0xFFFF, "VBorelineCPUMessage->VgetCPUCommand: Message runs past its buffer of 20 bytes" },
+        { "length one past the end, preset", 22, 21,
+          [] (const uint8_t* f, int n, size_t s) { return VBorelineCPUMessage::VgetCPUPresetNumber (f, n, s); },
+          0, "VBorelineCPUMessage->VgetCPUPresetNumber: Message runs past its buffer of 22 bytes" },
+        { "length one past the end, sequence", 24, 23,
+          [] (const uint8_t* f, int n, size_t s) { return VBorelineCPUMessage::VgetCPUPayloadSequence (f, n, s); },
+          0, "VBorelineCPUMessage->VgetCPUPayloadSequence: Message runs past its buffer of 24 bytes" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A heap block of exactly the received size, so a read past it shows.
+        std::unique_ptr<uint8_t[]> bytes (new uint8_t[c.size]);
+        std::memcpy (bytes.get(), frame.data(), c.size);
+        EXPECT_EQ (c.read (bytes.get(), c.n, c.size), c.fallback);
+        EXPECT_EQ (VcountInLog (c.text), 1);
+    }
+
+    // A station's own frame cut before its source ID is not taken for its own.
+    std::unique_ptr<uint8_t[]> cut (new uint8_t[10]);
+    std::memcpy (cut.get(), frame.data(), 10);
+    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (cut.get(), 26, 10));
 }
 
 TEST_F (VBorelineMessageTest, OwnMessagesAreThoseOfTheLocalStation)
 {
     // The PC's own record is the local station, as the service registers it.
     const juce::StringArray macs { "00-1A-2B-3C-4D-5E" };
-    VSystemSettings::get().VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "192.168.1.9", macs[0], macs);
-    ASSERT_NE (VSystemSettings::get().VgetSystemDevice(), nullptr);
-    VBorelineMessage::VsetLocalDevice (VSystemSettings::get().VgetSystemDevice());
-    VSystemSettings::get().VreleaseSystemDevice();
+    VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "192.168.1.9", macs[0], macs);
+    ASSERT_NE (VSystemDevice::VgetSystemDevice(), nullptr);
+    VBorelineMessage::VsetLocalDevice (VSystemDevice::VgetSystemDevice());
+    VSystemDevice::VreleaseSystemDevice();
     EXPECT_EQ (VBorelineMessage::VgetLocalDeviceID(), stationID) << "the ID outlives the record";
 
     const Bytes own = standard (toDevice(), Payload().cpu (0x000E));
     const Bytes other = standard (fromDevice(), Payload().cpu (0x800E));
-    EXPECT_TRUE (VBorelineMessage::VisOwnMessage (own.data(), (int) own.size()));
-    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (other.data(), (int) other.size()));
-    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (own.data(), 10));
+    EXPECT_TRUE (VBorelineMessage::VisOwnMessage (own.data(), (int) own.size(), own.size()));
+    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (other.data(), (int) other.size(), other.size()));
+    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (own.data(), 10, own.size()));
 
     // Built frames carry the station as source; without a station both IDs may be zero.
     VBorelineCPUCommandMessage message;
@@ -445,15 +499,15 @@ TEST_F (VBorelineMessageTest, OwnMessagesAreThoseOfTheLocalStation)
     message.VloadMessageDeviceIDs (nullptr);
     message.VupdateMessageLengthAndCRC();
     const Bytes built = frameOf (message);
-    EXPECT_EQ (VBorelineMessage::VgetDeviceID (built.data(), 26), stationID);
+    EXPECT_EQ (VBorelineMessage::VgetDeviceID (built.data(), 26, built.size()), stationID);
     EXPECT_EQ (Bytes (built.begin() + 11, built.begin() + 17), Bytes (6, 0));
 
     VBorelineMessage::VsetLocalDevice (nullptr);
-    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (own.data(), (int) own.size()));
+    EXPECT_FALSE (VBorelineMessage::VisOwnMessage (own.data(), (int) own.size(), own.size()));
     message.VloadMessageDeviceIDs (deviceIDBytes);
     message.VupdateMessageLengthAndCRC();
     const Bytes anonymous = frameOf (message);
-    EXPECT_EQ (VBorelineMessage::VgetDeviceID (anonymous.data(), 26), 0u);
+    EXPECT_EQ (VBorelineMessage::VgetDeviceID (anonymous.data(), 26, anonymous.size()), 0u);
 }
 
 //==============================================================================

@@ -105,6 +105,26 @@ TEST_F (VBorelineServiceTest, HandlerResults)
     }
 }
 
+TEST_F (VBorelineServiceTest, DatagramsCutBeforeAFieldAreRefusedWithoutReadingPastTheirEnd)
+{
+    struct Case { size_t size; uint8_t result; const char* logLine; };
+    const Case cases[] = {
+        { 17, 0x82, "VBorelineMessage->VgetPayloadType: Message runs past its buffer of 17 bytes" },
+        { 18, 0x80, "VBorelineMessage->VgetResultCode: Message runs past its buffer of 18 bytes" },
+        { 19, 0x80, "VBorelineCPUMessage->VgetCPUCommand: Message runs past its buffer of 19 bytes" },
+        { 23, 0x80, "VBorelineCPUMessage->VgetCPUPayloadSequence: Message runs past its buffer of 23 bytes" },
+    };
+    const auto heartbeat = cpuFrame (0x8000, 7);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.size);
+        BorelineServiceRig rig;
+        EXPECT_EQ (rig.handle (F::Bytes (heartbeat.begin(), heartbeat.begin() + (long) c.size)), c.result);
+        EXPECT_TRUE (rig.recorder.get().isEmpty()) << rig.recorder.get().joinIntoString ("|");
+        EXPECT_EQ (VcountInLog (c.logLine), 1);
+    }
+}
+
 TEST_F (VBorelineServiceTest, ValuePortPassesSubscribedDevicesOnly)
 {
     BorelineServiceRig rig;

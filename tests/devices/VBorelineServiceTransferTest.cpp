@@ -11,7 +11,11 @@
 #include "peers/VSimulatedBorelineTCPDevice.h"
 
 #include <gtest/gtest.h>
+#include <csignal>
 #include <numeric>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VBorelineServiceRigs;
 
@@ -378,6 +382,76 @@ TEST_F (VBorelineTransferTest, DeviceRoleKeepsConfigurationFilesInTheDataFolder)
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     EXPECT_TRUE (folder.getChildFile ("outside.png").existsAsFile());
     EXPECT_FALSE (folder.getParentDirectory().getParentDirectory().getChildFile ("outside.png").exists());
+    EXPECT_EQ (d.rig.recorder.get().joinIntoString ("|"), "panel");
+}
+
+// A panel file that cannot be written whole (here: a file-size limit below its
+// length, in a child process) keeps the old file, is answered with 0x89 and tells no
+// listener; one that can replaces it and tells them.
+TEST_F (VBorelineTransferTest, DeviceRoleKeepsTheOldPanelFileWhenTheNewOneCannotBeWritten)
+{
+    DeviceRoleRig d;
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    const auto file = folder.getChildFile ("ControlPanelConfig.xml");
+    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    const Bytes content (4096, 'p');
+    F::Payload p;
+    p.u16 (0x8200).u32 (18 + 42 + (uint32_t) content.size()).text ("ControlPanelConfig.xml", 32).u32 ((uint32_t) content.size())
+        .raw (content);
+    const auto frame = F::extended (F::Header { 3, 1, 0x0050C2000001ULL, 0, 0 }, p.bytes);
+
+    // The child answers the frame under the limit and reports command, result and
+    // whether a listener heard of it.
+    int channel[2] = { -1, -1 };
+    ASSERT_EQ (::pipe (channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        ::close (channel[0]);
+        ::signal (SIGXFSZ, SIG_IGN);
+        const rlimit limit { 1024, 1024 };
+        uint8_t outcome[4] = { 0xFF, 0xFF, 0xFF, 0xFF };
+        if (::setrlimit (RLIMIT_FSIZE, &limit) == 0)
+        {
+            const auto answer = d.send (frame);
+            outcome[0] = (uint8_t) (answer.command >> 8);
+            outcome[1] = (uint8_t) answer.command;
+            outcome[2] = answer.result;
+            outcome[3] = d.rig.recorder.get().contains ("panel") ? 1 : 0;
+        }
+        const auto written = ::write (channel[1], outcome, sizeof (outcome));
+        ::_exit (written == (ssize_t) sizeof (outcome) ? 0 : 1);
+    }
+    ::close (channel[1]);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 2000 && (ended = ::waitpid (child, &status, WNOHANG)) == 0; ++i)
+        juce::Thread::sleep (10);
+    if (ended == 0)
+    {
+        ::kill (child, SIGKILL);
+        ::waitpid (child, &status, 0);
+    }
+    uint8_t outcome[4] = {};
+    const auto got = ::read (channel[0], outcome, sizeof (outcome));
+    ::close (channel[0]);
+    ASSERT_EQ (ended, child) << "the child did not finish";
+    ASSERT_EQ (got, (ssize_t) sizeof (outcome));
+    EXPECT_EQ ((outcome[0] << 8) | outcome[1], 0x8201);
+    EXPECT_EQ (outcome[2], 0x89);
+    EXPECT_EQ (outcome[3], 0) << "no listener is told of a file that was not written";
+    EXPECT_EQ (file.loadFileAsString(), "0123456789");
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
+
+    // Without the limit the new content replaces the old file.
+    const auto answer = d.send (frame);
+    EXPECT_EQ (answer.command, 0x8201);
+    EXPECT_EQ (answer.result, 0);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (file.loadFileAsData (written));
+    EXPECT_EQ (Bytes (static_cast<const uint8_t*> (written.getData()), static_cast<const uint8_t*> (written.getData()) + written.getSize()),
+               content);
     EXPECT_EQ (d.rig.recorder.get().joinIntoString ("|"), "panel");
 }
 

@@ -76,7 +76,8 @@ inline Bytes standard (const Header& h, const Bytes& payload)
     putID (frame, 11, h.destination);
     frame[17] = h.payloadType;
     frame[18] = h.resultCode;
-    std::memcpy (frame.data() + 19, payload.data(), payload.size());
+    if (! payload.empty())
+        std::memcpy (frame.data() + 19, payload.data(), payload.size());
     frame[length + 1] = 0x05;
     frame[3] = checksum (frame, length);
     return frame;

@@ -1,6 +1,7 @@
 #include "compiler/modules/VCompilableTestSupport.h"
 
 #include "devices/VDSPProxyManager.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
 namespace
@@ -109,4 +110,39 @@ TEST_F (VDSPProxyManagerTest, OneProxyPerKeyFoundWithoutCreating)
     second->VsetTargetDevice (reinterpret_cast<VDeviceID*> (second));
     manager->VclearProxyTargetDevice (proxyDeviceID);
     EXPECT_EQ (second->VgetTargetDevice(), nullptr);
+}
+
+// The used parameters of a device were copied for first-party parameters only, so a
+// platform device's value read found nothing to read; and a platform value read from
+// the device lost its fraction on the way into the proxy.
+TEST_F (VDSPProxyManagerTest, PlatformParametersAreListedAsUsedAndKeepTheirValueText)
+{
+    auto* manager = VDSPProxyManager::VgetInstance();
+    VDSPGrenmoorParameterID platform;
+    platform.VsetDeviceID (proxyDeviceID);
+    platform.VsetModule ("Gain1");
+    platform.VsetHandle ("gain");
+    platform.VsetOffset (1);
+    platform.VcomputeParameterKey();
+    auto* proxy = manager->VacquireDSPProxy (proxyDeviceID, platform);
+    ASSERT_NE (proxy, nullptr);
+
+    std::vector<std::unique_ptr<VDSPParameterID>> used;
+    manager->VgetUsedParameterIDs (proxyDeviceID, used);
+    ASSERT_EQ (used.size(), 1u);
+    auto* copy = dynamic_cast<VDSPGrenmoorParameterID*> (used.front().get());
+    ASSERT_NE (copy, nullptr);
+    EXPECT_EQ (copy->VgetControlPath(), "/dspcName/0/Gain1/gain/1/1");
+    EXPECT_EQ (copy->VgetParameterKey(), platform.VgetParameterKey());
+
+    EXPECT_TRUE (manager->VupdateProxyValueFromText (*copy, "12.5"));
+    EXPECT_EQ (proxy->VgetProxyValue().toString(), "12.5");
+    EXPECT_TRUE (proxy->VisValueValid());
+    EXPECT_TRUE (proxy->VisOnline());
+
+    // Without users a proxy is not asked for.
+    proxy->VremoveProxyUser();
+    used.clear();
+    manager->VgetUsedParameterIDs (proxyDeviceID, used);
+    EXPECT_TRUE (used.empty());
 }

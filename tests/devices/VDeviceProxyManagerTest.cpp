@@ -1,8 +1,15 @@
 #include "VProxyTestSupport.h"
 
 #include "core/VHeartbeatMonitorLog.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
+#include "devices/VBorelineMiniDeviceProxy.h"
+#include "devices/VBorelinePanelDeviceProxy.h"
+#include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VIP232DeviceProxy.h"
+#include "devices/VMarwenControlDeviceProxy.h"
+#include "devices/VMarwenControllerProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VUDPClient.h"
@@ -143,10 +150,9 @@ TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
     client.VstartClient();
     int discoveries = 0;
     VIP232DeviceProxy::ServiceAccess access;
-    access.udpClient = &client;
+    access.sendDatagram = [&client, port = receiver.getBoundPort()] (const void* data, int size)
+    { return client.VsendMessage ("127.0.0.1", port, data, (unsigned int) size); };
     access.sendDiscovery = [&] { ++discoveries; };
-    access.destination = "127.0.0.1";
-    access.port = receiver.getBoundPort();
     access.discoveryDelayMs = 0;
     VIP232DeviceProxy::VsetServiceAccess (access);
 
@@ -189,7 +195,7 @@ TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ (d[i], expected[i]) << "offset " << i;
 
-    // Without the service's client nothing is sent.
+    // Without the service's send nothing is sent.
     VIP232DeviceProxy::VsetServiceAccess ({});
     EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (settings.get())));
     client.VstopClient();
@@ -261,9 +267,77 @@ TEST_F (VDeviceProxyManagerTest, OnlyProxyTypesAreCreatedWithAnIdentityAsContext
     // where it expects a proxy.
     EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (320000, new VMarwenDeviceID()), nullptr);
     EXPECT_TRUE (log.contains ("object type 320000 is no device proxy type"));
-    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300002, new VMarwenDeviceID()), nullptr); // no class yet
+    EXPECT_EQ (VProbeProxyManager::vcreateProxyObject (300015, new VMarwenDeviceID()), nullptr); // no class yet
 
     auto* proxy = VProbeProxyManager::vcreateProxyObject (300007, new VMarwenDeviceID());
     EXPECT_NE (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy), nullptr);
     VBaseProxy::VreleaseProxy (proxy);
+}
+
+// Each model makes the proxy kind its definition names; a second-line device may
+// report the second line's own model name, which stands for the first line's
+// definition of the same device.
+TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
+{
+    struct Case
+    {
+        const char* model;
+        bool secondLine;
+        const char* proxyClass;
+        const char* definition;
+    };
+    const Case cases[] = {
+        { "BTP-7M", true, "VBorelineTouchDeviceProxy", "BTP-7M" },
+        { "BTP-7", true, "VBorelineTouchDeviceProxy", "BTP-7M" },
+        { "BPC-1", true, "VBorelinePCDeviceProxy", "BPC-1M" },
+        { "BSM-100", true, "VBorelineSMDeviceProxy", "BSM-100M" },
+        { "BWP-K1S4", true, "VBorelineMiniDeviceProxy", "BWP-K1S4M" },
+        { "BDP-1208", true, "VBorelineDSPDeviceProxy", "BDP-1208M" },
+        { "BCON-CTL", true, "VMarwenControlDeviceProxy", "MTC-10" },
+        { "BDP-0804", true, nullptr, nullptr },          // no first-line definition of that device
+        { "MWC-8", false, "VPendrelDeviceProxy", "MWC-8" },
+        { "MTC-10", false, "VMarwenControlDeviceProxy", "MTC-10" },
+    };
+    const auto className = [] (VDeviceProxy* proxy) -> juce::String
+    {
+        if (proxy == nullptr)
+            return {};
+        if (dynamic_cast<VBorelineTouchDeviceProxy*> (proxy) != nullptr) return "VBorelineTouchDeviceProxy";
+        if (dynamic_cast<VBorelinePCDeviceProxy*> (proxy) != nullptr) return "VBorelinePCDeviceProxy";
+        if (dynamic_cast<VBorelineSMDeviceProxy*> (proxy) != nullptr) return "VBorelineSMDeviceProxy";
+        if (dynamic_cast<VBorelineMiniDeviceProxy*> (proxy) != nullptr) return "VBorelineMiniDeviceProxy";
+        if (dynamic_cast<VBorelineDSPDeviceProxy*> (proxy) != nullptr) return "VBorelineDSPDeviceProxy";
+        if (dynamic_cast<VMarwenControlDeviceProxy*> (proxy) != nullptr) return "VMarwenControlDeviceProxy";
+        if (dynamic_cast<VPendrelDeviceProxy*> (proxy) != nullptr) return "VPendrelDeviceProxy";
+        return "other";
+    };
+
+    uint64_t id = 0x00CC00000000ull;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        ++id;
+        VDeviceProxy* proxy = nullptr;
+        if (c.secondLine)
+        {
+            VBorelineDeviceID identity;
+            identity.VsetID (id);
+            identity.VsetModelName (c.model);
+            auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+            manager->VDeviceInfoReceived ((juce::int64) id, identity, false);
+            proxy = manager->VfindDeviceProxy (id);
+        }
+        else
+        {
+            auto* manager = VMarwenDeviceProxyManager::VgetInstance();
+            manager->VDeviceInfoReceived ((juce::int64) id, *firstLineIdentity (id, "Device", c.model), false, false);
+            proxy = manager->VfindDeviceProxy (id);
+        }
+        EXPECT_EQ (className (proxy), juce::String (c.proxyClass != nullptr ? c.proxyClass : ""));
+        if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        {
+            ASSERT_NE (line->VgetDeviceDefinitionCache(), nullptr);
+            EXPECT_EQ (line->VgetDeviceDefinitionCache()->VgetName(), c.definition);
+        }
+    }
 }

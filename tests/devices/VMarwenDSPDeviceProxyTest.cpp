@@ -4,14 +4,21 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VFileUtil.h"
 #include "core/VZipUtil.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VPhysicalDeviceManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "project/VProjectContainer.h"
 
 #include "support/VLogCapture.h"
+#include "support/VScriptedPromptService.h"
+
+#include <sys/stat.h>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -369,6 +376,108 @@ TEST_F (VMarwenDSPDeviceProxyTest, DeviceFileCopiesReportWhatReachedTheLocalFile
     ASSERT_TRUE (untouched.replaceWithText ("old"));
     EXPECT_FALSE (proxy->VperformRemoteCommand (38, { untouched.getFullPathName() }));
     EXPECT_EQ (untouched.loadFileAsString(), "old");
+}
+
+// Every file the application writes that may hold a key or a password is created
+// owner-only, whatever the umask lets others read, also where it replaces a file an
+// older version left readable.
+TEST_F (VMarwenDSPDeviceProxyTest, FilesThatMayHoldAKeyOrPasswordAreOwnerOnly)
+{
+    struct ScopedUmask
+    {
+        ScopedUmask() : previous (::umask (022)) {}
+        ~ScopedUmask() { ::umask (previous); }
+        const mode_t previous;
+    } umask022;
+    VScriptedPromptService::Guard prompts;
+    const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto modeOf = [] (const juce::File& file)
+    {
+        struct stat info {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+    };
+    /** A file as an older version left it: readable by everyone. */
+    const auto readableOldFile = [] (const juce::File& file)
+    {
+        juce::FileOutputStream out (file);
+        out.setPosition (0);
+        out.truncate();
+        out << "<old/>";
+        out.flush();
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+    };
+
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    auto* project = dynamic_cast<VProjectContainer*> (object.get());
+    ASSERT_NE (project, nullptr);
+    const auto plain = folder.getChildFile ("plain.pjxml");
+    const auto keyed = folder.getChildFile ("keyed.pjxml");
+    const auto backup = [] (const juce::File& file, int n) { return juce::File (file.getFullPathName() + "_Backup_" + juce::String (n)); };
+    const auto fetched = folder.getChildFile ("fetched.xml");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> write;
+        juce::File file;
+    };
+    const Case cases[] = {
+        { "project without a key", [&]
+          {
+              // Device, controller and panel passwords are kept in the file without a key too.
+              readableOldFile (plain);
+              for (int save = 0; save < 4; ++save)
+                  if (! project->VsaveProjectXML (plain))
+                      return false;
+              return true;
+          }, plain },
+        { "its first backup", [] { return true; }, backup (plain, 1) },
+        { "its second backup", [] { return true; }, backup (plain, 2) },
+        { "its third backup, the file an older version wrote", [] { return true; }, backup (plain, 3) },
+        { "project with a key", [&]
+          {
+              project->VsetProjectKey ("12345");
+              return project->VsaveProjectXML (keyed);
+          }, keyed },
+        { "version copy of an opened older project", [&] { return VUtility::VbackupFile (plain, "4_1_0"); },
+          juce::File (plain.getFullPathName() + "_4_1_0") },
+        { "project archive sent to devices", [&]
+          {
+              project->VsetProjectFile (plain);
+              return project->VwriteProjectBackupArchive();
+          }, VProjectContainer::VgetProjectBackupArchive() },
+        { "project backup fetched from a device", [&]
+          {
+              juce::MemoryBlock zipped;
+              if (! VUtility::VzipFile (folder.getChildFile ("backup.zip"), plain) || ! folder.getChildFile ("backup.zip").loadFileAsData (zipped))
+                  return false;
+              rig->device.VsetFile ("/root/data/ProjectFileBackup.xml", std::string ((const char*) zipped.getData(), zipped.getSize()));
+              readableOldFile (fetched);
+              return proxy->VperformRemoteCommand (37, { fetched.getFullPathName() });
+          }, fetched },
+        { "remembered devices", []
+          {
+              const bool written = VPhysicalDeviceManager::VgetInstance()->vupdateDeviceListXML();
+              VPhysicalDeviceManager::VdeleteInstance();
+              return written;
+          }, folder.getChildFile ("Devices.xml") },
+        { "the PC's own device record", []
+          {
+              VSystemDevice::VloadSystemDevice (std::make_unique<VBorelineDeviceID>(), "00-00-00-00-00-65", "", {});
+              const bool written = VSystemDevice::VsaveSystemDevice();
+              VSystemDevice::VreleaseSystemDevice();
+              return written;
+          }, folder.getChildFile ("SystemDevice.xml") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.write());
+        ASSERT_TRUE (c.file.existsAsFile()) << c.file.getFullPathName();
+        EXPECT_EQ (modeOf (c.file), 0600);
+    }
+    EXPECT_TRUE (fetched.loadFileAsString().contains ("<PELORA")) << "the fetched backup is the unpacked project";
 }
 
 /** Records the commands the periodic read starts and keeps the device online. */

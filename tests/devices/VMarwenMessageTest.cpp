@@ -1,7 +1,7 @@
 #include "../net/VNetTestSupport.h"
 
 #include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenStringMessage.h"
 #include "peers/VSimulatedMarwenDevice.h"
 

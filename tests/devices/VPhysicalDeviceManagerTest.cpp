@@ -5,6 +5,11 @@
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "model/identity/VIP232DeviceID.h"
+#include "devices/VBorelineDeviceProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VGrenmoorDeviceID.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "support/VLogCapture.h"
 
 #include <sys/stat.h>
@@ -48,7 +53,7 @@ protected:
     void announceDante (uint64_t id, const juce::String& name, uint64_t mac, const juce::String& productType)
     {
         auto identity = danteIdentity (id, name, mac, productType);
-        VDanteDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *identity, false);
+        VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (id, *identity);
     }
 
     juce::String deviceList() const { return VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString(); }
@@ -81,7 +86,7 @@ TEST_F (VPhysicalDeviceManagerTest, ANewProxyMakesADeviceToldOfOnTheMessageThrea
     EXPECT_FALSE (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "temp_*").size() > 0);
 }
 
-TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheRestWhenRewritten)
+TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOtherEntryWhenRewritten)
 {
     VLogCapture log (4);
     juce::MemoryOutputStream xml;
@@ -92,6 +97,9 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
         << "\n<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\"></DEVICE_MARWEN>"
         << "\n<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\"></DEVICE_GRENMOOR>"
         << "\n<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"111\" NAME=\"Stage\" MODEL_NAME=\"BDP-1208M\" PASSWORD0=\"stage-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"112\" NAME=\"Wall\" MODEL_NAME=\"BWP-K1S4M\" PASSWORD0=\"wall-pw\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\"></DEVICE_BORELINE>"
         << "\n<DEVICE_IP232 ID=\"101\" NAME=\"Bridge\" MODEL_NAME=\"ETH-232\"></DEVICE_IP232>"
         << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
@@ -103,22 +111,240 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndDropsTheR
     ASSERT_NE (hall, nullptr);
     EXPECT_FALSE (hall->VisDeviceOnline());
     EXPECT_NE (manager->VgetPhysicalDevice (101), nullptr);
-    EXPECT_EQ (manager->VgetDeviceCount(), 2);
+    EXPECT_NE (manager->VgetPhysicalDevice (111), nullptr);
+    EXPECT_NE (dynamic_cast<VBorelineMiniPhysicalDevice*> (manager->VgetPhysicalDevice (112)), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
 
+    // Entries that became no device are written back as they were read.
     const auto text = deviceList();
     EXPECT_TRUE (text.contains ("NAME=\"Hall\""));
     EXPECT_TRUE (text.contains ("PASSWORD0=\"s3cr3t-pass\""));
     EXPECT_TRUE (text.contains ("<DEVICE_IP232"));
-    EXPECT_FALSE (text.contains ("DEVICE_GRENMOOR"));
-    EXPECT_FALSE (text.contains ("MARWEN_CONTROL"));
-    EXPECT_FALSE (text.contains ("NO_SUCH_MODEL"));
+    EXPECT_TRUE (text.contains ("<DEVICE_GRENMOOR ID=\"88\" NAME=\"Platform\" MODEL_NAME=\"X\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"99\" NAME=\"Panel\" MODEL_NAME=\"MARWEN_CONTROL\""));
+    EXPECT_TRUE (text.contains ("<DEVICE_MARWEN ID=\"77\" NAME=\"Gone\" MODEL_NAME=\"NO_SUCH_MODEL\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"wall-pw\""));
+    EXPECT_EQ (text.indexOf ("NAME=\"Wall\""), text.lastIndexOf ("NAME=\"Wall\"")) << "written once";
+    EXPECT_TRUE (text.contains ("<DEVICE_BORELINE ID=\"113\" NAME=\"Gone too\" MODEL_NAME=\"NO_SUCH_PANEL\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"stage-pw\""));
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 4);
     EXPECT_FALSE (log.contains ("s3cr3t-pass"));
+    EXPECT_FALSE (log.contains ("wall-pw"));
 
     // An empty file is ignored.
     VPhysicalDeviceManager::VdeleteInstance();
     VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
     ASSERT_TRUE (file.replaceWithText (""));
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
+}
+
+TEST_F (VPhysicalDeviceManagerTest, RememberedDevicesOfEveryKindSurviveAStartANewDeviceAndAShutDown)
+{
+    // A second-line processor remembered by the second line's own model name and a
+    // control device, beside a first-line DSP processor.
+    constexpr uint64_t stageID = 0x00AABBCC0001ull;
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>"
+        << "\n<DEVICE_MARWEN ID=\"" << juce::String ((juce::int64) hallID) << "\" NAME=\"Hall\" MODEL_NAME=\"" << proxyTestModel
+        << "\"></DEVICE_MARWEN>"
+        << "\n<DEVICE_BORELINE ID=\"500\" NAME=\"Rack\" MODEL_NAME=\"BDP-1208\" PASSWORD0=\"rack-pass\" LOCAL_PASS=\"rack-pass\"></DEVICE_BORELINE>"
+        << "\n<DEVICE_MARWEN ID=\"600\" NAME=\"Lobby\" MODEL_NAME=\"MTC-10\" PASSWORD0=\"lobby-pass\"></DEVICE_MARWEN>"
+        << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.write (xml.getData(), xml.getDataSize());
+    }
+
+    const auto entriesIn = [] (const juce::String& text)
+    {
+        juce::StringArray names;
+        for (const auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith ("<DEVICE_"))
+                names.add (line.fromFirstOccurrenceOf ("NAME=\"", false, false).upToFirstOccurrenceOf ("\"", false, false));
+        return names;
+    };
+
+    // A start, then a device found: each rewrite keeps the three, in ID order.
+    auto* manager = registerManager();
+    ASSERT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
+    EXPECT_NE (dynamic_cast<VBorelineDSPPhysicalDevice*> (manager->VgetPhysicalDevice (500)), nullptr);
+    EXPECT_NE (dynamic_cast<VMarwenControlPhysicalDevice*> (manager->VgetPhysicalDevice (600)), nullptr);
+    EXPECT_EQ (manager->VgetDeviceCount(), 3);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall" }));
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) stageID, *firstLineIdentity (stageID, "Stage"),
+                                                                    true, false);
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+
+    // A polite shut-down, in the application's order: the manager leaves the proxy
+    // managers, goes, and they go after it.
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VMarwenDeviceProxyManager::VdeleteInstance();
+    VBorelineDeviceProxyManager::VdeleteInstance();
+    const auto text = file.loadFileAsString();
+    EXPECT_EQ (entriesIn (text), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"rack-pass\""));
+    EXPECT_TRUE (text.contains ("PASSWORD0=\"lobby-pass\""));
+
+    // The next start finds them all again.
+    manager = registerManager();
+    EXPECT_EQ (manager->VgetDeviceCount(), 4);
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+    EXPECT_EQ (entriesIn (deviceList()), juce::StringArray ({ "Rack", "Lobby", "Hall", "Stage" }));
+}
+
+// Remembered panels, site managers and controllers come back as devices of their
+// own kinds, not as entries kept for later.
+TEST_F (VPhysicalDeviceManagerTest, RememberedPanelsAndControllersBecomeTheirOwnDevices)
+{
+    struct Case
+    {
+        const char* element;
+        const char* model;
+        std::function<bool (VPhysicalDevice*)> isKind;
+    };
+    const Case cases[] = {
+        { "DEVICE_BORELINE", "BTP-7M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineTouchPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BPC-1M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelinePCPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BSM-100M", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineSMPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_BORELINE", "BWP-K1S4", [] (VPhysicalDevice* d) { return dynamic_cast<VBorelineMiniPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_MARWEN", "MWC-8", [] (VPhysicalDevice* d) { return dynamic_cast<VPendrelPhysicalDevice*> (d) != nullptr; } },
+        { "DEVICE_MARWEN", "MTC-10", [] (VPhysicalDevice* d) { return dynamic_cast<VMarwenControlPhysicalDevice*> (d) != nullptr; } },
+    };
+    juce::MemoryOutputStream xml;
+    VUtility::VwriteXMLHeader (xml, 4);
+    xml << "\n<DEVICES>";
+    int id = 700;
+    for (const auto& c : cases)
+        xml << "\n<" << c.element << " ID=\"" << ++id << "\" NAME=\"" << c.model << "\" MODEL_NAME=\"" << c.model << "\"></"
+            << c.element << ">";
+    xml << "\n</DEVICES>";
+    VUtility::VwriteXMLFooter (xml);
+    const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
+    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+
+    auto* manager = registerManager();
+    id = 700;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        auto* device = manager->VgetPhysicalDevice ((uint64_t) ++id);
+        ASSERT_NE (device, nullptr);
+        EXPECT_TRUE (c.isKind (device));
+        EXPECT_FALSE (device->VisDeviceOnline());
+    }
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+}
+
+// A platform device the platform manager hears of becomes a network-view device and
+// is remembered; the remembered entry brings it back after a restart of the managers,
+// offline, and is written again with every rewrite.
+TEST_F (VPhysicalDeviceManagerTest, APlatformDeviceIsShownRememberedAndBroughtBackAfterARestart)
+{
+    constexpr uint64_t rackID = 0x001DC1000030ull;
+    auto* manager = registerManager();
+    {
+        VGrenmoorDeviceID identity;
+        identity.VsetID (rackID);
+        identity.VsetDeviceName ("Stage rack");
+        identity.VsetModelName ("GPX-16");
+        uint8_t ip[4] = { 10, 0, 0, 9 };
+        identity.VsetIPAddress (ip);
+        VGrenmoorDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) rackID, identity, false);
+    }
+    auto* proxy = VGrenmoorDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID);
+    ASSERT_NE (dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy), nullptr);
+    auto* device = dynamic_cast<VGrenmoorDSPPhysicalDevice*> (manager->VgetPhysicalDevice (rackID));
+    ASSERT_NE (device, nullptr);
+    EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), 410013);
+    EXPECT_EQ (device->VgetDeviceDefinition(), dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy)->VgetDeviceDefinitionCache());
+    EXPECT_EQ (device->VgetDeviceSchematicData().getSize(), 0u);
+    const juce::String entry ("<DEVICE_GRENMOOR ID=\"" + juce::String ((juce::int64) rackID) + "\" NAME=\"Stage rack\" MODEL_NAME=\"GPX-16\"");
+    EXPECT_TRUE (deviceList().contains (entry));
+    EXPECT_TRUE (deviceList().contains ("IP=\"10.0.0.9\""));
+
+    // A restart of the managers in the application's order.
+    manager->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
+    VGrenmoorDeviceProxyManager::VdeleteInstance();
+    manager = registerManager();
+    auto* back = manager->VgetPhysicalDevice (rackID);
+    ASSERT_NE (dynamic_cast<VGrenmoorDSPPhysicalDevice*> (back), nullptr);
+    EXPECT_FALSE (back->VisDeviceOnline());
+    EXPECT_EQ (back->VgetDeviceProxy()->VgetDeviceIPText(), "10.0.0.9");
+    EXPECT_EQ (manager->VgetKeptEntryCount(), 0);
+
+    // Another device's arrival rewrites the list: the platform device stays in it.
+    announceHall (false);
+    EXPECT_TRUE (deviceList().contains (entry));
+    EXPECT_TRUE (deviceList().contains ("NAME=\"Hall\""));
+
+    // Removed as an offline device, it is forgotten.
+    EXPECT_TRUE (manager->VremoveOfflineProxy (rackID));
+    EXPECT_EQ (manager->VgetPhysicalDevice (rackID), nullptr);
+    EXPECT_FALSE (deviceList().contains ("<DEVICE_GRENMOOR"));
+}
+
+TEST_F (VPhysicalDeviceManagerTest, EachSecondAndFirstLineProxyKindMakesItsOwnDevice)
+{
+    // Second-line definitions are of no class a proxy keeps yet: their proxies stop at
+    // the missing definition, each with its own line.
+    VLogCapture log (4);
+    auto* manager = registerManager();
+    struct Case { const char* what; int32_t proxyType; bool firstLine; const char* model; int32_t view; const char* name; };
+    const Case cases[] = {
+        { "second-line processor", 300002, false, "BDP-1208", 0, "Boreline DSP" },
+        { "second-line wall panel", 300003, false, "BWP-K1S4", 0, "Boreline Mini" },
+        { "site manager", 300008, false, "BSM-100", 0, "Boreline SM" },
+        { "touch-screen controller", 300009, true, "MTC-10", 410009, "Marwen Control" },
+        { "wall controller", 300012, true, "MWC-8", 410011, "Pendrel" },
+    };
+    uint64_t id = 0x7000;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto makeProxy = [&] () -> std::unique_ptr<VBorelineDeviceProxy>
+        {
+            ++id;
+            std::unique_ptr<VDeviceID> identity (c.firstLine ? (VDeviceID*) new VMarwenDeviceID() : new VBorelineDeviceID());
+            identity->VsetID (id);
+            identity->VsetModelName (c.model);
+            std::unique_ptr<VBorelineDeviceProxy> proxy (c.firstLine ? new VMarwenDeviceProxy (identity.release())
+                                                                      : new VBorelineDeviceProxy (identity.release()));
+            proxy->VsetObjectTypeID (c.proxyType);
+            proxy->VsetDeviceDefinitionCache (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (c.model));
+            return proxy;
+        };
+
+        auto proxy = makeProxy();
+        manager->VproxyAddedHandler (proxy.get());
+        auto* device = manager->VgetPhysicalDevice (id);
+        if (c.view == 0)
+        {
+            EXPECT_EQ (device, nullptr);
+            EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::VproxyAddedHandler: " + juce::String (c.name)
+                                       + " Device Definition is null. Abort Adding Device!"));
+            continue;
+        }
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->VgetNetworkViewGUIObjectID(), c.view);
+        EXPECT_TRUE (deviceList().contains ("ID=\"" + juce::String ((juce::int64) id) + "\""));
+        manager->VproxyRemovedHandler (proxy.get());
+        EXPECT_EQ (manager->VgetPhysicalDevice (id), nullptr);
+    }
+
+    // A plain second-line proxy is no kind of its own.
+    VBorelineDeviceProxy plain (new VBorelineDeviceID());
+    plain.VsetObjectTypeID (300001);
+    manager->VproxyAddedHandler (&plain);
+    EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \"300001\". Abort Adding Device!"));
 }
 
 TEST_F (VPhysicalDeviceManagerTest, AWaitingDanteModuleIsBoundWhenItsDeviceArrivesInEitherOrder)

@@ -51,7 +51,7 @@ protected:
         device->VobjectInitialize();
         auto identity = danteIdentity (0x00DD00000001ull, "00-11-22-33-44-55", 0x00DD00000001ull, "");
         dante = new VDanteDeviceProxy (identity.release());
-        dante->VeditTransmitChannel (7)->name = "Out 8";
+        dante->VdeviceDanteTransmitChannelNameChanged (7, "Out 8", "");
     }
 
     void TearDown() override
@@ -138,7 +138,7 @@ TEST_F (VPhysicalDeviceTest, DanteQueriesWithoutADanteProxyAndWithABadInterface)
     EXPECT_EQ (device->VgetDanteClockSyncState(), 6);
     EXPECT_EQ (device->VgetDanteClockSyncStateName(), "");
     EXPECT_TRUE (device->VgetDanteTransmitChannelMuteState (0));
-    EXPECT_EQ (device->VgetDanteTransmitChannelNames(), nullptr);
+    EXPECT_TRUE (device->VgetDanteTransmitChannelNames().isEmpty());
     device->actionListenerCallback ("v@7"); // ignored
 
     device->VsetDanteDeviceProxy (dante);

@@ -4,6 +4,7 @@
 #include "core/VSystemSettings.h"
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
@@ -42,6 +43,7 @@ protected:
         VBorelineDeviceProxyManager::VdeleteInstance();
         VIP232DeviceProxyManager::VdeleteInstance();
         VDanteDeviceProxyManager::VdeleteInstance();
+        VGrenmoorDeviceProxyManager::VdeleteInstance();
         VDSPProxyManager::VdeleteInstance();
         VTempDataFolder::TearDown();
     }

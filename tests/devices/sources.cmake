@@ -1,7 +1,17 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/devices/V3rdPartyServiceTest.cpp
+    tests/devices/VBorelineDSPDeviceProxyTest.cpp
+    tests/devices/VBorelineDSPEndToEndTest.cpp
+    tests/devices/VBorelineDSPMessageTest.cpp
+    tests/devices/VBorelineDeviceProxyRequestTest.cpp
     tests/devices/VBorelineMessageTest.cpp
+    tests/devices/VBorelinePanelProxyTest.cpp
+    tests/devices/VBorelineServiceDSPTest.cpp
+    tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VMarwenControllerProxyTest.cpp
+    tests/devices/VMarwen3rdPartyControlServiceTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp
     tests/devices/VMarwenDSPOnlineCheckTest.cpp
     tests/devices/VMarwenDeviceProxyWanTest.cpp
@@ -9,11 +19,17 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
     tests/devices/VDSPProxyTest.cpp
+    tests/devices/VDanteDeviceProxyManagerTest.cpp
+    tests/devices/VDanteDeviceProxyTest.cpp
     tests/devices/VMarwenMessageTest.cpp
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
+    tests/devices/VGrenmoorDSPDeviceProxyTest.cpp
+    tests/devices/VGrenmoorServiceTest.cpp
     tests/devices/VDeviceProxyTest.cpp
+    tests/devices/VGenericDSPServiceTest.cpp
+    tests/devices/VIP232ServiceTest.cpp
     tests/devices/VPhysicalDeviceManagerTest.cpp
     tests/devices/VPhysicalDeviceTest.cpp
     tests/devices/VProxyProcessorPoolTest.cpp

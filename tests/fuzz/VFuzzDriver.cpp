@@ -2,15 +2,18 @@
 // and calls the target that file registers. Before the first input the process gets
 // the same surroundings as the test suite: HOME and XDG_CONFIG_HOME point at a
 // private folder below the temporary folder (removed at a normal exit; fuzz.sh points
-// TMPDIR into its build folder) and JUCE is initialised, once. libFuzzer ends the
-// process with exit(), never returning to a scope of ours, so JUCE is shut down, once,
-// by an exit handler that runs before JUCE's own static objects are destroyed.
+// TMPDIR into its build folder), every creatable kind is registered and JUCE is
+// initialised, once. libFuzzer ends the process with exit(), never returning to a scope
+// of ours, so JUCE is shut down, once, by an exit handler that runs before JUCE's own
+// static objects are destroyed.
+#include "app/VAllKinds.h"
 #include "fuzz/VFuzzTarget.h"
 
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace
 {
@@ -31,17 +34,8 @@ struct Surroundings
     juce::ScopedJuceInitialiser_GUI juce;
 };
 
-// Owned by hand, not by a static smart pointer: a static destroyed at exit would shut
-// JUCE down after the list of objects JUCE deletes at shut-down was itself destroyed
-// (it is a static created on first use, so it goes first), and free them twice.
-Surroundings* surroundings = nullptr;
+std::unique_ptr<Surroundings> surroundings;
 VFuzzTargets::EntryPoint entry = nullptr;
-
-void endSurroundings()
-{
-    delete surroundings;
-    surroundings = nullptr;
-}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
@@ -53,11 +47,19 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
         std::abort();
     }
     entry = targets.front().entry;
-    // With nothing to delete yet, this only creates JUCE's list of objects to delete at
-    // shut-down, so that it is destroyed after the exit handler below has run.
-    juce::DeletedAtShutdown::deleteAll();
-    surroundings = new Surroundings();
-    std::atexit (endSurroundings);
+    VregisterAllKinds();
+    surroundings = std::make_unique<Surroundings>();
+
+    // Ending JUCE empties its list of objects deleted at shut-down, a function-local
+    // static made when the first such object is (a timer thread, during some input).
+    // Left to the static destructors, the surroundings would end after that list is
+    // gone and free its storage a second time. So the list is made now, and the
+    // surroundings end in an exit handler registered after it, which runs first.
+    struct ListProbe : juce::DeletedAtShutdown
+    {
+    };
+    delete new ListProbe();
+    std::atexit ([] { surroundings.reset(); });
     return 0;
 }
 

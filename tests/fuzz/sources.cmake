@@ -3,7 +3,9 @@
 set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/adapter_files.cpp
     tests/fuzz/targets/aw_module_list.cpp
+    tests/fuzz/targets/boreline_dsp_answers.cpp
     tests/fuzz/targets/boreline_frame.cpp
+    tests/fuzz/targets/boreline_panel_answers.cpp
     tests/fuzz/targets/boreline_service_frames.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp
@@ -12,6 +14,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
+    tests/fuzz/targets/dante_avahi_conversions.cpp
     tests/fuzz/targets/dante_channel_advertisement.cpp
     tests/fuzz/targets/dante_conmon_status.cpp
     tests/fuzz/targets/dante_domain_clients.cpp
@@ -39,6 +42,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/generic_field.cpp
     tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/generic_message_decoding.cpp
+    tests/fuzz/targets/generic_special_stream.cpp
+    tests/fuzz/targets/ip232_announcement.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
     tests/fuzz/targets/lua_driver_script.cpp
@@ -47,10 +52,14 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/marwen_message.cpp
     tests/fuzz/targets/marwen_preset_directory.cpp
     tests/fuzz/targets/marwen_reply.cpp
+    tests/fuzz/targets/mini_panel_cache.cpp
     tests/fuzz/targets/netlist_cache.cpp
     tests/fuzz/targets/netlist_segments.cpp
     tests/fuzz/targets/palette_driver_file.cpp
     tests/fuzz/targets/panel_control.cpp
+    tests/fuzz/targets/panel_page.cpp
+    tests/fuzz/targets/picture_data.cpp
+    tests/fuzz/targets/platform_value_reply.cpp
     tests/fuzz/targets/preset_cache.cpp
     tests/fuzz/targets/project_file.cpp
     tests/fuzz/targets/settings.cpp

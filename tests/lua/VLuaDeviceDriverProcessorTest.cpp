@@ -1,6 +1,7 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
 
 #include "fuzz/VFuzzTarget.h"
+#include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
 #include "lua/VLuaTestSupport.h"
 #include "net/VNetTestSupport.h"
@@ -188,6 +189,31 @@ TEST (VLuaDeviceDriverProcessorTest, ConsoleDropsItsFirstHalfPastTheLimit)
     EXPECT_EQ (listener.VgetConsoles(), juce::StringArray (""));
 }
 
+TEST (VLuaDeviceDriverProcessorTest, ConsoleStaysWithinItsLimitWhateverAScriptLogsOrRaises)
+{
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    auto processor = makeProcessor ("function LuaDriverInitialization() end\n"
+                                    "function LuaTimerCallback() VConsoleLog (string.rep ('log ', 2e5)) end\n"
+                                    "function LuaUDPServerMessageReceivedCallback() error (string.rep ('err ', 2e5), 0) end");
+    VRecordingDriverListener listener;
+    processor->VaddListener (&listener);
+    processor->VstartDriverScript (1);
+    const uint8_t datagram[] = { 1 };
+    for (int i = 0; i < 6; ++i)
+    {
+        processor->timerCallback();
+        processor->VudpServerMessageReceivedHandler (1, datagram, 1);
+        EXPECT_LE (processor->VgetConsoleText().length(), VLuaDeviceDriverProcessor::consoleLimit);
+    }
+    VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+
+    // The newest text is what stays, from its start.
+    EXPECT_TRUE (processor->VgetConsoleText().startsWith ("err err ")) << processor->VgetConsoleText().substring (0, 40);
+    for (const auto& shown : listener.VgetConsoles())
+        EXPECT_LE (shown.length(), VLuaDeviceDriverProcessor::consoleLimit);
+    processor->VremoveListener (&listener);
+}
+
 //==============================================================================
 TEST (VLuaDeviceDriverProcessorTest, EachCallbackGetsItsArgumentsWithTheirBytes)
 {
@@ -304,6 +330,10 @@ TEST (VLuaDeviceDriverProcessorTest, BudgetAndMemoryErrorsEndOnlyTheEntry)
     const Case cases[] = {
         { "while true do end", "time budget of 200 ms" },
         { "while true do pcall (function() while true do end end) end", "time budget of 200 ms" },
+        { "xpcall (function() error ('x') end, function() while true do end end)", "time budget of 200 ms" },
+        { "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))", "time budget of 200 ms" },
+        { "('a'):rep (2e5):gsub ('.-.-.-.-b', '')", "time budget of 200 ms" },
+        { "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)", "length beyond" },
         { "local s = string.rep ('x', 2^30)", "not enough memory" },
     };
     for (const auto& c : cases)

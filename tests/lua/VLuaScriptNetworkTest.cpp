@@ -240,6 +240,36 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
     EXPECT_EQ (processor->VgetTCPServerCount() + processor->VgetTCPClientCount() + processor->VgetUDPServerCount(), 0);
 }
 
+TEST_F (VLuaScriptNetworkTest, EventsWaitingWhenTheScriptClosesItsObjectAreDropped)
+{
+    // The first datagram's callback closes the server; the others, which waited for
+    // the script meanwhile, must not reach it with the closed handle.
+    auto processor = makeNetworkProcessor (R"(
+        got = {}
+        function LuaUDPServerMessageReceivedCallback (h, d)
+            got[#got + 1] = h .. ":" .. d
+            if #got == 1 then VUDPServerClose (P, h) end
+        end
+    )");
+    const int port = VLoopbackPorts::VfindFreePort();
+    const auto portText = juce::String (port);
+    ASSERT_EQ (netCall (*processor, "return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
+
+    // The script holds the processor while three datagrams arrive and wait for it.
+    const auto send = "VUDPClientSendMessage (P, '127.0.0.1', " + portText + ", 0, ";
+    ASSERT_EQ (netCall (*processor, "return " + send + "'a'), " + send + "'b'), " + send + "'c'), VSleep (P, 300)"),
+               "= true,true,true,true\n");
+    EXPECT_TRUE (VwaitUntil ([&] { return VLoopbackPorts::VcanBindUdp (port); }));
+    EXPECT_EQ (processor->VgetUDPServerCount(), 0);
+    EXPECT_EQ (netCall (*processor, "return #got"), "= 1\n");
+
+    // A server opened again gets the handle back; only its own datagrams reach the script.
+    ASSERT_EQ (netCall (*processor, "got = {}; return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
+    ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (port, "d"));
+    EXPECT_TRUE (VwaitUntil ([&] { return netCall (*processor, "return #got").startsWith ("= 1"); }));
+    EXPECT_EQ (netCall (*processor, "return table.concat (got, ' ')"), "= \"1.0:d\"\n");
+}
+
 TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
 {
     VSimulatedProtocolDevice device;

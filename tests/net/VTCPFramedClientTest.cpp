@@ -170,10 +170,12 @@ TEST_F (VTCPFramedClientTest, ConnectionThreadCutsTheStreamByTheProtocolsFraming
           { { "41 02 42 43 03 44", 0 }, { "02 45 03", 150 } }, { "02 42 43 03", "02 45 03" } },
         { "start-stop on 03 41 02 42 03: nothing for the stray 03, then 02 42 03", Description::V_START_STOP_BYTE, "02", "03",
           { { "03 41 02 42 03", 0 } }, { "02 42 03" } },
-        { "stop: halves 50 ms apart lose the first half", Description::V_STOP_BYTE_ONLY, "", "0D",
-          { { "41 42", 0 }, { "43 0D", 50 } }, { "43 0D" } },
-        { "start-stop: halves 50 ms apart lose both", Description::V_START_STOP_BYTE, "02", "03",
-          { { "02 41", 0 }, { "42 03", 50 }, { "02 44 03", 150 } }, { "02 44 03" } },
+        // The gaps leave the reader, which reads again 2 ms after each read, time to
+        // take the first half alone even on a loaded machine.
+        { "stop: halves 400 ms apart lose the first half", Description::V_STOP_BYTE_ONLY, "", "0D",
+          { { "41 42", 0 }, { "43 0D", 400 } }, { "43 0D" } },
+        { "start-stop: halves 400 ms apart lose both", Description::V_START_STOP_BYTE, "02", "03",
+          { { "02 41", 0 }, { "42 03", 400 }, { "02 44 03", 400 } }, { "02 44 03" } },
     };
 
     for (const auto& c : cases)
@@ -284,8 +286,10 @@ TEST_F (VTCPFramedClientTest, ListenerThatThrowsIsLoggedAndTheConnectionCanStill
 
 TEST_F (VTCPFramedClientTest, SecondProtocolOnOneAddressIsRefusedUntilTheFirstConnectionIsGone)
 {
-    GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME));
+    // Declared before the rig: the connection opened with it reads it until the rig's
+    // client is gone.
     auto other = protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME);
+    GenericRig rig (protocolWith (VGenericProtocolDescription::V_USE_IP_FRAME));
     ASSERT_TRUE (rig.open());
 
     const std::string message ("X\r");

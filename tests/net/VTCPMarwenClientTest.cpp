@@ -1,6 +1,6 @@
 #include "VNetTestSupport.h"
 
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VTCPMarwenClient.h"
 #include "peers/VSimulatedMarwenDevice.h"

@@ -388,9 +388,9 @@ TEST_F (VTCPServerTest, IdleConnectionIsRetiredAtTheTickItsCounterExceedsTheLimi
     }
 }
 
-TEST_F (VTCPServerTest, ClosingPeerStopsItsProcessorAndTheNextTickRemovesItOnlyWithALimit)
+TEST_F (VTCPServerTest, ClosingPeerIsRemovedAtTheNextTickWhateverTheIdleLimit)
 {
-    for (const int limit : { 10000, 0 })
+    for (const int limit : { 10000, 0, -1 })
     {
         SCOPED_TRACE ("limit " + std::to_string (limit));
         RunningTcpServer running (4);
@@ -405,8 +405,8 @@ TEST_F (VTCPServerTest, ClosingPeerStopsItsProcessorAndTheNextTickRemovesItOnlyW
         EXPECT_TRUE (VwaitUntil ([&] { return ! processors.front()->isThreadRunning(); }));
 
         running.server->VnetworkTimerCallback();
-        EXPECT_EQ (running.owner.removedCount(), limit > 0 ? 1u : 0u);
-        EXPECT_EQ (running.server->VgetProcessorCount(), limit > 0 ? 0 : 1);
+        EXPECT_EQ (running.owner.removedCount(), 1u);
+        EXPECT_EQ (running.server->VgetProcessorCount(), 0);
     }
 }
 

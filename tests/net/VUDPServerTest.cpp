@@ -2,6 +2,7 @@
 
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
+#include "net/VUDPClientConnection.h"
 #include "net/VUDPBorelineServer.h"
 #include "net/VUDPControllerServer.h"
 #include "net/VUDPIP232Server.h"
@@ -9,6 +10,7 @@
 #include "net/VUDPMarwenServer.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -310,6 +312,26 @@ TEST_F (VUDPServerTest, PortInUseIsReportedAndTheServerDoesNothing)
     EXPECT_EQ (VcountInLog ("VUDPServer->VstopServer: No socket to stop on port " + portText), 1);
 }
 
+TEST_F (VUDPServerTest, ASecondSocketOnAPortInUseFailsInsteadOfSharingItsDatagrams)
+{
+    bool first = false;
+    VUDPLuaServer holder (0, first);
+    ASSERT_TRUE (first);
+    const int port = holder.VgetBoundPort();
+    ASSERT_GT (port, 0);
+
+    bool second = true;
+    VUDPBorelineServer late (port, second);
+    EXPECT_FALSE (second);
+    EXPECT_EQ (late.VgetBoundPort(), 0);
+    EXPECT_EQ (VcountInLog ("VUDPServer->VUDPServer: Cannot create datagram and bind to port " + juce::String (port) + ". Abort!"), 1);
+
+    // A client socket bound to a local port in use fails the same way.
+    VUDPClientConnection client ("127.0.0.1", "127.0.0.1", 9, port);
+    EXPECT_FALSE (client.VisActive());
+    EXPECT_EQ (VcountInLog ("VUDPClientConnection::VUDPClientConnection: Error binding to local port : " + juce::String (port)), 1);
+}
+
 TEST_F (VUDPServerTest, SecondLineServerChecksFramesAndFilters)
 {
     VTraceRecorder trace;
@@ -350,6 +372,45 @@ TEST_F (VUDPServerTest, AdapterServerPassesOnlyAnnouncements)
     ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() == 1; }));
     juce::Thread::sleep (50);
     EXPECT_EQ (running.listener.received(), (std::vector<std::string> { std::string (35, (char) 35) }));
+}
+
+TEST_F (VUDPServerTest, ALuaListenerRemovedWhileADatagramIsHandedOnIsNotCalled)
+{
+    // The newer listener removes the older one during its call, as a driver closing
+    // its server from inside the callback does: the older is skipped, none is called twice.
+    struct RemovingListener : LuaListener
+    {
+        void VudpServerMessageReceivedHandler (int serverHandle, const uint8_t* data, int length) override
+        {
+            server->VremoveLuaListener (other);
+            LuaListener::VudpServerMessageReceivedHandler (serverHandle, data, length);
+        }
+        VUDPLuaServer* server = nullptr;
+        VLuaNetworkListener* other = nullptr;
+    };
+
+    RunningServer<TestLuaServer> lua;
+    ASSERT_TRUE (lua.ok);
+    LuaListener older;
+    RemovingListener newer;
+    newer.server = lua.server.get();
+    newer.other = &older;
+    lua.server->VaddLuaListener (&older);
+    lua.server->VaddLuaListener (&newer);
+    lua.start();
+    lua.send ("one");
+    lua.send ("two");
+    ASSERT_TRUE (VwaitUntil ([&] { const juce::ScopedLock sl (newer.lock); return newer.messages.size() == 2; }));
+    lua.server->VremoveLuaListener (&newer);
+    lua.server->VstopServer();
+    lua.server->stopThread (2000);
+
+    const juce::ScopedLock sl (newer.lock);
+    auto received = newer.messages;   // two processors may hand them on in either order
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (received, (std::vector<std::string> { "one", "two" }));
+    const juce::ScopedLock sl2 (older.lock);
+    EXPECT_TRUE (older.messages.empty());
 }
 
 TEST_F (VUDPServerTest, ControllerAndLuaServersTakeEachDatagramWhole)

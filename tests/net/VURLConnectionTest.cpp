@@ -143,6 +143,62 @@ TEST_F (VURLConnectionTest, ReplyWithoutContentLengthGivesAnEmptyBodyAndKeepsThe
     EXPECT_EQ (level, 3);
 }
 
+// A body of brackets used to recurse once per bracket in the JSON parser: deep enough,
+// it overflowed the stack and ended the process. Such a body is no JSON now.
+TEST_F (VURLConnectionTest, DeeplyNestedJsonIsRefusedInsteadOfOverflowingTheStack)
+{
+    const auto nested = [] (int levels)
+    {
+        return juce::String::repeatedString ("[", levels) + "1" + juce::String::repeatedString ("]", levels);
+    };
+    juce::var json;
+    EXPECT_TRUE (VURLClientConnection::VparseJsonReply (nested (VURLClientConnection::maximumJsonDepth), json));
+    EXPECT_FALSE (VURLClientConnection::VparseJsonReply (nested (VURLClientConnection::maximumJsonDepth + 1), json));
+    EXPECT_TRUE (json.isVoid());
+    // Brackets inside strings are text, not nesting; an escaped quote does not end one.
+    EXPECT_TRUE (VURLClientConnection::VparseJsonReply ("[\"" + juce::String::repeatedString ("[{", 1000) + "\\\"\"]", json));
+    EXPECT_TRUE (json.isArray());
+
+    VFakeHttpServer server;
+    server.Vserve ("/deep", URLTestResponse::ok (juce::String::repeatedString ("[", 2000000).toStdString()));
+    VURLClientConnection connection;
+    int status = 0;
+    bool jsonValid = true;
+    EXPECT_EQ (connection.VsendGetRequest (juce::String (server.VbaseUrl()) + "/deep", status, jsonValid).length(), 2000000);
+    EXPECT_EQ (status, 200);
+    EXPECT_FALSE (jsonValid);
+}
+
+// The parser adds a number's digits up in a 64-bit integer (and its exponent's in a
+// 32-bit one) without checking for overflow: a reply with a long number was undefined
+// behaviour. Such a reply is no JSON now; numbers that fit are read as before.
+TEST_F (VURLConnectionTest, NumbersTooLongForTheParserMakeTheReplyNoJson)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "[123456789012345678]", true },
+        { "[-123456789012345678]", true },
+        { "[1234567890123456789]", false },
+        { "[17710771077777777772.]", false },
+        { "[1.12345678901234567890123456789]", true },
+        { "[1e123456789]", true },
+        { "[1e-1234567890]", false },
+        { "[1E+1234567890]", false },
+        { "[\"12345678901234567890123\"]", true },
+        { "['12345678901234567890123']", true },
+        { "['\"', 12345678901234567890]", false },
+    };
+    for (const auto& c : cases)
+    {
+        juce::var json;
+        EXPECT_EQ (VURLClientConnection::VparseJsonReply (c.first, json), c.second) << c.first;
+    }
+
+    // A quote of the other kind inside a string hides no nesting.
+    juce::var json;
+    EXPECT_FALSE (VURLClientConnection::VparseJsonReply ("['\"', " + juce::String::repeatedString ("[", 300)
+                                                             + juce::String::repeatedString ("]", 301), json));
+}
+
 TEST_F (VURLConnectionTest, JsonGettersTakeTheFirstArrayElementOfExactlyTheirType)
 {
     VFakeHttpServer server;

@@ -40,7 +40,11 @@ const char* reasonPhrase (int status)
         case 204: return "No Content";
         case 301: return "Moved Permanently";
         case 302: return "Found";
+        case 303: return "See Other";
+        case 400: return "Bad Request";
+        case 403: return "Forbidden";
         case 404: return "Not Found";
+        case 405: return "Method Not Allowed";
         case 500: return "Internal Server Error";
         default:  return "Status";
     }
@@ -114,6 +118,12 @@ void VFakeHttpServer::Vforget (const std::string& method, const std::string& pat
 {
     const std::lock_guard<std::mutex> guard (lock);
     answers.erase ({ method, path });
+}
+
+void VFakeHttpServer::VserveOtherwise (std::function<Response (const Request&)> handler)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    fallback = std::move (handler);
 }
 
 std::string VFakeHttpServer::VbaseUrl() const
@@ -353,14 +363,18 @@ bool VFakeHttpServer::readRequest (int client, Request& request)
 
 VFakeHttpServer::Response VFakeHttpServer::answerFor (const Request& request) const
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    auto exact = answers.find ({ request.method, request.path });
-    if (exact != answers.end())
-        return exact->second;
-    auto any = answers.find ({ "*", request.path });
-    if (any != answers.end())
-        return any->second;
-    return Response::withStatus (404);
+    std::function<Response (const Request&)> handler;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        auto exact = answers.find ({ request.method, request.path });
+        if (exact != answers.end())
+            return exact->second;
+        auto any = answers.find ({ "*", request.path });
+        if (any != answers.end())
+            return any->second;
+        handler = fallback;
+    }
+    return handler ? handler (request) : Response::withStatus (404);
 }
 
 void VFakeHttpServer::serve (int client)

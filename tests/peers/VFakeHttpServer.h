@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -21,7 +22,9 @@
     Each method and path gets a scripted answer: a status, extra headers, a body sent
     with a Content-Length, with none (the close ends it) or chunked, a delay before
     the answer, a close without any answer, or a connection held silent. A path
-    without an answer gets 404 with an empty body; the method "*" matches any method.
+    without an answer gets what the fallback handler answers (`VserveOtherwise`, on
+    the connection's thread), else 404 with an empty body; the method "*" matches
+    any method.
     Every request is logged (method, path, headers, body, time of arrival).
 
     Each connection carries one request and is served on its own thread, so a silent
@@ -95,6 +98,9 @@ public:
     void Vserve (const std::string& path, Response response) { Vserve ("*", path, std::move (response)); }
     /** Removes the answer; the path gets 404 again. */
     void Vforget (const std::string& method, const std::string& path);
+    /** Answers every request that has no scripted answer (a file server, a CGI
+        gateway); called on the connection's thread, outside the server's lock. */
+    void VserveOtherwise (std::function<Response (const Request&)> handler);
 
     uint16_t Vport() const { return port; }
     /** "http://<address>:<port>" ("https://" in TLS mode), no trailing slash. */
@@ -137,6 +143,7 @@ private:
     mutable std::condition_variable changed;
     bool stopping = false;
     std::map<std::pair<std::string, std::string>, Response> answers;
+    std::function<Response (const Request&)> fallback;
     std::vector<Request> requests;
     std::vector<std::thread> connections;
     std::thread acceptor;

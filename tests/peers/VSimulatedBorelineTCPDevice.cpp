@@ -85,6 +85,12 @@ void VSimulatedBorelineTCPDevice::VsetAnswerCut (size_t bytes)
     answerCut = bytes;
 }
 
+void VSimulatedBorelineTCPDevice::VsetUnanswered (uint16_t command)
+{
+    const juce::ScopedLock sl (lock);
+    unanswered.push_back (command);
+}
+
 void VSimulatedBorelineTCPDevice::VsetSilent (bool s)
 {
     const juce::ScopedLock sl (lock);
@@ -125,7 +131,9 @@ VSimulatedBorelineTCPDevice::Bytes VSimulatedBorelineTCPDevice::vanswer (const B
     {
         const juce::ScopedLock sl (lock);
         requests.push_back (request);
-        if (silent)
+        const auto command = (uint16_t) simulatedTCPNumber (request, 19, 2);
+        if (silent || (request.size() > 17 && request[17] == 1
+                       && std::find (unanswered.begin(), unanswered.end(), command) != unanswered.end()))
             return {};
         r = responder;
     }

@@ -45,6 +45,8 @@ public:
     void VsetAnswerCut (size_t bytes);
     /** No answer to anything. */
     void VsetSilent (bool silent);
+    /** No answer to requests with this CPU command (a device that restarts on it). */
+    void VsetUnanswered (uint16_t command);
 
     /** Every frame received, in order. */
     std::vector<Bytes> VgetRequests() const;
@@ -83,6 +85,7 @@ private:
     Responder responder;
     size_t answerCut = 0;
     bool silent = false;
+    std::vector<uint16_t> unanswered;
 
     JUCE_DECLARE_NON_COPYABLE (VSimulatedBorelineTCPDevice)
 };

@@ -85,6 +85,12 @@ void VSimulatedDomainManager::serve (VSimulatedTlsServer::Session& session)
         std::lock_guard<std::mutex> guard (lock);
         requests.push_back (request);
     }
+    if (stalling)
+    {
+        for (int i = 0; i < 3 && ! clientClosed; ++i)
+            clientClosed = session.VwaitForClose();
+        return;
+    }
     const std::string answer = "HTTP/1.1 " + std::to_string (status) + " " + reasonOf (status) + "\r\n"
                                "Content-Type: application/json\r\n"
                                "Content-Length: " + std::to_string (body.size()) + "\r\n"

@@ -2,6 +2,7 @@
 
 #include "VSimulatedTlsServer.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,9 @@
     (head and body, bounded), records it, and answers every request with the same
     scripted status and body, then closes the connection. Built on
     VSimulatedTlsServer, so every wait is bounded and it stops by itself.
+
+    Told to stall, it reads and records each request but never answers: it holds the
+    connection until the client closes it (at most about ten seconds).
 */
 class VSimulatedDomainManager
 {
@@ -33,6 +37,11 @@ public:
     /** The requests read so far. */
     std::vector<Request> VgetRequests() const;
 
+    /** Requests read from now on get no answer. */
+    void VsetStalling (bool shouldStall) { stalling = shouldStall; }
+    /** Whether a stalled client closed its connection. */
+    bool VhasClientClosed() const { return clientClosed; }
+
 private:
     void serve (VSimulatedTlsServer::Session& session);
 
@@ -40,5 +49,7 @@ private:
     std::string body;
     mutable std::mutex lock;
     std::vector<Request> requests;
+    std::atomic<bool> stalling { false };
+    std::atomic<bool> clientClosed { false };
     std::unique_ptr<VSimulatedTlsServer> server;
 };

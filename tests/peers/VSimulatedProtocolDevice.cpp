@@ -59,11 +59,12 @@ std::string VSimulatedProtocolDevice::Vhex (const std::string& text)
     return bytes;
 }
 
-bool VSimulatedProtocolDevice::Vlisten()
+bool VSimulatedProtocolDevice::Vlisten (int wantedPort)
 {
     sockaddr_in local {};
-    if (! isLoopback (address, local))
+    if (! isLoopback (address, local) || wantedPort < 0 || wantedPort > 65535)
         return false;
+    local.sin_port = htons ((uint16_t) wantedPort);
     listenFd = ::socket (AF_INET, SOCK_STREAM, 0);
     if (listenFd < 0)
         return false;

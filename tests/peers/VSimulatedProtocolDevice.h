@@ -29,8 +29,8 @@ public:
                                        int lifetimeMs = 30000);
     ~VSimulatedProtocolDevice() override;
 
-    /** Binds to a free port, listens and starts serving. */
-    bool Vlisten();
+    /** Binds to the port (0: a free one), listens and starts serving. */
+    bool Vlisten (int wantedPort = 0);
     int VgetPort() const noexcept       { return port; }
 
     /** Queues bytes for every open connection, `afterMs` after the piece queued before

@@ -1,9 +1,12 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/peers/VSimulatedBorelineDevice.cpp
     tests/peers/VSimulatedBorelineTCPDevice.cpp
+    tests/peers/VSimulatedBorelineDSPDevice.cpp
+    tests/peers/VSimulatedControlClient.cpp
     tests/peers/VSimulatedDanteDevice.cpp
     tests/peers/VSimulatedDomainManager.cpp
     tests/peers/VSimulatedDomainPeer.cpp
+    tests/peers/VSimulatedGrenmoorDevice.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
     tests/peers/VSimulatedProtocolDevice.cpp
     tests/peers/VSimulatedTlsServer.cpp

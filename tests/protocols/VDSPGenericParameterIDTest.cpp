@@ -138,7 +138,7 @@ TEST (VDSPGenericParameterIDTest, ConvertsThroughRangesAndValueTables)
     VGenericValueTable table;
     table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1" NUM_DECIMAL="1">
         <ENTRY DSP="40" UI="4" DS="-3.5"/><ENTRY DSP="50" UI="5" DS="0.0"/></VALUE_TABLE>)"));
-    parameter.VsetValueTable (&table);
+    parameter.VsetValueTable (std::make_shared<const VGenericValueTable> (table));
     EXPECT_EQ (parameter.VconvertDSPValueToControlValue (10, 0, 40), 4);
     EXPECT_EQ (parameter.VconvertControlValueToDSPValue (10, 0, 5), 50);
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (-3.5), 4);
@@ -173,7 +173,7 @@ TEST (VDSPGenericParameterIDTest, HugeOrNaNDisplayNumbersSaturateOrGiveTheLowEnd
     // A table whose display number 0 exists must not catch NaN either.
     VGenericValueTable table;
     table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1"><ENTRY DSP="50" UI="5" DS="0"/></VALUE_TABLE>)"));
-    parameter.VsetValueTable (&table);
+    parameter.VsetValueTable (std::make_shared<const VGenericValueTable> (table));
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (std::nan ("")), -100);
     EXPECT_EQ (parameter.VconvertDisplayValueToDSPValue (0.0), 5);
     EXPECT_EQ (parameter.VconvertControlDisplayValueToDSPValue (1000, 0, 1e12), top);
@@ -224,7 +224,7 @@ TEST (VDSPGenericParameterIDTest, ControlValueTextComesFromTheTableOrTheLinearMa
     VGenericValueTable table;
     table.VloadXML (*VparseProtocolXml (R"(<VALUE_TABLE TABLE_ID="1" NUM_DECIMAL="1">
         <ENTRY DSP="40" UI="4" DS="-3.5"/><ENTRY DSP="41" UI="4" DS="-3.4"/><ENTRY DSP="50" UI="5" DS="0.0"/></VALUE_TABLE>)"));
-    parameter.VsetValueTable (&table);
+    parameter.VsetValueTable (std::make_shared<const VGenericValueTable> (table));
     const Case tabled[] = {
         { 10, 0, 40, "-3.5" }, { 10, 0, 41, "-3.4" }, { 1000, 0, 50, "0.0" }, { 10, 0, 33, "" },
     };

@@ -8,6 +8,7 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinition.h"
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
+#include "protocols/VProtocolKinds.h"
 
 namespace
 {
@@ -63,8 +64,33 @@ juce::String saved (const VObjectDefinition& definition)
 class VGenericProtocolDefinitionTest : public VDefinitionTest
 {
 protected:
-    static VGenericProtocolDefinitionLibrary& library() { return manager().VgetGenericProtocolLibrary(); }
+    static VGenericProtocolDefinitionLibrary& library()
+    {
+        return static_cast<VGenericProtocolDefinitionLibrary&> (manager().VgetGenericProtocolLibrary());
+    }
 };
+
+TEST_F (VGenericProtocolDefinitionTest, TheManagerHoldsTheInstalledLibraryAndRefusesProtocolsWithoutOne)
+{
+    EXPECT_NE (dynamic_cast<VGenericProtocolDefinitionLibrary*> (&manager().VgetGenericProtocolLibrary()), nullptr);
+
+    // A manager built before any library is installed loads no protocol, and says so.
+    VDefinitionLibraryManager::VsetProtocolLibraryCreator (nullptr);
+    VLogCapture log;
+    auto bare = std::make_unique<VDefinitionLibraryManager>();
+    VregisterProtocolKinds();
+    EXPECT_TRUE (log.contains ("VDefinitionLibraryManager: No generic protocol library installed."));
+    auto& stand = bare->VgetGenericProtocolLibrary();
+    EXPECT_EQ (dynamic_cast<VGenericProtocolDefinitionLibrary*> (&stand), nullptr);
+    stand.VloadLibraryXML ("PeloraGenericProtocolConf_xml");
+    EXPECT_TRUE (stand.VgetDefinitionIDList().isEmpty());
+    EXPECT_FALSE (stand.VupdateCustomGenericProtocolXML());
+    EXPECT_FALSE (VGenericProtocolDefinitionLibrary::VgetUserFile().exists());
+
+    // Managers built once it is installed hold it again.
+    VDefinitionLibraryManager again;
+    EXPECT_NE (dynamic_cast<VGenericProtocolDefinitionLibrary*> (&again.VgetGenericProtocolLibrary()), nullptr);
+}
 
 TEST_F (VGenericProtocolDefinitionTest, BuiltInProtocolsLoadWithTheirRecords)
 {

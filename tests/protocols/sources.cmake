@@ -1,5 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
-    tests/protocols/VDeviceParameterDefinitionTest.cpp
     tests/protocols/VDSPGenericParameterIDTest.cpp
     tests/protocols/VFlagReadingTest.cpp
     tests/protocols/VGenericProtocolDefinitionTest.cpp
@@ -8,5 +7,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VGenericProtocolDescriptionTest.cpp
     tests/protocols/VGenericProtocolProcessingTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
+    tests/protocols/VKeyAttributeTextTest.cpp
+    tests/protocols/VGenericSpecialStreamTest.cpp
+    tests/protocols/VIP232ConfigMessageTest.cpp
     tests/protocols/VSavedTextRoundTripTest.cpp
 )

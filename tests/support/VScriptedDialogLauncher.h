@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 #include <vector>
 

@@ -32,9 +32,11 @@ bool VScriptedPromptService::VaskForText (const juce::String& title, const juce:
     return answer.first;
 }
 
-bool VScriptedPromptService::VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result)
+bool VScriptedPromptService::VchooseFile (const juce::String& title, const juce::File& start, const juce::String& patterns,
+                                          bool forSaving, juce::File& result)
 {
     prompts.push_back ({ "file", title, {}, {} });
+    fileRequests.push_back ({ title, start, patterns, forSaving, false });
     if (fileAnswers.empty())
     {
         ADD_FAILURE() << "Unexpected file chooser: " << title;
@@ -47,7 +49,9 @@ bool VScriptedPromptService::VchooseFile (const juce::String& title, const juce:
 
 bool VScriptedPromptService::VchooseFolder (const juce::String& title, const juce::File& start, juce::File& result)
 {
-    return VchooseFile (title, start, {}, false, result);
+    const bool chosen = VchooseFile (title, start, {}, false, result);
+    fileRequests.back().folder = true;
+    return chosen;
 }
 
 static VScriptedPromptService* installScripted (std::unique_ptr<VPromptService>& previous)

@@ -28,6 +28,17 @@ public:
 
     std::vector<Prompt> prompts;
 
+    /** What each file or folder chooser was asked for, in order. */
+    struct FileRequest
+    {
+        juce::String title;
+        juce::File startLocation;
+        juce::String patterns;
+        bool forSaving = false;
+        bool folder = false;
+    };
+    std::vector<FileRequest> fileRequests;
+
     int VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons) override;
     bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
     bool VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "model/identity/VSystemDevice.h"
 #include "texts/VTextTables.h"
 
 #include <juce_events/juce_events.h>
@@ -41,6 +42,7 @@ void VresetProcessState()
     currentRoot.createDirectory();
     setenv ("XDG_CONFIG_HOME", currentRoot.getFullPathName().toRawUTF8(), 1);
     VSystemSettings::VresetForTests();
+    VSystemDevice::VreleaseSystemDevice();
     VUtility::VresetLogForTests();
     VUtility::VsetTextLanguage (0);
 }

@@ -16,7 +16,8 @@ namespace VTestEnvironment
     /** The configuration root of the current test. */
     juce::File VgetConfigRoot();
 
-    /** Points XDG_CONFIG_HOME at a new empty folder and resets settings, log and texts. */
+    /** Points XDG_CONFIG_HOME at a new empty folder and resets settings (with the PC's
+        own device record), log and texts. */
     void VresetProcessState();
 
     /** Runs the message loop for about `ms` milliseconds (timers and posted messages fire). */

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/support/VChildProcess.cpp
     tests/support/VScriptedDialogLauncher.cpp
     tests/support/VSanitizerOptions.cpp
     tests/support/VSanitizerReports.cpp

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VAboutDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
 #include "texts/VEditionTable.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VBaseDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "texts/VTextTables.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "texts/VTextTables.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsoleNewPresetDialog.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VLookAndFeel.h"

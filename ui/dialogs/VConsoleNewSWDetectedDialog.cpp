@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"

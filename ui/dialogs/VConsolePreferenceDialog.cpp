@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VSystemSettings.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsolePreferenceDebugScreen.h"

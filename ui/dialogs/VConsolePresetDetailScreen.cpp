@@ -2,7 +2,7 @@
 
 #include "compiler/modules/VDSPValue.h"
 #include "core/VLog.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "texts/VTextTables.h"

@@ -1,7 +1,7 @@
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 
-#include "app/VModalDialogLauncher.h"
-#include "model/containers/VProjectContainer.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsolePresetManagerScreen.h"
 #include "ui/widgets/VScrollWindow.h"

@@ -1,8 +1,8 @@
 #include "ui/dialogs/VConsolePresetManagerScreen.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
-#include "model/containers/VProjectContainer.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleNewPresetDialog.h"
 #include "ui/dialogs/VConsolePresetDetailDialog.h"

@@ -1,6 +1,6 @@
 #include "ui/dialogs/VConsoleWanDeviceScreen.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "core/VAddressUtil.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenService.h"

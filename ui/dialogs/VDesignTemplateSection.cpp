@@ -1,9 +1,10 @@
 #include "ui/dialogs/VDesignTemplateSection.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "core/VDSPDesignInfo.h"
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
+#include "core/VRealPath.h"
 #include "core/VSystemSettings.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VMarwenDSPDevice.h"
@@ -18,10 +19,11 @@ namespace
 constexpr int templateSectionTooltipSelect = 199;
 constexpr int templateSectionTooltipNotLoaded = 200;
 
-/** A cache file the section may delete: a file (not a folder) inside the template folder. */
+/** A cache file the section may delete: a file (not a folder) inside the template folder,
+    judged by real paths, since a link inside the folder can lead out of it. */
 bool templateSectionMayDelete (const juce::File& file)
 {
-    return file.existsAsFile() && file.isAChildOf (VSystemSettings::get().VgetDesignTemplateFolder());
+    return file.existsAsFile() && VUtility::VisInsideRealFolder (file, VSystemSettings::get().VgetDesignTemplateFolder());
 }
 } // namespace
 

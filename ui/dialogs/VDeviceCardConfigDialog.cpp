@@ -1,6 +1,6 @@
 #include "ui/dialogs/VDeviceCardConfigDialog.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "texts/VTextTables.h"

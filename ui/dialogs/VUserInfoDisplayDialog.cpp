@@ -1,6 +1,6 @@
 #include "ui/dialogs/VUserInfoDisplayDialog.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VScrollWindow.h"
 

@@ -20,10 +20,16 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleNewPresetDialog.cpp
     ui/dialogs/VConsolePresetManagerScreen.cpp
     ui/dialogs/VConsolePresetManagerDialog.cpp
+    ui/dialogs/VConsoleBOMScreen.cpp
+    ui/dialogs/VConsoleBOMDialog.cpp
+    ui/dialogs/VConsoleProjectPrintScreen.cpp
+    ui/dialogs/VConsoleProjectPrintDialog.cpp
     ui/dialogs/VUserInfoDisplayDialog.cpp
     ui/dialogs/VConsoleDeviceFirmwareManagerDialog.cpp
     ui/dialogs/VConsoleNewSWDetectedDialog.cpp
     ui/dialogs/VConsoleDeviceUSBUpgradeDialog.cpp
     ui/dialogs/VConsoleWanDeviceScreen.cpp
     ui/dialogs/VConsoleWanDeviceDialog.cpp
+    ui/dialogs/VModalDialogLauncher.cpp
+    ui/dialogs/VAlertBoxes.cpp
 )

@@ -1,7 +1,7 @@
 #include "ui/editors/VDocumentDataDialogFace.h"
 
 #include "model/containers/VDocumentContainer.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VDialogRegistry.h"
 

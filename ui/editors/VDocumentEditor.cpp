@@ -1,8 +1,8 @@
 #include "ui/editors/VDocumentEditor.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "model/containers/VDocumentContainer.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "texts/VTextTables.h"
 #include "ui/editors/VDocumentDataDialogFace.h"
@@ -53,6 +53,13 @@ bool VDocumentEditor::VupdateObjectProperty (int propertyNumber, const juce::var
     if (propertyNumber == documentDetailsProperty)
         openDocumentDataDialog();
     return false;
+}
+
+bool VDocumentEditor::VinstantiateContainerGUIComponent()
+{
+    if (exportFlag)
+        return VSelectableDisplay::VinstantiateContainerGUIComponent();
+    return VBaseEditor::VinstantiateContainerGUIComponent();
 }
 
 void VDocumentEditor::VendMoveSelection()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VModalDialogResultListener.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/editors/VBaseEditor.h"
 
 class VDocumentContainer;
@@ -31,6 +31,11 @@ public:
     /** The base editor's, then a document of a project grows to its content. */
     void VendMoveSelection() override;
 
+    /** The base editor's, except that an editor made for an export keeps its
+        property table to itself: it is deleted right after its snapshot, and the
+        shared property panel must not be left showing what it published. */
+    bool VinstantiateContainerGUIComponent() override;
+
     void VmodalDialogResultCallback (int dialogID, int result) override;
 
     void paint (juce::Graphics& g) override;
@@ -38,6 +43,10 @@ public:
 
     bool VgetDocumentBlock() const noexcept         { return documentBlock; }
     void VsetDocumentBlock (bool shown);
+
+    /** Set on an editor made off screen to draw a drawing into an image file. */
+    bool VgetExportFlag() const noexcept            { return exportFlag; }
+    void VsetExportFlag (bool exporting) noexcept   { exportFlag = exporting; }
 
     static constexpr int titleBlockWidth = 300;
     static constexpr int titleBlockHeight = 200;
@@ -50,6 +59,7 @@ private:
     void paintTitleBlock (juce::Graphics& g);
 
     bool documentBlock = true;
+    bool exportFlag = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDocumentEditor)
 };

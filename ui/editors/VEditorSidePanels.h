@@ -22,9 +22,15 @@ public:
     virtual ~VEditorSidePanels() = default;
 
     /** Show these objects' properties. `table` has been cleared and filled by every
-        object; `undoContainer` is the display's container when it is undoable. */
+        object; `undoContainer` is the display's container when it is undoable. The
+        objects (views, or the display itself) stay valid until the display hands
+        over another selection or calls `VclearObjectProperties`. */
     virtual void VshowObjectProperties (VUndoableContainer* undoContainer, const juce::Array<VBaseObject*>& objects,
                                         VObjectPropertyTable& table, bool editable, bool superUser) = 0;
+
+    /** Show nothing: the objects last handed over are about to be deleted (a view
+        that leaves its display, a display that is destroyed). */
+    virtual void VclearObjectProperties() = 0;
 
     /** Switch the palette to a library type (0 none, 1 system components, 2 DSP
         modules, 3 controller control modules, 4 panel controls, 5 project presets,

@@ -9,6 +9,7 @@
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "ui/editors/VEditorSidePanels.h"
+#include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/core/VGUISelectionFaces.h"
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -27,6 +28,9 @@ void logNonGUIObject (const char* handlerName)
 
 /** Module presets are numbered 0 to 199. */
 constexpr int selectablePresetCount = 200;
+
+/** The display whose objects the shared property panel shows, or none. */
+VSelectableDisplay* displayShowingProperties = nullptr;
 } // namespace
 
 VSelectableDisplay::VSelectableDisplay (VBaseContainer* shownContainer)
@@ -52,6 +56,8 @@ VSelectableDisplay::~VSelectableDisplay()
     // The filter holds a bare pointer: a display deleted during a drag must not be
     // called with the pending event.
     leaveMouseFilter();
+    // Neither must the property panel keep this display or its views.
+    forgetShownObject (nullptr);
 
     if (container != nullptr)
     {
@@ -84,7 +90,7 @@ VGUIComponent* VSelectableDisplay::vcreateViewOf (VComponent* model)
 
 int VSelectableDisplay::vgetLibraryType() const
 {
-    return 0;
+    return container != nullptr ? container->VgetPaletteLibraryType() : 0;
 }
 
 bool VSelectableDisplay::VinstantiateContainerGUIComponent()
@@ -215,6 +221,7 @@ void VSelectableDisplay::VaddChild (VBaseObject* child)
 
 void VSelectableDisplay::VremoveChild (VBaseObject* child)
 {
+    forgetShownObject (child);
     if (auto* sizable = dynamic_cast<VGUISizableComponent*> (child))
     {
         removeChildComponent (sizable);
@@ -408,9 +415,31 @@ void VSelectableDisplay::VupdatePropertyPanel (bool editable)
     auto* panels = VEditorSidePanels::VgetInstalled();
     if (panels == nullptr)
         return;
+    if (displayShowingProperties != nullptr && displayShowingProperties != this)
+        // The other display's list is stale from now on.
+        displayShowingProperties->shownObjects.clear();
+    displayShowingProperties = this;
+    shownObjects.clearQuick();
+    for (auto* object : chosen)
+        shownObjects.add (object);
     panels->VshowObjectProperties (dynamic_cast<VUndoableContainer*> (container), chosen, table, editable, superUserMode);
     if (container != nullptr)
         panels->VsetLibraryType (vgetLibraryType());
+}
+
+bool VSelectableDisplay::VisShowingProperties() const noexcept
+{
+    return displayShowingProperties == this;
+}
+
+void VSelectableDisplay::forgetShownObject (const VBaseObject* object)
+{
+    if (displayShowingProperties != this || (object != nullptr && ! shownObjects.contains (object)))
+        return;
+    displayShowingProperties = nullptr;
+    shownObjects.clear();
+    if (auto* panels = VEditorSidePanels::VgetInstalled())
+        panels->VclearObjectProperties();
 }
 
 void VSelectableDisplay::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -532,16 +561,19 @@ void VSelectableDisplay::VguiComponentEditorOpenQueryHandler (VGUIComponent*, bo
 
 void VSelectableDisplay::VguiComponentRemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::component);
 }
 
 void VSelectableDisplay::VguiIORemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::io);
 }
 
 void VSelectableDisplay::VguiLinkRemovedHandler (VGUIComponent* view)
 {
+    forgetShownObject (view);
     removeFromList (view, SelectionKind::link);
 }
 
@@ -568,6 +600,7 @@ void VSelectableDisplay::VselectionChangedHandler()
     vtellSelectionChanged();
 }
 
+// Editing is the editors' (VBaseEditor): a plain display changes no model.
 void VSelectableDisplay::VbeginMoveSelection() {}
 void VSelectableDisplay::VendMoveSelection() {}
 void VSelectableDisplay::VmoveSelectionRequestHandler (int, int, int, int) {}
@@ -583,6 +616,12 @@ void VSelectableDisplay::VcopyValueToPreset (int presetIndex)
     {
         for (auto* view : juce::Array<VGUIComponent*> (selectedComponents))
         {
+            // A control keeps its values in its module's preset.
+            if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
+            {
+                control->VcopyValueToPreset (presetIndex);
+                continue;
+            }
             auto* model = view->VgetModelObject();
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
                 module->VsetCurrentValueToPreset ((uint16_t) presetIndex);
@@ -599,6 +638,11 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
     {
         for (auto* view : juce::Array<VGUIComponent*> (selectedComponents))
         {
+            if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
+            {
+                control->VremovePreset (presetIndex);
+                continue;
+            }
             auto* model = view->VgetModelObject();
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
                 module->VremovePreset ((uint16_t) presetIndex);

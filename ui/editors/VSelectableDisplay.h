@@ -122,8 +122,11 @@ public:
     VGUIRectangle& VgetLasso() noexcept                     { return lasso; }
 
     /** Shows the selection (or the container) in the shared property panel and tells
-        the palette the container's library type. */
+        the palette the container's library type. The panel keeps what it shows: a
+        view (or display) that goes away while shown empties the panel first. */
     void VupdatePropertyPanel (bool editable);
+    /** Whether the property panel shows objects of this display now. */
+    bool VisShowingProperties() const noexcept;
 
     //==============================================================================
     // VComponent
@@ -214,7 +217,7 @@ protected:
         no view or the object made is no view. Test displays build their own. */
     virtual VGUIComponent* vcreateViewOf (VComponent* model);
 
-    /** The palette library of the container the display shows; 0 (none) here. */
+    /** The palette library of the container the display shows (0, none, without one). */
     virtual int vgetLibraryType() const;
 
     /** Calls every display listener, the last registered first. */
@@ -247,6 +250,9 @@ private:
     void removeFromList (VGUIComponent* view, SelectionKind kind);
     void showPopupMenu();
     void leaveMouseFilter();
+    /** Empties the property panel when it shows the object (null: anything of this
+        display), so that it never keeps a deleted object. */
+    void forgetShownObject (const VBaseObject* object);
 
     int onlineMode = 0;
     bool superUserMode = true;
@@ -268,6 +274,9 @@ private:
     int lassoX = 0, lassoY = 0, lassoDX = 0, lassoDY = 0;
     int downX = 0, downY = 0;
     VListenerArray<VSelectableDisplayListener> displayListeners;
+    // What this display last handed the property panel (only while it is the
+    // display the panel shows).
+    juce::Array<const VBaseObject*> shownObjects;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (VSelectableDisplay)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSelectableDisplay)

@@ -1,7 +1,11 @@
 list (APPEND PELORA_SOURCES
+    ui/editors/VEditorClipboard.cpp
     ui/editors/VEditorSidePanels.cpp
     ui/editors/VSelectableDisplay.cpp
     ui/editors/VBaseEditor.cpp
     ui/editors/VDocumentDataDialogFace.cpp
     ui/editors/VDocumentEditor.cpp
+    ui/editors/VSchematicEditor.cpp
+    ui/editors/VControlSchematicEditor.cpp
+    ui/editors/VEditorKinds.cpp
 )

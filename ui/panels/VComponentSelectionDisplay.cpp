@@ -44,6 +44,10 @@ const char* const otherComponentKeys[] = { "DRAWING_ELEMENTS", "IMAGE_ELEMENTS",
 
 bool paletteTabsEdition (int edition) { return edition == 0 || edition == 7; }
 
+/** Definitions for every edition: no OEM text, or either of the two spellings of
+    "all" (the built-in files write "ALL", user and downloaded ones "OEM_ALL"). */
+bool paletteOEMForEveryEdition (const juce::String& oem) { return oem.isEmpty() || oem == "ALL" || oem == "OEM_ALL"; }
+
 std::unique_ptr<VTreeBranchItem> makePaletteBranch (const juce::String& text, int order = 0, int level = 0)
 {
     auto branch = std::make_unique<VTreeBranchItem>();
@@ -676,7 +680,7 @@ void VComponentSelectionDisplay::VaddDefinitionsByCategory (VTreeBranchItem* roo
                 && ! region.contains (filter.regionName))
                 continue;
             const auto& oem = maker->VgetOEM();
-            if (oem.isNotEmpty() && oem != "OEM_ALL" && filter.editionToken.isNotEmpty() && ! oem.contains (filter.editionToken))
+            if (! paletteOEMForEveryEdition (oem) && filter.editionToken.isNotEmpty() && ! oem.contains (filter.editionToken))
                 continue;
         }
 
@@ -730,7 +734,7 @@ void VComponentSelectionDisplay::VaddDefinitionsOfCategory (VTreeBranchItem* roo
                 && ! region.contains (filter.regionName))
                 continue;
             const auto& oem = maker->VgetOEM();
-            if (oem.isNotEmpty() && oem != "OEM_ALL" && filter.editionToken.isNotEmpty() && oem != filter.editionToken)
+            if (! paletteOEMForEveryEdition (oem) && filter.editionToken.isNotEmpty() && oem != filter.editionToken)
                 continue;
         }
 

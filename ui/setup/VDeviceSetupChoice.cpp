@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceSetupChoice.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"

@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
 
-#include "app/VAlertBoxes.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "core/VAddressUtil.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"

@@ -1,7 +1,7 @@
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VAddressUtil.h"
 #include "core/VSystemSettings.h"
 #include "core/VTimeUtil.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VModalDialogResultListener.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/setup/VDeviceSetupScreen.h"
 
 #include <functional>

@@ -1,4 +1,6 @@
 list (APPEND PELORA_SOURCES
+    ui/setup/VConsoleDeviceIPMappingDialog.cpp
+    ui/setup/VConsoleDeviceIPMappingScreen.cpp
     ui/setup/VDeviceSetupScreen.cpp
     ui/setup/VDeviceSetupDialogs.cpp
     ui/setup/VDeviceSetupChoice.cpp

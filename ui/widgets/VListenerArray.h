@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 /**
@@ -11,12 +12,25 @@
     It works on a copy taken before the first call, so a listener may add or remove
     listeners (itself included) while it is called: a removed listener that has not
     been called yet is skipped, no listener is called twice, and listeners added
-    during the round are not called in it. Message thread only, like its owners.
+    during the round are not called in it. A listener may also delete the array's
+    owner (the item it was told about, say): the round then ends without touching the
+    array again, and the owner must not touch itself after the call. Message thread
+    only, like its owners.
 */
 template <typename ListenerType>
 class VListenerArray
 {
 public:
+    VListenerArray() = default;
+    /** A copy has the listeners and a life of its own. */
+    VListenerArray (const VListenerArray& other) : listeners (other.listeners) {}
+    VListenerArray& operator= (const VListenerArray& other)
+    {
+        listeners = other.listeners;
+        return *this;
+    }
+    ~VListenerArray() { *alive = false; }
+
     /** Appends the listener; null and listeners already present are ignored. */
     void Vadd (ListenerType* listener)
     {
@@ -41,11 +55,17 @@ public:
     void VcallNewestFirst (Callback&& call)
     {
         const auto snapshot = listeners;
+        const auto stillAlive = alive;   // outlives the array when a listener deletes its owner
         for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+        {
+            if (! *stillAlive)
+                return;
             if (Vcontains (*it))
                 call (**it);
+        }
     }
 
 private:
     std::vector<ListenerType*> listeners;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };

@@ -44,6 +44,7 @@ void VTreeLeafItem::itemDoubleClicked (const juce::MouseEvent&)
     if (! doubleClickEnabled)
         return;
 
+    // A listener may delete the item: nothing of it is touched once the round began.
     const int row = getRowNumberInTree();
     const intptr_t id = itemID;
     listeners.VcallNewestFirst ([this, row, id] (VTreeItemListener& l) { l.VtreeItemDoubleClicked (this, row, id); });

@@ -44,6 +44,9 @@ struct dapi_auth
 
     std::string authority;   // empty: the built-in one
     bool verify_host = true;
+
+    aud_time login_deadline {};   // the login's overall limit, by the library's clock
+    bool timed_out = false;
 };
 
 namespace
@@ -193,6 +196,9 @@ namespace
     void finishTokenRequest (dapi_auth* auth)
     {
         int result = completionResult (auth);
+        if (auth->timed_out)
+            result = DAPI_AUTH_CONNECTION_ERROR;
+        auth->timed_out = false;
         long status = 0;
         curl_easy_getinfo (auth->easy, CURLINFO_RESPONSE_CODE, &status);
         std::string response;
@@ -257,9 +263,29 @@ namespace
         return aud_time_compare (*due, wanted) > 0;
     }
 
+    /** True (logged, the transfer marked) when the login has run past its limit. */
+    bool hasRunOutOfTime (dapi_auth* auth)
+    {
+        if (auth->state != DAPI_AUTH_STATE_ACQUIRING)
+            return false;
+        aud_time now {};
+        aud_time_now (&now);
+        if (aud_time_compare (now, auth->login_deadline) < 0)
+            return false;
+        aud_log (loggerOf (auth), AUD_LOG_ERROR, "%s: Login timed out after %u s\n",
+                 "dapi_auth__process_acquiring_token_internal", (unsigned) (DAPI_AUTH_LOGIN_LIMIT_MS / 1000));
+        auth->timed_out = true;
+        return true;
+    }
+
     void work (dapi_auth* auth)
     {
         removeSocketHandlers (auth);
+        if (hasRunOutOfTime (auth))
+        {
+            finish (auth);
+            return;
+        }
         int running = 0;
         curl_multi_perform (auth->multi, &running);
         if (running == 0)
@@ -314,6 +340,11 @@ namespace
                 return;
             }
             // curl has no socket to wait on yet (a name being resolved): let it work.
+            if (hasRunOutOfTime (auth))
+            {
+                finish (auth);
+                return;
+            }
             aud_sleep_ms (100);
             int running = 0;
             curl_multi_perform (auth->multi, &running);
@@ -475,6 +506,10 @@ aud_error dapi_auth__login (dapi_auth* auth, const char* user, const char* passw
     }
 
     auth->response.clear();
+    auth->timed_out = false;
+    aud_time_now (&auth->login_deadline);
+    const aud_time limit { (int32_t) (DAPI_AUTH_LOGIN_LIMIT_MS / 1000), (int32_t) ((DAPI_AUTH_LOGIN_LIMIT_MS % 1000) * 1000) };
+    aud_time_add (&auth->login_deadline, &limit);
     auth->state = DAPI_AUTH_STATE_ACQUIRING;
     int running = 0;
     curl_multi_perform (auth->multi, &running);

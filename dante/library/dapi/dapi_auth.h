@@ -52,6 +52,10 @@ constexpr int DAPI_AUTH_OTHER            = 8;
 constexpr size_t DAPI_AUTH_TOKEN_MAX    = 255;
 constexpr size_t DAPI_AUTH_RESPONSE_MAX = 1024 * 1024;
 
+/** How long a login may take as a whole, by the library's clock (`aud_time_now`): a
+    manager that accepts and never answers ends it with DAPI_AUTH_CONNECTION_ERROR. */
+constexpr uint32_t DAPI_AUTH_LOGIN_LIMIT_MS = 30000;
+
 using dapi_auth_callback = void (*) (void* context, int result);
 
 /** Initialises libcurl and makes the object. INVALIDPARAMETER for a null out or an
@@ -76,7 +80,8 @@ aud_error dapi_auth_get_service_port (const dapi_auth* auth, uint16_t* port);
 
 /** Posts the credentials to "/api/login" (version 1) or "/dapi/v2/login" (version 2)
     below the manager's base URL. INVALIDSTATE unless identified, FAULT for another
-    API version or when curl refuses the set-up. */
+    API version or when curl refuses the set-up. A transfer still running after
+    DAPI_AUTH_LOGIN_LIMIT_MS is ended and reported as DAPI_AUTH_CONNECTION_ERROR. */
 aud_error dapi_auth__login (dapi_auth* auth, const char* user, const char* password);
 
 /** State 3 ends the transfer, state 4 frees the token; both go back to state 2. */

@@ -109,13 +109,37 @@ namespace
         db_adhoc_browse_start_continue (static_cast<db_adhoc_browse*> (context));
     }
 
-    void dbAdhocBrowseReply (dt_dns_ref, uint32_t flags, uint32_t interface_index, dt_dns_error error, const char* name,
-                             const char* type, const char* domain, void* context)
+    void dbAdhocBrowseReply (dt_dns_ref ref, uint32_t flags, uint32_t interface_index, dt_dns_error error,
+                             const char* name, const char* type, const char* domain, void* context)
     {
         auto* b = static_cast<db_adhoc_browse*> (context);
+        // An error reply ends the operation for good: the pass ends it and a later
+        // restart starts it again.
+        if (error != DT_DNS_OK)
+            for (unsigned i = 0; i < DB_ADHOC_NUM_TYPES; ++i)
+                if (b->refs[i] != nullptr && b->refs[i] == ref)
+                    b->failed |= 1u << i;
         const aud_error e = db_resolve_pool_browse_reply (b->pool, flags, interface_index, error, name, type, domain);
         if (e != AUD_SUCCESS)
             b->error = e;
+    }
+
+    /** Ends the browses that got an error reply; they stay marked failed. */
+    void dbAdhocBrowseEndFailed (db_adhoc_browse* b)
+    {
+        const dt_dns_service* service = dt_dns_service_get();
+        for (unsigned i = 0; i < DB_ADHOC_NUM_TYPES; ++i)
+        {
+            if ((b->failed & (1u << i)) == 0 || b->refs[i] == nullptr)
+                continue;
+            aud_log (b->log, AUD_LOG_WARNING, "%s: browse for type %s failed; it starts again later\n", dbAdhocBrowseTag,
+                     db_adhoc_types[i].type);
+            dbAdhocBrowseWatch (b, b->sockets[i], false);
+            service->ref_end (service->context, b->refs[i]);
+            b->refs[i] = nullptr;
+            b->sockets[i] = -1;
+            b->sockets_changed = true;
+        }
     }
 
     /** Ends every running browse; true when a socket went. */
@@ -270,6 +294,7 @@ aud_error db_adhoc_browse_start_continue (db_adhoc_browse* b)
         return AUD_ERR_INVALIDSTATE;
     }
     const dt_dns_service* service = dt_dns_service_get();
+    b->failed = 0;
     for (unsigned i = 0; i < DB_ADHOC_NUM_TYPES; ++i)
     {
         if (! dbAdhocBrowseHasType (b, i))
@@ -302,6 +327,7 @@ void db_adhoc_browse_stop (db_adhoc_browse* b, bool notify)
         return;
     if (b->state == DB_ADHOC_STATE_BROWSING && dbAdhocBrowseEndBrowses (b, true))
         b->sockets_changed = true;
+    b->failed = 0;
     db_resolve_pool_clear (b->pool);
     dbAdhocBrowseSyncResolves (b);
     if (b->timer != nullptr)
@@ -345,6 +371,8 @@ aud_error db_adhoc_browse_process_fdset (db_adhoc_browse* b, const int* ready, s
             result = b->error;
     }
 
+    dbAdhocBrowseEndFailed (b);
+
     // resolves queued by this pass start at once, even after an error: nothing else
     // would start them until the next reply
     const aud_error started = db_resolve_pool_process (b->pool, nullptr, 0, now);
@@ -365,6 +393,44 @@ aud_error db_adhoc_browse_process_fdset (db_adhoc_browse* b, const int* ready, s
     }
     dbAdhocBrowseReportSockets (b);
     dbAdhocBrowseArmTimer (b);
+    return result;
+}
+
+aud_error db_adhoc_browse_restart_failed (db_adhoc_browse* b, unsigned* restarted)
+{
+    if (restarted != nullptr)
+        *restarted = 0;
+    if (b == nullptr)
+        return AUD_ERR_INVALIDPARAMETER;
+    if (b->state != DB_ADHOC_STATE_BROWSING || b->failed == 0)
+        return AUD_SUCCESS;
+
+    const dt_dns_service* service = dt_dns_service_get();
+    aud_error result = AUD_SUCCESS;
+    for (unsigned i = 0; i < DB_ADHOC_NUM_TYPES; ++i)
+    {
+        if ((b->failed & (1u << i)) == 0 || b->refs[i] != nullptr)
+            continue;
+        const dt_dns_error error = service->browse (service->context, &b->refs[i], 0, 0, db_adhoc_types[i].type, "local.",
+                                                    dbAdhocBrowseReply, b);
+        if (error != DT_DNS_OK)
+        {
+            b->refs[i] = nullptr;
+            aud_log (b->log, AUD_LOG_ERROR, "Error restarting %s (%s) browse (dnssd err=%d)\n", db_adhoc_types[i].label,
+                     db_adhoc_types[i].type, (int) error);
+            result = AUD_ERR_DNSSDFAIL;
+            continue;
+        }
+        b->failed &= ~(1u << i);
+        b->sockets[i] = service->ref_socket (service->context, b->refs[i]);
+        dbAdhocBrowseWatch (b, b->sockets[i], true);
+        b->sockets_changed = true;
+        if (restarted != nullptr)
+            ++*restarted;
+        aud_log (b->log, AUD_LOG_DEBUG, "%s: Restarted browsing for type %s (%s) using socket %d\n", dbAdhocBrowseTag,
+                 db_adhoc_types[i].type, db_adhoc_types[i].label, b->sockets[i]);
+    }
+    dbAdhocBrowseReportSockets (b);
     return result;
 }
 

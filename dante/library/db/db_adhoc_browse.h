@@ -11,6 +11,10 @@
 // `db_adhoc_browse_get_sockets` itself and hands the ready ones to
 // `db_adhoc_browse_process_fdset`.
 //
+// A browse that gets an error reply (its DNS-SD daemon went away) is ended and marked
+// failed; `db_adhoc_browse_restart_failed` starts it again, so devices come back once the
+// daemon does without the owner stopping and starting the whole browser.
+//
 // The browser's callbacks (node and network changes, sockets changed) must not stop or
 // delete it. Library thread only.
 
@@ -48,6 +52,7 @@ struct db_adhoc_browse
     uint32_t socket_mode;                   // 2: one operation and socket per type
     dt_dns_ref refs[DB_ADHOC_NUM_TYPES];
     int sockets[DB_ADHOC_NUM_TYPES];        // -1 while closed
+    uint32_t failed;                        // bit per row: its browse got an error reply and was ended
     uint32_t state;
     aud_timer* timer;                       // resolve deadlines
     aud_timer* start_timer;
@@ -88,5 +93,10 @@ void db_adhoc_browse_stop (db_adhoc_browse* browser, bool notify);
     and sockets-changed callbacks as needed and re-arms the deadline timer. */
 aud_error db_adhoc_browse_process_fdset (db_adhoc_browse* browser, const int* ready, size_t ready_count,
                                          const aud_time* now);
+/** Starts again every browse that an error reply ended (a DNS-SD daemon that went away
+    ends them all); the owner calls it now and then, about once a second. Nothing while
+    not browsing. `restarted` (when given) counts the browses started; one that cannot
+    start stays failed for the next call (DNSSDFAIL, logged). */
+aud_error db_adhoc_browse_restart_failed (db_adhoc_browse* browser, unsigned* restarted);
 /** Adds the browse and running resolve sockets to `sets`. */
 aud_error db_adhoc_browse_get_sockets (const db_adhoc_browse* browser, aud_fdsets* sets);

@@ -355,6 +355,17 @@ aud_error db_browse_configure_domain (db_browse* b, const uint8_t* domain_id, ui
     return AUD_SUCCESS;
 }
 
+aud_error db_browse_restart_failed (db_browse* b, unsigned* restarted)
+{
+    if (restarted != nullptr)
+        *restarted = 0;
+    if (b == nullptr)
+        return AUD_ERR_INVALIDPARAMETER;
+    if (b->adhoc == nullptr)
+        return AUD_SUCCESS;
+    return db_adhoc_browse_restart_failed (b->adhoc, restarted);
+}
+
 aud_error db_browse_get_fdset (db_browse* b, aud_fdsets* sets)
 {
     if (b == nullptr || sets == nullptr)

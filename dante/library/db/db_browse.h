@@ -98,6 +98,10 @@ aud_error db_browse_stop (db_browse* browse);
     browser is logged and left out. */
 aud_error db_browse_configure_domain (db_browse* browse, const uint8_t* domain_id, uint32_t flags, bool enabled);
 
+/** Starts again the ad-hoc browses that an error reply ended (a DNS-SD daemon that went
+    away and came back); the owner calls it about once a second. `restarted` (when
+    given) counts them. Success with nothing to do, or without an ad-hoc browser. */
+aud_error db_browse_restart_failed (db_browse* browse, unsigned* restarted);
 /** NOTSUPPORTED when the environment's runtime watches the sockets; otherwise adds the
     SAP socket and the ad-hoc browser's sockets to `sets`. */
 aud_error db_browse_get_fdset (db_browse* browse, aud_fdsets* sets);

@@ -383,11 +383,12 @@ aud_error dr_channels_send_query (dr_device* device, dr_request* request, bool r
 {
     const uint16_t count = drChannelCount (device, receive);
     uint16_t first = 0;
-    for (uint16_t id = 1; id <= count && first == 0; ++id)
+    for (uint32_t id = 1; id <= count && first == 0; ++id)
     {
-        const uint32_t stale = receive ? dr_device_rxchannel (device, id)->stale : dr_device_txchannel (device, id)->stale;
+        const uint16_t channel = (uint16_t) id;
+        const uint32_t stale = receive ? dr_device_rxchannel (device, channel)->stale : dr_device_txchannel (device, channel)->stale;
         if (stale != 0)
-            first = id;
+            first = channel;
     }
     if (first == 0)
         return AUD_ERR_NOTFOUND;
@@ -669,9 +670,9 @@ dr_txchannel* dr_device_find_txchannel (dr_device* device, const char* name, uin
     if (device == nullptr || name == nullptr || device->txchannels == nullptr)
         return nullptr;
     const dr_txchannel* labelled = (match & DR_TXCHANNEL_MATCH_LABEL) != 0 ? dr_txlabels_find (device, name) : nullptr;
-    for (uint16_t id = 1; id <= device->tx_count; ++id)
+    for (uint32_t id = 1; id <= device->tx_count; ++id)
     {
-        dr_txchannel* channel = dr_device_txchannel (device, id);
+        dr_txchannel* channel = dr_device_txchannel (device, (uint16_t) id);
         if ((match & DR_TXCHANNEL_MATCH_NAME) != 0 && channel->name[0] != 0 && aud_strcasecmp (channel->name, name) == 0)
             return channel;
         if (channel == labelled)

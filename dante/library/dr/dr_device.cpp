@@ -134,14 +134,16 @@ namespace
         c.bits = dgcp_capabilities_device_word (message);
         c.tx = dgcp_capabilities_tx_channels (message);
         c.rx = dgcp_capabilities_rx_channels (message);
-        c.txFlows = dgcp_capabilities_max_tx_flow_slots (message);
-        c.rxFlows = dgcp_capabilities_max_rx_flow_slots (message);
+        // A flow never carries more slots or interfaces than one answer can hold: larger
+        // counts are taken at that, and a flow that claims more is refused when it comes.
+        c.txFlows = std::min (dgcp_capabilities_max_tx_flow_slots (message), DR_FLOW_MAX_SLOTS);
+        c.rxFlows = std::min (dgcp_capabilities_max_rx_flow_slots (message), DR_FLOW_MAX_SLOTS);
         if (device->protocol_version >= 0x2600)
         {
             c.maxTxFlow = dgcp_capabilities_tx_flows (message);
             c.maxRxFlow = dgcp_capabilities_rx_flows (message);
             c.labels = dgcp_capabilities_tx_labels (message);
-            c.sizing = dgcp_capabilities_max_flow_interfaces (message);
+            c.sizing = std::min (dgcp_capabilities_max_flow_interfaces (message), DR_FLOW_MAX_INTERFACES);
         }
         if (device->protocol_version < 0x2703)
             c.status = (c.tx == 0 && c.rx == 0) ? 2 : 0;

@@ -278,6 +278,13 @@ void device_address_query_callback (dt_dns_ref, uint32_t flags, uint32_t interfa
                  (unsigned) interface_index);
         return;
     }
+    // A removal says the record went away: its data is the old address, not a new one.
+    if ((flags & DT_DNS_FLAG_ADD) == 0)
+    {
+        aud_log (logger, AUD_LOG_DEBUG, "%s: address record of %s removed; still querying\n", function,
+                 drAddressName (entry));
+        return;
+    }
     if (rdlength != 4 || rdata == nullptr)
     {
         aud_log (logger, AUD_LOG_ERROR, "%s: invalid rdlen querying device %s: %d\n", function, drAddressName (entry),

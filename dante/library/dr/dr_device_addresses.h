@@ -9,7 +9,8 @@
 //
 // A reply on the loopback interface is the device on this PC: its address is the
 // loopback address with the reply's port, and no query is needed. A reply on an
-// interface other than the entry's (or loopback) is ignored. A reference never outlives
+// interface other than the entry's (or loopback) is ignored, and so is an address
+// record's removal (the query goes on until an address is added). A reference never outlives
 // its operation: an error, a finished step, a restart and closing all end it and stop
 // watching its socket.
 //

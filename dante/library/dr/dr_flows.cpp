@@ -93,6 +93,16 @@ namespace
             return found;
         }
         *added = true;
+        // Every flow holds the table's whole slot sets, so the table's budget bounds
+        // how many one device can make us keep.
+        const size_t each = sizeof (dr_rxflow) + sizeof (dr_rxflow*)
+                            + dr_flow_info_size (table->max_slots, device->sizing, device->rx_count);
+        if (((size_t) table->count + 1) * each > DR_FLOW_TABLE_MAX_BYTES)
+        {
+            drFlowFail (device, DR_ERR_CAPABILITIES_CHANGED, flowText);
+            *error = AUD_ERR_NOMEMORY;
+            return nullptr;
+        }
         if (table->count >= table->capacity)
         {
             const uint32_t capacity = table->capacity < 3 ? 4 : (uint32_t) table->capacity * 2;
@@ -173,8 +183,9 @@ namespace
                 info->aes67_value64 = aes67.value1;
                 info->aes67_value32 = aes67.value3;
             }
+            // The mask has a bit for each of the first 16 interfaces; the rest are clear.
             for (uint16_t i = 0; i < info->interface_capacity; ++i)
-                info->interfaces[i].flag = (uint8_t) ((mask >> i) & 1);
+                info->interfaces[i].flag = (uint8_t) (i < 16 ? (mask >> i) & 1 : 0);
         }
         else
             info->bits = 0;
@@ -304,9 +315,9 @@ namespace
         if (receive)
         {
             bool cleared = false;
-            for (uint16_t id = 1; id <= device->rx_count && device->rxchannels != nullptr; ++id)
+            for (uint32_t id = 1; id <= device->rx_count && device->rxchannels != nullptr; ++id)
             {
-                dr_rxchannel* channel = dr_device_rxchannel (device, id);
+                dr_rxchannel* channel = dr_device_rxchannel (device, (uint16_t) id);
                 cleared |= channel->flow_marker != 0;
                 channel->flow_marker = 0;
             }
@@ -384,11 +395,19 @@ uint16_t dr_channel_set_member (const dr_channel_set* set, uint16_t k)
 // ----------------------------------------------------------------------------------
 // Flow information
 
-dr_flow_info* dr_flow_info_new (uint16_t max_slots, uint16_t max_interfaces, uint16_t rx_channels)
+size_t dr_flow_info_size (uint16_t max_slots, uint16_t max_interfaces, uint16_t rx_channels)
 {
     const size_t setBytes = ((size_t) rx_channels + 7) / 8;
-    const size_t size = sizeof (dr_flow_info) + (size_t) max_slots * (sizeof (dr_channel_set) + setBytes)
-                        + (size_t) max_interfaces * sizeof (dr_flow_interface);
+    return sizeof (dr_flow_info) + (size_t) max_slots * (sizeof (dr_channel_set) + setBytes)
+           + (size_t) max_interfaces * sizeof (dr_flow_interface);
+}
+
+dr_flow_info* dr_flow_info_new (uint16_t max_slots, uint16_t max_interfaces, uint16_t rx_channels)
+{
+    if (max_slots > DR_FLOW_MAX_SLOTS || max_interfaces > DR_FLOW_MAX_INTERFACES)
+        return nullptr;
+    const size_t setBytes = ((size_t) rx_channels + 7) / 8;
+    const size_t size = dr_flow_info_size (max_slots, max_interfaces, rx_channels);
     auto* block = static_cast<uint8_t*> (std::calloc (1, size));
     if (block == nullptr)
         return nullptr;
@@ -628,8 +647,8 @@ void dr_rxflows_begin_read (dr_flow_table* table)
 {
     if (table == nullptr || table->device == nullptr || table->device->rxchannels == nullptr)
         return;
-    for (uint16_t id = 1; id <= table->device->rx_count; ++id)
-        dr_device_rxchannel (table->device, id)->flow_marker = 1;
+    for (uint32_t id = 1; id <= table->device->rx_count; ++id)
+        dr_device_rxchannel (table->device, (uint16_t) id)->flow_marker = 1;
 }
 
 dr_txflow* dr_txflows_find (const dr_flow_table* table, uint16_t id)
@@ -680,6 +699,13 @@ aud_error AddTxFlow (dr_flow_table* table, const uint8_t* record, size_t availab
     const bool added = flow == nullptr;
     if (added)
     {
+        const size_t each = sizeof (dr_txflow) + sizeof (dr_txflow*) + (size_t) table->max_slots * sizeof (dr_txchannel*)
+                            + (size_t) device->sizing * sizeof (dr_flow_interface);
+        if (((size_t) table->count + 1) * each > DR_FLOW_TABLE_MAX_BYTES)
+        {
+            drFlowFail (device, AUD_ERR_NOMEMORY, "AddTxFlow: No Memory");
+            return AUD_ERR_NOMEMORY;
+        }
         if (table->count >= table->capacity)
         {
             const uint32_t capacity = table->capacity < 5 ? 8 : (uint32_t) table->capacity * 2;

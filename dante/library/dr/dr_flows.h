@@ -19,15 +19,30 @@
 // malformed record is INVALIDDATA (or an absent field where that is harmless), never a
 // read past the message. Limits beyond the device's put the device in ERROR with 0x140.
 //
+// The limits come from the device, so they are bounded by what the protocol can carry:
+// a flow has at most DR_FLOW_MAX_SLOTS slots and DR_FLOW_MAX_INTERFACES interfaces (the
+// capabilities answer's counts are taken at most at these), and the flows of one table
+// hold at most DR_FLOW_TABLE_MAX_BYTES; a flow beyond that is refused like a failed
+// allocation.
+//
 // Library thread only, like the device.
 
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/dr/dgcp_message.h"
+#include "dante/library/dr/dr_devices.h"
 
 #include <cstddef>
 #include <cstdint>
 
 struct dr_device;
+
+/** The most slots one flow can have: each slot takes at least a 16-bit field of the
+    flow's record, and a record lies within one answer. */
+constexpr uint16_t DR_FLOW_MAX_SLOTS = (uint16_t) ((DR_DEVICES_RECEIVE_SIZE - DGCP_HEADER_SIZE) / 2);
+/** The most interfaces one flow can have, for the same reason. */
+constexpr uint16_t DR_FLOW_MAX_INTERFACES = DR_FLOW_MAX_SLOTS;
+/** The most bytes the flows of one table may hold together. */
+constexpr size_t DR_FLOW_TABLE_MAX_BYTES = (size_t) 64 * 1024 * 1024;
 struct dr_request;
 struct dr_txchannel;
 
@@ -115,8 +130,11 @@ struct dr_flow_info
     uint8_t flow_byte;
 };
 
-/** A flow information for the limits (one block); null when it cannot be allocated. */
+/** A flow information for the limits (one block); null when it cannot be allocated or
+    a limit is beyond DR_FLOW_MAX_SLOTS or DR_FLOW_MAX_INTERFACES. */
 dr_flow_info* dr_flow_info_new (uint16_t max_slots, uint16_t max_interfaces, uint16_t rx_channels);
+/** The bytes `dr_flow_info_new` takes for those limits. */
+size_t dr_flow_info_size (uint16_t max_slots, uint16_t max_interfaces, uint16_t rx_channels);
 void dr_flow_info_delete (dr_flow_info* info);
 /** Clears every field; the capacities and the storage stay. */
 void dr_flow_info_reset (dr_flow_info* info);

@@ -195,8 +195,8 @@ aud_error dr_txlabels_send_query (dr_device* device, dr_request* request)
     dgcp_buffer* packet = dr_device_begin_message (device, request, 0x2010);
     if (! dgcp_list_init (packet))
         return AUD_ERR_NOMEMORY;
-    for (uint16_t id = first; id <= device->label_count; ++id)
-        if (device->labels[id - 1].dirty != 0 && ! dgcp_list_add_range_id (packet, id))
+    for (uint32_t id = first; id <= device->label_count; ++id)
+        if (device->labels[id - 1].dirty != 0 && ! dgcp_list_add_range_id (packet, (uint16_t) id))
             break;   // the rest is asked for by the next query
     return dr_device_send (device, request);
 }

@@ -67,10 +67,13 @@ dt_dns_error dt_dns_construct_full_name (char* out, const char* name, const char
         return DT_DNS_ERR_BAD_PARAMETER;
     size_t at = 0;
     out[0] = 0;
+    // An escaped name never ends in a separator, even when its last character is a
+    // dot ("Stage." is "Stage\."): it is always followed by one. A type or domain gets
+    // its final dot unless it has one.
     const auto withDot = [&] (const char* text, bool escape) {
         if (! dtDnsAppend (out, &at, text, escape))
             return false;
-        return at > 0 && out[at - 1] == '.' ? true : dtDnsAppend (out, &at, ".", false);
+        return ! escape && at > 0 && out[at - 1] == '.' ? true : dtDnsAppend (out, &at, ".", false);
     };
     if (! withDot (name, true) || ! withDot (type, false) || ! withDot (domain, false))
     {

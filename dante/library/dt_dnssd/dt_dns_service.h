@@ -11,8 +11,9 @@
 // stops the operation and closes its socket; no callback runs afterwards.
 //
 // The service in use is process-wide: `dt_dns_service_get` answers the one set with
-// `dt_dns_service_set`, else the loopback stand-in of this platform
-// (dt_dns_loopback.h), which answers from services and hosts scripted into it. Library
+// `dt_dns_service_set`, else the loopback stand-in (dt_dns_loopback.h), which answers
+// from services and hosts scripted into it and serves the unit tests. The application
+// installs the layer over the Avahi client (dt_dns_avahi.h) at start-up. Library
 // thread only, like the rest of the library.
 
 #include <cstddef>
@@ -25,6 +26,8 @@ constexpr dt_dns_error DT_DNS_ERR_NO_SUCH_NAME  = -2;
 constexpr dt_dns_error DT_DNS_ERR_BAD_PARAMETER = -3;
 constexpr dt_dns_error DT_DNS_ERR_UNSUPPORTED   = -4;
 constexpr dt_dns_error DT_DNS_ERR_NO_MEMORY     = -5;
+/** The system's DNS-SD service (a daemon) does not answer. */
+constexpr dt_dns_error DT_DNS_ERR_NOT_RUNNING   = -6;
 
 /** Reply flags: an answer added (else removed), more answers follow at once. */
 constexpr uint32_t DT_DNS_FLAG_ADD       = 0x2;

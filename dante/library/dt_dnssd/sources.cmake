@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    dante/library/dt_dnssd/dt_dns_avahi.cpp
     dante/library/dt_dnssd/dt_dns_loopback.cpp
     dante/library/dt_dnssd/dt_dns_service.cpp
     dante/library/dt_dnssd/dt_dnssd.cpp

@@ -117,6 +117,32 @@ TEST_F (VDSPNetlistTest, SecondLineCacheFileHasTheFixedLayout)
     EXPECT_TRUE (name.containsChar ((juce::juce_wchar) 0xFFFD)) << name;
 }
 
+// Module names in a netlist a device sent end at a 0 or 0xFF byte, and bytes that
+// are no UTF-8 never become text as they are.
+TEST_F (VDSPNetlistTest, SecondLineModuleNamesFromADeviceAreCutAndRepaired)
+{
+    VDSPBorelineNetlist::Ptr built (new VDSPBorelineNetlist());
+    ASSERT_TRUE (built->VinitializeNetlistHeader (42, 1));
+    built->VsetHeaderNumOfModule (0, 3);
+    for (uint16_t id : { 1, 2, 3 })
+        ASSERT_TRUE (built->VappendPermID (id));
+    uint32_t size = 0;
+    const auto* data = built->VgetUsedNetlistBuffer (size);
+    juce::MemoryBlock bytes (data, size);
+    auto* names = static_cast<uint8_t*> (bytes.getData()) + VDSPBorelineNetlist::moduleNamePos;
+    const uint8_t raw[3][8] = { { 'A', 'B', 0xFF, 'C', 'D', 0, 0, 0 },
+                                { 0xC3, 0x28, 'x', 0, 0, 0, 0, 0 },
+                                { 'E', 'Q', '1', '2', 'L', 'O', 'N', 'G' } };
+    std::memcpy (names, raw, sizeof (raw));
+
+    VDSPBorelineNetlist::Ptr loaded (new VDSPBorelineNetlist());
+    ASSERT_TRUE (loaded->VinitializeNetlistHeader (42, 1));
+    ASSERT_TRUE (loaded->VloadFromMemoryBuffer (bytes.getData(), size));
+    EXPECT_EQ (loaded->VgetModuleName (1), "AB");
+    EXPECT_EQ (loaded->VgetModuleName (2), juce::String::fromUTF8 ("\xef\xbf\xbd(x"));
+    EXPECT_EQ (loaded->VgetModuleName (3), "EQ12LONG");
+}
+
 TEST_F (VDSPNetlistTest, CoreBlocksRefuseWritesPastTheirEnd)
 {
     VLogCapture log;

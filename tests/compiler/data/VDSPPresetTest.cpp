@@ -217,3 +217,62 @@ TEST_F (VDSPPresetTest, FirstLineCacheSkipsBadRecordsAndKeepsGoodOnes)
     EXPECT_FALSE (second->VwriteToCacheFile());
     EXPECT_FALSE (second->VloadFromCacheFile());
 }
+
+TEST_F (VDSPPresetTest, FirstLineCacheHoldsOnlyWhatItsBytesCarry)
+{
+    // Every preset with a one-byte value, then a header that claims a whole block of
+    // values the file does not hold: memory follows the file, not the headers.
+    juce::MemoryBlock file;
+    for (int id = 0; id < VDSPPeloraPreset::maxPresets; ++id)
+    {
+        uint8_t header[80];
+        std::memset (header, 0xFF, sizeof (header));
+        header[0] = (uint8_t) (id >> 8);
+        header[1] = (uint8_t) id;
+        header[2] = header[3] = header[4] = 0;
+        header[5] = 1;
+        const auto name = "P" + juce::String (id);
+        std::memset (header + 7, 0, 32);
+        std::memcpy (header + 7, name.toRawUTF8(), (size_t) name.getNumBytesAsUTF8());
+        file.append (header, sizeof (header));
+        file.append ("x", 1);
+    }
+    uint8_t claim[80];
+    std::memset (claim, 0xFF, sizeof (claim));
+    claim[0] = 0; claim[1] = 9;
+    claim[2] = 0; claim[3] = 0x10; claim[4] = 0; claim[5] = 0; // 0x100000 bytes of values
+    file.append (claim, sizeof (claim));
+    file.append ("0123456789", 10);
+    ASSERT_TRUE (cacheFile (21).getParentDirectory().createDirectory());
+    ASSERT_TRUE (cacheFile (21).replaceWithData (file.getData(), file.getSize()));
+
+    VLogCapture log;
+    VDSPMarwenPreset::Ptr store (new VDSPMarwenPreset());
+    store->VinitializePresets (21);
+    EXPECT_TRUE (store->VloadFromCacheFile());
+    EXPECT_TRUE (log.contains ("VDSPMarwenPreset->VloadFromCacheFile: Cannot read in full data segment of size :1048576"));
+    EXPECT_LE (store->VgetHeldBytes(), (size_t) VDSPPeloraPreset::maxPresets * 81);
+    EXPECT_TRUE (store->VhasPreset (9));
+    EXPECT_EQ (store->VgetPresetName (9), "P9");
+    EXPECT_EQ (store->VgetPresetName (199), "P199");
+    EXPECT_EQ (store->VgetFilledPresetSize (9), 81u);
+
+    // A loaded preset written to again takes its whole block, keeping what it held.
+    ASSERT_TRUE (store->VwriteNextPresetValue (9, "/DSP/Gain/7/9/255/0/1", 5));
+    EXPECT_GT (store->VgetPresetDataSize (9), 1u);
+    uint32_t entire = 0;
+    const auto* block = store->VgetEntirePresetBuffer (9, entire);
+    ASSERT_EQ (entire, 0x100050u);
+    EXPECT_EQ (textAt (block + 7, 32), "P9");
+    EXPECT_EQ (std::string ((const char*) block + 80, 3), ";/D") << "the value goes on after what was read";
+    EXPECT_EQ (block[entire - 1], 0xFF);
+
+    // Written back and read again, every preset keeps its hash.
+    store->VgenerateAllHashes();
+    ASSERT_TRUE (store->VwriteToCacheFile());
+    VDSPMarwenPreset::Ptr again (new VDSPMarwenPreset());
+    again->VinitializePresets (21);
+    ASSERT_TRUE (again->VloadFromCacheFile());
+    for (int id : { 0, 9, 199 })
+        EXPECT_EQ (again->VgetHash (id), store->VgetHash (id)) << id;
+}

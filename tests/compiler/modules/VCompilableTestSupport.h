@@ -3,7 +3,7 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VCompilableComponent.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"

@@ -1,5 +1,5 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "core/VXmlReader.h"
 #include "model/definitions/VDSPModuleDefinition.h"
@@ -131,11 +131,15 @@ TEST_F (VDSP3rdPartyControlListTest, CollectedRowsAreSortedAndNumbered)
     EXPECT_EQ (rows[2]->VgetName(), "m3");
     EXPECT_EQ (counter, 3);
 
-    // A second collection renumbers but keeps the first details.
+    // A second collection renumbers and takes the names as they are now (a renamed
+    // device or module must not be listed under its old name), but keeps the other
+    // first details.
     juce::Array<VDSP3rdPartyControlConfigEntry*> again;
     gain.VcollectConfigs (again, counter, 2, "Renamed", 12, "Other", nullptr);
     EXPECT_EQ (again[0]->VgetDetails().number, 4);
-    EXPECT_EQ (again[0]->VgetDetails().deviceName, "Dev");
+    EXPECT_EQ (again[0]->VgetDetails().deviceName, "Renamed");
+    EXPECT_EQ (again[0]->VgetDetails().moduleName, "Other");
+    EXPECT_EQ (again[0]->VgetDetails().deviceValue, 1);
     EXPECT_EQ (again[0]->VgetDetails().moduleComponentID, 11);
 
     // Without a parameter definition nothing is written into the table.

@@ -4,7 +4,7 @@
 #include "compiler/data/VDSPBorelinePreset.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VDSPComponentEditingAttributes.h"
 #include "compiler/modules/VDSPValue.h"

@@ -1,6 +1,6 @@
 // The feedback module's two halves and the AW module's saved channel count.
 #include "compiler/data/VDSPMarwenNetlist.h"
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/modules/VAWDSPModuleComponent.h"
 #include "compiler/modules/VDSPFeedbackModuleComponent.h"
 #include "core/VXmlReader.h"

@@ -4,7 +4,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/compiler/modules/VDSPCompilableComponentTest.cpp
     tests/compiler/modules/VDSPFeedbackModuleComponentTest.cpp
     tests/compiler/modules/VDSPModuleComponentTest.cpp
-    tests/compiler/modules/VDSPModuleReferenceTest.cpp
     tests/compiler/modules/VDSPParameterFileTest.cpp
     tests/compiler/modules/VDSPPhysicalIOCardComponentTest.cpp
     tests/compiler/modules/VModuleValuesTest.cpp

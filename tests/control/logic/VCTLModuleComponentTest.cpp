@@ -1,6 +1,6 @@
 #include "VCTLTestSupport.h"
 
-#include "compiler/ids/VScopedIOBufferAllocators.h"
+#include "model/ids/VScopedIOBufferAllocators.h"
 #include "compiler/points/VCompilableIO.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
@@ -284,22 +284,49 @@ TEST_F (VCTLModuleComponentTest, CloneCopiesReferenceDeeplyAndBuffersButNotTheDy
     EXPECT_TRUE (log->contains ("VCTLIOModuleComponent::VobjectClone: Invalid object type!"));
 }
 
-TEST_F (VCTLModuleComponentTest, IOModuleRangesHaveDefaultsAndSixSignificantDigits)
+TEST_F (VCTLModuleComponentTest, IOModuleRangesHaveDefaultsAndSurviveASaveUnchanged)
 {
     auto* io = addModule<VCTLIOModuleComponent> (VCTLTypes::numericIO, "Io");
     ASSERT_NE (io, nullptr);
     EXPECT_EQ (io->VgetDSPMin(), -2147483647);
-    EXPECT_TRUE (save (*io, 0).contains (" UI_MAX=\"2.14748e+09\" UI_MIN=\"-2.14748e+09\" UI_STEP=\"2.14748e+09\""
-                                         " DSP_MAX=\"2147483647\" DSP_MIN=\"-2147483647\""));
+    // Written after the compilable attributes, in this order, each double exactly.
+    EXPECT_TRUE (save (*io, 0).contains (" UI_MAX=\"2147483647\" UI_MIN=\"-2147483647\" UI_STEP=\"2147483647\""
+                                         " DSP_MAX=\"2147483647\" DSP_MIN=\"-2147483647\">"));
 
-    io->VsetUIRange (-12.5, 12.5, 0.5);
-    auto element = juce::parseXML (save (*io, 0) + "</COMPONENT>");
-    std::unique_ptr<VCTLIOModuleComponent> copy (dynamic_cast<VCTLIOModuleComponent*> (
+    const auto reload = [this] (VCTLIOModuleComponent& source)
+    {
+        auto element = juce::parseXML (save (source, 0) + "</COMPONENT>");
+        std::unique_ptr<VCTLIOModuleComponent> copy (dynamic_cast<VCTLIOModuleComponent*> (
+            VBaseObject::VcreateObject (VCTLTypes::numericIO, schematic.get(), nullptr)));
+        EXPECT_TRUE (element != nullptr && copy->VloadXML (*element));
+        return copy;
+    };
+    {
+        auto copy = reload (*io);
+        EXPECT_EQ (copy->VgetUIMax(), 2147483647.0);
+        EXPECT_EQ (copy->VgetUIMin(), -2147483647.0);
+        EXPECT_EQ (copy->VgetUIStep(), 2147483647.0);
+    }
+    // Six significant digits would bring 1234567 back as 1234570.
+    io->VsetUIRange (12.5, 1234567.0, 0.1);
+    io->VsetDSPRange (-5, 7);
+    {
+        auto copy = reload (*io);
+        EXPECT_EQ (copy->VgetUIMax(), 1234567.0);
+        EXPECT_EQ (copy->VgetUIMin(), 12.5);
+        EXPECT_EQ (copy->VgetUIStep(), 0.1);
+        EXPECT_EQ (copy->VgetDSPMin(), -5);
+        EXPECT_EQ (copy->VgetDSPMax(), 7);
+    }
+
+    // Files of the six-digit writer held the defaults rounded: they read as the defaults.
+    auto old = moduleElement ("UI_MAX=\"2.14748e+09\" UI_MIN=\"-2.14748e+09\" UI_STEP=\"2.14748e+09\"");
+    std::unique_ptr<VCTLIOModuleComponent> loaded (dynamic_cast<VCTLIOModuleComponent*> (
         VBaseObject::VcreateObject (VCTLTypes::numericIO, schematic.get(), nullptr)));
-    ASSERT_TRUE (copy->VloadXML (*element));
-    EXPECT_EQ (copy->VgetUIMin(), -12.5);
-    EXPECT_EQ (copy->VgetUIStep(), 0.5);
-    EXPECT_EQ (copy->VgetDSPMax(), 2147483647);
+    ASSERT_TRUE (loaded->VloadXMLAttribute (*old));
+    EXPECT_EQ (loaded->VgetUIMax(), 2147483647.0);
+    EXPECT_EQ (loaded->VgetUIMin(), -2147483647.0);
+    EXPECT_EQ (loaded->VgetUIStep(), 2147483647.0);
 }
 
 TEST_F (VCTLModuleComponentTest, FactoryGivesEveryControlModuleRowAControlClass)

@@ -267,6 +267,34 @@ TEST_F (VCTLNetworkModulesTest, TcpServerTimeoutCodesReachTheRunningServer)
     EXPECT_EQ (module->VgetServer()->VgetProcessorIdleLimit(), 10000);
 }
 
+TEST_F (VCTLNetworkModulesTest, TcpServerWithoutAnIdleLimitStillDropsAPeerThatClosed)
+{
+    // Code 3 turns the idle limit off; a peer that closes must still leave.
+    const int port = VLoopbackPorts::VfindFreePort();
+    auto* module = network<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 2, port }, { 3, 0 }, { 4, 3 } });
+    ASSERT_NE (module, nullptr);
+    auto* server = module->VgetServer();
+    ASSERT_NE (server, nullptr);
+    ASSERT_EQ (server->VgetProcessorIdleLimit(), 0);
+
+    VLoopbackTcpPeer stays (port), leaves (port);
+    ASSERT_TRUE (VwaitUntil ([&] { return module->VgetConnectionCount() == 2; }));
+    leaves.Vclose();
+    ASSERT_TRUE (VwaitUntil ([&] {
+        server->VnetworkTimerCallback();
+        return module->VgetConnectionCount() == 1;
+    }));
+    EXPECT_EQ (server->VgetProcessorCount(), 1);
+
+    // The one that stays is not retired however long it is quiet.
+    for (int i = 0; i < 30; ++i)
+        server->VnetworkTimerCallback();
+    EXPECT_EQ (module->VgetConnectionCount(), 1);
+    set (0, networkBlock ("A"));
+    pass();
+    EXPECT_EQ (stays.Vread (1), "A");
+}
+
 TEST_F (VCTLNetworkModulesTest, TcpServerOnABusyPortLogsAndSendsNowhere)
 {
     VSimulatedProtocolDevice holder;

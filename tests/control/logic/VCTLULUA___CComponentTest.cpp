@@ -329,6 +329,43 @@ TEST_F (VCTLULUA___CComponentTest, ParameterStoreKeepsOrderAndSurvivesBadFiles)
     EXPECT_TRUE (blocked.isDirectory());
 }
 
+TEST_F (VCTLULUA___CComponentTest, ParameterStoreRefusesWhatItCannotKeep)
+{
+    using Store = VCTLLuaParameterStore;
+    const auto file = storeFile();
+    VCTLLuaParameterStore store (file);
+
+    // Names and values beyond their limits change nothing and write nothing.
+    EXPECT_FALSE (store.VsaveValue (juce::String::repeatedString ("n", Store::maxNameLength + 1), "x"));
+    EXPECT_FALSE (store.VsaveValue ("a", juce::String::repeatedString ("v", Store::maxValueLength + 1)));
+    EXPECT_FALSE (file.exists());
+    EXPECT_TRUE (log->contains ("VCTLLuaParameterStore::VsaveValue: Refused, value too long"));
+
+    // A file of more entries than the store may hold: first values of the largest
+    // size, one more than the stored text has room for, then short ones.
+    const std::string largest ((size_t) Store::maxValueLength, 'v');
+    const int large = Store::maxStoredCharacters / (Store::maxValueLength + 2) + 1;
+    std::string text = "<PELORA>";
+    for (int i = 0; i < Store::maxEntries + 5; ++i)
+        text += "<PARAM NAME=\"" + std::string (i < large ? "L" : "p") + std::to_string (i) + "\" VALUE=\""
+                + (i < large ? largest : std::to_string (i)) + "\"/>";
+    ASSERT_TRUE (file.replaceWithText (juce::String (text + "</PELORA>")));
+    ASSERT_TRUE (store.VloadFile());
+    EXPECT_TRUE (log->contains ("VCTLLuaParameterStore::VloadFile: Refused, too much stored text")) << "the last large one";
+    EXPECT_EQ (store.VloadValue ("L" + juce::String (large - 1)), "");
+    EXPECT_EQ (store.VgetSize(), Store::maxEntries);
+    EXPECT_LE (store.VgetStoredCharacters(), Store::maxStoredCharacters);
+
+    // Saving: no new entry, no value that overfills the text; a smaller value makes room.
+    EXPECT_FALSE (store.VsaveValue ("new", "x"));
+    EXPECT_TRUE (log->contains ("Refused, too many parameters"));
+    EXPECT_FALSE (store.VsaveValue ("p100", juce::String (largest)));
+    ASSERT_TRUE (store.VsaveValue ("L0", "short"));
+    EXPECT_TRUE (store.VsaveValue ("p100", juce::String (largest)));
+    EXPECT_EQ (store.VloadValue ("L0"), "short");
+    EXPECT_LE (file.getSize(), (juce::int64) Store::maxStoredCharacters + 64 * 1024);
+}
+
 TEST_F (VCTLULUA___CComponentTest, ScriptsCannotReachThePCAndStopWithinTheirBudget)
 {
     rigLua ("local load = load\n"
@@ -351,6 +388,41 @@ TEST_F (VCTLULUA___CComponentTest, ScriptsCannotReachThePCAndStopWithinTheirBudg
 
     module->VsetParameterValue (255, 0, 0, "return {}, 'again'");
     EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/1=0", "9/255/0/2=again"));
+}
+
+TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextRunGoesOn)
+{
+    const char* const scripts[] = {
+        "xpcall (function() error ('x') end, function() while true do end end)",
+        "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
+        "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
+        "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)",
+        // The store refuses what it cannot keep, and a saving loop ends at the deadline.
+        "local big = string.rep ('x', 2^17) for i = 1, 1e9 do VsavePersistentParameter ('k' .. i, big) end",
+        "local v = string.rep ('x', 6e4) for i = 1, 1e9 do VsavePersistentParameter ('k' .. i, v) end",
+    };
+    for (const char* script : scripts)
+    {
+        SCOPED_TRACE (script);
+        runner.reset();
+        VCTLLuaRuntime::VdeleteInstance();
+        auto now = std::make_shared<juce::int64> (0);
+        VLuaSandbox::Limits limits;
+        limits.budgetMs = 200;
+        limits.clock = [now] { return ++*now; };   // a budget of 200 ends after 200 looks
+        VCTLLuaRuntime::VsetLimits (limits);
+        fresh();
+        auto* module = rigLua (script);
+        const auto lines = reported (poke());
+        ASSERT_EQ (lines.size(), 2);
+        EXPECT_TRUE (lines[1].startsWith ("9/255/0/2=Error : Lua pcall error detected in Script!")) << lines[1];
+        EXPECT_TRUE (lines[1].contains ("time budget of 200 ms") || lines[1].contains ("length beyond")) << lines[1];
+
+        module->VsetParameterValue (255, 0, 0, "return {}, 'again'");
+        EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/1=0", "9/255/0/2=again"));
+        EXPECT_LE (VCTLLuaRuntime::VgetInstance().VgetStore().VgetStoredCharacters(), VCTLLuaParameterStore::maxStoredCharacters);
+        EXPECT_LE (storeFile().getSize(), (juce::int64) VCTLLuaParameterStore::maxStoredCharacters + 64 * 1024);
+    }
 }
 
 TEST_F (VCTLULUA___CComponentTest, CountPropertiesRebuildThePoints)

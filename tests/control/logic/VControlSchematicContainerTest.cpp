@@ -1,7 +1,7 @@
 #include "VCTLTestSupport.h"
 
-#include "compiler/ids/VUniqueAudioIOBufferID.h"
-#include "compiler/ids/VUniqueLogicIOBufferID.h"
+#include "model/ids/VUniqueAudioIOBufferID.h"
+#include "model/ids/VUniqueLogicIOBufferID.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"

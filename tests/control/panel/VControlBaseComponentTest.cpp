@@ -13,13 +13,15 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "model/definitions/VDSPModuleDefinition.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/object/VFailingOutputStream.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VGenericProtocolDefinition.h"
+#include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedPromptService.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -393,6 +395,36 @@ TEST_F (VControlBaseComponentTest, ThirdPartyControlMapsIntoTheDeviceRangeTrunca
     EXPECT_TRUE (unranged->VisModified());
     unranged->VreadParameterValues();
     EXPECT_EQ (proxyOf (*unranged)->VgetReadRequestCount(), 1);
+}
+
+TEST_F (VControlBaseComponentTest, AProtocolReloadedWhileAControlUsesItsValueTableLeavesTheTableValid)
+{
+    // A user protocol whose write message takes its values from table 1.
+    const auto protocolWithTable = [] (const juce::String& loud)
+    {
+        auto protocol = std::make_unique<VGenericProtocolDefinition>();
+        auto element = juce::parseXML ("<DEFINITION ID=\"2500001\" NAME=\"Amp\" TRANSPORT=\"1\">"
+                                       "<MSG ID=\"1\" NAME=\"Set\" LOOKUP_TABLE=\"1\"/>"
+                                       "<VALUE_TABLE TABLE_ID=\"1\"><ENTRY DSP=\"40\" UI=\"4\" DS=\"" + loud + "\"/></VALUE_TABLE>"
+                                       "</DEFINITION>");
+        EXPECT_EQ (protocol->VloadXML (element.get()), 2500001);
+        return std::unique_ptr<VObjectDefinition> (std::move (protocol));
+    };
+    auto& protocols = manager().VgetGenericProtocolLibrary();
+    ASSERT_TRUE (protocols.vaddDefinition (protocolWithTable ("Loud")));
+
+    auto* control = load ("GENERIC=\"TRUE\" MIN=\"0\" MAX=\"10\"",
+                          "<GENERIC_CONTROL PROTOCOL=\"2500001\" WRITE_MSG_ID=\"1\" DSP_MIN=\"0\" DSP_MAX=\"100\"/>");
+    EXPECT_EQ (control->VgetOptionLabel (40), "Loud");
+
+    // The library replaces the protocol (a user edit), then every library is cleared
+    // for a reload: the control keeps the table it was bound to until bound again.
+    auto replacement = protocolWithTable ("Louder");
+    ASSERT_TRUE (manager().VreplaceGenericProtocolDefinition (2500001, replacement));
+    EXPECT_EQ (control->VgetOptionLabel (40), "Loud");
+    manager().VclearAllLibraries();
+    ASSERT_TRUE (manager().VgetGenericProtocolLibrary().vaddDefinition (protocolWithTable ("Other")));
+    EXPECT_EQ (control->VgetOptionLabel (40), "Loud");
 }
 
 TEST_F (VControlBaseComponentTest, DisplayedNumbersConvertByPrecisionInsideTheRange)

@@ -1,3 +1,10 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlBaseComponentTest.cpp
+    tests/control/panel/VControlButtonComponentTest.cpp
+    tests/control/panel/VControlDialComponentTest.cpp
+    tests/control/panel/VControlPanelContainerTest.cpp
+    tests/control/panel/VControlPanelWebContainerTest.cpp
+    tests/control/panel/VExpandableControlPanelContainerTest.cpp
+    tests/control/panel/VWebPanelBrowserTest.cpp
+    tests/control/panel/VWebPanelServerScriptTest.cpp
 )

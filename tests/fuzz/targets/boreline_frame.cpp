@@ -98,15 +98,22 @@ void runTransfer (const Bytes& input, uint32_t fullSize)
 
 VFUZZ_TARGET (boreline_frame) (const uint8_t* data, size_t size)
 {
-    // The readers take n as the frame's length field L counts it: the bytes reach n + 1.
-    const int n = size < 2 ? 0 : (int) (size - 2 < (size_t) INT_MAX ? size - 2 : (size_t) INT_MAX);
-    VBorelineMessage::VgetResultCode (data, n);
-    VBorelineMessage::VgetPayloadType (data, n);
-    VBorelineMessage::VgetDeviceID (data, n);
-    VBorelineMessage::VisOwnMessage (data, n);
-    VBorelineCPUMessage::VgetCPUCommand (data, n);
-    VBorelineCPUMessage::VgetCPUPresetNumber (data, n);
-    VBorelineCPUMessage::VgetCPUPayloadSequence (data, n);
+    // The readers are given n as every caller counts it: L as the length field says
+    // (which may point past the received bytes), L as the bytes allow, and the whole
+    // datagram size. Whatever n says, nothing past the received bytes may be read.
+    const int whole = (int) (size < (size_t) INT_MAX ? size : (size_t) INT_MAX);
+    const int fromBytes = size < 2 ? 0 : whole - 2;
+    const int fromField = size < 3 ? 0 : (int) ((data[1] << 8) | data[2]);
+    for (const int n : { fromField, fromBytes, whole })
+    {
+        VBorelineMessage::VgetResultCode (data, n, size);
+        VBorelineMessage::VgetPayloadType (data, n, size);
+        VBorelineMessage::VgetDeviceID (data, n, size);
+        VBorelineMessage::VisOwnMessage (data, n, size);
+        VBorelineCPUMessage::VgetCPUCommand (data, n, size);
+        VBorelineCPUMessage::VgetCPUPresetNumber (data, n, size);
+        VBorelineCPUMessage::VgetCPUPayloadSequence (data, n, size);
+    }
 
     const Bytes input (data, data + size);
     const uint32_t fullSize = numberAt (data, size, 0);

@@ -7,6 +7,7 @@
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
@@ -28,6 +29,7 @@ int deviceListLoad()
     VBorelineDeviceProxyManager::VdeleteInstance();
     VIP232DeviceProxyManager::VdeleteInstance();
     VDanteDeviceProxyManager::VdeleteInstance();
+    VGrenmoorDeviceProxyManager::VdeleteInstance();
     VDSPProxyManager::VdeleteInstance();
     return count;
 }

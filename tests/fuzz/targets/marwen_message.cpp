@@ -5,7 +5,7 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenStringMessage.h"
 
 #include <memory>

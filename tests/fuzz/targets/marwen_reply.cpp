@@ -1,7 +1,7 @@
 #include "fuzz/VFuzzTarget.h"
 
 #include "devices/VMarwenBinaryMessage.h"
-#include "devices/VMarwenNumericMessage.h"
+#include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
 #include "devices/VMarwenService.h"
 #include "devices/VMarwenStringMessage.h"

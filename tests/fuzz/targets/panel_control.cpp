@@ -1,9 +1,12 @@
 // A panel control as a control-panel page stores it: the `COMPONENT` element with
-// its attributes, parameter-ID and graph children. The element is loaded, saved,
-// and the saved text loaded again, which must save the same bytes.
+// its attributes, parameter-ID and graph children, read as the plain control, as a
+// dial and as a button (texts, remapping, picture bytes in base-64 text). The element
+// is loaded, saved, and the saved text loaded again, which must save the same bytes.
 #include "fuzz/VFuzzTarget.h"
 
 #include "control/panel/VControlBaseComponent.h"
+#include "control/panel/VControlButtonComponent.h"
+#include "control/panel/VControlDialComponent.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VProxyProcessorPool.h"
 
@@ -12,27 +15,42 @@ namespace
 juce::MemoryBlock savedPanelControl (VControlBaseComponent& control)
 {
     juce::MemoryOutputStream out;
-    VFUZZ_CHECK (control.VsaveXML (out, 0, nullptr, nullptr));
+    VFUZZ_CHECK (control.VsaveXML (out, 0, nullptr, VControlBaseComponent::VdefinitionNameContext()));
     return out.getMemoryBlock();
 }
 
-/** Loads, saves and reloads the element; the controls are gone when it returns. */
-void roundTripPanelControl (const juce::XmlElement& element)
+/** What the views and the page writer ask of a loaded control. */
+void usePanelControl (VControlBaseComponent& control)
 {
-    VControlBaseComponent control;
-    control.VobjectInitialize();
-    if (! control.VloadXML (element))
-        return;
     control.VupdateNetworkDSPValue (7);
     control.VupdateNetworkDSPValue (juce::String ("text"));
     control.VconvertToRawValue (1.5);
+    control.VconvertToRawValueUnclamped (-3.25);
+    control.VconvertToDisplayValue (12);
     control.VgetOptionLabel (3);
+    control.VgetCurrentValueText();
+
+    juce::MemoryOutputStream html, script;
+    VWebPageMap pages;
+    int32_t page = 1, index = 0;
+    control.VgenerateWebFiles (&html, &script, &pages, &page, &index);
+}
+
+/** Loads, saves and reloads the element as one kind; the controls are gone when it returns. */
+template <class Control>
+void roundTripPanelControl (const juce::XmlElement& element)
+{
+    Control control;
+    control.VobjectInitialize();
+    if (! control.VloadXML (element))
+        return;
+    usePanelControl (control);
 
     const auto saved = savedPanelControl (control);
     auto again = VFuzzTargets::VparseElement (static_cast<const uint8_t*> (saved.getData()), saved.getSize());
     VFUZZ_CHECK (again != nullptr);
 
-    VControlBaseComponent reloaded;
+    Control reloaded;
     reloaded.VobjectInitialize();
     VFUZZ_CHECK (reloaded.VloadXML (*again));
     VFUZZ_CHECK (savedPanelControl (reloaded) == saved);
@@ -44,7 +62,9 @@ VFUZZ_TARGET (panel_control) (const uint8_t* data, size_t size)
     auto element = VFuzzTargets::VparseElement (data, size);
     if (element == nullptr)
         return 0;
-    roundTripPanelControl (*element);
+    roundTripPanelControl<VControlBaseComponent> (*element);
+    roundTripPanelControl<VControlDialComponent> (*element);
+    roundTripPanelControl<VControlButtonComponent> (*element);
     // The proxies the controls took live in the manager, their writes run on the
     // pool's workers; no input leaves either behind.
     VProxyProcessorPool::VdeleteInstance();

@@ -3,7 +3,7 @@
 // preset after the first, and every schedule writes its line of the scheduler file.
 #include "fuzz/VFuzzTarget.h"
 
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 
 VFUZZ_TARGET (project_file) (const uint8_t* data, size_t size)
 {

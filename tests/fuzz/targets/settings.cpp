@@ -6,6 +6,7 @@
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
 #include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VSystemDevice.h"
 
 namespace
 {
@@ -19,8 +20,8 @@ juce::MemoryBlock loadAndSave (bool systemDevice, const juce::File& file)
     settings.VprepareApplicationFolders (VAppDataFolder::productFolderName, "Fuzz");
     if (systemDevice)
     {
-        settings.VloadSystemDevice (nullptr, "192.168.1.1", firstMAC, { firstMAC });
-        VFUZZ_CHECK (settings.VsaveSystemDevice());
+        VSystemDevice::VloadSystemDevice (nullptr, "192.168.1.1", firstMAC, { firstMAC });
+        VFUZZ_CHECK (VSystemDevice::VsaveSystemDevice());
     }
     else
     {
@@ -48,7 +49,7 @@ VFUZZ_TARGET (settings) (const uint8_t* data, size_t size)
     const auto saved = loadAndSave (systemDevice, file);
     VFUZZ_CHECK (loadAndSave (systemDevice, file) == saved);
 
-    VSystemSettings::get().VreleaseSystemDevice();
+    VSystemDevice::VreleaseSystemDevice();
     VSystemSettings::VresetForTests();
     folder.deleteRecursively();
     return 0;

@@ -5,7 +5,7 @@
 // ones, in order, within the datagram.
 #include "fuzz/VFuzzTarget.h"
 
-#include "devices/VMarwenMessage.h"
+#include "net/VMarwenMessage.h"
 #include "net/VUDPIP232Server.h"
 #include "net/VUDPMarwenServer.h"
 

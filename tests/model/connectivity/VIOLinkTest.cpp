@@ -455,3 +455,22 @@ TEST_F (VIOLinkTest, BillOfMaterialsListsEachCableAtTheInputItEnds)
     EXPECT_EQ (none.size(), 1);
     EXPECT_EQ (lone->inputConnection, "None");
 }
+
+TEST_F (VIOLinkTest, ARowWithoutACableClaimsNoCableOfAnEarlierComponent)
+{
+    link (a, 0, b, 0);
+
+    // Counted as the project counts: b's cable first, then a, whose inputs are free.
+    juce::OwnedArray<VBOMData> rows;
+    bool added = false;
+    int equipment = 0, cables = 0;
+    b->VfillBOMList (new VBOMData(), true, added, rows, true, equipment, cables);
+    a->VfillBOMList (new VBOMData(), true, added, rows, true, equipment, cables);
+
+    ASSERT_EQ (rows.size(), 2);
+    EXPECT_EQ (rows[0]->cableNumber, 1);
+    EXPECT_EQ (rows[1]->inputConnection, "None");
+    EXPECT_EQ (rows[1]->itemNumber, 2);
+    EXPECT_LE (rows[1]->cableNumber, 0) << "b's cable would be listed a second time, under a";
+    EXPECT_EQ (cables, 1);
+}

@@ -6,6 +6,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VNamedContainer.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "model/object/VXmlAttribute.h"
 
 namespace
 {
@@ -135,6 +136,34 @@ TEST_F (VSizableComponentTest, FreshComponentWritesItsSizeAndReadsDefaultsBack)
     EXPECT_EQ (loaded->VgetBorderColour(), "darkslategrey");
     const auto saved = sizableAttributesOf (*loaded);
     EXPECT_TRUE (saved.contains ("COMP_COLOR=\"black\" BORDER_COLOR=\"darkslategrey\" TEXT_COLOR=\"white\"")) << saved;
+}
+
+// Views add and subtract positions and sizes (ends of points, bounding boxes): the
+// extremes a crafted file can hold are brought within a range where that cannot
+// overflow.
+TEST_F (VSizableComponentTest, ExtremePositionsAndSizesFromAFileAreBounded)
+{
+    const auto most = juce::String (std::numeric_limits<int>::max()), least = juce::String (std::numeric_limits<int>::min());
+    auto element = juce::parseXML ("<C X=\"" + most + "\" Y=\"" + least + "\" WIDTH=\"" + most + "\" HEIGHT=\"99999999999\"/>");
+    std::unique_ptr<VSizableComponent> loaded (makeComponent<VSizableComponent> (nullptr));
+    ASSERT_TRUE (loaded->VloadXML (*element));
+    const auto bound = VXmlAttribute::maxCoordinate;
+    EXPECT_EQ (loaded->VgetBounds().getX(), bound);
+    EXPECT_EQ (loaded->VgetBounds().getY(), -bound);
+    EXPECT_EQ (loaded->VgetWidth(), bound);
+    EXPECT_LE (std::abs (loaded->VgetBounds().getHeight()), bound);
+    EXPECT_EQ (loaded->VgetBounds().getRight(), 2 * bound);
+
+    VComponentEditingAttributes editing;
+    ASSERT_TRUE (editing.VloadXMLAttribute (*element));
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (editing.VsaveXML (out, 0, nullptr, nullptr));
+    EXPECT_TRUE (out.toString().contains ("X=\"" + juce::String (bound) + "\"")) << out.toString();
+
+    // Ordinary positions are read as they stand.
+    auto plain = juce::parseXML ("<C X=\"-40\" Y=\"1230\" WIDTH=\"80\" HEIGHT=\"60\"/>");
+    ASSERT_TRUE (loaded->VloadXML (*plain));
+    EXPECT_EQ (loaded->VgetBounds(), juce::Rectangle<int> (-40, 1230, 80, 60));
 }
 
 TEST_F (VSizableComponentTest, EditingAttributesWriteOnlyWhatIsSet)

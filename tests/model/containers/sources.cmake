@@ -3,8 +3,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/containers/VBaseContainerTest.cpp
     tests/model/containers/VContainerChildrenTest.cpp
     tests/model/containers/VDocumentContainerTest.cpp
-    tests/model/containers/VProjectCompileTest.cpp
-    tests/model/containers/VProjectContainerTest.cpp
-    tests/model/containers/VProjectGoOnlineTest.cpp
     tests/model/containers/VUndoableContainerTest.cpp
 )

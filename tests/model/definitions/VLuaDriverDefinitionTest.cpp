@@ -1,6 +1,6 @@
 #include "VDefinitionTestSupport.h"
 
-#include "compiler/ids/VUniqueName.h"
+#include "model/ids/VUniqueName.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"

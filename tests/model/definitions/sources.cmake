@@ -7,4 +7,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/definitions/VModuleDefinitionTest.cpp
     tests/model/definitions/VObjectDefinitionLibraryTest.cpp
     tests/model/definitions/VParameterDefinitionTest.cpp
+    tests/model/definitions/VDeviceParameterDefinitionTest.cpp
 )

@@ -117,15 +117,41 @@ public:
     juce::String VgetDanteReceiveChannelName (int32_t n) const override   { return receiveNames[n]; }
     int32_t VgetDanteNumberOfInputs() const override            { return danteInputs; }
     int32_t VgetDanteNumberOfOutputs() const override           { return danteOutputs; }
-    const juce::StringArray* VgetDanteTransmitChannelNames() const override  { return VisDanteCapable() ? &transmitNames : nullptr; }
-    const juce::StringArray* VgetDanteTransmitChannelLabels() const override { return VisDanteCapable() ? &transmitLabels : nullptr; }
-    const juce::StringArray* VgetDanteReceiveChannelNames() const override   { return VisDanteCapable() ? &receiveNames : nullptr; }
+    juce::StringArray VgetDanteTransmitChannelNames() const override  { return VisDanteCapable() ? transmitNames : juce::StringArray(); }
+    juce::StringArray VgetDanteTransmitChannelLabels() const override { return VisDanteCapable() ? transmitLabels : juce::StringArray(); }
+    juce::StringArray VgetDanteReceiveChannelNames() const override   { return VisDanteCapable() ? receiveNames : juce::StringArray(); }
+    juce::Array<bool> VgetDanteTransmitChannelMuteStates() const override { return {}; }
+    bool VgetDanteTransmitChannelEnableState (int32_t) const override     { return true; }
+    uint32_t VgetDanteTransmitChannelSamplingRate (int32_t) const override { return 48000; }
+    juce::String VgetDanteReceiveConnectionName (int32_t) const override  { return {}; }
+    bool VgetDanteReceiveChannelMuteState (int32_t) const override        { return false; }
+    uint32_t VgetDanteReceiveChannelSamplingRate (int32_t) const override { return 48000; }
     uint64_t VgetDanteSamplingRate() const override             { return 48000; }
+    juce::Array<uint64_t> VgetDanteAvailableSampleRates() const override { return { 48000 }; }
     uint64_t VgetDanteEncoding() const override                 { return 24; }
+    juce::Array<uint64_t> VgetDanteAvailableEncodings() const override { return { 24 }; }
     juce::String VgetDanteDeviceName() const override           { return danteName; }
+    int32_t VgetDanteNumberOfInterfaces() const override        { return 1; }
     int32_t VgetDanteClockSyncState() const override            { return 3; }
+    juce::String VgetDanteClockSyncStateName() const override   { return "SYNC"; }
+    bool VisDantePreferredMaster() const override               { return false; }
+    uint32_t VgetDanteCapabilityMask() const override           { return 0; }
     uint64_t VgetDanteUnicastLatency() const override           { return 1000; }
     uint64_t VgetDanteUnicastFramesPerPacket() const override   { return 16; }
+    uint64_t VgetDanteNetworkLatency() const override           { return 1; }
+    juce::String VgetDanteVendorName() const override           { return {}; }
+    juce::String VgetDanteProductType() const override          { return {}; }
+    juce::String VgetDanteProductVersion() const override       { return {}; }
+    juce::String VgetDanteModelName() const override            { return {}; }
+    juce::String VgetDanteSoftwareVersion() const override      { return {}; }
+    juce::String VgetDanteFirmwareVersion() const override      { return {}; }
+    uint32_t VgetDanteDeviceDNS (int32_t) const override        { return 0; }
+    int32_t VgetDanteIfstatTxUtilitization (int32_t) const override { return 0; }
+    int32_t VgetDanteIfstatRxUtilitization (int32_t) const override { return 0; }
+    int32_t VgetDanteIfstatTxErrorCount (int32_t) const override    { return 0; }
+    int32_t VgetDanteIfstatRxErrorCount (int32_t) const override    { return 0; }
+    int32_t VgetDanteDeviceClockState (int32_t) const override      { return 9; }
+    juce::String VgetDanteDeviceClockStateName (int32_t) const override { return "SLAVE"; }
 
     void VconfigSetDeviceTransmitChannelLabel (int32_t n, const juce::String& label) override
     {
@@ -156,6 +182,17 @@ public:
     {
         commands.add ("unicast " + juce::String ((juce::int64) l) + " " + juce::String ((juce::int64) f));
     }
+    void VconfigSetDeviceTransmitChannelEnable (int32_t n, bool on) override
+    {
+        commands.add ("enable " + juce::String (n) + " " + (on ? "on" : "off"));
+    }
+    void VconfigSetDeviceReceiveChannelMute (int32_t n, bool muted) override
+    {
+        commands.add ("rxmute " + juce::String (n) + " " + (muted ? "on" : "off"));
+    }
+    void VconfigDeviceClockingSlaveOnly (bool on) override      { commands.add (juce::String ("slave ") + (on ? "on" : "off")); }
+    void VsendDeviceIfstatQuery() override                      { commands.add ("ifstat"); }
+    void VcleanupAndDisconnectDevice() override                 { commands.add ("forget"); }
     void VsendDeviceIfstatClearError() override                 { commands.add ("ifstat clear"); }
     void VsendDeviceIdentify() override                         { commands.add ("identify"); }
     void VsendDeviceSoftReset() override                        { commands.add ("reset"); }

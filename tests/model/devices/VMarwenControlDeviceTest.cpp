@@ -1,8 +1,12 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
+#include "control/panel/VControlBaseComponent.h"
+#include "control/panel/VControlPanelContainer.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "protocols/VDSPGenericParameterID.h"
 
 #include <sys/stat.h>
 
@@ -58,6 +62,30 @@ juce::String listOf (const juce::Array<int32_t>& values)
     for (auto v : values)
         parts.add (juce::String (v));
     return parts.joinIntoString (" ");
+}
+
+/** A control on a page, as the factory will build it. */
+VControlBaseComponent* addPanelControl (VBaseContainer& page)
+{
+    auto* control = new VControlBaseComponent();
+    control->VsetObjectTypeID (112000);
+    control->VsetParent (dynamic_cast<VBaseObject*> (&page));
+    control->VobjectInitialize();
+    page.VaddChild (control);
+    return control;
+}
+
+/** A generic (type 3) or Lua-driver (type 4) control of a protocol. */
+VControlBaseComponent* addProtocolControl (VBaseContainer& page, bool luaDriver, int32_t protocolID)
+{
+    auto* control = addPanelControl (page);
+    if (luaDriver)
+        control->VcreateDefaultLuaDriverParameter();
+    else
+        control->VcreateGenericParameter();
+    bool changed = false;
+    dynamic_cast<VDSPGenericParameterID*> (control->VgetFirstParameterID())->VsetProtocolID (protocolID, changed);
+    return control;
 }
 
 int fileModeOf (const juce::File& file)
@@ -237,7 +265,7 @@ TEST_F (VMarwenControlDeviceTest, ThePanelDesignAloneIsExportedWithoutTheDeviceS
 {
     auto panel = makePanel();
     panel->VupdateObjectProperty (VMarwenControlDevice::passwordRow, "hidden");
-    panel->VaddChild (new VTestPanelPage());
+    ASSERT_TRUE (panel->VcreateDefaultChild());
     const auto folder = VAppDataFolder::VgetDataFolder();
     const auto file = folder.getChildFile ("Universal.xml");
     ASSERT_TRUE (panel->VexportUniversalControlDesign (file));
@@ -245,9 +273,77 @@ TEST_F (VMarwenControlDeviceTest, ThePanelDesignAloneIsExportedWithoutTheDeviceS
     EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 3);
     EXPECT_FALSE (text.contains ("MARWEN_CONTROL_DEVICE"));
     EXPECT_FALSE (text.contains ("hidden"));
+    EXPECT_TRUE (text.contains ("<MARWEN_PANEL ")) << text;
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "temp_*").size(), 0);
 
     // A folder as destination fails and names the step.
     EXPECT_FALSE (panel->VexportUniversalControlDesign (folder));
     EXPECT_TRUE (log->VgetErrors().contains ("VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file"));
+}
+
+TEST_F (VMarwenControlDeviceTest, ANewControllerHoldsAFirstLinePageWhoseControlsTheCompileAndTheListsReach)
+{
+    DevicePtr panel (VnewDevice<VMarwenControlDevice> (VTestDSPDevices::touchPanel, nullptr, true));
+    ASSERT_NE (panel, nullptr);
+    ASSERT_EQ (panel->VgetChildCount(), 1);
+    auto* page = dynamic_cast<VMarwenControlPanelContainer*> (panel->VgetChild (0));
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->VgetName(), "Page 1");
+
+    // A first-line DSP control follows the device its permanent ID maps to.
+    auto* dsp = addPanelControl (*page);
+    auto parameter = std::make_unique<VDSPPeloraParameterID>();
+    parameter->VsetDSPType (1);
+    parameter->VsetDevicePermID (7);
+    ASSERT_TRUE (dsp->VaddDSPParameterID (std::move (parameter)));
+    addProtocolControl (*page, true, 4000009);
+    addProtocolControl (*page, false, 2500001);
+    addProtocolControl (*page, true, 4000009);
+
+    VDeviceMaps maps;
+    maps.deviceAddresses[7] = 0xABCDull;
+    maps.dspDeviceAddresses[7] = 0xABCDull;
+    bool ready = true, online = true;
+    juce::String mapped, message;
+    int32_t state = -1, attention = 0;
+    ASSERT_TRUE (panel->VcompileDeviceDesign (maps, ready, mapped, online, state, message, attention));
+    EXPECT_EQ (dsp->VgetFirstParameterID()->VgetDevicePhysicalID(), 0xABCDull);
+    EXPECT_EQ (listOf (panel->VgetInstalledDriverList()), "4000009");
+    juce::Array<int32_t> protocols;
+    panel->VcollectGenericProtocolIDs (protocols);
+    EXPECT_EQ (listOf (protocols), "2500001");
+    panel->VrebuildLinkedDSPDevices();
+    EXPECT_EQ (panel->VgetLinkedDSPDevices(), juce::Array<uint64_t> (0xABCDull));
+
+    panel->VupdateDSPParameterDevice (9, 0x99);
+    EXPECT_EQ (dsp->VgetFirstParameterID()->VgetDevicePermID(), 9);
+    EXPECT_EQ (dsp->VgetFirstParameterID()->VgetDevicePhysicalID(), 0x99u);
+}
+
+TEST_F (VMarwenControlDeviceTest, APageAcceptsFirstLineOnlyControlsWhereItsOwnerDoes)
+{
+    ASSERT_TRUE (VloadLibrary (VDefinitionLibraryManager::marwenDeviceLibrary,
+                               "<DEFINITION ID=\"701090\" NAME=\"T_TOUCH_CTL\" DESC=\"Touch\" MANUFACTURER=\"Maker\" MARWEN_CTL=\"TRUE\"/>"));
+    struct Case
+    {
+        const char* what;
+        int32_t ownerType;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { "a device whose definition allows them", 701090, true },
+        { "a device whose definition does not", VTestDSPDevices::touchPanel, false },
+        { "a Lua driver", 130026, true },
+        { "no owner", 0, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VComponent owner;
+        owner.VsetObjectTypeID (c.ownerType);
+        VMarwenControlPanelContainer page;
+        page.VsetParent (c.ownerType != 0 ? &owner : nullptr);
+        page.VobjectInitialize();
+        EXPECT_EQ (page.VisOwnerFeatureEnabled(), c.accepted);
+    }
 }

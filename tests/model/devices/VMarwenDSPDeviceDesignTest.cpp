@@ -1,7 +1,7 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VFirstLineDSPPhysicalFace.h"

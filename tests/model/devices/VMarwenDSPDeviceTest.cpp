@@ -280,6 +280,69 @@ TEST_F (VMarwenDSPDeviceTest, OptionsAreSwitchedThroughTheProject)
     EXPECT_FALSE (alone->VhasScheduleOption());
 }
 
+TEST_F (VMarwenDSPDeviceTest, RoleConfigurationsChangeWhenTheUnitRunsOtherRolesOrOtherHashes)
+{
+    /** A first-line DSP unit reporting its roles. */
+    struct RoleUnit : VTestPhysicalDevice
+    {
+        using VTestPhysicalDevice::VTestPhysicalDevice;
+        bool scheduler = false, controller = false;
+        juce::String schedulerHash, controllerHash;
+        bool VgetProjectRoleDigests (bool& s, juce::String& sh, bool& c, juce::String& ch) const override
+        {
+            s = scheduler;
+            sh = schedulerHash;
+            c = controller;
+            ch = controllerHash;
+            return true;
+        }
+    };
+
+    VTestPhysicalDeviceLookup lookup;
+    RoleUnit unit (0x77);
+    lookup.Vadd (unit);
+    std::unique_ptr<VMarwenDSPDevice> device (VnewDevice (VTestDSPDevices::dsp));
+    ASSERT_NE (device, nullptr);
+
+    // The same table for both roles: option, what the unit runs, the unit's hash, the hash asked about.
+    struct Case { const char* what; bool option, runs; const char* unitHash; const char* hash; bool changed; };
+    const Case cases[] = {
+        { "both on, same hash", true, true, "abc", "abc", false },
+        { "both on, other hash", true, true, "abc", "abd", true },
+        { "on here, off in the unit", true, false, "abc", "abc", true },
+        { "off here, on in the unit", false, true, "abc", "abc", true },
+        { "both off, hashes ignored", false, false, "abc", "xyz", false },
+    };
+    for (const bool scheduler : { true, false })
+    {
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (scheduler ? "scheduler: " : "controller: ") + c.what);
+            device->VsetScheduleOption (scheduler && c.option);
+            device->VsetControllerOption (! scheduler && c.option);
+            unit.scheduler = scheduler && c.runs;
+            unit.controller = ! scheduler && c.runs;
+            (scheduler ? unit.schedulerHash : unit.controllerHash) = c.unitHash;
+            ASSERT_TRUE (device->VattachPhysicalDevice (0x77));
+            EXPECT_EQ (scheduler ? device->VisScheduleConfigChanged (c.hash) : device->VisControllerConfigChanged (c.hash),
+                       c.changed);
+            // The other role agrees with the unit throughout.
+            EXPECT_FALSE (scheduler ? device->VisControllerConfigChanged ({}) : device->VisScheduleConfigChanged ({}));
+        }
+    }
+
+    // No answer without a mapped first-line DSP unit.
+    device->VsetScheduleOption (true);
+    unit.scheduler = false;
+    ASSERT_TRUE (device->VisScheduleConfigChanged ("abc"));
+    VTestPhysicalDevice panel (0x78);
+    lookup.Vadd (panel);
+    ASSERT_TRUE (device->VattachPhysicalDevice (0x78));
+    EXPECT_FALSE (device->VisScheduleConfigChanged ("abc")) << "a unit that reports no roles";
+    device->VdetachPhysicalDevice();
+    EXPECT_FALSE (device->VisScheduleConfigChanged ("abc")) << "no unit";
+}
+
 TEST_F (VMarwenDSPDeviceTest, DrawingPutsTheOptionBoxesUnderTheDevice)
 {
     auto& state = VDXFExportState::VgetInstance();

@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/params/VDSP3rdPartyParameterIDTest.cpp
     tests/model/params/VDSPGrenmoorParameterIDTest.cpp
     tests/model/params/VParameterValueFormatTest.cpp
+    tests/model/params/VDSPModuleReferenceTest.cpp
 )

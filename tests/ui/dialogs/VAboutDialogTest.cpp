@@ -1,6 +1,6 @@
 // The about box: logo scaling, the two lines' places, unknown logos, narrow
 // windows and the Ok button.
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VTestEnvironment.h"
 #include "ui/dialogs/VAboutDialog.h"

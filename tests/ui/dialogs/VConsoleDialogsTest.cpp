@@ -1,6 +1,6 @@
 // The console dialog framework, the dialog registry and the start-up, region and
 // language dialogs.
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VTestEnvironment.h"

@@ -1,5 +1,5 @@
 // The go-online device selection dialog and the result a window close delivers.
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"

@@ -1,7 +1,7 @@
 // The preferences dialog with its General, Look & Feel and Debug Info tabs: what
 // each control stores, what "Done" writes to "Settings.xml" (read back), and the
 // font choices over a scripted font list.
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedDialogLauncher.h"

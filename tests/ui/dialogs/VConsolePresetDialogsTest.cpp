@@ -2,10 +2,10 @@
 // with two first-line DSP devices whose modules hold preset values.
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VDSPValue.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"

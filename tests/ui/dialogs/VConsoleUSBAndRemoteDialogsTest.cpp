@@ -2,7 +2,7 @@
 // test drives, and the remote device dialog against the simulated first-line device.
 #include "../../devices/VMarwenServiceRig.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VMarwenDeviceProxy.h"

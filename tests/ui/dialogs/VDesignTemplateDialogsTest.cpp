@@ -9,7 +9,7 @@
 #include "support/VTestEnvironment.h"
 #include "updates/VUpdateTestSupport.h"
 
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VAppDataFolder.h"
 #include "core/VDSPDesignInfo.h"
 #include "core/VFileUtil.h"
@@ -290,6 +290,36 @@ TEST_F (DesignTemplateDialogs, ClearingDeletesOnlyFilesInsideTheTemplateFolder)
     EXPECT_TRUE (outside.existsAsFile());
     EXPECT_TRUE (cacheFolder.isDirectory());
     EXPECT_FALSE (entry.downloaded);
+}
+
+TEST_F (DesignTemplateDialogs, ClearingDeletesNothingALinkInTheTemplateFolderLeadsTo)
+{
+    // "T1" in the template folder is a link to a folder outside it; "T2" is a real folder.
+    const auto outside = VAppDataFolder::VgetDataFolder().getChildFile ("elsewhere");
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (outside.getChildFile ("design.xml").replaceWithText ("<keep/>"));
+    ASSERT_TRUE (outside.getChildFile ("preview.png").replaceWithText ("keep"));
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("T1"), true));
+    ASSERT_TRUE (folder.getChildFile ("T2/design.xml").create());
+    ASSERT_TRUE (folder.getChildFile ("T2/design.xml").replaceWithText ("<design/>"));
+    ASSERT_TRUE (folder.getChildFile ("T2/preview.png").replaceWithText ("png"));
+
+    writeList ({ "T1", "T2" }, "T_DSP");
+    VTestDSPProject project;
+    auto* device = VnewDevice (VTestDSPDevices::dsp, &project);
+    VConsoleDesignTemplateSelectionScreen screen ({}, clock);
+    screen.VpopulateTemplateTree (device);
+    auto& section = screen.VgetSection();
+    ASSERT_EQ (section.VgetEntries().size(), 2u);
+    ASSERT_TRUE (section.VgetEntries()[0]->downloaded) << "the files are reached through the link";
+
+    prompts.service.VqueueAlertAnswer (0);
+    section.VclearTemplateCache();
+    EXPECT_TRUE (outside.getChildFile ("design.xml").existsAsFile());
+    EXPECT_TRUE (outside.getChildFile ("preview.png").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("T2/design.xml").exists());
+    EXPECT_FALSE (folder.getChildFile ("T2/preview.png").exists());
 }
 
 TEST_F (DesignTemplateDialogs, EntriesShownStayValidWhenTheListIsReloaded)

@@ -5,7 +5,7 @@
 
 #include "compiler/modules/VAWDSPModuleComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VScriptedDialogLauncher.h"

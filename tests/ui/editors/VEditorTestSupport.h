@@ -77,7 +77,7 @@ protected:
     }
 };
 
-/** Counts the editing operations that the editors' later layers fill in. */
+/** Records the editing operations the keys and the popup call, in place of them. */
 template <class DisplayClass>
 class VWithOperationCounts : public VWithTestViews<DisplayClass>
 {
@@ -89,7 +89,9 @@ public:
     void VcopySelection() override                                { operations.push_back ("copy"); }
     void VpasteClipboard() override                               { operations.push_back ("paste"); }
     void VdeleteSelection() override                              { operations.push_back ("delete"); }
-    void VmoveSelectionRequestHandler (int dx, int dy, int, int) override
+
+protected:
+    void vmoveSelectionByKey (int dx, int dy) override
     {
         operations.push_back ("move " + std::to_string (dx) + "," + std::to_string (dy));
     }

@@ -353,8 +353,10 @@ public:
         flags = { editable, superUser };
     }
     void VsetLibraryType (int type) override   { libraryTypes.push_back (type); }
+    void VclearObjectProperties() override     { shown.clear(); ++clears; }
 
     VEditorSidePanels* previous = nullptr;
+    int clears = 0;
     VUndoableContainer* undoContainer = nullptr;
     juce::Array<VBaseObject*> shown;
     bool objectIDShown = false;

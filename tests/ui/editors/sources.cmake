@@ -2,4 +2,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VGridImagesTest.cpp
     tests/ui/editors/VSelectableDisplayTest.cpp
     tests/ui/editors/VBaseEditorTest.cpp
+    tests/ui/editors/VEditorMoveTest.cpp
+    tests/ui/editors/VEditorEditingTest.cpp
+    tests/ui/editors/VEditorWiringTest.cpp
+    tests/ui/editors/VSchematicEditorTest.cpp
+    tests/ui/editors/VControlSchematicEditorTest.cpp
 )

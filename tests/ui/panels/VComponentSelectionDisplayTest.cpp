@@ -7,9 +7,9 @@
 #include "control/logic/VControlSchematicContainer.h"
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
-#include "model/containers/VProjectScheduleContainer.h"
+#include "project/VProjectScheduleContainer.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VFakeHttpServer.h"
@@ -191,6 +191,25 @@ TEST_F (ComponentSelectionDisplayTest, BuiltInLibrariesShowTheDefaultOpeningAndT
         }
     }
     EXPECT_EQ (p.VgetPanelRoot()->getSubItem (p.VgetPanelRoot()->getNumSubItems() - 1), p.VgetPanelPresetBranch());
+}
+
+TEST_F (ComponentSelectionDisplayTest, BuiltInDefinitionsForEveryEditionStayUnderAnEditionToken)
+{
+    // The built-in files mark definitions for every edition "ALL", others "OEM_ALL":
+    // with the edition filter on, both pass through both filters.
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    loadLibrary (VDefinitionLibraryManager::marwenDeviceLibrary,
+                 paletteDevice (900401, "Everywhere", "CAT1=\"OTHERS\" OEM=\"OEM_ALL\"")
+                     + paletteDevice (900402, "Drawn", "CAT1=\"DRAWING_ELEMENTS\" OEM=\"ALL\""));
+    filter.edition = 7;
+    filter.editionToken = "OEM_X";
+    auto& p = makePalette();
+    p.VsetLibraryType (1);
+    auto* maker = paletteBranchAt (p.VgetDevicesBranch(), { "Pelora" });
+    EXPECT_NE (paletteLeafOf (paletteBranchAt (maker, { "Marwen Processors" }), 701008), nullptr);
+    EXPECT_NE (paletteLeafOf (p.VgetBrandRoot(), 900401), nullptr);
+    EXPECT_NE (paletteLeafOf (p.VgetOtherComponentsBranch(), 70010), nullptr);
+    EXPECT_NE (paletteLeafOf (p.VgetOtherComponentsBranch(), 900402), nullptr);
 }
 
 TEST_F (ComponentSelectionDisplayTest, OtherEditionsHaveNoTypeRootAndNoTabs)

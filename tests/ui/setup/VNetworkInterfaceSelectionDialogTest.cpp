@@ -1,5 +1,5 @@
 // The network interface question: filling, the chosen item as result, layout.
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VTestEnvironment.h"
 #include "ui/dialogs/VDialogRegistry.h"

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/ui/setup/VConsoleDeviceIPMappingDialogTest.cpp
     tests/ui/setup/VDeviceSetupDialogsTest.cpp
     tests/ui/setup/VNetworkInterfaceSelectionDialogTest.cpp
     tests/ui/setup/VDeviceSetupNetworkScreenTest.cpp

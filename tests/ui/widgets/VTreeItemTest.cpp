@@ -193,6 +193,72 @@ TEST_F (TreeItemTest, BranchTakesOnlyPageItemDropsAndReportsThoseWithAnID)
     EXPECT_EQ (journal, juce::StringArray ({ "B:dropped 2 77", "A:dropped 2 77" }));
 }
 
+TEST_F (TreeItemTest, AnItemDeletedByItsListenerIsNotTouchedAgain)
+{
+    // The newest listener deletes the item it is told about; the older one is then
+    // not called, and nothing reads the deleted item (the sanitizer would report it).
+    struct DeletingListener : VTreeItemListener
+    {
+        void VtreeItemDoubleClicked (VTreeLeafItem*, int, intptr_t) override { deleteItem(); }
+        void VtreeItemSelected (int, intptr_t) override { deleteItem(); }
+        void VtreeItemDropped (int, intptr_t) override { deleteItem(); }
+        void deleteItem()
+        {
+            ++calls;
+            item.reset();
+        }
+        std::unique_ptr<juce::TreeViewItem> item;
+        int calls = 0;
+    };
+
+    juce::Component origin;
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent twoClicks (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
+                                      juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                      juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                      juce::MouseInputSource::defaultTiltY, &origin, &origin, now, {}, now, 2, false);
+    const auto pageItem = VDragAndDropData::VmakeDescription (VDragAndDropData::pageTreeItemKind, 77);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::TreeViewItem&)> report;
+    };
+    const Case cases[] = {
+        { "selection", [] (juce::TreeViewItem& item) { item.itemSelectionChanged (true); } },
+        { "double-click", [&] (juce::TreeViewItem& item) { item.itemDoubleClicked (twoClicks); } },
+        { "drop", [&] (juce::TreeViewItem& item) { item.itemDropped (dragOf (pageItem), 1); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        journal.clear();
+        DeletingListener deleter;
+        juce::TreeViewItem* item = nullptr;
+        if (juce::String (c.name) == "drop")
+        {
+            auto* branch = new VTreeBranchItem();
+            branch->VenableDrops();
+            branch->VaddListener (&first);
+            branch->VaddListener (&deleter);
+            item = branch;
+        }
+        else
+        {
+            auto* leaf = new VTreeLeafItem (VDragAndDropData::dspModuleKind, 0);
+            leaf->VsetDoubleClickEnabled (true);
+            leaf->VaddListener (&first);
+            leaf->VaddListener (&deleter);
+            item = leaf;
+        }
+        deleter.item.reset (item);
+        c.report (*item);
+        EXPECT_EQ (deleter.calls, 1);
+        EXPECT_EQ (deleter.item, nullptr);
+        EXPECT_TRUE (journal.isEmpty()) << journal.joinIntoString ("|");
+    }
+}
+
 TEST_F (TreeItemTest, BranchColoursAreSharedPerLevelAndBadLevelsChangeNothing)
 {
     // The colours are shared by the whole process; other displays (the palette) set them too.

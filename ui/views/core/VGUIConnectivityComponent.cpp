@@ -811,6 +811,43 @@ int VGUIConnectivityComponent::VfindInputLaneLeftDescending()
 }
 
 //==============================================================================
+void VGUIConnectivityComponent::VgetSelectedIOPointInfo (int behaviour, juce::Array<VGUIIO*>& dragList)
+{
+    const juce::Array<VGUIIO*>* points = nullptr;
+    if (behaviour == VGUIIO::inputBehaviour || behaviour == VGUIIO::inOutBehaviour)
+        points = &inputPoints;
+    else if (behaviour == VGUIIO::outputBehaviour)
+        points = &outputPoints;
+    else
+    {
+        VUtility::VlogMessageString (1, "VGUIConnectivityComponent::VgetSelectedIOPointInfo: Error invalid IO Behavior :"
+                                            + juce::String (behaviour));
+        return;
+    }
+
+    bool first = true;
+    int firstIndex = 0;
+    for (int i = 0; i < vpointBound (*points); ++i)
+    {
+        auto* point = (*points)[i];
+        if (point == nullptr || ! point->VisThumbVisible() || point->VgetIOModel() == nullptr)
+            continue;
+        const int index = point->VgetIOIndex();
+        if (first)
+        {
+            firstIndex = index;
+            first = false;
+        }
+        dragList.add (point);
+        // Point numbers come from files: an offset beyond any point list stays out of
+        // range instead of overflowing.
+        const auto offset = juce::jlimit ((juce::int64) -maxPointViews - 1, (juce::int64) maxPointViews + 1,
+                                          (juce::int64) index - (juce::int64) firstIndex);
+        point->VsetDragOffset ((int) offset);
+    }
+}
+
+//==============================================================================
 bool VGUIConnectivityComponent::VcheckSignalLoop (VGUIConnectivityComponent* sourceView, bool highlight, int stamp)
 {
     auto* model = vgetConnectivityModel();

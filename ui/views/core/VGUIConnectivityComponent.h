@@ -194,6 +194,16 @@ public:
     bool VisInputVerticalLaneUsed (int position) const;
 
     //==============================================================================
+    // Link drag
+
+    /** Appends the selected point views of one side, in index order, to a link drag
+        list: behaviour 0 or 2 the input array (which also holds the in/out points), 1
+        the output array; any other value is logged and adds nothing. Each listed
+        point's model keeps its offset from the first listed point (`VGUIIO::VgetDragOffset`),
+        by which a drop target finds the partner of every dragged point. */
+    void VgetSelectedIOPointInfo (int behaviour, juce::Array<VGUIIO*>& dragList);
+
+    //==============================================================================
     // Signal loops
 
     /** True (no loop) without a connectivity model; otherwise the model's answer to

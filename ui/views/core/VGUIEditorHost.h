@@ -22,4 +22,12 @@ public:
     /** The editor's component, in whose coordinates (the display's) views place
         their thumbs; never null while the editor exists. */
     virtual juce::Component* VgetEditorComponent() = 0;
+
+    /** How many link views the editor has selected; a link view offers its bend
+        insertion and its wire-tag items only while it is the one. 0 unless the
+        editor keeps a link selection. */
+    virtual int VgetSelectedLinkCount()                     { return 0; }
+    /** How many component views are selected in the editor (the menus that act on
+        exactly one view ask it). */
+    virtual int VgetSelectedComponentCount() const = 0;
 };

@@ -1,13 +1,13 @@
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
-#include "app/VAlertBoxes.h"
-#include "app/VModalDialogLauncher.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VObjectTypeTable.h"
@@ -55,7 +55,7 @@ VProjectPresetContainer* VGUIDSPModuleComponent::vgetProjectPresets() const
     auto* module = vgetDSPModel();
     if (module == nullptr)
         return nullptr;
-    auto* project = module->VgetProjectContainer();
+    auto* project = module->VgetProjectContainer<VProjectContainer>();
     return project != nullptr ? project->VgetPresetContainer() : nullptr;
 }
 
@@ -160,7 +160,7 @@ bool VGUIDSPModuleComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
 
     menu.addSeparator();
 
-    auto* project = module->VgetProjectContainer();
+    auto* project = module->VgetProjectContainer<VProjectContainer>();
     if (module->VisPresetSupported() && project != nullptr)
     {
         vaddPresetSubMenu (menu, *module);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/VModalDialogResultListener.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/views/core/VGUIModuleConnectivityComponent.h"
 
 #include <array>
@@ -141,3 +141,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIDSPModuleComponent)
 };
+
+/** The factory's creator of the module view (registered by `VregisterUIKinds`); the
+    context is the module it shows. */
+VBaseObject* VcreateGUIDSPModuleComponentObject (void* context);

@@ -88,3 +88,9 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIDSPFeedbackModuleComponent)
 };
+
+/** The factory's creators of these views (registered by `VregisterUIKinds`); the
+    context is the module or card they show. */
+VBaseObject* VcreateGUIDSPIOModuleComponentObject (void* context);
+VBaseObject* VcreateGUIDSPPhysicalIOCardComponentObject (void* context);
+VBaseObject* VcreateGUIDSPFeedbackModuleComponentObject (void* context);

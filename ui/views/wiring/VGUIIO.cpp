@@ -1,18 +1,42 @@
 #include "ui/views/wiring/VGUIIO.h"
 
+#include "compiler/modules/VCompilableComponent.h"
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/object/VObjectTypeTable.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VAlertBoxes.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
 #include "ui/views/core/VGUIEditorHost.h"
 #include "ui/views/wiring/VGUILink.h"
+#include "ui/widgets/VDragAndDropData.h"
 
 VBaseObject* VcreateGUIIOObject (void* context)
 {
     return new VGUIIO (static_cast<VComponent*> (context));
 }
+
+namespace
+{
+/** What all point views share about the one link drag the user can make at a time. */
+struct VLinkDragState
+{
+    bool active = false;
+    juce::Array<VGUIIO*> dragList;
+    juce::Array<VGUIIO*> dropMarks;
+};
+
+VLinkDragState& linkDragState()
+{
+    static VLinkDragState state;
+    return state;
+}
+
+constexpr int linkDragAutoRepeatInterval = 50;
+constexpr int signalLoopMessage = 163;
+} // namespace
 
 VGUIIO::VGUIIO (VComponent* modelObject)
     : VGUIComponent (modelObject)
@@ -34,6 +58,11 @@ VGUIIO::~VGUIIO()
     }
 
     VreleaseEndingLinks();
+
+    // The shared lists outlive any one drag; no drop may meet a deleted point there.
+    auto& drag = linkDragState();
+    drag.dragList.removeAllInstancesOf (this);
+    drag.dropMarks.removeAllInstancesOf (this);
 
     if (auto* io = VgetIOModel())
         io->VremoveIOListener (this);
@@ -657,8 +686,22 @@ void VGUIIO::VsetDropHighlight (bool mark)
 
 bool VGUIIO::VmarkLoopPath (VGUIConnectivityComponent* target, bool highlight, int stamp)
 {
-    auto* owner = VgetOwnerView();
-    return owner == nullptr || owner->VmarkLoopPath (target, highlight, stamp);
+    if (VgetIOBehaviour() != outputBehaviour)
+    {
+        auto* owner = VgetOwnerView();
+        return owner == nullptr || owner->VmarkLoopPath (target, highlight, stamp);
+    }
+
+    for (auto* link : juce::Array<VGUILink*> (outputLinks))
+    {
+        auto* next = link != nullptr ? link->VgetDestinationView() : nullptr;
+        if (next != nullptr && ! next->VmarkLoopPath (target, highlight, stamp))
+        {
+            link->VsetHighlighted (highlight);
+            return false;
+        }
+    }
+    return true;
 }
 
 //==============================================================================
@@ -686,9 +729,316 @@ void VGUIIO::mouseDown (const juce::MouseEvent& event)
         VrequestSelect();
 }
 
-bool VGUIIO::isInterestedInDragSource (const SourceDetails&)
+//==============================================================================
+// Link drag
+
+bool VGUIIO::VgetIOType (VIOTypeDescriptor& type) const
 {
-    return false;
+    auto* io = VgetIOModel();
+    if (io == nullptr)
+        return false;
+    type.signalKind = io->VgetPointType();
+    type.behaviour = io->VgetPointKind();
+    type.index = io->VgetPointNumber();
+    return true;
 }
 
-void VGUIIO::itemDropped (const SourceDetails&) {}
+int VGUIIO::VgetDragOffset() const
+{
+    auto* io = VgetIOModel();
+    if (io == nullptr)
+        return 0;
+    int32_t type = 0, kind = 0, number = 0, offset = 0;
+    io->VgetPointValues (type, kind, number, offset);
+    return offset;
+}
+
+void VGUIIO::VsetDragOffset (int offset)
+{
+    if (auto* io = VgetIOModel())
+        io->VsetNumberAndSecondary (io->VgetPointNumber(), offset);
+}
+
+const juce::Array<VGUIIO*>& VGUIIO::VgetLinkDragList()  { return linkDragState().dragList; }
+const juce::Array<VGUIIO*>& VGUIIO::VgetDropMarkList()  { return linkDragState().dropMarks; }
+bool VGUIIO::VisLinkDragActive()                        { return linkDragState().active; }
+
+juce::var VGUIIO::VmakeLinkDragDescription()
+{
+    return VDragAndDropData::VmakeDescription (VDragAndDropData::linkSourceKind,
+                                               reinterpret_cast<intptr_t> (&linkDragState().dragList));
+}
+
+bool VGUIIO::visLinkDragDescription (const juce::var& description)
+{
+    // Only a drag this process started names the list; any other payload is refused
+    // rather than followed.
+    auto* data = VDragAndDropData::VfromDescription (description);
+    return data != nullptr && data->VgetKind() == VDragAndDropData::linkSourceKind
+        && data->VgetID() == reinterpret_cast<intptr_t> (&linkDragState().dragList);
+}
+
+void VGUIIO::VresetLinkDrag()
+{
+    auto& drag = linkDragState();
+    drag.active = false;
+    const auto marked = drag.dropMarks;
+    drag.dropMarks.clear();
+    drag.dragList.clear();
+    for (auto* point : marked)
+        point->VsetDropHighlight (false);
+}
+
+bool VGUIIO::VisCompatibleIO (const VIOTypeDescriptor& other)
+{
+    auto* io = VgetIOModel();
+    if (io == nullptr || io->VgetPointType() != other.signalKind)
+        return false;
+
+    // A wire from an output into an in/out point is held there as an in/out
+    // destination link: it is that point's input all the same.
+    auto holdsInput = [this] {
+        if (inputLink != nullptr)
+            return true;
+        for (auto* link : inOutDestLinks)
+            if (link != nullptr && link->VgetSourceKind() == 0)
+                return true;
+        return false;
+    };
+
+    const bool otherInput = other.behaviour == inputBehaviour;
+    const bool otherOutput = other.behaviour == outputBehaviour;
+    const bool otherInOut = other.behaviour == inOutBehaviour;
+    switch (VgetIOBehaviour())
+    {
+        case inputBehaviour:  return (otherOutput || otherInOut) && ! io->VisConnected();
+        case outputBehaviour: return otherInput || otherInOut;
+        case inOutBehaviour:  return otherInput || otherInOut || (otherOutput && ! holdsInput());
+        default:              return false;
+    }
+}
+
+bool VGUIIO::VcanLinkComponents (VComponent* first, VComponent* second)
+{
+    return first != nullptr && second != nullptr && first != second;
+}
+
+void VGUIIO::VhandleDropItem (VGUIIO* dragged)
+{
+    if (dragged == nullptr)
+    {
+        VUtility::VlogMessage (1, "VGUIIO->VhandleDropItem : Cannot create link");
+        return;
+    }
+
+    uint16_t thisID = 0, draggedID = 0;
+    int thisIndex = 0, draggedIndex = 0;
+    VgetIOAddress (thisID, thisIndex);
+    dragged->VgetIOAddress (draggedID, draggedIndex);
+
+    const int mine = VgetIOBehaviour(), theirs = dragged->VgetIOBehaviour();
+    const bool theirsKnown = theirs == inputBehaviour || theirs == outputBehaviour || theirs == inOutBehaviour;
+
+    // (source point, in/out link) for each pair that can be linked.
+    VGUIIO* source = nullptr;
+    bool inOutLink = false;
+    if (mine == inputBehaviour && theirs == outputBehaviour)
+        source = dragged;
+    else if (mine == inputBehaviour && theirs == inOutBehaviour)
+        source = dragged, inOutLink = true;
+    else if (mine == outputBehaviour && (theirs == inputBehaviour || theirs == inOutBehaviour))
+        source = this;
+    else if (mine == inOutBehaviour && theirs == inputBehaviour)
+        source = this, inOutLink = true;
+    else if (mine == inOutBehaviour && theirs == outputBehaviour)
+        source = dragged;
+    else if (mine == inOutBehaviour && theirs == inOutBehaviour)
+        source = dragged, inOutLink = true;
+
+    if (source == nullptr || ! theirsKnown)
+    {
+        VUtility::VlogMessage (1, "VGUIIO->VhandleDropItem : Invalid Drop IO type. Add aborted!");
+        return;
+    }
+
+    auto* destination = source == this ? dragged : this;
+    const uint16_t sourceID = source == this ? thisID : draggedID;
+    const int sourceIndex = source == this ? thisIndex : draggedIndex;
+    const uint16_t destinationID = destination == this ? thisID : draggedID;
+    const int destinationIndex = destination == this ? thisIndex : draggedIndex;
+    if (inOutLink)
+        source->VcreateNewInputAndOutputSourceLink (sourceID, sourceIndex, destinationID, destinationIndex);
+    else
+        source->VcreateNewOutputLink (sourceID, sourceIndex, destinationID, destinationIndex);
+}
+
+VGUIIO* VGUIIO::vfindDropPartner (VGUIIO* dragged)
+{
+    auto* owner = VgetOwnerView();
+    if (dragged == nullptr || owner == nullptr)
+        return nullptr;
+
+    const int offset = dragged->VgetDragOffset();
+    if (offset == 0)
+        return this;
+
+    // Both numbers may come from a file: no sum may overflow.
+    const auto wide = (juce::int64) VgetIOIndex() + (juce::int64) offset;
+    if (wide < 0 || wide > (juce::int64) VGUIConnectivityComponent::maxPointViews)
+        return nullptr;
+    const int index = (int) wide;
+    switch (VgetIOBehaviour())
+    {
+        case inputBehaviour:
+        case inOutBehaviour:  return owner->VgetInputPoint (index);
+        case outputBehaviour: return owner->VgetOutputPoint (index);
+        default:              return nullptr;
+    }
+}
+
+void VGUIIO::vbeginToolkitDrag (const juce::MouseEvent& event)
+{
+    // The toolkit can only drag what a real mouse source is dragging.
+    if (event.source.isDragging())
+        startDragging (VmakeLinkDragDescription(), this, juce::ScaledImage(), true);
+}
+
+void VGUIIO::mouseDrag (const juce::MouseEvent& event)
+{
+    auto& drag = linkDragState();
+    if (! event.mods.isLeftButtonDown() || drag.active)
+        return;
+
+    // Set first: a drag that cannot start still waits for its mouse-up.
+    drag.active = true;
+    auto* owner = VgetOwnerView();
+    if (owner == nullptr || VgetIOModel() == nullptr)
+    {
+        VUtility::VlogMessage (1, "VGUIIO->mouseDrag : Dragging IO from non Connectivity component! Abort Operation!");
+        return;
+    }
+
+    drag.dragList.clearQuick();
+    owner->VgetSelectedIOPointInfo (VgetIOBehaviour(), drag.dragList);
+
+    juce::Desktop::getInstance().beginDragAutoRepeat (linkDragAutoRepeatInterval);
+    vbeginToolkitDrag (event);
+}
+
+void VGUIIO::mouseUp (const juce::MouseEvent& event)
+{
+    if (event.mods.isLeftButtonDown())
+        linkDragState().active = false;
+}
+
+bool VGUIIO::isInterestedInDragSource (const SourceDetails& details)
+{
+    auto* owner = VgetOwnerView();
+    if (! VgetSuperUserMode() || owner == nullptr || ! visLinkDragDescription (details.description))
+        return false;
+
+    auto& drag = linkDragState();
+    const auto dragged = drag.dragList;
+    if (! dragged.isEmpty())
+    {
+        auto* firstOwner = dragged.getFirst()->VgetOwnerView();
+        if (firstOwner == nullptr || ! VcanLinkComponents (firstOwner->VgetModelObject(), owner->VgetModelObject()))
+            return false;
+    }
+
+    // A target that refuses lists no partner at all.
+    juce::Array<VGUIIO*> partners;
+    for (auto* point : dragged)
+    {
+        auto* partner = vfindDropPartner (point);
+        VIOTypeDescriptor partnerType, draggedType;
+        if (partner == nullptr || partner == point || ! point->VgetIOType (draggedType)
+            || ! partner->VgetIOType (partnerType) || ! partner->VisCompatibleIO (draggedType)
+            || ! point->VisCompatibleIO (partnerType))
+            return false;
+        partners.add (partner);
+    }
+
+    // Asked again at every move over the target: each partner is listed once.
+    for (auto* partner : partners)
+        drag.dropMarks.addIfNotAlreadyThere (partner);
+    VsetDropHighlight (true);
+    for (auto* point : juce::Array<VGUIIO*> (drag.dropMarks))
+        point->VsetDropHighlight (true);
+    return true;
+}
+
+void VGUIIO::itemDragExit (const SourceDetails&)
+{
+    auto& drag = linkDragState();
+    VsetDropHighlight (false);
+    const auto marked = drag.dropMarks;
+    drag.dropMarks.clear();
+    for (auto* point : marked)
+        point->VsetDropHighlight (false);
+}
+
+void VGUIIO::itemDropped (const SourceDetails& details)
+{
+    if (! VgetSuperUserMode() || ! visLinkDragDescription (details.description))
+        return;
+    juce::Component::SafePointer<VGUIConnectivityComponent> owner (VgetOwnerView());
+    if (owner == nullptr)
+        return;
+
+    // A warning box runs the message loop: anything may go while it shows.
+    juce::Component::SafePointer<VGUIIO> self (this);
+    juce::Array<juce::Component::SafePointer<VGUIIO>> dragged;
+    for (auto* point : linkDragState().dragList)
+        dragged.add (point);
+
+    owner->VtriggerContainerMultiObjectUndo (true);
+
+    const int mine = VgetIOBehaviour();
+    bool loopFound = false;
+    if (! dragged.isEmpty() && mine != inOutBehaviour && dragged.getFirst() != nullptr)
+    {
+        juce::Component::SafePointer<VGUIConnectivityComponent> firstOwner (dragged.getFirst()->VgetOwnerView());
+        auto destination = mine == outputBehaviour ? firstOwner : owner;
+        auto source = mine == outputBehaviour ? owner : firstOwner;
+        // Each check takes a stamp of its own: a repeated stamp finds every view visited.
+        if (destination != nullptr
+            && ! destination->VcheckSignalLoop (source, true, VCompilableComponent::VgetNewFeedbackPassStamp()))
+        {
+            loopFound = true;
+            VshowWarningOkCancelBox (VUtility::VgetMessageText (signalLoopMessage));
+            if (destination != nullptr)
+                destination->VcheckSignalLoop (source, false, VCompilableComponent::VgetNewFeedbackPassStamp());
+        }
+    }
+
+    if (! loopFound && ! dragged.isEmpty() && self != nullptr && owner != nullptr)
+    {
+        owner->VtriggerContainerAutoSelectNewComponent (true);
+
+        // The order in which the wires are made decides their lanes: the one nearest
+        // the target's side first.
+        int thisX = 0, thisY = 0, firstX = 0, firstY = 0;
+        VgetAbsolutePosition (thisX, thisY);
+        if (auto* first = dragged.getFirst().getComponent())
+            first->VgetAbsolutePosition (firstX, firstY);
+        const bool reverse = mine == outputBehaviour ? thisY < firstY : thisY > firstY;
+
+        for (int n = 0; n < dragged.size() && self != nullptr; ++n)
+        {
+            auto* point = dragged[reverse ? dragged.size() - 1 - n : n].getComponent();
+            auto* partner = point != nullptr ? vfindDropPartner (point) : nullptr;
+            if (partner == nullptr || partner->VgetIOModel() == nullptr || point->VgetIOModel() == nullptr)
+                continue;
+            partner->VhandleDropItem (point);
+        }
+
+        if (owner != nullptr)
+            owner->VtriggerContainerAutoSelectNewComponent (false);
+    }
+
+    if (owner != nullptr)
+        owner->VtriggerContainerMultiObjectUndo (false);
+    if (self != nullptr)
+        itemDragExit (details);
+}

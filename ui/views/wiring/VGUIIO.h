@@ -11,6 +11,15 @@ class VGUIConnectivityComponent;
 class VGUILink;
 class VIO;
 
+/** What a point's compatibility test knows of the other point: its signal kind (the
+    point type), its behaviour (0 input, 1 output, 2 in/out) and its IO index. */
+struct VIOTypeDescriptor
+{
+    int32_t signalKind = 0;
+    int32_t behaviour = 99;
+    int32_t index = 0;
+};
+
 /**
     The view of one IO point (`VIO`) of a connectivity view: a red 15 x 10 square on
     the edge of a module, device or system block (type 500100). Concrete point kinds
@@ -32,8 +41,19 @@ class VIO;
     Selection: a left press (toggle with ctrl) and the request slots report to the IO
     listeners (normally only the owner view, which forwards to its display), the last
     registered first. The selected mark also marks the matching end of every link at
-    the point. Link drag and drop belong to a later layer; the drop-target callbacks
-    here accept nothing.
+    the point.
+
+    Link drag: a left drag from a point takes along every selected point of its
+    owner on the same side (the link drag list) and starts a toolkit drag whose
+    description names that list (`VDragAndDropData` kind 8). A point under the drag
+    accepts it when each dragged point finds a compatible partner among the target
+    owner's points at the same distance from the target as from the first dragged
+    point; it marks itself and the partners (drop marks) while the drag hovers. The
+    drop asks the models for the links in one undo step, after refusing any link
+    that would close a signal loop (a warning; the loop's links are highlighted
+    while it shows). Until the left button is released on a point no second drag
+    starts. The link drag list and the drop mark list are shared by all point views
+    of the process; a point view leaves both when it goes.
 
     Message thread only.
 */
@@ -183,8 +203,46 @@ public:
 
     bool VgetDropHighlight() const noexcept                 { return dropMark; }
     void VsetDropHighlight (bool mark);
-    /** Continues a loop walk at the owner view. */
+    /** One step of a loop walk: an output point goes on at the destination view of
+        each of its links (highlighting the link through which the walk reached the
+        target, and answering false); any other point goes on at its owner view. */
     bool VmarkLoopPath (VGUIConnectivityComponent* target, bool highlight, int stamp);
+
+    //==============================================================================
+    // Link drag (virtual slots 39 to 41)
+
+    /** 39: whether this point may be wired to a point of the given type. False without
+        a model or for another signal kind; an input takes an output or in/out point
+        while its model is not connected; an output takes an input or in/out point;
+        an in/out point takes an input or in/out point, and an output while no link
+        view from an output ends here. */
+    virtual bool VisCompatibleIO (const VIOTypeDescriptor& other);
+    /** 40: whether points of these two owner components may be linked: only when they
+        are two different components. */
+    virtual bool VcanLinkComponents (VComponent* first, VComponent* second);
+    /** 41: asks the models for the link between this point (the drop side) and a
+        dragged point; which end is the source follows from the two behaviours. A
+        pair that cannot be linked is logged. */
+    virtual void VhandleDropItem (VGUIIO* dragged);
+
+    /** The model's type; false (and the descriptor unchanged) without a model. */
+    bool VgetIOType (VIOTypeDescriptor& type) const;
+    /** The point's distance (in IO indices) from the first point of the current link
+        drag, kept in the model; 0 without a model. */
+    int VgetDragOffset() const;
+    void VsetDragOffset (int offset);
+
+    /** The points of the current (or last) link drag, in index order. */
+    static const juce::Array<VGUIIO*>& VgetLinkDragList();
+    /** The partner points marked for the target the drag hovers over. */
+    static const juce::Array<VGUIIO*>& VgetDropMarkList();
+    /** Set from the start of a link drag until a left button is released on a point. */
+    static bool VisLinkDragActive();
+    /** The drag description of the current link drag (kind 8, naming the drag list). */
+    static juce::var VmakeLinkDragDescription();
+    /** Forgets every link drag: the flag is cleared, the marks go and both lists are
+        emptied. For owners that tear down views mid-gesture, and for tests. */
+    static void VresetLinkDrag();
 
     //==============================================================================
     // juce::Component and drag and drop
@@ -195,8 +253,16 @@ public:
     bool hitTest (int x, int y) override;
     /** Left button without the right: begin change, select (toggle with ctrl), changed. */
     void mouseDown (const juce::MouseEvent& event) override;
+    /** A left drag starts a link drag unless one is still going (see the class comment). */
+    void mouseDrag (const juce::MouseEvent& event) override;
+    /** Releasing the left button ends the link drag. */
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** Whether the link drag can land here; marks this point and the partners. */
     bool isInterestedInDragSource (const SourceDetails& details) override;
+    /** Makes the links of the drag (see the class comment), then clears the marks. */
     void itemDropped (const SourceDetails& details) override;
+    /** Clears this point's mark and those of the marked partners. */
+    void itemDragExit (const SourceDetails& details) override;
 
 protected:
     /** Calls every IO listener, the last registered first. */
@@ -215,7 +281,18 @@ protected:
     /** Takes one link view off the editor, reporting it removed. */
     void vdetachLinkView (VGUILink* link);
 
+    /** Starts the toolkit's drag with the link drag description, when the event's
+        mouse source really is dragging (a synthetic event starts none). */
+    void vbeginToolkitDrag (const juce::MouseEvent& event);
+
 private:
+    /** The partner of a dragged point among this point's owner's points: this point
+        for offset 0, else the owner's point at this point's index plus the offset
+        on this point's side; none beyond the owner's points or for a behaviour that
+        has no side. */
+    VGUIIO* vfindDropPartner (VGUIIO* dragged);
+    /** The description names this process's link drag list. */
+    static bool visLinkDragDescription (const juce::var& description);
     bool vaddLink (juce::Array<VGUILink*>& links, VGUILink* link, const char* alreadyText);
     bool vremoveLink (juce::Array<VGUILink*>& links, VGUILink* link, const char* missingText);
 
@@ -233,3 +310,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIIO)
 };
+
+/** The factory's creator of the point view (registered by `VregisterUIKinds`); the
+    context is the point it shows. */
+VBaseObject* VcreateGUIIOObject (void* context);

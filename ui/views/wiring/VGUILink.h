@@ -2,6 +2,7 @@
 
 #include "ui/views/core/VGUIComponent.h"
 #include "ui/views/core/VGUISelectionFaces.h"
+#include "ui/views/core/VGUIThumb.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -39,10 +40,23 @@ class VLink;
     without owning them. A destination point that goes away makes the link forget
     that end (`vforgetEnd`), a link that goes away leaves its destination point
     first, and the references clear themselves when a view is deleted by any other
-    path. Bend selection and editing, thumbs
-    and the popup belong to a later layer. Virtual slots after 38: 39
-    `VreConnectGUILinks`, 40 `VsetHighlighted`, 41 `VupdatePathPosition`.
-    Message thread only.
+    path.
+
+    Editing (in an editor): a press on a route point (within 5 pixels) selects that
+    bend alone and starts a move of the selection; a press elsewhere on the wire
+    selects the whole link. Dragging a segment of the only selected link inserts two
+    bends and moves the new corner; a move keeps every segment horizontal or
+    vertical (a moved bend takes its partners along) and the first and last bends at
+    their ends' heights; at its end pairs of bends that met are removed and the
+    route is written to the model. Each route point of a selected link has a thumb
+    on the editor's component (shown while the point is selected). A lasso takes the
+    bends it holds, or the whole link when an edge crosses a segment. The popup
+    turns an output-to-input wire into a wire tag (asking for a name that no other
+    source point uses) and back, and deletes the selection. The point-move and
+    point-pressed flags are shared by all link views: one gesture at a time.
+
+    Virtual slots after 38: 39 `VreConnectGUILinks`, 40 `VsetHighlighted`, 41
+    `VupdatePathPosition`. Message thread only.
 */
 class VGUILink : public VGUIComponent,
                  public juce::DrawablePath,
@@ -63,6 +77,22 @@ public:
     static constexpr int tagLabelWidth = 50;
     static constexpr int tagLabelHeight = 10;
 
+    /** Popup items of a link view. */
+    enum PopupItem
+    {
+        deleteItem = 40,
+        breakIntoTagItem = 110,
+        resumeWireItem = 111
+    };
+
+    /** The property that renames the wire tag of the link's source point. */
+    static constexpr int tagNameProperty = 199;
+    /** How near (in x and in y) a press must be to take a bend, and how far a drag
+        must go before it inserts one. */
+    static constexpr int pointPressDistance = 5;
+    /** How near a press must be to a segment to hit the wire. */
+    static constexpr int lineHitDistance = 3;
+
     explicit VGUILink (VComponent* model);
     /** Leaves both end points, deletes the tag labels. */
     ~VGUILink() override;
@@ -74,6 +104,10 @@ public:
     void VobjectInitialize() override;
     /** Refused (logged): link views are never cloned. */
     void VobjectClone (VBaseObject* target, bool deep) override;
+    /** Property 199 gives the wire tag of the link's source point a new name, when no
+        other source point uses it (else the taken-name warning; both answer true);
+        every other property goes to the model. */
+    bool VupdateObjectProperty (int propertyNumber, const juce::var& value) override;
 
     void VtriggerContainerAutoSelectNewComponent (bool on) override;
     void VtriggerContainerMultiObjectUndo (bool start) override;
@@ -86,15 +120,46 @@ public:
 
     /** Reads the model, computes a route when it has none, redraws. */
     void VrefreshFromDataModel() override;
+    /** The thumbs go. */
     void VdetachFromDisplay() override;
     /** Both ends re-read; redrawn when neither could be. */
     void VupdateBounds() override;
     /** The source point view's display, cached. */
     VComponent* VgetParentComponent() override;
+    /** The link's selected mark: selecting sets the whole-link flag when every bend is
+        marked; deselecting clears the bends' marks. The thumbs follow (see
+        `vrebuildThumbs`). */
     void vsetThumbVisible (bool visible) override;
-    /** Writes ends, shape, source kind, route-computed flag and bends to the model. */
+    /** A selected source end lowers the left and top bounds, a selected destination
+        end raises the right and bottom ones, and each selected bend does both, so a
+        move cannot push a bend off the display. The size limits stay. */
+    void VextendBoundingBox (int* minX, int* minY, int* maxX, int* maxY,
+                             int* limitA, int* limitB, int* limitC, int* limitD) override;
+    /** Lasso: the bends inside are marked; without any, and unless fully-inside-only,
+        a lasso edge crossing a segment takes the whole link. A straight link counts
+        with both ends inside or a lasso side crossing it. When taken, the link asks
+        to be added to the selection. */
+    bool VisInsideArea (int left, int top, int right, int bottom, bool fullyInsideOnly) override;
+    /** Move start: the thumbs hide and the ends and bends are recorded. */
+    void VbeginSizePositionChange() override;
+    /** Move end: the model is marked modified when anything moved, bends that met are
+        removed, the route goes to the model and the selected thumbs show again. */
+    void VmarkModelChangedIfMoved() override;
+    /** Moves the selected bends by (dx, dy) from the move start, each with its
+        partners on the same vertical and horizontal segment; the first and last
+        bends keep their ends' heights. Nothing without a recorded start. */
+    void VsetComponentSizeAndPosition (int dx, int dy, int dwidth, int dheight, bool apply) override;
+    /** Thumb press, release and drag start, end and step the display's move. */
+    void VperformThumbAction (int thumbType, int action, double dx, double dy, int thumbIndex) override;
+    /** While editing (not online, super-user): the wire-tag item (for the only selected
+        output-to-input link) and "Delete". Always true. */
+    bool VaddPopupMenuItems (juce::PopupMenu& menu) override;
+    /** 40 deletes the selection, 110 makes the wire a wire tag, 111 a wire again. */
+    void VperformPopupAction (int actionID) override;
+    /** Writes ends, shape, source kind, route-computed flag and bends to the model
+        (bend slots beyond the route's count are cleared). */
     void VupdateSizePositionToDataModel() override;
-    /** Reads ends, shape, bends, flags and the tag from the model. */
+    /** Reads ends, shape, bends, flags and the tag from the model; the thumbs follow. */
     void VobtainDataFromModel() override;
     /** Leaves the destination point, then the source point, forgetting both. */
     void VdisconnectGUILinks() override;
@@ -156,6 +221,44 @@ public:
     juce::Point<int> VgetOrigin() const noexcept            { return { originX, originY }; }
 
     //==============================================================================
+    // Editing
+
+    void VsetAllPointsSelected (bool selected);
+    bool VisRoutePointSelected (int n) const noexcept;
+    bool VisWholeLinkSelected() const noexcept              { return wholeLinkSelected; }
+    /** Each existing thumb sits 4 pixels left of and above its bend and shows while
+        the bend is selected; thumbs beyond the route's count hide. */
+    void VplaceThumbs();
+    /** True shows the thumbs of the selected bends (and hides the others); false hides all. */
+    void VshowSelectedThumbs (bool show);
+    /** The thumb of a bend, or none. */
+    VGUIThumb* VgetThumb (int n) const;
+    /** The press position rounded to the grid; (0, 0) after a move ended. */
+    juce::Point<int> VgetDragAnchor() const noexcept        { return { anchorX, anchorY }; }
+    /** A local position of the view in display coordinates. */
+    juce::Point<int> VtoDisplay (juce::Point<int> local) const noexcept { return local + getPosition(); }
+
+    /** Set while a mouse gesture moves link bends through the display. */
+    static bool VisPointMoveActive();
+    /** Set while the mouse is down on a bend. */
+    static bool VisPointPressed();
+    /** Clears both shared gesture flags. */
+    static void VresetPointGesture();
+
+    //==============================================================================
+    // juce::Component
+
+    /** Near the wire (3 pixels), or near a stub and its label in wire-tag mode; the
+        cursor tells whether a drag would insert a bend or move. */
+    bool hitTest (int x, int y) override;
+    void mouseDown (const juce::MouseEvent& event) override;
+    void mouseDrag (const juce::MouseEvent& event) override;
+    void mouseUp (const juce::MouseEvent& event) override;
+    /** The drawn wire widened on every side, so the component covers the band within
+        which a press hits it. */
+    juce::Rectangle<float> getDrawableBounds() const override;
+
+    //==============================================================================
     // VGUILinkFace
 
     juce::Component& VgetLinkComponent() override           { return *this; }
@@ -171,6 +274,22 @@ protected:
     bool vreadSourcePosition (int& x, int& y);
     bool vreadDestinationPosition (int& x, int& y);
     VLink* vgetLinkModel() const;
+
+    /** Deletes the thumbs and, when showing, makes one per bend on the editor's
+        component (shown while its bend is selected). In wire-tag mode there are none
+        and the tag labels turn red (selected) or firebrick. Without an editor nothing
+        is shown, and showing is logged. */
+    void vrebuildThumbs (bool show);
+    /** Removes pairs of bends that met, or every bend when the ends are level and
+        every bend lies at their height; false when nothing was removed. */
+    bool vsimplifyRoute();
+    /** Inserts two bends where the anchor lies on a segment, the new corner at the new
+        position; only that corner (or its neighbour, as the drag goes) is selected.
+        False for a route of no or seven segments, or an anchor on no segment. */
+    bool vinsertBend (int anchorX, int anchorY, int newX, int newY);
+    /** The editor has this one link selected, the route may take two more bends, and
+        the anchor is not within 5 pixels of an end or a bend. */
+    bool vcanInsertBendAt (juce::Point<int> anchor);
 
     // Not owned; cleared when the component goes, whatever path deletes it.
     juce::Component::SafePointer<VGUIConnectivityComponent> sourceView;
@@ -208,8 +327,37 @@ private:
     void vdeleteTagLabels();
     void vsetRouteShape (int shape);
     void vleaveEnds();
+    void vdeleteThumbs();
+    juce::Component* vgetEditorComponent();
+    int vgetSelectedLinkCount();
+    /** The route as a polyline: 0 the source end, 1..count the bends, then the
+        destination end. */
+    juce::Point<int> vvertex (int n) const noexcept;
+    void vbreakIntoWireTag();
+    void vresumeNormalWire();
+    void vwarnTagNameTaken (const juce::String& name);
+    /** Re-reads the model after a tag change and redraws. */
+    void vrefreshAfterTagChange();
+
+    struct MoveStart
+    {
+        bool recorded = false;
+        int sourceIOIndex = 0, destinationIOIndex = 0;
+        int sourceX = 0, sourceY = 0, destinationX = 0, destinationY = 0;
+        std::array<int, maxRoutePoints> x {}, y {};
+    };
 
     VComponent* cachedEditor = nullptr;
+    std::array<std::unique_ptr<VGUIThumb>, maxRoutePoints> thumbs;
+    MoveStart moveStart;
+    int anchorX = 0, anchorY = 0;
+    // The mouse distance at which the current move started: a bend inserted by a
+    // drag already stands where the mouse was then.
+    juce::Point<int> moveBase;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUILink)
 };
+
+/** The factory's creator of the link view (registered by `VregisterUIKinds`); the
+    context is the link it shows. */
+VBaseObject* VcreateGUILinkObject (void* context);

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
     ui/views/wiring/VGUIIO.cpp
+    ui/views/wiring/VGUIIOLook.cpp
     ui/views/wiring/VGUILink.cpp
 )

@@ -178,9 +178,9 @@ TEST_F (ConnectivityViews, AChangeMessageRebuildsPointsWithoutAViewClassOnceInEa
         int32_t pointViewType;
         int rebuiltArrays, creationErrors;
     };
-    // 500101 has a factory row but no class to make yet; 9999999 asks for no view.
+    // 130000 has a factory row but nothing to make; 9999999 asks for no view.
     const Case cases[] = {
-        { 500101, 4, 6 },
+        { 130000, 4, 6 },
         { VBaseObject::noObjectType, 0, 0 },
     };
     for (const auto& c : cases)

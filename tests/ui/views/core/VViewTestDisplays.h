@@ -48,6 +48,10 @@ class VViewTestEditor : public VViewTestDisplay,
 {
 public:
     juce::Component* VgetEditorComponent() override { return this; }
+    int VgetSelectedComponentCount() const override  { return selectedCount; }
+
+    /** What the editor answers when asked how many views are selected. */
+    int selectedCount = 0;
 };
 
 /** A named model at the given bounds, not in any container. */

@@ -8,7 +8,7 @@
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/modules/VModuleParamCopyBuffer.h"
 #include "core/VSystemSettings.h"
-#include "model/containers/VProjectContainer.h"
+#include "project/VProjectContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "support/VRecordingViewListener.h"
 #include "support/VScriptedDialogLauncher.h"

@@ -1,3 +1,8 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/ui/views/modules/VDSPSchematicViewsTest.cpp
+    tests/ui/views/modules/VGUICTLModuleComponentTest.cpp
+    tests/ui/views/modules/VGUIDSPIOTest.cpp
+    tests/ui/views/modules/VGUIDSPLinkTest.cpp
+    tests/ui/views/modules/VGUIAWDSPModuleComponentTest.cpp
     tests/ui/views/modules/VGUIDSPModuleComponentTest.cpp
 )

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/connectivity/VConnectivityTestDoubles.h"
+#include "compiler/modules/VCompilableComponent.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/views/core/VGUIModuleConnectivityComponent.h"
 #include "ui/views/wiring/VGUIIO.h"
@@ -47,6 +48,33 @@ protected:
     }
 };
 
+/** A module that the schematic compiler could compile: its loop check is the real
+    one, which the plain connectivity model does not have. Its points are
+    `VWiringIO`s; it compiles nothing. */
+class VWiringCompilable : public VCompilableComponent
+{
+public:
+    uint16_t VgetNextIOBuffer (int32_t, uint16_t&, uint16_t&) override      { return noBufferID; }
+    void VreleaseIOBuffer (int32_t, uint16_t) override                      {}
+    uint16_t VgetEmptyInputIOBuffer (int32_t, uint16_t&, uint16_t&) override  { return noBufferID; }
+    uint16_t VgetEmptyOutputIOBuffer (int32_t, uint16_t&, uint16_t&) override { return noBufferID; }
+    int32_t VgetParameterProcessorType (int32_t) override                   { return 0; }
+
+protected:
+    VBaseObject* vcreateObject (int32_t type, VBaseObject* parent) override
+    {
+        if (type < pointTypeIDBase || type > pointTypeIDBase + 20)
+            return nullptr;
+        auto* point = new VWiringIO();
+        point->VsetObjectTypeID (type);
+        point->VsetParent (parent);
+        point->VobjectInitialize();
+        point->VsetPointType (type - pointTypeIDBase);
+        point->VsetGUIObjectTypeID (500100);
+        return point;
+    }
+};
+
 /** A document of wiring modules. */
 class VWiringDocument : public VTestDocument
 {
@@ -54,13 +82,18 @@ public:
     /** A module at the given bounds, its points built from the test definition. */
     VWiringModule* addModuleAt (const juce::String& name, int x, int y, int w = 100, int h = 100)
     {
-        auto* module = static_cast<VWiringModule*> (vcreateObject (testModuleType, this));
-        module->VsetName (name);
-        module->VreConstructIOPointsFromDefinition();
-        module->VsetPosition (x, y);
-        module->VsetSize (w, h);
-        VaddChild (module);
-        return module;
+        return place (static_cast<VWiringModule*> (vcreateObject (testModuleType, this)), name, x, y, w, h);
+    }
+
+    /** The same as a compilable module. */
+    VWiringCompilable* addCompilableAt (const juce::String& name, int x, int y, int w = 100, int h = 100)
+    {
+        auto* module = new VWiringCompilable();
+        module->VsetObjectTypeID (testModuleType);
+        module->VsetParent (this);
+        module->VobjectInitialize();
+        module->VsetGUIObjectTypeID (wiringModuleViewType);
+        return place (module, name, x, y, w, h);
     }
 
 protected:
@@ -73,6 +106,18 @@ protected:
         module->VsetParent (parent);
         module->VobjectInitialize();
         module->VsetGUIObjectTypeID (wiringModuleViewType);
+        return module;
+    }
+
+private:
+    template <class Module>
+    Module* place (Module* module, const juce::String& name, int x, int y, int w, int h)
+    {
+        module->VsetName (name);
+        module->VreConstructIOPointsFromDefinition();
+        module->VsetPosition (x, y);
+        module->VsetSize (w, h);
+        VaddChild (module);
         return module;
     }
 };
@@ -90,6 +135,21 @@ public:
     {
         return dynamic_cast<VGUIConnectivityComponent*> (VgetChildByCompID (model->VgetObjectID()));
     }
+
+    /** The editor's own move, counted. */
+    void VbeginMoveSelection() override
+    {
+        ++moveStarts;
+        VBaseEditor::VbeginMoveSelection();
+    }
+
+    void VendMoveSelection() override
+    {
+        ++moveEnds;
+        VBaseEditor::VendMoveSelection();
+    }
+
+    int moveStarts = 0, moveEnds = 0;
 
 protected:
     VGUIComponent* vcreateViewOf (VComponent* model) override
@@ -114,10 +174,15 @@ protected:
     {
         VConnectivityTest::SetUp();
         VWiringIO::linkViewType = 500200;
+        VGUIIO::VresetLinkDrag();
+        VGUILink::VresetPointGesture();
     }
 
     void TearDown() override
     {
+        // A gesture a failed test left half-done must not reach the next test.
+        VGUIIO::VresetLinkDrag();
+        VGUILink::VresetPointGesture();
         editor.reset();
         VWiringIO::linkViewType = 500200;
         VConnectivityTest::TearDown();
@@ -155,6 +220,31 @@ protected:
         auto* point = editor->viewOf (model)->VgetOutputPoint (output);
         return point != nullptr && n < point->VgetOutputLinks().size() ? point->VgetOutputLinks()[n] : nullptr;
     }
+
+    /** A mouse event on a component at display positions (its parent's coordinates). */
+    static juce::MouseEvent mouseAt (juce::Component& target, juce::Point<int> position, juce::Point<int> downAt,
+                                     juce::ModifierKeys mods)
+    {
+        const auto origin = target.getPosition();
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), (position - origin).toFloat(), mods,
+                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY, &target, &target, now, (downAt - origin).toFloat(),
+                                 now, 1, false);
+    }
+
+    /** Runs the message loop until the mouse-move filter has delivered what a drag
+        posted (the editor applies a move delta only then). */
+    static void letTheFilterDeliver()
+    {
+        VTestEnvironment::VrunMessageLoopUntil ([] { return ! VMouseMoveEventFilter::VgetInstance()->VisEventPending(); },
+                                                2000);
+    }
+
+    static inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+    static inline const juce::ModifierKeys ctrlLeftButton { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
+    static inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
 
     bool warned (const juce::String& text) const   { return log->contains ("*WARNING* " + text); }
     bool errorLogged (const juce::String& text) const { return log->contains ("*ERROR  * " + text); }

@@ -1,0 +1,29 @@
+#include "control/panel/VControlPanelKinds.h"
+
+#include "control/panel/VControlButtonComponent.h"
+#include "control/panel/VControlDialComponent.h"
+#include "control/panel/VControlPanelCANContainer.h"
+#include "control/panel/VControlPanelContainer.h"
+#include "control/panel/VControlPanelMiniContainer.h"
+#include "control/panel/VExpandableControlPanelContainer.h"
+#include "model/object/VObjectTypeTable.h"
+
+void VregisterControlPanelKinds()
+{
+    // clang-format off
+    const VObjectClass kinds[] = {
+        { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
+        { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
+        { "VControlDialComponent", VnewObject<VControlDialComponent> },
+        { "VControlPanelCANContainer", VnewObject<VControlPanelCANContainer> },
+        { "VControlPanelLuaContainer", VnewObject<VControlPanelLuaContainer> },
+        { "VControlPanelMiniContainer", VnewObject<VControlPanelMiniContainer> },
+        { "VControlPanelPCContainer", VnewObject<VControlPanelPCContainer> },
+        { "VControlPanelTouchContainer", VnewObject<VControlPanelTouchContainer> },
+        { "VControlPanelWebContainer", VnewObject<VControlPanelWebContainer> },
+        { "VExpandableControlPanelContainer", VnewObject<VExpandableControlPanelContainer> },
+        { "VMarwenControlPanelContainer", VnewObject<VMarwenControlPanelContainer> },
+    };
+    // clang-format on
+    VObjectTypeTable::VregisterCreators (kinds);
+}

@@ -1,0 +1,471 @@
+#include "devices/VBorelineDSPDeviceProxy.h"
+
+#include "compiler/data/VDSPBorelineNetlist.h"
+#include "compiler/data/VDSPBorelinePreset.h"
+#include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "core/VTimeUtil.h"
+#include "devices/VBorelineService.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "net/VNetworkClock.h"
+
+namespace
+{
+void logBorelineDSP (const char* text) { VUtility::VlogMessage (1, text); }
+
+const char* const borelineDSPCheckOrigin = "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction";
+} // namespace
+
+VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
+    : VBorelineDeviceProxy (newIdentity),
+      cachedNetlist (std::make_unique<VDSPBorelineNetlist>()),
+      cachedSchematic (std::make_unique<VDSPPeloraSchematic>()),
+      cachedThirdParty (std::make_unique<VDSPBoreline3rdPartyControlConfig>()),
+      cachedPresets (std::make_unique<VDSPBorelinePreset>())
+{
+    const auto id = VgetDeviceID();
+    cachedNetlist->VinitializeNetlistHeader (id, 1);
+    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
+    cachedPresets->VinitializePresets (id);
+    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    periodicCounter = period > 0 ? -(std::abs (VUtility::VgetRandomNumber()) % period) : 0;
+}
+
+VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
+{
+    vreleaseDSPProxies();
+}
+
+bool VBorelineDSPDeviceProxy::vwait (int milliseconds)
+{
+    return VUtility::VsleepUnlessExitAsked (waitClock != nullptr ? *waitClock : VNetworkClock::VgetSystemClock(), milliseconds);
+}
+
+void VBorelineDSPDeviceProxy::vsetState (int32_t state)
+{
+    if (VgetSyncState() != state)
+        VsetSyncState (state);
+}
+
+int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const
+{
+    const juce::ScopedLock sl (attachedLock);
+    return attachedProxies.size();
+}
+
+//==============================================================================
+bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
+{
+    if (args.size() == 5 && (command == 13 || command == 14))
+    {
+        auto* netlist = dynamic_cast<VDSPPeloraNetlist*> (args.getReference (0).getObject());
+        auto* schematic = dynamic_cast<VDSPPeloraSchematic*> (args.getReference (1).getObject());
+        auto* presets = dynamic_cast<VDSPPeloraPreset*> (args.getReference (2).getObject());
+        auto* thirdParty = dynamic_cast<VDSPPelora3rdPartyControlConfig*> (args.getReference (3).getObject());
+        if (netlist == nullptr || schematic == nullptr || presets == nullptr || thirdParty == nullptr)
+            return false;
+        return vloadDeviceNetlistPresetSchematic (netlist, presets, schematic, thirdParty, args.getReference (4).toString(),
+                                                  command == 14);
+    }
+
+    if (args.isEmpty())
+    {
+        switch (command)
+        {
+            case 6:
+                VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), true);
+                return vcheckOnlineWithRetries();
+            case 7:
+                VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), false);
+                return true;
+            case 8:
+                if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                    return false;
+                vsetState (1);
+                return true;
+            case 15:
+                return vreadDeviceCurrentValue();
+            default:
+                break;
+        }
+    }
+    else if (args.size() == 1 && command == 21)
+    {
+        auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->VperformRemoteCommand");
+        const auto preset = (int) args.getReference (0);
+        return target != nullptr && preset >= 0 && preset <= 0xFFFF
+               && vborelineService().VsendDevicePresetRecallRequest (target.get(), (uint16_t) preset);
+    }
+    return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+}
+
+bool VBorelineDSPDeviceProxy::vcheckOnlineWithRetries()
+{
+    for (int attempt = 0; attempt < onlineCheckAttempts; ++attempt)
+    {
+        if (vcheckDSPDeviceOnlineAction (false, true, true))
+        {
+            vsetState (1);
+            return true;
+        }
+        if (! vwait (onlineRetryWaitMs))
+        {
+            logBorelineDSP ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping");
+            return false;
+        }
+    }
+    logBorelineDSP ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
+    return false;
+}
+
+//==============================================================================
+bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache)
+{
+    // The design lock comes first: the load that runs this check holds it already,
+    // and a check on another worker waits for the load instead of skipping.
+    const juce::ScopedLock dl (designLock);
+    if (! vstartOnlineCheckProcess())
+        return true;
+
+    bool designChanged = false;
+    const auto end = [&] (bool result)
+    {
+        if (designChanged)
+            VsendProxyActionMessage (VProxyAction::designChanged);
+        vendOnlineCheckProcess();
+        return result;
+    };
+    const auto unreadable = [&] (const char* text)
+    {
+        logBorelineDSP (text);
+        vsetState (2);
+        return end (false);
+    };
+
+    auto target = vsecondLineTarget (borelineDSPCheckOrigin);
+    if (target == nullptr)
+        return end (false);
+    auto& service = vborelineService();
+
+    uint32_t netlistSize = 0, schematicSize = 0;
+    juce::String netlistHash, schematicHash;
+    if (! service.VsendNetlistInfoRequest (target.get(), netlistSize, netlistHash)
+        || ! service.VsendSchematicInfoRequest (target.get(), schematicSize, schematicHash))
+        return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist or Schematic info!");
+
+    if (netlistSize == emptyBlockSize || schematicSize == emptyBlockSize)
+    {
+        VUtility::VlogMessage (3, "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Empty Netlist and Schematic");
+        vsetState (3);
+        return end (false);
+    }
+
+    juce::String knownNetlistHash, knownSchematicHash;
+    uint32_t knownSchematicSize = 0;
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get()))
+        {
+            knownNetlistHash = second->VgetNetlistHash();
+            knownSchematicHash = second->VgetSchematicHash();
+            knownSchematicSize = second->VgetSchematicSize();
+        }
+    }
+
+    // The netlist: always the whole buffer.
+    if (force || netlistHash != knownNetlistHash)
+    {
+        uint32_t capacity = 0;
+        cachedNetlist->VgetNetlistBuffer (capacity);
+        juce::HeapBlock<uint8_t> block (capacity, true);
+        if (capacity == 0 || ! service.VreadNetlistFromDevice (target.get(), block.get(), capacity)
+            || ! cachedNetlist->VloadFromMemoryBuffer (block.get(), capacity))
+            return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist Data from Device!");
+        cachedNetlist->VbuildParameterIndex (capacity);
+        const auto hash = cachedNetlist->VgenerateHash();
+        if (writeCache)
+        {
+            {
+                const juce::ScopedLock sl (identityLock);
+                if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+                {
+                    second->VsetNetlistHash (hash);
+                    second->VsetNetlistSize (netlistInfoSize);
+                }
+            }
+            designChanged = true;
+            if (! cachedNetlist->VwriteToCacheFile())
+                logBorelineDSP ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Netlist to cache file!");
+        }
+    }
+
+    // The schematic, sized by the device: a size no transfer can carry is refused
+    // before anything is allocated for it.
+    if (force || schematicSize != knownSchematicSize || schematicHash != knownSchematicHash)
+    {
+        if (schematicSize > maximumSchematicSize)
+        {
+            VUtility::VlogMessageString (1, "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: schematic size "
+                                                + juce::String ((juce::int64) schematicSize) + " is more than a transfer carries");
+            return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        }
+        auto* data = cachedSchematic->VallocateDataBuffer (schematicSize);
+        if (! service.VreadSchematicFromDevice (target.get(), data, schematicSize)
+            || (writeCache && ! cachedSchematic->VwriteToCacheFile()))
+            return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
+        const auto hash = cachedSchematic->VgenerateHash();
+        if (writeCache)
+        {
+            const juce::ScopedLock sl (identityLock);
+            if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+            {
+                second->VsetSchematicHash (hash);
+                second->VsetSchematicSize (schematicSize);
+            }
+            designChanged = true;
+        }
+    }
+
+    // The presets.
+    uint8_t states[numPresets];
+    juce::String texts[numPresets], hashes[numPresets];
+    std::fill (std::begin (states), std::end (states), (uint8_t) 0xFF);
+    if (! service.VsendPresetInfoRequest (target.get(), states, texts, hashes))
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset info!");
+        return end (false);
+    }
+    bool presetsChanged = false;
+    for (int n = 0; n < numPresets; ++n)
+    {
+        if (states[n] == 0xFF)
+        {
+            if (cachedPresets->VhasPreset (n))
+            {
+                cachedPresets->VclearPreset (n);
+                presetsChanged = true;
+            }
+            continue;
+        }
+        if (hashes[n] == cachedPresets->VgetHash (n))
+            continue;
+        if (hashes[n].isNotEmpty())
+        {
+            uint32_t capacity = 0;
+            auto* block = cachedPresets->VgetEntirePresetBuffer (n, capacity);
+            if (block == nullptr || ! service.VreadPresetFromDevice (target.get(), (uint16_t) n, block, capacity))
+            {
+                logBorelineDSP ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset data!");
+                designChanged = designChanged || presetsChanged;
+                return end (false);
+            }
+            cachedPresets->VgenerateHash (n);
+        }
+        else if (cachedPresets->VgetHash (n).isNotEmpty())
+        {
+            cachedPresets->VclearPreset (n);
+        }
+        presetsChanged = true;
+    }
+    if (presetsChanged && writeCache)
+        cachedPresets->VwriteToCacheFile();
+    {
+        const juce::ScopedLock sl (identityLock);
+        if (identity != nullptr)
+        {
+            identity->VclearPresetHashes();
+            for (int n = 0; n < numPresets; ++n)
+                if (cachedPresets->VhasPreset (n) && hashes[n].isNotEmpty())
+                    identity->VsetPresetHash (n, hashes[n]);
+        }
+    }
+    designChanged = designChanged || presetsChanged;
+
+    if (readValues && ! vreadDeviceCurrentValue())
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading or applying Current Value from Device!");
+        return end (false);
+    }
+    return end (true);
+}
+
+//==============================================================================
+bool VBorelineDSPDeviceProxy::vreadDeviceCurrentValue()
+{
+    // Test-and-set: two workers never read at once.
+    if (valueReadBusy.exchange (true))
+        return true;
+
+    juce::HeapBlock<uint8_t> block (currentValueBlockSize, true);
+    if (! VisLoading())
+        VsetProgressSteps (1, 0);
+
+    auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->vreadDeviceCurrentValue");
+    const bool ok = target != nullptr && vborelineService().VreadCurrentValuesFromDevice (target.get(), block.get())
+                    && vapplyDeviceCurrentValueToDSPProxy (block.get(), currentValueBlockSize);
+
+    VsetLoading (false);
+    VsetProgressSteps (0, 0);
+    valueReadBusy = false;
+    return ok;
+}
+
+bool VBorelineDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const uint8_t* block, size_t size)
+{
+    auto* manager = VDSPProxyManager::VgetInstance();
+    if (manager == nullptr)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy->vapplyDeviceCurrentValueToDSPProxy: Cannot obtian DSP Proxy manager");
+        return false;
+    }
+
+    // The cached netlist may be rebuilt by a check on another worker meanwhile.
+    const juce::ScopedLock dl (designLock);
+    if (cachedNetlist->VgetModuleCount() == 0)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy->vapplyDeviceCurrentValueToDSPProxy: Invalid Netlist Data");
+        return false;
+    }
+    if (block == nullptr || size < 1 || block[0] != 0)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy->vapplyDeviceCurrentValueToDSPProxy: Current Preset Value not enabled");
+        return false;
+    }
+
+    const auto deviceID = VgetDeviceID();
+    for (int i = 0; i < maximumCurrentValues; ++i)
+    {
+        const size_t at = currentValueOffset + 4 * (size_t) i;
+        if (at + 4 > size)
+            break;
+        VDSPPeloraParameterID parameter;
+        if (! cachedNetlist->VobtainParamIDFromIndex (i, parameter))
+            break;
+        const auto value = (int32_t) (((uint32_t) block[at] << 24) | ((uint32_t) block[at + 1] << 16)
+                                      | ((uint32_t) block[at + 2] << 8) | (uint32_t) block[at + 3]);
+        if (manager->VhasDSPProxy (deviceID, parameter))
+        {
+            manager->VupdateProxyValue (parameter, value);
+            continue;
+        }
+        // The user count is taken with the look-up, so no release pass can take the
+        // proxy before it is attached.
+        if (auto* proxy = manager->VacquireDSPProxy (deviceID, parameter))
+        {
+            {
+                const juce::ScopedLock sl (attachedLock);
+                if (! attachedProxies.contains (proxy))
+                    attachedProxies.add (proxy);
+                else
+                    proxy->VremoveProxyUser();
+            }
+            manager->VupdateProxyValue (parameter, value);
+        }
+    }
+    return true;
+}
+
+void VBorelineDSPDeviceProxy::vreleaseDSPProxies()
+{
+    const juce::ScopedLock sl (attachedLock);
+    for (auto* proxy : attachedProxies)
+        proxy->VremoveProxyUser();
+    attachedProxies.clear();
+}
+
+//==============================================================================
+void VBorelineDSPDeviceProxy::VnetworkTimerCallback()
+{
+    VBorelineDeviceProxy::VnetworkTimerCallback();
+    const int period = VSystemSettings::get().dspPeriodicRead;
+    if (period > 0)
+    {
+        if (VgetOnlineCountdown() > 0)
+        {
+            if (periodicCounter++ > period)
+            {
+                periodicCounter = 0;
+                if (! VprocessRemoteCommand (0, 15))
+                    logBorelineDSP ("VBorelineDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
+            }
+        }
+        else if (periodicCounter > 0)
+        {
+            periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % period);
+        }
+    }
+    else if (periodicCounter > 0)
+    {
+        periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % 60);
+    }
+}
+
+//==============================================================================
+void VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefinition)
+{
+    const bool given = newDefinition != nullptr;
+    VBorelineDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
+    if (! given)
+        return;
+    uint32_t cores = 1;
+    if (auto definition = VgetDeviceDefinitionCache())
+        if (const auto* processor = definition->VgetProcessorDefinition())
+            cores = (uint32_t) juce::jmax (1, processor->VgetNumberOfDSPCores());
+    vloadCachedDesign (cores);
+}
+
+void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
+{
+    const juce::ScopedLock dl (designLock);
+    juce::String netlistHash, schematicHash;
+    uint32_t schematicSize = 0;
+    {
+        const juce::ScopedLock sl (identityLock);
+        auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+        if (second == nullptr)
+            return;
+        netlistHash = second->VgetNetlistHash();
+        schematicHash = second->VgetSchematicHash();
+        schematicSize = second->VgetSchematicSize();
+    }
+    const auto id = VgetDeviceID();
+
+    // The line's netlists have one core; a definition naming more keeps one.
+    if (! cachedNetlist->VinitializeNetlistHeader (id, coreCount))
+        cachedNetlist->VinitializeNetlistHeader (id, 1);
+    const bool netlistLoaded = cachedNetlist->VloadFromCacheFile();
+    if (netlistLoaded)
+        cachedNetlist->VbuildParameterIndex (cachedNetlist->VgetUsedSize());
+    if (! netlistLoaded || cachedNetlist->VgenerateHash() != netlistHash)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
+        const juce::ScopedLock sl (identityLock);
+        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+            second->VsetNetlistHash ({});
+    }
+
+    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
+    if (! cachedSchematic->VloadFromCacheFile() || cachedSchematic->VgenerateHash() != schematicHash
+        || cachedSchematic->VgetDataSize() != schematicSize)
+    {
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
+        const juce::ScopedLock sl (identityLock);
+        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+            second->VsetSchematicHash ({});
+    }
+
+    cachedPresets->VinitializePresets (id);
+    if (! cachedPresets->VloadFromCacheFile())
+        logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: Error loading preset local cache");
+    cachedPresets->VgenerateAllHashes();
+    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
+}

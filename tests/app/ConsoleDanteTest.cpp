@@ -1,0 +1,227 @@
+// Dante processing as the main component starts and stops it: SKIP_DANTE keeps it off,
+// a fatal Dante error is asked once after start-up step 2, and shut-down stops what the
+// run started. The local Dante services are loopback peers or closed loopback ports;
+// the SAP browser listens on a free port and joins no group.
+#include "app/VConsoleTestRig.h"
+#include "dante/VDanteBase.h"
+#include "dante/VDanteBrowseProcessor.h"
+#include "dante/VDanteConmonProcessor.h"
+#include "dante/library/aud/aud_error.h"
+#include "dante/library/db/db_browse.h"
+#include "devices/VDanteConfigurationFace.h"
+#include "peers/VSimulatedConMonManager.h"
+#include "peers/VSimulatedConMonServer.h"
+#include "support/VLogCapture.h"
+#include "texts/VTextTables.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace VConsoleTesting;
+
+namespace
+{
+uint16_t consoleDanteClosedPort()
+{
+    int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ::bind (fd, (sockaddr*) &address, sizeof (address));
+    socklen_t length = sizeof (address);
+    ::getsockname (fd, (sockaddr*) &address, &length);
+    ::close (fd);
+    return ntohs (address.sin_port);
+}
+
+bool consoleDantePumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+/** What the scripted prompt service saw of one prompt and of the start-up then. */
+struct ConsoleDantePromptSeen
+{
+    bool step2Over = false;
+};
+} // namespace
+
+class ConsoleDante : public ConsoleRig
+{
+protected:
+    /** Dante on, its local services at these loopback ports. */
+    void danteAt (uint16_t serverPort, uint16_t managerPort)
+    {
+        withDante = true;
+        auto& conmon = VDanteConmonProcessor::VgetInstance();
+        conmon.VsetConmonServerPort (serverPort);
+        conmon.VsetConmonManagerPort (managerPort);
+        VDanteBase::VEnvironmentFactory factory;
+        factory.prepareBrowse = [] (db_browse* browse) { db_browse_set_sap_endpoint (browse, 0, nullptr); };
+        VDanteBase::VgetInstance().VsetEnvironmentFactory (factory);
+    }
+
+    /** Records, when the next alert comes up, whether start-up step 2 was over. */
+    void watchNextAlert (ConsoleDantePromptSeen& seen)
+    {
+        prompts.service.whileNextAlertIsShown = [this, &seen] {
+            seen.step2Over = console != nullptr && console->VhasRunStep2() && ! console->VisStep2Running();
+        };
+    }
+
+    std::vector<VPromptService::Prompt> alerts() const
+    {
+        std::vector<VPromptService::Prompt> chosen;
+        for (const auto& p : prompts.service.prompts)
+            if (p.kind == "alert")
+                chosen.push_back (p);
+        return chosen;
+    }
+
+    /** Lets posted messages and timers run for a while, expecting nothing. */
+    static void settle (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+};
+
+TEST_F (ConsoleDante, WithSkipDanteStartAndShutDownLeaveDanteAlone)
+{
+    auto& started = startedConsole();
+    ASSERT_TRUE (started.VhasRunStep2());
+    EXPECT_FALSE (started.VisDanteStarted());
+    EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
+    EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance()) << "no processing thread object";
+    EXPECT_NE (VDanteConfigurationFace::VgetInstalled(), nullptr) << "the proxies' requests are taken all the same";
+
+    console.reset();
+    EXPECT_EQ (VDanteConfigurationFace::VgetInstalled(), nullptr);
+    EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
+    EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
+}
+
+TEST_F (ConsoleDante, WithoutLocalDanteServicesOneQuestionComesAfterStepTwoAndEitherAnswerRunsOn)
+{
+    // Linux has no local ConMon server: its port is closed, as is the manager's.
+    for (const int answer : { 0, 1 })
+    {
+        SCOPED_TRACE (answer == 0 ? "Ok" : "Cancel");
+        prompts.service.prompts.clear();
+        danteAt (consoleDanteClosedPort(), consoleDanteClosedPort());
+        ConsoleDantePromptSeen seen;
+        watchNextAlert (seen);
+        prompts.service.VqueueAlertAnswer (answer);
+
+        VLogCapture log (3);
+        auto& started = startedConsole();
+        EXPECT_TRUE (started.VisDanteStarted());
+        ASSERT_TRUE (consoleDantePumpUntil ([this] { return alerts().size() == 1; })) << log.text();
+        settle (100);
+
+        const auto shown = alerts();
+        ASSERT_EQ (shown.size(), 1u);
+        EXPECT_TRUE (seen.step2Over);
+        EXPECT_EQ (shown[0].title, "Please Select");
+        EXPECT_EQ (shown[0].buttons, (juce::StringArray { "Ok", "Cancel" }));
+        const juce::String question = VUtility::VgetMessageText (112);
+        EXPECT_TRUE (question.contains ("Wi-Fi") && question.contains ("not installed properly")) << question;
+        EXPECT_TRUE (shown[0].text.startsWith (question)) << shown[0].text;
+        EXPECT_TRUE (shown[0].text.endsWith ("\n\nDo you want to continue application?")) << shown[0].text;
+        EXPECT_TRUE (shown[0].text.contains ("CONNREFUSED")) << shown[0].text;
+        EXPECT_TRUE (log.contains ("VDanteBase->VdanteConMonInitConnectionFailedHandler: Fatal Error :"));
+
+        // The application runs on; shut-down stops what the run started.
+        EXPECT_EQ (quitRequests, 0);
+        EXPECT_TRUE (consoleDantePumpUntil ([] { return ! VDanteBrowseProcessor::VgetInstance().isThreadRunning(); }))
+            << "the processing loop ended after the failure";
+        console.reset();
+        EXPECT_TRUE (log.contains ("VDanteBase->VstopDanteProcessing: Stopping Dante Network Protocol ..."));
+        EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
+        EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
+        EXPECT_EQ (alerts().size(), 1u);
+    }
+}
+
+TEST_F (ConsoleDante, AReportArrivingWhileStepTwoRunsIsShownOnceItEnded)
+{
+    danteAt (consoleDanteClosedPort(), consoleDanteClosedPort());
+    VDanteBase::VEnvironmentFactory failing;
+    failing.createEnvironment = [] (dapi_env**) { return (aud_error) AUD_ERR_NOMEMORY; };
+    VDanteBase::VgetInstance().VsetEnvironmentFactory (failing);
+    ConsoleDantePromptSeen seen;
+    watchNextAlert (seen);
+    prompts.service.VqueueAlertAnswer (1);
+
+    // The set-up failure is reported inside step 2; the message loop then runs once
+    // before step 2 ends (as a dialog's loop would), so the report is looked at while
+    // step 2 still runs.
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    auto o = options();
+    o.versionChecker = [this, pumped = false]() mutable -> VVersionChecker& {
+        if (! pumped && console != nullptr && console->VisStep2Running())
+        {
+            pumped = true;
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+        }
+        return versionChecker;
+    };
+    console = std::make_unique<Console> (o);
+    VSystemSettings::get().skipDante = false;
+    tick();
+    tick();
+    ASSERT_TRUE (console->VhasRunStep2());
+    EXPECT_TRUE (alerts().empty()) << "not shown inside step 2";
+
+    ASSERT_TRUE (consoleDantePumpUntil ([this] { return alerts().size() == 1; }));
+    settle (100);
+    ASSERT_EQ (alerts().size(), 1u);
+    EXPECT_TRUE (seen.step2Over);
+    EXPECT_EQ (alerts()[0].text, VUtility::VgetMessageText (112)
+                                     + "Error setting up Dante Environment! Do you want to exit application?"
+                                     + VUtility::VgetMessageText (113));
+    EXPECT_EQ (quitRequests, 0);
+}
+
+TEST_F (ConsoleDante, AReportForAConsoleThatIsGoneShowsNothing)
+{
+    auto& started = startedConsole();
+    started.VdanteSystemErrorHandler (2, "late");
+    console.reset();
+    settle (100);
+    EXPECT_TRUE (alerts().empty());
+
+    // A warning of another kind is a warning box with message 114.
+    auto& again = startedConsole();
+    prompts.service.VqueueAlertAnswer (0);
+    again.VdanteSystemErrorHandler (2, "Clock drift");
+    ASSERT_TRUE (consoleDantePumpUntil ([this] { return alerts().size() == 1; }));
+    EXPECT_EQ (alerts()[0].title, "Warning Detected.");
+    EXPECT_EQ (alerts()[0].text, VUtility::VgetMessageText (114) + "Clock drift");
+}
+
+TEST_F (ConsoleDante, ShutDownStopsARunningLoopEvenWhenSkipDanteWasSwitchedOnSince)
+{
+    VSimulatedConMonServer server;
+    VSimulatedConMonManager manager;
+    danteAt (server.Vport(), manager.Vport());
+    auto& started = startedConsole();
+    ASSERT_TRUE (started.VisDanteStarted());
+    ASSERT_TRUE (VDanteBrowseProcessor::VgetInstance().isThreadRunning());
+    ASSERT_TRUE (server.VwaitForReceived (1)) << "the ConMon client connects";
+
+    // The preferences switch Dante off at run time; the running loop still ends.
+    VSystemSettings::get().skipDante = true;
+    VLogCapture log (3);
+    console.reset();
+    EXPECT_TRUE (log.contains ("VDanteBase->VstopDanteProcessing: Stopping Dante Network Protocol ..."));
+    EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
+    EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
+    EXPECT_TRUE (alerts().empty());
+}

@@ -1,0 +1,78 @@
+// Every row of the object-type table as the application has it once every folder
+// registered its kinds: the IDs, the outcome, the class named, the view type, the
+// flags, and the class of what the factory builds for the row's first ID.
+// data/kind-rows.txt holds the list as it stood when every creator still lived in
+// the table itself; registration must neither lose a creator nor change one.
+#include "model/object/VBaseObject.h"
+#include "model/object/VObjectFactory.h"
+#include "model/object/VObjectTypeTable.h"
+
+#include "support/VTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+namespace
+{
+juce::String outcomeName (VObjectOutcome outcome)
+{
+    switch (outcome)
+    {
+        case VObjectOutcome::create:         return "create";
+        case VObjectOutcome::notImplemented: return "notImplemented";
+        case VObjectOutcome::refused:        return "refused";
+        case VObjectOutcome::unknown:        break;
+    }
+    return "unknown";
+}
+
+juce::String classNameOf (const VBaseObject& object)
+{
+    int status = 0;
+    std::unique_ptr<char, void (*) (void*)> name (abi::__cxa_demangle (typeid (object).name(), nullptr, nullptr, &status),
+                                                  std::free);
+    return status == 0 && name != nullptr ? juce::String (name.get()) : juce::String (typeid (object).name());
+}
+
+/** One line per row: "first-last outcome class view flags created". */
+juce::StringArray describeRows()
+{
+    juce::StringArray lines;
+    size_t numRows = 0;
+    const auto* rows = VObjectTypeTable::VgetRows (numRows);
+    for (size_t i = 0; i < numRows; ++i)
+    {
+        const auto& row = rows[i];
+        juce::String created ("-");
+        if (row.outcome == VObjectOutcome::create)
+        {
+            std::unique_ptr<VBaseObject> object (VObjectFactory::VcreateFromRow (row, row.first, nullptr, nullptr));
+            if (object != nullptr)
+                created = classNameOf (*object);
+        }
+        lines.add (juce::String (row.first) + "-" + juce::String (row.last) + " " + outcomeName (row.outcome) + " "
+                   + (row.objectClass != nullptr ? juce::String (row.objectClass->name) : juce::String ("-")) + " "
+                   + juce::String (row.viewTypeID) + " " + juce::String (row.flags) + " " + created);
+    }
+    return lines;
+}
+} // namespace
+
+class VAllKindsTest : public VTempDataFolder {};
+
+TEST_F (VAllKindsTest, EveryRowCreatesTheClassItCreatedBefore)
+{
+    const auto expectedFile = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/app/data/kind-rows.txt");
+    juce::StringArray expected;
+    expected.addLines (expectedFile.loadFileAsString());
+    expected.removeEmptyStrings();
+    ASSERT_FALSE (expected.isEmpty()) << expectedFile.getFullPathName();
+
+    const auto actual = describeRows();
+    for (int i = 0; i < juce::jmax (expected.size(), actual.size()); ++i)
+        EXPECT_EQ (actual[i], expected[i]) << "row " << i;
+}

@@ -1,4 +1,0 @@
-list (APPEND PELORA_TEST_SOURCES
-    tests/compiler/ids/VIOBufferAllocatorTest.cpp
-    tests/compiler/ids/VUniqueRegistryTest.cpp
-)

@@ -1,0 +1,258 @@
+// The web panel's server scripts as a unit's web server runs them: php-cgi with a
+// web root, its configuration folder beside it and a session folder of its own.
+#include "VWebPanelCgi.h"
+
+#include "support/VTestEnvironment.h"
+
+namespace
+{
+const char* const webGainKey = "0x00000000004D:3:3:0:0:1";
+
+juce::var answerJson (const std::string& text)
+{
+    return juce::JSON::parse (juce::String (text));
+}
+} // namespace
+
+/**
+    A unit's folders in the test's own folder: "www" (the web root with the five
+    server scripts in "cgi" and two pages, Main_Hall.html loading VObjectList_0.js
+    and Side.html loading VObjectList_1.js) and "conf". The password list holds
+    "Secret.html" (1234) and a page whose name and password need escaping in XML.
+*/
+class VWebPanelServerScriptTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        phpCgi = VfindProgram ("php-cgi");
+        ASSERT_FALSE (phpCgi.empty()) << "php-cgi is missing: run scripts/install-deps.sh";
+        root = configRoot().getChildFile ("unit");
+        www = root.getChildFile ("www");
+        VexportWebPanelFiles (www);
+        ASSERT_TRUE (www.getChildFile ("Main_Hall.html").replaceWithText ("<script src=\"javascript/VObjectList_0.js\"> </script>\n"));
+        ASSERT_TRUE (www.getChildFile ("Side.html").replaceWithText ("<script src=\"javascript/VObjectList_1.js\"> </script>\n"));
+        ASSERT_TRUE (www.getChildFile ("Secret.html").replaceWithText ("<script src=\"javascript/VObjectList_2.js\"> </script>\n"));
+        conf ("password.conf", "<PELORA>\n<PAGE>\n  <PAGE_NAME>Secret.html</PAGE_NAME>\n  <PASSWORD>1234</PASSWORD>\n</PAGE>\n"
+                               "<PAGE>\n  <PAGE_NAME>A&amp;B.html</PAGE_NAME>\n  <PASSWORD>p&lt;&amp;&quot;</PASSWORD>\n</PAGE>\n</PELORA>");
+        // Gain on page 0, the mode on page 1, a second gain on both.
+        conf ("webserver.conf", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<DSP_DATA>\n"
+                                "<DSP DEV=\"0x00000000004D\" NAME=\"PanelGain\" MT=\"3\" MOD=\"3\" CH=\"0\" AUX=\"0\" PARAM=\"1\" PAGE=\"0\" ></DSP>\n"
+                                "<DSP DEV=\"0x00000000004D\" NAME=\"PanelGain\" MT=\"3\" MOD=\"3\" CH=\"255\" AUX=\"0\" PARAM=\"4\" PAGE=\"1\" ></DSP>\n"
+                                "<DSP DEV=\"0x0012AB34CD56\" NAME=\"Other\" MT=\"0\" MOD=\"7\" CH=\"1\" AUX=\"0\" PARAM=\"9\" PAGE=\"0, 1\" ></DSP>\n"
+                                "</DSP_DATA>\n</PELORA>");
+    }
+
+    void conf (const juce::String& name, const juce::String& text)
+    {
+        ASSERT_TRUE (root.getChildFile ("conf").createDirectory());
+        ASSERT_TRUE (root.getChildFile ("conf").getChildFile (name).replaceWithText (text));
+    }
+
+    VCgiAnswer run (const juce::String& script, VCgiRequest request)
+    {
+        auto answer = VrunPhpCgi (www.getChildFile ("cgi").getChildFile (script), request, root.getChildFile ("sessions"));
+        EXPECT_EQ (answer.errors, "") << script << "?" << request.query;
+        return answer;
+    }
+
+    VCgiAnswer login (const std::string& query, const std::string& cookie = {})
+    {
+        VCgiRequest request;
+        request.query = query;
+        request.cookie = cookie;
+        return run ("VLogin.php", request);
+    }
+
+    VCgiAnswer post (const juce::String& script, const std::string& body, const std::string& cookie, const std::string& query = {})
+    {
+        VCgiRequest request;
+        request.method = "POST";
+        request.body = body;
+        request.cookie = cookie;
+        request.query = query;
+        return run (script, request);
+    }
+
+    VCgiAnswer get (const juce::String& script, const std::string& query, const std::string& cookie)
+    {
+        VCgiRequest request;
+        request.query = query;
+        request.cookie = cookie;
+        return run (script, request);
+    }
+
+    /** A session that opened Main_Hall.html (page 0). */
+    std::string openMainHall()
+    {
+        const auto answer = login ("PAGE=Main_Hall.html");
+        EXPECT_EQ (answer.status, 303);
+        return answer.cookie();
+    }
+
+    std::string phpCgi;
+    juce::File root, www;
+};
+
+TEST_F (VWebPanelServerScriptTest, EveryServerScriptPassesThePhpSyntaxCheck)
+{
+    int checked = 0;
+    for (const auto& file : VUtility::VgetWebPanelFiles())
+    {
+        if (juce::String (file.folder) != "cgi")
+            continue;
+        const auto path = www.getChildFile ("cgi").getChildFile (file.fileName).getFullPathName().toStdString();
+        const auto lint = VrunChildProcess ({ "php", "-l", path });
+        ASSERT_TRUE (lint.started) << "php is missing: run scripts/install-deps.sh";
+        EXPECT_EQ (lint.exitCode, 0) << file.fileName << "\n" << lint.output << lint.errors;
+        ++checked;
+    }
+    EXPECT_EQ (checked, 5);
+}
+
+TEST_F (VWebPanelServerScriptTest, LoginOpensPagesWithoutPasswordAndRefusesNamesThatAreNotPlainPages)
+{
+    const auto open = login ("PAGE=Main_Hall.html");
+    EXPECT_EQ (open.status, 303);
+    EXPECT_EQ (open.header ("location"), "../Main_Hall.html");
+    // Names are redirected percent-encoded.
+    EXPECT_EQ (login ("PAGE=Main%20Hall%20%232.html").header ("location"), "../Main%20Hall%20%232.html");
+
+    const char* const refused[] = { "PAGE=../x.html", "PAGE=..%2Fx.html", "PAGE=a%5Cb.html", "PAGE=x.htm", "PAGE=",
+                                    "", "PAGE=%0D%0ALocation:%20http://elsewhere/.html", "PAGE[]=x.html", "PAGE=%FF.html",
+                                    "PAGE=/etc/passwd.html" };
+    for (const auto* query : refused)
+    {
+        const auto answer = login (query);
+        EXPECT_EQ (answer.status, 400) << query;
+        EXPECT_EQ (answer.header ("location"), "") << query;
+        EXPECT_NE (answer.body.find ("This page name is not valid."), std::string::npos) << query;
+    }
+}
+
+TEST_F (VWebPanelServerScriptTest, LoginAsksForAPasswordAndTheSessionRemembersACorrectOne)
+{
+    const auto asked = login ("PAGE=Secret.html");
+    EXPECT_EQ (asked.status, 200);
+    EXPECT_EQ (asked.header ("location"), "");
+    EXPECT_NE (asked.body.find ("type=\"password\""), std::string::npos) << asked.body;
+    EXPECT_NE (asked.body.find ("action=\"VLogin.php?PAGE=Secret.html\""), std::string::npos);
+    const auto session = asked.cookie();
+    ASSERT_FALSE (session.empty());
+
+    const auto wrong = post ("VLogin.php", "PASSWORD=123", session, "PAGE=Secret.html");
+    EXPECT_EQ (wrong.status, 403);
+    EXPECT_EQ (wrong.header ("location"), "");
+    EXPECT_NE (wrong.body.find ("The password is not correct."), std::string::npos);
+    // The DSP scripts still refuse the page's parameters.
+    EXPECT_EQ (get ("VDSPReadPage.php", "PAGE=2", session).status, 403);
+
+    const auto right = post ("VLogin.php", "PASSWORD=1234", session, "PAGE=Secret.html");
+    EXPECT_EQ (right.status, 303);
+    EXPECT_EQ (right.header ("location"), "../Secret.html");
+    const auto renewed = right.cookie();
+    ASSERT_FALSE (renewed.empty()) << "a login starts a new session ID";
+    EXPECT_NE (renewed, session);
+
+    const auto again = login ("PAGE=Secret.html", renewed);
+    EXPECT_EQ (again.status, 303) << "the same session is not asked again";
+    EXPECT_EQ (again.header ("location"), "../Secret.html");
+    EXPECT_EQ (get ("VDSPReadPage.php", "PAGE=2", renewed).status, 200);
+    EXPECT_EQ (login ("PAGE=Secret.html", session).status, 200) << "the old session ID is gone";
+    EXPECT_EQ (login ("PAGE=Secret.html").status, 200) << "another browser is asked";
+
+    // Names and passwords are compared as the XML holds them, decoded.
+    const auto escaped = login ("PAGE=A%26B.html");
+    EXPECT_EQ (escaped.status, 200);
+    EXPECT_NE (escaped.body.find ("<p>A&amp;B.html</p>"), std::string::npos) << escaped.body;
+    EXPECT_EQ (post ("VLogin.php", "PASSWORD=p%3C%26%22", escaped.cookie(), "PAGE=A%26B.html").header ("location"), "../A%26B.html");
+
+    // The logout link ends the session and returns home.
+    const auto out = login ("PAGE=.html", renewed);
+    EXPECT_EQ (out.status, 303);
+    EXPECT_EQ (out.header ("location"), "../index.html");
+    EXPECT_EQ (login ("PAGE=Secret.html", renewed).status, 200);
+}
+
+TEST_F (VWebPanelServerScriptTest, UnreadablePasswordListOpensNoPage)
+{
+    for (const char* text : { "<PELORA><PAGE>", "<!DOCTYPE x [<!ENTITY e \"1234\">]><PELORA><PAGE><PAGE_NAME>Main_Hall.html</PAGE_NAME>"
+                                                "<PASSWORD>&e;</PASSWORD></PAGE></PELORA>" })
+    {
+        conf ("password.conf", text);
+        const auto answer = login ("PAGE=Main_Hall.html");
+        EXPECT_EQ (answer.status, 500) << text;
+        EXPECT_EQ (answer.header ("location"), "") << text;
+    }
+}
+
+TEST_F (VWebPanelServerScriptTest, DspScriptsServeOnlyListedParametersOfOpenedPages)
+{
+    // Without a page opened nothing is read or written.
+    EXPECT_EQ (get ("VDSPReadPage.php", "PAGE=0", "").status, 403);
+    const auto gain = std::string ("DEV=0x00000000004D&MT=3&MOD=3&CH=0&AUX=0&PARAM=1");
+    EXPECT_EQ (post ("VDSPWrite.php", gain + "&VALUE=5", "").status, 403);
+
+    const auto session = openMainHall();
+    const auto page = get ("VDSPReadPage.php", "PAGE=0", session);
+    ASSERT_EQ (page.status, 200) << page.body;
+    EXPECT_EQ (page.header ("content-type"), "application/json; charset=utf-8");
+    auto answer = answerJson (page.body);
+    EXPECT_TRUE ((bool) answer["ok"]);
+    EXPECT_EQ ((int) answer["values"][webGainKey], 0);
+    EXPECT_TRUE (answer["values"].hasProperty ("0x0012AB34CD56:0:7:1:0:9"));
+    EXPECT_FALSE (answer["values"].hasProperty ("0x00000000004D:3:3:255:0:4")) << "the mode is on page 1 only";
+    EXPECT_EQ (get ("VDSPReadPage.php", "PAGE=1", session).status, 403);
+
+    // A write reads back, and the update answers only what changed since a stamp.
+    const auto written = post ("VDSPWrite.php", gain + "&VALUE=-125", session);
+    ASSERT_EQ (written.status, 200) << written.body;
+    const int stamp = (int) answerJson (written.body)["stamp"];
+    EXPECT_EQ ((int) answerJson (written.body)["values"][webGainKey], -125);
+    EXPECT_EQ ((int) answerJson (get ("VDSPRead.php", gain, session).body)["values"][webGainKey], -125);
+    const auto since = answerJson (get ("VDSPUpdate.php", "PAGE=0&STAMP=" + std::to_string (stamp - 1), session).body);
+    EXPECT_EQ ((int) since["values"][webGainKey], -125);
+    const auto none = answerJson (get ("VDSPUpdate.php", "PAGE=0&STAMP=" + std::to_string (stamp), session).body);
+    EXPECT_EQ (none["values"].getDynamicObject()->getProperties().size(), 0);
+}
+
+TEST_F (VWebPanelServerScriptTest, DspScriptsRefuseMalformedAndForeignRequestsWithoutWriting)
+{
+    const auto session = openMainHall();
+    const auto gain = std::string ("DEV=0x00000000004D&MT=3&MOD=3&CH=0&AUX=0&PARAM=1");
+    ASSERT_EQ (post ("VDSPWrite.php", gain + "&VALUE=-125", session).status, 200);
+
+    struct Refusal
+    {
+        const char* script;
+        std::string method, fields;
+        int status;
+    };
+    const Refusal refusals[] = {
+        { "VDSPWrite.php", "POST", "DEV=0x00000000004D&MT=3&MOD=3&CH=1&AUX=0&PARAM=1&VALUE=5", 404 },   // not listed
+        { "VDSPWrite.php", "POST", "DEV=0x00000000004D&MT=3&MOD=3&CH=255&AUX=0&PARAM=4&VALUE=1", 403 }, // page 1 only
+        { "VDSPWrite.php", "POST", "DEV=0x4D&MT=3&MOD=3&CH=0&AUX=0&PARAM=1&VALUE=5", 400 },
+        { "VDSPWrite.php", "POST", "DEV=0x00000000004D%22%3B&MT=3&MOD=3&CH=0&AUX=0&PARAM=1&VALUE=5", 400 },
+        { "VDSPWrite.php", "POST", "DEV=0x00000000004D&MT=3&MOD=3&CH=..%2F..&AUX=0&PARAM=1&VALUE=5", 400 },
+        { "VDSPWrite.php", "POST", gain + "&VALUE=1e3", 400 },
+        { "VDSPWrite.php", "POST", gain + "&VALUE=2147483648", 400 },
+        { "VDSPWrite.php", "POST", gain, 400 },
+        { "VDSPWrite.php", "GET", gain + "&VALUE=5", 405 },
+        { "VDSPRead.php", "GET", "DEV=0x00000000004D&MT=3&MOD=3&CH=0&AUX=0&PARAM=256", 400 },
+        { "VDSPReadPage.php", "GET", "PAGE=-1", 400 },
+        { "VDSPUpdate.php", "GET", "PAGE=0&STAMP=x", 400 },
+    };
+    for (const auto& r : refusals)
+    {
+        const auto refused = r.method == "POST" ? post (r.script, r.fields, session) : get (r.script, r.fields, session);
+        EXPECT_EQ (refused.status, r.status) << r.script << " " << r.fields;
+        EXPECT_FALSE ((bool) answerJson (refused.body)["ok"]) << refused.body;
+    }
+    EXPECT_EQ ((int) answerJson (get ("VDSPRead.php", gain, session).body)["values"][webGainKey], -125) << "no refusal wrote";
+
+    // A configuration that declares entities is not read at all.
+    conf ("webserver.conf", "<!DOCTYPE PELORA [<!ENTITY p \"0\">]><PELORA><DSP_DATA>"
+                            "<DSP DEV=\"0x00000000004D\" MT=\"3\" MOD=\"3\" CH=\"0\" AUX=\"0\" PARAM=\"1\" PAGE=\"&p;\" ></DSP></DSP_DATA></PELORA>");
+    EXPECT_EQ (get ("VDSPRead.php", gain, session).status, 500);
+}

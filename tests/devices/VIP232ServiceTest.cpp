@@ -1,0 +1,246 @@
+// The serial-over-IP service on loopback: the discovery rhythm, announcements from a
+// simulated adapter (its bytes written here by hand), the configuration write and
+// what the service does when its port is taken. The loop is moved pass by pass.
+#include "peers/VLoopbackPeers.h"
+#include "peers/VSimulatedProtocolDevice.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include "core/VSystemSettings.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VIP232DeviceProxyManager.h"
+#include "devices/VIP232Service.h"
+#include "model/identity/VIP232DeviceID.h"
+#include "net/VNetTestSupport.h"
+
+#include <stdexcept>
+
+namespace
+{
+const std::string ip232Discovery = "0123456789012345678901234567890123456789";
+
+/** An adapter's announcement: MAC, version 1.2, then the settings of 192.168.1.50. */
+std::string ip232Announcement (const char* mac = "00 11 22 33 44 55")
+{
+    return VSimulatedProtocolDevice::Vhex (std::string (mac) + " 12  C0 A8 01 14 A1 0F C0 A8 01 32 88 13 C0 A8 01 01 01 00 C2 01 03"
+                                           " 34 12 02 FF FF FF 00");
+}
+
+class RecordingAdapterListener : public VIP232DeviceServiceListener
+{
+public:
+    struct Heard
+    {
+        juce::int64 deviceID;
+        juce::String address;
+        juce::String version;
+        bool online;
+    };
+
+    void VDeviceInfoReceived (juce::int64 deviceID, VIP232DeviceID& identity, bool online) override
+    {
+        const juce::ScopedLock sl (lock);
+        heard.push_back ({ deviceID, identity.VgetIPAddressText(), identity.VgetVersion(), online });
+    }
+
+    std::vector<Heard> get() const
+    {
+        const juce::ScopedLock sl (lock);
+        return heard;
+    }
+
+private:
+    juce::CriticalSection lock;
+    std::vector<Heard> heard;
+};
+} // namespace
+
+class VIP232ServiceTest : public VTempDataFolder
+{
+protected:
+    void TearDown() override
+    {
+        if (service != nullptr)
+        {
+            service->VstopService();
+            service->VstopClients();
+        }
+        service.reset();
+        VIP232DeviceProxyManager::VdeleteInstance();
+        VTempDataFolder::TearDown();
+    }
+
+    /** A service on a free server port (or the one given) that sends to the sink. */
+    VIP232Service& start (int serverPort = 0, int clientLocalPort = 0)
+    {
+        VIP232Service::Options options;
+        options.serverPort = serverPort;
+        options.clientLocalPort = clientLocalPort;
+        options.destinationPort = sink.VgetPort();
+        options.destination = "127.0.0.1";
+        options.clock = clock;
+        service = std::make_unique<VIP232Service> (options);
+        service->VaddDeviceServiceListener (&listener);
+        service->VstartClients();
+        service->VstartService();
+        return *service;
+    }
+
+    VLoopbackUdpSink sink;
+    std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();
+    RecordingAdapterListener listener;
+    std::unique_ptr<VIP232Service> service;
+};
+
+//==============================================================================
+TEST_F (VIP232ServiceTest, DiscoveryGoesOutAtOnceAndThenEveryTenSeconds)
+{
+    auto& ip232 = start();
+    std::vector<int> sentOnPass;
+    for (int pass = 1; pass <= 41; ++pass)
+    {
+        ip232.VrunPass();
+        for (auto datagram = sink.Vreceive (0); ! datagram.empty(); datagram = sink.Vreceive (0))
+        {
+            EXPECT_EQ (datagram, ip232Discovery);
+            sentOnPass.push_back (pass);
+        }
+    }
+    // 500 ms a pass: at 0, 10000 and 20000 ms.
+    EXPECT_EQ (sentOnPass, (std::vector<int> { 1, 21, 41 }));
+}
+
+TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsProxyManager)
+{
+    auto& ip232 = start();
+    auto* manager = VIP232DeviceProxyManager::VgetInstance();
+    ip232.VaddDeviceServiceListener (manager);
+    ASSERT_GT (ip232.VgetUDPServerPort(), 0);
+
+    // The manager tells its own listeners on the message thread: keep it running.
+    ASSERT_TRUE (sink.VsendTo (ip232.VgetUDPServerPort(), ip232Announcement()));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return listener.get().size() == 1; }, 5000));
+    const auto heard = listener.get()[0];
+    EXPECT_EQ (heard.deviceID, (juce::int64) 0x001122334455);
+    EXPECT_EQ (heard.address, "192.168.1.50");
+    EXPECT_EQ (heard.version, "1.2");
+    EXPECT_TRUE (heard.online);
+
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return manager->VfindDeviceProxy (0x001122334455) != nullptr; }, 5000));
+    ip232.VremoveDeviceServiceListener (manager);
+
+    // Shorter datagrams are no announcement; of a longer one only 35 bytes are read.
+    juce::MemoryBlock shortOne (34, true), longOne (ip232Announcement ("00 11 22 33 44 66").data(), 35);
+    longOne.append ("extra", 5);
+    uint8_t result = 0;
+    ip232.VudpMessageHandler (shortOne, 34, result);
+    ip232.VudpMessageHandler (longOne, (int) longOne.getSize(), result);
+    ASSERT_EQ (listener.get().size(), 2u);
+    EXPECT_EQ (listener.get()[1].deviceID, (juce::int64) 0x001122334466);
+}
+
+TEST_F (VIP232ServiceTest, AUnicastAnswerReachesTheServerWhenClientAndServerShareThePort)
+{
+    const int port = VLoopbackPorts::VfindFreePort();
+    ASSERT_GT (port, 0);
+    auto& ip232 = start (port, port);
+    ASSERT_EQ (ip232.VgetUDPServerPort(), port);
+
+    ip232.VrunPass();
+    std::string datagram;
+    int sourcePort = 0;
+    ASSERT_TRUE (sink.VreceiveFrom (datagram, sourcePort, 2000));
+    EXPECT_EQ (datagram, ip232Discovery);
+    EXPECT_EQ (sourcePort, port) << "sent from the adapters' port";
+
+    // The adapter answers the sender directly.
+    ASSERT_TRUE (sink.VsendTo (sourcePort, ip232Announcement()));
+    EXPECT_TRUE (VwaitUntil ([&] { return listener.get().size() == 1; }));
+}
+
+TEST_F (VIP232ServiceTest, AConfigurationCarriesTheAddressAndTheCodeThenAsksForAnnouncements)
+{
+    ASSERT_TRUE (VSystemSettings::get().VsetIP232AccessCode ("Q7w#2z"));
+    auto& ip232 = start();
+    VIP232DeviceID::Ptr adapter (new VIP232DeviceID());
+    const uint8_t mac[6] = { 0x00, 0x20, 0x4A, 0x01, 0x02, 0x03 }, address[4] = { 192, 168, 1, 50 };
+    adapter->VsetMAC (mac);
+    adapter->VsetIPAddress (address);
+
+    ASSERT_TRUE (ip232.VsendIP232Config (adapter.get()));
+    const auto configuration = sink.Vreceive (2000);
+    ASSERT_EQ (configuration.size(), 40u);
+    EXPECT_EQ (configuration.substr (0, 6), VSimulatedProtocolDevice::Vhex ("00 20 4A 01 02 03"));
+    EXPECT_EQ (configuration.substr (6, 6), "Q7w#2z");
+    EXPECT_EQ (configuration.substr (18, 4), VSimulatedProtocolDevice::Vhex ("C0 A8 01 32"));
+    EXPECT_EQ (sink.Vreceive (2000), ip232Discovery);
+    EXPECT_EQ (clock->VgetSleptMs(), 100) << "the discovery 100 ms after the configuration";
+}
+
+TEST_F (VIP232ServiceTest, FailuresAreLoggedAndTCPIsNotSpoken)
+{
+    VLogCapture log;
+    auto& ip232 = start();
+    EXPECT_FALSE (ip232.VsendIP232Config (nullptr));
+    EXPECT_EQ (log.count ("VIP232Service->VsendIP232Config: Error sending UDP message to remote"), 1);
+
+    juce::MemoryBlock message ("hello", 5), reply;
+    int replyLength = 0;
+    bool flag = false;
+    ip232.VtcpMessageHandler (1, message, 5, reply, replyLength, flag);
+    EXPECT_EQ (log.count ("VIP232Service->VtcpMessageHandler: Do not expect TCP message received"), 1);
+    EXPECT_EQ (replyLength, 0);
+    EXPECT_TRUE (listener.get().empty());
+
+    // A listener that fails is logged; the next announcement is handled.
+    struct Thrower : VIP232DeviceServiceListener
+    {
+        void VDeviceInfoReceived (juce::int64, VIP232DeviceID&, bool) override
+        {
+            if (calls++ == 0)
+                throw std::runtime_error ("listener failed");
+        }
+        int calls = 0;
+    } thrower;
+    ip232.VaddDeviceServiceListener (&thrower);
+    juce::MemoryBlock announcement (ip232Announcement().data(), 35);
+    uint8_t result = 0;
+    ip232.VudpMessageHandler (announcement, 35, result);
+    ip232.VudpMessageHandler (announcement, 35, result);
+    ip232.VremoveDeviceServiceListener (&thrower);
+    EXPECT_EQ (thrower.calls, 2);
+    EXPECT_EQ (listener.get().size(), 1u);
+    EXPECT_EQ (log.count ("VIP232Service->VudpMessageHandler: Exception detected! Skipping..."), 1);
+
+    ip232.VstopClients();
+    EXPECT_FALSE (ip232.vsendDiscoveryMessage());
+    EXPECT_EQ (log.count ("VIP232Service->vsendDiscoveryMessage: UDP Client not available. Send Aborted!"), 1);
+}
+
+TEST_F (VIP232ServiceTest, ATakenPortLeavesNoServerButDiscoveryStillGoesOut)
+{
+    VLoopbackUdpSink holder;
+    auto& ip232 = start (holder.VgetPort(), holder.VgetPort());
+    EXPECT_EQ (ip232.VgetUDPServerPort(), 0);
+    ip232.VrunPass();
+    EXPECT_EQ (sink.Vreceive (2000), ip232Discovery);
+}
+
+TEST_F (VIP232ServiceTest, TheProxiesSendTheirConfigurationThroughTheServiceOnlyWhileItRuns)
+{
+    auto& ip232 = start();
+    auto* manager = VIP232DeviceProxyManager::VgetInstance();
+    VIP232DeviceID::Ptr adapter (new VIP232DeviceID());
+    adapter->VsetID (0x00204A010203ull);
+    manager->VDeviceInfoReceived ((juce::int64) adapter->VgetID(), *adapter, true);
+    auto* proxy = manager->VfindDeviceProxy (adapter->VgetID());
+    ASSERT_NE (proxy, nullptr);
+
+    ASSERT_TRUE (proxy->VprocessRemoteCommand (1, 22, juce::var (adapter.get())));
+    EXPECT_EQ (sink.Vreceive (2000).size(), 40u);
+    EXPECT_EQ (sink.Vreceive (2000), ip232Discovery);
+
+    ip232.VstopService();
+    EXPECT_FALSE (proxy->VprocessRemoteCommand (1, 22, juce::var (adapter.get())));
+    EXPECT_EQ (sink.Vreceive (0), "");
+}

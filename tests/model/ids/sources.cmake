@@ -1,0 +1,4 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/model/ids/VIOBufferAllocatorTest.cpp
+    tests/model/ids/VUniqueRegistryTest.cpp
+)

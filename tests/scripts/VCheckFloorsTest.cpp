@@ -1,0 +1,151 @@
+// scripts/check-floors.py on small trees made in a temporary folder: which includes
+// it lets through, which it names (file and line), and what it makes of a bad floor
+// list. The check runs before every build of the suite, so a fault here lets a ring
+// of folders back in unnoticed.
+#include "support/VTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+// Floors from the ground up: "low", then the peers "left" and "right", then one
+// room of two folders, then "top".
+const char* const floorList = "# ground first\n"
+                              "low\n"
+                              "left right\n"
+                              "pair: pair/a pair/b\n"
+                              "top\n";
+
+struct Run
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+Run runCheck (const juce::File& root)
+{
+    const auto script = juce::File (PELORA_SOURCE_DIR).getChildFile ("scripts/check-floors.py");
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (juce::StringArray { "python3", script.getFullPathName(), "--root", root.getFullPathName() }))
+        return run;
+    run.output = process.readAllProcessOutput();
+    if (process.waitForProcessToFinish (30000))
+        run.exitCode = (int) process.getExitCode();
+    return run;
+}
+
+/** A tree of files (path -> text) with the floor list, in a fresh folder. */
+juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce::String>& files,
+                     const juce::String& floors = floorList)
+{
+    auto root = parent.getNonexistentChildFile ("tree", {}, false);
+    root.getChildFile ("cmake/floors.txt").create();
+    root.getChildFile ("cmake/floors.txt").replaceWithText (floors);
+    for (const auto& [path, text] : files)
+    {
+        auto file = root.getChildFile (path);
+        file.create();
+        file.replaceWithText (text);
+    }
+    return root;
+}
+} // namespace
+
+class VCheckFloorsTest : public VTempDataFolder {};
+
+TEST_F (VCheckFloorsTest, NamesEachIncludeThatDoesNotRunDownWithFileAndLine)
+{
+    struct Case
+    {
+        const char* what;
+        std::map<juce::String, juce::String> files;
+        int exitCode;
+        const char* reported;   // a line the output must hold (empty: no output at all)
+    };
+    const juce::String base = "#pragma once\n";
+    const Case cases[] = {
+        { "downward, same folder and unresolved includes pass",
+          { { "low/VLow.h", base },
+            { "left/VLeft.h", base + "#include \"low/VLow.h\"\n#include \"VLeftPart.h\"\n#include \"juce_core/juce_core.h\"\n" },
+            { "left/VLeftPart.h", base },
+            { "top/VTop.cpp", "#include \"left/VLeft.h\"\n#include \"pair/b/VB.h\"\n#include \"low/VLow.h\"\n" },
+            { "pair/b/VB.h", base } },
+          0, "" },
+        { "an upward include is named with its line",
+          { { "low/VLow.cpp", "// the bottom\n\n#include \"top/VTop.h\"\n" }, { "top/VTop.h", base } },
+          1, "low/VLow.cpp:3: includes top/VTop.h (up, from low to top)" },
+        { "an upward include in a header with blanks after the hash",
+          { { "left/VLeft.h", base + "  #  include \"pair/a/VA.h\"\n" }, { "pair/a/VA.h", base } },
+          1, "left/VLeft.h:2: includes pair/a/VA.h (up, from left to pair)" },
+        { "peers on one floor do not include each other",
+          { { "left/VLeft.c", "#include \"right/VRight.h\"\n" }, { "right/VRight.h", base } },
+          1, "left/VLeft.c:1: includes right/VRight.h (sideways, from left to right)" },
+        { "the folders of one room include each other both ways",
+          { { "pair/a/VA.h", base + "#include \"pair/b/VB.h\"\n" }, { "pair/b/VB.h", base + "#include \"pair/a/VA.h\"\n" } },
+          0, "" },
+        { "commented-out includes do not count",
+          { { "low/VLow.cpp", "// #include \"top/VTop.h\"\n/* old:\n#include \"top/VTop.h\"\n*/\nconst char* t = \"/*\";\n" },
+            { "top/VTop.h", base } },
+          0, "" },
+        { "an include after a string holding a comment opener still counts",
+          { { "low/VLow.cpp", "const char* t = \"/* not a comment\";\n#include \"top/VTop.h\"\n" }, { "top/VTop.h", base } },
+          1, "low/VLow.cpp:2: includes top/VTop.h (up, from low to top)" },
+        { "a relative include is resolved from the including file",
+          { { "low/sub/VLow.cpp", "#include \"../../top/VTop.h\"\n" }, { "top/VTop.h", base } },
+          1, "low/sub/VLow.cpp:1: includes top/VTop.h (up, from low to top)" },
+        { "a source folder on no floor fails",
+          { { "stray/VStray.cpp", "int stray;\n" } },
+          1, "stray/VStray.cpp: its folder is on no floor of cmake/floors.txt" },
+        { "the library never includes the tests",
+          { { "top/VTop.cpp", "#include \"tests/support/VHelper.h\"\n" }, { "tests/support/VHelper.h", base } },
+          1, "top/VTop.cpp:1: includes tests/support/VHelper.h (up, from top to tests)" },
+        { "tests, benchmarks and tools are not checked",
+          { { "tests/VLowTest.cpp", "#include \"low/VLow.h\"\n#include \"top/VTop.h\"\n" },
+            { "bench/VBench.cpp", "#include \"top/VTop.h\"\n" },
+            { "tools/VTool.cpp", "#include \"top/VTop.h\"\n" },
+            { "low/VLow.h", base }, { "top/VTop.h", base } },
+          0, "" },
+        { "build folders are skipped",
+          { { "build-x/CMakeCache.txt", "" }, { "build-x/low/VGenerated.cpp", "#include \"top/VTop.h\"\n" },
+            { "top/VTop.h", base } },
+          0, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto root = makeTree (configRoot(), c.files);
+        const auto run = runCheck (root);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.what << "\n" << run.output;
+        if (juce::String (c.reported).isEmpty())
+            EXPECT_TRUE (run.output.isEmpty()) << c.what << "\n" << run.output;
+        else
+            EXPECT_TRUE (run.output.contains (juce::String (c.reported) + "\n")) << c.what << "\n" << run.output;
+    }
+}
+
+TEST_F (VCheckFloorsTest, ABadFloorListStopsTheCheck)
+{
+    struct Case { const char* what; const char* floors; const char* reported; };
+    const Case cases[] = {
+        { "a folder on two floors", "low\nleft low\n", "low is on two floors" },
+        { "a room without a name", ": low left\n", "a room needs a name" },
+        { "a floor list without floors", "# nothing\n\n", "no floors" },
+        { "tests placed on a floor", "low\ntests\n", "tests stands above every floor" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto root = makeTree (configRoot(), { { "low/VLow.h", "#pragma once\n" } }, c.floors);
+        const auto run = runCheck (root);
+        EXPECT_EQ (run.exitCode, 2) << c.what << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (c.reported)) << c.what << "\n" << run.output;
+    }
+
+    const auto root = makeTree (configRoot(), {});
+    root.getChildFile ("cmake/floors.txt").deleteFile();
+    const auto run = runCheck (root);
+    EXPECT_EQ (run.exitCode, 2) << run.output;
+    EXPECT_TRUE (run.output.contains ("cannot read the floor list")) << run.output;
+}

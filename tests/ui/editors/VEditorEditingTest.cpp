@@ -1,0 +1,432 @@
+// The editors' model-changing operations besides moves: deletion with locked
+// components, the drawing order, copy and paste through the shared clipboard, and
+// the property panel, which never keeps a view the editor deleted.
+#include "VEditorTestSupport.h"
+
+#include "compiler/modules/VCompilableTestSupport.h"
+#include "compiler/modules/VDSPCompilableComponent.h"
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "support/VScriptedPromptService.h"
+#include "texts/VTextTables.h"
+#include "ui/editors/VEditorClipboard.h"
+#include "ui/panels/VObjectPropertyDisplay.h"
+#include "ui/views/core/VSharedDrawingResources.h"
+
+#include <functional>
+#include <vector>
+
+namespace
+{
+using VPlainEditor = VWithTestViews<VBaseEditor>;
+
+constexpr int nameProperty = 1;
+
+/** Three children a, b, c (display orders 0, 1, 2) of a 1000 x 600 undoable
+    container in an editor. */
+class EditorOperations : public VEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        VEditorTest::SetUp();
+        VbuildSharedDrawingResources();
+        container = std::make_unique<VTestUndoableContainer>();
+        container->VsetContainerSize (1000, 600);
+        for (int i = 0; i < 3; ++i)
+        {
+            children.push_back (makeViewChild (100 + 100 * i, 100, 40, 30));
+            children.back()->VsetName (juce::String::charToString ((juce::juce_wchar) ('a' + i)));
+            container->VaddChild (children.back());
+        }
+        editor = std::make_unique<VPlainEditor> (container.get());
+        editor->VinstantiateContainerGUIComponent();
+        editor->VaddEditorListener (&panel);
+        container->VclearUndoBuffer();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        container.reset();
+        VreleaseSharedDrawingResources();
+        VEditorTest::TearDown();
+    }
+
+    VGUISizableComponent* view (const VTestChild* child) { return editor->viewOf (child->VgetObjectID()); }
+    void select (const VTestChild* child) { editor->VguiComponentMultipleSelectRequestHandler (view (child)); }
+
+    /** The children's names in display order. */
+    juce::String displayOrder() const
+    {
+        juce::String names;
+        for (int order = 0;;)
+        {
+            auto* child = dynamic_cast<VNamedComponent*> (container->VgetNextChildByOrder (order));
+            if (child == nullptr)
+                return names;
+            names << child->VgetName();
+        }
+    }
+
+    /** The children's names in the editor's z-order, back to front. */
+    juce::String viewOrder() const
+    {
+        juce::String names;
+        for (auto* component : editor->getChildren())
+            if (auto* shown = dynamic_cast<VGUISizableComponent*> (component))
+                if (auto* named = dynamic_cast<VNamedComponent*> (shown->VgetModelObject()))
+                    names << named->VgetName();
+        return names;
+    }
+
+    std::unique_ptr<VTestUndoableContainer> container;
+    std::vector<VTestChild*> children;
+    std::unique_ptr<VPlainEditor> editor;
+    VRecordingEditorListener panel;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (EditorOperations, DeleteRemovesAllButLockedComponentsInOneUndoStepAndTellsThePanel)
+{
+    auto* a = children[0];
+    a->VsetNonEditable (true);
+    for (auto* child : children)
+        select (child);
+    const auto b = children[1]->VgetObjectID(), c = children[2]->VgetObjectID();
+
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    ASSERT_EQ (container->VgetChildCount(), 1);
+    EXPECT_EQ (container->VgetChild (0), a);
+    EXPECT_EQ (panel.requests, (std::vector<std::string> { "removed " + std::to_string (b), "removed " + std::to_string (c) }));
+    EXPECT_TRUE (editor->VgetSelectedComponentList().isEmpty());
+    EXPECT_EQ (editor->VgetChildCount(), 1);
+
+    container->VperformUndoAction();
+    EXPECT_EQ (container->VgetChildCount(), 3) << "one undo brings both back";
+}
+
+TEST_F (EditorOperations, NothingIsDeletedWithoutEditingRights)
+{
+    select (children[0]);
+    editor->VsetSuperUserMode (false);
+    editor->VdeleteSelection();
+    editor->VsetSuperUserMode (true);
+    editor->VsetEditable (false);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::deleteKey));
+    EXPECT_EQ (container->VgetChildCount(), 3);
+    EXPECT_TRUE (panel.requests.empty());
+}
+
+TEST_F (EditorOperations, SendToBackAndBringToFrontKeepTheSelectionOrder)
+{
+    select (children[0]);
+    select (children[1]);
+    children[0]->VsetModifiedFlag (false);
+    container->VsetModifiedFlag (false);
+
+    editor->VsendSelectionToBack();
+    EXPECT_EQ (displayOrder(), "bac") << "the last selected ends up at the very back";
+    EXPECT_EQ (viewOrder(), "bac");
+    EXPECT_TRUE (container->VisModified());
+
+    editor->VbringSelectionToFront();
+    EXPECT_EQ (displayOrder(), "cab") << "brought to the front in selection order";
+    EXPECT_EQ (viewOrder(), "cab");
+    EXPECT_TRUE (container->VisUndoBufferEmpty()) << "the order is no undo step";
+}
+
+//==============================================================================
+namespace
+{
+constexpr int32_t pasteModuleType = 5;   ///< a row of the factory that builds plain DSP modules
+
+/** A container that takes DSP modules, as a schematic does, without a schematic's
+    fitting of its size. */
+class ModuleArea : public VUndoableContainer
+{
+public:
+    ModuleArea()
+    {
+        VsetObjectTypeID (130002);
+        VobjectInitialize();
+        VsetContainerSize (1000, 600);
+    }
+
+    bool VisContainerKindInMask (uint32_t mask) const override
+    {
+        return (mask & VDSPModuleComponent::dspModuleFlag) != 0;
+    }
+};
+
+/** Real DSP modules built by the factory in a module area shown by an editor. */
+class EditorClipboard : public VCompilableTest
+{
+protected:
+    void SetUp() override
+    {
+        VCompilableTest::SetUp();
+        VbuildSharedDrawingResources();
+        define (pasteModuleType, "Gain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>");
+        openArea();
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        area.reset();
+        VEditorClipboard::VgetInstance().Vclear();
+        VreleaseSharedDrawingResources();
+        VCompilableTest::TearDown();
+    }
+
+    void openArea()
+    {
+        editor.reset();
+        area = std::make_unique<ModuleArea>();
+        editor = std::make_unique<VPlainEditor> (area.get());
+        editor->VinstantiateContainerGUIComponent();
+    }
+
+    VDSPCompilableComponent* addModule (juce::Rectangle<int> bounds)
+    {
+        auto* module = dynamic_cast<VDSPCompilableComponent*> (VBaseObject::VcreateObject (pasteModuleType, area.get(), nullptr));
+        EXPECT_NE (module, nullptr);
+        module->VsetInputGroupCount (1);
+        module->VsetOutputGroupCount (1);
+        module->VreConstructIOPointsFromDefinition();
+        module->VsetPosition (bounds.getX(), bounds.getY());
+        module->VsetSize (bounds.getWidth(), bounds.getHeight());
+        area->VaddChild (module);
+        return module;
+    }
+
+    void selectAllAndCopy()
+    {
+        for (int i = 0; i < area->VgetChildCount(); ++i)
+            editor->VguiComponentMultipleSelectRequestHandler (editor->viewOf (area->VgetChild (i)->VgetObjectID()));
+        editor->VcopySelection();
+    }
+
+    /** The positions of what the last paste selected, in selection order. */
+    std::vector<juce::Point<int>> pastedPositions() const
+    {
+        std::vector<juce::Point<int>> positions;
+        for (auto* view : editor->VgetSelectedComponentList())
+            if (auto* model = dynamic_cast<VSizableComponent*> (view->VgetModelObject()))
+                positions.push_back (model->VgetBounds().getPosition());
+        return positions;
+    }
+
+    std::unique_ptr<ModuleArea> area;
+    std::unique_ptr<VPlainEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorClipboard, EachPasteLandsFurtherBesideBelowOrDiagonallyAndInsideTheContainer)
+{
+    using Rects = std::vector<juce::Rectangle<int>>;
+    using Offsets = std::vector<juce::Point<int>>;
+    struct Case
+    {
+        const char* what;
+        Rects copied;
+        bool growable;
+        Offsets offsets;   // of each paste in turn
+        int widthAfter;
+    };
+    const Case cases[] = {
+        { "one object", { { 100, 100, 100, 50 } }, false, { { 20, 20 }, { 40, 40 }, { 60, 60 } }, 1000 },
+        { "a column of width 100", { { 100, 100, 100, 50 }, { 100, 200, 100, 50 }, { 100, 300, 100, 50 } }, false,
+          { { 170, 0 }, { 340, 0 } }, 1000 },
+        { "a row, its tallest 50 high", { { 100, 100, 100, 50 }, { 300, 100, 60, 40 } }, false, { { 0, 60 }, { 0, 120 } }, 1000 },
+        { "neither a column nor a row", { { 100, 100, 100, 50 }, { 300, 200, 60, 40 } }, false, { { 20, 20 } }, 1000 },
+        { "past the right edge: it ends at the edge", { { 890, 100, 100, 50 } }, false, { { 10, 20 } }, 1000 },
+        { "still not inside: no offset", { { 950, 100, 100, 50 } }, false, { { 0, 20 } }, 1000 },
+        { "still not inside: a container that may grow widens", { { 950, 100, 100, 50 } }, true, { { 0, 20 } }, 1050 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        openArea();
+        area->VsetGrowToFit (c.growable);
+        for (const auto& bounds : c.copied)
+            addModule (bounds);
+        selectAllAndCopy();
+
+        for (const auto& offset : c.offsets)
+        {
+            editor->VpasteClipboard();
+            const auto positions = pastedPositions();
+            ASSERT_EQ (positions.size(), c.copied.size());
+            for (size_t i = 0; i < positions.size(); ++i)
+                EXPECT_EQ (positions[i], c.copied[i].getPosition() + offset) << i;
+        }
+        EXPECT_EQ (area->VgetContainerWidth(), c.widthAfter);
+    }
+}
+
+TEST_F (EditorClipboard, APasteIsOneUndoStepOfNewObjectsOnTop)
+{
+    auto* first = addModule ({ 100, 100, 100, 50 });
+    addModule ({ 100, 200, 100, 50 });
+    selectAllAndCopy();
+    area->VclearUndoBuffer();
+
+    editor->VpasteClipboard();
+    ASSERT_EQ (area->VgetChildCount(), 4);
+    for (int i = 2; i < 4; ++i)
+    {
+        auto* pasted = area->VgetChild (i);
+        EXPECT_NE (pasted->VgetObjectID(), first->VgetObjectID());
+        EXPECT_EQ (pasted->VgetDisplayOrder(), i) << "above the objects that were there";
+    }
+    EXPECT_EQ (editor->VgetSelectedComponentList().size(), 2) << "the pasted objects are the selection";
+    EXPECT_FALSE (editor->VisAutoSelectOn());
+
+    area->VperformUndoAction();
+    EXPECT_EQ (area->VgetChildCount(), 2);
+    EXPECT_TRUE (area->VisUndoBufferEmpty());
+}
+
+TEST_F (EditorClipboard, ObjectsThatCannotGoInAreLeftOutAndTheUserIsWarned)
+{
+    VScriptedPromptService::Guard prompts;
+    auto* locked = addModule ({ 100, 100, 100, 50 });
+    addModule ({ 300, 100, 100, 50 });
+    locked->VsetNonEditable (true);
+    selectAllAndCopy();
+    ASSERT_EQ (VEditorClipboard::VgetInstance().VgetObjectCount(), 2) << "a locked object is copied";
+
+    prompts.service.VqueueAlertAnswer (0);
+    editor->VpasteClipboard();
+    EXPECT_EQ (area->VgetChildCount(), 3) << "the locked copy is not pasted";
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].title, VUtility::VgetCaptionText (341));
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (159));
+
+    // A container that takes no DSP modules takes nothing of the clipboard.
+    VTestUndoableContainer elsewhere;
+    VPlainEditor other (&elsewhere);
+    prompts.service.VqueueAlertAnswer (0);
+    other.VpasteClipboard();
+    EXPECT_EQ (elsewhere.VgetChildCount(), 0);
+    EXPECT_EQ (prompts.service.prompts.size(), 2u);
+}
+
+TEST_F (EditorClipboard, CopyingReplacesTheClipboardWithCopiesThatOutliveTheirOriginals)
+{
+    auto* module = addModule ({ 100, 100, 100, 50 });
+    module->VsetName ("Original");
+    selectAllAndCopy();
+    auto& clipboard = VEditorClipboard::VgetInstance();
+    ASSERT_EQ (clipboard.VgetObjectCount(), 1);
+    auto* copy = clipboard.VgetObject (0);
+    EXPECT_NE (copy, module);
+    EXPECT_EQ (copy->VgetParent(), nullptr);
+    EXPECT_EQ (copy->VgetObjectID(), module->VgetObjectID());
+
+    // The original goes; the copy stays and can be pasted into another editor.
+    openArea();
+    EXPECT_EQ (clipboard.VgetObjectCount(), 1);
+    editor->VpasteClipboard();
+    ASSERT_EQ (area->VgetChildCount(), 1);
+    EXPECT_EQ (dynamic_cast<VNamedComponent*> (area->VgetChild (0))->VgetName(), "Original");
+
+    editor->VresetSelectionLists();
+    editor->VcopySelection();
+    EXPECT_EQ (clipboard.VgetObjectCount(), 0) << "copying nothing empties the clipboard";
+    EXPECT_EQ (clipboard.VgetPasteCounter(), 1);
+}
+
+//==============================================================================
+namespace
+{
+/** The property panel as the application shows it: a real property display fed
+    with what the displays hand over. */
+class PropertyDisplayPanels : public VEditorSidePanels
+{
+public:
+    PropertyDisplayPanels()  { previous = VEditorSidePanels::Vinstall (this); }
+    ~PropertyDisplayPanels() override { VEditorSidePanels::Vinstall (previous); }
+
+    void VshowObjectProperties (VUndoableContainer* undo, const juce::Array<VBaseObject*>& objects,
+                                VObjectPropertyTable&, bool editable, bool superUser) override
+    {
+        juce::Array<VGUIComponent*> views;
+        for (auto* object : objects)
+        {
+            if (auto* shownDisplay = dynamic_cast<VSelectableDisplay*> (object))
+            {
+                display.VsetPropertyContainer (undo, shownDisplay->VgetContainer(), editable, superUser);
+                return;
+            }
+            if (auto* view = dynamic_cast<VGUIComponent*> (object))
+                views.add (view);
+        }
+        display.VsetPropertyComponents (undo, &views, editable, superUser);
+    }
+
+    void VclearObjectProperties() override      { display.VsetPropertyComponents (nullptr, nullptr, false, false); }
+    void VsetLibraryType (int) override         {}
+
+    VObjectPropertyDisplay display;
+    VEditorSidePanels* previous = nullptr;
+};
+} // namespace
+
+TEST_F (EditorOperations, ThePropertyPanelNeverKeepsAViewTheEditorDeleted)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void()> removeWhatIsShown;
+    };
+    const Case cases[] = {
+        { "deleted", [this] { editor->VdeleteSelection(); } },
+        { "cut", [this] { editor->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::ctrlModifier, 'x')); } },
+        { "its addition undone", [this] { container->VperformUndoAction(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PropertyDisplayPanels panels;
+        auto* added = makeViewChild (500, 300, 40, 30);
+        added->VsetName ("shown");
+        container->VclearUndoBuffer();
+        container->VaddChild (added);   // its own undo step
+        const auto addedID = added->VgetObjectID();
+        editor->VresetSelectionLists();
+        editor->VguiComponentSelectRequestHandler (view (added));
+        editor->VupdatePropertyPanel (true);
+        ASSERT_TRUE (panels.display.VisKindShown (nameProperty));
+
+        c.removeWhatIsShown();
+        ASSERT_EQ (editor->viewOf (addedID), nullptr);
+        // Under the sanitizers an edit that reached the deleted view fails here.
+        panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("renamed"));
+        for (auto* child : children)
+            EXPECT_NE (dynamic_cast<VNamedComponent*> (child)->VgetName(), "renamed");
+        VEditorClipboard::VgetInstance().Vclear();
+    }
+}
+
+TEST_F (EditorOperations, ADestroyedEditorEmptiesThePropertyPanelOnlyWhenItShowedItsObjects)
+{
+    PropertyDisplayPanels panels;
+    VTestUndoableContainer otherContainer;
+    auto other = std::make_unique<VPlainEditor> (&otherContainer);
+
+    editor->VguiComponentSelectRequestHandler (view (children[0]));
+    editor->VupdatePropertyPanel (true);
+    other.reset();   // showed nothing: the panel keeps the selection
+    EXPECT_TRUE (panels.display.VisKindShown (nameProperty));
+    EXPECT_TRUE (editor->VisShowingProperties());
+
+    editor.reset();
+    EXPECT_FALSE (panels.display.VisKindShown (nameProperty));
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("renamed"));
+    EXPECT_EQ (children[0]->VgetName(), "a");
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogRegistry.h"
+
+#include <memory>
+
+class VConsoleBOMScreen;
+class VProjectContainer;
+class VScrollWindow;
+
+/**
+    "Project Bill Of Material": the project's bill-of-material table
+    (`VConsoleBOMScreen`) in a scroll window, and "Ok", which closes the dialog with
+    1. One instance; it owns its screen and scroll window and empties the screen's
+    rows before either goes. Message thread only.
+*/
+class VConsoleBOMDialog : public VBaseDialog,
+                          public juce::Component,
+                          public juce::Button::Listener,
+                          public VDialogInstance<VConsoleBOMDialog, VDialogSlot::billOfMaterial>
+{
+public:
+    static constexpr int okResult = 1;
+    static constexpr int dialogID = 9;
+    static constexpr int dialogWidth = 900;
+    static constexpr int dialogHeight = 580;
+
+    VConsoleBOMDialog();
+    ~VConsoleBOMDialog() override;
+
+    /** The menu command: with a project, rebuilds the screen's rows from it and
+        launches the dialog (caption 554, resizable, Escape does not close it, dialog
+        ID 9); without one nothing happens. */
+    static void VopenForProject (VProjectContainer* project);
+
+    VConsoleBOMScreen& VgetScreen() noexcept        { return *screen; }
+    VScrollWindow& VgetScrollWindow() noexcept      { return *scrollWindow; }
+    juce::Button& VgetOkButton() noexcept           { return okButton; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+private:
+    std::unique_ptr<VScrollWindow> scrollWindow;
+    std::unique_ptr<VConsoleBOMScreen> screen;
+    juce::TextButton okButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleBOMDialog)
+};

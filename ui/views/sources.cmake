@@ -1,0 +1,3 @@
+list (APPEND PELORA_SOURCES
+    ui/views/VUIKinds.cpp
+)
