@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstring>
+
 namespace VUtility
 {
     /** Makes `destination` an exact copy of `source`. JUCE's block assignment hands
@@ -15,5 +17,12 @@ namespace VUtility
             destination.reset();
         else
             destination = source;
+    }
+
+    /** True when both blocks hold the same bytes. JUCE's comparison hands memcmp the
+        null data of empty blocks, which is undefined even for no bytes. */
+    inline bool VsameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+    {
+        return a.getSize() == b.getSize() && (a.isEmpty() || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
     }
 }

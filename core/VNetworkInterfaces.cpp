@@ -1,6 +1,7 @@
 #include "core/VNetworkInterfaces.h"
 
 #include "core/VAddressUtil.h"
+#include "core/VUTF8.h"
 
 #include <arpa/inet.h>
 #include <cstring>
@@ -315,8 +316,11 @@ juce::String VNetworkInterfaces::VtextOfSystemFile (const void* data, size_t siz
     const auto* bytes = static_cast<const char*> (data);
     if (bytes == nullptr || size == 0)
         return {};
-    if (juce::CharPointer_UTF8::isValidString (bytes, (int) size))
-        return juce::String (juce::CharPointer_UTF8 (bytes), juce::CharPointer_UTF8 (bytes + size));
+    // JUCE's own check lets overlong forms through, on which its string code writes
+    // past the end of its buffer.
+    juce::String text;
+    if (VUtility::VdecodeUTF8 (bytes, size, text))
+        return text;
     std::string ascii (bytes, size);
     for (auto& c : ascii)
         if ((unsigned char) c > 127)

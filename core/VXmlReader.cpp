@@ -2,9 +2,12 @@
 
 #include "core/VLog.h"
 #include "core/VUTF8.h"
+#include "core/VXmlEnvelope.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -31,7 +34,10 @@ bool startsWith (const char* text, size_t size, size_t position, const char* pat
 
 /** The length of the entity reference at `position` (on its '&') when it is one the
     parser expands without a document type: amp, lt, gt, quot, apos (in any case) or
-    a decimal or hexadecimal character reference; 0 for anything else. */
+    a decimal or hexadecimal character reference to a Unicode code point other than
+    a surrogate (the parser stores any number it reads as a character, so a text
+    would hold ill-formed UTF-8 and be written out so), in no more digits than the
+    parser reads (8 hexadecimal, 12 decimal); 0 for anything else. */
 size_t entityLength (const char* text, size_t size, size_t position)
 {
     for (const char* name : { "amp;", "lt;", "gt;", "quot;", "apos;" })
@@ -52,8 +58,18 @@ size_t entityLength (const char* text, size_t size, size_t position)
     if (hex)
         ++p;
     const auto digitsStart = p;
+    uint64_t value = 0;
     while (p < size && (hex ? std::isxdigit ((unsigned char) text[p]) != 0 : std::isdigit ((unsigned char) text[p]) != 0))
+    {
+        if (p - digitsStart == (hex ? 8u : 12u))
+            return 0;
+        const auto c = (unsigned char) text[p];
+        const auto digit = (uint64_t) (std::isdigit (c) != 0 ? c - '0' : std::tolower (c) - 'a' + 10);
+        value = value * (hex ? 16u : 10u) + digit;
         ++p;
+    }
+    if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
     return p > digitsStart && p < size && text[p] == ';' ? p + 1 - position : 0;
 }
 
@@ -63,7 +79,10 @@ size_t entityLength (const char* text, size_t size, size_t position)
     soon as its start tag begins, and only end tags and "/>" outside attribute values
     close one. What could hide markup from this count is refused: a '<' inside a tag
     or an attribute value, and an entity the parser would look up by name (it reads a
-    name up to the next ';', across any markup). */
+    name up to the next ';', across any markup). Entities are checked inside tags too:
+    the parser reads the rest of a tag it cannot parse as text, and a character
+    reference cut short there ("&#x" and no ';') makes it step over the end of its
+    text. */
 juce::String checkStructure (const char* text, size_t size, size_t position)
 {
     enum class State { content, tag, quoted };
@@ -74,7 +93,7 @@ juce::String checkStructure (const char* text, size_t size, size_t position)
     while (position < size)
     {
         const char c = text[position];
-        if (c == '&' && state != State::tag)
+        if (c == '&')
         {
             const auto length = entityLength (text, size, position);
             if (length == 0)
@@ -181,6 +200,83 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
     return checkStructure (text, length, position);
 }
 
+/** A text child as writing it and reading it back gives it: the writer puts a carriage
+    return out as it is, and the parser reads a line end of any kind as one line feed. */
+juce::String textAsReadBack (const juce::String& text)
+{
+    return text.containsChar ('\r') ? text.replace ("\r\n", "\n").replace ("\r", "\n") : text;
+}
+
+/** True when the children of `element` are already as a save and a load leave them. */
+bool textsAreSettled (const juce::XmlElement& element)
+{
+    bool previousWasText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        const bool isText = child->isTextElement();
+        if (isText && (previousWasText || child->getText().containsChar ('\r') || ! child->getText().containsNonWhitespaceChars()))
+            return false;
+        previousWasText = isText;
+    }
+    return true;
+}
+
+/** Gives the text children of every element the form they take after the document is
+    written and read again, so that a loaded document and its saved copy agree. The
+    writer puts neighbouring text children (a CDATA section and the text after it)
+    one after the other, which reads back as one text; the parser drops a text of
+    white space only, which it reads only from a CDATA section; and line ends read
+    back as line feeds. */
+void settleTexts (juce::XmlElement& element)
+{
+    if (! textsAreSettled (element))
+    {
+        std::vector<juce::XmlElement*> children;
+        while (auto* child = element.getFirstChildElement())
+        {
+            element.removeChildElement (child, false);
+            children.push_back (child);
+        }
+
+        std::vector<juce::XmlElement*> settled;
+        settled.reserve (children.size());
+        for (size_t i = 0; i < children.size();)
+        {
+            if (! children[i]->isTextElement())
+            {
+                settled.push_back (children[i++]);
+                continue;
+            }
+            // A run of neighbouring texts becomes its first element, holding all of them.
+            juce::MemoryOutputStream joined;
+            auto* first = children[i];
+            for (; i < children.size() && children[i]->isTextElement(); ++i)
+            {
+                VUtility::VwriteToStream (joined, children[i]->getText());
+                if (children[i] != first)
+                    delete children[i];
+            }
+            const auto text = textAsReadBack (joined.toUTF8());
+            if (text.containsNonWhitespaceChars())
+            {
+                first->setText (text);
+                settled.push_back (first);
+            }
+            else
+            {
+                delete first;
+            }
+        }
+        // Prepending from the back keeps the order without walking the list each time.
+        for (auto it = settled.rbegin(); it != settled.rend(); ++it)
+            element.prependChildElement (*it);
+    }
+
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (! child->isTextElement())
+            settleTexts (*child);
+}
+
 std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason)
 {
     juce::XmlDocument document (text);
@@ -191,6 +287,8 @@ std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::
         if (reason->isEmpty())
             *reason = "no XML element";
     }
+    if (root != nullptr)
+        settleTexts (*root);
     return root;
 }
 

@@ -21,9 +21,13 @@
     - their elements nest deeper than `maxXmlDepth` (the parser recurses once per
       level and would overflow the stack), or they hold what could hide nesting from
       that count and no well-formed file holds: '<' inside a tag or an attribute
-      value, or an entity other than amp, lt, gt, quot, apos and character
-      references.
-    The text ends at its first zero byte, as the parser sees it. A refused text gets
+      value, or an entity other than amp, lt, gt, quot, apos and complete character
+      references (anywhere outside comments and CDATA sections, inside tags too).
+    The text ends at its first zero byte, as the parser sees it. The text children of
+    what is read take the form that writing the document (as JUCE writes it) and
+    reading it back gives them: neighbouring texts (a CDATA section and the text after
+    it) become one, a text of white space only goes, and line ends become line feeds;
+    so a document read, saved and read again is the one first read. A refused text gets
     one error line in the log naming the reason, and a null result: the caller goes
     its usual "cannot read" way. Safe from any thread.
 */

@@ -6,6 +6,7 @@
 #include "dante/VDanteProcessDeviceList.h"
 #include "dante/VDanteRequestTable.h"
 #include "dante/VDanteRouteProcessor.h"
+#include "dante/VDanteText.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/db/db_browse.h"
@@ -74,7 +75,7 @@ namespace
         }
         if (device == nullptr)
             return {};
-        return juce::String::fromUTF8 (device->name, (int) strnlen (device->name, sizeof (device->name)));
+        return VdanteText (device->name, sizeof (device->name));
     }
 
     VDanteBrowseProcessor* danteBrowseOwner (db_browse* browse)

@@ -4,6 +4,7 @@
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
+#include "dante/VDanteText.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/cmm/cmm_client.h"
 #include "dante/library/conmon/conmon_client.h"
@@ -19,7 +20,7 @@ namespace
     juce::String danteCommonServerName (conmon_client* client)
     {
         const char* name = client != nullptr ? conmon_client_get_server_device_name (client) : nullptr;
-        return "\"" + juce::String (name != nullptr ? name : "") + "\"";
+        return "\"" + VdanteText (name, danteDeviceNameCapacity) + "\"";
     }
 
     void danteCommonFailed (const juce::String& errorText)
@@ -184,7 +185,7 @@ void VDanteCommonProcessor::KeepAliveHandler (conmon_client*, unsigned count, co
         const char* name = conmon_subscription_get_device_name (records[i]);
         if (name == nullptr)
             continue;
-        auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (juce::String::fromUTF8 (name));
+        auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (VdanteText (name, danteDeviceNameCapacity));
         if (device == nullptr)
             continue;
         VDanteConmonProcessor::VgetInstance().VnotifyListeners ([device, status] (VDanteProcessorListener& l) {

@@ -8,6 +8,7 @@
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
+#include "dante/VDanteText.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/conmon/conmon_message.h"
 
@@ -33,7 +34,14 @@ namespace
         return false;
     }
 
-    juce::String danteStatusText (const char* text) { return text != nullptr ? juce::String::fromUTF8 (text) : juce::String(); }
+    /** A text that lies inside the body: bounded by what is left of it. */
+    juce::String danteStatusText (const char* text, const uint8_t* body, size_t size)
+    {
+        const auto* at = reinterpret_cast<const uint8_t*> (text);
+        if (text == nullptr || body == nullptr || at < body || at >= body + size)
+            return {};
+        return VdanteText (text, (size_t) (body + size - at));
+    }
 
     uint64_t danteStatusId (const uint8_t* id)
     {
@@ -54,7 +62,7 @@ void VDanteConmonProcessor::vhandleConMonMessage (conmon_client* client, uint16_
     const char* name = conmon_client_get_device_name_for_id (client, &source);
     if (name == nullptr)
         return;
-    VgetInstance().VhandleStatusBody (juce::String::fromUTF8 (name), body, conmon_message_get_body_size (head));
+    VgetInstance().VhandleStatusBody (VdanteText (name, danteDeviceNameCapacity), body, conmon_message_get_body_size (head));
 }
 
 void VDanteConmonProcessor::VhandleStatusBody (const juce::String& deviceName, const uint8_t* body, size_t size)
@@ -210,7 +218,7 @@ void VDanteConmonProcessor::vhandleVERSIONS_STATUS (const uint8_t* body, size_t 
     const juce::String firmware = versionText (conmon_versions_status_get_firmware_version (body, size),
                                                conmon_versions_status_get_firmware_build (body, size));
 
-    bool changed = device->VsetModelName (danteStatusText (conmon_versions_status_get_model_name (body, size)));
+    bool changed = device->VsetModelName (danteStatusText (conmon_versions_status_get_model_name (body, size), body, size));
     changed = device->VsetSoftwareVersion (software) || changed;
     changed = device->VsetFirmwareVersion (firmware) || changed;
     changed = device->VsetCapabilities ((int32_t) conmon_versions_status_get_capabilities (body, size)) || changed;
@@ -261,8 +269,8 @@ void VDanteConmonProcessor::vhandleMANF_VERSIONS_STATUS (const uint8_t* body, si
     const juce::String versionText = juce::String (version.major) + "." + juce::String (version.minor) + "."
                                    + juce::String (version.bugfix);
 
-    bool changed = device->VsetManufacturerName (danteStatusText (manufacturer));
-    changed = device->VsetProductType (danteStatusText (productType)) || changed;
+    bool changed = device->VsetManufacturerName (danteStatusText (manufacturer, body, size));
+    changed = device->VsetProductType (danteStatusText (productType, body, size)) || changed;
     changed = device->VsetProductVersion (versionText) || changed;
     changed = device->VsetManufacturerID (danteStatusId (conmon_manf_versions_get_manufacturer_id (body, size))) || changed;
     changed = device->VsetModelID (danteStatusId (conmon_manf_versions_get_model_id (body, size))) || changed;

@@ -4,6 +4,7 @@
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteProcessDevice.h"
 #include "dante/VDanteProcessDeviceList.h"
+#include "dante/VDanteText.h"
 #include "dante/library/aud/aud_error.h"
 #include "dante/library/dr/dr_channel.h"
 #include "dante/library/dr/dr_device.h"
@@ -265,7 +266,7 @@ void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* r
     if (routingDevice == nullptr || ! VDanteProcessDeviceList::VhasInstance())
         return;
     const char* name = dr_device_get_name (routingDevice);
-    auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (juce::String::fromUTF8 (name != nullptr ? name : ""));
+    auto* device = VDanteProcessDeviceList::VgetInstance().VgetProcessDevice (VdanteText (name, DR_DEVICE_NAME_SIZE));
     if (device == nullptr)
         return;
 
@@ -282,7 +283,7 @@ void VDanteRouteProcessor::VdanteRoutingDeviceStatusChangedHandler (dr_device* r
             const char* action = dr_device_get_error_action (routingDevice);
             VUtility::VlogMessageString (1, juce::String ("VDanteRouteProcessor->VdanteRoutingDeviceStatusChangedHandler:")
                                                 + "Device has entered the ERROR state: action='"
-                                                + juce::String::fromUTF8 (action != nullptr ? action : "") + ")'");
+                                                + VdanteText (action, DR_DEVICE_ACTION_SIZE) + ")'");
             break;
         }
         case DR_DEVICE_STATE_RESOLVED:
@@ -785,9 +786,9 @@ void VDanteRouteProcessor::VdanteRoutingComponentUpdateResultHandler (uintptr_t 
         uint16_t labelCount = 1;
         juce::String labelText;
         if (dr_txchannel_get_labels (channel, &labelCount, &label) == AUD_SUCCESS && labelCount > 0)
-            labelText = juce::String::fromUTF8 (label.name, (int) strnlen (label.name, sizeof (label.name)));
+            labelText = VdanteText (label.name, sizeof (label.name));
 
-        if (device->VupdateTransmitChannelName (i, juce::String::fromUTF8 (name != nullptr ? name : ""), labelText))
+        if (device->VupdateTransmitChannelName (i, VdanteText (name, DR_CHANNEL_NAME_SIZE), labelText))
             listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteTransmitChannelNameChangedHandler (device, i); });
         if (device->VupdateTransmitChannelInfo (i, (int32_t) dr_txchannel_get_sample_rate (channel),
                                                 dr_txchannel_is_enabled (channel) ? 1 : 0, dr_txchannel_is_muted (channel) ? 1 : 0))
@@ -801,9 +802,9 @@ void VDanteRouteProcessor::VdanteRoutingComponentUpdateResultHandler (uintptr_t 
             continue;
         const char* name = dr_rxchannel_get_name (channel);
         const char* subscription = dr_rxchannel_get_subscription_name (channel);
-        if (device->VupdateReceiveChannelName (i, juce::String::fromUTF8 (name != nullptr ? name : "")))
+        if (device->VupdateReceiveChannelName (i, VdanteText (name, DR_CHANNEL_NAME_SIZE)))
             listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteReceiveChannelNameChangedHandler (device, i); });
-        if (device->VupdateReceiveChannelConnectionName (i, juce::String::fromUTF8 (subscription != nullptr ? subscription : "")))
+        if (device->VupdateReceiveChannelConnectionName (i, VdanteText (subscription, DR_CHANNEL_SUBSCRIPTION_SIZE)))
             listeners.Vcall ([device, i] (VDanteProcessorListener& l) { l.VdeviceDanteReceiveChannelConnectionChangedHandler (device, i); });
         if (device->VudpateReceiveChannelInfo (i, (int32_t) dr_rxchannel_get_sample_rate (channel),
                                                dr_rxchannel_is_muted (channel) ? 1 : 0))

@@ -1,6 +1,7 @@
 #include "devices/VDSPProxy.h"
 
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VProxyProcessorPool.h"
 #include "model/params/VDSPParameterID.h"
@@ -17,7 +18,7 @@ bool dspProxySameValue (const juce::var& a, const juce::var& b)
         || a.isDouble() != b.isDouble() || a.isString() != b.isString() || a.isBinaryData() != b.isBinaryData())
         return false;
     if (a.isBinaryData())
-        return *a.getBinaryData() == *b.getBinaryData();
+        return VUtility::VsameBytes (*a.getBinaryData(), *b.getBinaryData());
     return a.equalsWithSameType (b);
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
 #include "devices/VMarwenService.h"
@@ -100,7 +101,7 @@ bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& deviceP
     juce::MemoryBlock content;
     if (! unzip || ! VUtility::VisValidZipData (data.getData(), data.getSize())
         || ! VUtility::VunzipFirstEntryToMemory (data.getData(), data.getSize(), content))
-        content = data;
+        VUtility::VcopyMemoryBlock (content, data);
     // A local file that cannot be written is a failed copy, not a success. The old file
     // is replaced only by a complete new one, and owner-only: a project backup holds
     // the project's key and passwords.

@@ -2,6 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VSystemSettings.h"
 #include "devices/VMarwenBinaryMessage.h"
 #include "devices/VMarwenStringMessage.h"
@@ -594,7 +595,7 @@ bool VMarwenService::vrequestDeviceInfo (juce::int64 deviceID, const juce::Strin
     juce::MemoryBlock request;
     {
         const juce::SpinLock::ScopedLockType sl (stateLock);
-        request = deviceInfoRequest;
+        VUtility::VcopyMemoryBlock (request, deviceInfoRequest);
     }
 
     Address address;

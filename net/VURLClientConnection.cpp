@@ -37,7 +37,8 @@ namespace
 /** Whether the JSON parser may be given the text: its arrays and objects nest no
     deeper than the limit (the parser recurses once per level), and no number has
     more than 18 digits before its fraction or 9 in its exponent (the parser adds
-    them up in a 64-bit and a 32-bit integer, which would overflow). Characters
+    them up in a 64-bit and a 32-bit integer, which would overflow), and a minus
+    sign is followed by a digit (the parser adds up what follows it unchecked). Characters
     inside strings (in double or, as the parser also takes them, single quotes) do
     not count. */
 bool urlConnectionIsParsable (const juce::String& text, int depthLimit)
@@ -69,6 +70,16 @@ bool urlConnectionIsParsable (const juce::String& text, int depthLimit)
             continue;
         }
         digits = 0;
+        // After a minus sign the parser takes whatever comes next (past white space)
+        // as the number's first digit, a bracket adding 43 to it: only a digit may.
+        if (c == '-' && previous != 'e' && previous != 'E')
+        {
+            auto next = p + 1;
+            while (! next.isEmpty() && juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+            if (*next < '0' || *next > '9')
+                return false;
+        }
         if (c == '.')
             part = Part::fraction;
         else if (c == 'e' || c == 'E')

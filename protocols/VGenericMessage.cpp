@@ -317,7 +317,8 @@ int VGenericMessage::vconvertValue (const VGenericMessageField& field, const juc
             break;
         }
         case Field::V_FIELD_VP_DEVICE_ID:
-            out.put ((uint8_t) (n - 1));
+            // Device IDs go on the wire one less; the lowest value wraps round, not overflows.
+            out.put ((uint8_t) ((uint32_t) n - 1u));
             break;
         default:
             break;

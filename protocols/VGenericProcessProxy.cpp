@@ -58,7 +58,9 @@ void VGenericProcessProxy::VcopyTo (VGenericProcessProxy* other) const
     other->createProxyIfNeeded = createProxyIfNeeded;
     other->valueBitMask = valueBitMask;
     other->valueBitShift = valueBitShift;
-    other->hardcoded = hardcoded;
+    // Copied, then moved in: assigning the list in place would assign its values,
+    // and JUCE's block assignment hands memcpy the null data of an empty value.
+    other->hardcoded = VGenericHardcodedValueList (hardcoded);
 }
 
 bool VGenericProcessProxy::VsetKeyValue (int n, const juce::String& valueText, int dataType)

@@ -49,7 +49,7 @@ bool VGenericProtocolDescription::vreadByteList (const juce::XmlElement& element
         const auto byte = (uint8_t) value;
         bytes.append (&byte, 1);
     }
-    target = bytes;
+    VUtility::VcopyMemoryBlock (target, bytes);
     return true;
 }
 

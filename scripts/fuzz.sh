@@ -10,11 +10,15 @@
 # The build lands in ./build-fuzz (or $FUZZ_BUILD_DIR). Each target starts from its
 # seeds (tests/fuzz/corpus/<target>/) and past crash inputs
 # (tests/fuzz/regressions/<target>/); new inputs that reach new code are kept in
-# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds the smallest
-# set of them to the seeds). A crash, leak, sanitizer report, broken invariant,
-# time-out (30 s for one input) or memory blow-up (2 GiB) writes the input to
+# build-fuzz/corpus/<target>/ for the next run (FUZZ_MERGE=1 also adds to the seeds
+# up to FUZZ_MERGE_MAX, default 40, of the smallest of them that reach code the seeds
+# do not). A crash, leak,
+# sanitizer report, broken invariant, time-out (30 s for one input) or memory
+# blow-up (2 GiB) writes the input to
 # tests/fuzz/crashes/<target>-... and makes the script fail. FUZZ_JOBS targets run
-# at once (default 1).
+# at once (default 1; each takes one core), JOBS compile jobs build them (default:
+# the number of cores). Each target's line tells the inputs run, the inputs kept
+# because they reached new code, and the coverage at the start and at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -48,6 +52,27 @@ crashes="tests/fuzz/crashes"
 mkdir -p "$crashes"
 # The sanitizer options and suppressions are compiled in (tests/support/VSanitizerOptions.cpp).
 
+# What one run did, from its log: the inputs run, the inputs it kept because they
+# reached new code, and the coverage (edges and features) from the start to the end.
+coverage_summary()
+{
+    local log="$1" elapsed="$2"
+    local runs added start end
+    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1 || true)"
+    added="$(grep -o 'stat::new_units_added: *[0-9]*' "$log" | grep -o '[0-9]*$' | tail -n 1 || true)"
+    start="$(grep -m 1 -E '^#[0-9]+[[:space:]]+INITED' "$log" | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)"
+    end="$(grep -E '^#[0-9]+[[:space:]]+[A-Za-z]+ .*cov: ' "$log" | grep -v INITED | tail -n 1 | grep -oE 'cov: [0-9]+ ft: [0-9]+' || true)"
+    if [ -z "$runs" ]; then
+        runs="$(grep -E '^#[0-9]+' "$log" | tail -n 1 | grep -oE '^#[0-9]+' | tr -d '#' || true)"
+    fi
+    start="${start:-cov: ? ft: ?}"
+    end="${end:-$start}"
+    local startCov startFt endCov endFt
+    read -r _ startCov _ startFt <<< "$start"
+    read -r _ endCov _ endFt <<< "$end"
+    echo "${runs:-?} inputs in ${elapsed} s, ${added:-?} new inputs kept, coverage ${startCov} -> ${endCov} edges (${startFt} -> ${endFt} features)"
+}
+
 # Runs one target; its output goes to build-fuzz/logs/<target>.log.
 run_target()
 {
@@ -59,22 +84,35 @@ run_target()
     [ -d "tests/fuzz/regressions/$target" ] && inputs+=("tests/fuzz/regressions/$target")
     mkdir -p "$work" "$scratch" "$(dirname "$log")"
 
-    local status=0
+    local status=0 started=$SECONDS
     TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" "${inputs[@]}" \
         -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$crashes/$target-" > "$log" 2>&1 || status=$?
 
+    local summary
+    summary="$(coverage_summary "$log" $((SECONDS - started)))"
     if [ "$status" -eq 0 ] && [ "${FUZZ_MERGE:-0}" = "1" ]; then
-        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 "tests/fuzz/corpus/$target" "$work" >> "$log" 2>&1 || status=$?
+        # Only inputs that reach code the seeds do not (not new hit counts of known
+        # code), merged into a copy of the seeds; of those, the FUZZ_MERGE_MAX
+        # smallest (default 40) join the seeds, so the suite's replay stays quick.
+        local merged="$scratch/merged"
+        mkdir -p "$merged"
+        cp "tests/fuzz/corpus/$target"/* "$merged"/ 2> /dev/null || true
+        TMPDIR="$(pwd)/$scratch" "$BUILD_DIR/fuzz_$target" -merge=1 -use_counters=0 "$merged" "$work" >> "$log" 2>&1 || status=$?
+        if [ "$status" -eq 0 ]; then
+            (cd "$merged" && ls -S -r) | while read -r name; do
+                [ -e "tests/fuzz/corpus/$target/$name" ] || echo "$name"
+            done | head -n "${FUZZ_MERGE_MAX:-40}" | while read -r name; do
+                cp "$merged/$name" "tests/fuzz/corpus/$target/"
+            done
+        fi
     fi
     rm -rf "$scratch"
 
-    local runs
-    runs="$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || true)"
     if [ "$status" -eq 0 ]; then
-        echo "fuzz.sh: $target: clean (${runs:-?} inputs in ${seconds} s)"
+        echo "fuzz.sh: $target: clean, $summary"
     else
-        echo "fuzz.sh: $target: FAILED (exit $status), see $log; inputs in $crashes/"
+        echo "fuzz.sh: $target: FAILED (exit $status), $summary; see $log, inputs in $crashes/"
         grep -m 4 -E '^==[0-9]+== ?ERROR|^SUMMARY|==fuzz==|runtime error|out-of-memory' "$log" | sed 's/^/    /' || true
     fi
     return "$status"

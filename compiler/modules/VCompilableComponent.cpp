@@ -38,6 +38,12 @@ bool isValidPresetIndex (uint16_t index) noexcept
 {
     return index < VCompilableComponent::numPresets;
 }
+
+/** How deep releases nest on this thread: releasing an input asks the module that feeds
+    it to release, and that module asks its own sources. A chain deeper than this is
+    left holding its buffers rather than overflowing the stack. */
+thread_local int compilableReleaseNesting = 0;
+constexpr int maxCompilableReleaseNesting = 1000;
 } // namespace
 
 VCompilableComponent::VCompilableComponent() = default;
@@ -397,6 +403,13 @@ void VCompilableComponent::VreleaseCompletedIOBuffers()
 {
     if (releaseGuard)
         return;
+    if (compilableReleaseNesting >= maxCompilableReleaseNesting)
+    {
+        logError ("VCompilableComponent::VreleaseCompletedIOBuffers: Modules chained deeper than "
+                  + juce::String (maxCompilableReleaseNesting) + ", buffers kept. Module:" + juce::String (VgetObjectID()));
+        return;
+    }
+    const juce::ScopedValueSetter<int> nesting (compilableReleaseNesting, compilableReleaseNesting + 1);
     releaseGuard = true;
 
     for (int i = 0; i < voutputBound(); ++i)
@@ -414,6 +427,13 @@ void VCompilableComponent::VreleaseCompletedIOBuffers()
         point->VsetBufferReleased();
     }
 
+    // Asked again by a source while its inputs are being released (the modules form a
+    // loop): the outputs are looked at again above, the inputs are left to the call
+    // already releasing them. Releasing them here as well went round the loop for ever
+    // when one of its outputs is never all released.
+    if (releasingInputs)
+        return;
+    const juce::ScopedValueSetter<bool> releasing (releasingInputs, true);
     for (int i = 0; i < vinputBound(); ++i)
     {
         auto* point = VgetCompilableInput (i);

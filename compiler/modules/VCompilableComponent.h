@@ -325,6 +325,7 @@ private:
     bool hopCountComplete = false;
     bool readyForAssignment = false;
     bool releaseGuard = false;
+    bool releasingInputs = false;
     int32_t dspType = 0;
     int32_t auxCount = 0;
     std::unique_ptr<VModulePreset> currentValues;

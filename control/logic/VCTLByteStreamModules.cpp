@@ -1,5 +1,7 @@
 #include "control/logic/VCTLByteStreamModules.h"
 
+#include "core/VMemoryUtil.h"
+
 #include <algorithm>
 
 //==============================================================================
@@ -126,10 +128,10 @@ void VCTLBEXTRA_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     {
         const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
         const auto* block = &input;
-        const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
+        const bool fresh = buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInput);
         if (fresh)
         {
-            lastInput = *block;
+            VUtility::VcopyMemoryBlock (lastInput, *block);
             vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
         }
         if (fresh || VisProcessPending())
@@ -192,10 +194,10 @@ void VCTLBEXVAR_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     {
         const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
         const auto* block = &input;
-        const bool fresh = buffers.VisUpdated (id) || *block != lastInput;
+        const bool fresh = buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInput);
         if (fresh)
         {
-            lastInput = *block;
+            VUtility::VcopyMemoryBlock (lastInput, *block);
             vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
         }
         if (fresh || VisProcessPending())
@@ -282,9 +284,9 @@ void VCTLBCOMB__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         const auto* block = vblockOf (buffers.VgetValue (id));
         if (block == nullptr)
             continue; // adds nothing, and does not hold the output back
-        if (buffers.VisUpdated (id) || *block != lastInputs[(size_t) c])
+        if (buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInputs[(size_t) c]))
         {
-            lastInputs[(size_t) c] = *block;
+            VUtility::VcopyMemoryBlock (lastInputs[(size_t) c], *block);
             vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
             changed = true;
         }
@@ -292,7 +294,7 @@ void VCTLBCOMB__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     }
     if (allValid && changed)
     {
-        lastOutput = result;
+        VUtility::VcopyMemoryBlock (lastOutput, result);
         vwriteBlock (buffers, 0, lastOutput);
         vreport (moduleWideChannel, 1, VbytesText (lastOutput), changedPaths, changedTexts);
     }
@@ -337,7 +339,7 @@ void VCTLBIF____CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     {
         const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
         const auto* block = &input;
-        lastInput = *block;
+        VUtility::VcopyMemoryBlock (lastInput, *block);
         vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
         if (buffers.VisUpdated (id) || VisProcessPending())
         {
@@ -345,7 +347,7 @@ void VCTLBIF____CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
             for (int c = 0; c < (int) constants.size(); ++c)
             {
                 // Only the first equal constant matches.
-                const bool match = found == 0 && *block == constants[(size_t) c];
+                const bool match = found == 0 && VUtility::VsameBytes (*block, constants[(size_t) c]);
                 if (match)
                     found = c + 1;
                 states[(size_t) c] = match;
@@ -421,9 +423,9 @@ void VCTLBDELAY_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         const int id = vgetInputBuffer (c);
         if (const auto* block = vinputBlock (buffers, id))
         {
-            if (*block != channel.lastInput)
+            if (! VUtility::VsameBytes (*block, channel.lastInput))
             {
-                channel.lastInput = *block;
+                VUtility::VcopyMemoryBlock (channel.lastInput, *block);
                 vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
             }
             if (buffers.VisUpdated (id) || pending)
@@ -434,7 +436,7 @@ void VCTLBDELAY_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
                                        [now] (const auto& entry) { return entry.first <= now; });
         if (due != channel.delayed.end())
         {
-            channel.lastOutput = due->second;
+            VUtility::VcopyMemoryBlock (channel.lastOutput, due->second);
             vwriteBlock (buffers, c, channel.lastOutput);
             vreport ((uint8_t) c, 1, VbytesText (channel.lastOutput), changedPaths, changedTexts);
             channel.delayed.erase (due);
@@ -503,14 +505,14 @@ void VCTLBBUFFERCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         const auto* block = vinputBlock (buffers, vgetInputBuffer (c + 1));
         if (block == nullptr)
             continue;
-        if (*block != lastInputs[(size_t) c])
+        if (! VUtility::VsameBytes (*block, lastInputs[(size_t) c]))
         {
-            lastInputs[(size_t) c] = *block;
+            VUtility::VcopyMemoryBlock (lastInputs[(size_t) c], *block);
             vreport ((uint8_t) c, 1, VbytesText (*block), changedPaths, changedTexts);
         }
         if (pass)
         {
-            held[(size_t) c] = *block;
+            VUtility::VcopyMemoryBlock (held[(size_t) c], *block);
             vreport ((uint8_t) c, 2, VbytesText (*block), changedPaths, changedTexts);
             vwriteBlock (buffers, c, held[(size_t) c]);
         }
@@ -565,9 +567,9 @@ void VCTLBQUEUE_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     {
         const int id = vgetInputBuffer (c);
         const auto* block = vinputBlock (buffers, id);
-        if (block == nullptr || ! (buffers.VisUpdated (id) || *block != lastInputs[(size_t) c]))
+        if (block == nullptr || ! (buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInputs[(size_t) c])))
             continue;
-        lastInputs[(size_t) c] = *block;
+        VUtility::VcopyMemoryBlock (lastInputs[(size_t) c], *block);
         vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
         queue.push_back (*block);
     }
@@ -629,9 +631,9 @@ void VCTLBINSEL_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     for (int c = 0; c < count; ++c)
     {
         const auto* block = vinputBlock (buffers, vgetInputBuffer (c + 1));
-        if (block != nullptr && *block != lastInputs[(size_t) c])
+        if (block != nullptr && ! VUtility::VsameBytes (*block, lastInputs[(size_t) c]))
         {
-            lastInputs[(size_t) c] = *block;
+            VUtility::VcopyMemoryBlock (lastInputs[(size_t) c], *block);
             vreport ((uint8_t) c, 1, VbytesText (*block), changedPaths, changedTexts);
         }
     }
@@ -640,7 +642,7 @@ void VCTLBINSEL_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         return; // nothing selected: the pending mark stays
     if (selectPresent && (selectionChanged || buffers.VisUpdated (selectedID)))
     {
-        lastOutput = lastInputs[(size_t) s - 1];
+        VUtility::VcopyMemoryBlock (lastOutput, lastInputs[(size_t) s - 1]);
         vwriteBlock (buffers, 0, lastOutput);
         vreport (moduleWideChannel, 2, VbytesText (lastOutput), changedPaths, changedTexts);
     }
@@ -693,9 +695,9 @@ void VCTLBOUTSELCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     const auto* cell = vinputBlock (buffers, dataID);
     const juce::MemoryBlock input (cell != nullptr ? *cell : juce::MemoryBlock()); // see BEXTRA
     const auto* block = cell != nullptr ? &input : nullptr;
-    if (block != nullptr && *block != lastInput)
+    if (block != nullptr && ! VUtility::VsameBytes (*block, lastInput))
     {
-        lastInput = *block;
+        VUtility::VcopyMemoryBlock (lastInput, *block);
         vreport (moduleWideChannel, 1, VbytesText (*block), changedPaths, changedTexts);
     }
     if (s < 1 || s > (uint32_t) lastOutputs.size())
@@ -703,7 +705,7 @@ void VCTLBOUTSELCComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     if (selectPresent && block != nullptr && (selectionChanged || buffers.VisUpdated (dataID)))
     {
         const int index = (int) s - 1;
-        lastOutputs[(size_t) index] = *block;
+        VUtility::VcopyMemoryBlock (lastOutputs[(size_t) index], *block);
         vwriteBlock (buffers, index, *block);
         vreport ((uint8_t) index, 2, VbytesText (*block), changedPaths, changedTexts);
     }

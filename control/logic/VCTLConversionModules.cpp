@@ -1,5 +1,7 @@
 #include "control/logic/VCTLConversionModules.h"
 
+#include "core/VMemoryUtil.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -362,7 +364,7 @@ bool VCTLBTOL___CComponent::vstoreSetting (uint8_t parameter, const juce::String
 bool VCTLBTOL___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const auto* block = vblockOf (input);
-    output = block != nullptr && *block == constant;
+    output = block != nullptr && VUtility::VsameBytes (*block, constant);
     return true;
 }
 

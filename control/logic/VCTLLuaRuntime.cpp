@@ -2,6 +2,7 @@
 
 #include "core/VInstanceSlot.h"
 #include "core/VLog.h"
+#include "core/VUTF8.h"
 
 namespace
 {
@@ -165,13 +166,15 @@ int VCTLLuaRuntime::vdispatch (lua_State* state, int function)
         const bool haveValue = function != 0 || VLuaSandbox::VreadText (state, 2, value);
         const bool usable = runtime != nullptr && haveName && haveValue && ! name.empty();
         auto* store = usable ? &runtime->VgetStore() : nullptr;
-        const auto nameText = juce::String::fromUTF8 (name.data(), (int) name.size());
+        // A script's strings are any bytes: ill-formed UTF-8 would make JUCE's string
+        // code write past its buffer.
+        const auto nameText = VUtility::VstringFromUTF8 (name.data(), name.size());
 
         switch (function)
         {
             case 0:
                 results.push_back (LuaValue::Boolean (
-                    store != nullptr && store->VsaveValue (nameText, juce::String::fromUTF8 (value.data(), (int) value.size()))));
+                    store != nullptr && store->VsaveValue (nameText, VUtility::VstringFromUTF8 (value.data(), value.size()))));
                 break;
             case 1:
                 results.push_back (LuaValue::Text (store != nullptr ? store->VloadValue (nameText).toStdString() : std::string()));

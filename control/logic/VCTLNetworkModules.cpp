@@ -1,6 +1,7 @@
 #include "control/logic/VCTLNetworkModules.h"
 
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "net/VNetworkTimerManager.h"
 #include "net/VTCPControllerClient.h"
 #include "net/VTCPProcessor.h"
@@ -70,7 +71,7 @@ bool VCTLNetworkModule::vtakeSendBlock (VCTLIOBuffers& buffers, uint8_t paramete
     if (! buffers.VisValid (id) || ! buffers.VisUpdated (id))
         return false;
     const auto* block = vblockOf (buffers.VgetValue (id));
-    lastSent = block != nullptr ? *block : juce::MemoryBlock();
+    VUtility::VcopyMemoryBlock (lastSent, block != nullptr ? *block : juce::MemoryBlock());
     vreport (moduleWideChannel, parameter, VbytesText (lastSent), changedPaths, changedTexts);
     return true;
 }

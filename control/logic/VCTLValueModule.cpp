@@ -1,5 +1,7 @@
 #include "control/logic/VCTLValueModule.h"
 
+#include "core/VMemoryUtil.h"
+
 #include <cmath>
 #include <limits>
 
@@ -140,7 +142,7 @@ bool VCTLValueModule::vsameValueOfKind (ValueKind kind, const juce::var& a, cons
         {
             const auto* x = vblockOf (a);
             const auto* y = vblockOf (b);
-            return x != nullptr && y != nullptr && *x == *y;
+            return x != nullptr && y != nullptr && VUtility::VsameBytes (*x, *y);
         }
     }
     return false;

@@ -3,6 +3,7 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlComponentListener.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "devices/VDSPPeloraProxy.h"
@@ -950,7 +951,7 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& byt
 {
     if (forceValueSend == 0)
         if (auto* held = valueVar.getBinaryData())
-            if (*held == bytes)
+            if (VUtility::VsameBytes (*held, bytes))
                 return true;
 
     if (parameterDefinition == nullptr)

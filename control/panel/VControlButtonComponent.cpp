@@ -3,6 +3,7 @@
 #include "compiler/data/VBorelinePanelImageConfig.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VPictureFile.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -152,8 +153,8 @@ void VControlButtonComponent::VobjectClone (VBaseObject* target, bool deep)
     other->offImageName = offImageName;
     other->onImageName = onImageName;
     other->offColor = offColor;
-    other->offImageData = offImageData;
-    other->onImageData = onImageData;
+    VUtility::VcopyMemoryBlock (other->offImageData, offImageData);
+    VUtility::VcopyMemoryBlock (other->onImageData, onImageData);
     other->offImageIsPanelImage = offImageIsPanelImage;
     other->onImageIsPanelImage = onImageIsPanelImage;
     other->offImagePending = offImagePending;

@@ -2,6 +2,7 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VPanelImageElement.h"
+#include "core/VMemoryUtil.h"
 
 /**
     The panel control that sets its parameter by pressing: push/action buttons send
@@ -125,8 +126,8 @@ public:
     const juce::String& VgetOffColor() const noexcept       { return offColor; }
     const juce::MemoryBlock& VgetOffImageData() const noexcept { return offImageData; }
     const juce::MemoryBlock& VgetOnImageData() const noexcept  { return onImageData; }
-    void VsetOffImageData (const juce::MemoryBlock& bytes)  { offImageData = bytes; }
-    void VsetOnImageData (const juce::MemoryBlock& bytes)   { onImageData = bytes; }
+    void VsetOffImageData (const juce::MemoryBlock& bytes)  { VUtility::VcopyMemoryBlock (offImageData, bytes); }
+    void VsetOnImageData (const juce::MemoryBlock& bytes)   { VUtility::VcopyMemoryBlock (onImageData, bytes); }
     bool VisOffImagePanelImage() const noexcept             { return offImageIsPanelImage; }
     bool VisOnImagePanelImage() const noexcept              { return onImageIsPanelImage; }
     bool VisOffImagePending() const noexcept                { return offImagePending; }

@@ -5,6 +5,7 @@
 #include "control/panel/VPanelImageElement.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "core/VMemoryUtil.h"
 #include "core/VPictureFile.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -111,8 +112,7 @@ void VControlPanelContainer::VobjectClone (VBaseObject* target, bool deep)
     other->timeoutHome = timeoutHome;
     other->timeoutTime = timeoutTime;
     other->backgroundColour = backgroundColour;
-    if (other != this)
-        other->backgroundImageData = backgroundImageData;
+    VUtility::VcopyMemoryBlock (other->backgroundImageData, backgroundImageData);
     other->backgroundImage = backgroundImage;
     other->systemPage = systemPage;
     other->imageReloadPending = imageReloadPending;

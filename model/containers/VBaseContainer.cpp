@@ -16,6 +16,7 @@
 
 #include <jansson.h>
 #include <limits>
+#include <string>
 
 namespace
 {
@@ -32,6 +33,46 @@ constexpr int32_t danteReceiverType = 70020;
 
 /** The all-ones ID ends the allocator's range and is never handed out. */
 constexpr uint16_t outOfRangeID = 0xFFFF;
+
+/** Keeps the first bytes written to it and refuses the rest, so that a save writing
+    into it stops soon after its start tag. */
+class ContainerStartTagProbe : public juce::OutputStream
+{
+public:
+    bool write (const void* data, size_t size) override
+    {
+        const auto room = kept.size() < limit ? limit - kept.size() : 0;
+        kept.append (static_cast<const char*> (data), juce::jmin (room, size));
+        return size <= room;
+    }
+    void flush() override {}
+    bool setPosition (juce::int64) override { return false; }
+    juce::int64 getPosition() override { return (juce::int64) kept.size(); }
+
+    /** The name of the first element written; empty when none was. */
+    juce::String VelementName() const
+    {
+        const auto open = kept.find ('<');
+        if (open == std::string::npos)
+            return {};
+        const auto end = kept.find_first_of (" \t\r\n/>", open + 1);
+        if (end == std::string::npos)
+            return {};
+        return VUtility::VstringFromUTF8 (kept.data() + open + 1, end - open - 1);
+    }
+
+private:
+    static constexpr size_t limit = 256;
+    std::string kept;
+};
+
+/** The name of the element the object saves itself as. */
+juce::String containerChildElementName (VBaseObject& object)
+{
+    ContainerStartTagProbe probe;
+    object.VsaveXML (probe, 1, nullptr, nullptr);
+    return probe.VelementName();
+}
 } // namespace
 
 VBaseContainer::VBaseContainer() = default;
@@ -392,6 +433,17 @@ bool VBaseContainer::VloadContainerXML (const juce::XmlElement& element)
 
         if (! child->VloadXML (*e))
             return false;
+
+        // A child that saves itself under a name this container does not read (an
+        // element naming the wrong kind in its DEF_ID) would be gone after the next
+        // save and load: the file is refused instead of changed.
+        const auto savedName = containerChildElementName (*child);
+        if (savedName.isNotEmpty() && ! acceptedChildNames.contains (savedName))
+        {
+            logError ("VBaseContainer->VloadContainerXML: A " + e->getTagName() + " element holds an object saved as "
+                      + savedName + ". Type ID:" + juce::String (type));
+            return false;
+        }
 
         created.release();
         VaddChild (child);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/VMemoryUtil.h"
 #include "model/params/VDSPParameterID.h"
 
 #include <atomic>

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace
 {
     const VNetworkInterfaces::AdapterInfo* find (const std::vector<VNetworkInterfaces::AdapterInfo>& list, const char* name)
@@ -107,4 +109,19 @@ TEST (VNetworkInterfacesTest, FileParsersSkipWhatTheyCannotRead)
 
     EXPECT_EQ (VNetworkInterfaces::VparseUeventValue ("INTERFACE=wlan0\nDEVTYPE=wlan\n", "DEVTYPE"), "wlan");
     EXPECT_EQ (VNetworkInterfaces::VparseUeventValue ("INTERFACE=eth0\n", "DEVTYPE"), "");
+
+    // A file's bytes: kept when well-formed UTF-8, else every byte above 127 becomes '?'
+    // (an overlong form once passed as well-formed and overran the text's buffer).
+    const struct { std::string bytes; const char* text; } files[] = {
+        { "DEVTYPE=w\xC3\xA9lan", "DEVTYPE=w\xC3\xA9lan" },
+        { "DEVTYPE=\xF0\x88\x8D\xA0wlan", "DEVTYPE=????wlan" },
+        { "DEVTYPE=\xC0\xAF", "DEVTYPE=??" },
+        { "DEVTYPE=\xE2\x82", "DEVTYPE=??" },
+    };
+    for (const auto& file : files)
+    {
+        const auto text = VNetworkInterfaces::VtextOfSystemFile (file.bytes.data(), file.bytes.size());
+        EXPECT_EQ (text, juce::String::fromUTF8 (file.text)) << file.text;
+        EXPECT_EQ (VNetworkInterfaces::VparseUeventValue (text, "DEVTYPE"), text.fromFirstOccurrenceOf ("=", false, false));
+    }
 }

@@ -61,6 +61,17 @@ TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
         { "<A>&#12</A>;</A>", "unknown entity at byte 3", nullptr },
         { "<A B=\"<\"/>", "'<' in an attribute value at byte 6", nullptr },
         { "<A <!-- x -->/>", "'<' inside a tag at byte 3", nullptr },
+        // the parser reads the rest of a tag it cannot parse as text: a reference cut
+        // short there made it step over the end of its text
+        { "<A><B\x12&#xF", "unknown entity at byte 6", nullptr },
+        // a character reference the parser would store as ill-formed UTF-8, or read
+        // only in part
+        { "<A B=\"&#xCFFFFFFF;\"/>", "unknown entity at byte 6", nullptr },
+        { "<A>&#xD800;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#1114112;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#x000000041;</A>", "unknown entity at byte 3", nullptr },
+        { "<A>&#0000000000065;</A>", "unknown entity at byte 3", nullptr },
+        { "<A B=\"&#x10FFFF;&#x0000041;&#000000000065;\"/>", nullptr, "A" },
     };
     for (const auto& c : cases)
     {
@@ -111,6 +122,42 @@ TEST_F (VXmlReaderTest, DeepNestingIsRefusedBeforeItOverflowsTheStack)
         EXPECT_EQ (VUtility::VparseXml (nested (300000, "<a>", "</a>"), &reason), nullptr);
     });
     EXPECT_EQ (reason, "elements nested deeper than 1000 at byte 3000");
+}
+
+TEST_F (VXmlReaderTest, TextsAreReadAsTheSavedDocumentReadsThem)
+{
+    // Each child of the root as "<tag>" or its text; the document must read back the same
+    // once written as JUCE writes it.
+    struct Case { const char* bytes; const char* children; };
+    const Case cases[] = {
+        { "<A><![CDATA[x<y]]>z</A>", "x<yz" },                                   // CDATA and the text after it
+        { "<A><![CDATA[p]]><![CDATA[q]]><B/>r<!-- note -->s</A>", "pq|<B>|rs" },
+        { "<A><![CDATA[ \n ]]><B/><![CDATA[]]></A>", "<B>" },                   // white space only, empty
+        { "<A>a&#13;&#10;b&#13;c</A>", "a\nb\nc" },                              // written raw, read as line feeds
+        { "<A>&#13;&#10;<![CDATA[ y\r]]></A>", " y\n" },
+    };
+    const auto childrenOf = [] (const juce::XmlElement& root)
+    {
+        juce::StringArray children;
+        for (auto* child : root.getChildIterator())
+            children.add (child->isTextElement() ? child->getText() : "<" + child->getTagName() + ">");
+        return children.joinIntoString ("|");
+    };
+    for (const auto& c : cases)
+    {
+        auto root = VUtility::VparseXml (blockOf (c.bytes));
+        ASSERT_NE (root, nullptr) << c.bytes;
+        EXPECT_EQ (childrenOf (*root), juce::String (c.children)) << c.bytes;
+        auto reread = VUtility::VparseXml (root->toString());
+        ASSERT_NE (reread, nullptr) << c.bytes;
+        EXPECT_TRUE (reread->isEquivalentTo (root.get(), false)) << c.bytes << "\n" << root->toString();
+    }
+
+    // Many sections in a row make one text.
+    const auto many = "<A>" + juce::String::repeatedString ("<![CDATA[x]]>", 20000) + "</A>";
+    auto root = VUtility::VparseXml (many);
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (childrenOf (*root), juce::String::repeatedString ("x", 20000));
 }
 
 TEST_F (VXmlReaderTest, TextBuiltFromIllFormedBytesIsCheckedAsStored)

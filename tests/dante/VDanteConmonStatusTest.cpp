@@ -1,3 +1,4 @@
+#include "core/VUTF8.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
@@ -219,6 +220,26 @@ TEST_F (VDanteConmonStatusTest, ManufacturerVersionsAlwaysQueueTheVersionsThenIn
     for (const auto& query : VDanteBrowseProcessor::VgetInstance().VgetConMonQueryQueue())
         queued.push_back (query.messageType);
     EXPECT_EQ (queued, (std::vector<uint16_t> { 0x61, 0x13, 0x61, 0x13 }));
+}
+
+TEST_F (VDanteConmonStatusTest, IllFormedTextsOfADeviceAreStoredWellFormed)
+{
+    // Overlong forms: JUCE counted fewer bytes for them than it wrote.
+    CmsBytes body = VSimulatedConMonServer::VmanfVersionsBody (0x072A, "Ma\xC0\xAFker", "Box\xF0\x88\x8D\xA0", 0x01020003);
+    handle (body);
+    CmsBytes versions = cmsVersionsStatus (0x04010002, 77, "Stage\xE0\x80\xAF");
+    versions.resize (64 + 9);   // the model name ends with the body, its zero byte last
+    handle (versions);
+
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+    for (const auto* text : { &stage->manufacturerName, &stage->productType, &stage->modelName })
+    {
+        EXPECT_TRUE (VUtility::VisValidUTF8 (text->toRawUTF8(), std::strlen (text->toRawUTF8()))) << *text;
+        EXPECT_TRUE (text->contains (replacement)) << *text;
+    }
+    EXPECT_TRUE (stage->manufacturerName.startsWith ("Ma") && stage->manufacturerName.endsWith ("ker"));
+    EXPECT_TRUE (stage->productType.startsWith ("Box"));
+    EXPECT_TRUE (stage->modelName.startsWith ("Stage"));
 }
 
 TEST_F (VDanteConmonStatusTest, ChangeMessagesNeedARoutingDevice)

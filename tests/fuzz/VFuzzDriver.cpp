@@ -3,7 +3,9 @@
 // the same surroundings as the test suite: HOME and XDG_CONFIG_HOME point at a
 // private folder below the temporary folder (removed at a normal exit; fuzz.sh points
 // TMPDIR into its build folder), every creatable kind is registered and JUCE is
-// initialised.
+// initialised, once. libFuzzer ends the process with exit(), never returning to a scope
+// of ours, so JUCE is shut down, once, by an exit handler that runs before JUCE's own
+// static objects are destroyed.
 #include "app/VAllKinds.h"
 #include "fuzz/VFuzzTarget.h"
 

@@ -171,7 +171,8 @@ TEST_F (VURLConnectionTest, DeeplyNestedJsonIsRefusedInsteadOfOverflowingTheStac
 
 // The parser adds a number's digits up in a 64-bit integer (and its exponent's in a
 // 32-bit one) without checking for overflow: a reply with a long number was undefined
-// behaviour. Such a reply is no JSON now; numbers that fit are read as before.
+// behaviour, and so was a minus sign before anything but a digit, which it adds up as
+// one. Such a reply is no JSON now; numbers that fit are read as before.
 TEST_F (VURLConnectionTest, NumbersTooLongForTheParserMakeTheReplyNoJson)
 {
     const std::pair<const char*, bool> cases[] = {
@@ -186,6 +187,11 @@ TEST_F (VURLConnectionTest, NumbersTooLongForTheParserMakeTheReplyNoJson)
         { "[\"12345678901234567890123\"]", true },
         { "['12345678901234567890123']", true },
         { "['\"', 12345678901234567890]", false },
+        { "[- \n 12, -3e-4]", true },
+        { "[-[12345678901234567]]", false },
+        { "[-\n\n[077107110771071079]]", false },
+        { "[-]", false },
+        { "['-[', \"-x\"]", true },
     };
     for (const auto& c : cases)
     {

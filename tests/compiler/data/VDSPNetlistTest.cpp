@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
     // Reads the layout back on its own, independent of the writer's helpers.
@@ -100,6 +102,19 @@ TEST_F (VDSPNetlistTest, SecondLineCacheFileHasTheFixedLayout)
         EXPECT_FALSE (loaded->VobtainParamIDFromIndex (4094, id));
         EXPECT_TRUE (log.contains ("VDSPBorelineNetlist->VobtainParamIDFromIndex: Index out of range. Max number of module:2 index:4094"));
     }
+
+    // A module name of ill-formed UTF-8 in the file (an overlong form, on which JUCE
+    // wrote past its buffer) is read with the ill-formed part replaced.
+    juce::MemoryBlock damaged (file);
+    std::memcpy (static_cast<char*> (damaged.getData()) + 0xE000, "Mi\xF0\x88\x8D\xA0xe", 8);
+    ASSERT_TRUE (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("18446744073709551000_Netlist.dat")
+                     .replaceWithData (damaged.getData(), damaged.getSize()));
+    VDSPBorelineNetlist::Ptr reread (new VDSPBorelineNetlist());
+    ASSERT_TRUE (reread->VinitializeNetlistHeader (18446744073709551000ull, 1));
+    ASSERT_TRUE (reread->VloadFromCacheFile());
+    const auto name = reread->VgetModuleName (9);
+    EXPECT_TRUE (name.startsWith ("Mi") && name.endsWith ("xe")) << name;
+    EXPECT_TRUE (name.containsChar ((juce::juce_wchar) 0xFFFD)) << name;
 }
 
 // Module names in a netlist a device sent end at a 0 or 0xFF byte, and bytes that

@@ -177,6 +177,43 @@ TEST_F (VCompilableComponentTest, OutputWithTwoReadersKeepsItsBufferUntilBothAre
     EXPECT_EQ (s->released, juce::Array<uint16_t> (out (s, 0).VgetIOBuffer()));
 }
 
+TEST_F (VCompilableComponentTest, ALoopReadFromAFileReleasesWithoutGoingRoundForEver)
+{
+    // The editor refuses links that close a loop, a file may hold them. A feeds B and
+    // B feeds A, and each output also has a reader that is never served, so neither
+    // output is ever all released: each release asked the other module again, for ever.
+    VTestSchematic schematic;
+    auto* a = schematic.VaddModule (testGainType, "A");
+    auto* b = schematic.VaddModule (testGainType, "B");
+    auto* c = schematic.VaddModule (testGainType, "C");
+    auto* d = schematic.VaddModule (testGainType, "D");
+    ASSERT_TRUE (VTestSchematic::link (a, 0, b, 0));
+    ASSERT_TRUE (VTestSchematic::link (b, 0, a, 0));
+    ASSERT_TRUE (VTestSchematic::link (a, 0, c, 0));
+    ASSERT_TRUE (VTestSchematic::link (b, 0, d, 0));
+
+    VTestCompileRun run (schematic);
+    a->VreleaseCompletedIOBuffers();
+    EXPECT_TRUE (a->released.isEmpty());
+    EXPECT_TRUE (b->released.isEmpty());
+    EXPECT_EQ (log->count ("chained deeper"), 0) << "the loop was left at once, not at the nesting bound";
+}
+
+TEST_F (VCompilableComponentTest, AChainDeeperThanTheReleaseBoundKeepsItsBuffersInsteadOfOverflowingTheStack)
+{
+    VTestSchematic schematic;
+    juce::Array<VTestCompilable*> chain;
+    for (int i = 0; i < 1002; ++i)
+    {
+        chain.add (schematic.VaddModule (testGainType, "M" + juce::String (i)));
+        if (i > 0)
+            ASSERT_TRUE (VTestSchematic::link (chain[i - 1], 0, chain[i], 0));
+    }
+    VTestCompileRun run (schematic);
+    chain.getLast()->VreleaseCompletedIOBuffers();
+    EXPECT_EQ (log->count ("VCompilableComponent::VreleaseCompletedIOBuffers: Modules chained deeper than 1000, buffers kept."), 1);
+}
+
 TEST_F (VCompilableComponentTest, ServingAModuleTheCompilerDidNotPlaceIsRefused)
 {
     VTestSchematic schematic;

@@ -152,6 +152,44 @@ TEST_F (VCTLByteStreamModulesTest, IfStatementMatchesTheFirstEqualConstant)
     EXPECT_TRUE (pass().contains (change (9, 255, 0, "0c")));
 }
 
+TEST_F (VCTLByteStreamModulesTest, EmptyBlocksAreKeptComparedAndPassedOnLikeAnyOther)
+{
+    // JUCE's block assignment and comparison hand memcpy and memcmp the null data of an
+    // empty block; the modules copy and compare blocks without that.
+    rig<VCTLBIF____CComponent> (800403, 2, 2, { B }, { N, L, L }, [] (VCTLCompilableComponent& m) {
+        setCurrent (m, 0, 0, 3, byteStreamValue ("0a"));
+        setCurrent (m, 0, 1, 3, byteStreamValue (""));
+    });
+    set (0, byteStreamValue (""));
+    EXPECT_TRUE (pass().contains (change (9, 255, 0, "")));
+    EXPECT_EQ ((double) out (0), 2.0);
+    EXPECT_FALSE ((bool) out (1));
+    EXPECT_TRUE ((bool) out (2));
+
+    fresh();
+    rig<VCTLBDELAY_CComponent> (800404, 1, 1, { B }, { B }, [] (VCTLCompilableComponent& m) {
+        setCurrent (m, 0, 255, 2, 200);
+    });
+    const int64_t t = 1700000000000;
+    set (0, byteStreamValue (""));
+    pass (t);
+    set (0, byteStreamValue (""));
+    pass (t + 10);
+    EXPECT_EQ (pass (t + 200), (Changes { change (9, 0, 1, "") }));
+    EXPECT_TRUE (valid (0));
+    EXPECT_EQ (hexOut (0), "");
+
+    fresh();
+    rig<VCTLBBUFFERCComponent> (800405, 1, 1, { L, B }, { B }, [] (VCTLCompilableComponent& m) {
+        setCurrent (m, 0, 255, 3, true);
+    });
+    set (0, true);
+    set (1, byteStreamValue (""));
+    EXPECT_TRUE (pass().contains (change (9, 0, 2, "")));
+    EXPECT_TRUE (valid (0));
+    EXPECT_EQ (hexOut (0), "");
+}
+
 TEST_F (VCTLByteStreamModulesTest, DelayLineReleasesEachEntryWhenDue)
 {
     rig<VCTLBDELAY_CComponent> (800404, 2, 2, { B, B }, { B, B }, [] (VCTLCompilableComponent& m) {

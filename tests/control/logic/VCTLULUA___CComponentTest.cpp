@@ -4,6 +4,7 @@
 #include "control/logic/VCTLLuaRuntime.h"
 #include "control/logic/VCTLULUA___CComponent.h"
 #include "core/VSystemSettings.h"
+#include "core/VUTF8.h"
 #include "model/object/VObjectPropertyTable.h"
 
 namespace
@@ -266,6 +267,21 @@ TEST_F (VCTLULUA___CComponentTest, ScriptsKeepParametersInTheStoreFile)
     fresh();
     rigLua ("return {}, VloadPersistentParameter('a') .. ' ' .. VloadPersistentParameter(7)");
     EXPECT_EQ (reported (poke()), juce::StringArray ("9/255/0/2=1 x\"<y"));
+}
+
+TEST_F (VCTLULUA___CComponentTest, IllFormedTextsOfAScriptAreStoredWellFormed)
+{
+    // Overlong forms in a name and a value: JUCE wrote past its buffer on them.
+    rigLua ("local saved = VsavePersistentParameter('n\\xC0\\xAF', 'v\\xE0\\x80\\xAF')\n"
+            "return {}, tostring(saved) .. ' ' .. VloadPersistentParameter('n\\xC0\\xAF')");
+    const auto lines = reported (poke());
+    ASSERT_EQ (lines.size(), 1);
+    const auto replacement = juce::String::charToString ((juce::juce_wchar) 0xFFFD);
+    EXPECT_TRUE (lines[0].startsWith ("9/255/0/2=true v" + replacement)) << lines[0];
+
+    const auto text = storeFile().loadFileAsString();
+    EXPECT_TRUE (text.contains ("NAME=\"n" + replacement)) << text;
+    EXPECT_TRUE (VUtility::VisValidUTF8 (text.toRawUTF8(), std::strlen (text.toRawUTF8())));
 }
 
 TEST_F (VCTLULUA___CComponentTest, ParameterStoreKeepsOrderAndSurvivesBadFiles)

@@ -273,7 +273,7 @@ TEST_F (VControlSchematicContainerTest, DamagedPointsRefuseTheLoadInsteadOfChang
         { "link as a child of the schematic", "290014", "", "",
           "VBaseContainer->VloadContainerXML: A point or link cannot be a child. Type ID:290014" },
         { "schematic as a child of the schematic", "130022", "", "",
-          "VControlSchematicContainer::VloadXML: A container cannot be a child of the schematic, load refused. Type ID:130022" },
+          "VBaseContainer->VloadContainerXML: A COMPONENT element holds an object saved as CTL_SCHEMATIC. Type ID:130022" },
         { "unlinked output in an input element", "800102", "NUM_IN=\"1\"",
           "<CL_IN DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/><CL_OUT DEF_ID=\"280017\" GT=\"1\" PT=\"17\" IO=\"1\"/>",
           "VConnectivityComponent::VreConnectComponentLinks: Output point in the input list, Input Point index:0" },

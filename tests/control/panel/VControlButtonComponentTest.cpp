@@ -260,6 +260,12 @@ TEST_F (VControlButtonComponentTest, CloneCopiesEverythingButTheDefinitionName)
     EXPECT_EQ (copy->VgetRepeatTime(), 9);
     EXPECT_EQ (copy->VgetDefinitionName(), juce::String());
 
+    // A button without pictures copies its empty blocks over pictures the target had.
+    auto* plain = load ("BUTTON_TYPE=\"8\"");
+    plain->VobjectClone (copy, true);
+    EXPECT_TRUE (copy->VgetOffImageData().isEmpty());
+    EXPECT_TRUE (copy->VgetOnImageData().isEmpty());
+
     VControlBaseComponent other;
     other.VobjectInitialize();
     button->VobjectClone (&other, true);

@@ -8,6 +8,7 @@
 // the target stops when a message passes the buffer or its wire lengths do not add up.
 #include "fuzz/VFuzzTarget.h"
 
+#include "core/VUTF8.h"
 #include "core/VXmlReader.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VGenericMessage.h"
@@ -49,8 +50,10 @@ public:
             }
             case 3:
             {
-                const size_t length = juce::jmin ((size_t) byte(), size - juce::jmin (size, position));
-                const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data + position), (int) length);
+                // The length byte is read before the room left is measured.
+                const size_t wanted = byte();
+                const size_t length = juce::jmin (wanted, size - juce::jmin (size, position));
+                const auto text = VUtility::VstringFromUTF8 (data + position, length);
                 position += length;
                 return text;
             }

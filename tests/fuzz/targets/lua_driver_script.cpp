@@ -2,6 +2,7 @@
 // start and its callbacks, ends as console lines within the script's budget.
 #include "fuzz/VFuzzTarget.h"
 
+#include "core/VUTF8.h"
 #include "lua/VLuaDeviceDriverProcessor.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 #include "protocols/VDSPGenericParameterID.h"
@@ -14,7 +15,7 @@ VFUZZ_TARGET (lua_driver_script) (const uint8_t* data, size_t size)
 {
     auto driver = std::make_shared<VLuaDeviceDriverDefinition>();
     driver->VsetDefinitionID (4500001);
-    driver->VsetLuaScript (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
+    driver->VsetLuaScript (VUtility::VstringFromUTF8 (data, size));
 
     // A clock that moves 1 ms per look and a small heap keep every run short.
     auto now = std::make_shared<std::atomic<juce::int64>> (0);

@@ -2,6 +2,7 @@
 
 #include "export/dxf/VDXFExportState.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
 
@@ -198,6 +199,28 @@ TEST_F (VMarwenDSPDeviceTest, AControlDeviceElementOfAnotherClassFailsTheDeviceL
                                                     + "/></MARWEN_DSP_DEVICE>"));
         EXPECT_TRUE (project.dspDevices().isEmpty());
     }
+}
+
+TEST_F (VMarwenDSPDeviceTest, AChildOfAKindThatSavesUnderAnotherNameFailsTheDeviceLoad)
+{
+    // A module's type in the schematic's element: it would save as a COMPONENT, which the
+    // device does not read, so the file would lose it between a save and the next load.
+    VLogCapture log;
+    VTestDSPProject project;
+    EXPECT_FALSE (loadIntoProject (project, "<MARWEN_DSP_DEVICE DEF_ID=\"701008\" COMP_ID=\"3\"><SCHEMATIC DEF_ID=\"138\"/>"
+                                            "</MARWEN_DSP_DEVICE>"));
+    EXPECT_TRUE (project.dspDevices().isEmpty());
+    EXPECT_TRUE (log.text().contains ("A SCHEMATIC element holds an object saved as COMPONENT. Type ID:138")) << log.text();
+
+    // The device saved as it is reads back and saves the same text.
+    VTestDSPProject source;
+    ASSERT_TRUE (loadIntoProject (source, "<MARWEN_DSP_DEVICE DEF_ID=\"701008\" COMP_ID=\"3\"/>"));
+    ASSERT_EQ (source.dspDevices().size(), 1);
+    const auto saved = VsaveText (*source.dspDevices()[0]);
+    VTestDSPProject reloaded;
+    ASSERT_TRUE (loadIntoProject (reloaded, saved));
+    ASSERT_EQ (reloaded.dspDevices().size(), 1);
+    EXPECT_EQ (VsaveText (*reloaded.dspDevices()[0]), saved);
 }
 
 TEST_F (VMarwenDSPDeviceTest, LinkingAndUnlinkingControlDevices)
