@@ -1,5 +1,6 @@
 #include "control/panel/VControlPanelKinds.h"
 
+#include "control/panel/VCANControllerContainer.h"
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
 #include "control/panel/VControlGraphComponent.h"
@@ -9,6 +10,7 @@
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VControlPanelMiniContainer.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
+#include "control/panel/VLuaDriverContainer.h"
 #include "model/object/VObjectTypeTable.h"
 
 void VregisterControlPanelKinds()
@@ -16,6 +18,7 @@ void VregisterControlPanelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
+        { "VCANControllerContainer", VnewObject<VCANControllerContainer> },
         { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
         { "VControlDialComponent", VnewObject<VControlDialComponent> },
         { "VControlGraphComponent", VnewObject<VControlGraphComponent> },
@@ -28,6 +31,7 @@ void VregisterControlPanelKinds()
         { "VControlPanelTouchContainer", VnewObject<VControlPanelTouchContainer> },
         { "VControlPanelWebContainer", VnewObject<VControlPanelWebContainer> },
         { "VExpandableControlPanelContainer", VnewObject<VExpandableControlPanelContainer> },
+        { "VLuaDriverContainer", VnewObject<VLuaDriverContainer> },
         { "VMarwenControlPanelContainer", VnewObject<VMarwenControlPanelContainer> },
     };
     // clang-format on

@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    control/panel/VCANControllerContainer.cpp
     control/panel/VControlBaseComponent.cpp
     control/panel/VControlBaseComponentParameters.cpp
     control/panel/VControlBaseComponentProperties.cpp
@@ -14,4 +15,5 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlPanelMiniContainer.cpp
     control/panel/VControlPanelWebContainer.cpp
     control/panel/VExpandableControlPanelContainer.cpp
+    control/panel/VLuaDriverContainer.cpp
 )
