@@ -13,4 +13,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VMarwenControlDeviceTest.cpp
     tests/model/devices/VMarwenDSPDeviceDesignTest.cpp
     tests/model/devices/VMarwenDSPDeviceTest.cpp
+    tests/model/devices/VProjectThirdPartyControlContainerTest.cpp
 )
