@@ -15,6 +15,20 @@ namespace
 /** The fixture's DSP unit with a CAN bus. */
 constexpr int32_t canDSP = 701001;
 
+/** A controller whose editors are plain objects, named after the page each was made for. */
+class VRecordingController : public VCANControllerContainer
+{
+public:
+    juce::StringArray made;
+
+protected:
+    VBaseObject* vcreateEditor (VBaseObject*, VControlPanelCANContainer* page) override
+    {
+        made.add (page->VgetName());
+        return new VBaseObject();
+    }
+};
+
 class VCANControllerContainerTest : public VMarwenDSPDeviceTest
 {
 protected:
@@ -138,13 +152,24 @@ TEST_F (VCANControllerContainerTest, ANewControllerStaysEmptyAndEditsOnlyItsOwnP
     EXPECT_EQ (controller->VcreateObjectEditorForChild (nullptr, &stranger), nullptr);
     EXPECT_EQ (log->count ("VCANControllerContainer->VcreateObjectEditorForChild: Child not found!"), 1);
 
-    ASSERT_NE (controller->VcreateSpecificChild ("CAN_S4_xml", "Panel 1", 0), nullptr);
+    VRecordingController recording;
+    recording.VsetObjectTypeID (VCANControllerContainer::objectTypeID);
+    recording.VobjectInitialize();
+    ASSERT_NE (recording.VcreateSpecificChild ("CAN_S4_xml", "A", 2), nullptr);
+    ASSERT_NE (recording.VcreateSpecificChild ("CAN_K1_xml", "B", 0), nullptr);
     int multiPage = 0;
     juce::Array<VBaseObject*> editors;
-    EXPECT_TRUE (controller->VcreateObjectEditor (nullptr, multiPage, editors));
+    EXPECT_TRUE (recording.VcreateObjectEditor (nullptr, multiPage, editors));
     EXPECT_EQ (multiPage, 1);
+    EXPECT_EQ (recording.made.joinIntoString (","), "A (ID:2),B (ID:0)") << "one editor per page, in child order";
+    EXPECT_EQ (editors.size(), 2);
     for (auto* editor : editors)
         delete editor;
+
+    recording.made.clear();
+    std::unique_ptr<VBaseObject> editor (recording.VcreateObjectEditorForChild (nullptr, dynamic_cast<VComponent*> (recording.VgetChild (1))));
+    EXPECT_NE (editor, nullptr);
+    EXPECT_EQ (recording.made.joinIntoString (","), "B (ID:0)");
 }
 
 TEST_F (VCANControllerContainerTest, ADSPDeviceKeepsItsCANPagesThroughAProjectFileAndAClone)

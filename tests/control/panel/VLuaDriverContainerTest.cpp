@@ -26,6 +26,27 @@ public:
     bool VsaveXML (juce::OutputStream&, int, void*, void*) override { return false; }
 };
 
+/** A driver whose editors are plain objects, with a record of what each was made for. */
+class VRecordingDriver : public VLuaDriverContainer
+{
+public:
+    juce::StringArray made;
+
+protected:
+    VBaseObject* vcreateEditor (int32_t editorType, VBaseObject*, void* context) override
+    {
+        juce::String target = "?";
+        if (context == static_cast<void*> (this))
+            target = "driver";
+        else
+            for (auto* page : VgetPages())
+                if (context == static_cast<void*> (page))
+                    target = page->VgetName();
+        made.add (juce::String (editorType) + ":" + target);
+        return editorType == scriptEditorTypeID ? nullptr : new VBaseObject();
+    }
+};
+
 class VLuaDriverContainerTest : public VTempDataFolder
 {
 protected:
@@ -385,14 +406,26 @@ TEST_F (VLuaDriverContainerTest, EditorsComeForTheDriverOnlyForItsOwnPages)
     EXPECT_EQ (driver->VcreateObjectEditorForChild (nullptr, &stranger), nullptr);
     EXPECT_EQ (log->count ("VMarwenControlDevice->VcreateObjectEditorForChild: Child not found!"), 1);
 
+    VRecordingDriver recording;
+    recording.VsetObjectTypeID (VLuaDriverContainer::objectTypeID);
+    recording.VobjectInitialize();
+    ASSERT_TRUE (recording.VcreateDefaultChild());
+    addPage (recording, "Second");
     int multiPage = 0;
     juce::Array<VBaseObject*> editors;
     editors.add (nullptr);
-    EXPECT_TRUE (driver->VcreateObjectEditor (nullptr, multiPage, editors));
+    EXPECT_TRUE (recording.VcreateObjectEditor (nullptr, multiPage, editors));
     EXPECT_EQ (multiPage, 1);
-    EXPECT_FALSE (editors.contains (nullptr)) << "the list starts empty";
+    EXPECT_EQ (recording.made.joinIntoString (","), "220021:driver,220020:driver,220008:Page 1,220008:Second");
+    EXPECT_EQ (editors.size(), 3) << "the list starts empty and takes the editors that were made";
+    EXPECT_FALSE (editors.contains (nullptr));
     for (auto* editor : editors)
         delete editor;
+
+    recording.made.clear();
+    std::unique_ptr<VBaseObject> editor (recording.VcreateObjectEditorForChild (nullptr, recording.VgetPages()[1]));
+    EXPECT_NE (editor, nullptr);
+    EXPECT_EQ (recording.made.joinIntoString (","), "220008:Second");
 }
 
 TEST_F (VLuaDriverContainerTest, ACloneTakesTheWholeDriverAndItsPages)
