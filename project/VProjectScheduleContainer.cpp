@@ -5,6 +5,7 @@
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
+#include "texts/VTextTables.h"
 
 namespace
 {
@@ -210,5 +211,73 @@ bool VProjectScheduleContainer::VwriteSchedulerFile (const juce::File& target, j
         return false;
     }
     digest = VUtility::VgetFileMD5 (target);
+    return true;
+}
+
+//==============================================================================
+namespace
+{
+constexpr int scheduleNotFoundForRenameMessage = 273;
+constexpr int scheduleNameEmptyMessage = 274;
+constexpr int scheduleNotFoundForRemovalMessage = 278;
+constexpr int scheduleNameTakenMessage = 279;
+} // namespace
+
+void VProjectScheduleContainer::VgetSortedScheduleComponents (juce::Array<VProjectScheduleComponent*>& list, bool byName) const
+{
+    // Binary search for the first entry that sorts after the schedule (upper bound),
+    // so schedules with equal keys stay in the order they were inserted.
+    const auto sortsBefore = [byName] (VProjectScheduleComponent* a, VProjectScheduleComponent* b)
+    {
+        if (byName)
+            return a->VgetName().compare (b->VgetName()) < 0;
+        return a->VgetStartDateTime() < b->VgetStartDateTime();
+    };
+    for (auto* schedule : VgetSchedules())
+    {
+        int low = 0, high = list.size();
+        while (low < high)
+        {
+            const int middle = low + (high - low) / 2;
+            if (sortsBefore (schedule, list.getUnchecked (middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        list.insert (low, schedule);
+    }
+}
+
+bool VProjectScheduleContainer::VrenameScheduleComponent (VProjectScheduleComponent* schedule, const juce::String& newName,
+                                                          juce::String& message)
+{
+    if (schedule == nullptr || ! VgetSchedules().contains (schedule))
+    {
+        message = VUtility::VgetMessageText (scheduleNotFoundForRenameMessage);
+        return false;
+    }
+    if (newName.isEmpty())
+    {
+        message = VUtility::VgetMessageText (scheduleNameEmptyMessage);
+        return false;
+    }
+    if (newName == schedule->VgetName())
+        return true;
+    if (VgetUniqueChildName (newName) != newName)
+    {
+        message = VUtility::VgetMessageText (scheduleNameTakenMessage);
+        return false;
+    }
+    return schedule->VreplaceName (newName);
+}
+
+bool VProjectScheduleContainer::VremoveScheduleComponent (VProjectScheduleComponent* schedule, juce::String& message)
+{
+    if (schedule == nullptr || ! VgetSchedules().contains (schedule))
+    {
+        message = VUtility::VgetMessageText (scheduleNotFoundForRemovalMessage);
+        return false;
+    }
+    VremoveChild (schedule);
     return true;
 }

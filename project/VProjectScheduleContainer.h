@@ -79,6 +79,21 @@ public:
                               juce::String& messageText);
 
     juce::Array<VProjectScheduleComponent*> VgetSchedules() const;
+
+    //==============================================================================
+    // List editing (the scheduler table). Every refusal writes its message text into
+    // `message` and answers false.
+
+    /** Inserts every schedule into the list (which may hold entries already) at its
+        sorted place: by name in code-point order when `byName`, else by start time.
+        Equal keys keep their insertion order. */
+    void VgetSortedScheduleComponents (juce::Array<VProjectScheduleComponent*>& list, bool byName) const;
+    /** Renames a schedule of this list: message 273 when it is not one, 274 for an
+        empty name, 279 when another child has the name; the present name answers true
+        and changes nothing. */
+    bool VrenameScheduleComponent (VProjectScheduleComponent* schedule, const juce::String& newName, juce::String& message);
+    /** Removes a schedule of this list; message 278 when it is not one. */
+    bool VremoveScheduleComponent (VProjectScheduleComponent* schedule, juce::String& message);
     /** The line of every schedule, in child order; other children are skipped. */
     bool VwriteScheduleLines (juce::OutputStream& stream) const override;
 

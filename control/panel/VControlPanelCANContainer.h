@@ -1,6 +1,7 @@
 #pragma once
 
 #include "control/panel/VControlPanelContainer.h"
+#include "model/containers/VCANBusPage.h"
 
 /**
     A page of a control panel on a first-line DSP device's CAN bus. Besides the page
@@ -9,7 +10,8 @@
     at the end of its name. It loads templates (`CAN_PANEL`) and has nothing to
     compile. Message thread only.
 */
-class VControlPanelCANContainer : public VControlPanelContainer
+class VControlPanelCANContainer : public VControlPanelContainer,
+                                  public VCANBusPage
 {
 public:
     VControlPanelCANContainer();
@@ -26,6 +28,7 @@ public:
         changes the ID gives the page its bare name first). */
     void VsetBusID (uint8_t busID);
     uint8_t VgetBusID() const noexcept                          { return busID; }
+    uint8_t VgetCANBusID() const override                       { return busID; }
     const juce::String& VgetTemplateResource() const noexcept   { return templateResource; }
     void VsetTemplateResource (const juce::String& name)        { templateResource = name; }
 

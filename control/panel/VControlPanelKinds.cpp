@@ -1,5 +1,6 @@
 #include "control/panel/VControlPanelKinds.h"
 
+#include "control/panel/VCANControllerContainer.h"
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlCANControlComponent.h"
 #include "control/panel/VControlDialComponent.h"
@@ -19,6 +20,7 @@
 #include "control/panel/VDrawingPageButtonComponent.h"
 #include "control/panel/VDrawingWebBrowserComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
+#include "control/panel/VLuaDriverContainer.h"
 #include "model/object/VObjectTypeTable.h"
 
 void VregisterControlPanelKinds()
@@ -26,6 +28,7 @@ void VregisterControlPanelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "PendrelPanelContainer", VnewObject<PendrelPanelContainer> },
+        { "VCANControllerContainer", VnewObject<VCANControllerContainer> },
         { "VControlButtonComponent", VnewObject<VControlButtonComponent> },
         { "VControlCANButtonComponent", VnewObject<VControlCANButtonComponent> },
         { "VControlCANDialComponent", VnewObject<VControlCANDialComponent> },
@@ -57,6 +60,7 @@ void VregisterControlPanelKinds()
         { "VDrawingRectangleComponent", VnewObject<VDrawingRectangleComponent> },
         { "VDrawingWebBrowserComponent", VnewObject<VDrawingWebBrowserComponent> },
         { "VExpandableControlPanelContainer", VnewObject<VExpandableControlPanelContainer> },
+        { "VLuaDriverContainer", VnewObject<VLuaDriverContainer> },
         { "VMarwenControlPanelContainer", VnewObject<VMarwenControlPanelContainer> },
     };
     // clang-format on

@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     control/panel/VControlActionValue.cpp
+    control/panel/VCANControllerContainer.cpp
     control/panel/VControlBaseComponent.cpp
     control/panel/VControlBaseComponentParameters.cpp
     control/panel/VControlBaseComponentProperties.cpp
@@ -26,4 +27,5 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlPresetButtonComponent.cpp
     control/panel/VControlTextBoxComponent.cpp
     control/panel/VExpandableControlPanelContainer.cpp
+    control/panel/VLuaDriverContainer.cpp
 )

@@ -5,6 +5,7 @@
 #include "core/VTextUtil.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VAWModuleChannelCount.h"
+#include "model/containers/VCANBusPage.h"
 #include "model/containers/VDriverProtocolControl.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
 #include "model/params/VGrenmoorControlList.h"
@@ -529,6 +530,15 @@ bool VBaseContainer::VcreateObjectEditor (VBaseObject*, int&, juce::Array<VBaseO
 {
     logError ("VBaseContainer->VcreateObjectEditor: No Editor defined for object!");
     return false;
+}
+
+bool VBaseContainer::VisCANBusIDFree (uint8_t busID) const
+{
+    for (auto* child : children)
+        if (auto* page = dynamic_cast<const VCANBusPage*> (child))
+            if (page->VgetCANBusID() == busID)
+                return false;
+    return true;
 }
 
 void VBaseContainer::VsetGenericControlsProtocol (int32_t protocolID)

@@ -149,6 +149,9 @@ public:
         driver with that definition ID. */
     void VsetGenericControlsProtocol (int32_t protocolID);
 
+    /** False when a child CAN panel page (`VCANBusPage`) already uses the bus ID. */
+    bool VisCANBusIDFree (uint8_t busID) const;
+
     /** Makes the container the parent component of every connectivity child. */
     void VupdateChildParentContainer();
 

@@ -51,6 +51,7 @@ public:
     void VrefreshDerivedFlags() override { configurationMap = dante; }
 
     void VsetConfMap (bool on) noexcept { configurationMap = on; }
+    void VsetControlProtocol (int protocolID) noexcept { controlProtocol = protocolID; }
 
     //==============================================================================
     /** Card tables; a setting of 3 or more reads as setting 0. */

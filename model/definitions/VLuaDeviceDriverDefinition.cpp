@@ -154,8 +154,19 @@ void VLuaDeviceDriverDefinition::VcopyTo (VObjectDefinition* target) const
     if (other == nullptr || other == this)
         return;
 
+    // A copy of a driver being edited must be the whole driver: without its version,
+    // dates, signature and IO counts a copy saved later would differ from the original.
+    other->sign = sign;
+    other->version = version;
     other->script = script;
     other->custom = custom;
+    other->author = author;
+    other->createDate = createDate;
+    other->modifiedDate = modifiedDate;
+    other->numIn = numIn;
+    other->numOut = numOut;
+    other->numNetIn = numNetIn;
+    other->numNetOut = numNetOut;
     other->parameters.clear();
     for (auto* parameter : parameters)
     {

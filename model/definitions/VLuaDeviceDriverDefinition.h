@@ -39,7 +39,8 @@ public:
     int VloadXML (const juce::XmlElement* element) override;
     /** Writes one complete `DEFINITION` element (every text escaped). */
     bool VsaveXML (juce::OutputStream& stream) const override;
-    /** The card-based copy; into a driver also the script, custom flag and parameters. */
+    /** The card-based copy; into a driver also every field of the driver (script,
+        version, authorship, dates, signature, IO counts, custom flag, parameters). */
     void VcopyTo (VObjectDefinition* target) const override;
     /** Makes this a new user driver with unique name and description. */
     void VmarkCustomDefined() override;
@@ -64,6 +65,14 @@ public:
     /** `SIGN` = lower-case MD5 hex of DESC + MANUFACTURER + AUTHOR + C_DATE; returned. */
     juce::String VcomputeSignature();
 
+    /** The definition ID and the control protocol, which a driver keeps equal. */
+    void VsetDriverID (int driverID) noexcept
+    {
+        VsetDefinitionID (driverID);
+        VsetControlProtocol (driverID);
+    }
+    void VsetCategory1 (const juce::String& text) { VsetCategories (text, VgetCategory2()); }
+    void VsetCategory2 (const juce::String& text) { VsetCategories (VgetCategory1(), text); }
     void VsetNumIn (juce::uint16 n) noexcept { numIn = n; }
     void VsetNumOut (juce::uint16 n) noexcept { numOut = n; }
     /** Also sets `CONF_MAP` when there are network points. */

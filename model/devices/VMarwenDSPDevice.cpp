@@ -599,6 +599,11 @@ bool VMarwenDSPDevice::VcloneChildrenTo (VBaseContainer* target)
     auto* other = dynamic_cast<VMarwenDSPDevice*> (target);
     if (other != nullptr && controlDevice != nullptr && other->controlDevice != nullptr)
         controlDevice->VcloneChildrenTo (other->controlDevice.get());
+    // The CAN controller's pages, which the clone of the controller itself leaves out.
+    auto* canPages = dynamic_cast<VBaseContainer*> (canController.get());
+    auto* otherCANPages = other != nullptr ? dynamic_cast<VBaseContainer*> (other->canController.get()) : nullptr;
+    if (canPages != nullptr && otherCANPages != nullptr && otherCANPages->VgetChildCount() == 0)
+        canPages->VcloneChildrenTo (otherCANPages);
     return cloned;
 }
 

@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
+#include "texts/VTextTables.h"
 
 #include <cinttypes>
 
@@ -113,4 +114,108 @@ juce::Array<VProjectThirdPartyControlComponent*> VProjectThirdPartyControlContai
         if (auto* control = dynamic_cast<VProjectThirdPartyControlComponent*> (VgetChild (i)))
             controls.add (control);
     return controls;
+}
+
+//==============================================================================
+namespace
+{
+constexpr int controlNotSupportedMessage = 270;
+constexpr int controlExistsMessage = 271;
+constexpr int controlNotFoundForRemovalMessage = 272;
+constexpr int controlNotFoundForRenameMessage = 273;
+constexpr int controlNameEmptyMessage = 274;
+constexpr int controlNameTakenMessage = 275;
+
+/** Names compare by code points, case counting, as the table shows them. */
+int compareControlNames (const juce::String& a, const juce::String& b)
+{
+    return a.compare (b);
+}
+} // namespace
+
+VProjectThirdPartyControlComponent* VProjectThirdPartyControlContainer::VfindThirdPartyControl (VDSPParameterID* parameter) const
+{
+    if (parameter == nullptr)
+        return nullptr;
+    for (auto* control : VgetControls())
+        if (control->VgetParameterID().VisSameParameter (parameter))
+            return control;
+    return nullptr;
+}
+
+void VProjectThirdPartyControlContainer::VgetSortedThirdPartyControls (juce::Array<VProjectThirdPartyControlComponent*>& list,
+                                                                       bool byName) const
+{
+    // Binary search for the first entry that sorts after the control (upper bound),
+    // so controls with equal keys stay in the order they were inserted.
+    const auto sortsBefore = [byName] (VProjectThirdPartyControlComponent* a, VProjectThirdPartyControlComponent* b)
+    {
+        if (byName)
+            return compareControlNames (a->VgetName(), b->VgetName()) < 0;
+        return a->VgetParameterID().VgetDevicePermID() < b->VgetParameterID().VgetDevicePermID();
+    };
+    for (auto* control : VgetControls())
+    {
+        int low = 0, high = list.size();
+        while (low < high)
+        {
+            const int middle = low + (high - low) / 2;
+            if (sortsBefore (control, list.getUnchecked (middle)))
+                high = middle;
+            else
+                low = middle + 1;
+        }
+        list.insert (low, control);
+    }
+}
+
+bool VProjectThirdPartyControlContainer::VrenameThirdPartyControl (VDSPParameterID* parameter, const juce::String& newName,
+                                                                   juce::String& message)
+{
+    auto* control = VfindThirdPartyControl (parameter);
+    if (control == nullptr)
+    {
+        message = VUtility::VgetMessageText (controlNotFoundForRenameMessage);
+        return false;
+    }
+    if (newName.isEmpty())
+    {
+        message = VUtility::VgetMessageText (controlNameEmptyMessage);
+        return false;
+    }
+    if (newName == control->VgetName())
+        return true;
+    if (VgetUniqueChildName (newName) != newName)
+    {
+        message = VUtility::VgetMessageText (controlNameTakenMessage);
+        return false;
+    }
+    return control->VreplaceName (newName);
+}
+
+bool VProjectThirdPartyControlContainer::VremoveThirdPartyControl (VDSPParameterID* parameter, juce::String& message)
+{
+    auto* control = VfindThirdPartyControl (parameter);
+    if (control == nullptr)
+    {
+        message = VUtility::VgetMessageText (controlNotFoundForRemovalMessage);
+        return false;
+    }
+    VremoveChild (control);
+    return true;
+}
+
+bool VProjectThirdPartyControlContainer::VcanAddThirdPartyControl (VDSPParameterID* parameter, juce::String& message)
+{
+    if (parameter == nullptr || parameter->VgetModuleType() == 1)
+    {
+        message = VUtility::VgetMessageText (controlNotSupportedMessage);
+        return false;
+    }
+    if (VfindThirdPartyControl (parameter) != nullptr)
+    {
+        message = VUtility::VgetMessageText (controlExistsMessage);
+        return false;
+    }
+    return true;
 }

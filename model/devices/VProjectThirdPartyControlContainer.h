@@ -83,6 +83,28 @@ public:
     /** The children that are control points, in child order. */
     juce::Array<VProjectThirdPartyControlComponent*> VgetControls() const;
 
+    //==============================================================================
+    // List editing (the control table). Every refusal writes its message text into
+    // `message` and answers false.
+
+    /** Inserts every control point into the list (which may hold entries already) at
+        its sorted place: by name in code-point order when `byName`, else by the
+        controlled device's `DEVICE_PERM_ID`. Equal keys keep their insertion order. */
+    void VgetSortedThirdPartyControls (juce::Array<VProjectThirdPartyControlComponent*>& list, bool byName) const;
+    /** Renames the control point of the parameter: message 273 when none has it, 274
+        for an empty name, 275 when another child has the name; the present name
+        answers true and changes nothing. */
+    bool VrenameThirdPartyControl (VDSPParameterID* parameter, const juce::String& newName, juce::String& message);
+    /** Removes the first control point of the parameter; message 272 when none has it. */
+    bool VremoveThirdPartyControl (VDSPParameterID* parameter, juce::String& message);
+    /** Whether a control point for the parameter may be added: message 270 for none or
+        a parameter of module type 1 (not reachable through the protocol), 271 when a
+        control point has it already. */
+    bool VcanAddThirdPartyControl (VDSPParameterID* parameter, juce::String& message);
+
+    /** The first control point whose parameter is the same parameter, or null. */
+    VProjectThirdPartyControlComponent* VfindThirdPartyControl (VDSPParameterID* parameter) const;
+
 protected:
     /** Builds an editor through the object factory with the list as its context. */
     virtual VBaseObject* vcreateEditor (int32_t editorType, VBaseObject* editorParent);

@@ -46,6 +46,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/ip232_announcement.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp
+    tests/fuzz/targets/lua_driver_file.cpp
     tests/fuzz/targets/lua_driver_script.cpp
     tests/fuzz/targets/lua_parameter_store.cpp
     tests/fuzz/targets/marwen_devices.cpp

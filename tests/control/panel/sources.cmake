@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/control/panel/VCANControllerContainerTest.cpp
     tests/control/panel/VControlBaseComponentTest.cpp
     tests/control/panel/VControlButtonComponentTest.cpp
     tests/control/panel/VControlDialComponentTest.cpp
@@ -13,6 +14,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VControlPresetButtonComponentTest.cpp
     tests/control/panel/VControlTextBoxComponentTest.cpp
     tests/control/panel/VExpandableControlPanelContainerTest.cpp
+    tests/control/panel/VLuaDriverContainerTest.cpp
     tests/control/panel/VWebPanelBrowserTest.cpp
     tests/control/panel/VWebPanelServerScriptTest.cpp
 )

@@ -15,4 +15,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VMarwenDSPDeviceDesignTest.cpp
     tests/model/devices/VMarwenDSPDeviceTest.cpp
     tests/model/devices/VPendrelDeviceTest.cpp
+    tests/model/devices/VProjectThirdPartyControlContainerTest.cpp
 )
