@@ -219,10 +219,14 @@ bool VDeviceSetupBluetoothScreen::VvalidateBluetoothName()
 void VDeviceSetupBluetoothScreen::vapply (VMarwenQDPIOPhysicalDevice& device)
 {
     // A name the field would have refused on leaving it goes back to the stored one
-    // rather than to the device.
+    // rather than to the device; a device that reported no name gets none sent.
     VvalidateBluetoothName();
-    storedName = name.getText();
-    device.VsetBluetoothBroadcastName (storedName);
+    const auto typed = name.getText();
+    if (typed.isNotEmpty() && typed.length() <= maxNameLength)
+    {
+        storedName = typed;
+        device.VsetBluetoothBroadcastName (storedName);
+    }
     if (connection.getSelectedItemIndex() >= 0)
         device.VsetBluetoothConnectionMode (connection.getSelectedId() - 1);
     if (bridging.getSelectedItemIndex() >= 0)

@@ -455,6 +455,13 @@ TEST_F (WallPanelIOTabs, BluetoothApplySendsTheGroupInOrder)
     name.setText (juce::String::repeatedString ("n", 32), juce::dontSendNotification);
     screen.textEditorReturnKeyPressed (name);
     EXPECT_TRUE (takePrompts().isEmpty());
+
+    // A refused name typed straight before "Apply" is not handed to the device: the stored one goes.
+    name.setText (juce::String::repeatedString ("n", 40), juce::dontSendNotification);
+    prompts.service.VqueueAlertAnswer (0);
+    screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::applyButton)));
+    EXPECT_EQ (takePrompts().size(), 1);
+    EXPECT_EQ (rig->device.VgetValue ("/CPU/BT/BroadcastName"), "Hall");
     screen.VclearPhysicalDevice();
 }
 
@@ -550,6 +557,7 @@ TEST_F (WallPanelIOTabs, BluetoothWithoutAccessIsReadOnlyAndThePinStaysOutOfTheC
 
     // The capture sees the PIN target but never the code, sent or read.
     rig->device.VsetValue ("/CPU/BT/PinCode", "8642");
+    rig->device.VsetValue ("/CPU/BT/BroadcastName", "Lobby");
     make (true);
     VTraceRecorder capture;
     using W = VDeviceSetupBluetoothScreen;
@@ -566,10 +574,10 @@ TEST_F (WallPanelIOTabs, BluetoothWithoutAccessIsReadOnlyAndThePinStaysOutOfTheC
     int pinEntries = 0;
     for (auto& entry : capture.VgetEntries())
     {
-        const auto text = entry.bytes.toString();
-        pinEntries += text.contains ("/CPU/BT/PinCode:") ? 1 : 0;
-        EXPECT_FALSE (text.contains ("8642")) << text;
-        EXPECT_FALSE (text.contains ("97531")) << text;
+        const std::string bytes (static_cast<const char*> (entry.bytes.getData()), entry.bytes.getSize());
+        pinEntries += bytes.find ("/CPU/BT/PinCode:") != std::string::npos ? 1 : 0;
+        EXPECT_EQ (bytes.find ("8642"), std::string::npos) << bytes;
+        EXPECT_EQ (bytes.find ("97531"), std::string::npos) << bytes;
     }
     EXPECT_GE (pinEntries, 2); // the read answer and the write
 }
