@@ -140,6 +140,8 @@ TEST_F (WallPanelIOTabs, AmpShowsTheStatusWordAndAnOfflineDeviceIsLeftAlone)
 {
     make (true, [] (VMarwenDeviceID& id) { id.VsetStatusFlags (0x8000u | 0x40000u); });
     rig->device.VsetValue ("/CPU/TOVIL-AMP/Ch1Name", "Lobby");
+    rig->device.VsetValue ("/CPU/TOVIL-AMP/InPower", "7");
+    rig->device.VsetValue ("/CPU/TOVIL-AMP/Out2Status", "-3");
     {
         ShownAmpScreen screen;
         screen.setSize (600, 10);
@@ -150,6 +152,15 @@ TEST_F (WallPanelIOTabs, AmpShowsTheStatusWordAndAnOfflineDeviceIsLeftAlone)
         EXPECT_EQ (screen.VgetAmpStatus().text, "Over Current Fault");
         EXPECT_EQ (screen.VgetAmpStatus().disc, juce::Colours::red);
 
+        // The disc is painted in the status colour; odd values from the device draw nothing.
+        {
+            juce::Image image (juce::Image::ARGB, 600, VDeviceSetupTovilAmpScreen::screenHeight, true);
+            juce::Graphics g (image);
+            screen.paint (g);
+            const auto disc = image.getPixelAt (173, 65);
+            EXPECT_GT (disc.getRed(), 200);
+            EXPECT_LT (disc.getGreen(), 80);
+        }
         // A new status word arrives with the next data notification.
         proxy->VsetDeviceStateWord (0x80000u);
         EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return screen.VgetAmpStatus().text == "Over Temperature Warning"; }, 5000));
