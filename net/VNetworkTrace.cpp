@@ -17,22 +17,26 @@ juce::CriticalSection& observerLock()
 
 VNetworkTrace::Observer* observer = nullptr;
 
-/** A first-line password message with its value replaced by '*' (same length),
-    so that no entered password reaches the capture; other bytes come back as given. */
+/** A first-line message with the value of each secret target (the device password,
+    the Bluetooth PIN) replaced by '*' (same length), so that neither what is entered
+    nor what a device reports reaches the capture; other bytes come back as given. */
 juce::MemoryBlock traceMaskedCopy (const void* data, int length)
 {
     juce::MemoryBlock copy (data, data != nullptr && length > 0 ? (size_t) length : 0);
-    static const char target[] = "/Dev/Password:";
-    const auto targetLength = sizeof (target) - 1;
+    static const char* const secretTargets[] = { "/Dev/Password:", "/CPU/BT/PinCode:" };
     auto* bytes = static_cast<char*> (copy.getData());
     const auto size = copy.getSize();
-    for (size_t i = 0; i + targetLength <= size; ++i)
+    for (auto* target : secretTargets)
     {
-        if (std::memcmp (bytes + i, target, targetLength) != 0)
-            continue;
-        for (size_t j = i + targetLength; j < size && bytes[j] != 0 && bytes[j] != 0x0d && bytes[j] != ';'; ++j)
-            bytes[j] = '*';
-        i += targetLength - 1;
+        const auto targetLength = std::strlen (target);
+        for (size_t i = 0; i + targetLength <= size; ++i)
+        {
+            if (std::memcmp (bytes + i, target, targetLength) != 0)
+                continue;
+            for (size_t j = i + targetLength; j < size && bytes[j] != 0 && bytes[j] != 0x0d && bytes[j] != ';'; ++j)
+                bytes[j] = '*';
+            i += targetLength - 1;
+        }
     }
     return copy;
 }

@@ -6,11 +6,13 @@
 #include "model/devices/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
+#include "ui/setup/VDeviceSetupBluetoothScreen.h"
 #include "ui/setup/VDeviceSetupCardConfigScreen.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
 #include "ui/setup/VDeviceSetupForceDanteNetworkScreen.h"
 #include "ui/setup/VDeviceSetupNetworkScreen.h"
 #include "ui/setup/VDeviceSetupResourceScreen.h"
+#include "ui/setup/VDeviceSetupTovilAmpScreen.h"
 #include "ui/setup/VDeviceSetupUSBScreen.h"
 #include "ui/widgets/VScrollWindow.h"
 
@@ -171,7 +173,9 @@ void VDeviceSetupTabbedDialog::vmakeDeviceScreens (VDeviceSetupScreen* (&screens
                    : i == networkTab    ? vmakeScreen<VDeviceSetupNetworkScreen>()
                    : i == cardConfigTab ? vmakeScreen<VDeviceSetupCardConfigScreen>()
                    : i == resourceTab   ? vmakeScreen<VDeviceSetupResourceScreen>()
+                   : i == bluetoothTab  ? vmakeScreen<VDeviceSetupBluetoothScreen>()
                    : i == usbTab        ? vmakeScreen<VDeviceSetupUSBScreen>()
+                   : i == amplifierTab  ? vmakeScreen<VDeviceSetupTovilAmpScreen>()
                                         : vmakeScreen<VDeviceSetupScreen>();
 }
 

@@ -9,6 +9,8 @@ list (APPEND PELORA_SOURCES
     ui/setup/VDeviceSetupGeneralScreen.cpp
     ui/setup/VDeviceSetupResourceScreen.cpp
     ui/setup/VDeviceSetupUSBScreen.cpp
+    ui/setup/VDeviceSetupBluetoothScreen.cpp
+    ui/setup/VDeviceSetupTovilAmpScreen.cpp
     ui/setup/VDeviceSetupForceDanteNetworkScreen.cpp
     ui/setup/VIP232DeviceSetupDialog.cpp
     ui/setup/VIP232DeviceSetupScreens.cpp

@@ -5,6 +5,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/setup/VDeviceSetupNetworkScreenTest.cpp
     tests/ui/setup/VDeviceSetupGeneralScreenTest.cpp
     tests/ui/setup/VDeviceSetupDeviceTabsTest.cpp
+    tests/ui/setup/VDeviceSetupWallPanelIOTabsTest.cpp
     tests/ui/setup/VIP232DeviceSetupDialogTest.cpp
     tests/ui/setup/VDeviceSetupCardConfigScreenTest.cpp
     tests/ui/setup/VDeviceCardConfigWarningTest.cpp
