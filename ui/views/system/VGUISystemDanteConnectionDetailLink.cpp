@@ -75,8 +75,7 @@ void VGUISystemDanteConnectionDetailLink::vsetThumbVisible (bool visible)
 {
     if (visible == VisThumbVisible())
         return;
-    VGUIComponent::vsetThumbVisible (visible);
-    wholeLinkSelected = visible;
+    VGUISystemLink::vsetThumbVisible (visible);
     setStrokeFill (juce::FillType (juce::Colour (visible ? selectedStrokeColour : strokeColour)));
     setStrokeThickness (visible ? 4.0f : 1.0f);
 }

@@ -186,6 +186,18 @@ TEST_F (DanteMatrixViews, APressOnTheMatrixSubscribesAndTheMarkerWaitsForTheLink
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (receive->VgetPendingMarker(), nullptr);
     EXPECT_EQ (linkView->getFill().colour, juce::Colour (0xff00ff00u));
+    // The square sits on the crossing of the transmit column and the receive row.
+    int columnX = 0, columnY = 0, rowX = 0, rowY = 0;
+    transmit->VgetAbsolutePosition (columnX, columnY);
+    receive->VgetAbsolutePosition (rowX, rowY);
+    EXPECT_EQ (linkView->getDrawableBounds(),
+               juce::Rectangle<float> ((float) columnX, (float) rowY, 12.0f, 12.0f).expanded (0.5f));
+    linkView->vsetThumbVisible (true);
+    EXPECT_EQ (linkView->getStrokeFill().colour, juce::Colour (0xffffa500u));
+    EXPECT_EQ (linkView->getStrokeType().getStrokeThickness(), 4.0f);
+    linkView->vsetThumbVisible (false);
+    EXPECT_EQ (linkView->getStrokeFill().colour, juce::Colour (0xff202020u));
+    EXPECT_EQ (linkView->getStrokeType().getStrokeThickness(), 1.0f);
 
     // A right-button release does nothing; a left one unsubscribes at once and the
     // square turns translucent red until the model link goes.
