@@ -186,6 +186,12 @@ TEST_F (DanteMatrixViews, APressOnTheMatrixSubscribesAndTheMarkerWaitsForTheLink
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (receive->VgetPendingMarker(), nullptr);
     EXPECT_EQ (linkView->getFill().colour, juce::Colour (0xff00ff00u));
+
+    // A press on the crossing of a subscribed row still asks (a drop would be refused).
+    b.commands.clear();
+    receive->mouseDown (danteMouseAt (*receive, { 30, 5 }, danteLeft));
+    EXPECT_EQ (b.commands, juce::StringArray ("connect 0 Ch1@StageA"));
+    receive->VclearPendingConnection();
     // The square sits on the crossing of the transmit column and the receive row.
     int columnX = 0, columnY = 0, rowX = 0, rowY = 0;
     transmit->VgetAbsolutePosition (columnX, columnY);
@@ -358,4 +364,38 @@ TEST_F (DanteMatrixViews, HoveringLightsTheChannelAndItsPartner)
     EXPECT_FALSE (model (receive)->VisHighlighted());
     EXPECT_FALSE (model (first)->VisHighlighted());
     EXPECT_FALSE (VMouseMoveEventFilter::VgetInstance()->VisEventPending());
+}
+
+TEST_F (DanteMatrixViews, DraggingATransmitPointOntoAFreeReceivePointSubscribesIt)
+{
+    auto& a = unit ("StageA", 0, 1);
+    auto& b = unit ("StageB", 2, 0);
+    auto* aDevice = add (a);
+    auto* bDevice = add (b);
+    openEditor (VDanteDetailArrangementFace::headerRow);
+    auto* transmit = transmitPoint (aDevice, 0);
+    auto* receive = receivePoint (bDevice, 0);
+    auto* subscribed = receivePoint (bDevice, 1);
+    reportSubscription (b, bDevice, 1, "Far@Elsewhere");
+    b.commands.clear();
+
+    const juce::DragAndDropTarget::SourceDetails details (VGUIIO::VmakeLinkDragDescription(), transmit, { 5, 5 });
+    const auto dragFrom = [transmit]
+    {
+        transmit->mouseDown (danteMouseAt (*transmit, { 5, 5 }, danteLeft));
+        transmit->mouseDrag (danteMouseAt (*transmit, { 45, 5 }, danteLeft));
+    };
+
+    // A subscribed receive point is refused before anything is asked.
+    dragFrom();
+    EXPECT_FALSE (subscribed->isInterestedInDragSource (details));
+    transmit->mouseUp (danteMouseAt (*transmit, { 45, 5 }, danteLeft));
+    EXPECT_TRUE (b.commands.isEmpty());
+
+    dragFrom();
+    ASSERT_TRUE (receive->isInterestedInDragSource (details));
+    receive->itemDropped (details);
+    transmit->mouseUp (danteMouseAt (*transmit, { 45, 5 }, danteLeft));
+    EXPECT_EQ (b.commands, juce::StringArray ("connect 0 Ch1@StageA"));
+    EXPECT_TRUE (a.commands.isEmpty());
 }
