@@ -58,6 +58,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
@@ -119,6 +120,8 @@ Console::~Console()
     stopTimer();
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
+    // The Dante setup dialog's device object and screen let go before the devices go.
+    VreleaseDanteDeviceSetupDialog();
 
     if (! VSystemSettings::get().offline && servicesStarted)
     {

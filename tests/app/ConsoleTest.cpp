@@ -23,6 +23,8 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VEditorClipboard.h"
 #include "model/connectivity/VNamedComponent.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
@@ -550,4 +552,22 @@ TEST_F (ConsoleStartup, Step2PreparesTheAboutBoxWithTheEditionsContent)
     EXPECT_EQ (screen->VgetSecondLine().getText(), VUtility::VgetEditionText (VEditionTable::noticeLine));
     EXPECT_GT (screen->VgetLogoWidth(), 0);
     EXPECT_GT (screen->VgetLogoHeight(), 0);
+}
+
+TEST_F (ConsoleStartup, ShutDownLetsTheDanteSetupDialogGoOfItsDevice)
+{
+    makeNotFirstRun();
+    makeConsole();
+    std::unique_ptr<VBaseObject> shown (VBaseObject::VcreateObject (VDanteConnectionDetailDevice::objectTypeID, nullptr, nullptr));
+    auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (shown.get());
+    ASSERT_NE (detail, nullptr);
+    auto* dialog = VDanteDeviceSetupDialog::VgetInstance();
+    dialog->setCurrentTabIndex (3);
+    VopenDanteDeviceSetupDialogOnObject (*detail);
+    ASSERT_EQ (detail->VgetDanteConnectionListenerCount(), 1);
+
+    // The dialog is still open when the Console goes.
+    console.reset();
+    EXPECT_EQ (VDanteDeviceSetupDialog::VgetExistingInstance(), nullptr);
+    EXPECT_EQ (detail->VgetDanteConnectionListenerCount(), 0);
 }

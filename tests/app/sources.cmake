@@ -10,4 +10,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
     tests/app/VDanteDeviceBridgeTest.cpp
+    tests/app/VDanteMatrixRoadTest.cpp
 )

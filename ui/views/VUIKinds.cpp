@@ -11,6 +11,8 @@
 #include "ui/views/modules/VGUIDSPPhysicalIO.h"
 #include "ui/views/modules/VGUIDSPSpecialModuleComponents.h"
 #include "ui/views/system/VGUISystemComponent.h"
+#include "ui/views/system/VGUISystemDanteConnectionDetailIO.h"
+#include "ui/views/system/VGUISystemDanteConnectionDetailLink.h"
 #include "ui/views/system/VGUISystemIO.h"
 #include "ui/views/system/VGUISystemLink.h"
 #include "ui/views/wiring/VGUIIO.h"
@@ -62,6 +64,8 @@ void VregisterUIKinds()
         { "VGUISystemAudioIO", newView<VGUISystemAudioIO> },
         { "VGUISystemComponent", newView<VGUISystemComponent> },
         { "VGUISystemControlIO", newView<VGUISystemControlIO> },
+        { "VGUISystemDanteConnectionDetailIO", newView<VGUISystemDanteConnectionDetailIO> },
+        { "VGUISystemDanteConnectionDetailLink", newView<VGUISystemDanteConnectionDetailLink> },
         { "VGUISystemEthernetIO", newView<VGUISystemEthernetIO> },
         { "VGUISystemIO", newView<VGUISystemIO> },
         { "VGUISystemLink", newView<VGUISystemLink> },
