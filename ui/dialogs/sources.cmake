@@ -1,5 +1,9 @@
 list (APPEND PELORA_SOURCES
     ui/dialogs/VBaseDialog.cpp
+    ui/dialogs/VAsyncUserSelectionDialog.cpp
+    ui/dialogs/VAsyncUserInputDialog.cpp
+    ui/dialogs/VAsyncControlPageSizeDialog.cpp
+    ui/dialogs/VAsyncCANPanelConfigDialog.cpp
     ui/dialogs/VDialogRegistry.cpp
     ui/dialogs/VConsoleSetupChoiceDialog.cpp
     ui/dialogs/VConsoleRegionSetupDialog.cpp

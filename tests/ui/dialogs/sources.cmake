@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/ui/dialogs/VAsyncSmallDialogsTest.cpp
     tests/ui/dialogs/VConsoleDialogsTest.cpp
     tests/ui/dialogs/VConsolePreferenceDialogTest.cpp
     tests/ui/dialogs/VAboutDialogTest.cpp
