@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsolePresetDialogsTest.cpp
     tests/ui/dialogs/VConsoleBOMDialogTest.cpp
     tests/ui/dialogs/VConsoleProjectPrintDialogTest.cpp
+    tests/ui/dialogs/VProjectPasswordAndDocumentDataTest.cpp
     tests/ui/dialogs/VFirmwareAndNewSoftwareDialogsTest.cpp
     tests/ui/dialogs/VConsoleUSBAndRemoteDialogsTest.cpp
     tests/ui/dialogs/VModalDialogLauncherTest.cpp
