@@ -226,6 +226,7 @@ protected:
         controller.reset (dynamic_cast<VCANControllerContainer*> (made.get()));
         ASSERT_NE (controller, nullptr);
         made.release();
+        controller->VcreateUniqueRegistries (true, false); // as a project's controller has
         first = controller->VcreateSpecificChild ("CAN_S4_xml", "Lobby", 0);
         second = controller->VcreateSpecificChild ("CAN_K1_xml", "Hall", 1);
         ASSERT_NE (first, nullptr);
