@@ -6,6 +6,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
+    tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
