@@ -1,8 +1,13 @@
 // The typed and plain text box views: conversion and checks of typed values, the
-// character and hexadecimal displays and their switch, the warnings and the revert.
+// character and hexadecimal displays and their switch, the warnings and the revert,
+// and the detail dialogs the boxes and LEDs offer.
 #include "VControlViewTestSupport.h"
 
+#include "control/panel/VControlLedComponent.h"
 #include "control/panel/VControlTextBoxComponent.h"
+#include "core/VSystemSettings.h"
+#include "model/object/VObjectPropertyTable.h"
+#include "ui/views/controls/VGUIControlLedComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
 
 class TextBoxViews : public VControlViewTest
@@ -182,4 +187,39 @@ TEST_F (TextBoxViews, APlainTextBoxPassesTextOnAndALockedOneCannotBeEdited)
     EXPECT_FALSE (lockedView->VgetValueLabel().isEditableOnDoubleClick());
     auto* lockedTyped = typedBox (0, 0, "NON_CONTROLLABLE=\"TRUE\"");
     EXPECT_FALSE (show<VGUIControlCTLTextBoxComponent> (lockedTyped)->VgetValueLabel().isEditableOnDoubleClick());
+}
+
+TEST_F (TextBoxViews, DetailConfigIsTheGenericEditorForTextBoxesAndAlsoTheRawCommandEditorForLeds)
+{
+    VSystemSettings::get().superUser = true;
+    auto* generic = controls.add (new VControlTextBoxComponent());
+    generic->VobjectInitialize();
+    generic->VcreateGenericParameter();
+    auto* genericView = show<VGUIControlTextBoxComponent> (generic);
+    VObjectPropertyTable table;
+    genericView->VfillObjectProperties (table, true, true);
+    ASSERT_TRUE (table.VgetEntry (146).VisPresent());
+    genericView->VupdateObjectProperty (146, {});
+    ASSERT_EQ (launcher.launcher.launches.size(), 1u);
+    EXPECT_EQ (launcher.launcher.launches[0].dialogID, 5);
+    ASSERT_TRUE (launcher.launcher.VpressCloseButton());
+
+    // A raw-command parameter: none on a text box, dialog 4 on an LED.
+    auto* rawBox = controls.add (new VControlTextBoxComponent());
+    rawBox->VobjectInitialize();
+    rawBox->VcreateThirdPartyParameter();
+    VObjectPropertyTable rawTable;
+    show<VGUIControlTextBoxComponent> (rawBox)->VfillObjectProperties (rawTable, true, true);
+    EXPECT_FALSE (rawTable.VgetEntry (146).VisPresent());
+
+    auto* rawLed = controls.add (new VControlLedComponent());
+    rawLed->VobjectInitialize();
+    rawLed->VcreateThirdPartyParameter();
+    auto* ledView = show<VGUIControlLedComponent> (rawLed);
+    VObjectPropertyTable ledTable;
+    ledView->VfillObjectProperties (ledTable, true, true);
+    ASSERT_TRUE (ledTable.VgetEntry (146).VisPresent());
+    ledView->VupdateObjectProperty (146, {});
+    ASSERT_EQ (launcher.launcher.launches.size(), 2u);
+    EXPECT_EQ (launcher.launcher.launches[1].dialogID, 4);
 }
