@@ -1,6 +1,10 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/controls/VGUIControlCTLTextEditorComponent.h"
+#include "ui/views/controls/VGUIControlLedComponent.h"
+#include "ui/views/controls/VGUIControlMeterComponent.h"
+#include "ui/views/controls/VGUIControlTextBoxComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -44,6 +48,11 @@ void VregisterUIKinds()
         { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
+        { "VGUIControlCTLTextBoxComponent", VcreateGUIControlCTLTextBoxComponentObject },
+        { "VGUIControlCTLTextEditorComponent", VcreateGUIControlCTLTextEditorComponentObject },
+        { "VGUIControlLedComponent", VcreateGUIControlLedComponentObject },
+        { "VGUIControlMeterComponent", VcreateGUIControlMeterComponentObject },
+        { "VGUIControlTextBoxComponent", VcreateGUIControlTextBoxComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },

@@ -3,5 +3,9 @@ list (APPEND PELORA_SOURCES
     ui/views/controls/VControlGraphThumb.cpp
     ui/views/controls/VControlSelectThumb.cpp
     ui/views/controls/VControlSliderThumb.cpp
+    ui/views/controls/VGUIControlCTLTextEditorComponent.cpp
     ui/views/controls/VGUIControlComponent.cpp
+    ui/views/controls/VGUIControlLedComponent.cpp
+    ui/views/controls/VGUIControlMeterComponent.cpp
+    ui/views/controls/VGUIControlTextBoxComponent.cpp
 )
