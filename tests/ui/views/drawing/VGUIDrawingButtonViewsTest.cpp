@@ -14,14 +14,16 @@ using namespace VDrawingViewTest;
 
 namespace
 {
-/** Sets the web item's flags through its property rows' stored form. */
+/** Sets the web item's flags through their stored form; the size stays. */
 void setWebFlags (VDrawingWebBrowserComponent& model, bool menu, bool back, bool forward, bool reload)
 {
+    const auto w = model.VgetWidth(), h = model.VgetHeight();
     auto element = juce::XmlDocument::parse (juce::String ("<COMPONENT WEB_URL=\"http://192.0.2.1/\" WEB_MENU=\"")
                                              + (menu ? "TRUE" : "FALSE") + "\" WEB_BACK=\"" + (back ? "TRUE" : "FALSE")
                                              + "\" WEB_FORWARD=\"" + (forward ? "TRUE" : "FALSE") + "\" WEB_RELOAD=\""
                                              + (reload ? "TRUE" : "FALSE") + "\"/>");
     model.VloadXMLAttribute (*element);
+    model.VsetSize (w, h);
 }
 
 struct PageCall

@@ -96,8 +96,9 @@ TEST_F (DrawingViews, PopupOffersEditingItemsOnlyToSuperUserOnEditableModelInEdi
         auto view = openView<VGUIDrawingRectangleComponent> (model, c.mode, c.superUser);
         juce::PopupMenu menu;
         EXPECT_TRUE (view->VaddPopupMenuItems (menu));
+        // The toolkit drops a separator that would open the menu.
         if (c.offered)
-            EXPECT_EQ (drawingMenuIDs (menu), (std::vector<int> { -1, 41, 40, -1, 42, 43 }));
+            EXPECT_EQ (drawingMenuIDs (menu), (std::vector<int> { 41, 40, -1, 42, 43 }));
         else
             EXPECT_EQ (menu.getNumItems(), 0) << c.mode << c.superUser << c.nonEditable;
     }
