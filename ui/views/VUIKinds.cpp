@@ -5,6 +5,11 @@
 #include "ui/views/controls/VGUIControlLedComponent.h"
 #include "ui/views/controls/VGUIControlMeterComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
+#include "ui/views/drawing/VGUIDrawingComponent.h"
+#include "ui/views/drawing/VGUIDrawingImageComponent.h"
+#include "ui/views/drawing/VGUIDrawingLabelComponent.h"
+#include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
+#include "ui/views/drawing/VGUIDrawingWebBrowserComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -68,6 +73,15 @@ void VregisterUIKinds()
         { "VGUIDSPPhysicalControlIO", newView<VGUIDSPPhysicalControlIO> },
         { "VGUIDSPPhysicalIOCardComponent", VcreateGUIDSPPhysicalIOCardComponentObject },
         { "VGUIDSPPhysicalLogicIO", newView<VGUIDSPPhysicalLogicIO> },
+        { "VGUIDrawingEllipseComponent", newView<VGUIDrawingEllipseComponent> },
+        { "VGUIDrawingImageComponent", newView<VGUIDrawingImageComponent> },
+        { "VGUIDrawingLabelComponent", newView<VGUIDrawingLabelComponent> },
+        { "VGUIDrawingLineComponent", newView<VGUIDrawingLineComponent> },
+        { "VGUIDrawingPageButtonComponent", newView<VGUIDrawingPageButtonComponent> },
+        { "VGUIDrawingPageLogoutButtonComponent", newView<VGUIDrawingPageLogoutButtonComponent> },
+        { "VGUIDrawingPanelLogoutButtonComponent", newView<VGUIDrawingPanelLogoutButtonComponent> },
+        { "VGUIDrawingRectangleComponent", newView<VGUIDrawingRectangleComponent> },
+        { "VGUIDrawingWebBrowserComponent", newView<VGUIDrawingWebBrowserComponent> },
         { "VGUIIO", VcreateGUIIOObject },
         { "VGUILink", VcreateGUILinkObject },
         { "VGUISystemAudioIO", newView<VGUISystemAudioIO> },
