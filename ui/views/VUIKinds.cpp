@@ -1,6 +1,10 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/controls/VGUIControlCANControlComponent.h"
+#include "ui/views/controls/VGUIControlMiniControlComponent.h"
+#include "ui/views/controls/VGUIControlPendrelComponent.h"
+#include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -42,6 +46,13 @@ void VregisterUIKinds()
         { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
+        { "VGUIControlCANButtonComponent", VcreateGUIControlCANButtonComponentObject },
+        { "VGUIControlCANDialComponent", VcreateGUIControlCANDialComponentObject },
+        { "VGUIControlMiniButtonComponent", VcreateGUIControlMiniButtonComponentObject },
+        { "VGUIControlMiniDialComponent", VcreateGUIControlMiniDialComponentObject },
+        { "VGUIControlPendrelComponent", VcreateGUIControlPendrelComponentObject },
+        { "VGUIControlPresetButtonComponent", VcreateGUIControlPresetButtonComponentObject },
+        { "VGUIControlPresetUpdateComponent", VcreateGUIControlPresetUpdateComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
