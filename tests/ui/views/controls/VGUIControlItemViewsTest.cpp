@@ -223,9 +223,11 @@ TEST_F (ControllerItemViews, APresetButtonSendsItsPresetOnceOnTheOnlineReleaseWh
 {
     struct Row { const char* attributes; int sent; };
     const Row rows[] = { { "", 1000 }, { "PRESET_ID=\"7\"", 7 } };
+    uint8_t channel = 0;
     for (const auto& row : rows)
     {
-        auto* control = bound<VControlPresetButtonComponent> (*alpha, *alphaMain, gainParameter, 0, 0, row.attributes);
+        // A channel of its own, so that no proxy is shared with the row before.
+        auto* control = bound<VControlPresetButtonComponent> (*alpha, *alphaMain, gainParameter, channel++, 0, row.attributes);
         auto* view = show<VGUIControlPresetButtonComponent> (control);
         view->VsetDisplayMode (1, true);
         view->VbindControlOnline();
@@ -281,10 +283,10 @@ TEST_F (ControllerItemViews, APresetButtonIsOutlinedRedWhileItsPresetIsInForceAn
 
 TEST_F (ControllerItemViews, ThePresetUpdateItemDrawsTheControlBodyInItsComponentColour)
 {
-    auto* control = make<VControlPresetUpdateComponent> ("COMP_COLOR=\"ff336699\"");
+    auto* control = make<VControlPresetUpdateComponent> ("COMP_COLOR=\"steelblue\" WIDTH=\"100\" HEIGHT=\"40\"");
     auto* view = show<VGUIControlPresetUpdateComponent> (control);
     const auto image = VViewRenderHarness::Vrender (*view);
-    EXPECT_TRUE (itemColourNear (VViewRenderHarness::Vargb (image, 50, 20), view->VgetComponentColour()));
+    EXPECT_TRUE (itemColourNear (VViewRenderHarness::Vargb (image, 50, 20), juce::Colours::steelblue));
 }
 
 //==============================================================================
@@ -349,7 +351,7 @@ TEST_F (ControllerItemViews, CANAndMiniItemsTakeOnlyControlsOfTheirKindDeviceAnd
         { "CAN dial, a button parameter", canDialView, { dspOne (*alpha, *alphaMini, keyParameter) }, false },
         { "CAN dial, DSP type 0", canDialView, { dspZero (dialParameter) }, false },
         { "mini dial, DSP type 1", miniDialView, { dspOne (*alpha, *alphaMini, dialParameter) }, false },
-        { "mini dial, two parameters", miniDialView, { dspZero (dialParameter, 0), dspZero (dialParameter, 1) }, false },
+        { "mini dial, two parameters", miniDialView, { dspZero (dialParameter), dspZero (bothParameter) }, false },
         { "mini dial, one parameter twice", miniDialView, { dspZero (dialParameter, 1), dspZero (dialParameter, 1) }, true },
         { "mini button, a key", miniButtonView, { dspZero (keyParameter) }, true },
         { "mini button, a dial", miniButtonView, { dspZero (dialParameter) }, false },
@@ -364,7 +366,7 @@ TEST_F (ControllerItemViews, CANAndMiniItemsTakeOnlyControlsOfTheirKindDeviceAnd
     auto* boundDial = bound<VControlMiniDialComponent> (*alpha, *alphaMini, dialParameter, 2);
     auto* boundView = show<VGUIControlMiniDialComponent> (boundDial);
     EXPECT_TRUE (boundView->VisInterestedInParameterDrop (dragOf ({ dspZero (dialParameter, 2) })));
-    EXPECT_FALSE (boundView->VisInterestedInParameterDrop (dragOf ({ dspZero (dialParameter, 3) })));
+    EXPECT_FALSE (boundView->VisInterestedInParameterDrop (dragOf ({ dspZero (bothParameter, 2) })));
     // Other drags and forged view-list IDs are refused.
     EXPECT_FALSE (boundView->VisInterestedInParameterDrop (nullptr));
     drag = VDragAndDropData::VmakeDescription (VDragAndDropData::viewListKind, 0x1234);
