@@ -10,6 +10,10 @@
 #include "ui/views/drawing/VGUIDrawingLabelComponent.h"
 #include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
 #include "ui/views/drawing/VGUIDrawingWebBrowserComponent.h"
+#include "ui/views/controls/VGUIControlCANControlComponent.h"
+#include "ui/views/controls/VGUIControlMiniControlComponent.h"
+#include "ui/views/controls/VGUIControlPendrelComponent.h"
+#include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -58,6 +62,13 @@ void VregisterUIKinds()
         { "VGUIControlLedComponent", VcreateGUIControlLedComponentObject },
         { "VGUIControlMeterComponent", VcreateGUIControlMeterComponentObject },
         { "VGUIControlTextBoxComponent", VcreateGUIControlTextBoxComponentObject },
+        { "VGUIControlCANButtonComponent", VcreateGUIControlCANButtonComponentObject },
+        { "VGUIControlCANDialComponent", VcreateGUIControlCANDialComponentObject },
+        { "VGUIControlMiniButtonComponent", VcreateGUIControlMiniButtonComponentObject },
+        { "VGUIControlMiniDialComponent", VcreateGUIControlMiniDialComponentObject },
+        { "VGUIControlPendrelComponent", VcreateGUIControlPendrelComponentObject },
+        { "VGUIControlPresetButtonComponent", VcreateGUIControlPresetButtonComponentObject },
+        { "VGUIControlPresetUpdateComponent", VcreateGUIControlPresetUpdateComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },

@@ -4,4 +4,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/views/controls/VGUIControlComponentTest.cpp
     tests/ui/views/controls/VGUIControlMeterLedTest.cpp
     tests/ui/views/controls/VGUIControlTextBoxTest.cpp
+    tests/ui/views/controls/VGUIControlItemViewsTest.cpp
 )
