@@ -1,6 +1,8 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/controls/VGUIControlButtonComponent.h"
+#include "ui/views/controls/VGUIControlDialComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -42,6 +44,8 @@ void VregisterUIKinds()
         { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
+        { "VGUIControlButtonComponent", VcreateGUIControlButtonComponentObject },
+        { "VGUIControlDialComponent", VcreateGUIControlDialComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
