@@ -63,8 +63,9 @@ juce::int64 VGUIControlButtonComponent::vnow()
 
 void VGUIControlButtonComponent::vstartTimer (juce::int64 milliseconds)
 {
-    timerInterval = (int) std::max<juce::int64> (1, std::min<juce::int64> (milliseconds, 0x7fffffff));
-    startTimer (timerInterval);
+    const auto interval = std::max<juce::int64> (1, std::min<juce::int64> (milliseconds, 0x7fffffff));
+    timerDue = vnow() + interval;
+    startTimer ((int) interval);
 }
 
 void VGUIControlButtonComponent::vsend (int32_t value)

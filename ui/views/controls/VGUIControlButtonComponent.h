@@ -66,8 +66,8 @@ public:
     juce::int64 VgetReleaseTime() const noexcept            { return releaseTime; }
     juce::int64 VgetNextOnTime() const noexcept             { return nextOnTime; }
     juce::int64 VgetOffTime() const noexcept                { return offTime; }
-    /** The interval the pulse timer was last started with; 0 when it is stopped. */
-    int VgetPendingTimerInterval() const noexcept           { return isTimerRunning() ? timerInterval : 0; }
+    /** The clock time at which the running pulse timer is due; 0 when it is stopped. */
+    juce::int64 VgetTimerDue() const noexcept               { return isTimerRunning() ? timerDue : 0; }
     const juce::Image& VgetImage() const noexcept           { return image; }
     const juce::Image& VgetOnImage() const noexcept         { return onImage; }
     juce::Colour VgetOffColour() const noexcept             { return offColour; }
@@ -95,7 +95,7 @@ private:
     juce::int64 releaseTime = 0;
     juce::int64 nextOnTime = 0;
     juce::int64 offTime = 0;
-    int timerInterval = 0;
+    juce::int64 timerDue = 0;
     std::shared_ptr<VNetworkClock> clock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUIControlButtonComponent)

@@ -32,6 +32,8 @@ juce::StringArray splitOptionTexts (const juce::String& text)
     juce::StringArray parts;
     if (text.isNotEmpty())
         parts.addTokens (text, ",", "'");
+    for (auto& part : parts)
+        part = part.unquoted();
     return parts;
 }
 } // namespace
@@ -284,6 +286,8 @@ void VGUIControlDialComponent::VrefreshOnlineMode()
         if (thumb != nullptr)
             addAndMakeVisible (thumb);
 
+    // The new widgets take their places even when the view keeps its size.
+    resized();
     VGUIControlComponent::VrefreshOnlineMode();
 }
 
@@ -725,6 +729,9 @@ void VGUIControlDialComponent::labelTextChanged (juce::Label* label)
         if (v != dial->VgetCurrentValue())
             vsend (v);
         vnotifyValue();
+        // A number the control refused leaves the value as it was: show that value
+        // again rather than the typed text.
+        vrefreshValueLabel (true);
     }
     else
     {

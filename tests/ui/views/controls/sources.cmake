@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/ui/views/controls/VControlThumbsTest.cpp
     tests/ui/views/controls/VGUIControlComponentTest.cpp
+    tests/ui/views/controls/VGUIControlValueViewsTest.cpp
 )
