@@ -5,8 +5,11 @@
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
+#include "model/object/VObjectPropertyTable.h"
 #include "net/VNetTestSupport.h"
 #include "support/VLogCapture.h"
+#include "ui/protocols/VConsole3rdPartyDialog.h"
+#include "ui/protocols/VConsole3rdPartyScreen.h"
 #include "ui/views/controls/VGUIControlButtonComponent.h"
 #include "ui/views/controls/VGUIControlDialComponent.h"
 #include "ui/views/core/VViewTestDisplays.h"
@@ -471,4 +474,47 @@ TEST_F (ControlValueViews, MomentaryButtonHoldsAtLeastTheHoldTime)
     EXPECT_EQ (valueOf (*view), 10);
     view->vcontrolMouseUp (valueViewEvent (*view));
     EXPECT_EQ (valueOf (*view), 0);
+}
+
+//==============================================================================
+// Detail dialog
+
+TEST_F (ControlValueViews, DetailConfigOpensTheRawCommandEditorForThirdPartyControls)
+{
+    struct Case { int buttonType; bool readAllowed; };
+    const Case cases[] = { { 1, false }, { 4, true }, { 12, true } };
+    for (const auto& c : cases)
+    {
+        auto* control = new VControlButtonComponent();
+        controls.add (control);
+        control->VobjectInitialize();
+        control->VcreateThirdPartyParameter();
+        auto* model = static_cast<VComponent*> (control);
+        auto* view = editor.addViewOf<VGUIControlButtonComponent> (model);
+        auto element = juce::parseXML ("<COMPONENT BUTTON_TYPE=\"" + juce::String (c.buttonType) + "\"/>");
+        ASSERT_NE (element, nullptr);
+        control->VloadXMLAttribute (*element);
+        view->VobtainDataFromModel();
+
+        VObjectPropertyTable table;
+        EXPECT_TRUE (view->VfillObjectProperties (table, true, true));
+        ASSERT_TRUE (table.VgetEntry (VGUIControlComponent::detailConfigProperty).VisPresent());
+        EXPECT_EQ (table.VgetEntry (VGUIControlComponent::detailConfigProperty).VgetValue().toString(), "Detail Config");
+
+        const auto launches = launcher.launcher.launches.size();
+        EXPECT_TRUE (view->VupdateObjectProperty (VGUIControlComponent::detailConfigProperty, juce::var()));
+        ASSERT_EQ (launcher.launcher.launches.size(), launches + 1);
+        EXPECT_EQ (launcher.launcher.launches.back().dialogID, 4);
+        auto* dialog = VConsole3rdPartyDialog::VgetInstance();
+        EXPECT_EQ (dialog->VgetScreen()->VisReadAllowed(), c.readAllowed) << c.buttonType;
+        control->VsetModified (false);
+        ASSERT_TRUE (launcher.launcher.VcloseDialog (VConsole3rdPartyDialog::okResult));
+        EXPECT_TRUE (control->VisModified());
+    }
+
+    // A dial over a DSP parameter has no detail dialog.
+    auto* view = dial ("DIAL_TYPE=\"1\" MIN=\"0\" MAX=\"100\"");
+    VObjectPropertyTable table;
+    view->VfillObjectProperties (table, true, true);
+    EXPECT_FALSE (table.VgetEntry (VGUIControlComponent::detailConfigProperty).VisPresent());
 }
