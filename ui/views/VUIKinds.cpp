@@ -1,19 +1,21 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/controls/VGUIControlButtonComponent.h"
+#include "ui/views/controls/VGUIControlCANControlComponent.h"
 #include "ui/views/controls/VGUIControlCTLTextEditorComponent.h"
+#include "ui/views/controls/VGUIControlDialComponent.h"
 #include "ui/views/controls/VGUIControlLedComponent.h"
 #include "ui/views/controls/VGUIControlMeterComponent.h"
+#include "ui/views/controls/VGUIControlMiniControlComponent.h"
+#include "ui/views/controls/VGUIControlPendrelComponent.h"
+#include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
 #include "ui/views/drawing/VGUIDrawingComponent.h"
 #include "ui/views/drawing/VGUIDrawingImageComponent.h"
 #include "ui/views/drawing/VGUIDrawingLabelComponent.h"
 #include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
 #include "ui/views/drawing/VGUIDrawingWebBrowserComponent.h"
-#include "ui/views/controls/VGUIControlCANControlComponent.h"
-#include "ui/views/controls/VGUIControlMiniControlComponent.h"
-#include "ui/views/controls/VGUIControlPendrelComponent.h"
-#include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -69,6 +71,8 @@ void VregisterUIKinds()
         { "VGUIControlPendrelComponent", VcreateGUIControlPendrelComponentObject },
         { "VGUIControlPresetButtonComponent", VcreateGUIControlPresetButtonComponentObject },
         { "VGUIControlPresetUpdateComponent", VcreateGUIControlPresetUpdateComponentObject },
+        { "VGUIControlButtonComponent", VcreateGUIControlButtonComponentObject },
+        { "VGUIControlDialComponent", VcreateGUIControlDialComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },

@@ -14,4 +14,7 @@ list (APPEND PELORA_SOURCES
     ui/views/controls/VGUIControlMiniControlComponent.cpp
     ui/views/controls/VGUIControlPendrelComponent.cpp
     ui/views/controls/VGUIControlPresetButtonComponent.cpp
+    ui/views/controls/VGUIControlButtonComponent.cpp
+    ui/views/controls/VGUIControlComponent.cpp
+    ui/views/controls/VGUIControlDialComponent.cpp
 )
