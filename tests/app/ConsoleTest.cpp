@@ -2,6 +2,7 @@
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
 #include "app/Console.h"
+#include "support/VTestFiles.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
@@ -205,7 +206,7 @@ TEST_F (ConsoleStartup, BadSettingsFileGivesDefaultsAndIsRewrittenAtExit)
         VTestEnvironment::VresetProcessState();
         makeNotFirstRun();
         const auto settingsFile = VAppDataFolder::VgetDataFolder().getChildFile ("Settings.xml");
-        ASSERT_TRUE (settingsFile.replaceWithText (content));
+        ASSERT_TRUE (VTestFiles::VwriteText (settingsFile, content));
 
         auto& c = makeConsole();
         EXPECT_FALSE (c.VisFirstRun());

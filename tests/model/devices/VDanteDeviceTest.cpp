@@ -1,4 +1,5 @@
 #include "model/devices/VDanteDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VEmbeddedResources.h"
 #include "lua/VLuaDeviceDriverManager.h"
@@ -39,8 +40,7 @@ TEST_F (VDanteDeviceTest, DefaultPagesComeFromTheScreenFileTheDefinitionNames)
                                                           + VpageText ("MARWEN_PANEL", "Never")));
     // A file under the data folder that a path in CHILD would reach.
     VwriteScreenFile ("x.xml", VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
-    juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("x.xml")
-        .replaceWithText (VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
+    VTestFiles::VwriteText (juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("x.xml"), VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
     const VUtility::VScopedTestResource builtInScreen ("Builtin_xml", "<PELORA>" + VpageText ("MARWEN_PANEL", "Built in") + "</PELORA>");
 
     const struct

@@ -1,6 +1,7 @@
 // The script editor view: storing at once offline and on Submit online, the stored
 // form of carriage returns, loading and saving script files, and its layout.
 #include "VControlViewTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VControlTextBoxComponent.h"
 #include "core/VSystemSettings.h"
@@ -97,7 +98,7 @@ TEST_F (ScriptEditorViews, ScriptFilesLoadAndSaveWithoutChangingTheirBytes)
     auto* view = show<VGUIControlCTLTextEditorComponent> (control);
     const auto source = scriptFolder().getChildFile ("windows.lua");
     const char windows[] = { 'a', '\r', '\n', 'b' };
-    ASSERT_TRUE (source.replaceWithData (windows, sizeof (windows)));
+    ASSERT_TRUE (VTestFiles::Vwrite (source, windows, sizeof (windows)));
 
     prompts.service.VqueueFileAnswer (source);
     view->buttonClicked (&view->VgetLoadButton());
@@ -123,7 +124,7 @@ TEST_F (ScriptEditorViews, ScriptFilesLoadAndSaveWithoutChangingTheirBytes)
 
     const auto latin = scriptFolder().getChildFile ("latin.lua");
     const char latinBytes[] = { 'x', (char) 0xe9, 0, 'y' };
-    ASSERT_TRUE (latin.replaceWithData (latinBytes, sizeof (latinBytes)));
+    ASSERT_TRUE (VTestFiles::Vwrite (latin, latinBytes, sizeof (latinBytes)));
     prompts.service.VqueueFileAnswer (latin);
     view->buttonClicked (&view->VgetLoadButton());
     EXPECT_EQ (view->VgetDocument().getAllContent(), "x" + juce::String::charToString (0xe9));

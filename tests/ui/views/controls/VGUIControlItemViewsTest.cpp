@@ -2,6 +2,7 @@
 // controller item view: drawing, online presses, menus, which drops they take and
 // what a drop does to the item, and the wall item's label bitmaps.
 #include "ui/protocols/V3rdPartyControlTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlCANControlComponent.h"
@@ -572,7 +573,7 @@ TEST_F (WallItemViews, AHeaderDeclaringAHugeImageIsRefusedBeforeDecoding)
     const uint8_t header[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
                                0, 0, 0xea, 0x60, 0, 0, 0xea, 0x60, 8, 6, 0, 0, 0 };
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("wall-item-huge.png");
-    file.replaceWithData (header, sizeof (header));
+    VTestFiles::Vwrite (file, header, sizeof (header));
     juce::MemoryBlock block;
     juce::String error;
     EXPECT_FALSE (VGUIControlPendrelComponent::VconvertPendrelImageFile (file.getFullPathName(), block, error));

@@ -1,6 +1,7 @@
 // Drawing item views: covers and modes, the editing menu, the shapes' hit tests and
 // geometry, the label's in-place editing and the picture item's sources.
 #include "tests/ui/views/drawing/VDrawingViewTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VDrawingComponent.h"
 #include "control/panel/VDrawingImageComponent.h"
@@ -278,7 +279,7 @@ protected:
         auto bytes = solidPNG (colour, side, side);
         if (size > (juce::int64) bytes.getSize())
             bytes.setSize ((size_t) size, true);
-        file.replaceWithData (bytes.getData(), bytes.getSize());
+        VTestFiles::Vwrite (file, bytes.getData(), bytes.getSize());
         return file;
     }
 
