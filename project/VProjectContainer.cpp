@@ -15,6 +15,7 @@
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VZipUtil.h"
 #include "model/devices/VBaseDevice.h"
+#include "model/devices/VBorConsoleDevice.h"
 #include "model/devices/VBorelineBaseDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VControlPanelPage.h"
@@ -132,7 +133,7 @@ void VProjectContainer::VaddChild (VBaseObject* child)
         device->VsetScheduleOption (offersScheduler && ! otherHas (schedulerOption) && ! VhasSiteManager());
         device->VsetControllerOption (offersController && ! otherHas (controllerOption));
     }
-    else if (dynamic_cast<VBorelineSMDevice*> (child) != nullptr)
+    else if (visSiteManagerDevice (child))
     {
         VclearDeviceOption (schedulerOption);
     }
@@ -377,10 +378,18 @@ juce::Array<VBaseDevice*> VProjectContainer::VgetDSPDevices() const
     return found;
 }
 
+bool VProjectContainer::visSiteManagerDevice (const VBaseObject* child)
+{
+    if (dynamic_cast<const VBorelineSMDevice*> (child) != nullptr)
+        return true;
+    auto* console = dynamic_cast<const VBorConsoleDevice*> (child);
+    return console != nullptr && console->VisSiteManager();
+}
+
 bool VProjectContainer::VhasSiteManager() const
 {
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (dynamic_cast<VBorelineSMDevice*> (VgetChild (i)) != nullptr)
+        if (visSiteManagerDevice (VgetChild (i)))
             return true;
     return false;
 }

@@ -106,6 +106,8 @@ public:
     //==============================================================================
     // Roles and devices
 
+    /** True when a child runs the site's scheduler: a site-master device, or a
+        console device of the site-manager kind. */
     bool VhasSiteManager() const;
     bool VisDeviceOptionUsed (int role) const;
     void VclearDeviceOption (int role);
@@ -277,6 +279,7 @@ public:
     bool VstopThirdPartyServices (int32_t& result);
 
 private:
+    static bool visSiteManagerDevice (const VBaseObject* child);
     juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;
     VBaseDevice* vfindDSPDevice (int32_t componentID) const;
     /** The dry-run checks of the save; answers whether the save may go on. */

@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VDeviceIOLabels.h"
 
 VBorelineDevice::VBorelineDevice (VPhysicalDeviceFace* physicalDevice)
     : VMarwenBaseDevice (physicalDevice)
@@ -24,59 +25,12 @@ juce::String VBorelineDevice::VgetManufacturer()
 //==============================================================================
 bool VBorelineDevice::vfindOwnPointPosition (VComponent* origin, int32_t& pointType, int32_t& direction, int& position)
 {
-    auto* point = dynamic_cast<VIO*> (origin);
-    if (point == nullptr || point->VgetParent() != this || (! point->VisInput() && ! point->VisOutput()))
-        return false;
-
-    const bool input = point->VisInput();
-    const int size = input ? VgetInputListSize() : VgetOutputListSize();
-    position = 0;
-    for (int i = 0; i < size; ++i)
-    {
-        auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
-        if (candidate == point)
-        {
-            pointType = point->VgetPointType();
-            direction = input ? 0 : 1;
-            return true;
-        }
-        if (candidate != nullptr && candidate->VgetPointType() == point->VgetPointType())
-            ++position;
-    }
-    return false;
+    return VDeviceIOLabels::VfindOwnPointPosition (*this, origin, pointType, direction, position);
 }
 
 bool VBorelineDevice::vapplyLabelFromSchematic (VComponent* origin, const juce::String& label, bool byType)
 {
-    auto* reported = dynamic_cast<VIO*> (origin);
-    if (reported == nullptr || (! reported->VisInput() && ! reported->VisOutput()))
-        return false;
-
-    const bool input = reported->VisInput();
-    const int number = reported->VgetPointNumber();
-    VIO* found = nullptr;
-    if (byType)
-    {
-        const int size = input ? VgetInputListSize() : VgetOutputListSize();
-        int position = 0;
-        for (int i = 0; i < size && found == nullptr; ++i)
-        {
-            auto* candidate = input ? VgetInputPoint (i) : VgetOutputPoint (i);
-            if (candidate == nullptr || candidate->VgetPointType() != reported->VgetPointType())
-                continue;
-            if (position++ == number)
-                found = candidate;
-        }
-    }
-    else
-    {
-        found = input ? VgetInputPoint (number) : VgetOutputPoint (number);
-    }
-    if (found == nullptr)
-        return false;
-    found->VsetLabel (label.trim().isEmpty() ? juce::String() : label);
-    found->VsendChangeMessage();
-    return true;
+    return VDeviceIOLabels::VapplyLabelFromSchematic (*this, origin, label, byType);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "model/devices/VDeviceModelKinds.h"
 
 #include "model/devices/V3rdPartyDevice.h"
+#include "model/devices/VBorConsoleDevice.h"
 #include "model/devices/VBorelineDSPDevice.h"
 #include "model/devices/VBorelineMiniDevice.h"
 #include "model/devices/VBorelinePanelDevice.h"
@@ -24,6 +25,7 @@ void VregisterDeviceModelKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "V3rdPartyDevice", VnewObjectWithContext<V3rdPartyDevice, VPhysicalDeviceFace> },
+        { "VBorConsoleDevice", VnewObjectWithContext<VBorConsoleDevice, VPhysicalDeviceFace> },
         { "VBorelineDSPDevice", VnewObjectWithContext<VBorelineDSPDevice, VPhysicalDeviceFace> },
         { "VBorelineMiniDevice", VnewObjectWithContext<VBorelineMiniDevice, VPhysicalDeviceFace> },
         { "VBorelinePCDevice", VnewObjectWithContext<VBorelinePCDevice, VPhysicalDeviceFace> },

@@ -1,6 +1,7 @@
 list (APPEND PELORA_SOURCES
     model/devices/V3rdPartyDevice.cpp
     model/devices/VBaseDevice.cpp
+    model/devices/VBorConsoleDevice.cpp
     model/devices/VBorelineBaseDevice.cpp
     model/devices/VBorelineDSPDevice.cpp
     model/devices/VBorelineDSPDeviceDesign.cpp
@@ -18,6 +19,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VDanteDevice.cpp
     model/devices/VDanteLuaDevice.cpp
     model/devices/VDeviceDrawing.cpp
+    model/devices/VDeviceIOLabels.cpp
     model/devices/VDeviceMaps.cpp
     model/devices/VDevicePanelPages.cpp
     model/devices/VGenericDevice.cpp

@@ -7,6 +7,7 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
+#include "core/VXmlEnvelope.h"
 #include "devices/VMarwenControlDeviceProxy.h"
 #include "devices/VMarwenControllerProxy.h"
 #include "model/devices/VMarwenControlDevice.h"

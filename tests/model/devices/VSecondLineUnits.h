@@ -9,6 +9,7 @@
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VPhysicalDeviceLookup.h"
 #include "model/identity/VBorelineDeviceID.h"

@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBaseDeviceTest.cpp
+    tests/model/devices/VBorConsoleDeviceTest.cpp
     tests/model/devices/VBorelineDSPDeviceTest.cpp
     tests/model/devices/VBorelineDeviceTest.cpp
     tests/model/devices/VBorelineSMDeviceTest.cpp
