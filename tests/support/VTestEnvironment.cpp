@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "model/identity/VSystemDevice.h"
+#include "net/VNetworkThreadCleanupManager.h"
 #include "texts/VTextTables.h"
 
 #include <juce_events/juce_events.h>
@@ -41,6 +42,9 @@ void VresetProcessState()
     currentRoot = privateHome.getChildFile ("config_" + juce::String (++folderCounter));
     currentRoot.createDirectory();
     setenv ("XDG_CONFIG_HOME", currentRoot.getFullPathName().toRawUTF8(), 1);
+    // Connections an earlier test handed to the clean-up may still be stopping, and
+    // they log through the settings about to be replaced: let them end first.
+    VNetworkThreadCleanupManager::VdeleteInstance();
     VSystemSettings::VresetForTests();
     VSystemDevice::VreleaseSystemDevice();
     VUtility::VresetLogForTests();
