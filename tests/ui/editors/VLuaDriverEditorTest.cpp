@@ -6,6 +6,7 @@
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
+#include "support/VViewRenderHarness.h"
 #include "ui/editors/VLuaDriverEditor.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,28 @@ TEST_F (VLuaDriverEditorTest, ParameterRowsFollowTheDefinitionsList)
         EXPECT_EQ (editor->VgetRowTypeBox (1)->getSelectedId(), item) << stored;
     }
     EXPECT_EQ (editor->VgetRowTypeBox (1)->getSelectedItemIndex(), -1);
+}
+
+TEST_F (VLuaDriverEditorTest, WithoutParametersTheEditorSaysSoInRed)
+{
+    editor->VsetAvailableSize (620, 860);
+    ASSERT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 600, 800));
+    const auto redPixels = [this] {
+        const auto image = VViewRenderHarness::Vrender (*editor);
+        int count = 0;
+        for (int y = VLuaDriverEditor::rowsTop; y < VLuaDriverEditor::rowsTop + 20; ++y)
+            for (int x = 10; x < 590; ++x)
+            {
+                const auto pixel = image.getPixelAt (x, y);
+                count += pixel.getRed() > 200 && pixel.getGreen() < 120 && pixel.getBlue() < 120 ? 1 : 0;
+            }
+        EXPECT_EQ (VViewRenderHarness::Vargb (image, 300, 429), 0xFF555555u) << "the rule above the column heads";
+        return count;
+    };
+
+    EXPECT_GT (redPixels(), 50);
+    addParameters (1);
+    EXPECT_EQ (redPixels(), 0);
 }
 
 TEST_F (VLuaDriverEditorTest, TheContainerIsSizedForTheRowsAndTheAvailableSpace)

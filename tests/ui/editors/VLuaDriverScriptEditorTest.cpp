@@ -202,6 +202,23 @@ TEST_F (VLuaDriverScriptEditorTest, TheConsoleTakesTextFromAnyThreadAndKeepsNoHi
     writer.stopThread (5000);
     EXPECT_EQ (editor->VgetConsoleDocument().getAllContent(), "started\n");
 
+    // A thread that is being stopped does not wait for the message thread, which may
+    // be waiting for it: its text is dropped.
+    struct StoppingWriter : public juce::Thread
+    {
+        explicit StoppingWriter (VLuaDriverScriptEditor& target) : juce::Thread ("stopping writer"), editor (target) {}
+        void run() override
+        {
+            signalThreadShouldExit();
+            editor.VsetConsoleText ("late\n");
+        }
+        VLuaDriverScriptEditor& editor;
+    };
+    StoppingWriter stopping (*editor);
+    stopping.startThread();
+    EXPECT_TRUE (stopping.waitForThreadToExit (5000)) << "without running the message loop";
+    EXPECT_EQ (editor->VgetConsoleDocument().getAllContent(), "started\n");
+
     // A running driver's console arrives again and again: none of it piles up for undo.
     for (int i = 0; i < 50; ++i)
         editor->VsetConsoleText (juce::String::repeatedString ("line\n", i + 1));
