@@ -295,6 +295,12 @@ TEST_F (VLuaDriverEditorTest, ParameterRowsFollowTheDefinitionsList)
         EXPECT_EQ (editor->VgetRowTypeBox (1)->getSelectedId(), item) << stored;
     }
     EXPECT_EQ (editor->VgetRowTypeBox (1)->getSelectedItemIndex(), -1);
+
+    // A real click on the last row's "Delete" deletes the very button being clicked.
+    editor->VgetRowDeleteButton (1)->triggerClick();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return editor->VgetParameterRowCount() == 1; }, 2000));
+    EXPECT_EQ (driver->VgetNumParameters(), 1);
+    EXPECT_EQ (editor->VgetRowDeleteButton (1), nullptr);
 }
 
 TEST_F (VLuaDriverEditorTest, WithoutParametersTheEditorSaysSoInRed)
