@@ -2,6 +2,7 @@
 
 #include "model/ids/VUniqueName.h"
 #include "core/VChecksum.h"
+#include "core/VLog.h"
 #include "core/VNumberText.h"
 #include "core/VTimeUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -100,6 +101,12 @@ int VLuaDeviceDriverDefinition::VloadXML (const juce::XmlElement* element)
     {
         if (! VhasTag (*child, "DEVICE_PARAM_ID"))
             continue;
+        if (parameters.size() >= maxParameters)
+        {
+            VUtility::VlogMessageString (1, "VLuaDeviceDriverDefinition::VloadXML: more than " + juce::String (maxParameters)
+                                                + " device parameters, the rest skipped. ID=" + juce::String (definitionID));
+            break;
+        }
         auto parameter = std::make_unique<VDeviceParameterDefinition>();
         if (parameter->VloadXML (*child) >= 0)
             parameters.add (parameter.release());
@@ -335,6 +342,9 @@ VDeviceParameterDefinition* VLuaDeviceDriverDefinition::VgetParameter (int index
 
 VDeviceParameterDefinition* VLuaDeviceDriverDefinition::VaddParameter (int& newIndex)
 {
+    newIndex = -1;
+    if (parameters.size() >= maxParameters)
+        return nullptr;
     auto* parameter = parameters.add (new VDeviceParameterDefinition());
     newIndex = parameters.size() - 1;
     parameter->VsetID (newIndex);

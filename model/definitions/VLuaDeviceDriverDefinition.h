@@ -24,6 +24,9 @@ public:
     /** Lua-driven devices have the type IDs 4000000 to 5999999; every other ID belongs
         to a built-in kind, which a driver file must never replace. */
     static constexpr int firstDriverID = 4000000;
+    /** The most configuration parameters a driver holds: a driver file cannot make the
+        program hold (and the driver editor show) more, and no more can be added. */
+    static constexpr int maxParameters = 1000;
     static constexpr int lastDriverID = 5999999;
     static constexpr bool VisDriverID (int definitionID) noexcept
     {
@@ -86,7 +89,8 @@ public:
 
     /** The parameter at the index, or null outside the list. */
     VDeviceParameterDefinition* VgetParameter (int index) const;
-    /** Appends "New Parameter" (type 12, default "Default") with ID = its index. */
+    /** Appends "New Parameter" (type 12, default "Default") with ID = its index; null
+        (index -1) when the list already holds `maxParameters`. */
     VDeviceParameterDefinition* VaddParameter (int& newIndex);
     /** Deletes the parameter and renumbers the later ones to their new positions. */
     bool VremoveParameter (int index);

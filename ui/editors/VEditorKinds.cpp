@@ -2,6 +2,8 @@
 
 #include "model/object/VObjectTypeTable.h"
 #include "ui/editors/VControlSchematicEditor.h"
+#include "ui/editors/VLuaDriverEditor.h"
+#include "ui/editors/VLuaDriverScriptEditor.h"
 #include "ui/editors/VProjectEditor.h"
 #include "ui/editors/VSM3rdPartyControlEditor.h"
 #include "ui/editors/VSchedulerEditor.h"
@@ -12,6 +14,8 @@ void VregisterEditorKinds()
     // clang-format off
     const VObjectClass kinds[] = {
         { "VControlSchematicEditor", VcreateControlSchematicEditorObject },
+        { "VLuaDriverEditor", VcreateLuaDriverEditorObject },
+        { "VLuaDriverScriptEditor", VcreateLuaDriverScriptEditorObject },
         { "VProjectEditor", VcreateProjectEditorObject },
         { "VSM3rdPartyControlEditor", VcreateSM3rdPartyControlEditorObject },
         { "VSchedulerEditor", VcreateSchedulerEditorObject },

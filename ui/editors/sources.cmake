@@ -10,5 +10,7 @@ list (APPEND PELORA_SOURCES
     ui/editors/VProjectEditor.cpp
     ui/editors/VSchedulerEditor.cpp
     ui/editors/VSM3rdPartyControlEditor.cpp
+    ui/editors/VLuaDriverEditor.cpp
+    ui/editors/VLuaDriverScriptEditor.cpp
     ui/editors/VEditorKinds.cpp
 )

@@ -111,6 +111,31 @@ TEST_F (VLuaDriverDefinitionTest, ParametersAreAddedAndRemovedWithIDsEqualToThei
     EXPECT_FALSE (driver.VremoveParameter (0));
 }
 
+TEST_F (VLuaDriverDefinitionTest, AFileCannotMakeADriverHoldMoreParametersThanTheCap)
+{
+    // Each parameter becomes a row of five controls in the driver editor.
+    VLogCapture log;
+    juce::String children;
+    for (int i = 0; i <= VLuaDeviceDriverDefinition::maxParameters; ++i)
+        children << "<DEVICE_PARAM_ID ID=\"" << i << "\" PARAM_ID_D_TYPE=\"12\" NAME=\"P" << i << "\"/>";
+    auto element = VparseTestXml ("<DEFINITION ID=\"4500003\" NAME=\"Many\" MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\">" + children
+                                  + "</DEFINITION>");
+    VLuaDeviceDriverDefinition driver;
+    ASSERT_EQ (driver.VloadXML (element.get()), 4500003);
+    EXPECT_EQ (driver.VgetNumParameters(), VLuaDeviceDriverDefinition::maxParameters);
+    EXPECT_EQ (driver.VgetParameterName (VLuaDeviceDriverDefinition::maxParameters - 1),
+               "P" + juce::String (VLuaDeviceDriverDefinition::maxParameters - 1));
+    EXPECT_TRUE (log.contains ("VLuaDeviceDriverDefinition::VloadXML: more than 1000 device parameters, the rest skipped. ID=4500003"));
+
+    int index = 0;
+    EXPECT_EQ (driver.VaddParameter (index), nullptr);
+    EXPECT_EQ (index, -1);
+    EXPECT_EQ (driver.VgetNumParameters(), VLuaDeviceDriverDefinition::maxParameters);
+    ASSERT_TRUE (driver.VremoveParameter (0));
+    EXPECT_NE (driver.VaddParameter (index), nullptr);
+    EXPECT_EQ (index, VLuaDeviceDriverDefinition::maxParameters - 1);
+}
+
 TEST_F (VLuaDriverDefinitionTest, NetworkPointCountsDriveTheConfigurationMap)
 {
     VLuaDeviceDriverDefinition driver;

@@ -9,4 +9,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VControlSchematicEditorTest.cpp
     tests/ui/editors/VSchedulerEditorTest.cpp
     tests/ui/editors/VSM3rdPartyControlEditorTest.cpp
+    tests/ui/editors/VLuaDriverEditorTest.cpp
+    tests/ui/editors/VLuaDriverScriptEditorTest.cpp
 )
