@@ -68,11 +68,11 @@ protected:
     Screen& screen()                               { return *dialog->VgetScreen(); }
 
     /** Official drivers on the maker's list, each fetched from "/drivers/Lua_<id>.zip". */
-    void listOfficial (juce::Array<int> ids, const juce::String& extra = {})
+    void listOfficial (juce::Array<int> ids, const juce::String& extra = {}, const juce::String& url = {})
     {
         juce::String elements;
         for (int id : ids)
-            elements << driverDefinition (id, "DL_URL=\"/drivers/Lua_" + juce::String (id) + ".zip\" " + extra);
+            elements << driverDefinition (id, "DL_URL=\"" + (url.isNotEmpty() ? url : "/drivers/Lua_" + juce::String (id) + ".zip") + "\" " + extra);
         const auto list = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("LuaOfficalDriver.xml");
         ASSERT_TRUE (VTestFiles::VwriteText (list, "<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + elements + "</LUA_DRIVER_LIST></LIST>"));
         ASSERT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
@@ -238,8 +238,14 @@ TEST_F (LuaDriverListTest, DeleteHidesAUserDriverAndTakesEveryOccurrenceOutOfThe
     EXPECT_EQ (alertTexts().size(), 1);
     EXPECT_EQ (screen().getNumRows(), 3);
 
+    // Through the table's own button, which the reload deletes while it reports its click.
+    VTestEnvironment::VrunMessageLoop (50);   // the table lays out its rows first
+    auto* cell = dynamic_cast<VButtonTableComponent*> (screen().VgetTable().getCellComponent (Screen::deleteColumn, rowOf (4500003)));
+    ASSERT_NE (cell, nullptr);
+    EXPECT_EQ (cell->VgetButton().getButtonText(), "Delete");
     prompts.service.VqueueAlertAnswer (0);
-    press (4500003, Screen::deleteButton);
+    cell->VgetButton().triggerClick();
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([this] { return screen().getNumRows() == 2; }, 2000));
     EXPECT_TRUE (settings.VgetSettingsFile().loadFileAsString().contains ("INSTALLED_DRIVERS=\"4500002\""));
     EXPECT_EQ (rowOf (4500003), -1);
     EXPECT_EQ (screen().getNumRows(), 2);
@@ -383,6 +389,13 @@ TEST_F (LuaDriverListTest, AFailedOrForeignDownloadLeavesTheDriverNotInstalled)
         EXPECT_EQ (server.VcountRequests ("GET", "/drivers/Lua_" + juce::String (id).toStdString() + ".zip"), 1) << id;
     }
     EXPECT_EQ (cacheFile (userID).loadFileAsString(), userFile);
+
+    // An address the loader refuses queues nothing and leaves the button ready.
+    listOfficial ({ 4000045 }, {}, "file:///etc/passwd");
+    reload();
+    press (4000045, Screen::loadButton);
+    EXPECT_EQ (buttonsOf (4000045), juce::StringArray ("Load Driver"));
+    EXPECT_FALSE (manager().VgetLuaDriverLibrary().VgetDriver (4000045)->VisDownloadQueued());
 }
 
 TEST_F (LuaDriverListTest, ExportCopiesTheDriverFileAndAFailedWriteKeepsTheOldFile)
