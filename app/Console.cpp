@@ -38,6 +38,7 @@
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
 #include "ui/dialogs/VConsoleProjectPasswordDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
+#include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
@@ -259,9 +260,10 @@ void Console::VmodalDialogResultCallback (int dialogID, int result)
         case regionSetupDialogID:   vregionChosen(); break;
         case languageSetupDialogID: vlanguageChosen(); break;
         case startUpDialogID:       vstartUpDialogEnded (result); break;
+        case luaDriverListDialogID: vluaDriverListEnded(); break;
         default:
-            // The recovery selections (11 to 15) and the Lua driver list (18) arrive
-            // here once those commands exist; every other ID belongs to someone else.
+            // The recovery selections (11 to 15) arrive here once those commands
+            // exist; every other ID belongs to someone else.
             break;
     }
 }
@@ -1053,7 +1055,26 @@ void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareMan
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
 void Console::vstartRecovery (int)                   {} // device recovery and diagnostic boots
-void Console::vopenLuaDriverList()                   {} // Lua device driver list
+void Console::vopenLuaDriverList()
+{
+    auto* dialog = VConsoleLuaDriverBuilderDialog::VgetInstance();
+    dialog->VprepareForShow();
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (891), true, false, luaDriverListDialogID);
+}
+
+void Console::vluaDriverListEnded()
+{
+    auto* dialog = VConsoleLuaDriverBuilderDialog::VgetExistingInstance();
+    if (dialog == nullptr)
+        return;
+    int driverID = 0;
+    bool newDriver = false;
+    const int code = dialog->VgetDriverSelection (driverID, newDriver);
+    // Edit (5), copy (6) and create (7) open the driver in the Lua driver editor
+    // panel, which joins here; "Done" (3) leaves the workspace as it is.
+    juce::ignoreUnused (code, driverID, newDriver);
+}
 void Console::vtoggleHeartbeatMonitor()              { heartbeatMonitorOn = ! heartbeatMonitorOn; } // monitor joins here
 void Console::vtoggleNetworkCapture()                { networkCaptureOn = ! networkCaptureOn; }    // capture joins here
 

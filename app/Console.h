@@ -62,7 +62,8 @@ public:
     {
         regionSetupDialogID = 1,
         languageSetupDialogID = 2,
-        startUpDialogID = 3
+        startUpDialogID = 3,
+        luaDriverListDialogID = 18
     };
 
     /** What the workspace shows (view mode), and before step 2 ends the start-up choice. */
@@ -304,6 +305,7 @@ private:
     void vopenHelpUpdateDialog();
     void vstartRecovery (int commandID);
     void vopenLuaDriverList();
+    void vluaDriverListEnded();
     void vtoggleHeartbeatMonitor();
     void vtoggleNetworkCapture();
 

@@ -1,9 +1,10 @@
-// The project information and project password commands of the main component.
+// The project information and project password commands of the main component, and its Lua driver list.
 #include "VConsoleTestRig.h"
 
 #include "project/VProjectContainer.h"
 #include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VConsoleDocumentDataScreen.h"
+#include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/dialogs/VConsoleProjectPasswordDialog.h"
 #include "ui/dialogs/VConsoleProjectPasswordScreen.h"
 #include "ui/editors/VDocumentDataDialogFace.h"
@@ -69,4 +70,32 @@ TEST_F (ConsoleProjectDialogs, CommandsLaunchTheDialogsBoundToTheOpenProject)
     prompts.service.VqueueAlertAnswer (1); // No: do not save the new project
     ASSERT_TRUE (console->VcloseProject());
     EXPECT_EQ (passwordDialog->VgetScreen().VgetProject(), nullptr);
+}
+
+TEST_F (ConsoleProjectDialogs, LuaEditorCommandOpensTheDriverListWithItsResultReset)
+{
+    perform (Console::cmdLuaEditor);
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    const auto list = dialogs.launcher.launches.back();
+    auto* dialog = VConsoleLuaDriverBuilderDialog::VgetExistingInstance();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (list.content, dialog);
+    EXPECT_EQ (list.title, "Lua Device Driver List");
+    EXPECT_EQ (list.dialogID, 18);
+    EXPECT_TRUE (list.resizable);
+    EXPECT_FALSE (list.escapeKeyCloses);
+
+    // "Create" ends it; the main component takes the result and stops listening.
+    dialog->VdialogScreenCallback (VConsoleLuaDriverListScreen::createEvent);
+    EXPECT_FALSE (dialogs.launcher.launches.back().open);
+    EXPECT_FALSE (VisModalDialogResultListener (console.get()));
+
+    // The next opening starts from "no result" again.
+    perform (Console::cmdLuaEditor);
+    int driverID = -1;
+    bool newDriver = true;
+    EXPECT_EQ (dialog->VgetDriverSelection (driverID, newDriver), 3);
+    EXPECT_EQ (driverID, 0);
+    EXPECT_FALSE (newDriver);
+    dialogs.launcher.VcloseDialog (0);
 }

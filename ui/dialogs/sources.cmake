@@ -38,6 +38,7 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleDeviceUSBUpgradeDialog.cpp
     ui/dialogs/VConsoleWanDeviceScreen.cpp
     ui/dialogs/VConsoleWanDeviceDialog.cpp
+    ui/dialogs/VConsoleLuaDriverBuilderDialog.cpp
     ui/dialogs/VModalDialogLauncher.cpp
     ui/dialogs/VAlertBoxes.cpp
 )

@@ -10,6 +10,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsoleProjectPrintDialogTest.cpp
     tests/ui/dialogs/VProjectPasswordAndDocumentDataTest.cpp
     tests/ui/dialogs/VFirmwareAndNewSoftwareDialogsTest.cpp
+    tests/ui/dialogs/VLuaDriverBuilderDialogTest.cpp
     tests/ui/dialogs/VConsoleUSBAndRemoteDialogsTest.cpp
     tests/ui/dialogs/VModalDialogLauncherTest.cpp
 )
