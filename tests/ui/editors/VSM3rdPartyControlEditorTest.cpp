@@ -1,11 +1,15 @@
 // The third-party control editor: the table of a device's control points, their
 // names edited in place, and control views dragged out of a control panel.
 #include "control/panel/VControlBaseComponent.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/definitions/VControlDefinition.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VProjectThirdPartyControlContainer.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
 #include "texts/VTextTables.h"
+#include "ui/editors/VBaseEditor.h"
 #include "ui/editors/VSM3rdPartyControlEditor.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -27,6 +31,23 @@ public:
 
 protected:
     void vbeginToolkitDrag (const juce::var&) override {}
+};
+
+/** The control panel the views are dragged out of: a display of its own that owns
+    them and keeps their selection. */
+class DragSourcePanel : public VBaseEditor
+{
+public:
+    DragSourcePanel() : VBaseEditor (nullptr) {}
+
+    DraggedListControlView* show (VComponent* model)
+    {
+        auto* view = new DraggedListControlView (model);
+        view->VsetParent (static_cast<VComponent*> (this));
+        view->VobjectInitialize();
+        VaddChild (view);
+        return view;
+    }
 };
 
 std::unique_ptr<VDSPPeloraParameterID> listParameter (uint16_t permID, uint8_t channel, uint8_t aux, uint8_t number)
@@ -73,17 +94,50 @@ protected:
     void TearDown() override
     {
         VGUIDragableComponent::VclearDragInProgress();
-        views.clear();
+        panel.reset();
         controls.clear();
         editor.reset();
         list.reset();
         project.reset();
         prompts.reset();
+        VDSPProxyManager::VdeleteInstance(); // the controls' parameters registered with it
+        // A removed definition stays retired in its library: clearing lets them go.
+        if (controlsDefined)
+            controlLibrary().VclearLibrary();
         VreleaseSharedDrawingResources();
         VTempDataFolder::TearDown();
     }
 
     VSM3rdPartyControlTable& table() { return editor->VgetTable(); }
+
+    static VObjectDefinitionLibrary& controlLibrary()
+    {
+        return VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::controlLibrary);
+    }
+
+    /** A control definition in the shared library for the length of the test. */
+    void defineControl (int32_t id, const juce::String& name, bool firstLineOnly)
+    {
+        auto element = juce::parseXML ("<DEFINITION ID=\"" + juce::String (id) + "\" NAME=\"" + name + "\""
+                                       + (firstLineOnly ? " MARWEN_ONLY=\"TRUE\"" : "") + "/>");
+        ASSERT_NE (element, nullptr);
+        auto definition = std::make_unique<VControlDefinition>();
+        ASSERT_EQ (definition->VloadXML (element.get()), id);
+        ASSERT_TRUE (controlLibrary().vaddDefinition (std::move (definition)));
+        controlsDefined = true;
+    }
+
+    /** A list entry for the first parameter of a control, as a drop would add it. */
+    void listControl (const juce::String& name, VControlBaseComponent* model)
+    {
+        auto* point = dynamic_cast<VProjectThirdPartyControlComponent*> (
+            VBaseObject::VcreateObject (VProjectThirdPartyControlComponent::objectTypeID, list.get(), nullptr));
+        ASSERT_NE (point, nullptr);
+        point->VsetName (name);
+        point->VcopyParameterFrom (model->VgetParameterID (0));
+        list->VaddChild (point);
+        table().VreloadList();
+    }
 
     VProjectThirdPartyControlComponent* add (const juce::String& name, uint16_t permID, uint8_t channel = 0, uint8_t aux = 0)
     {
@@ -117,28 +171,33 @@ protected:
         return names.joinIntoString (",");
     }
 
-    /** A control bound to one first-party parameter, without a control definition. */
-    VControlBaseComponent* control (int parameter)
+    /** A control bound to one first-party parameter; without a type, it has no control definition. */
+    VControlBaseComponent* control (int parameter, int32_t type = 0)
     {
         auto element = juce::parseXML ("<COMPONENT><DSP_CONTROL DSP_TYPE=\"0\" MN=\"DropGain\" MID=\"3\" DEVICE_PHYSICAL_ID=\"77\" "
                                        "MT=\"3\" C=\"0\" A=\"0\" P=\"" + juce::String (parameter) + "\"/></COMPONENT>");
         auto made = std::make_unique<VControlBaseComponent>();
+        if (type != 0)
+            made->VsetObjectTypeID (type);
         made->VobjectInitialize();
         EXPECT_TRUE (element != nullptr && made->VloadXML (*element));
         controls.push_back (std::move (made));
         return controls.back().get();
     }
 
-    /** The drag of the views of these controls out of their panel. */
+    /** The drag of the views of these controls out of their panel: each gets a view
+        in a new panel, all are selected in order and the drag starts at the first. */
     juce::DragAndDropTarget::SourceDetails dragOut (std::initializer_list<VControlBaseComponent*> models)
     {
-        for (auto* model : models)
-        {
-            views.push_back (std::make_unique<DraggedListControlView> (model));
-            views.back()->VobjectInitialize();
-        }
         VGUIDragableComponent::VclearDragInProgress();
-        views.back()->VstartComponentDrag();
+        panel = std::make_unique<DragSourcePanel>();
+        std::vector<DraggedListControlView*> shown;
+        for (auto* model : models)
+            shown.push_back (panel->show (model));
+        panel->VguiComponentSelectRequestHandler (shown.front());
+        for (size_t i = 1; i < shown.size(); ++i)
+            panel->VguiComponentMultipleSelectRequestHandler (shown[i]);
+        shown.front()->VstartComponentDrag();
         const auto id = reinterpret_cast<intptr_t> (&VGUIDragableComponent::VgetComponentDragList());
         return { VDragAndDropData::VmakeDescription (VDragAndDropData::viewListKind, id), nullptr, { 0, 0 } };
     }
@@ -148,7 +207,8 @@ protected:
     std::unique_ptr<VProjectThirdPartyControlContainer> list;
     std::unique_ptr<VSM3rdPartyControlEditor> editor;
     std::vector<std::unique_ptr<VControlBaseComponent>> controls;
-    std::vector<std::unique_ptr<DraggedListControlView>> views;
+    std::unique_ptr<DragSourcePanel> panel;
+    bool controlsDefined = false;
 };
 } // namespace
 
@@ -229,4 +289,52 @@ TEST_F (ThirdPartyControlEditorTest, AnUnsupportedControlIsListedInTheWarning)
     ASSERT_EQ (prompts->service.prompts.size(), 1u);
     EXPECT_EQ (prompts->service.prompts[0].text,
                VUtility::VgetMessageText (226) + "\n\n    - \n" + "\n" + VUtility::VgetMessageText (227));
+}
+
+// The problems of one drop come in one warning: every unsupported control on a line
+// of its own under one heading, whatever else was dropped with them.
+TEST_F (ThirdPartyControlEditorTest, UnsupportedControlsDroppedTogetherAreListedInOneWarning)
+{
+    defineControl (112990, "Clock Face", true);
+    defineControl (112991, "Meter Bridge", true);
+    defineControl (112992, "Level Dial", false);
+    auto drag = dragOut ({ control (1, 112990), control (2, 112992), control (3, 112991) });
+
+    prompts->service.VqueueAlertAnswer (0);
+    editor->itemDropped (drag);
+    ASSERT_EQ (prompts->service.prompts.size(), 1u);
+    EXPECT_EQ (prompts->service.prompts[0].text, VUtility::VgetMessageText (226) + "\n\n    - Clock Face\n"
+                                                     + "\n\n    - Meter Bridge\n" + "\n" + VUtility::VgetMessageText (227));
+    // The supported one between them is added all the same.
+    ASSERT_EQ (list->VgetChildCount(), 1);
+    EXPECT_TRUE (list->VgetControls()[0]->VgetParameterID().VisSameParameter (controls[1]->VgetParameterID (0)));
+    EXPECT_EQ (table().getNumRows(), 1);
+}
+
+// A parameter is listed once: one already in the list, or one twice in the same
+// drop, adds nothing more and says so.
+TEST_F (ThirdPartyControlEditorTest, AParameterAlreadyListedIsNotAddedAgain)
+{
+    defineControl (112992, "Level Dial", false);
+    const auto alreadyExists = VUtility::VgetMessageText (271) + "\n" + VUtility::VgetMessageText (227);
+    ASSERT_EQ (VUtility::VgetMessageText (271), "Control parameter already exists.");
+    auto* listed = control (4, 112992);
+    listControl ("Main", listed);
+
+    prompts->service.VqueueAlertAnswer (0);
+    editor->itemDropped (dragOut ({ control (4, 112992) }));
+    ASSERT_EQ (prompts->service.prompts.size(), 1u);
+    EXPECT_EQ (prompts->service.prompts[0].text, alreadyExists);
+    ASSERT_EQ (list->VgetChildCount(), 1);
+    EXPECT_EQ (list->VgetControls()[0]->VgetName(), "Main");
+
+    // Two views of one new parameter in one drop: the first is added, the second refused.
+    prompts->service.prompts.clear();
+    prompts->service.VqueueAlertAnswer (0);
+    auto* fresh = control (5, 112992);
+    editor->itemDropped (dragOut ({ fresh, fresh }));
+    ASSERT_EQ (prompts->service.prompts.size(), 1u);
+    EXPECT_EQ (prompts->service.prompts[0].text, alreadyExists);
+    ASSERT_EQ (list->VgetChildCount(), 2);
+    EXPECT_EQ (table().getNumRows(), 2);
 }
