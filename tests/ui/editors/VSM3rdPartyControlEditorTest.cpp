@@ -1,5 +1,8 @@
 // The third-party control editor: the table of a device's control points, their
 // names edited in place, and control views dragged out of a control panel.
+#include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "model/devices/VProjectWebServerContainer.h"
+
 #include "control/panel/VControlBaseComponent.h"
 #include "devices/VDSPProxyManager.h"
 #include "model/definitions/VControlDefinition.h"
@@ -337,4 +340,161 @@ TEST_F (ThirdPartyControlEditorTest, AParameterAlreadyListedIsNotAddedAgain)
     EXPECT_EQ (prompts->service.prompts[0].text, alreadyExists);
     ASSERT_EQ (list->VgetChildCount(), 2);
     EXPECT_EQ (table().getNumRows(), 2);
+}
+
+namespace
+{
+const juce::XmlElement* findSavedElement (const juce::XmlElement& root, const juce::String& name)
+{
+    if (root.hasTagName (name))
+        return &root;
+    for (auto* child : root.getChildIterator())
+        if (auto* found = findSavedElement (*child, name))
+            return found;
+    return nullptr;
+}
+
+/** A project with a site master and a processor whose schematic holds one gain
+    module, and a dial of the site master's web page bound to that module's gain. */
+class SiteMasterControlDrop : public VMarwenDSPDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        VMarwenDSPDeviceTest::SetUp();
+        VbuildSharedDrawingResources();
+        prompts = std::make_unique<VScriptedPromptService::Guard>();
+        defineModule (1, "PanelGain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>"
+                                          "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"0\""
+                                          " D_MIN=\"-600\" D_MAX=\"120\" D_STEP=\"5\" PRECISION=\"1\" UNIT=\"dB\"/>");
+        ASSERT_TRUE (VloadLibrary (VDefinitionLibraryManager::controlLibrary, "<DEFINITION ID=\"112000\" NAME=\"DIAL\" DESC=\"Dial\"/>"));
+
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+        project.reset (dynamic_cast<VProjectContainer*> (object.get()));
+        ASSERT_NE (project, nullptr);
+        object.release();
+        project->VsetName ("Venue");
+        site = VnewDevice<VBorelineSMDevice> (VTestDSPDevices::siteMaster, project.get(), true);
+        ASSERT_NE (site, nullptr);
+        site->VsetName ("Site");
+        dsp = VnewDevice (VTestDSPDevices::dsp, project.get());
+        ASSERT_NE (dsp, nullptr);
+        dsp->VsetName ("Hall");
+
+        auto* schematic = dsp->VgetSchematic();
+        ASSERT_NE (schematic, nullptr);
+        module = VBaseObject::VcreateObject (1, schematic, nullptr);
+        ASSERT_NE (module, nullptr);
+        module->VobjectInitialize();
+        dynamic_cast<VNamedComponent*> (module)->VsetName ("Lobby");
+        schematic->VaddChild (module);
+
+        auto pages = site->VgetWebServerContainer()->VgetWebPages();
+        ASSERT_FALSE (pages.isEmpty());
+        auto* page = dynamic_cast<VBaseContainer*> (pages[0]);
+        ASSERT_NE (page, nullptr);
+        dial = dynamic_cast<VControlBaseComponent*> (VBaseObject::VcreateObject (112000, pages[0], nullptr));
+        ASSERT_NE (dial, nullptr);
+        dial->VobjectInitialize();
+        auto element = juce::parseXML ("<COMPONENT><DSP_CONTROL DSP_TYPE=\"0\" MN=\"PanelGain\" MID=\"" + juce::String (module->VgetObjectID())
+                                       + "\" DEVICE_PERM_ID=\"" + juce::String (dsp->VgetObjectID())
+                                       + "\" DEVICE_PHYSICAL_ID=\"77\" MT=\"3\" C=\"2\" A=\"0\" P=\"1\"/></COMPONENT>");
+        ASSERT_TRUE (element != nullptr && dial->VloadXML (*element));
+        page->VaddChild (dial);
+    }
+
+    void TearDown() override
+    {
+        VGUIDragableComponent::VclearDragInProgress();
+        panel.reset();
+        editors.clear();
+        project.reset();
+        prompts.reset();
+        VDSPProxyManager::VdeleteInstance();
+        VreleaseSharedDrawingResources();
+        VMarwenDSPDeviceTest::TearDown();
+    }
+
+    std::unique_ptr<VScriptedPromptService::Guard> prompts;
+    std::unique_ptr<VProjectContainer> project;
+    VBorelineSMDevice* site = nullptr;
+    VMarwenDSPDevice* dsp = nullptr;
+    VBaseObject* module = nullptr;
+    VControlBaseComponent* dial = nullptr;
+    std::unique_ptr<DragSourcePanel> panel;
+    std::vector<std::unique_ptr<VBaseObject>> editors;
+};
+} // namespace
+
+// A dial of the processor's gain, dragged from its panel onto the site master's
+// third-party control editor: the view is deselected where it came from, and the
+// saved project lists the gain as a control point named after module, parameter
+// and channel, with the precision of the gain's definition.
+TEST_F (SiteMasterControlDrop, ADroppedDialBecomesASavedControlPointOfTheSiteMaster)
+{
+    ASSERT_NE (dial->VgetParameterDefinition(), nullptr);
+    ASSERT_EQ (dial->VgetParameterDefinition()->VgetPrecision(), 1);
+
+    int kind = -1;
+    juce::Array<VBaseObject*> made;
+    ASSERT_TRUE (site->VcreateObjectEditor (nullptr, kind, made));
+    VSM3rdPartyControlEditor* editor = nullptr;
+    for (auto* object : made)
+    {
+        editors.emplace_back (object);
+        if (auto* found = dynamic_cast<VSM3rdPartyControlEditor*> (object))
+            editor = found;
+    }
+    ASSERT_NE (editor, nullptr);
+    editor->VsetEditable (true);
+    editor->VsetSuperUserMode (true);
+
+    panel = std::make_unique<DragSourcePanel>();
+    auto* view = panel->show (dial);
+    panel->VguiComponentSelectRequestHandler (view);
+    ASSERT_EQ (panel->VgetSelectedComponentList().size(), 1);
+    VGUIDragableComponent::VclearDragInProgress();
+    view->VstartComponentDrag();
+    const juce::DragAndDropTarget::SourceDetails drag {
+        VDragAndDropData::VmakeDescription (VDragAndDropData::viewListKind,
+                                            reinterpret_cast<intptr_t> (&VGUIDragableComponent::VgetComponentDragList())),
+        nullptr, { 20, 20 } };
+    ASSERT_TRUE (editor->isInterestedInDragSource (drag));
+    editor->itemDropped (drag);
+
+    EXPECT_TRUE (prompts->service.prompts.empty());
+    EXPECT_TRUE (panel->VgetSelectedComponentList().isEmpty());
+    EXPECT_FALSE (view->VisThumbVisible());
+    auto& table = editor->VgetTable();
+    ASSERT_EQ (table.getNumRows(), 1);
+    EXPECT_EQ (table.VgetCellText (0, VSM3rdPartyControlTable::deviceColumn), "Hall");
+    EXPECT_EQ (table.VgetCellText (0, VSM3rdPartyControlTable::parameterRangeColumn), "-60dB : 12dB");
+
+    const auto file = configRoot().getChildFile ("venue.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (file));
+    auto xml = juce::parseXML (file);
+    ASSERT_NE (xml, nullptr);
+    auto* list = findSavedElement (*xml, "THIRD_PARTY_CONTROL");
+    ASSERT_NE (list, nullptr);
+    ASSERT_EQ (list->getNumChildElements(), 1);
+    auto* point = list->getChildElement (0);
+    EXPECT_TRUE (point->hasTagName ("THIRD_PARTY_CONTROL_OBJECT"));
+    const struct
+    {
+        const char* attribute;
+        juce::String value;
+    } expected[] = {
+        { "NAME", "Lobby_Gain_3" },
+        { "PRECISION", "1" },
+        { "DSP_TYPE", "0" },
+        { "MN", "PanelGain" },
+        { "MID", juce::String (module->VgetObjectID()) },
+        { "DEVICE_PERM_ID", juce::String (dsp->VgetObjectID()) },
+        { "MT", "3" },
+        { "C", "2" },
+        { "A", "0" },
+        { "P", "1" },
+    };
+    for (const auto& e : expected)
+        EXPECT_EQ (point->getStringAttribute (e.attribute), e.value) << e.attribute;
 }
