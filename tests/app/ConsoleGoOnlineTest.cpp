@@ -177,7 +177,7 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     identity.mac = "00-1c-91-0a-0b-1e";
     identity.model = "MDSP-816";
     identity.name = "Hall unit";
-    identity.version = "4.1.0";
+    identity.version = "4.1.0"; // the firmware the built-in model definition names
     unit.VsetIdentity (identity);
     unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
     // The run-time values the unit reads back after a load.
