@@ -5,6 +5,9 @@
 #include "model/devices/VSecondLineUnits.h"
 
 #include "compiler/VSchematicContainer.h"
+#include "core/VAppDataFolder.h"
+#include "core/VDSPDesignInfo.h"
+#include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "model/connectivity/VIO.h"
@@ -17,9 +20,11 @@
 #include "support/VRecordingViewListener.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VTestFiles.h"
 #include "support/VViewRenderHarness.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAsyncUserSelectionDialog.h"
+#include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/core/VGUICardConnectivityComponent.h"
@@ -150,6 +155,7 @@ protected:
     {
         blocks.clear();
         VdeleteAllDialogs();
+        VDSPDesignInfo::Vclear();
         VSecondLineDeviceTest::TearDown();
     }
 
@@ -471,6 +477,11 @@ TEST_F (VDeviceBlockTest, PresetEntriesFollowTheProjectsPresets)
     ASSERT_EQ (listener.callsOf (40).size(), 1u);
     EXPECT_EQ (listener.callsOf (40)[0].numbers, std::vector<int> ({ 4 }));
 
+    // A processor with a DSP type lists 200 slots.
+    auto* large = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Large");
+    ASSERT_NE (large, nullptr);
+    EXPECT_NE (findEntry (menuOf (block (large)), 350), nullptr);
+
     // Dialog 1: the number it answers is copied into; other dialogs' results are not ours.
     view.VperformPopupAction (401);
     ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
@@ -712,4 +723,88 @@ TEST_F (VDeviceBlockTest, ADesignReadFromAUnitReplacesTheDevicesDesign)
     EXPECT_EQ (target->VgetChildCount(), 1);
     EXPECT_EQ (listener.callsOf (21).size(), 1u);
     EXPECT_FALSE (VBorelineDeviceGUIComponent::VgetImportWorkFile (0x91).exists());
+}
+
+// A template import (52, dialog 3) is announced only when a design arrived: not after
+// the window was closed, not after a failed import (whose own message the dialog
+// showed), and message 141 after a design that did.
+TEST_F (VDeviceBlockTest, ATemplateImportIsAnnouncedOnlyWhenItSucceeded)
+{
+    // A first-line processor of the model with a schematic from a template of ours.
+    VUtility::VScopedTestResource schematicTemplate ("T_BlockSchematic_xml", "<PELORA><SCHEMATIC/></PELORA>");
+    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::marwenDeviceLibrary);
+    ASSERT_TRUE (library.VloadLibraryText ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"701010\""
+                                           " NAME=\"T_FIRST\" PROCESSOR=\"MARWEN_DSP_P2\" PHYSICAL_MODEL=\"T-FIRST\""
+                                           " MASTER_IO_CARD=\"CARD_MDSP_MASTER\" DSP_D_TYPE=\"1\" CHILD=\"T_BlockSchematic_xml\""
+                                           " EXPORT_DSG=\"TRUE\" IMPORT_DSG=\"TRUE\" NUM_IN=\"8\" NUM_OUT=\"8\"/></LIBRARY></PELORA>",
+                                           "test"));
+    auto* source = newDevice<VMarwenDSPDevice> (701010, "Source");
+    auto* target = newDevice<VMarwenDSPDevice> (701010, "Target");
+    ASSERT_NE (source, nullptr);
+    ASSERT_NE (target, nullptr);
+    const auto folder = VSystemSettings::get().VgetDesignTemplateFolder();
+    ASSERT_TRUE (folder.getChildFile ("Good").createDirectory());
+    ASSERT_TRUE (folder.getChildFile ("Bad").createDirectory());
+    ASSERT_TRUE (source->VexportSchematic (folder.getChildFile ("Good/design.xml")));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("Bad/design.xml"), "<not a design"));
+    for (auto name : { "Good", "Bad" })
+        ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile (juce::String (name) + "/preview.png"), "x"));
+    ASSERT_TRUE (VTestFiles::VwriteText (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml"), "<DESIGN_LIST>"
+        "<DESIGN NAME=\"Bad\" SUPPORTED_MODEL=\"(T_FIRST)\" DESIGN_CACHE_LOCATION=\"Bad/design.xml\" IMAGE_CACHE_LOCATION=\"Bad/preview.png\"/>"
+        "<DESIGN NAME=\"Good\" SUPPORTED_MODEL=\"(T_FIRST)\" DESIGN_CACHE_LOCATION=\"Good/design.xml\" IMAGE_CACHE_LOCATION=\"Good/preview.png\"/>"
+        "</DESIGN_LIST>"));
+    ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
+
+    auto& view = block (target);
+    ASSERT_NE (findEntry (menuOf (view), 52), nullptr);
+    auto* dialog = VConsoleDesignTemplateSelectionDialog::VgetInstance();
+    auto open = [&] {
+        prompts.service.VqueueAlertAnswer (0);
+        view.VperformPopupAction (52);
+        ASSERT_FALSE (dialogs.launcher.launches.empty());
+        EXPECT_EQ (dialogs.launcher.launches.back().dialogID, 3);
+        EXPECT_EQ (dialogs.launcher.launches.back().title, caption (854));
+    };
+    auto okWith = [&] (const juce::String& name) {
+        auto& section = dialog->VgetScreen()->VgetSection();
+        for (int i = 0; i < 3; ++i)
+        {
+            section.VselectItem (i);
+            if (section.VgetSelectedPath().endsWith (name + "/design.xml"))
+                break;
+        }
+        ASSERT_TRUE (section.VgetSelectedPath().endsWith (name + "/design.xml"));
+        dialog->VgetOkButton().triggerClick();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    };
+
+    open();
+    const auto shown = prompts.service.prompts.size();
+    dialogs.launcher.VpressCloseButton();
+    EXPECT_EQ (prompts.service.prompts.size(), shown);
+
+    open();
+    prompts.service.VqueueAlertAnswer (0);
+    okWith ("Bad");
+    ASSERT_EQ (prompts.service.prompts.size(), shown + 2);
+    EXPECT_NE (prompts.service.prompts.back().text, message (141));
+
+    open();
+    prompts.service.VqueueAlertAnswer (0);
+    okWith ("Good");
+    EXPECT_EQ (prompts.service.prompts.back().text, message (141));
+    EXPECT_EQ (listener.callsOf (21).size(), 3u);
+}
+
+// The second-line DSP block marks a block holding values of the preset being edited.
+TEST_F (VDeviceBlockTest, TheDSPBlockPaintsThePresetDataMark)
+{
+    auto* device = newDevice<VBorelineDSPDevice> (bothMapsType, "Hall");
+    ASSERT_NE (device, nullptr);
+    auto& view = block<VBorelineDSPDeviceGUIComponent> (device);
+    EXPECT_NE (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (view), 6, 6), 0xffff0000u);
+    view.VsetPresetDataMark (true);
+    EXPECT_EQ (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (view), 6, 6), 0xffff0000u);
+    view.VsetDisplayMode (1, true);
+    EXPECT_NE (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (view), 6, 6), 0xffff0000u);
 }
