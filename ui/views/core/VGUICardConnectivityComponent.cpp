@@ -195,3 +195,23 @@ void VGUICardConnectivityComponent::vdrawSeparators (juce::Graphics& g, const ju
         previousBottom = bottom;
     }
 }
+
+juce::String VGUICardConnectivityComponent::vslotTooltipAt (juce::Point<int> position) const
+{
+    for (auto* list : { &inputSlotLabels, &outputSlotLabels })
+        for (auto* label : *list)
+            if (label->isVisible() && label->getBounds().contains (position))
+                return label->getTooltip();
+    return {};
+}
+
+juce::String VGUICardConnectivityComponent::VgetTooltipAt (juce::Point<int> position)
+{
+    const auto slot = vslotTooltipAt (position);
+    return slot.isNotEmpty() ? slot : VGUIConnectivityComponent::getTooltip();
+}
+
+juce::String VGUICardConnectivityComponent::getTooltip()
+{
+    return VgetTooltipAt (getMouseXYRelative());
+}

@@ -59,11 +59,16 @@ public:
 
     const juce::OwnedArray<juce::Label>& VgetInputSlotLabels() const noexcept  { return inputSlotLabels; }
     const juce::OwnedArray<juce::Label>& VgetOutputSlotLabels() const noexcept { return outputSlotLabels; }
+    /** The tooltip shown at a point of the view: a slot label's, else the view's own. */
+    juce::String VgetTooltipAt (juce::Point<int> position);
 
     /** The connectivity paint, then (not while moving) the separator lines. */
     void paint (juce::Graphics& g) override;
     /** The connectivity layout, then the labels of a left input and a right output side. */
     void resized() override;
+    /** Over a slot label its card's tooltip (the labels let the mouse through to the
+        view, so the view answers for them), else the view's own. */
+    juce::String getTooltip() override;
 
 private:
     /** One label per run of points with the same slot number (-1: none). */
@@ -73,6 +78,9 @@ private:
 
     juce::OwnedArray<juce::Label> inputSlotLabels;
     juce::OwnedArray<juce::Label> outputSlotLabels;
+
+    /** The tooltip of the label at a point of the view; empty when there is none. */
+    juce::String vslotTooltipAt (juce::Point<int> position) const;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGUICardConnectivityComponent)
 };

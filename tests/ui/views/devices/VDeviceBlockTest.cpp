@@ -240,6 +240,9 @@ TEST_F (VDeviceBlockTest, SlotLabelsMarkEachCardsRunOfPoints)
     EXPECT_EQ (inputs[1]->getBounds(), juce::Rectangle<int> (100 - 29, start + 40, 28, 19));
     EXPECT_EQ (inputs[1]->getTooltip(), "Option Card Slot 3: " + device->VgetOptionCardName (2));
     EXPECT_EQ (inputs[0]->findColour (juce::Label::backgroundColourId), juce::Colour (0x4c0000ffu));
+    // The labels let the mouse through to the block, which shows their tooltips.
+    EXPECT_EQ (view.VgetTooltipAt ({ 80, start + 45 }), inputs[1]->getTooltip());
+    EXPECT_EQ (view.VgetTooltipAt ({ 10, start + 45 }), view.juce::SettableTooltipClient::getTooltip());
 
     // The outputs of the slot 3 card carry their own label, on the right half.
     const auto& outputs = view.VgetOutputSlotLabels();
