@@ -326,6 +326,10 @@ TEST_F (VDeviceBlockTest, StatusLinesFollowTheMappingAndTheAddress)
     EXPECT_EQ (bothView.VgetPaintBodyColour(), juce::Colour (0xffc0c0c0u));
     image = VViewRenderHarness::Vrender (bothView);
     EXPECT_EQ (VViewRenderHarness::Vargb (image, 100, 20), 0xffc0c0c0u);
+    ASSERT_TRUE (both->VsetDeviceAddress ("10.0.0.5"));
+    lines = bothView.VgetStatusLines();
+    EXPECT_EQ (lines[1].text, "Control IP : 10.0.0.5");
+    EXPECT_EQ (lines[1].colour, grey);
 
     // A model that is no device gets no status lines and only the common entries.
     auto* point = both->VgetInputPoint (0);
@@ -466,6 +470,9 @@ TEST_F (VDeviceBlockTest, PresetEntriesFollowTheProjectsPresets)
     EXPECT_NE (findEntry (entries, 401), nullptr);
     ASSERT_NE (findEntry (entries, 50), nullptr);
     EXPECT_FALSE (findEntry (entries, 50)->enabled);
+    ASSERT_NE (findEntry (entries, 51), nullptr);
+    EXPECT_EQ (findEntry (entries, 51)->text, caption (505));
+    EXPECT_FALSE (findEntry (entries, 51)->enabled);
 
     view.VperformPopupAction (204);
     ASSERT_EQ (listener.callsOf (39).size(), 1u);
@@ -483,7 +490,9 @@ TEST_F (VDeviceBlockTest, PresetEntriesFollowTheProjectsPresets)
     // A processor with a DSP type lists 200 slots.
     auto* large = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Large");
     ASSERT_NE (large, nullptr);
-    EXPECT_NE (findEntry (menuOf (block (large)), 350), nullptr);
+    const auto largeEntries = menuOf (block (large));
+    EXPECT_NE (findEntry (largeEntries, 350), nullptr);
+    EXPECT_EQ (findEntry (largeEntries, 51), nullptr); // the 3rd party clean-up is DSP type 0's
 
     // Dialog 1: the number it answers is copied into; other dialogs' results are not ours.
     view.VperformPopupAction (401);
