@@ -275,7 +275,7 @@ void VBorelineDeviceGUIComponent::VperformPopupAction (int actionID)
             VUtility::VlogMessageString (4, "VBorelineDeviceGUIComponent->VperformPopupAction ID pressed : " + juce::String (actionID));
             return;
         case removeFromPresetItem:
-            if (auto* presets = vgetProjectPresets())
+            if (auto* presets = vgetDSPDevice() != nullptr ? vgetProjectPresets() : nullptr)
             {
                 const int current = presets->VgetLastOfflinePreset();
                 if (current != VProjectPresetContainer::noPreset)
@@ -344,7 +344,7 @@ bool VBorelineDeviceGUIComponent::vchooseFile (const juce::String& title, bool f
 void VBorelineDeviceGUIComponent::vimportFromTemplate()
 {
     auto* design = dynamic_cast<VMarwenDevice*> (VgetModelObject());
-    if (design == nullptr || ! VshowYesNoQuestionBox (VUtility::VgetMessageText (overwriteQuestionMessage)))
+    if (design == nullptr || vgetDSPDevice() == nullptr || ! VshowYesNoQuestionBox (VUtility::VgetMessageText (overwriteQuestionMessage)))
         return;
     vcloseDeviceEditors();
     auto* dialog = VConsoleDesignTemplateSelectionDialog::VgetInstance();
@@ -384,6 +384,8 @@ void VBorelineDeviceGUIComponent::vimportFromFile()
 
 void VBorelineDeviceGUIComponent::vchooseImportSource()
 {
+    if (vgetDSPDevice() == nullptr)
+        return;
     juce::StringArray choices;
     auto& directory = VPhysicalDeviceDirectory::get();
     for (const auto id : importSourceIDs)

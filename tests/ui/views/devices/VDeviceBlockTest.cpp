@@ -820,3 +820,22 @@ TEST_F (VDeviceBlockTest, TheDSPBlockPaintsThePresetDataMark)
     view.VsetDisplayMode (1, true);
     EXPECT_NE (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (view), 6, 6), 0xffff0000u);
 }
+
+// A block whose device holds no DSP design offers none of the DSP entries, and those
+// actions, asked for anyway, neither ask nor open anything.
+TEST_F (VDeviceBlockTest, ABlockWithoutADSPDesignIgnoresTheDSPActions)
+{
+    auto* panel = newDevice<VBorelineMiniDevice> (700110, "Panel");
+    ASSERT_NE (panel, nullptr);
+    auto& view = block<VBorelineMiniDeviceGUIComponent> (panel);
+    const auto ids = idsOf (menuOf (view));
+    for (int id : { 50, 51, 52, 53, 54, 55, 204, 401 })
+    {
+        EXPECT_FALSE (ids.contains (id)) << id;
+        view.VperformPopupAction (id);
+    }
+    EXPECT_TRUE (prompts.service.prompts.empty());
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    EXPECT_TRUE (listener.callsOf (40).empty());
+    EXPECT_FALSE (view.VcopyValueToPreset (1));
+}
