@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/ui/dante/VDanteDeviceSetupScreensTest.cpp
     tests/ui/dante/VDanteDeviceSetupTest.cpp
 )
