@@ -139,14 +139,23 @@ void VDanteDeviceSetupGeneralScreen::VreleaseDevice()
     VDanteDetailSetupScreen::VreleaseDevice();
 }
 
+void VDanteDeviceSetupGeneralScreen::vfollowDeviceName()
+{
+    // Outside editing the editor shows what the device reports, so a rename the
+    // device did not take does not stay on screen as if it had.
+    if (! editing && nameShown && VgetDevice() != nullptr && ! VisDeviceGoing())
+        nameEditor.setText (vgetCurrentName(), juce::dontSendNotification);
+    repaint();
+}
+
 void VDanteDeviceSetupGeneralScreen::VdanteDetailModifiedHandler()
 {
-    repaint();
+    vfollowDeviceName();
 }
 
 void VDanteDeviceSetupGeneralScreen::changeListenerCallback (juce::ChangeBroadcaster*)
 {
-    repaint();
+    vfollowDeviceName();
 }
 
 //==============================================================================

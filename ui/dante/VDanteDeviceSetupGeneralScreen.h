@@ -12,8 +12,8 @@
     of letters, digits and hyphens, and the user confirms it before it is sent.
 
     Viewing: the name editor is locked and "Modify" shown; editing: the editor is
-    open, the button reads "Apply" and "Cancel" is shown. A sent rename leaves the
-    new text until the device reports its name. Message thread only.
+    open, the button reads "Apply" and "Cancel" is shown. Outside editing the editor
+    follows the name the device reports. Message thread only.
 */
 class VDanteDeviceSetupGeneralScreen : public VDanteDetailSetupScreen,
                                        public juce::TextEditor::Listener
@@ -60,6 +60,7 @@ private:
     bool vapplyNewName();
     void vendEditing();
     void vlockEditor();
+    void vfollowDeviceName();
     void vshow (juce::Component& component, bool show);
 
     juce::TextEditor nameEditor;

@@ -269,7 +269,7 @@ TEST_F (DanteSetupScreens, GeneralRenameChecksTheNameAndAsksBeforeSending)
     }
     EXPECT_TRUE (u.commands.isEmpty());
 
-    // Yes sends once; the new text stays until the device reports its name.
+    // Yes sends once; the new text stays until the device reports.
     modify.triggerClick();
     VTestEnvironment::VrunMessageLoop (20);
     editor.setText ("Stage-2", juce::dontSendNotification);
@@ -280,6 +280,9 @@ TEST_F (DanteSetupScreens, GeneralRenameChecksTheNameAndAsksBeforeSending)
     EXPECT_EQ (editor.getText(), "Stage-2");
     EXPECT_FALSE (editor.isEnabled());
     EXPECT_FALSE (screen.VisEditing());
+    // A device that did not take the name shows its own again on its next report.
+    device->VdanteDeviceRefresh();
+    EXPECT_EQ (editor.getText(), "Stage");
 
     // Escape and "Cancel" give the device's name back without a prompt.
     prompts.service.prompts.clear();
