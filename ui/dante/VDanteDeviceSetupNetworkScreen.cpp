@@ -142,6 +142,7 @@ void VDanteDeviceSetupNetworkScreen::vshowEditingButtons (bool editingButtons)
 void VDanteDeviceSetupNetworkScreen::VsetDevice (VBaseDevice* device, bool standAlone)
 {
     vstopListening();
+    vwatchPolledDevice (nullptr);
     VDanteDetailSetupScreen::VsetDevice (device, standAlone);
 
     const bool shown = device != nullptr;
@@ -179,6 +180,7 @@ void VDanteDeviceSetupNetworkScreen::VsetDevice (VBaseDevice* device, bool stand
     vlistenToDevice (device);
     // Forwarded only to a device with a Dante proxy of its own.
     device->VsetDanteUpdateFlag (1);
+    vwatchPolledDevice (physical != nullptr && physical->VisDanteCapable() ? physical : nullptr);
 }
 
 void VDanteDeviceSetupNetworkScreen::VreleaseDevice()
@@ -186,8 +188,29 @@ void VDanteDeviceSetupNetworkScreen::VreleaseDevice()
     vstopListening();
     if (auto* device = VgetDevice(); device != nullptr && ! VisDeviceGoing())
         device->VsetDanteUpdateFlag (0);
+    else if (polledDevice != nullptr)
+        polledDevice->VsetDanteProxyFlag (0); // the device object is going; its physical device is whole
+    vwatchPolledDevice (nullptr);
     editing = false;
     VDanteDetailSetupScreen::VreleaseDevice();
+}
+
+void VDanteDeviceSetupNetworkScreen::vwatchPolledDevice (VPhysicalDeviceFace* device)
+{
+    if (polledDevice != nullptr)
+        polledDevice->VremoveDeviceStatusListener (&pollWatch);
+    polledDevice = device;
+    if (polledDevice != nullptr)
+        polledDevice->VaddDeviceStatusListener (&pollWatch);
+}
+
+void VDanteDeviceSetupNetworkScreen::PollWatch::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
+{
+    if (device != nullptr && device == owner.polledDevice)
+    {
+        device->VremoveDeviceStatusListener (this);
+        owner.polledDevice = nullptr;
+    }
 }
 
 void VDanteDeviceSetupNetworkScreen::VdanteDetailModifiedHandler()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/devices/VPhysicalDeviceStatusListener.h"
 #include "ui/dante/VDanteDetailSetupScreen.h"
 
 #include <array>
@@ -18,8 +19,10 @@
     address or a failed subnet check keep the screen editing.
 
     While attached the screen has the device's Dante proxy poll the interface
-    statistics once a second; "Apply" and the release stop that.
-    Message thread only.
+    statistics once a second; "Apply" and the release stop that. The screen watches
+    the physical device it made poll, so that the polling also stops when the device
+    object goes while attached (through the physical device, still whole), and is
+    forgotten when the physical device goes. Message thread only.
 */
 class VDanteDeviceSetupNetworkScreen : public VDanteDetailSetupScreen,
                                        public juce::TextEditor::Listener
@@ -73,6 +76,15 @@ private:
     void vendEditing();
     void vapply();
     void vshow (juce::Component& component, bool show);
+    void vwatchPolledDevice (VPhysicalDeviceFace* device);
+
+    /** Forgets the polled physical device when it is destroyed. */
+    struct PollWatch : VPhysicalDeviceStatusListener
+    {
+        explicit PollWatch (VDanteDeviceSetupNetworkScreen& s) : owner (s) {}
+        void VphysicalDeviceDeleted (VPhysicalDeviceFace* device) override;
+        VDanteDeviceSetupNetworkScreen& owner;
+    };
 
     std::array<Interface, maxInterfaces> interfaces;
     juce::TextButton changeButton, applyButton, cancelButton, resetErrorsButton;
@@ -80,6 +92,8 @@ private:
     int networkTop = 10, statisticsTop = 225;
     int interfaceCount = 0;
     bool editing = false;
+    VPhysicalDeviceFace* polledDevice = nullptr;   // not owned
+    PollWatch pollWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteDeviceSetupNetworkScreen)
 };

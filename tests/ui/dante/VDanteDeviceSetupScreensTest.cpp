@@ -420,11 +420,23 @@ TEST_F (DanteSetupScreens, NetworkShowsTheInterfacesAndPollsWhileAttached)
     EXPECT_EQ (screen.VgetStatisticsText (0, true), "999Kbps  Error: 3");
     EXPECT_EQ (screen.VgetStatisticsText (0, false), "2Mbps  Error : 7");
 
-    // A device object destroyed while attached is only forgotten.
+    // A device object destroyed while attached is forgotten, and the polling it
+    // started stops through the physical device.
     u.commands.clear();
     objects.clear();
     EXPECT_EQ (screen.VgetDevice(), nullptr);
-    EXPECT_TRUE (u.commands.isEmpty());
+    EXPECT_EQ (u.commands, juce::StringArray ("flag 0"));
+    EXPECT_TRUE (u.statusListeners.isEmpty());
+
+    // A physical device destroyed while attached is forgotten as well.
+    {
+        VTestPhysicalDevice gone (0x3999);
+        gone.dantePhysical = true;
+        screen.VsetDevice (detail (gone), true);
+        EXPECT_EQ (gone.commands, juce::StringArray ("flag 1"));
+    }
+    objects.clear();
+    EXPECT_EQ (screen.VgetDevice(), nullptr);
 }
 
 TEST_F (DanteSetupScreens, NetworkApplyChecksTheFieldsAndSendsOnlyChangedInterfaces)
