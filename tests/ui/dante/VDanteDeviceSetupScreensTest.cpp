@@ -6,6 +6,7 @@
 #include "model/devices/VDanteConnectionDetailDevice.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VViewRenderHarness.h"
 #include "ui/dante/VDanteDeviceSetupConfigScreen.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/dante/VDanteDeviceSetupGeneralScreen.h"
@@ -213,6 +214,11 @@ TEST_F (DanteSetupScreens, ConfigClockStateShowsSyncFromAnyInterface)
         screen.VsetDevice (detail (u), true);
         EXPECT_EQ (screen.VgetClockStateText(), c.text);
         EXPECT_EQ (screen.VgetClockStateColour(), juce::Colour (c.green ? 0xff00ff00 : 0xffffff00));
+        // The square beside the state (x 195, 22 below the clock section's top of 100).
+        screen.setSize (480, screen.getHeight());
+        const auto image = VViewRenderHarness::Vrender (screen);
+        EXPECT_EQ (VViewRenderHarness::Vargb (image, 202, 129), c.green ? 0xff00ff00u : 0xffffff00u);
+        EXPECT_EQ (VViewRenderHarness::Vargb (image, 5, 5), 0xffbfc6cdu);
     }
 }
 
@@ -336,6 +342,14 @@ TEST_F (DanteSetupScreens, GeneralOffersRenameAndSoftResetOnlyForADanteDeviceOfI
         prompts.service.prompts.clear();
     }
 
+    // Painted in every state without a fault, also narrower than its rows.
+    for (int width : { 480, 60 })
+    {
+        screen.setSize (width, 380);
+        EXPECT_EQ (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (screen), 2, 2), 0xffbfc6cdu);
+    }
+    screen.setSize (480, 380);
+
     // Soft reset on Yes only.
     auto& u = unit ("Stage");
     u.capabilityMask = 0x02;
@@ -407,6 +421,17 @@ TEST_F (DanteSetupScreens, NetworkShowsTheInterfacesAndPollsWhileAttached)
     screen.VreleaseDevice();
     EXPECT_EQ (u.commands.strings.getLast(), "flag 0");
     EXPECT_EQ (device->VgetDanteDetailListenerCount(), 0);
+
+    // Painted with and without a device (narrower than the columns need, too).
+    for (int width : { 480, 100 })
+    {
+        screen.setSize (width, 340);
+        screen.VsetDevice (device, true);
+        EXPECT_EQ (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (screen), 2, 2), 0xffbfc6cdu);
+        screen.VreleaseDevice();
+        EXPECT_EQ (VViewRenderHarness::Vargb (VViewRenderHarness::Vrender (screen), 2, 2), 0xffbfc6cdu);
+    }
+    screen.setSize (480, 340);
 
     // Statistics rows.
     struct Case { int32_t kbps; const char* text; };
