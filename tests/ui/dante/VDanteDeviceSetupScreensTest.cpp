@@ -336,8 +336,8 @@ TEST_F (DanteSetupScreens, GeneralOffersRenameAndSoftResetOnlyForADanteDeviceOfI
         screen.VgetSoftResetButton().triggerClick();
         VTestEnvironment::VrunMessageLoop (20);
         EXPECT_EQ (screen.VisEditing(), c.modify);
-        if (c.reset)
-            EXPECT_EQ (alertTexts (prompts.service).joinIntoString ("\n"), "Please Select|Do you want to soft reset Dante Device :\"Stage\"");
+        const juce::String asked = c.reset ? "Please Select|Do you want to soft reset Dante Device :\"Stage\"" : "";
+        EXPECT_EQ (alertTexts (prompts.service).joinIntoString ("\n"), asked);
         EXPECT_TRUE (u.commands.isEmpty());
         prompts.service.prompts.clear();
     }
