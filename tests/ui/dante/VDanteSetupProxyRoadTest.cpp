@@ -144,6 +144,10 @@ TEST_F (DanteSetupProxyRoad, ASecondLineHostTakesBothInterfacesInOneRecord)
     EXPECT_EQ (VUtility::VgetIPAddressValue (config->interfaceIP[1]), 0xC0A80214u);
     EXPECT_EQ (VUtility::VgetIPAddressValue (config->interfaceSubnetMask[1]), 0xFFFFFF00u);
     EXPECT_EQ (config->interfaceDHCP[0], 0);
+    // One network-configuration command reaches the host's own proxy.
+    for (int i = 0; i < 500 && line->commands[5].load() == 0; ++i)
+        juce::Thread::sleep (5);
+    EXPECT_EQ (line->commands[5].load(), 1);
     ASSERT_EQ (prompts.service.prompts.size(), 2u);
     EXPECT_TRUE (prompts.service.prompts[1].text.startsWith ("Dante Network configuration successful.\n\n"));
     // No interface control of its own; the Dante layer forgets the device.
