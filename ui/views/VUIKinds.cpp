@@ -5,6 +5,7 @@
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
 #include "ui/views/modules/VGUICTLModuleComponent.h"
+#include "ui/views/modules/VGUIControlGraphComponent.h"
 #include "ui/views/modules/VGUIDSPIO.h"
 #include "ui/views/modules/VGUIDSPLink.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
@@ -42,6 +43,7 @@ void VregisterUIKinds()
         { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
+        { "VGUIControlGraphComponent", VcreateGUIControlGraphComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
