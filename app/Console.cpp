@@ -32,9 +32,11 @@
 #include "project/VThirdPartyServiceHooks.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "ui/dialogs/VConsoleBOMDialog.h"
+#include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VConsolePreferenceDialog.h"
 #include "ui/dialogs/VConsoleProjectPrintDialog.h"
 #include "ui/dialogs/VConsolePresetManagerDialog.h"
+#include "ui/dialogs/VConsoleProjectPasswordDialog.h"
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
@@ -58,6 +60,7 @@
 #include "ui/dialogs/VConsoleRegionSetupDialog.h"
 #include "ui/dialogs/VConsoleStartUpDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
@@ -84,6 +87,8 @@ Console::Console (Options opts)
     auto& settings = VSystemSettings::get();
 
     VLookAndFeels::VinstallLookAndFeelHook();
+    // The document editors open the project information dialog through its face.
+    VDocumentDataDialogFace::Vinstall (VConsoleDocumentDataDialog::VgetInstance());
     firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 
     VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
@@ -119,6 +124,8 @@ Console::~Console()
     stopTimer();
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
+    // The Dante setup dialog's device object and screen let go before the devices go.
+    VreleaseDanteDeviceSetupDialog();
 
     if (! VSystemSettings::get().offline && servicesStarted)
     {
@@ -1021,8 +1028,23 @@ juce::String Console::vhelpVersionText() const
 
 // The dialogs that exist open here; the others are the places their dialogs join.
 void Console::vopenPreferencesDialog()               { VConsolePreferenceDialog::Vopen(); }
-void Console::vopenProjectInformationDialog()        {} // project information dialog
-void Console::vopenProjectPasswordDialog()           {} // project password dialog
+void Console::vopenProjectInformationDialog()
+{
+    if (project == nullptr)
+        return;
+    auto* dialog = VConsoleDocumentDataDialog::VgetInstance();
+    dialog->VsetDocument (project.get(), nullptr);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (105), true, false, VConsoleDocumentDataDialog::dialogID);
+}
+
+void Console::vopenProjectPasswordDialog()
+{
+    if (project == nullptr)
+        return;
+    auto* dialog = VConsoleProjectPasswordDialog::VgetInstance();
+    dialog->VsetProject (project.get());
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (440), true, false, VConsoleProjectPasswordDialog::dialogID);
+}
 void Console::vopenPresetManagerDialog()             { VConsolePresetManagerDialog::VopenForProject (project.get()); }
 void Console::vopenThirdPartyControlManagerDialog()  { VConsole3rdPartyControlManagerDialog::VopenForProject (project.get()); }
 void Console::vopenProjectPrintDialog()              { VConsoleProjectPrintDialog::VopenForProject (project.get()); }
@@ -1358,6 +1380,11 @@ bool Console::VcloseProject()
     }
     // The palette lets go of the preset container before the project deletes it.
     vreleaseSidePanels();
+    // So do the dialogs bound to the project.
+    if (auto* passwordDialog = VConsoleProjectPasswordDialog::VgetExistingInstance())
+        passwordDialog->VsetProject (nullptr);
+    if (auto* documentDataDialog = VConsoleDocumentDataDialog::VgetExistingInstance())
+        documentDataDialog->VsetDocument (nullptr, nullptr);
     project.reset();
     VshowNetworkView();
     return true;

@@ -9,6 +9,8 @@
 #include "model/object/VObjectTypeTable.h"
 #include "project/VProjectKinds.h"
 #include "protocols/VProtocolKinds.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
+#include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/editors/VEditorKinds.h"
 #include "ui/views/VUIKinds.h"
 
@@ -51,4 +53,7 @@ void VregisterAllKinds()
     VregisterUIKinds();
     VregisterEditorKinds();
     registerApplicationKinds();
+    // The device setup choice stands below the Dante setup dialog and reaches it
+    // through this hook.
+    VsetDanteDeviceSetupOpener (VopenDanteDeviceSetupDialog);
 }

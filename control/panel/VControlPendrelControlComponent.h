@@ -94,6 +94,7 @@ public:
     const juce::String& VgetToggleOffText() const noexcept  { return toggleOffText; }
     const juce::StringArray& VgetOptions() const noexcept   { return options; }
     bool VisAdvance() const noexcept                        { return advance; }
+    void VsetAdvance (bool flag) noexcept                   { advance = flag; }
     bool VisLabelImage() const noexcept                     { return labelImage; }
     void VsetLabelImage (bool flag) noexcept                { labelImage = flag; }
     const juce::String& VgetImage() const noexcept          { return image; }

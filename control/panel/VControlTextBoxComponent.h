@@ -72,6 +72,10 @@ public:
     int32_t VgetTextValueType() const noexcept      { return textValueType; }
     void VsetTextValueType (int32_t type) noexcept  { textValueType = type; }
     bool VhasHexConversion() const noexcept         { return hexConversion != 0; }
+    /** `HEX_CONV` as read: 0 none, 1 switchable starting in hexadecimal, 2 switchable
+        starting in characters, 3 characters only. */
+    int32_t VgetHexConversion() const noexcept      { return hexConversion; }
+    void VsetHexConversionMode (int32_t mode) noexcept { hexConversion = mode; }
     void VsetHexConversion (bool flag) noexcept     { hexConversion = flag ? 1 : 0; }
     int32_t VgetMaxAsciiLength() const noexcept     { return maxAsciiLength; }
     void VsetMaxAsciiLength (int32_t length) noexcept { maxAsciiLength = length; }

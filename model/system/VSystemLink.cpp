@@ -197,6 +197,7 @@ bool VSystemLink::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Poin
 void VSystemDanteConnectionDetailLink::VobjectInitialize()
 {
     detailValue = 0;
+    removalPending = false;
     VSystemLink::VobjectInitialize();
     VsetNonEditable (true);
 }

@@ -171,4 +171,6 @@ public:
     juce::String VgetElementTag() const override    { return "DD_LNK"; }
 
     int32_t detailValue = 0;
+    /** Set when the user asked to unsubscribe; the link shows it until it is removed. */
+    bool removalPending = false;
 };

@@ -1,6 +1,7 @@
 // The main component's commands and menus, the project file commands, the views
 // and the shut-down request: the model is real, prompts and file choosers scripted.
 #include "app/VConsoleTestRig.h"
+#include "support/VTestFiles.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "ui/widgets/VProjectTitleBar.h"
 #include "app/panels/VNetworkViewDisplay.h"
@@ -185,7 +186,7 @@ TEST_F (ConsoleCommands, MenusFollowTheProject)
 TEST_F (ConsoleCommands, RecentFilesSubMenuSkipsMissingFilesAndKeepsTheNumbering)
 {
     const auto kept = projectFile ("Kept.pjxml");
-    ASSERT_TRUE (kept.replaceWithText ("x"));
+    ASSERT_TRUE (VTestFiles::VwriteText (kept, "x"));
     auto& recent = VSystemSettings::get().recentFiles;
     recent.clear();
     recent.add (projectFile ("Gone.pjxml").getFullPathName());
@@ -289,7 +290,7 @@ TEST_F (ConsoleCommands, OpeningChecksTheHeaderEditionAndVersion)
     };
     for (auto& c : refusals)
     {
-        ASSERT_TRUE (file.replaceWithText (original));
+        ASSERT_TRUE (VTestFiles::VwriteText (file, original));
         setHeader (file, c.attribute, c.value);
         prompts.service.VqueueAlertAnswer (0);
         EXPECT_FALSE (console->VopenProjectFile (file.getFullPathName())) << c.attribute;
@@ -302,7 +303,7 @@ TEST_F (ConsoleCommands, OpeningChecksTheHeaderEditionAndVersion)
     // A file of this version leaves no copy; an older one an identical copy.
     for (auto edition : { "0", "7" })
     {
-        ASSERT_TRUE (file.replaceWithText (original));
+        ASSERT_TRUE (VTestFiles::VwriteText (file, original));
         setHeader (file, "XML_OEM_ID", edition);
         ASSERT_TRUE (console->VopenProjectFile (file.getFullPathName()));
         prompts.service.VqueueAlertAnswer (1);
@@ -310,7 +311,7 @@ TEST_F (ConsoleCommands, OpeningChecksTheHeaderEditionAndVersion)
     }
     EXPECT_EQ (file.getParentDirectory().findChildFiles (juce::File::findFiles, false, "Checked.pjxml_*").size(), 0);
 
-    ASSERT_TRUE (file.replaceWithText (original));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, original));
     setHeader (file, "XML_APP_VERSION", "4.8.0.0");
     const auto older = file.loadFileAsString();
     ASSERT_TRUE (console->VopenProjectFile (file.getFullPathName()));
@@ -321,7 +322,7 @@ TEST_F (ConsoleCommands, OpeningChecksTheHeaderEditionAndVersion)
     // A version text that would name another folder gets no copy; the file still opens.
     prompts.service.VqueueAlertAnswer (1);
     console->VcloseProject();
-    ASSERT_TRUE (file.replaceWithText (original));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, original));
     setHeader (file, "XML_APP_VERSION", "../../escaped");
     EXPECT_TRUE (console->VopenProjectFile (file.getFullPathName()));
     EXPECT_FALSE (file.getParentDirectory().getParentDirectory().getChildFile ("escaped").exists());
@@ -391,7 +392,7 @@ TEST_F (ConsoleCommands, HelpOpensAnExistingFileAndWarnsAboutAMissingOne)
     ASSERT_TRUE (name.isNotEmpty());
     const auto help = VSystemSettings::get().VgetHelpFolder().getChildFile (name);
     ASSERT_TRUE (help.getParentDirectory().createDirectory());
-    ASSERT_TRUE (help.replaceWithText ("help"));
+    ASSERT_TRUE (VTestFiles::VwriteText (help, "help"));
     console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x2142));
     ASSERT_EQ (openedUrls.size(), 1);
     EXPECT_EQ (openedUrls[0], "file://" + help.getFullPathName().replace (" ", "%20"));

@@ -2,6 +2,7 @@
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
 #include "app/Console.h"
+#include "support/VTestFiles.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VAppDataFolder.h"
@@ -23,6 +24,8 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VEditorClipboard.h"
 #include "model/connectivity/VNamedComponent.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "updates/VVersionChecker.h"
 
@@ -203,7 +206,7 @@ TEST_F (ConsoleStartup, BadSettingsFileGivesDefaultsAndIsRewrittenAtExit)
         VTestEnvironment::VresetProcessState();
         makeNotFirstRun();
         const auto settingsFile = VAppDataFolder::VgetDataFolder().getChildFile ("Settings.xml");
-        ASSERT_TRUE (settingsFile.replaceWithText (content));
+        ASSERT_TRUE (VTestFiles::VwriteText (settingsFile, content));
 
         auto& c = makeConsole();
         EXPECT_FALSE (c.VisFirstRun());
@@ -550,4 +553,22 @@ TEST_F (ConsoleStartup, Step2PreparesTheAboutBoxWithTheEditionsContent)
     EXPECT_EQ (screen->VgetSecondLine().getText(), VUtility::VgetEditionText (VEditionTable::noticeLine));
     EXPECT_GT (screen->VgetLogoWidth(), 0);
     EXPECT_GT (screen->VgetLogoHeight(), 0);
+}
+
+TEST_F (ConsoleStartup, ShutDownLetsTheDanteSetupDialogGoOfItsDevice)
+{
+    makeNotFirstRun();
+    makeConsole();
+    std::unique_ptr<VBaseObject> shown (VBaseObject::VcreateObject (VDanteConnectionDetailDevice::objectTypeID, nullptr, nullptr));
+    auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (shown.get());
+    ASSERT_NE (detail, nullptr);
+    auto* dialog = VDanteDeviceSetupDialog::VgetInstance();
+    dialog->setCurrentTabIndex (3);
+    VopenDanteDeviceSetupDialogOnObject (*detail);
+    ASSERT_EQ (detail->VgetDanteConnectionListenerCount(), 1);
+
+    // The dialog is still open when the Console goes.
+    console.reset();
+    EXPECT_EQ (VDanteDeviceSetupDialog::VgetExistingInstance(), nullptr);
+    EXPECT_EQ (detail->VgetDanteConnectionListenerCount(), 0);
 }

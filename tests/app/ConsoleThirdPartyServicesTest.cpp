@@ -4,6 +4,7 @@
 // through the serial-over-IP service, and after shut-down nothing points at them.
 // Everything goes to loopback; the generic datagram is observed in the capture.
 #include "app/VConsoleTestRig.h"
+#include "support/VTestFiles.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDSPServices.h"
@@ -133,8 +134,7 @@ TEST_F (ConsoleRig, ALuaDrivenDevicesLoadStartsItsDriverAndLeavingOnlineStopsIt)
     constexpr int driverID = 4000031;
     juce::File cache (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
     ASSERT_TRUE (cache.getParentDirectory().createDirectory());
-    ASSERT_TRUE (cache.replaceWithText (
-        "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"MarwenConsole\">"
+    ASSERT_TRUE (VTestFiles::VwriteText (cache, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"MarwenConsole\">"
         "</PELORA_HEADER>\n<LIBRARY><DRIVER_DEF><DEFINITION ID=\"4000031\" NAME=\"T_CONSOLE_DRIVER\" DESC=\"Console driver\""
         " MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" CTL_MAP=\"TRUE\" CTL_DRIVER_TYPE=\"1\" CTL_PCOL=\"4000031\"/></DRIVER_DEF>"
         "</LIBRARY>\n</PELORA>\n"));

@@ -6,8 +6,10 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
+    tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
     tests/app/VDanteDeviceBridgeTest.cpp
+    tests/app/VDanteMatrixRoadTest.cpp
 )

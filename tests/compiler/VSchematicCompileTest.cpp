@@ -2,6 +2,7 @@
 // netlist, presets and third-party data, and the refusals of designs the
 // processor cannot run.
 #include "compiler/VSchematicContainer.h"
+#include "support/VTestFiles.h"
 #include "compiler/data/VDSPBorelineNetlist.h"
 #include "compiler/data/VDSPBorelinePreset.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
@@ -630,7 +631,7 @@ protected:
     {
         const auto file = fixtureFolder().getChildFile (name);
         if (updatingGoldenFiles())
-            ASSERT_TRUE (file.replaceWithData (data, size));
+            ASSERT_TRUE (VTestFiles::Vwrite (file, data, size));
         juce::MemoryBlock expected;
         ASSERT_TRUE (file.loadFileAsData (expected)) << file.getFullPathName();
         EXPECT_TRUE (expected == juce::MemoryBlock (data, size)) << name << " differs from its golden file";

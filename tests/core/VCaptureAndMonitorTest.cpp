@@ -1,4 +1,5 @@
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VNetworkCaptureState.h"
@@ -25,7 +26,7 @@ TEST_F (VCaptureTest, EntryOfEachKind)
 
     VUtility::VlogNetworkMessage ("192.168.1.2", 19153, 0, bytes, 3); // trace off: nothing
     auto file = configRoot().getChildFile ("capture.txt");
-    file.replaceWithText ("stale");
+    VTestFiles::VwriteText (file, "stale");
     ASSERT_TRUE (capture.VstartCapture (file));
     EXPECT_TRUE (VUtility::VisNetworkTraceOn());
 

@@ -1,4 +1,5 @@
 #include "support/VTempFileCheck.h"
+#include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAddressUtil.h"
@@ -82,9 +83,9 @@ TEST_F (VXmlEnvelopeFileTest, HeaderRoundTripAndForeignApplication)
     EXPECT_TRUE (file.loadFileAsString().startsWith ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>"));
     EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 5);
 
-    file.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"5\" XML_CONSOLE_APP=\"Other\"/></PELORA>");
+    VTestFiles::VwriteText (file, "<PELORA><PELORA_HEADER XML_TYPE=\"5\" XML_CONSOLE_APP=\"Other\"/></PELORA>");
     EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 99);
-    file.replaceWithText ("not xml");
+    VTestFiles::VwriteText (file, "not xml");
     EXPECT_EQ (VUtility::VreadXMLFileHeader (file), 0);
     EXPECT_EQ (VUtility::VreadXMLFileHeader (configRoot()), 0);
 }
@@ -92,7 +93,7 @@ TEST_F (VXmlEnvelopeFileTest, HeaderRoundTripAndForeignApplication)
 TEST_F (VXmlEnvelopeFileTest, FailedWriteKeepsTheOldFile)
 {
     auto file = configRoot().getChildFile ("keep.xml");
-    file.replaceWithText ("old");
+    VTestFiles::VwriteText (file, "old");
     EXPECT_FALSE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out)
                                                    { VUtility::VwriteToStream (out, "partial"); return false; }));
     EXPECT_EQ (file.loadFileAsString(), "old");
@@ -108,7 +109,7 @@ TEST_F (VLogTest, LineFormatAndLevels)
 
     auto folder = configRoot().getChildFile ("Marwen (Razoz)");
     folder.createDirectory();
-    VUtility::VgetLogFile().replaceWithText ("previous run");
+    VTestFiles::VwriteText (VUtility::VgetLogFile(), "previous run");
     VSystemSettings::get().VsetLogToFile (true);
     VUtility::VlogMessage (1, "first");
     VUtility::VlogMessage (2, "too detailed at level 1");

@@ -1,4 +1,5 @@
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include "core/VDSPDesignInfo.h"
 #include "core/VDeviceFirmwareInfo.h"
@@ -27,9 +28,8 @@ protected:
 
 TEST_F (VDownloadedListsTest, FirmwareListByBootID)
 {
-    data.getChildFile ("FirmwareCache/a.vfw").replaceWithText ("fw");
-    data.getChildFile ("FirmwareVersion.xml").replaceWithText (
-        "<FIRMWARE_LIST FIRMWARE_FILE_VERSION=\"12\">"
+    VTestFiles::VwriteText (data.getChildFile ("FirmwareCache/a.vfw"), "fw");
+    VTestFiles::VwriteText (data.getChildFile ("FirmwareVersion.xml"), "<FIRMWARE_LIST FIRMWARE_FILE_VERSION=\"12\">"
         "<FIRMWARE NAME=\"Amp\" BOOT_ID=\"0x2020\" FW_VERSION=\"1.0\" FW_FILE=\"a.vfw\" FW_URL=\"u\" FW_DESC_NAME=\"n1\" UNZIP=\"TRUE\"/>"
         "<FIRMWARE NAME=\"Amp\" BOOT_ID=\"2020\" FW_VERSION=\"1.1\" FW_FILE=\"b.vfw\"/>"
         "<FIRMWARE NAME=\"Evil\" BOOT_ID=\"0x10\" FW_VERSION=\"9\" FW_FILE=\"../../Settings.xml\"/>"
@@ -57,14 +57,13 @@ TEST_F (VDownloadedListsTest, FirmwareListByBootID)
 
 TEST_F (VDownloadedListsTest, DesignTemplatesByModel)
 {
-    data.getChildFile ("DSPTemplateList.xml").replaceWithText (
-        "<DESIGN_LIST DESIGN_TEMPLATE_VERSION=\"3\">"
+    VTestFiles::VwriteText (data.getChildFile ("DSPTemplateList.xml"), "<DESIGN_LIST DESIGN_TEMPLATE_VERSION=\"3\">"
         "<DESIGN NAME=\"Room\" DESC=\"d\" SUPPORTED_MODEL=\"(M-8)(M-16)\" DESIGN_CACHE_LOCATION=\"room.zip\" IMAGE_CACHE_LOCATION=\"room.png\"/>"
         "<DESIGN NAME=\"Hall\" SUPPORTED_MODEL=\"(M-16X)\" DESIGN_CACHE_LOCATION=\"hall.zip\" IMAGE_CACHE_LOCATION=\"hall.png\"/>"
         "<DESIGN NAME=\"Evil\" SUPPORTED_MODEL=\"(M-8)\" DESIGN_CACHE_LOCATION=\"/etc/x\" IMAGE_CACHE_LOCATION=\"e.png\"/>"
         "</DESIGN_LIST>");
-    data.getChildFile ("DSPDesignTemplate/room.zip").replaceWithText ("z");
-    data.getChildFile ("DSPDesignTemplate/room.png").replaceWithText ("not an image");
+    VTestFiles::VwriteText (data.getChildFile ("DSPDesignTemplate/room.zip"), "z");
+    VTestFiles::VwriteText (data.getChildFile ("DSPDesignTemplate/room.png"), "not an image");
     ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
     EXPECT_EQ (VDSPDesignInfo::VgetVersion(), "3");
     EXPECT_TRUE (VDSPDesignInfo::VhasDesignForModel ("M-16"));
@@ -91,8 +90,7 @@ TEST_F (VDownloadedListsTest, DesignCacheLocationsStayInsideTheTemplateFolder)
     };
     for (const auto& c : cases)
     {
-        data.getChildFile ("DSPTemplateList.xml").replaceWithText (
-            juce::String ("<DESIGN_LIST><DESIGN NAME=\"A\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"") + c.location
+        VTestFiles::VwriteText (data.getChildFile ("DSPTemplateList.xml"), juce::String ("<DESIGN_LIST><DESIGN NAME=\"A\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"") + c.location
             + "\" IMAGE_CACHE_LOCATION=\"a.png\"/><DESIGN NAME=\"B\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"b.xml\" IMAGE_CACHE_LOCATION=\""
             + c.location + "\"/></DESIGN_LIST>");
         ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile()) << c.location;
@@ -107,13 +105,13 @@ TEST_F (VDownloadedListsTest, DesignCacheLocationsStayInsideTheTemplateFolder)
 TEST_F (VDownloadedListsTest, SharedDesignEntriesOutliveAReload)
 {
     auto list = data.getChildFile ("DSPTemplateList.xml");
-    list.replaceWithText ("<DESIGN_LIST><DESIGN NAME=\"Room\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"r.xml\"/></DESIGN_LIST>");
+    VTestFiles::VwriteText (list, "<DESIGN_LIST><DESIGN NAME=\"Room\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"r.xml\"/></DESIGN_LIST>");
     ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
     std::vector<std::shared_ptr<VDSPDesignTemplate>> held;
     VDSPDesignInfo::VgetDesignsForModel ("M", held);
     ASSERT_EQ (held.size(), 1u);
 
-    list.replaceWithText ("<DESIGN_LIST><DESIGN NAME=\"Hall\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"h.xml\"/></DESIGN_LIST>");
+    VTestFiles::VwriteText (list, "<DESIGN_LIST><DESIGN NAME=\"Hall\" SUPPORTED_MODEL=\"(M)\" DESIGN_CACHE_LOCATION=\"h.xml\"/></DESIGN_LIST>");
     ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
     EXPECT_EQ (held[0]->name, "Room");   // still readable after the list moved on
     std::vector<std::shared_ptr<VDSPDesignTemplate>> fresh;

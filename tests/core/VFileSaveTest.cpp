@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTestFiles.h"
 #include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
@@ -45,8 +46,8 @@ TEST_F (VFileSaveTest, SaveNeverTouchesAnotherInstancesTempFile)
     // A second instance of the program is half-way through its own save of the file.
     const auto target = folder().getChildFile ("Settings.xml");
     const auto othersTemp = folder().getChildFile ("temp_Settings.xml");
-    ASSERT_TRUE (target.replaceWithText ("old"));
-    ASSERT_TRUE (othersTemp.replaceWithText ("the other instance's bytes"));
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "old"));
+    ASSERT_TRUE (VTestFiles::VwriteText (othersTemp, "the other instance's bytes"));
 
     juce::File ourTemp;
     ASSERT_TRUE (VUtility::VwriteFileThroughTemp (target, [&] (juce::OutputStream& out)
@@ -77,7 +78,7 @@ TEST_F (VFileSaveTest, FailedRenameOrTempFileKeepsTheOldTargetAndLeavesNoTempFil
         ASSERT_TRUE (blocked.createDirectory());
         if (withContent)
         {
-            ASSERT_TRUE (blocked.getChildFile ("inside.txt").replaceWithText ("kept"));
+            ASSERT_TRUE (VTestFiles::VwriteText (blocked.getChildFile ("inside.txt"), "kept"));
         }
 
         EXPECT_FALSE (writeText (blocked, "new")) << withContent;
@@ -98,7 +99,7 @@ TEST_F (VFileSaveTest, FailedRenameOrTempFileKeepsTheOldTargetAndLeavesNoTempFil
 TEST_F (VFileSaveTest, OwnerOnlyFileIsPrivateBeforeItsFirstByte)
 {
     const auto target = folder().getChildFile ("Devices.xml");
-    ASSERT_TRUE (target.replaceWithText ("readable by all"));
+    ASSERT_TRUE (VUtility::VwriteDataToFile (target, "readable by all", 15, VUtility::VFileAccess::shared));
     ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0644), 0);
 
     mode_t tempMode = 0;
@@ -136,11 +137,11 @@ TEST_F (VFileSaveTest, OwnerOnlyFileIsPrivateBeforeItsFirstByte)
 TEST_F (VFileSaveTest, ArchiveWriteReplacesByRenameAndLeavesNoTempFile)
 {
     const auto source = folder().getChildFile ("design.pjxml");
-    ASSERT_TRUE (source.replaceWithText ("<design/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (source, "<design/>"));
     const auto archive = folder().getChildFile ("design.zip");
     const auto othersTemp = folder().getChildFile ("temp_design.zip");
-    ASSERT_TRUE (archive.replaceWithText ("old archive"));
-    ASSERT_TRUE (othersTemp.replaceWithText ("the other instance's bytes"));
+    ASSERT_TRUE (VTestFiles::VwriteText (archive, "old archive"));
+    ASSERT_TRUE (VTestFiles::VwriteText (othersTemp, "the other instance's bytes"));
 
     ASSERT_TRUE (VUtility::VzipFileToArchive (archive, source));
     EXPECT_EQ (VUtility::VgetZipEntryNames (archive), juce::StringArray ("design.pjxml"));
@@ -183,7 +184,9 @@ TEST (VFileWriteRule, NoSourceButTheOneWriterCopiesMovesOrReplacesFilesThroughJU
     for (const auto& top : root.findChildFiles (juce::File::findDirectories, false))
     {
         const auto name = top.getFileName();
-        if (name == "tests" || name == "bench" || name.startsWith ("build") || name.startsWith ("."))
+        // Tests lay out their files with the same writer, so none leaves a file
+        // readable by all or half-written behind for the code under test.
+        if (name.startsWith ("build") || name.startsWith ("."))
             continue;
         for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*.cpp;*.h;*.c", juce::File::findFiles))
         {

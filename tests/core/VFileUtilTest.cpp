@@ -1,4 +1,5 @@
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -15,7 +16,7 @@ TEST_F (VFileUtilTest, RotateKeepsThreeBackups)
     auto file = configRoot().getChildFile ("Devices.xml");
     for (auto* content : { "v1", "v2", "v3", "v4", "v5" })
     {
-        file.replaceWithText (content);
+        VTestFiles::VwriteText (file, content);
         VUtility::VrotateBackups (file);
     }
     auto backup = [&] (int n) { return juce::File (file.getFullPathName() + "_Backup_" + juce::String (n)); };
@@ -55,13 +56,13 @@ TEST_F (VFileUtilTest, TheNewestBackupOfALinkedProjectIsACopyOfWhatItShowed)
     // A project opened through a symbolic link: the save replaces the link, so the
     // backup must hold the old content itself, not point at a file someone else edits.
     auto real = configRoot().getChildFile ("Shared.pjxml");
-    ASSERT_TRUE (real.replaceWithText ("old"));
+    ASSERT_TRUE (VTestFiles::VwriteText (real, "old"));
     auto file = configRoot().getChildFile ("Mine.pjxml");
     ASSERT_EQ (::symlink (real.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
     ASSERT_TRUE (VUtility::VwriteFileThroughTemp (file, [] (juce::OutputStream& out) { return VUtility::VwriteToStream (out, "new"); },
                                                  VUtility::VFileAccess::shared, [&] { return VUtility::VrotateBackups (file); }));
     const juce::File backup (file.getFullPathName() + "_Backup_1");
-    ASSERT_TRUE (real.replaceWithText ("edited elsewhere"));
+    ASSERT_TRUE (VTestFiles::VwriteText (real, "edited elsewhere"));
     struct stat info {};
     ASSERT_EQ (::lstat (backup.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE (S_ISREG (info.st_mode));
@@ -73,12 +74,12 @@ TEST_F (VFileUtilTest, EmbeddedFileHash)
 {
     const juce::String unsigned_ = "<LUA FILE_HASH=\"" + juce::String::repeatedString (" ", 32) + "\" A=\"1\"/>";
     auto file = configRoot().getChildFile ("driver.xml");
-    file.replaceWithText (VUtility::VstampFileHash (unsigned_));
+    VTestFiles::VwriteText (file, VUtility::VstampFileHash (unsigned_));
     EXPECT_TRUE (VUtility::VverifyFileHash (file));
 
-    file.replaceWithText (VUtility::VstampFileHash (unsigned_).replace ("A=\"1\"", "A=\"2\""));
+    VTestFiles::VwriteText (file, VUtility::VstampFileHash (unsigned_).replace ("A=\"1\"", "A=\"2\""));
     EXPECT_FALSE (VUtility::VverifyFileHash (file));
-    file.replaceWithText ("<LUA A=\"1\"/>");
+    VTestFiles::VwriteText (file, "<LUA A=\"1\"/>");
     EXPECT_FALSE (VUtility::VverifyFileHash (file));
     EXPECT_FALSE (VUtility::VverifyFileHash (configRoot().getChildFile ("missing")));
 }
@@ -95,7 +96,7 @@ TEST_F (VFileUtilTest, ReadingFiles)
     EXPECT_EQ (VUtility::VgetFileMD5 (empty), "");
 
     auto coefficients = configRoot().getChildFile ("fir.txt");
-    coefficients.replaceWithText ("0.5, -1e-3,\n2,");
+    VTestFiles::VwriteText (coefficients, "0.5, -1e-3,\n2,");
     juce::MemoryBlock block;
     juce::String error;
     ASSERT_TRUE (VUtility::VreadCoefficientFile (coefficients, 3, block, error));
@@ -103,7 +104,7 @@ TEST_F (VFileUtilTest, ReadingFiles)
     EXPECT_FLOAT_EQ (static_cast<const float*> (block.getData())[1], -0.001f);
     EXPECT_FALSE (VUtility::VreadCoefficientFile (coefficients, 2, block, error));
     EXPECT_TRUE (error.isNotEmpty());
-    coefficients.replaceWithText ("1, two, 3");
+    VTestFiles::VwriteText (coefficients, "1, two, 3");
     EXPECT_FALSE (VUtility::VreadCoefficientFile (coefficients, 8, block, error));
 }
 

@@ -1,4 +1,5 @@
 #include "core/VEmbeddedResources.h"
+#include "support/VTestFiles.h"
 #include "core/VPictureFile.h"
 #include "core/VSystemSettings.h"
 #include "texts/VTextTables.h"
@@ -75,8 +76,8 @@ TEST_F (VPictureFileTest, ANameFromAFileStaysInsideTheDataFolderAndTheResources)
 {
     const auto folder = pictureDataFolder();
     const auto outside = configRoot().getChildFile ("secret.txt");
-    ASSERT_TRUE (outside.replaceWithText ("private"));
-    ASSERT_TRUE (folder.getChildFile ("inside.png").replaceWithText ("picture"));
+    ASSERT_TRUE (VTestFiles::VwriteText (outside, "private"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("inside.png"), "picture"));
 
     struct Case
     {

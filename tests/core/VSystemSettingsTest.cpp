@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTestFiles.h"
 #include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
 
@@ -27,8 +28,7 @@ protected:
     void seedSettings (const juce::String& attributes)
     {
         dataFolder().createDirectory();
-        dataFolder().getChildFile ("Settings.xml").replaceWithText (
-            "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" "
+        VTestFiles::VwriteText (dataFolder().getChildFile ("Settings.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" "
             "XML_CONSOLE_APP=\"MarwenConsole\" XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\">\n</PELORA_HEADER>\n"
             "<SYSTEM_SETTINGS " + attributes + "/>\n</PELORA>\n");
     }
@@ -96,7 +96,7 @@ TEST_F (VSystemSettingsTest, SavedValuesSurviveARestart)
 TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
 {
     dataFolder().createDirectory();
-    dataFolder().getChildFile ("Settings.xml").replaceWithText ("<PELORA><SYSTEM_SETTINGS");
+    VTestFiles::VwriteText (dataFolder().getChildFile ("Settings.xml"), "<PELORA><SYSTEM_SETTINGS");
     auto& s = VSystemSettings::get();
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
     EXPECT_FALSE (s.VloadSettings());
@@ -104,7 +104,7 @@ TEST_F (VSystemSettingsTest, BadFileKeepsDefaults)
     EXPECT_TRUE (s.displayStartup);
 
     // a SYSTEM_SETTINGS element outside the PELORA root is not a settings file
-    dataFolder().getChildFile ("Settings.xml").replaceWithText ("<OTHER><SYSTEM_SETTINGS REGION=\"3\"/></OTHER>");
+    VTestFiles::VwriteText (dataFolder().getChildFile ("Settings.xml"), "<OTHER><SYSTEM_SETTINGS REGION=\"3\"/></OTHER>");
     EXPECT_FALSE (s.VloadSettings());
     EXPECT_NE (s.region, 3);
 
@@ -242,8 +242,7 @@ TEST_F (VSystemSettingsTest, SystemDeviceDefaultsThenRoundTripWithoutPasswords)
 TEST_F (VSystemSettingsTest, SystemDeviceReadsOlderElementAndFollowsNewAdapter)
 {
     dataFolder().createDirectory();
-    dataFolder().getChildFile ("SystemDevice.xml").replaceWithText (
-        "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE_BORELINE ID=\"17\" NAME=\"Old\" MAC=\"00-00-00-00-00-11\" "
+    VTestFiles::VwriteText (dataFolder().getChildFile ("SystemDevice.xml"), "<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE_BORELINE ID=\"17\" NAME=\"Old\" MAC=\"00-00-00-00-00-11\" "
         "PASSWORD0=\"pw\" LOCAL_PASS=\"lp\"/></PELORA>");
     auto& s = VSystemSettings::get();
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");
@@ -263,7 +262,7 @@ TEST_F (VSystemSettingsTest, UnreadableSystemDeviceIsKeptAsBadAndTheNewOneIsOwne
     const auto file = dataFolder().getChildFile ("SystemDevice.xml");
     const auto kept = dataFolder().getChildFile ("SystemDevice.xml.bad");
     const juce::String damaged ("<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><DEVICE NAME=\"Desk\" MAC=");
-    ASSERT_TRUE (file.replaceWithText (damaged));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, damaged));
 
     auto& s = VSystemSettings::get();
     s.VprepareApplicationFolders ("Marwen (Razoz)", "t");

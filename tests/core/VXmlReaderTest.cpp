@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTestFiles.h"
 #include "support/VRegressionInput.h"
 #include "support/VTestEnvironment.h"
 #include "support/VTimeBound.h"
@@ -209,12 +210,12 @@ TEST_F (VXmlReaderTest, OverreadAndEndlessLoopFilesAreRefusedByEveryCoreReader)
         const auto place = [&] (const juce::String& name)
         {
             auto file = data.getChildFile (name);
-            EXPECT_TRUE (file.replaceWithData (hostile.getData(), hostile.getSize()));
+            EXPECT_TRUE (VTestFiles::Vwrite (file, hostile.getData(), hostile.getSize()));
             return file;
         };
         const auto settings = VSystemSettings::get().VgetSettingsFile();
         settings.getParentDirectory().createDirectory();
-        settings.replaceWithData (hostile.getData(), hostile.getSize());
+        VTestFiles::Vwrite (settings, hostile.getData(), hostile.getSize());
         const auto firmware = place ("FirmwareVersion.xml");
         const auto designs = place ("DSPTemplateList.xml");
         const auto driver = place ("LuaDriver.xml");

@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTestFiles.h"
 #include "support/VRegressionInput.h"
 #include "support/VTestEnvironment.h"
 #include "support/VTimeBound.h"
@@ -27,9 +28,9 @@ protected:
 TEST_F (VZipUtilTest, PackAndListOneFile)
 {
     auto source = configRoot().getChildFile ("design.pjxml");
-    source.replaceWithText ("<PROJECT/>");
+    VTestFiles::VwriteText (source, "<PROJECT/>");
     auto archive = configRoot().getChildFile ("TempProjectXML.zip");
-    archive.replaceWithText ("old content");
+    VTestFiles::VwriteText (archive, "old content");
 
     ASSERT_TRUE (VUtility::VzipFile (archive, source));
     EXPECT_EQ (VUtility::VgetZipEntryNames (archive), juce::StringArray ("zipFile.zip"));
@@ -103,7 +104,7 @@ TEST_F (VZipUtilTest, NameThatIsNotUTF8IsRefusedWithoutStackOverflow)
     EXPECT_EQ (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
 
     auto archive = configRoot().getChildFile ("fuzzed.zip");
-    ASSERT_TRUE (archive.replaceWithData (zip.getData(), zip.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (archive, zip.getData(), zip.getSize()));
     EXPECT_TRUE (VUtility::VgetZipEntryNames (archive).isEmpty());
     EXPECT_TRUE (log.contains ("VUtility::VgetZipEntryNames: Skipped entry name that is not valid UTF-8: "));
 }

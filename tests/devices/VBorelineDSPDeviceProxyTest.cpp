@@ -1,6 +1,7 @@
 // The second-line DSP proxy against a simulated processor: design load, online
 // check, value read, periodic read and the caches.
 #include "net/VNetTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "VBorelineDSPRig.h"
 #include "core/VSystemSettings.h"
@@ -448,7 +449,7 @@ TEST_F (VBorelineDSPDeviceProxyTest, TheDefinitionCacheLoadsTheCacheFilesAndForg
     EXPECT_EQ (remembered->VgetNetlistHash(), design.netlist->VgetHash());
     EXPECT_EQ (remembered->VgetSchematicHash(), design.schematic->VgetHash());
 
-    ASSERT_TRUE (cacheFile ("_Schematic.xml").replaceWithText ("<OTHER/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (cacheFile ("_Schematic.xml"), "<OTHER/>"));
     auto* stale = new VBorelineDeviceID();
     stale->VcopyFrom (identity(), false);
     VBorelineDSPDeviceProxy afterEdit (stale);

@@ -1,6 +1,7 @@
 // The second-line proxy's device operations through the second-line service,
 // against a simulated device on loopback.
 #include "net/VNetTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "VBorelineDSPRig.h"
 #include "devices/VBorelineDeviceProxy.h"
@@ -18,7 +19,7 @@ namespace
 juce::var proxyRequestFirmware (const Bytes& image, int type)
 {
     const auto file = juce::File::createTempFile (".fw");
-    file.replaceWithData (image.data(), image.size());
+    VTestFiles::Vwrite (file, image.data(), image.size());
     auto* firmware = new VPeloraFirmware();
     juce::String error;
     firmware->VloadFirmwareFile (type, file.getFullPathName(), error);

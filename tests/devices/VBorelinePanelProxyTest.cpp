@@ -1,6 +1,7 @@
 // The second line's panel, site-manager and mini-panel proxies against a simulated
 // device: the configuration loads, their progress and the online and offline commands.
 #include "net/VNetTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "VBorelineDSPRig.h"
 #include "compiler/data/VBorelineMiniPanelConfig.h"
@@ -231,8 +232,8 @@ TEST_F (VBorelinePanelProxyTest, ASiteManagerLoadSendsOnlyWhatTheDeviceDoesNotHo
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("site");
     ASSERT_TRUE (folder.getChildFile ("sub").createDirectory());
     const auto changed = panelPattern (9000, 5), same = panelPattern (1200, 6);
-    ASSERT_TRUE (folder.getChildFile ("a.cfg").replaceWithData (changed.data(), changed.size()));
-    ASSERT_TRUE (folder.getChildFile ("b.cfg").replaceWithData (same.data(), same.size()));
+    ASSERT_TRUE (VTestFiles::Vwrite (folder.getChildFile ("a.cfg"), changed.data(), changed.size()));
+    ASSERT_TRUE (VTestFiles::Vwrite (folder.getChildFile ("b.cfg"), same.data(), same.size()));
     rig->device.VsetFile ("site/b.cfg", same, panelMD5 (same));
     // A device copy of the same size but other content is replaced.
     rig->device.VsetFile ("site/a.cfg", Bytes (changed.size(), 0), panelMD5 (Bytes (changed.size(), 0)));
@@ -284,7 +285,7 @@ TEST_F (VBorelinePanelProxyTest, ASiteManagerLoadEndsAtTheFirstFailure)
           { "0048", "0043", "003d", "0043", "003d", "0043", "003d", "000b", "0047" } },
     };
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("one.cfg");
-    ASSERT_TRUE (file.replaceWithText ("one"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "one"));
     const VUtility::VScopedTestResource resource ("logo_png", "png");
     for (const auto& c : cases)
     {

@@ -1,6 +1,7 @@
 // The second-line service's composite TCP requests against a simulated device, and
 // its answers in the device role.
 #include "net/VNetTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "VBorelineServiceRig.h"
 #include "core/VSystemSettings.h"
@@ -393,7 +394,7 @@ TEST_F (VBorelineTransferTest, DeviceRoleKeepsTheOldPanelFileWhenTheNewOneCannot
     DeviceRoleRig d;
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     const auto file = folder.getChildFile ("ControlPanelConfig.xml");
-    ASSERT_TRUE (file.replaceWithText ("0123456789"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "0123456789"));
     const Bytes content (4096, 'p');
     F::Payload p;
     p.u16 (0x8200).u32 (18 + 42 + (uint32_t) content.size()).text ("ControlPanelConfig.xml", 32).u32 ((uint32_t) content.size())

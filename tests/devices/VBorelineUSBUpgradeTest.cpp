@@ -1,4 +1,5 @@
 #include "VProxyTestSupport.h"
+#include "support/VTestFiles.h"
 #include "VSerialTestClock.h"
 
 #include "devices/VBorelineDeviceProxy.h"
@@ -30,7 +31,7 @@ juce::MemoryBlock borelineUSBImage (int lines)
 juce::var borelineUSBFirmware (const juce::MemoryBlock& image, const juce::String& port, int type = 1)
 {
     const auto file = juce::File::createTempFile (".img");
-    file.replaceWithData (image.getData(), image.getSize());
+    VTestFiles::Vwrite (file, image.getData(), image.getSize());
     auto* firmware = new VPeloraFirmware();
     juce::String error;
     firmware->VloadFirmwareFile (type, file.getFullPathName(), error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VChecksum.h"
+#include "support/VTestFiles.h"
 #include "core/VSystemSettings.h"
 #include "firmware/VMarwenFirmware.h"
 
@@ -60,7 +61,7 @@ inline juce::String writeFile (const juce::String& name, const juce::MemoryBlock
 {
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (name);
     EXPECT_TRUE (file.getParentDirectory().createDirectory());
-    EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    EXPECT_TRUE (VTestFiles::Vwrite (file, data.getData(), data.getSize()));
     return file.getFullPathName();
 }
 

@@ -1,6 +1,7 @@
 // The control device, touch-screen controller and wall controller proxies against
 // simulated devices: the panel load of command 19 and the online and offline commands.
 #include "VBorelineDSPRig.h"
+#include "support/VTestFiles.h"
 #include "VMarwenServiceRig.h"
 
 #include "compiler/data/VBorelinePanelConfig.h"
@@ -181,8 +182,8 @@ TEST_F (VMarwenControllerProxyTest, APanelLoadUploadsPanelProtocolAndDriversThen
 {
     const auto luaFolder = juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFolder());
     ASSERT_TRUE (luaFolder.createDirectory());
-    ASSERT_TRUE (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (12)).replaceWithText ("<DRIVER 12/>"));
-    ASSERT_TRUE (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (7)).replaceWithText ("<DRIVER 7/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (12)), "<DRIVER 12/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (7)), "<DRIVER 7/>"));
 
     for (const auto& c : controllerCases)
     {
@@ -215,7 +216,7 @@ TEST_F (VMarwenControllerProxyTest, APanelWithoutProtocolDeletesTheDevicesCopyAn
     const auto errorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
     const auto luaFolder = juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFolder());
     ASSERT_TRUE (luaFolder.createDirectory());
-    ASSERT_TRUE (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (3)).replaceWithText ("<DRIVER 3/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (juce::File (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (3)), "<DRIVER 3/>"));
 
     for (const auto& c : controllerCases)
     {

@@ -1,4 +1,5 @@
 #include "VMarwenServiceRig.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
@@ -355,7 +356,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, DeviceFileCopiesReportWhatReachedTheLocalFile
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     const auto source = folder.getChildFile ("backup-source.xml");
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (source.replaceWithText ("<PROJECT/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (source, "<PROJECT/>"));
     const auto archive = folder.getChildFile ("backup.zip");
     ASSERT_TRUE (VUtility::VzipFile (archive, source));
     juce::MemoryBlock zipped;
@@ -369,11 +370,11 @@ TEST_F (VMarwenDSPDeviceProxyTest, DeviceFileCopiesReportWhatReachedTheLocalFile
     EXPECT_EQ (unpacked.loadFileAsString(), "<PROJECT/>");
 
     const auto blocker = folder.getChildFile ("blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (blocker, "a file, not a folder"));
     EXPECT_FALSE (proxy->VperformRemoteCommand (31, { blocker.getChildFile ("report.txt").getFullPathName() }));
 
     const auto untouched = folder.getChildFile ("touch.xml");
-    ASSERT_TRUE (untouched.replaceWithText ("old"));
+    ASSERT_TRUE (VTestFiles::VwriteText (untouched, "old"));
     EXPECT_FALSE (proxy->VperformRemoteCommand (38, { untouched.getFullPathName() }));
     EXPECT_EQ (untouched.loadFileAsString(), "old");
 }

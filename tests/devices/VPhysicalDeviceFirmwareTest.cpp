@@ -2,6 +2,7 @@
 // before a firmware object reaches a worker, with which message, and what they hand
 // over. The proxies record the commands they are given instead of carrying them out.
 #include "VFirstLineFirmwareFiles.h"
+#include "support/VTestFiles.h"
 #include "VProxyTestSupport.h"
 
 #include "devices/VBorelinePhysicalDevice.h"
@@ -71,7 +72,7 @@ using VRecordingWallPanelProxy = VCommandRecordingProxy<VQDPDorinDeviceProxy>;
 juce::String physicalFirmwareFile (const juce::String& name, const juce::MemoryBlock& data)
 {
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (name);
-    EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+    EXPECT_TRUE (VTestFiles::Vwrite (file, data.getData(), data.getSize()));
     return file.getFullPathName();
 }
 

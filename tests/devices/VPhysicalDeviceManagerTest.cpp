@@ -1,4 +1,5 @@
 #include "VProxyTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VXmlEnvelope.h"
 #include "devices/VBorelinePhysicalDevice.h"
@@ -107,7 +108,7 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
         << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
-    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, xml.getData(), xml.getDataSize()));
 
     auto* manager = registerManager();
     auto* hall = manager->VgetPhysicalDevice (hallID);
@@ -138,7 +139,7 @@ TEST_F (VPhysicalDeviceManagerTest, ARememberedListKeepsKnownDevicesAndEveryOthe
     VPhysicalDeviceManager::VdeleteInstance();
     VMarwenDeviceProxyManager::VdeleteInstance();
     VBorelineDeviceProxyManager::VdeleteInstance();
-    ASSERT_TRUE (file.replaceWithText (""));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, ""));
     EXPECT_EQ (registerManager()->VgetDeviceCount(), 0);
 }
 
@@ -231,7 +232,7 @@ TEST_F (VPhysicalDeviceManagerTest, RememberedPanelsAndControllersBecomeTheirOwn
     xml << "\n</DEVICES>";
     VUtility::VwriteXMLFooter (xml);
     const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("Devices.xml");
-    ASSERT_TRUE (file.replaceWithData (xml.getData(), xml.getDataSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, xml.getData(), xml.getDataSize()));
 
     auto* manager = registerManager();
     id = 700;

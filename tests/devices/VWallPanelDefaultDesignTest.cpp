@@ -2,6 +2,7 @@
 // each built-in netlist is what the compiler makes of its built-in schematic for its
 // model. With PELORA_UPDATE_GOLDEN set the test writes both files anew instead.
 #include "VProxyTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
@@ -171,7 +172,7 @@ TEST_F (VWallPanelDefaultDesignTest, EachModelsNetlistIsWhatItsSchematicCompiles
         if (updatingDefaultDesigns())
         {
             ASSERT_TRUE (schematic->VsaveSchematicXML (defaultDesignFolder().getChildFile (juce::String (m.fileStem) + "_Schematic.xml")));
-            ASSERT_TRUE (defaultDesignFolder().getChildFile (juce::String (m.fileStem) + "_Netlist.dat").replaceWithData (bytes, size));
+            ASSERT_TRUE (VTestFiles::Vwrite (defaultDesignFolder().getChildFile (juce::String (m.fileStem) + "_Netlist.dat"), bytes, size));
             continue;
         }
         const auto embedded = VUtility::VgetEmbeddedResourceData (netlistResource);

@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VChecksum.h"
@@ -68,7 +69,7 @@ protected:
         if (data.isEmpty())
             EXPECT_TRUE (file.deleteFile() && file.create().wasOk());
         else
-            EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+            EXPECT_TRUE (VTestFiles::Vwrite (file, data.getData(), data.getSize()));
         return file.getFullPathName();
     }
 
@@ -481,7 +482,7 @@ TEST_F (VFirmwareLoadTest, FirstLineNetworkRecoveryZipsBlocksThreeAndFour)
     const auto path = save (block (recoveryFile (multiBlockBody (2, {1, 2, 3, 0, 0, 0, 5, 9, 8, 7, 6, 5}, 3))));
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("recovery.vfw").replaceWithText ("stale"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("recovery.vfw"), "stale"));
 
     VMarwenRecoveryFirmware firmware (3);
     ASSERT_TRUE (firmware.VloadRecoveryFile (4, path));

@@ -1,4 +1,5 @@
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include "core/VChecksum.h"
 #include "firmware/VFirmwareFileVersion.h"
@@ -25,7 +26,7 @@ protected:
     juce::String save (const juce::MemoryBlock& data, const char* name = "image.vfw")
     {
         const auto file = configRoot().getChildFile (name);
-        EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize()));
+        EXPECT_TRUE (VTestFiles::Vwrite (file, data.getData(), data.getSize()));
         return file.getFullPathName();
     }
 };

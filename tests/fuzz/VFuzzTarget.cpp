@@ -1,4 +1,5 @@
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VUTF8.h"
 #include "core/VXmlReader.h"
@@ -79,7 +80,7 @@ namespace VFuzzTargets
     juce::File VwriteScratchFile (const juce::String& name, const uint8_t* data, size_t size)
     {
         auto file = VscratchFolder().getChildFile (name);
-        file.replaceWithData (data, size);
+        VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly);
         return file;
     }
 

@@ -1,4 +1,5 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
+#include "support/VTestFiles.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
@@ -222,8 +223,7 @@ TEST_F (VLuaScriptWebTest, HttpsToASelfSignedDeviceNeedsTheSettingOff)
     // The installer's setting, read from the settings file.
     const auto folder = VAppDataFolder::VgetDataFolder();
     folder.createDirectory();
-    folder.getChildFile ("Settings.xml")
-        .replaceWithText ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" "
+    VTestFiles::VwriteText (folder.getChildFile ("Settings.xml"), "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"4\" "
                           "XML_CONSOLE_APP=\"MarwenConsole\" XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\">\n</PELORA_HEADER>\n"
                           "<SYSTEM_SETTINGS LUA_HTTP_VERIFY_TLS=\"FALSE\"/>\n</PELORA>\n");
     ASSERT_TRUE (VSystemSettings::get().VloadSettings());

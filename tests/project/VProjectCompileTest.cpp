@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
@@ -710,7 +711,7 @@ TEST_F (VProjectCompileTest, DownloadWritesTheBackupArchiveAndStartsEveryChosenD
     {
         SCOPED_TRACE (c.what);
         // An archive of an earlier download never stands in for this one.
-        ASSERT_TRUE (archive.replaceWithText ("stale"));
+        ASSERT_TRUE (VTestFiles::VwriteText (archive, "stale"));
         project->VsetProjectFile (c.size < 0 ? juce::File() : file);
         if (c.size >= 0)
             ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) c.size), 0);

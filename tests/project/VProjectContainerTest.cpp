@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -152,7 +153,7 @@ TEST_F (VProjectContainerTest, OldPresetFormLoadsAndIsSavedAsList)
     auto write = [this] (const juce::String& name, const juce::String& body)
     {
         const auto file = folder.getChildFile (name);
-        file.replaceWithText ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA><PROJECT DEF_ID=\"130001\" PROJECT_TYPE=\"0\">"
+        VTestFiles::VwriteText (file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA><PROJECT DEF_ID=\"130001\" PROJECT_TYPE=\"0\">"
                               + body + "</PROJECT></PELORA>");
         return file;
     };
@@ -187,9 +188,9 @@ TEST_F (VProjectContainerTest, OldPresetFormLoadsAndIsSavedAsList)
 TEST_F (VProjectContainerTest, UnreadableProjectFilesAreRefused)
 {
     const auto notXml = folder.getChildFile ("bad.pjxml");
-    notXml.replaceWithText ("this is < not xml");
+    VTestFiles::VwriteText (notXml, "this is < not xml");
     const auto noProject = folder.getChildFile ("empty.pjxml");
-    noProject.replaceWithText ("<PELORA><SCHEDULER/></PELORA>");
+    VTestFiles::VwriteText (noProject, "<PELORA><SCHEDULER/></PELORA>");
     struct Case { juce::File file; const char* log; };
     const Case cases[] = {
         { juce::File(), "Project file does not exists!" },

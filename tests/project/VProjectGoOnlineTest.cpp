@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "devices/VMarwenServiceRig.h"
 
@@ -249,7 +250,7 @@ TEST_F (VProjectGoOnlineTest, ASecondGoingOnlineFindsTheDesignInStep)
 // earlier project) reaches the device, and the download still runs.
 TEST_F (VProjectGoOnlineTest, WithoutAProjectFileNoBackupReachesTheDevice)
 {
-    ASSERT_TRUE (VProjectContainer::VgetProjectBackupArchive().replaceWithText ("another project's archive"));
+    ASSERT_TRUE (VTestFiles::VwriteText (VProjectContainer::VgetProjectBackupArchive(), "another project's archive"));
     Lists l;
     ASSERT_TRUE (prepare (l)) << l.message;
     EXPECT_EQ (l.backupMessage, VUtility::VgetMessageText (459));

@@ -1,4 +1,5 @@
 #include "VProtocolTestSupport.h"
+#include "support/VTestFiles.h"
 #include "model/definitions/VDefinitionTestSupport.h"
 
 #include "core/VSystemSettings.h"
@@ -31,8 +32,7 @@ TEST_F (VFlagReadingTest, OneReadingAcrossSettingsProtocolsAndKeyAttributes)
         // a settings file; SKIP_DANTE is off and FULL_PARAM_READ on by default
         settings.skipDante = ! c.expected;
         settings.fullParamRead = ! c.expected;
-        ASSERT_TRUE (settings.VgetSettingsFile().replaceWithText (
-            "<PELORA><SYSTEM_SETTINGS SKIP_DANTE=\"" + text + "\" FULL_PARAM_READ=\"" + text + "\"/></PELORA>"));
+        ASSERT_TRUE (VTestFiles::VwriteText (settings.VgetSettingsFile(), "<PELORA><SYSTEM_SETTINGS SKIP_DANTE=\"" + text + "\" FULL_PARAM_READ=\"" + text + "\"/></PELORA>"));
         ASSERT_TRUE (settings.VloadSettings()) << c.text;
         EXPECT_EQ (settings.skipDante, c.expected) << c.text;
         EXPECT_EQ (settings.fullParamRead, c.expected) << c.text;

@@ -2,6 +2,7 @@
 // layouts read and written through their field views, against bytes written out by
 // hand here.
 #include "VProtocolTestSupport.h"
+#include "support/VTestFiles.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
@@ -255,7 +256,7 @@ TEST_F (VIP232ConfigMessageTest, TheAccessCodeIsASavedSettingThatRefusesTextsOfA
     ASSERT_TRUE (settings.VsaveSettings());
     const auto file = settings.VgetSettingsFile();
     EXPECT_TRUE (file.loadFileAsString().contains ("IP232_ACCESS_CODE=\"AB12yz\""));
-    ASSERT_TRUE (file.replaceWithText (file.loadFileAsString().replace ("AB12yz", "toolongcode")));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, file.loadFileAsString().replace ("AB12yz", "toolongcode")));
     ASSERT_TRUE (settings.VloadSettings());
     EXPECT_EQ (settings.VgetIP232AccessCode(), "888888");
     EXPECT_TRUE (log.text().contains ("IP232_ACCESS_CODE is not six printable characters"));

@@ -3,6 +3,7 @@
 // list. The check runs before every build of the suite, so a fault here lets a ring
 // of folders back in unnoticed.
 #include "support/VTestEnvironment.h"
+#include "support/VTestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +44,12 @@ juce::File makeTree (const juce::File& parent, const std::map<juce::String, juce
 {
     auto root = parent.getNonexistentChildFile ("tree", {}, false);
     root.getChildFile ("cmake/floors.txt").create();
-    root.getChildFile ("cmake/floors.txt").replaceWithText (floors);
+    VTestFiles::VwriteText (root.getChildFile ("cmake/floors.txt"), floors);
     for (const auto& [path, text] : files)
     {
         auto file = root.getChildFile (path);
         file.create();
-        file.replaceWithText (text);
+        VTestFiles::VwriteText (file, text);
     }
     return root;
 }

@@ -1,4 +1,5 @@
 #include "VUpdateTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VAppDataFolder.h"
 #include "net/VNetTestSupport.h"
@@ -195,7 +196,7 @@ TEST_F (URLFileLoaderTest, ReplacesAnExistingFileWholeAndKeepsItWhenTheDownloadF
 {
     const auto target = data.getChildFile ("FirmwareCache/fw.vfw");
     target.getParentDirectory().createDirectory();
-    target.replaceWithText ("a much longer old content");
+    VTestFiles::VwriteText (target, "a much longer old content");
 
     server.Vserve ("/fw.vfw", Response::ok ("new"));
     auto loader = makeLoader();

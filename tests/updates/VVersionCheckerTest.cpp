@@ -1,4 +1,5 @@
 #include "VUpdateTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VDSPDesignInfo.h"
@@ -99,7 +100,7 @@ protected:
     /** Writes the bytes as they stand (no line-end conversion). */
     void writeFile (const char* name, const std::string& bytes) const
     {
-        ASSERT_TRUE (data.getChildFile (name).replaceWithData (bytes.data(), bytes.size()));
+        ASSERT_TRUE (VTestFiles::Vwrite (data.getChildFile (name), bytes.data(), bytes.size()));
     }
 
     void runPass()

@@ -146,6 +146,13 @@ def stop_cursor(x, y):
     return (255, 255, 255, 255) if bar else (200, 20, 20, 255)
 
 
+def blank_picture(x, y):
+    """A light grey square, framed and crossed: a picture item with no picture."""
+    edge = x < 1 or y < 1 or x > 31 or y > 31
+    diagonal = abs(x - y) < 0.75 or abs(x - (32 - y)) < 0.75
+    return (160, 160, 160, 255) if edge or diagonal else (235, 235, 235, 255)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
     red, amber, green, blue = (210, 40, 40, 255), (235, 160, 20, 255), (40, 160, 60, 255), (40, 110, 200, 255)
@@ -154,6 +161,7 @@ def main():
     write_png("ReadyIcon.png", 16, 16, disc(green, tick))
     write_png("PleaseWait.png", 16, 16, hourglass)
     write_png("MuteIcon.png", 16, 16, speaker_off)
+    write_png("BlankImage.png", 32, 32, blank_picture)
     write_png("ClockOkIcon.png", 16, 16, disc(green, clock_hands))
     write_png("ClockWarningIcon.png", 16, 16, disc(amber, clock_hands))
     write_png("LockIcon.png", 16, 16, padlock(False))

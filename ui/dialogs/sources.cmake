@@ -1,5 +1,9 @@
 list (APPEND PELORA_SOURCES
     ui/dialogs/VBaseDialog.cpp
+    ui/dialogs/VAsyncUserSelectionDialog.cpp
+    ui/dialogs/VAsyncUserInputDialog.cpp
+    ui/dialogs/VAsyncControlPageSizeDialog.cpp
+    ui/dialogs/VAsyncCANPanelConfigDialog.cpp
     ui/dialogs/VDialogRegistry.cpp
     ui/dialogs/VConsoleSetupChoiceDialog.cpp
     ui/dialogs/VConsoleRegionSetupDialog.cpp
@@ -24,6 +28,10 @@ list (APPEND PELORA_SOURCES
     ui/dialogs/VConsoleBOMDialog.cpp
     ui/dialogs/VConsoleProjectPrintScreen.cpp
     ui/dialogs/VConsoleProjectPrintDialog.cpp
+    ui/dialogs/VConsoleProjectPasswordScreen.cpp
+    ui/dialogs/VConsoleProjectPasswordDialog.cpp
+    ui/dialogs/VConsoleDocumentDataScreen.cpp
+    ui/dialogs/VConsoleDocumentDataDialog.cpp
     ui/dialogs/VUserInfoDisplayDialog.cpp
     ui/dialogs/VConsoleDeviceFirmwareManagerDialog.cpp
     ui/dialogs/VConsoleNewSWDetectedDialog.cpp

@@ -9,9 +9,8 @@ class VProjectContainer;
     What the document editor needs of the document data dialog: bind it to a project
     and one of its documents, and the component to launch.
 
-    The application installs the real dialog once it exists; until then the editor
-    launches a plain stand-in (`VgetDocumentDataDialog`) that shows the document's
-    texts read-only. Message thread only; the installed object is not owned.
+    The console installs the dialog at start-up; without one the editor opens
+    nothing. Message thread only; the installed object is not owned.
 */
 class VDocumentDataDialogFace
 {
@@ -24,10 +23,9 @@ public:
     /** The dialog's content component, launched by the caller. */
     virtual juce::Component* VgetDialogComponent() = 0;
 
-    /** Installs the dialog (null goes back to the stand-in); returns the one replaced. */
+    /** Installs the dialog (null removes it); returns the one replaced. */
     static VDocumentDataDialogFace* Vinstall (VDocumentDataDialogFace* dialog);
 };
 
-/** The installed dialog, else the stand-in (created on first use, deleted with the
-    console's dialogs). */
-VDocumentDataDialogFace& VgetDocumentDataDialog();
+/** The installed dialog, or null when none is installed. */
+VDocumentDataDialogFace* VgetDocumentDataDialog();

@@ -1,5 +1,7 @@
 #include "ui/editors/VDocumentEditor.h"
 
+#include "core/VLog.h"
+
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "model/containers/VDocumentContainer.h"
 #include "project/VProjectContainer.h"
@@ -72,10 +74,15 @@ void VDocumentEditor::VendMoveSelection()
 //==============================================================================
 void VDocumentEditor::openDocumentDataDialog()
 {
-    auto& dialog = VgetDocumentDataDialog();
-    dialog.VsetDocument (project, documentContainer());
+    auto* dialog = VgetDocumentDataDialog();
+    if (dialog == nullptr)
+    {
+        VUtility::VlogMessage (1, "VDocumentEditor::openDocumentDataDialog: no document data dialog installed");
+        return;
+    }
+    dialog->VsetDocument (project, documentContainer());
     VaddModalDialogResultListener (this);
-    VlaunchModalDialog (dialog.VgetDialogComponent(), VUtility::VgetCaptionText (105), true, false, documentDataDialogID);
+    VlaunchModalDialog (dialog->VgetDialogComponent(), VUtility::VgetCaptionText (105), true, false, documentDataDialogID);
 }
 
 void VDocumentEditor::VmodalDialogResultCallback (int dialogID, int)

@@ -3,6 +3,8 @@
 #include "model/object/VObjectTypeTable.h"
 #include "ui/editors/VControlSchematicEditor.h"
 #include "ui/editors/VProjectEditor.h"
+#include "ui/editors/VSM3rdPartyControlEditor.h"
+#include "ui/editors/VSchedulerEditor.h"
 #include "ui/editors/VSchematicEditor.h"
 
 void VregisterEditorKinds()
@@ -11,6 +13,8 @@ void VregisterEditorKinds()
     const VObjectClass kinds[] = {
         { "VControlSchematicEditor", VcreateControlSchematicEditorObject },
         { "VProjectEditor", VcreateProjectEditorObject },
+        { "VSM3rdPartyControlEditor", VcreateSM3rdPartyControlEditorObject },
+        { "VSchedulerEditor", VcreateSchedulerEditorObject },
         { "VSchematicEditor", VcreateSchematicEditorObject },
     };
     // clang-format on

@@ -66,4 +66,11 @@ class VEditorListResizedListener
 public:
     virtual ~VEditorListResizedListener() = default;
     virtual void VlistResized (int width, int height) = 0;
+
+    int VgetMinimumHeight() const noexcept          { return minimumHeight; }
+    void VsetMinimumHeight (int height) noexcept    { minimumHeight = height; }
+
+protected:
+    /** The least height the container is given, however short the list. */
+    int minimumHeight = 0;
 };

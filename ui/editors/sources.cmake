@@ -8,5 +8,7 @@ list (APPEND PELORA_SOURCES
     ui/editors/VSchematicEditor.cpp
     ui/editors/VControlSchematicEditor.cpp
     ui/editors/VProjectEditor.cpp
+    ui/editors/VSchedulerEditor.cpp
+    ui/editors/VSM3rdPartyControlEditor.cpp
     ui/editors/VEditorKinds.cpp
 )

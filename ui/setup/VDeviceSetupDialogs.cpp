@@ -6,6 +6,7 @@
 #include "model/devices/VBaseDevice.h"
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
+#include "ui/dante/VDanteDeviceSetupChannelScreen.h"
 #include "ui/setup/VDeviceSetupBluetoothScreen.h"
 #include "ui/setup/VDeviceSetupCardConfigScreen.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
@@ -262,9 +263,11 @@ VDeviceSetupScreen* VDeviceSetupDialog::VgetSetupScreen (int tabIndex) const
 VDeviceWithDanteSetupDialog::VDeviceWithDanteSetupDialog()
 {
     vmakeDeviceScreens (screens);
-    // Each Dante tab is the bare Dante setup screen until the Dante screens exist.
-    for (auto*& screen : danteScreens)
-        screen = vmakeScreen<VDanteDeviceSetupScreen>();
+    // The general, network and config tabs hold the bare Dante setup screen until
+    // their own screens exist.
+    for (int i = 0; i < 3; ++i)
+        danteScreens[i] = vmakeScreen<VDanteDeviceSetupScreen>();
+    danteScreens[3] = vmakeScreen<VDanteDeviceSetupChannelScreen>();
     setSize (600, 460);
 }
 

@@ -1,6 +1,21 @@
 #include "ui/views/VUIKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/views/controls/VGUIControlButtonComponent.h"
+#include "ui/views/controls/VGUIControlCANControlComponent.h"
+#include "ui/views/controls/VGUIControlCTLTextEditorComponent.h"
+#include "ui/views/controls/VGUIControlDialComponent.h"
+#include "ui/views/controls/VGUIControlLedComponent.h"
+#include "ui/views/controls/VGUIControlMeterComponent.h"
+#include "ui/views/controls/VGUIControlMiniControlComponent.h"
+#include "ui/views/controls/VGUIControlPendrelComponent.h"
+#include "ui/views/controls/VGUIControlPresetButtonComponent.h"
+#include "ui/views/controls/VGUIControlTextBoxComponent.h"
+#include "ui/views/drawing/VGUIDrawingComponent.h"
+#include "ui/views/drawing/VGUIDrawingImageComponent.h"
+#include "ui/views/drawing/VGUIDrawingLabelComponent.h"
+#include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
+#include "ui/views/drawing/VGUIDrawingWebBrowserComponent.h"
 #include "ui/views/modules/VGUIAWDSPModuleComponent.h"
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
@@ -12,6 +27,8 @@
 #include "ui/views/modules/VGUIDSPPhysicalIO.h"
 #include "ui/views/modules/VGUIDSPSpecialModuleComponents.h"
 #include "ui/views/system/VGUISystemComponent.h"
+#include "ui/views/system/VGUISystemDanteConnectionDetailIO.h"
+#include "ui/views/system/VGUISystemDanteConnectionDetailLink.h"
 #include "ui/views/system/VGUISystemIO.h"
 #include "ui/views/system/VGUISystemLink.h"
 #include "ui/views/wiring/VGUIIO.h"
@@ -43,7 +60,21 @@ void VregisterUIKinds()
         { "VGUICTLModuleComponent", newView<VGUICTLModuleComponent> },
         { "VGUICTLNumericIO", newView<VGUICTLNumericIO> },
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
+        { "VGUIControlCTLTextBoxComponent", VcreateGUIControlCTLTextBoxComponentObject },
+        { "VGUIControlCTLTextEditorComponent", VcreateGUIControlCTLTextEditorComponentObject },
         { "VGUIControlGraphComponent", VcreateGUIControlGraphComponentObject },
+        { "VGUIControlLedComponent", VcreateGUIControlLedComponentObject },
+        { "VGUIControlMeterComponent", VcreateGUIControlMeterComponentObject },
+        { "VGUIControlTextBoxComponent", VcreateGUIControlTextBoxComponentObject },
+        { "VGUIControlCANButtonComponent", VcreateGUIControlCANButtonComponentObject },
+        { "VGUIControlCANDialComponent", VcreateGUIControlCANDialComponentObject },
+        { "VGUIControlMiniButtonComponent", VcreateGUIControlMiniButtonComponentObject },
+        { "VGUIControlMiniDialComponent", VcreateGUIControlMiniDialComponentObject },
+        { "VGUIControlPendrelComponent", VcreateGUIControlPendrelComponentObject },
+        { "VGUIControlPresetButtonComponent", VcreateGUIControlPresetButtonComponentObject },
+        { "VGUIControlPresetUpdateComponent", VcreateGUIControlPresetUpdateComponentObject },
+        { "VGUIControlButtonComponent", VcreateGUIControlButtonComponentObject },
+        { "VGUIControlDialComponent", VcreateGUIControlDialComponentObject },
         { "VGUIDSPFeedbackModuleComponent", VcreateGUIDSPFeedbackModuleComponentObject },
         { "VGUIDSPIO", newView<VGUIDSPIO> },
         { "VGUIDSPIOModuleComponent", VcreateGUIDSPIOModuleComponentObject },
@@ -59,11 +90,22 @@ void VregisterUIKinds()
         { "VGUIDSPPhysicalControlIO", newView<VGUIDSPPhysicalControlIO> },
         { "VGUIDSPPhysicalIOCardComponent", VcreateGUIDSPPhysicalIOCardComponentObject },
         { "VGUIDSPPhysicalLogicIO", newView<VGUIDSPPhysicalLogicIO> },
+        { "VGUIDrawingEllipseComponent", newView<VGUIDrawingEllipseComponent> },
+        { "VGUIDrawingImageComponent", newView<VGUIDrawingImageComponent> },
+        { "VGUIDrawingLabelComponent", newView<VGUIDrawingLabelComponent> },
+        { "VGUIDrawingLineComponent", newView<VGUIDrawingLineComponent> },
+        { "VGUIDrawingPageButtonComponent", newView<VGUIDrawingPageButtonComponent> },
+        { "VGUIDrawingPageLogoutButtonComponent", newView<VGUIDrawingPageLogoutButtonComponent> },
+        { "VGUIDrawingPanelLogoutButtonComponent", newView<VGUIDrawingPanelLogoutButtonComponent> },
+        { "VGUIDrawingRectangleComponent", newView<VGUIDrawingRectangleComponent> },
+        { "VGUIDrawingWebBrowserComponent", newView<VGUIDrawingWebBrowserComponent> },
         { "VGUIIO", VcreateGUIIOObject },
         { "VGUILink", VcreateGUILinkObject },
         { "VGUISystemAudioIO", newView<VGUISystemAudioIO> },
         { "VGUISystemComponent", newView<VGUISystemComponent> },
         { "VGUISystemControlIO", newView<VGUISystemControlIO> },
+        { "VGUISystemDanteConnectionDetailIO", newView<VGUISystemDanteConnectionDetailIO> },
+        { "VGUISystemDanteConnectionDetailLink", newView<VGUISystemDanteConnectionDetailLink> },
         { "VGUISystemEthernetIO", newView<VGUISystemEthernetIO> },
         { "VGUISystemIO", newView<VGUISystemIO> },
         { "VGUISystemLink", newView<VGUISystemLink> },

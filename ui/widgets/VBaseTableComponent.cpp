@@ -128,7 +128,7 @@ void VComboBoxTableComponent::comboBoxChanged (juce::ComboBox*)
     }
 
     if (accepted)
-        acceptedID = chosen;
+        acceptedID = comboBox.getSelectedId(); // the screen may have shown a corrected value
     else
         comboBox.setSelectedId (acceptedID, juce::sendNotificationAsync);
 }

@@ -1,4 +1,5 @@
 #include "compiler/data/VDSPBorelineNetlist.h"
+#include "support/VTestFiles.h"
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "core/VChecksum.h"
 #include "core/VSystemSettings.h"
@@ -107,8 +108,7 @@ TEST_F (VDSPNetlistTest, SecondLineCacheFileHasTheFixedLayout)
     // wrote past its buffer) is read with the ill-formed part replaced.
     juce::MemoryBlock damaged (file);
     std::memcpy (static_cast<char*> (damaged.getData()) + 0xE000, "Mi\xF0\x88\x8D\xA0xe", 8);
-    ASSERT_TRUE (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("18446744073709551000_Netlist.dat")
-                     .replaceWithData (damaged.getData(), damaged.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("18446744073709551000_Netlist.dat"), damaged.getData(), damaged.getSize()));
     VDSPBorelineNetlist::Ptr reread (new VDSPBorelineNetlist());
     ASSERT_TRUE (reread->VinitializeNetlistHeader (18446744073709551000ull, 1));
     ASSERT_TRUE (reread->VloadFromCacheFile());
@@ -226,12 +226,12 @@ TEST_F (VDSPNetlistTest, FirstLineParameterTextAndHash)
     EXPECT_EQ (loaded->VgetModuleCount(), 1);
 
     const auto cache = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("42_Netlist.dat");
-    ASSERT_TRUE (cache.replaceWithData ("x", 1));
+    ASSERT_TRUE (VTestFiles::Vwrite (cache, "x", 1));
     VLogCapture log;
     EXPECT_FALSE (loaded->VloadFromCacheFile());
     EXPECT_TRUE (log.contains ("Invalid netlist file42_Netlist.dat"));
     juce::MemoryBlock exact (8192, true);
-    ASSERT_TRUE (cache.replaceWithData (exact.getData(), exact.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (cache, exact.getData(), exact.getSize()));
     EXPECT_TRUE (loaded->VloadFromCacheFile());
 }
 

@@ -1,4 +1,5 @@
 #include "compiler/data/VDSPBorelinePreset.h"
+#include "support/VTestFiles.h"
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "core/VChecksum.h"
 #include "core/VSystemSettings.h"
@@ -192,7 +193,7 @@ TEST_F (VDSPPresetTest, FirstLineCacheSkipsBadRecordsAndKeepsGoodOnes)
     juce::MemoryBlock withBogus (bogus);
     withBogus.append (file.getData(), file.getSize());
     withBogus.append ("\x00\x03\x00\x00\x00\x10", 6); // truncated record for preset 3
-    ASSERT_TRUE (cacheFile (12).replaceWithData (withBogus.getData(), withBogus.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (cacheFile (12), withBogus.getData(), withBogus.getSize()));
 
     VLogCapture log;
     VDSPMarwenPreset::Ptr loaded (new VDSPMarwenPreset());
@@ -244,7 +245,7 @@ TEST_F (VDSPPresetTest, FirstLineCacheHoldsOnlyWhatItsBytesCarry)
     file.append (claim, sizeof (claim));
     file.append ("0123456789", 10);
     ASSERT_TRUE (cacheFile (21).getParentDirectory().createDirectory());
-    ASSERT_TRUE (cacheFile (21).replaceWithData (file.getData(), file.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (cacheFile (21), file.getData(), file.getSize()));
 
     VLogCapture log;
     VDSPMarwenPreset::Ptr store (new VDSPMarwenPreset());

@@ -1,6 +1,7 @@
 // The panel configurations a second-line panel device compiles, and the cache files
 // of panels, mini panels and compiled schematics in the data folder.
 #include "compiler/data/VBorelineMiniPanelConfig.h"
+#include "support/VTestFiles.h"
 #include "compiler/data/VBorelinePanelConfig.h"
 #include "compiler/data/VBorelinePanelImageConfig.h"
 #include "compiler/data/VBorelineWebFileListConfig.h"
@@ -98,7 +99,7 @@ TEST_F (VPanelConfigCacheTest, AMiniCacheFileLongerThanTheAreaIsRefused)
     file.getParentDirectory().createDirectory();
     juce::MemoryBlock bytes (15361);
     bytes.fillWith (0x5A);
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, bytes.getData(), bytes.getSize()));
 
     auto config = patternedMiniConfig (100);
     EXPECT_FALSE (config->VloadFromCacheFile());
@@ -108,11 +109,11 @@ TEST_F (VPanelConfigCacheTest, AMiniCacheFileLongerThanTheAreaIsRefused)
     EXPECT_EQ (config->VgetDataArea()[1], 7) << "the area is left as it was";
 
     // A file of exactly the area loads; a shorter one leaves the bytes after it alone.
-    ASSERT_TRUE (file.replaceWithData (bytes.getData(), 15360));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, bytes.getData(), 15360));
     EXPECT_TRUE (config->VloadFromCacheFile());
     EXPECT_EQ (config->VgetDataSize(), 15360);
     EXPECT_EQ (config->VgetDataArea()[15359], 0x5A);
-    ASSERT_TRUE (file.replaceWithData ("\x01\x02", 2));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, "\x01\x02", 2));
     config->VgetDataArea()[2] = 0x33;
     EXPECT_TRUE (config->VloadFromCacheFile());
     EXPECT_EQ (config->VgetDataSize(), 2);

@@ -1,4 +1,5 @@
 #include "VCompilableTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/modules/VDSPParameterFile.h"
 #include "fuzz/VFuzzTarget.h"
@@ -49,7 +50,7 @@ protected:
     juce::File write (const juce::String& name, const juce::String& text) const
     {
         auto file = folder().getChildFile (name);
-        EXPECT_TRUE (file.replaceWithText (text));
+        EXPECT_TRUE (VTestFiles::VwriteText (file, text));
         return file;
     }
 };

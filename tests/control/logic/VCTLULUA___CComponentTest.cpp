@@ -1,4 +1,5 @@
 #include "VCTLModuleRunTest.h"
+#include "support/VTestFiles.h"
 
 #include "control/logic/VCTLLuaParameterStore.h"
 #include "control/logic/VCTLLuaRuntime.h"
@@ -312,7 +313,7 @@ TEST_F (VCTLULUA___CComponentTest, ParameterStoreKeepsOrderAndSurvivesBadFiles)
     }
 
     // An unreadable file starts an empty store and is left for the user to look at.
-    ASSERT_TRUE (file.replaceWithText ("<PELORA><PARAM NAME=\"a\""));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "<PELORA><PARAM NAME=\"a\""));
     {
         VCTLLuaParameterStore store (file);
         EXPECT_FALSE (store.VloadFile());
@@ -349,7 +350,7 @@ TEST_F (VCTLULUA___CComponentTest, ParameterStoreRefusesWhatItCannotKeep)
     for (int i = 0; i < Store::maxEntries + 5; ++i)
         text += "<PARAM NAME=\"" + std::string (i < large ? "L" : "p") + std::to_string (i) + "\" VALUE=\""
                 + (i < large ? largest : std::to_string (i)) + "\"/>";
-    ASSERT_TRUE (file.replaceWithText (juce::String (text + "</PELORA>")));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, juce::String (text + "</PELORA>")));
     ASSERT_TRUE (store.VloadFile());
     EXPECT_TRUE (log->contains ("VCTLLuaParameterStore::VloadFile: Refused, too much stored text")) << "the last large one";
     EXPECT_EQ (store.VloadValue ("L" + juce::String (large - 1)), "");

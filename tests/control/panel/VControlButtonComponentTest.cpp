@@ -1,4 +1,5 @@
 #include "VControlPanelTestSupport.h"
+#include "support/VTestFiles.h"
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
@@ -113,7 +114,7 @@ protected:
     {
         auto file = configRoot().getChildFile (name);
         juce::MemoryBlock bytes (size, true);
-        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE (VTestFiles::Vwrite (file, bytes.getData(), bytes.getSize()));
         return file;
     }
 
@@ -444,7 +445,7 @@ TEST_F (VControlButtonComponentTest, EmbeddedPicturesAreNotStoredButAConvertedNa
 TEST_F (VControlButtonComponentTest, ANameFromAFileNeverReadsAPathOfItsOwn)
 {
     const auto secret = juce::File::createTempFile (".png");
-    ASSERT_TRUE (secret.replaceWithText ("outside the data folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (secret, "outside the data folder"));
     juce::String message;
 
     auto* button = load ("BUTTON_TYPE=\"7\" BUTTON_IMG_NAME=\"" + secret.getFullPathName() + "\"");
@@ -464,7 +465,7 @@ TEST_F (VControlButtonComponentTest, ANameFromAFileNeverReadsAPathOfItsOwn)
 
     // A name in the data folder loads whoever named it.
     auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("on.png");
-    ASSERT_TRUE (file.replaceWithText ("in the data folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "in the data folder"));
     auto* onImage = load ("BUTTON_TYPE=\"12\" BUTTON_ON_IMG_NAME=\"on.png\"");
     EXPECT_TRUE (onImage->VloadOnImage (message)) << message;
     EXPECT_EQ (onImage->VgetOnImageData(), buttonBytes ("in the data folder"));

@@ -1,4 +1,5 @@
 #include "control/panel/VControlPanelCANContainer.h"
+#include "support/VTestFiles.h"
 #include "control/panel/VControlPanelMiniContainer.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "core/VEmbeddedResources.h"
@@ -62,7 +63,7 @@ juce::File writePicture (const juce::String& name, const juce::String& bytes)
     auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     folder.createDirectory();
     auto file = folder.getChildFile (name);
-    EXPECT_TRUE (file.replaceWithText (bytes));
+    EXPECT_TRUE (VTestFiles::VwriteText (file, bytes));
     return file;
 }
 
@@ -307,7 +308,7 @@ TEST_F (VControlPanelContainerTest, BackgroundChangesTellTheListenersNewestFirst
 TEST_F (VControlPanelContainerTest, APictureNamedByAProjectLoadsOnlyFromTheDataFolderOrTheResources)
 {
     const auto outside = configRoot().getChildFile ("holiday.png");
-    ASSERT_TRUE (outside.replaceWithText ("private bytes"));
+    ASSERT_TRUE (VTestFiles::VwriteText (outside, "private bytes"));
     auto page = loadPage (130020, "<MARWEN_PANEL BG_IMAGE=\"" + outside.getFullPathName() + "\"/>");
     juce::String error;
     EXPECT_FALSE (page->VloadBackgroundImage (error));

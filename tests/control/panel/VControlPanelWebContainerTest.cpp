@@ -1,4 +1,5 @@
 #include "VWebPanelTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "model/devices/VControlPanelPage.h"
 #include "texts/VEditionTable.h"
@@ -91,7 +92,7 @@ TEST_F (VControlPanelWebContainerTest, PageWithoutNameOrWritableFileIsRefused)
     // An earlier, longer file of the same name is replaced whole.
     ASSERT_TRUE (webFolder().getChildFile ("Main_Page.html").deleteRecursively());
     ASSERT_TRUE (webListFile (4).getParentDirectory().createDirectory());
-    ASSERT_TRUE (webListFile (4).replaceWithText (juce::String::repeatedString ("stale ", 2000)));
+    ASSERT_TRUE (VTestFiles::VwriteText (webListFile (4), juce::String::repeatedString ("stale ", 2000)));
     EXPECT_TRUE (blocked.VgenerateContainerWebFiles (map, index));
     EXPECT_FALSE (webFileText (webListFile (4)).contains ("stale"));
 }

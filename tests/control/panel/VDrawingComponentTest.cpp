@@ -1,4 +1,5 @@
 #include "VWebPanelTestSupport.h"
+#include "support/VTestFiles.h"
 #include "export/dxf/VDXFTestSupport.h"
 
 #include "compiler/data/VBorelinePanelImageConfig.h"
@@ -114,7 +115,7 @@ protected:
     {
         auto file = configRoot().getChildFile (name);
         juce::MemoryBlock bytes (size, true);
-        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        EXPECT_TRUE (VTestFiles::Vwrite (file, bytes.getData(), bytes.getSize()));
         return file;
     }
 
@@ -590,7 +591,7 @@ TEST_F (VDrawingComponentTest, PictureFilesUpToTwoMebibytesLoad)
 TEST_F (VDrawingComponentTest, ANameFromAFileNeverReadsAPathOfItsOwn)
 {
     const auto secret = juce::File::createTempFile (".png");
-    ASSERT_TRUE (secret.replaceWithText ("outside the data folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (secret, "outside the data folder"));
     juce::String message;
 
     auto* image = load<VDrawingImageComponent> (imageKind, "IMAGE=\"" + secret.getFullPathName() + "\"");
@@ -605,7 +606,7 @@ TEST_F (VDrawingComponentTest, ANameFromAFileNeverReadsAPathOfItsOwn)
     EXPECT_FALSE (image->VisImageLoadPending());
 
     // A name in the data folder loads whoever named it.
-    ASSERT_TRUE (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("in.png").replaceWithText ("in the data folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("in.png"), "in the data folder"));
     auto* local = load<VDrawingImageComponent> (imageKind, "IMAGE=\"in.png\"");
     EXPECT_TRUE (local->VloadImageData (message)) << message;
     EXPECT_EQ (local->VgetImageData(), drawingBytes ("in the data folder"));

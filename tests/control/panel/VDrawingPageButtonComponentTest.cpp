@@ -1,4 +1,5 @@
 #include "VWebPanelTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/data/VBorelinePanelImageConfig.h"
 #include "control/panel/VDrawingPageButtonComponent.h"
@@ -188,7 +189,7 @@ TEST_F (VDrawingPageButtonComponentTest, UndoRestoresTheTypeAndTheMenuFlags)
 TEST_F (VDrawingPageButtonComponentTest, PicturesFollowTheImageElementsRules)
 {
     const auto secret = juce::File::createTempFile (".png");
-    ASSERT_TRUE (secret.replaceWithText ("outside"));
+    ASSERT_TRUE (VTestFiles::VwriteText (secret, "outside"));
     juce::String message;
 
     auto* button = make<VDrawingPageButtonComponent> (pageButtonKind, "BUTTON_TYPE=\"2\" IMAGE=\"" + secret.getFullPathName() + "\"");

@@ -1,5 +1,6 @@
 // The Lua driver being edited: its setters, command list, driver file and pages.
 #include "control/panel/VControlBaseComponent.h"
+#include "support/VTestFiles.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VLuaDriverContainer.h"
 #include "core/VChecksum.h"
@@ -118,7 +119,7 @@ protected:
     juce::File driverFile (const juce::String& name, const juce::String& library, const juce::String& root = "PELORA")
     {
         const auto file = folder.getChildFile (name);
-        EXPECT_TRUE (file.replaceWithText ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<" + root
+        EXPECT_TRUE (VTestFiles::VwriteText (file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<" + root
                                            + "><PELORA_HEADER XML_TYPE=\"15\"/><LIBRARY>" + library + "</LIBRARY></" + root + ">"));
         return file;
     }
@@ -313,7 +314,7 @@ TEST_F (VLuaDriverContainerTest, ASavedDriverFileHasTheLayoutAndLoadsBackToTheSa
 TEST_F (VLuaDriverContainerTest, AFailedSaveLeavesTheOldFileAndNoTemporaryFile)
 {
     const auto target = folder.getChildFile ("Old.xml");
-    ASSERT_TRUE (target.replaceWithText ("old driver bytes"));
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "old driver bytes"));
     auto* page = new VUnwritablePage();
     page->VsetObjectTypeID (VLuaDriverContainer::pageTypeID);
     page->VsetParent (driver.get());
@@ -348,7 +349,7 @@ TEST_F (VLuaDriverContainerTest, LoadingRefusesWhatIsNotADriverFile)
           "VLuaDriverContainer::VloadXML: Driver tag not found!" },
         { "missing", folder.getChildFile ("missing.xml"),
           "VLuaDriverContainer::VloadDriverXML: Driver file does not exists :" + folder.getChildFile ("missing.xml").getFullPathName() },
-        { "unparsable", [this] { auto f = folder.getChildFile ("broken.xml"); f.replaceWithText ("<PELORA><LIBRARY>"); return f; }(),
+        { "unparsable", [this] { auto f = folder.getChildFile ("broken.xml"); VTestFiles::VwriteText (f, "<PELORA><LIBRARY>"); return f; }(),
           "VLuaDriverContainer::VloadDriverXML: Cannot Parse XML from file:broken.xml *** Error : " },
     };
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 // served over loopback HTTP (the server scripts run through php-cgi) and straight
 // from the folder, with the 40 embedded web files beside the pages.
 #include "VWebPanelCgi.h"
+#include "support/VTestFiles.h"
 #include "VWebPanelTestSupport.h"
 
 #include "model/devices/VBorelineSMDevice.h"
@@ -106,8 +107,8 @@ TEST_F (VWebPanelBrowserTest, GeneratedPagesLoadTheirFilesAndShowTheirControlsWi
     VexportWebPanelFiles (web);
     const auto picture = web.getChildFile ("styles").getChildFile ("Image.png");
     ASSERT_TRUE (web.getChildFile ("images").createDirectory());
-    ASSERT_TRUE (picture.copyFileTo (web.getChildFile ("images").getChildFile ("PanelImage_1")));
-    ASSERT_TRUE (picture.copyFileTo (web.getChildFile ("images").getChildFile ("PanelImage_2")));
+    ASSERT_TRUE (VTestFiles::Vcopy (picture, web.getChildFile ("images").getChildFile ("PanelImage_1")));
+    ASSERT_TRUE (VTestFiles::Vcopy (picture, web.getChildFile ("images").getChildFile ("PanelImage_2")));
     juce::MemoryOutputStream list;
     list << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<DSP_DATA>\n";
     for (auto* page : { &main, &second })
@@ -115,10 +116,9 @@ TEST_F (VWebPanelBrowserTest, GeneratedPagesLoadTheirFilesAndShowTheirControlsWi
             ASSERT_TRUE (dynamic_cast<VSizableComponent*> (page->VgetChild (i))->VgenerateWebServerConfig (list, &map, nullptr));
     list << "</DSP_DATA>\n</PELORA>";
     ASSERT_TRUE (unit.getChildFile ("conf").createDirectory());
-    ASSERT_TRUE (unit.getChildFile ("conf").getChildFile ("webserver.conf").replaceWithText (list.toString()));
+    ASSERT_TRUE (VTestFiles::VwriteText (unit.getChildFile ("conf").getChildFile ("webserver.conf"), list.toString()));
     ASSERT_TRUE (unit.getChildFile ("data").createDirectory());
-    ASSERT_TRUE (unit.getChildFile ("data").getChildFile ("VDSPValues.json")
-                     .replaceWithText ("{\"stamp\":1,\"values\":{\"0x00000000004D:3:3:0:0:1\":{\"v\":-125,\"s\":1}}}"));
+    ASSERT_TRUE (VTestFiles::VwriteText (unit.getChildFile ("data").getChildFile ("VDSPValues.json"), "{\"stamp\":1,\"values\":{\"0x00000000004D:3:3:0:0:1\":{\"v\":-125,\"s\":1}}}"));
 
     VWebPanelServer server (web, unit.getChildFile ("sessions"));
     const auto profile = configRoot().getChildFile ("browser-profile");
@@ -249,9 +249,9 @@ TEST_F (VWebPanelBrowserTest, TheSiteHomePageLinksOpenTheirPagesThroughTheLogin)
     const auto conf = unit.getChildFile ("conf");
     ASSERT_TRUE (conf.createDirectory());
     for (const char* name : { "password.conf", "webserver.conf" })
-        ASSERT_TRUE (web.getChildFile (name).copyFileTo (conf.getChildFile (name))) << name;
+        ASSERT_TRUE (VTestFiles::Vcopy (web.getChildFile (name), conf.getChildFile (name))) << name;
     ASSERT_TRUE (unit.getChildFile ("data").createDirectory());
-    ASSERT_TRUE (unit.getChildFile ("data").getChildFile ("VDSPValues.json").replaceWithText ("{\"stamp\":1,\"values\":{}}"));
+    ASSERT_TRUE (VTestFiles::VwriteText (unit.getChildFile ("data").getChildFile ("VDSPValues.json"), "{\"stamp\":1,\"values\":{}}"));
 
     VWebPanelServer server (web, unit.getChildFile ("sessions"));
     const auto profile = configRoot().getChildFile ("browser-profile");

@@ -3,6 +3,7 @@
 // Runs the web panel's server scripts as a web server does, through php-cgi, and
 // serves a web root over loopback HTTP for the browser test.
 #include "core/VEmbeddedResources.h"
+#include "support/VTestFiles.h"
 #include "core/VWebPanelFiles.h"
 
 #include "peers/VFakeHttpServer.h"
@@ -104,7 +105,7 @@ inline void VexportWebPanelFiles (const juce::File& webRoot)
         EXPECT_GT (bytes.getSize(), 0u) << file.fileName;
         const auto target = webRoot.getChildFile (file.folder).getChildFile (file.fileName);
         target.getParentDirectory().createDirectory();
-        EXPECT_TRUE (target.replaceWithData (bytes.getData(), bytes.getSize())) << file.fileName;
+        EXPECT_TRUE (VTestFiles::Vwrite (target, bytes.getData(), bytes.getSize())) << file.fileName;
     }
 }
 

@@ -1,6 +1,7 @@
 // The web panel's server scripts as a unit's web server runs them: php-cgi with a
 // web root, its configuration folder beside it and a session folder of its own.
 #include "VWebPanelCgi.h"
+#include "support/VTestFiles.h"
 
 #include "support/VTestEnvironment.h"
 
@@ -31,9 +32,9 @@ protected:
         root = configRoot().getChildFile ("unit");
         www = root.getChildFile ("www");
         VexportWebPanelFiles (www);
-        ASSERT_TRUE (www.getChildFile ("Main_Hall.html").replaceWithText ("<script src=\"javascript/VObjectList_0.js\"> </script>\n"));
-        ASSERT_TRUE (www.getChildFile ("Side.html").replaceWithText ("<script src=\"javascript/VObjectList_1.js\"> </script>\n"));
-        ASSERT_TRUE (www.getChildFile ("Secret.html").replaceWithText ("<script src=\"javascript/VObjectList_2.js\"> </script>\n"));
+        ASSERT_TRUE (VTestFiles::VwriteText (www.getChildFile ("Main_Hall.html"), "<script src=\"javascript/VObjectList_0.js\"> </script>\n"));
+        ASSERT_TRUE (VTestFiles::VwriteText (www.getChildFile ("Side.html"), "<script src=\"javascript/VObjectList_1.js\"> </script>\n"));
+        ASSERT_TRUE (VTestFiles::VwriteText (www.getChildFile ("Secret.html"), "<script src=\"javascript/VObjectList_2.js\"> </script>\n"));
         conf ("password.conf", "<PELORA>\n<PAGE>\n  <PAGE_NAME>Secret.html</PAGE_NAME>\n  <PASSWORD>1234</PASSWORD>\n</PAGE>\n"
                                "<PAGE>\n  <PAGE_NAME>A&amp;B.html</PAGE_NAME>\n  <PASSWORD>p&lt;&amp;&quot;</PASSWORD>\n</PAGE>\n</PELORA>");
         // Gain on page 0, the mode on page 1, a second gain on both.
@@ -47,7 +48,7 @@ protected:
     void conf (const juce::String& name, const juce::String& text)
     {
         ASSERT_TRUE (root.getChildFile ("conf").createDirectory());
-        ASSERT_TRUE (root.getChildFile ("conf").getChildFile (name).replaceWithText (text));
+        ASSERT_TRUE (VTestFiles::VwriteText (root.getChildFile ("conf").getChildFile (name), text));
     }
 
     VCgiAnswer run (const juce::String& script, VCgiRequest request)

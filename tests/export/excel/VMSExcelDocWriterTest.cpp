@@ -1,4 +1,5 @@
 #include "VExcelTestSupport.h"
+#include "support/VTestFiles.h"
 #include "support/VLogCapture.h"
 #include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
@@ -38,7 +39,7 @@ namespace
 /** Writes the text into the file, creating its folders. */
 bool writeExcelTestFile (const juce::File& file, const juce::String& text)
 {
-    return file.getParentDirectory().createDirectory() && file.replaceWithText (text);
+    return file.getParentDirectory().createDirectory() && VTestFiles::VwriteText (file, text);
 }
 
 /** A worksheet with the three places the cutter looks for. */

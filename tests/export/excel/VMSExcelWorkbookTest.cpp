@@ -1,4 +1,5 @@
 #include "VExcelTestSupport.h"
+#include "support/VTestFiles.h"
 #include "support/VLogCapture.h"
 #include "support/VTempFileCheck.h"
 #include "support/VTestEnvironment.h"
@@ -228,7 +229,7 @@ TEST_F (VMSExcelWorkbookTest, PartThatCannotBeWrittenStopsTheExportAndKeepsTheEa
         { "xl/worksheets/sheet2.xml", "VMSExcelBOMDocWriter::VgenerateBOMExcelFile: cannot create cable file" },
     };
     const auto target = exports.getChildFile ("earlier.xlsx");
-    ASSERT_TRUE (target.replaceWithText ("the earlier export"));
+    ASSERT_TRUE (VTestFiles::VwriteText (target, "the earlier export"));
     for (const auto& c : cases)
     {
         ASSERT_TRUE (VMSExcelBOMDocWriter::VprepareBOMTempDocument ("Hall", "", ""));
@@ -269,7 +270,7 @@ TEST_F (VMSExcelWorkbookTest, TemplatesNameTheirSheetsAndShareTheCellFormats)
     {
         const auto bytes = VUtility::VgetEmbeddedResourceData (c.resource);
         const auto file = exports.getChildFile (juce::String (c.resource) + ".xlsx");
-        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize())) << c.resource;
+        ASSERT_TRUE (VTestFiles::Vwrite (file, bytes.getData(), bytes.getSize())) << c.resource;
         const auto folder = unpackWorkbook (file);
 
         juce::StringArray names;

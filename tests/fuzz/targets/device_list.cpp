@@ -2,6 +2,7 @@
 // to its proxy manager and comes back as an offline device; the list the manager then
 // writes must bring back the same devices when it is read in turn.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VSystemSettings.h"
 #include "devices/VBorelineDeviceProxyManager.h"
@@ -45,7 +46,7 @@ VFUZZ_TARGET (device_list) (const uint8_t* data, size_t size)
     folder.deleteRecursively();
     VFUZZ_CHECK (folder.createDirectory());
     const auto file = folder.getChildFile ("Devices.xml");
-    file.replaceWithData (data, size);
+    VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly);
 
     // The input runs on a thread of its own while the message thread waits for it.
     struct Unlocked

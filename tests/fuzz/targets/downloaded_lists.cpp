@@ -3,6 +3,7 @@
 // (odd), the rest is the file. Every file the loaded list points at must lie in its
 // cache folder.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VDSPDesignInfo.h"
@@ -23,7 +24,7 @@ VFUZZ_TARGET (downloaded_lists) (const uint8_t* data, size_t size)
     settings.VprepareApplicationFolders (VAppDataFolder::productFolderName, "Fuzz");
 
     const auto file = dataFolder.getChildFile (designList ? "DSPTemplateList.xml" : "FirmwareVersion.xml");
-    file.replaceWithData (data + 1, size - 1);
+    VUtility::VwriteDataToFile (file, data + 1, size - 1, VUtility::VFileAccess::ownerOnly);
 
     if (designList)
     {

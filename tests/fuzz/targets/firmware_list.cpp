@@ -1,6 +1,7 @@
 // The firmware list "FirmwareVersion.xml" as the version checker stores it: the
 // input is the file's bytes, loaded into the process-wide list and cleared again.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VDeviceFirmwareInfo.h"
 
@@ -9,7 +10,7 @@
 VFUZZ_TARGET (firmware_list) (const uint8_t* data, size_t size)
 {
     juce::TemporaryFile file (".xml");
-    if (! file.getFile().replaceWithData (data, size))
+    if (! VUtility::VwriteDataToFile (file.getFile(), data, size, VUtility::VFileAccess::ownerOnly))
         return 0;
     if (VDeviceFirmwareInfo::VloadFirmwareListFromFile (file.getFile()))
         for (auto bootID : VDeviceFirmwareInfo::VgetBootIDs())

@@ -4,6 +4,7 @@
 // driver and device libraries twice (the second time reloads in place), which are
 // emptied before and after.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
@@ -33,7 +34,7 @@ VFUZZ_TARGET (lua_driver_cache) (const uint8_t* data, size_t size)
                                       : VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
     VFUZZ_CHECK (file.isAChildOf (dataFolder));
     file.getParentDirectory().createDirectory();
-    file.replaceWithData (data + 1, size - 1);
+    VUtility::VwriteDataToFile (file, data + 1, size - 1, VUtility::VFileAccess::ownerOnly);
 
     juce::String errors;
     for (int pass = 0; pass < 2; ++pass)

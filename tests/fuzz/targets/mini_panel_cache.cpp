@@ -2,6 +2,7 @@
 // configuration, hashed and written back: a file longer than the data area is
 // refused with the data size 0, any other is taken whole.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "compiler/data/VBorelineMiniPanelConfig.h"
 
@@ -13,7 +14,7 @@ VFUZZ_TARGET (mini_panel_cache) (const uint8_t* data, size_t size)
     config->VsetDeviceID (0x12345678u);
     const auto file = config->VgetCacheFile();
     file.getParentDirectory().createDirectory();
-    if (! file.replaceWithData (data, size) && size > 0)
+    if (! VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly) && size > 0)
         return 0;
     if (size == 0)
         file.create();

@@ -2,6 +2,7 @@
 // or "SystemDevice.xml" (odd), the rest is the file. The settings start from it;
 // what they save must load back and save the same bytes.
 #include "fuzz/VFuzzTarget.h"
+#include "core/VXmlEnvelope.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VSystemSettings.h"
@@ -44,7 +45,7 @@ VFUZZ_TARGET (settings) (const uint8_t* data, size_t size)
     folder.deleteRecursively();
     VFUZZ_CHECK (folder.createDirectory());
     const auto file = folder.getChildFile (systemDevice ? "SystemDevice.xml" : "Settings.xml");
-    file.replaceWithData (data + 1, size - 1);
+    VUtility::VwriteDataToFile (file, data + 1, size - 1, VUtility::VFileAccess::ownerOnly);
 
     const auto saved = loadAndSave (systemDevice, file);
     VFUZZ_CHECK (loadAndSave (systemDevice, file) == saved);

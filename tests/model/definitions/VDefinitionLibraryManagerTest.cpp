@@ -1,4 +1,5 @@
 #include "VDefinitionTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "model/definitions/VDeviceModelDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -101,8 +102,7 @@ TEST_F (VDefinitionLibraryManagerTest, UserProtocolFileLoadsAfterTheBuiltInOnes)
 {
     auto folder = VAppDataFolder::VgetDataFolder().getChildFile ("ConfigXML");
     ASSERT_TRUE (folder.createDirectory());
-    ASSERT_TRUE (folder.getChildFile ("CustomGenericProtocolConf.xml").replaceWithText (
-        "<?xml version=\"1.0\"?>\n<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"2500001\" NAME=\"Mine\"/></LIBRARY></PELORA>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("CustomGenericProtocolConf.xml"), "<?xml version=\"1.0\"?>\n<PELORA><PELORA_HEADER XML_TYPE=\"4\"/><LIBRARY><DEFINITION ID=\"2500001\" NAME=\"Mine\"/></LIBRARY></PELORA>"));
 
     ASSERT_TRUE (manager().VloadAllDefinitions());
     EXPECT_EQ (slotOf (manager().VgetDefinition (2500001)), Manager::genericProtocolLibrary);

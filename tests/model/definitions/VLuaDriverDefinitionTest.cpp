@@ -1,4 +1,5 @@
 #include "VDefinitionTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "model/ids/VUniqueName.h"
 #include "core/VSystemSettings.h"
@@ -26,7 +27,7 @@ juce::File writeCacheFile (int id, const juce::String& content)
 {
     juce::File file (VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (id));
     file.getParentDirectory().createDirectory();
-    file.replaceWithText (content);
+    VTestFiles::VwriteText (file, content);
     return file;
 }
 
@@ -333,7 +334,7 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
 
     auto writeList = [&] (const juce::String& listVersion, const juce::String& driverVersion)
     {
-        listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"" + listVersion + "\">" + driverElement (4100002, "Projector", "DL_URL=\"https://example.invalid/Lua_4100002.xml\"", driverVersion) + "</LUA_DRIVER_LIST></LIST>");
+        VTestFiles::VwriteText (listFile, "<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"" + listVersion + "\">" + driverElement (4100002, "Projector", "DL_URL=\"https://example.invalid/Lua_4100002.xml\"", driverVersion) + "</LUA_DRIVER_LIST></LIST>");
     };
 
     writeList ("7", "1.0.0");
@@ -366,7 +367,7 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("anything"), 0);
 
-    listFile.replaceWithText ("this is not xml");
+    VTestFiles::VwriteText (listFile, "this is not xml");
     EXPECT_FALSE (manager().VloadLuaOfficalDriverListFromFile());
     listFile.deleteFile();
     EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
@@ -394,7 +395,7 @@ TEST_F (VLuaDriverDefinitionTest, DriverFilesCannotReplaceBuiltInDefinitions)
 
     // An official list entry with the built-in ID; the real driver beside it still loads.
     auto listFile = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("LuaOfficalDriver.xml");
-    listFile.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + driverElement (701008, "Hijack")
+    VTestFiles::VwriteText (listFile, "<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + driverElement (701008, "Hijack")
                               + driverElement (4100003, "Screen") + driverElement (3999999, "Below") + driverElement (6000000, "Above")
                               + "</LUA_DRIVER_LIST></LIST>");
     EXPECT_TRUE (manager().VloadLuaOfficalDriverListFromFile());

@@ -1,4 +1,5 @@
 #include "VDefinitionTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "support/VRegressionInput.h"
 #include "support/VTimeBound.h"
@@ -199,7 +200,7 @@ TEST_F (VObjectDefinitionLibraryTest, InstructionFollowedByTextIsRefusedNotLoope
 
     auto file = VAppDataFolder::VgetDataFolder().getChildFile ("ConfigXML").getChildFile ("Fuzzed.xml");
     file.getParentDirectory().createDirectory();
-    ASSERT_TRUE (file.replaceWithData (bytes + 1, input.getSize() - 1));
+    ASSERT_TRUE (VTestFiles::Vwrite (file, bytes + 1, input.getSize() - 1));
 
     VLogCapture log;
     VrunWithinTimeBound ("the definition library loads", [&]

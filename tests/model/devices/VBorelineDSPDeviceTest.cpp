@@ -2,6 +2,7 @@
 // against the bound unit (work file, presets, state codes, failures), the load through
 // the unit's second-line DSP proxy and the design import.
 #include "model/devices/VSecondLineUnits.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPIOModuleComponent.h"
@@ -111,7 +112,7 @@ TEST_F (VBorelineDSPDeviceTest, ANewProcessorTakesItsSchematicFromItsTemplate)
 TEST_F (VBorelineDSPDeviceTest, CompilingCapturesTheSavedSchematicThroughItsWorkFile)
 {
     ASSERT_TRUE (dataFolder().createDirectory());
-    ASSERT_TRUE (workFile().replaceWithText ("left by a crash"));
+    ASSERT_TRUE (VTestFiles::VwriteText (workFile(), "left by a crash"));
 
     auto r = compile (*device);
     ASSERT_TRUE (r.result) << r.message;
@@ -129,7 +130,7 @@ TEST_F (VBorelineDSPDeviceTest, CompilingCapturesTheSavedSchematicThroughItsWork
     EXPECT_TRUE (tempFilesInDataFolder().isEmpty()) << tempFilesInDataFolder().joinIntoString (" ");
 
     // A folder in the work file's place (one that cannot simply be removed).
-    ASSERT_TRUE (workFile().createDirectory() && workFile().getChildFile ("kept").replaceWithText ("x"));
+    ASSERT_TRUE (workFile().createDirectory() && VTestFiles::VwriteText (workFile().getChildFile ("kept"), "x"));
     r = compile (*device);
     EXPECT_FALSE (r.result);
     EXPECT_EQ (r.attention, 2);
@@ -307,7 +308,7 @@ TEST_F (VBorelineDSPDeviceTest, ImportingADesignOfAnotherDSPTypeKeepsTheSchemati
     EXPECT_EQ (device->VgetChildCount(), 1);
 
     const auto broken = dataFolder().getChildFile ("broken.sxml");
-    ASSERT_TRUE (dataFolder().createDirectory() && broken.replaceWithText ("<PELORA><SCHEMATIC"));
+    ASSERT_TRUE (dataFolder().createDirectory() && VTestFiles::VwriteText (broken, "<PELORA><SCHEMATIC"));
     EXPECT_FALSE (device->VimportSchematic (broken, message));
     EXPECT_EQ (message, VUtility::VgetMessageText (260));
     EXPECT_EQ (device->VgetSchematic(), before);

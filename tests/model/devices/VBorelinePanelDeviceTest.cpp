@@ -2,6 +2,7 @@
 // editors, panel-device file, compile and command 17) and the mini panel (template,
 // compile into the mini configuration, panel schematic and command 18).
 #include "model/devices/VSecondLineUnits.h"
+#include "support/VTestFiles.h"
 
 #include "core/VChecksum.h"
 #include "core/VLog.h"
@@ -100,7 +101,7 @@ TEST_F (VBorelinePanelDeviceTest, ATouchPanelLoadHandsItsOwnPanelFileToTheUnit)
     ASSERT_TRUE (device->VattachPhysicalDevice (panelUnitID));
     const auto workFile = dataFolder().getChildFile ("1234temp_PanelDevice.xml");
     EXPECT_EQ (device->VgetWorkFile(), workFile);
-    ASSERT_TRUE (dataFolder().createDirectory() && workFile.replaceWithText ("left by a crash"));
+    ASSERT_TRUE (dataFolder().createDirectory() && VTestFiles::VwriteText (workFile, "left by a crash"));
 
     // Nothing compiled yet: nothing is written or sent.
     const auto early = load (*device);

@@ -2,6 +2,7 @@
 // compile writes into the data folder and the load that hands the set to the unit
 // (a real site-manager physical device whose proxy records the command).
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
@@ -677,7 +678,7 @@ TEST_F (VBorelineSMDeviceTest, AControlPointThatCannotBeBoundOrIsNoneStopsTheCom
             control->VgetParameterID().VsetDevicePermID ((uint16_t) c.permID);
             list->VaddChild (control);
         }
-        ASSERT_TRUE (siteDataFile ("translator.conf").replaceWithText ("earlier"));
+        ASSERT_TRUE (VTestFiles::VwriteText (siteDataFile ("translator.conf"), "earlier"));
         const auto before = device->VgetWebFileList();
         const auto compiled = compile();
         EXPECT_FALSE (compiled.result);

@@ -2,6 +2,7 @@
 // protocol library in a panel configuration, remote command 19 to the unit of the
 // device's kind, the failure lines and the files left behind.
 #include "model/devices/VFirstLineControlUnits.h"
+#include "support/VTestFiles.h"
 
 #include "core/VChecksum.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -58,7 +59,7 @@ TEST_F (VControlDeviceDesignTest, AWallControllerHandsItsDeviceFileToTheUnit)
     auto element = juce::parseXML ("<PENDREL_DEVICE DEF_ID=\"701026\" NAME=\"Hall\" INSTALLED_DRIVERS=\"4500002 4500001 4500002\"/>");
     ASSERT_TRUE (device->VloadXMLAttribute (*element));
     ASSERT_TRUE (device->VattachPhysicalDevice (unitID));
-    ASSERT_TRUE (dataFolder().createDirectory() && dataFolder().getChildFile ("1234temp_PendrelDevice.xml").replaceWithText ("left by a crash"));
+    ASSERT_TRUE (dataFolder().createDirectory() && VTestFiles::VwriteText (dataFolder().getChildFile ("1234temp_PendrelDevice.xml"), "left by a crash"));
 
     const auto l = load (*device);
     ASSERT_TRUE (l.result) << l.message;
@@ -231,7 +232,7 @@ TEST_F (VControlDeviceDesignTest, AFailedLoadSaysWhyAndLeavesNoFile)
     // The device file cannot be written where its copy lies: the copy name holds
     // the device ID, so another device's load is not in the way.
     const auto blocked = dataFolder().getChildFile ("1234temp_PendrelDevice.xml");
-    ASSERT_TRUE (blocked.createDirectory() && blocked.getChildFile ("inside").replaceWithText ("x"));
+    ASSERT_TRUE (blocked.createDirectory() && VTestFiles::VwriteText (blocked.getChildFile ("inside"), "x"));
     ASSERT_TRUE (wall->VattachPhysicalDevice (unitID));
     wallProxy->accept = true;
     l = load (*wall);

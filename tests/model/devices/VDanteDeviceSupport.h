@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/devices/VDeviceTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VSystemSettings.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
@@ -105,7 +106,7 @@ public:
     {
         auto folder = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile (VDevicePanelPages::screenFolderName);
         ASSERT_TRUE (folder.createDirectory());
-        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (text));
+        ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile (name), text));
     }
 
     /** A Lua driver cache file: the driver definitions, then the pages of its interface. */
@@ -119,7 +120,7 @@ public:
     {
         juce::File file (VLuaDeviceDriverDefinitionLibrary::VgetCacheFilePath (driverID));
         ASSERT_TRUE (file.getParentDirectory().createDirectory());
-        ASSERT_TRUE (file.replaceWithText (text));
+        ASSERT_TRUE (VTestFiles::VwriteText (file, text));
     }
 
     /** A device of a Dante type as the factory builds one, in `parent` when given. */

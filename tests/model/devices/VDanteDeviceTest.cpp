@@ -1,4 +1,5 @@
 #include "model/devices/VDanteDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VEmbeddedResources.h"
 #include "lua/VLuaDeviceDriverManager.h"
@@ -39,8 +40,7 @@ TEST_F (VDanteDeviceTest, DefaultPagesComeFromTheScreenFileTheDefinitionNames)
                                                           + VpageText ("MARWEN_PANEL", "Never")));
     // A file under the data folder that a path in CHILD would reach.
     VwriteScreenFile ("x.xml", VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
-    juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("x.xml")
-        .replaceWithText (VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
+    VTestFiles::VwriteText (juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("x.xml"), VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
     const VUtility::VScopedTestResource builtInScreen ("Builtin_xml", "<PELORA>" + VpageText ("MARWEN_PANEL", "Built in") + "</PELORA>");
 
     const struct
@@ -159,16 +159,21 @@ TEST_F (VDanteDeviceTest, KeyAttributesFollowTheProtocolAndTravelWithTheDevice)
     EXPECT_FALSE (refused->VloadXML (*flooded));
     EXPECT_EQ (refused->VgetDeviceID()->VgetEntryCount(), 0);
 
-    // Only panel pages are its children: another kind of object under a page's tag
-    // (or another tag) is dropped, logged, so that the next save and load agree.
+    // An element under a page's tag that names another kind of object refuses the
+    // load: the file is never changed behind the user's back on the next save.
     auto foreign = juce::parseXML ("<DANTE_DEVICE DEF_ID=\"950004\"><MARWEN_PANEL DEF_ID=\"13\" NAME=\"X\"/>"
-                                   "<SCHEMATIC DEF_ID=\"130005\"/>" + VpageText ("MARWEN_PANEL", "Kept") + "</DANTE_DEVICE>");
+                                   + VpageText ("MARWEN_PANEL", "Kept") + "</DANTE_DEVICE>");
     ASSERT_NE (foreign, nullptr);
+    EXPECT_FALSE (VmakeDanteDevice (controlled)->VloadXML (*foreign));
+
+    // Only panel pages are its children: another tag is passed over, so that the next
+    // save and load agree.
+    auto other = juce::parseXML ("<DANTE_DEVICE DEF_ID=\"950004\"><SCHEMATIC DEF_ID=\"130005\"/>"
+                                 + VpageText ("MARWEN_PANEL", "Kept") + "</DANTE_DEVICE>");
+    ASSERT_NE (other, nullptr);
     auto guarded = VmakeDanteDevice (controlled);
-    log->Vclear();
-    EXPECT_TRUE (guarded->VloadXML (*foreign));
+    EXPECT_TRUE (guarded->VloadXML (*other));
     EXPECT_EQ (VchildNames (*guarded), juce::StringArray ("Kept"));
-    EXPECT_EQ (log->count ("VDanteDevice::VaddChild: Child of type 13 is not a panel page. Dropped"), 1);
     const auto guardedText = VsaveText (*guarded);
     auto again = VmakeDanteDevice (controlled);
     ASSERT_TRUE (again->VloadXML (*juce::parseXML (guardedText)));

@@ -1,4 +1,5 @@
 #include "model/devices/VDanteDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
@@ -216,8 +217,7 @@ TEST_F (VDanteDeviceTest, GenericDevicePagesComeOnlyFromAFitScreenFile)
                                "<DEFINITION ID=\"701036\" NAME=\"T_GEN_D\" MASTER_IO_CARD=\"T_MASTER\" CHILD=\"../Generic.xml\"/>"));
     VwriteScreenFile ("Generic.xml", VenvelopeText (4, VpageText ("MARWEN_PANEL", "Rack") + VpageText ("MARWEN_PANEL", "Zone")));
     VwriteScreenFile ("Wrong.xml", VenvelopeText (15, VpageText ("MARWEN_PANEL", "Rack")));
-    juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("Generic.xml")
-        .replaceWithText (VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
+    VTestFiles::VwriteText (juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("Generic.xml"), VenvelopeText (4, VpageText ("MARWEN_PANEL", "Outside")));
 
     const struct
     {

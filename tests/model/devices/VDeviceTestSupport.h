@@ -51,6 +51,9 @@ public:
     int32_t danteInputs = 0, danteOutputs = 0;
     uint32_t danteIp[2] {};
     juce::StringArray transmitNames, transmitLabels, receiveNames;
+    /** The transmit mute table; empty: the device offers none (mute state false). */
+    juce::Array<bool> transmitMutes;
+    uint64_t danteRate = 48000;
     /** Each receive channel's subscription, "<channel>@<device>". */
     juce::StringArray receiveConnections;
     int32_t danteInterfaces = 1;
@@ -117,20 +120,20 @@ public:
     bool VgetDanteInterfaceOnline (int32_t) const override      { return true; }
     juce::String VgetDanteTransmitChannelName (int32_t n) const override  { return transmitNames[n]; }
     juce::String VgetDanteTransmitChannelLabel (int32_t n) const override { return transmitLabels[n]; }
-    bool VgetDanteTransmitChannelMuteState (int32_t) const override       { return false; }
+    bool VgetDanteTransmitChannelMuteState (int32_t n) const override     { return transmitMutes[n]; }
     juce::String VgetDanteReceiveChannelName (int32_t n) const override   { return receiveNames[n]; }
     int32_t VgetDanteNumberOfInputs() const override            { return danteInputs; }
     int32_t VgetDanteNumberOfOutputs() const override           { return danteOutputs; }
     juce::StringArray VgetDanteTransmitChannelNames() const override  { return VisDanteCapable() ? transmitNames : juce::StringArray(); }
     juce::StringArray VgetDanteTransmitChannelLabels() const override { return VisDanteCapable() ? transmitLabels : juce::StringArray(); }
     juce::StringArray VgetDanteReceiveChannelNames() const override   { return VisDanteCapable() ? receiveNames : juce::StringArray(); }
-    juce::Array<bool> VgetDanteTransmitChannelMuteStates() const override { return {}; }
+    juce::Array<bool> VgetDanteTransmitChannelMuteStates() const override { return VisDanteCapable() ? transmitMutes : juce::Array<bool>(); }
     bool VgetDanteTransmitChannelEnableState (int32_t) const override     { return true; }
     uint32_t VgetDanteTransmitChannelSamplingRate (int32_t) const override { return 48000; }
     juce::String VgetDanteReceiveConnectionName (int32_t channel) const override { return VisDanteCapable() ? receiveConnections[channel] : juce::String(); }
     bool VgetDanteReceiveChannelMuteState (int32_t) const override        { return false; }
     uint32_t VgetDanteReceiveChannelSamplingRate (int32_t) const override { return 48000; }
-    uint64_t VgetDanteSamplingRate() const override             { return 48000; }
+    uint64_t VgetDanteSamplingRate() const override             { return danteRate; }
     juce::Array<uint64_t> VgetDanteAvailableSampleRates() const override { return { 48000 }; }
     uint64_t VgetDanteEncoding() const override                 { return 24; }
     juce::Array<uint64_t> VgetDanteAvailableEncodings() const override { return { 24 }; }

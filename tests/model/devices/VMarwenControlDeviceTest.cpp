@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
@@ -257,7 +258,7 @@ TEST_F (VMarwenControlDeviceTest, DeviceFilesRoundTripAndKeepPasswordsPrivate)
     EXPECT_FALSE (loaded->VloadMarwenControlDeviceXML (folder.getChildFile ("missing.xml")));
     EXPECT_TRUE (log->VgetErrors().contains ("VMarwenControlDevice::VloadMarwenControlDeviceXML: Panel Device file does not exists!"));
     const auto other = folder.getChildFile ("other.xml");
-    ASSERT_TRUE (other.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"3\"/><SCHEMATIC/></PELORA>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (other, "<PELORA><PELORA_HEADER XML_TYPE=\"3\"/><SCHEMATIC/></PELORA>"));
     EXPECT_FALSE (loaded->VloadMarwenControlDeviceXML (other));
 }
 

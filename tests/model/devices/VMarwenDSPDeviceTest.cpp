@@ -1,4 +1,5 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 
 #include "export/dxf/VDXFExportState.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -427,7 +428,7 @@ TEST_F (VMarwenDSPDeviceTest, ADesignOfAnotherDSPTypeChangesNothing)
                            Case { "<NOTHING/>", 260 } })
     {
         const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("other.xml");
-        ASSERT_TRUE (file.replaceWithText ("<PELORA><PELORA_HEADER XML_TYPE=\"1\"/>" + juce::String (c.content) + "</PELORA>"));
+        ASSERT_TRUE (VTestFiles::VwriteText (file, "<PELORA><PELORA_HEADER XML_TYPE=\"1\"/>" + juce::String (c.content) + "</PELORA>"));
         juce::String message;
         EXPECT_FALSE (device->VimportSchematic (file, message));
         EXPECT_EQ (message, VUtility::VgetMessageText (c.message));

@@ -1,6 +1,7 @@
 // The bill-of-material dialog over the project of `VExportDialogsTest`: its table,
 // the workbook it writes and how outside readers see that workbook.
 #include "ui/dialogs/VExportDialogsTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "export/excel/VExcelTestSupport.h"
 #include "support/VLogCapture.h"
@@ -320,7 +321,7 @@ TEST_F (VConsoleBOMDialogTest, NoRowsNoExportACancelWritesNothingAndAFailedWrite
 
     // A folder where no file can be made (a file stands in its place).
     const auto blocker = out.getChildFile ("blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (blocker, "a file, not a folder"));
     exportTo (screen, blocker.getChildFile ("bom.xlsx"));
     EXPECT_EQ (alertTexts(), juce::StringArray ("Error saving BOM to excel file. Please retry."));
 

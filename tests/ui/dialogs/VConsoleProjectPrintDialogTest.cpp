@@ -2,6 +2,7 @@
 // list and format choices, JPEG images rendered off screen, the replace question,
 // files that cannot be written, and DXF drawings checked by an outside reader.
 #include "ui/dialogs/VExportDialogsTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "model/connectivity/VSizableComponent.h"
@@ -284,7 +285,7 @@ TEST_F (VConsoleProjectPrintDialogTest, ExistingFilesAreListedLastFoundFirstAndN
     const auto folder = freshFolder ("Images");
     const auto jpg = names (".jpg");
     for (int i : { 0, 2 })
-        ASSERT_TRUE (folder.getChildFile (jpg[i]).replaceWithText ("earlier"));
+        ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile (jpg[i]), "earlier"));
 
     prompts.service.VqueueAlertAnswer (1); // No
     exportInto (screen, folder);
@@ -321,7 +322,7 @@ TEST_F (VConsoleProjectPrintDialogTest, FilesThatCannotBeWrittenAreNamedInPlaceO
 
     // A folder that refuses every file: a file stands where it should be.
     const auto blocker = freshFolder ("Out").getChildFile ("blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (blocker, "a file, not a folder"));
     const auto refusing = blocker.getChildFile ("Images");
     prompts.service.VqueueAlertAnswer (0);
     exportInto (screen, refusing);
@@ -400,7 +401,7 @@ TEST_F (VConsoleProjectPrintDialogTest, DXFOneFileAndOneFilePerDrawingPassTheAud
 
     // A file that cannot be written is named; a cancelled chooser says nothing.
     const auto blocker = single.getSiblingFile ("blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (blocker, "a file, not a folder"));
     prompts.service.VqueueFileAnswer (blocker.getChildFile ("plan.dxf"));
     prompts.service.VqueueAlertAnswer (0);
     VInputBoxTest::click (screen.VgetExportButton());

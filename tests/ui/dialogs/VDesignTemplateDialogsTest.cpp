@@ -2,6 +2,7 @@
 // the shared template tree with downloads from a fake server and cache clearing,
 // applying a template, the sections of the option screen and its choosers.
 #include "model/devices/VMarwenDSPDeviceSupport.h"
+#include "support/VTestFiles.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VFakeHttpServer.h"
@@ -73,7 +74,7 @@ protected:
                  << ")\" DESIGN_CACHE_LOCATION=\"" << n << "/design.xml\" IMAGE_CACHE_LOCATION=\"" << n
                  << "/preview.png\" DESIGN_DOWNLOAD_URL=\"" << juce::String (server.VbaseUrl()) << "/" << n << ".zip\"/>";
         text << "</DESIGN_LIST>";
-        ASSERT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml").replaceWithText (text));
+        ASSERT_TRUE (VTestFiles::VwriteText (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml"), text));
         ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
     }
 
@@ -278,7 +279,7 @@ TEST_F (DesignTemplateDialogs, ClearingDeletesOnlyFilesInsideTheTemplateFolder)
 
     // An entry pointed elsewhere after loading (a folder, a file outside): neither is touched.
     auto outside = VAppDataFolder::VgetDataFolder().getChildFile ("keep.txt");
-    ASSERT_TRUE (outside.replaceWithText ("keep"));
+    ASSERT_TRUE (VTestFiles::VwriteText (outside, "keep"));
     auto cacheFolder = folder.getChildFile ("T1/folder");
     ASSERT_TRUE (cacheFolder.createDirectory());
     auto& entry = *section.VgetEntries()[0];
@@ -297,13 +298,13 @@ TEST_F (DesignTemplateDialogs, ClearingDeletesNothingALinkInTheTemplateFolderLea
     // "T1" in the template folder is a link to a folder outside it; "T2" is a real folder.
     const auto outside = VAppDataFolder::VgetDataFolder().getChildFile ("elsewhere");
     ASSERT_TRUE (outside.createDirectory());
-    ASSERT_TRUE (outside.getChildFile ("design.xml").replaceWithText ("<keep/>"));
-    ASSERT_TRUE (outside.getChildFile ("preview.png").replaceWithText ("keep"));
+    ASSERT_TRUE (VTestFiles::VwriteText (outside.getChildFile ("design.xml"), "<keep/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (outside.getChildFile ("preview.png"), "keep"));
     ASSERT_TRUE (folder.createDirectory());
     ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("T1"), true));
     ASSERT_TRUE (folder.getChildFile ("T2/design.xml").create());
-    ASSERT_TRUE (folder.getChildFile ("T2/design.xml").replaceWithText ("<design/>"));
-    ASSERT_TRUE (folder.getChildFile ("T2/preview.png").replaceWithText ("png"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("T2/design.xml"), "<design/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("T2/preview.png"), "png"));
 
     writeList ({ "T1", "T2" }, "T_DSP");
     VTestDSPProject project;
@@ -343,14 +344,13 @@ TEST_F (DesignTemplateDialogs, OkAppliesTheChosenTemplate)
 {
     VTestDSPProject project;
     const auto design = exportDesign (project, folder.getChildFile ("Good/design.xml"));
-    ASSERT_TRUE (folder.getChildFile ("Good/preview.png").replaceWithText ("x"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("Good/preview.png"), "x"));
     const auto unsigned_ = folder.getChildFile ("Plain/design.xml");
     ASSERT_TRUE (unsigned_.getParentDirectory().createDirectory());
-    ASSERT_TRUE (design.copyFileTo (unsigned_));
-    ASSERT_TRUE (folder.getChildFile ("Plain/preview.png").replaceWithText ("x"));
+    ASSERT_TRUE (VTestFiles::Vcopy (design, unsigned_));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("Plain/preview.png"), "x"));
     ASSERT_FALSE (VUtility::VverifyFileHash (unsigned_));
-    ASSERT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml").replaceWithText (
-        "<DESIGN_LIST>"
+    ASSERT_TRUE (VTestFiles::VwriteText (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml"), "<DESIGN_LIST>"
         "<DESIGN NAME=\"Good\" SUPPORTED_MODEL=\"(T_DSP)\" DESIGN_CACHE_LOCATION=\"Good/design.xml\" IMAGE_CACHE_LOCATION=\"Good/preview.png\"/>"
         "<DESIGN NAME=\"Plain\" SUPPORTED_MODEL=\"(T_DSP_FIXED)\" DESIGN_CACHE_LOCATION=\"Plain/design.xml\" IMAGE_CACHE_LOCATION=\"Plain/preview.png\"/>"
         "</DESIGN_LIST>"));
@@ -507,8 +507,7 @@ TEST_F (DesignTemplateDialogs, TheOptionDialogOpensInARealWindowAndOkClosesIt)
 
 TEST_F (DesignTemplateDialogs, ARefusedDownloadLeavesTheTemplateFreeForAnotherTry)
 {
-    ASSERT_TRUE (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml").replaceWithText (
-        "<DESIGN_LIST><DESIGN NAME=\"T1\" SUPPORTED_MODEL=\"(T_DSP)\" DESIGN_CACHE_LOCATION=\"T1/design.xml\""
+    ASSERT_TRUE (VTestFiles::VwriteText (VAppDataFolder::VgetDataFolder().getChildFile ("DSPTemplateList.xml"), "<DESIGN_LIST><DESIGN NAME=\"T1\" SUPPORTED_MODEL=\"(T_DSP)\" DESIGN_CACHE_LOCATION=\"T1/design.xml\""
         " IMAGE_CACHE_LOCATION=\"T1/preview.png\" DESIGN_DOWNLOAD_URL=\"ftp://127.0.0.1/t1.zip\"/></DESIGN_LIST>"));
     ASSERT_TRUE (VDSPDesignInfo::VloadDesignListFromFile());
     VTestDSPProject project;

@@ -3,6 +3,7 @@
 // dialog and the new-software dialog (sizes, the do-not-show choice, software and
 // help downloads with their result boxes).
 #include "net/VNetTestSupport.h"
+#include "support/VTestFiles.h"
 #include "peers/VFakeHttpServer.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
@@ -72,7 +73,7 @@ protected:
                  << "\" FW_FILE=\"" << r.file << "\" FW_URL=\"" << juce::String (server.VbaseUrl()) << "/fw/" << r.file
                  << "\" FW_DESC_NAME=\"" << r.descName << "\"/>";
         text << notes << "</FIRMWARE_LIST>";
-        ASSERT_TRUE (data.getChildFile ("FirmwareVersion.xml").replaceWithText (text));
+        ASSERT_TRUE (VTestFiles::VwriteText (data.getChildFile ("FirmwareVersion.xml"), text));
         ASSERT_TRUE (VDeviceFirmwareInfo::VloadFirmwareListFromFile());
     }
 
@@ -119,7 +120,7 @@ TEST_F (FirmwareAndNewSoftwareDialogs, RowsAreGroupedByBootIDAndShowTheCache)
     EXPECT_EQ (screen.VgetDownloadAllButton().getButtonText(), "Download All Firmware");
     EXPECT_EQ (screen.VgetClearButton().getButtonText(), "Clear All Cached Firmware Files");
 
-    ASSERT_TRUE (cache.getChildFile ("a2.vfw").replaceWithText ("cached"));
+    ASSERT_TRUE (VTestFiles::VwriteText (cache.getChildFile ("a2.vfw"), "cached"));
     writeFirmwareList ({ { "0x2020", "Amplifier", "1.0", "a1.vfw", "n1" },
                          { "0x2020", "Amplifier", "1.1", "a2.vfw", "n1" },
                          { "0x2020", "Amplifier", "1.2", "a3.vfw", "n1" },
@@ -195,7 +196,7 @@ TEST_F (FirmwareAndNewSoftwareDialogs, DownloadAllQueuesEachMissingFileOnce)
 {
     server.Vserve ("/fw/a.vfw", delayed ("A", 200));
     server.Vserve ("/fw/b.vfw", delayed ("B", 200));
-    ASSERT_TRUE (cache.getChildFile ("c.vfw").replaceWithText ("cached"));
+    ASSERT_TRUE (VTestFiles::VwriteText (cache.getChildFile ("c.vfw"), "cached"));
     writeFirmwareList ({ { "0x2020", "Amplifier", "1.0", "a.vfw", "n" },
                          { "0x2020", "Amplifier", "1.1", "b.vfw", "n" },
                          { "0x4001", "Processor", "2.0", "c.vfw", "n" } });
@@ -219,7 +220,7 @@ TEST_F (FirmwareAndNewSoftwareDialogs, DownloadAllQueuesEachMissingFileOnce)
 TEST_F (FirmwareAndNewSoftwareDialogs, ClearingTheCacheDuringADownload)
 {
     server.Vserve ("/fw/a.vfw", delayed ("A", 400));
-    ASSERT_TRUE (cache.getChildFile ("b.vfw").replaceWithText ("cached"));
+    ASSERT_TRUE (VTestFiles::VwriteText (cache.getChildFile ("b.vfw"), "cached"));
     ASSERT_TRUE (cache.getChildFile ("d.vfw").createDirectory());   // a folder, not a cached file
     writeFirmwareList ({ { "0x2020", "Amplifier", "1.0", "a.vfw", "n" },
                          { "0x2020", "Amplifier", "1.1", "b.vfw", "n" },

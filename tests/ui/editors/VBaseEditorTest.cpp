@@ -9,6 +9,7 @@
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VScriptedDialogLauncher.h"
+#include "ui/dialogs/VConsoleDocumentDataDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "support/VViewRenderHarness.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -278,6 +279,8 @@ protected:
         project->VsetContainerSize (1000, 800);
         editor = std::make_unique<VTestDocumentEditor> (project);
         editor->VinstantiateContainerGUIComponent();
+        // As the console does at start-up.
+        VDocumentDataDialogFace::Vinstall (VConsoleDocumentDataDialog::VgetInstance());
     }
 
     void TearDown() override
@@ -314,6 +317,7 @@ TEST_F (DocumentEditor, ADoubleClickOpensTheDocumentDataDialogOnlyInsideTheTitle
     const auto& launch = dialogs.launcher.launches[0];
     EXPECT_EQ (launch.title, "Project Information");
     EXPECT_EQ (launch.dialogID, 1);
+    EXPECT_EQ (launch.content, VConsoleDocumentDataDialog::VgetExistingInstance());
     EXPECT_TRUE (launch.resizable);
     EXPECT_FALSE (launch.escapeKeyCloses);
     EXPECT_TRUE (VisModalDialogResultListener (editor.get()));

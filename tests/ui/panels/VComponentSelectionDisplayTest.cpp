@@ -2,6 +2,7 @@
 // table, sorting and open branches, search, tabs and layout, the project preset
 // branches, and Lua driver downloads against a fake server on loopback.
 #include "model/definitions/VDefinitionTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "control/logic/VControlSchematicContainer.h"
@@ -604,7 +605,7 @@ protected:
         for (int id : ids)
             elements << driverElement (id, "DL_URL=\"" + (url.isNotEmpty() ? url : "/drivers/Lua_" + juce::String (id) + ".zip") + "\"");
         auto list = juce::File (VSystemSettings::get().VgetApplicationDataPath()).getChildFile ("LuaOfficalDriver.xml");
-        ASSERT_TRUE (list.replaceWithText ("<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + elements + "</LUA_DRIVER_LIST></LIST>"));
+        ASSERT_TRUE (VTestFiles::VwriteText (list, "<LIST><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"1\">" + elements + "</LUA_DRIVER_LIST></LIST>"));
         ASSERT_TRUE (manager().VloadLuaOfficalDriverListFromFile());
     }
 
@@ -696,7 +697,7 @@ TEST_F (PaletteDriverDownloadTest, DownloadedArchiveCannotReplaceAnotherDriver)
     constexpr int otherID = 4000102;
     listDrivers ({ driverID, otherID });
     const auto trusted = driverFile (driverElement (otherID, "AUTHOR=\"trusted\""));
-    ASSERT_TRUE (juce::File (cachePath (otherID)).replaceWithText (juce::String (trusted), false, false, "\n"));
+    ASSERT_TRUE (VTestFiles::VwriteText (juce::File (cachePath (otherID)), juce::String (trusted), "\n"));
 
     // The archive holds a file for the other driver beside the asked one, and the asked
     // file defines the other driver.
@@ -716,7 +717,7 @@ TEST_F (PaletteDriverDownloadTest, DownloadedArchiveCannotReplaceAnotherDriver)
 TEST_F (PaletteDriverDownloadTest, InstalledDriverWithADownloadRunningReadsLoading)
 {
     listDrivers ({ driverID });
-    ASSERT_TRUE (juce::File (cachePath()).replaceWithText (juce::String (driverFile (driverElement (driverID)))));
+    ASSERT_TRUE (VTestFiles::VwriteText (juce::File (cachePath()), juce::String (driverFile (driverElement (driverID)))));
     auto* driver = manager().VgetLuaDeviceDriverDefinition (driverID);
     driver->VupdateInstalledState();
     ASSERT_TRUE (driver->VisInstalled());

@@ -2,6 +2,7 @@
 // `V3rdPartyControlTest`: its rows, renaming and deleting from the table, the
 // workbook export, and the model behind it.
 #include "ui/protocols/V3rdPartyControlTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VSystemSettings.h"
 #include "export/excel/VExcelTestSupport.h"
@@ -313,7 +314,7 @@ TEST_F (V3rdPartyControlManagerTest, ExportReportsAFailedWriteAndACancelShowsNot
 
     // A target where no file can be made.
     const auto blocker = configRoot().getChildFile ("blocker");
-    ASSERT_TRUE (blocker.replaceWithText ("a file, not a folder"));
+    ASSERT_TRUE (VTestFiles::VwriteText (blocker, "a file, not a folder"));
     prompts.service.VqueueFileAnswer (blocker.getChildFile ("controls.xlsx"));
     prompts.service.VqueueAlertAnswer (0);
     screen.VexportToExcel();

@@ -13,6 +13,8 @@
 #include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VScriptedDialogLauncher.h"
+#include "ui/dante/VDanteDeviceSetupChannelScreen.h"
+#include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/setup/VDeviceSetupDialogs.h"
@@ -359,6 +361,47 @@ TEST_F (DeviceSetupDialogs, TilesChooseTheDialogByDeviceKind)
     withDante->VsetDanteDeviceProxy (nullptr);
 }
 
+TEST_F (DeviceSetupDialogs, DanteDeviceOfItsOwnOpensTheDanteSetupDialog)
+{
+    auto* proxy = new VDanteDeviceProxy (danteIdentity (0xDD03, "alone", 0xDD03, "").release());
+    proxies.push_back (proxy);
+    auto* device = keep (std::make_unique<VDantePhysicalDevice> (proxy));
+
+    auto* dialog = VDanteDeviceSetupDialog::VgetInstance();
+    dialog->setCurrentTabIndex (3);
+    VopenDeviceSetupDialog (*device, false);
+    ASSERT_EQ (launcher.launcher.launches.size(), 1u);
+    EXPECT_EQ (launcher.launcher.launches[0].title, "Dante Device Setup");
+    EXPECT_EQ (launcher.launcher.launches[0].content, dialog);
+    auto* shown = dynamic_cast<VDanteConnectionDetailDevice*> (dialog->VgetCreatedDeviceObject());
+    ASSERT_NE (shown, nullptr);
+    EXPECT_EQ (shown->VgetBoundPhysicalDevice(), static_cast<VPhysicalDeviceFace*> (device));
+    EXPECT_EQ (dialog->VgetScreen (3)->VgetDevice(), shown);
+    EXPECT_TRUE (dialog->VgetScreen (3)->VisStandAlone());
+
+    // The device goes while the dialog shows it: the object lets go of it, and the
+    // shut-down release leaves nothing attached.
+    devices.pop_back();
+    VreleaseDanteDeviceSetupDialog();
+    EXPECT_EQ (dialog->VgetScreen (3)->VgetDevice(), nullptr);
+    EXPECT_EQ (dialog->VgetCreatedDeviceObject(), nullptr);
+}
+
+TEST_F (DeviceSetupDialogs, WithDanteDialogShowsTheChannelScreenAsAnInterface)
+{
+    auto* device = makeDevice ("MDSP-816", 7);
+    auto* dialog = VDeviceWithDanteSetupDialog::VgetInstance();
+    dialog->VshowForDevice (device);
+    dialog->setCurrentTabIndex (7);
+    auto* channels = dynamic_cast<VDanteDeviceSetupChannelScreen*> (dialog->VgetDanteScreen (7));
+    ASSERT_NE (channels, nullptr);
+    EXPECT_EQ (channels->VgetDevice(), dynamic_cast<VBaseDevice*> (dialog->VgetDetailDevice()));
+    EXPECT_FALSE (channels->VisStandAlone());
+    dialog->VgetDoneButton().triggerClick();
+    VTestEnvironment::VrunMessageLoop (20);
+    EXPECT_EQ (channels->VgetDevice(), nullptr);
+}
+
 TEST_F (DeviceSetupDialogs, ForcedDanteDialogReopensOnTheTabItWasLeftOn)
 {
     auto* a = makeDevice ("MDSP-816", 1);
@@ -467,12 +510,13 @@ TEST_F (DeviceSetupDialogs, SetupActionOpensTheChosenDialog)
     auto* danteAlone = keep (std::make_unique<VDantePhysicalDevice> (danteProxy));
 
     // Without a Dante device setup dialog nothing opens; with one it gets the device.
+    VsetDanteDeviceSetupOpener (nullptr);
     VopenDeviceSetupDialog (*danteAlone);
     EXPECT_TRUE (launcher.launcher.launches.empty());
     VPhysicalDevice* handed = nullptr;
     VsetDanteDeviceSetupOpener ([&handed] (VPhysicalDevice& d) { handed = &d; });
     VopenDeviceSetupDialog (*danteAlone);
-    VsetDanteDeviceSetupOpener (nullptr);
+    VsetDanteDeviceSetupOpener (VopenDanteDeviceSetupDialog);
     EXPECT_EQ (handed, danteAlone);
     EXPECT_TRUE (launcher.launcher.launches.empty());
 

@@ -237,7 +237,13 @@ TEST_F (IP232SetupDialog, TheSerialFormatByteShowsThroughItsMasksAndComesBackFro
         AdapterSettings settings;
         settings.param = (uint8_t) c.param;
         announceAgain (settings, [&] { return adapter->VgetSerialParameters() == c.param; });
-        VTestEnvironment::VrunMessageLoopUntil ([&] { return serial->VgetList (S::dataList).getText() == c.data; }, 2000);
+        // Wait for all three lists: a byte that differs only in its stop or parity bits
+        // shows the same data bits before the tab has taken it.
+        VTestEnvironment::VrunMessageLoopUntil ([&]
+        {
+            return serial->VgetList (S::dataList).getText() == c.data && serial->VgetList (S::stopList).getText() == c.stop
+                   && serial->VgetList (S::parityList).getText() == c.parity;
+        }, 2000);
         EXPECT_EQ (serial->VgetList (S::dataList).getText(), c.data) << c.param;
         EXPECT_EQ (serial->VgetList (S::stopList).getText(), c.stop) << c.param;
         EXPECT_EQ (serial->VgetList (S::parityList).getText(), c.parity) << c.param;

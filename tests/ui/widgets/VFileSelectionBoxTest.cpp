@@ -2,6 +2,7 @@
 // what a choice or "Clear" sends, and the last-used folder it keeps in the settings.
 // The chooser is a recording prompt service; clicks go through the real buttons.
 #include "VInputBoxTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
@@ -75,8 +76,8 @@ protected:
         folderB.createDirectory();
         fileA = folderA.getChildFile ("logo.png");
         fileB = folderB.getChildFile ("panel.png");
-        fileA.replaceWithText ("a");
-        fileB.replaceWithText ("b");
+        VTestFiles::VwriteText (fileA, "a");
+        VTestFiles::VwriteText (fileB, "b");
         box.VaddListener (&recorder);
     }
 

@@ -2,6 +2,7 @@
 // paste, export and import, the new-preset dialog, the property buttons that load
 // files into a module, and the card and IO module views.
 #include "compiler/modules/VCompilableTestSupport.h"
+#include "support/VTestFiles.h"
 
 #include "compiler/modules/VDSPIOModuleComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
@@ -395,7 +396,7 @@ TEST_F (VGUIDSPModuleView, ExportAndImportRoundTripThroughAParameterFile)
     ASSERT_TRUE (module->VsetCurrentValue (VDSPValue::VmakeKey (3, 0, 0, 1), 23));
     auto* view = showModule (module);
     const auto file = folder().getChildFile ("gain.dspxml");
-    ASSERT_TRUE (file.replaceWithText ("old"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "old"));
 
     prompts.service.VqueueFileAnswer (file);
     prompts.service.VqueueAlertAnswer (0);
@@ -427,7 +428,7 @@ TEST_F (VGUIDSPModuleView, AFailedExportLeavesTheExistingFileAsItWas)
     module->VdeleteCurrentValueList();
     auto* view = showModule (module);
     const auto file = folder().getChildFile ("kept.dspxml");
-    ASSERT_TRUE (file.replaceWithText ("<kept/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "<kept/>"));
 
     prompts.service.VqueueFileAnswer (file);
     prompts.service.VqueueAlertAnswer (0);
@@ -496,7 +497,7 @@ TEST_F (VGUIDSPModuleView, FIRCoefficientsLoadUpToTheTapLimitOfTheBandCount)
         for (int i = 0; i < count; ++i)
             values.add (juce::String (i * 0.001, 3));
         auto f = folder().getChildFile (name);
-        EXPECT_TRUE (f.replaceWithText (values.joinIntoString (",")));
+        EXPECT_TRUE (VTestFiles::VwriteText (f, values.joinIntoString (",")));
         return f;
     };
 
@@ -539,7 +540,7 @@ TEST_F (VGUIDSPModuleView, EchoConfigurationIsStoredAsParameterFortyOne)
     auto* module = addModule (firType);
     auto* view = showModule (module);
     auto file = folder().getChildFile ("aec.bin");
-    ASSERT_TRUE (file.replaceWithText ("ABCDEF"));
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "ABCDEF"));
 
     prompts.service.VqueueAlertAnswer (0);
     prompts.service.VqueueFileAnswer (file);

@@ -1,0 +1,4 @@
+list (APPEND PELORA_SOURCES
+    ui/dante/VDanteDeviceSetupChannelScreen.cpp
+    ui/dante/VDanteDeviceSetupDialog.cpp
+)

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogRegistry.h"
+
+#include <memory>
+
+class VConsoleProjectPasswordScreen;
+class VProjectContainer;
+class VScrollWindow;
+
+/**
+    The project password window: the password screen in a scroll window and Ok,
+    which ends it with 0. One instance; owns its screen and scroll window; the
+    project is not owned. Message thread only.
+*/
+class VConsoleProjectPasswordDialog : public VBaseDialog,
+                                      public juce::Component,
+                                      public juce::Button::Listener,
+                                      public VDialogInstance<VConsoleProjectPasswordDialog, VDialogSlot::projectPassword>
+{
+public:
+    static constexpr int dialogID = 7;
+
+    VConsoleProjectPasswordDialog();
+    ~VConsoleProjectPasswordDialog() override;
+
+    /** Binds the screen to `project` (null unbinds it). */
+    void VsetProject (VProjectContainer* project);
+
+    VConsoleProjectPasswordScreen& VgetScreen() noexcept   { return *screen; }
+    VScrollWindow& VgetScrollWindow() noexcept             { return *scrollWindow; }
+    juce::Button& VgetOkButton() noexcept                  { return okButton; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void buttonClicked (juce::Button* button) override;
+
+private:
+    std::unique_ptr<VScrollWindow> scrollWindow;
+    std::unique_ptr<VConsoleProjectPasswordScreen> screen;
+    juce::TextButton okButton;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleProjectPasswordDialog)
+};
