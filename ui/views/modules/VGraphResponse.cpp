@@ -186,7 +186,7 @@ VGraphResponse::Section bandSection (int slot, int band, int count, VGraphRespon
 
 void computeFir (int slot, int tapIndex, const VGraphResponse::BandSet& bands, double* magnitude, double* phase, int width)
 {
-    static std::vector<float> taps ((size_t) VGraphResponse::maxTaps, 0.0f);
+    std::vector<float> taps ((size_t) VGraphResponse::maxTaps, 0.0f);
     const int entry = VGraphResponse::firTapCounts[juce::jlimit (0, VGraphResponse::numTapCounts - 1, tapIndex)];
     int count = entry;
     if (slot == 8)
