@@ -88,6 +88,9 @@ void VGUIControlGraphComponent::VobjectInitialize()
     baseMinimumWidth = 200;
     baseMinimumHeight = 150;
     VsetMinimumSize (200, 150);
+    // A view initialised again keeps its size, so setting the bounds does not lay it
+    // out: derive the plot from the current size here.
+    resized();
 }
 
 void VGUIControlGraphComponent::vfillBoxes()
@@ -537,6 +540,9 @@ void VGUIControlGraphComponent::comboBoxChanged (juce::ComboBox* box)
     }
     else
         return;
+    // The module's attributes do not come back to this view as a change: clamp the
+    // summed curves to the new range here.
+    vsumCurves();
     vplaceThumbs();
     repaint();
     vstoreGraphAttributes();

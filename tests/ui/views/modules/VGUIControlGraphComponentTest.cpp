@@ -113,11 +113,12 @@ protected:
     VGUIControlGraphComponent* show (VControlGraphComponent* graph, int w = 750, int h = 250)
     {
         graph->VsetSize (w, h);
-        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (501309, static_cast<VComponent*> (graph), nullptr));
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (501309, nullptr, static_cast<VComponent*> (graph)));
         auto* view = dynamic_cast<VGUIControlGraphComponent*> (object.get());
         EXPECT_NE (view, nullptr) << "the factory builds the graph view";
         if (view == nullptr)
             return nullptr;
+        EXPECT_EQ (view->VgetControlModel(), graph) << "the model is the factory's context";
         object.release();
         views.add (view);
         view->VobjectInitialize();
@@ -143,7 +144,7 @@ protected:
     juce::OwnedArray<VDSPModuleComponent> modules;
 };
 
-TEST_F (VGUIControlGraphComponentTest, DISABLED_ThePlotFollowsTheViewSize)
+TEST_F (VGUIControlGraphComponentTest, ThePlotFollowsTheViewSize)
 {
     auto* graph = load (record (0, 1));
     setBand (*graph, 0, 0, 0, 12.0);
@@ -163,14 +164,18 @@ TEST_F (VGUIControlGraphComponentTest, DISABLED_ThePlotFollowsTheViewSize)
     }
     EXPECT_EQ (view->VgetLastPlottedColumns(), 600);
 
-    // Gains past the range are clamped in the sum.
+    // Gains past the range are clamped in the sum as soon as the range changes.
     auto* narrowRange = show (graph);
     narrowRange->VgetMaximumBox().setSelectedId (9, juce::sendNotificationSync);   // 0 dB
     EXPECT_EQ (narrowRange->VgetMaximumGain(), 0.0);
-    narrowRange->VgraphCurveChanged (graph, 0);
     EXPECT_EQ (*std::max_element (narrowRange->VgetSummedMagnitude().begin(), narrowRange->VgetSummedMagnitude().end()), 0.0);
 
-    auto* narrow = show (graph, 150, 250);
+    // The model holds no view below the minimum width, but a layout may squeeze it.
+    auto* narrow = show (graph);
+    EXPECT_EQ (graph->VgetWidth(), 750);
+    narrow->setSize (150, 250);
+    narrow->VobtainDataFromModel();
+    narrow->VgraphCurveChanged (graph, VControlGraphComponent::allCurves);
     EXPECT_LT (narrow->VgetPlotWidth(), 1);
     EXPECT_TRUE (narrow->VgetSummedMagnitude().empty());
     EXPECT_TRUE (narrow->VgetMagnitude (0).empty()) << "nothing is computed";
@@ -183,7 +188,34 @@ TEST_F (VGUIControlGraphComponentTest, DISABLED_ThePlotFollowsTheViewSize)
     EXPECT_EQ (narrow->VgetMaximumBox().getX(), 70) << "the side panel still lays out";
 }
 
-TEST_F (VGUIControlGraphComponentTest, DISABLED_TheRangeBoxesFollowTheModuleAndStoreTheirChoice)
+TEST_F (VGUIControlGraphComponentTest, EnabledSlotsAddUpWithinTheRange)
+{
+    // A peak at 20 Hz and a low shelf: together they pass the top of the range there.
+    auto* graph = load (record (0, 1) + record (2, 1));
+    setBand (*graph, 0, 0, 0, 30.0);
+    setBand (*graph, 0, 1, 0, 20.0);
+    setBand (*graph, 0, 2, 0, 1.0);
+    setBand (*graph, 2, 0, 0, 30.0);
+    setBand (*graph, 2, 1, 0, 1000.0);
+    setBand (*graph, 2, 2, 0, 1.0);
+    auto* view = show (graph);
+
+    const auto& peak = view->VgetMagnitude (0);
+    const auto& shelf = view->VgetMagnitude (2);
+    const auto& summed = view->VgetSummedMagnitude();
+    ASSERT_EQ (summed.size(), 600u);
+    EXPECT_GT (peak[0] + shelf[0], 40.0);
+    EXPECT_EQ (summed[0], 40.0) << "clamped to the maximum gain";
+    for (size_t i = 0; i < summed.size(); ++i)
+    {
+        EXPECT_EQ (summed[i], juce::jlimit (-40.0, 40.0, peak[i] + shelf[i])) << i;
+        EXPECT_EQ (view->VgetSummedPhase()[i], juce::jlimit (-3.1415998935699463, 3.1415998935699463, view->VgetPhase (0)[i] + view->VgetPhase (2)[i])) << i;
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F (VGUIControlGraphComponentTest, TheRangeBoxesFollowTheModuleAndStoreTheirChoice)
 {
     auto* graph = load (record (0, 1));
     auto* module = makeModule();
@@ -217,7 +249,7 @@ TEST_F (VGUIControlGraphComponentTest, DISABLED_TheRangeBoxesFollowTheModuleAndS
     EXPECT_EQ (view->VgetMinimumGain(), -70.0);
 }
 
-TEST_F (VGUIControlGraphComponentTest, DISABLED_AutomaticShowFlagsFollowTheEnabledSlots)
+TEST_F (VGUIControlGraphComponentTest, AutomaticShowFlagsFollowTheEnabledSlots)
 {
     struct Case { juce::String records; bool magnitude, phase; };
     const Case cases[] = {
@@ -238,7 +270,7 @@ TEST_F (VGUIControlGraphComponentTest, DISABLED_AutomaticShowFlagsFollowTheEnabl
     }
 }
 
-TEST_F (VGUIControlGraphComponentTest, DISABLED_ChoosingARangeSavesTheShownPlotsWithIt)
+TEST_F (VGUIControlGraphComponentTest, ChoosingARangeSavesTheShownPlotsWithIt)
 {
     auto* graph = load (record (0, 1));
     auto* module = makeModule();
