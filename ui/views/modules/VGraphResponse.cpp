@@ -363,8 +363,14 @@ void VdesignFir (int mode, int taps, float lowCut, float highCut, float* buffer)
     }
     float leastLow = 0, leastHigh = 0;
     VminimumCutoffs (taps, leastLow, leastHigh);
-    const float fl = std::max (lowCut, leastLow);
-    const float fh = std::max (highCut, leastHigh);
+    // Cutoffs come from band values: one that is not a number takes the least, and
+    // none is taken far past the band, where the band-pass sums would overflow.
+    const auto held = [] (float cut, float least)
+    {
+        return std::isfinite (cut) ? std::min (std::max (cut, least), 1.0e6f) : least;
+    };
+    const float fl = held (lowCut, leastLow);
+    const float fh = held (highCut, leastHigh);
     if (mode == 3 && fl >= fh)
         return;
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
 
 namespace
 {
@@ -245,6 +246,19 @@ TEST (VGraphResponseTest, DesignedFirTaps)
     std::vector<float> band (255, 5.0f);
     VdesignFir (3, 255, 5000.0f, 1000.0f, band.data());
     EXPECT_EQ (std::count (band.begin(), band.end(), 0.0f), 255);
+
+    // Cutoffs that are not numbers, or so large that the band-pass sums would overflow,
+    // still give finite taps.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float cuts[][2] = { { nan, nan }, { 100.0f, inf }, { 3.0e38f, 3.0e38f }, { -inf, 3.0e38f } };
+    for (const auto& cut : cuts)
+        for (int mode : { 1, 2, 3 })
+        {
+            std::vector<float> odd (255, 0.0f);
+            VdesignFir (mode, 255, cut[0], cut[1], odd.data());
+            EXPECT_TRUE (std::all_of (odd.begin(), odd.end(), [] (float v) { return std::isfinite (v); }))
+                << mode << " " << cut[0] << " " << cut[1];
+        }
 }
 
 TEST (VGraphResponseTest, ALoadedFirReadsNoMoreThanItsBlockAndTaps)
