@@ -22,6 +22,7 @@
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
 #include "ui/views/modules/VGUICTLModuleComponent.h"
+#include "ui/views/modules/VGUIControlGraphComponent.h"
 #include "ui/views/modules/VGUIDSPIO.h"
 #include "ui/views/modules/VGUIDSPLink.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
@@ -70,6 +71,7 @@ void VregisterUIKinds()
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
         { "VGUIControlCTLTextBoxComponent", VcreateGUIControlCTLTextBoxComponentObject },
         { "VGUIControlCTLTextEditorComponent", VcreateGUIControlCTLTextEditorComponentObject },
+        { "VGUIControlGraphComponent", VcreateGUIControlGraphComponentObject },
         { "VGUIControlLedComponent", VcreateGUIControlLedComponentObject },
         { "VGUIControlMeterComponent", VcreateGUIControlMeterComponentObject },
         { "VGUIControlTextBoxComponent", VcreateGUIControlTextBoxComponentObject },
