@@ -226,11 +226,16 @@ void VDeviceSetupTabbedDialog::buttonClicked (juce::Button* button)
     if (button != &doneButton)
         return;
 
+    VreleaseShownDevice();
+    VendDialog (*this, 0);
+}
+
+void VDeviceSetupTabbedDialog::VreleaseShownDevice()
+{
     vdetachTab (attachedIndex);
     attachedIndex = -1;
     vsetShownDevice (nullptr);
     vreleaseAfterDone();
-    VendDialog (*this, 0);
 }
 
 //==============================================================================
