@@ -226,8 +226,12 @@ bool VgetDXFPictureBytes (const VDXFImageDefinition& definition, const void*& da
         size = definition.data->getSize();
         return true;
     }
+    // Definitions name their pictures by file name ("dev_mdsp_816.png"); the
+    // resources know them by the converted name.
     int resourceSize = 0;
     data = VgetEmbeddedResource (definition.name.toRawUTF8(), resourceSize);
+    if (data == nullptr)
+        data = VgetEmbeddedResource (VconvertToResourceName (definition.name).toRawUTF8(), resourceSize);
     size = (size_t)resourceSize;
     return data != nullptr;
 }

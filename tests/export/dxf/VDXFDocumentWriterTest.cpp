@@ -125,6 +125,7 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
                && register_ ("photo", &jpeg)                                // JPEG bytes under a .png name
                && register_ ("../../outside\\evil.png", &png)               // a path from a project file
                && register_ ("HEADER_dxf", nullptr)                         // a resource that is no picture
+               && register_ ("dev_mdsp_816.png", nullptr)                   // a definition's picture, by file name
                && register_ ("NoSuchPicture_png", nullptr);                 // no bytes at all: left out
     };
 
@@ -150,6 +151,7 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
         {".\\Plan.old_images\\photo.png", "8", "4"},
         {".\\Plan.old_images\\evil.png.png", "26", "13"},
         {".\\Plan.old_images\\HEADER_dxf.png", "0", "0"},
+        {".\\Plan.old_images\\dev_mdsp_816.png.png", "120", "40"},
     };
     int at = lines.indexOf ("IMAGEDEF");
     for (size_t i = 0; i < std::size (expected); ++i)
@@ -172,8 +174,9 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
     EXPECT_EQ (evil, png);
     EXPECT_TRUE (pictures.getChildFile ("logo.png.png").existsAsFile());
     EXPECT_TRUE (pictures.getChildFile ("HEADER_dxf.png").existsAsFile());
+    EXPECT_TRUE (pictures.getChildFile ("dev_mdsp_816.png.png").existsAsFile());
     EXPECT_FALSE (pictures.getChildFile ("NoSuchPicture_png.png").exists());
-    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 5);
     EXPECT_FALSE (configRoot().getChildFile ("outside").exists());
 }
 
