@@ -1,7 +1,10 @@
 #include "ui/editors/VEditorKinds.h"
 
 #include "model/object/VObjectTypeTable.h"
+#include "ui/editors/VControlDisplay.h"
+#include "ui/editors/VControlPanelEditor.h"
 #include "ui/editors/VControlSchematicEditor.h"
+#include "ui/editors/VMiniControlPanelEditor.h"
 #include "ui/editors/VProjectEditor.h"
 #include "ui/editors/VSM3rdPartyControlEditor.h"
 #include "ui/editors/VSchedulerEditor.h"
@@ -11,7 +14,11 @@ void VregisterEditorKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "PendrelControlPanelEditor", VcreatePendrelControlPanelEditorObject },
+        { "VControlDisplay", VcreateControlDisplayObject },
+        { "VControlPanelEditor", VcreateControlPanelEditorObject },
         { "VControlSchematicEditor", VcreateControlSchematicEditorObject },
+        { "VMiniControlPanelEditor", VcreateMiniControlPanelEditorObject },
         { "VProjectEditor", VcreateProjectEditorObject },
         { "VSM3rdPartyControlEditor", VcreateSM3rdPartyControlEditorObject },
         { "VSchedulerEditor", VcreateSchedulerEditorObject },
