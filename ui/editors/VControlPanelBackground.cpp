@@ -2,6 +2,8 @@
 
 #include "control/panel/VControlPanelContainer.h"
 
+#include <limits>
+
 VControlPanelBackground::Fill VControlPanelBackground::VderiveFill (const juce::String& colourText, bool pictureLoaded)
 {
     static const juce::String exactTransparent (VControlPanelContainer::initialBackgroundColour);
@@ -53,6 +55,8 @@ void VControlPanelBackground::Vreload (VControlPanelContainer& page, juce::Recta
     }
 
     const auto& bytes = page.VgetBackgroundImageData();
+    if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
+        return;
     juce::ImageCache::releaseUnusedImages();
     auto decoded = juce::ImageCache::getFromMemory (bytes.getData(), (int) bytes.getSize());
     if (decoded.isValid() && ! pageSize.isEmpty()

@@ -342,6 +342,8 @@ void VControlPanelEditor::dropPreset (intptr_t presetID, juce::Point<int> at)
 void VControlPanelEditor::dropViews (juce::Point<int> at)
 {
     using Wide = juce::int64;
+    if (container == nullptr)
+        return;
     const auto dragged = VGUIDragableComponent::VgetComponentDragList();
     const bool refusesFirstLine = refusesFirstLineControls();
 
