@@ -10,6 +10,7 @@
 #include "control/panel/VDrawingPageButtonComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VControlDefinition.h"
+#include "model/devices/VMarwenControlDevice.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
@@ -372,15 +373,21 @@ TEST_F (ControlPanelEditorTest, APageWithoutFirstLineSupportNamesEveryRefusedVie
     EXPECT_EQ (alertTexts().size(), 2);
 }
 
-TEST_F (ControlPanelEditorTest, APresetBecomesAPresetButtonOnAnyPage)
+TEST_F (ControlPanelEditorTest, APresetBecomesAPresetButtonOnAnyPageAndStaysOneInTheProjectFile)
 {
     ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (7, "Evening", false));
     auto* preset = project->VgetPresetContainer()->VgetProjectPreset (7);
     ASSERT_NE (preset, nullptr);
-    auto* editor = editorOf (page);   // an owner without first-line support
+    // A touch panel of the project: its owner takes no first-line controls.
+    auto* panel = VnewDevice<VMarwenControlDevice> (VTestDSPDevices::touchPanel, project.get());
+    ASSERT_NE (panel, nullptr);
+    auto* touchPage = dynamic_cast<VControlPanelContainer*> (panel->VgetChild (0));
+    ASSERT_NE (touchPage, nullptr);
+    ASSERT_FALSE (touchPage->VisOwnerFeatureEnabled());
+    auto* editor = editorOf (touchPage);
     editor->itemDropped (drag (VDragAndDropData::projectPresetKind, preset, { 44, 66 }));
 
-    const auto added = childrenOf (*page);
+    const auto added = childrenOf (*touchPage);
     ASSERT_EQ (added.size(), 1);
     auto* button = dynamic_cast<VControlPresetButtonComponent*> (added[0]);
     ASSERT_NE (button, nullptr);
@@ -404,18 +411,23 @@ TEST_F (ControlPanelEditorTest, APresetBecomesAPresetButtonOnAnyPage)
     // A preset that is not one of the project's adds nothing.
     VProjectPreset stranger;
     editor->itemDropped (drag (VDragAndDropData::projectPresetKind, &stranger, { 44, 66 }));
-    EXPECT_EQ (page->VgetChildCount(), 1);
+    EXPECT_EQ (touchPage->VgetChildCount(), 1);
 
-    // Saved with the project's page and loaded again, it is still that preset's button.
-    juce::MemoryOutputStream saved;
-    ASSERT_TRUE (page->VsaveXML (saved, 0, nullptr, nullptr));
-    auto element = juce::parseXML (saved.toString());
-    ASSERT_NE (element, nullptr);
-    auto* reloaded = makePage (alpha);
-    ASSERT_TRUE (reloaded->VloadXML (*element));
-    const auto restored = childrenOf (*reloaded);
-    ASSERT_EQ (restored.size(), 1);
-    auto* again = dynamic_cast<VControlPresetButtonComponent*> (restored[0]);
+    // Saved with the project and loaded again, it is still that preset's button.
+    const auto file = configRoot().getChildFile ("panel-presets.pjxml");
+    ASSERT_TRUE (project->VsaveProjectXML (file));
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+    std::unique_ptr<VProjectContainer> reloaded (dynamic_cast<VProjectContainer*> (object.release()));
+    ASSERT_NE (reloaded, nullptr);
+    juce::String message;
+    ASSERT_TRUE (reloaded->VloadProjectXML (file, message)) << message;
+    VControlPresetButtonComponent* again = nullptr;
+    for (int i = 0; i < reloaded->VgetChildCount() && again == nullptr; ++i)
+        if (auto* device = dynamic_cast<VMarwenControlDevice*> (reloaded->VgetChild (i)))
+            if (auto* restoredPage = dynamic_cast<VControlPanelContainer*> (device->VgetChild (0)))
+                for (auto* child : childrenOf (*restoredPage))
+                    if (auto* found = dynamic_cast<VControlPresetButtonComponent*> (child))
+                        again = found;
     ASSERT_NE (again, nullptr);
     EXPECT_EQ (again->VgetPresetName(), "Evening");
     EXPECT_EQ (again->VgetPresetID(), 7);
