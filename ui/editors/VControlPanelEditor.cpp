@@ -21,14 +21,14 @@
 
 namespace
 {
-constexpr int32_t presetButtonTypeID = 112012;
-constexpr int firstLineDSPType = 1;
-constexpr int firstLineControlType = 1;
-constexpr int hintInset = 10;
-constexpr int hintMaximumLines = 10;
-const char* const refusedNamePrefix = "\n\n    - ";
+constexpr int32_t panelPresetButtonTypeID = 112012;
+constexpr int panelFirstLineDSPType = 1;
+constexpr int panelFirstLineControlType = 1;
+constexpr int panelHintInset = 10;
+constexpr int panelHintMaximumLines = 10;
+const char* const panelRefusedNamePrefix = "\n\n    - ";
 
-int clampToInt (juce::int64 value)
+int clampPanelCoordinate (juce::int64 value)
 {
     return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(), (juce::int64) std::numeric_limits<int>::max(), value);
 }
@@ -38,13 +38,13 @@ int clampToInt (juce::int64 value)
 bool isFirstLineDSPControl (const VComponent* model)
 {
     auto* control = dynamic_cast<const VControlBaseComponent*> (model);
-    if (control == nullptr || control->VgetControlType() != firstLineControlType || ! control->VhasParameters())
+    if (control == nullptr || control->VgetControlType() != panelFirstLineControlType || ! control->VhasParameters())
         return false;
     auto* parameter = dynamic_cast<const VDSPPeloraParameterID*> (control->VgetFirstParameterID());
-    return parameter != nullptr && parameter->VgetDSPType() == firstLineDSPType;
+    return parameter != nullptr && parameter->VgetDSPType() == panelFirstLineDSPType;
 }
 
-juce::String definitionNameOf (const VComponent& model)
+juce::String panelDefinitionNameOf (const VComponent& model)
 {
     auto* definition = model.VgetDefinition();
     return definition != nullptr ? definition->VgetName() : juce::String();
@@ -141,7 +141,7 @@ bool VControlPanelEditor::VdropOrPasteComponentToContainer (VComponent* object)
         if (auto* dragable = dynamic_cast<VDragableComponent*> (object); dragable != nullptr && dragable->VisMarwenOnly())
             return false;
         if (auto* control = dynamic_cast<VControlBaseComponent*> (object); control != nullptr && control->VhasParameters()
-            && control->VgetParameterDSPType() == firstLineDSPType)
+            && control->VgetParameterDSPType() == panelFirstLineDSPType)
             return false;
     }
     if (auto* sizable = dynamic_cast<VSizableComponent*> (object))
@@ -190,8 +190,8 @@ void VControlPanelEditor::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (hintColour));
         g.setFont (juce::Font (gUIFontHeight18));
-        g.drawFittedText (VUtility::VgetMessageText (emptyPageHintMessage), hintInset, hintInset, getWidth(), getHeight(),
-                          juce::Justification::topLeft, hintMaximumLines, 0.0f);
+        g.drawFittedText (VUtility::VgetMessageText (emptyPageHintMessage), panelHintInset, panelHintInset, getWidth(), getHeight(),
+                          juce::Justification::topLeft, panelHintMaximumLines, 0.0f);
     }
 }
 
@@ -272,12 +272,12 @@ void VControlPanelEditor::warnRefused (const juce::StringArray& names, bool list
     juce::String text = VUtility::VgetMessageText (notSupportedMessage);
     if (! listAll)
     {
-        text << refusedNamePrefix << names[0];
+        text << panelRefusedNamePrefix << names[0];
     }
     else
     {
         for (const auto& name : names)
-            text << refusedNamePrefix << name << "\n";
+            text << panelRefusedNamePrefix << name << "\n";
         text << "\n" << VUtility::VgetMessageText (someNotAddedMessage);
     }
     VshowWarningOkCancelBox (text);
@@ -328,7 +328,7 @@ void VControlPanelEditor::dropPreset (intptr_t presetID, juce::Point<int> at)
     if (preset == nullptr)
         return;
 
-    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (presetButtonTypeID, dynamic_cast<VComponent*> (container), nullptr));
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (panelPresetButtonTypeID, dynamic_cast<VComponent*> (container), nullptr));
     auto* button = dynamic_cast<VControlPresetButtonComponent*> (object.get());
     if (button == nullptr)
         return;
@@ -405,7 +405,7 @@ void VControlPanelEditor::dropViews (juce::Point<int> at)
                 model->VobjectClone (copy, true);
                 copy->VsetObjectID (0);
                 copy->VsetDisplayOrder (-1);
-                int cx = clampToInt (x), cy = clampToInt (y);
+                int cx = clampPanelCoordinate (x), cy = clampPanelCoordinate (y);
                 VUtility::VsnapPointToGrid (cx, cy);
                 copy->VsetPosition (cx, cy);
                 created.release();
@@ -415,7 +415,7 @@ void VControlPanelEditor::dropViews (juce::Point<int> at)
         }
         else
         {
-            refused.add (definitionNameOf (*model));
+            refused.add (panelDefinitionNameOf (*model));
         }
         view->VrequestDeSelect();
     }
