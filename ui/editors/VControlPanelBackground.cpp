@@ -1,6 +1,8 @@
 #include "ui/editors/VControlPanelBackground.h"
 
 #include "control/panel/VControlPanelContainer.h"
+#include "core/VLog.h"
+#include "ui/views/controls/VGUIControlPendrelComponent.h"
 
 #include <limits>
 
@@ -57,6 +59,17 @@ void VControlPanelBackground::Vreload (VControlPanelContainer& page, juce::Recta
     const auto& bytes = page.VgetBackgroundImageData();
     if (bytes.getSize() > (size_t) std::numeric_limits<int>::max())
         return;
+    // The decoder allocates the size the header declares before it reads a pixel:
+    // a picture from a project file is measured first.
+    int declaredWidth = 0, declaredHeight = 0;
+    if (! VGUIControlPendrelComponent::VpeekImageSize (bytes.getData(), bytes.getSize(), declaredWidth, declaredHeight)
+        || declaredWidth <= 0 || declaredHeight <= 0 || (juce::int64) declaredWidth * declaredHeight > maxPicturePixels)
+    {
+        VUtility::VlogMessageString (1, "VControlPanelBackground::Vreload: Picture refused, " + juce::String (declaredWidth)
+                                            + " x " + juce::String (declaredHeight) + " pixels: "
+                                            + page.VgetBackgroundImageName());
+        return;
+    }
     juce::ImageCache::releaseUnusedImages();
     auto decoded = juce::ImageCache::getFromMemory (bytes.getData(), (int) bytes.getSize());
     if (decoded.isValid() && ! pageSize.isEmpty()

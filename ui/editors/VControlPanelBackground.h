@@ -10,8 +10,10 @@ class VControlPanelContainer;
     the page when they are missing or marked for reloading) and the fill its colour
     text asks for.
 
-    A picture that cannot be loaded leaves the previous one in place; an empty
-    picture name releases it. The display rescales the picture to the page size,
+    A picture that cannot be loaded leaves the previous one in place, and so does one
+    whose header declares more than `maxPicturePixels` or that is no PNG, GIF or JPEG
+    picture (logged): its bytes come from a project file and the decoder would
+    allocate what the header declares. An empty picture name releases it. The display rescales the picture to the page size,
     but only up to `maxRescaledPixels`: a page size from a project file must not
     decide how much memory a picture takes, so a larger page keeps the picture at
     its own size and the painting scales it instead.
@@ -23,6 +25,8 @@ class VControlPanelBackground
 public:
     /** The largest picture a page size rescales to (4096 x 4096 pixels). */
     static constexpr juce::int64 maxRescaledPixels = (juce::int64) 4096 * 4096;
+    /** The largest picture decoded at all (8192 x 8192 pixels, as its header declares). */
+    static constexpr juce::int64 maxPicturePixels = (juce::int64) 8192 * 8192;
 
     /** What the colour text asks of the display. */
     struct Fill

@@ -23,6 +23,8 @@
 #include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
 #include "ui/widgets/VDragAndDropData.h"
 
+#include <zlib.h>
+
 namespace
 {
 juce::MouseEvent pressOn (juce::Component& target)
@@ -103,6 +105,29 @@ juce::MemoryBlock redBluePicture()
     image.setPixelAt (1, 0, juce::Colours::blue);
     juce::MemoryOutputStream out;
     juce::PNGImageFormat().writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+/** A PNG whose header declares the size (a valid IHDR chunk), with no pixels. */
+juce::MemoryBlock pictureDeclaring (uint32_t width, uint32_t height)
+{
+    juce::MemoryOutputStream out;
+    const uint8_t signature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+    out.write (signature, sizeof (signature));
+    auto chunk = [&out] (const char* type, const juce::MemoryBlock& body) {
+        out.writeIntBigEndian ((int) body.getSize());
+        juce::MemoryBlock typed (type, 4);
+        typed.append (body.getData(), body.getSize());
+        out.write (typed.getData(), typed.getSize());
+        out.writeIntBigEndian ((int) crc32 (0, static_cast<const Bytef*> (typed.getData()), (uInt) typed.getSize()));
+    };
+    juce::MemoryOutputStream header;
+    header.writeIntBigEndian ((int) width);
+    header.writeIntBigEndian ((int) height);
+    const uint8_t rest[] = { 8, 6, 0, 0, 0 };   // 8 bits, RGBA
+    header.write (rest, sizeof (rest));
+    chunk ("IHDR", header.getMemoryBlock());
+    chunk ("IEND", {});
     return out.getMemoryBlock();
 }
 
@@ -595,6 +620,35 @@ TEST_F (ControlPanelEditorTest, APageLargerThanTheCapKeepsItsPictureUnscaled)
     const auto shown = VViewRenderHarness::Vrender (*display);
     EXPECT_TRUE (isReddish (VViewRenderHarness::Vargb (shown, 45, 55)));
     EXPECT_TRUE (isBluish (VViewRenderHarness::Vargb (shown, 155, 55)));
+}
+
+TEST_F (ControlPanelEditorTest, APictureDeclaringAHugeSizeIsRefusedBeforeItIsDecoded)
+{
+    auto load = [this] (const juce::MemoryBlock& bytes) {
+        auto element = juce::parseXML ("<PC_PANEL BG_IMAGE=\"picture.png\" BG_IMAGE_DATA=\"" + bytes.toBase64Encoding() + "\"/>");
+        ASSERT_TRUE (element != nullptr && page->VloadXMLAttribute (*element));
+        page->VsetContainerSize (800, 600);
+    };
+    load (redBluePicture());
+    auto* editor = editorOf (page);
+    auto* display = displayOf (page);
+    ASSERT_TRUE (editor->VgetBackground().VisLoaded());
+    ASSERT_EQ (display->VgetBackground().VgetWidth(), 800);
+
+    struct Case { juce::MemoryBlock bytes; const char* what; };
+    const Case cases[] = {
+        { pictureDeclaring (60000, 60000), "60000 x 60000" },
+        { pictureDeclaring (8193, 8192), "just above the cap" },
+        { juce::MemoryBlock ("not a picture", 13), "no picture format" },
+    };
+    for (const auto& c : cases)
+    {
+        load (c.bytes);
+        editor->VcontainerChangedHandler ({});
+        display->VcontainerChangedHandler ({});
+        EXPECT_EQ (editor->VgetBackground().VgetWidth(), 2) << c.what << ": the old picture stays";
+        EXPECT_EQ (display->VgetBackground().VgetWidth(), 800) << c.what;
+    }
 }
 
 TEST_F (ControlPanelEditorTest, RunModeBindsTheControlsAndEditModeReleasesThem)
