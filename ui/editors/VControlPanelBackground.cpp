@@ -2,7 +2,7 @@
 
 #include "control/panel/VControlPanelContainer.h"
 #include "core/VLog.h"
-#include "ui/views/controls/VGUIControlPendrelComponent.h"
+#include "core/VPictureDecoder.h"
 
 #include <limits>
 
@@ -62,8 +62,8 @@ void VControlPanelBackground::Vreload (VControlPanelContainer& page, juce::Recta
     // The decoder allocates the size the header declares before it reads a pixel:
     // a picture from a project file is measured first.
     int declaredWidth = 0, declaredHeight = 0;
-    if (! VGUIControlPendrelComponent::VpeekImageSize (bytes.getData(), bytes.getSize(), declaredWidth, declaredHeight)
-        || declaredWidth <= 0 || declaredHeight <= 0 || (juce::int64) declaredWidth * declaredHeight > maxPicturePixels)
+    if (! VUtility::VpeekPictureSize (bytes.getData(), bytes.getSize(), declaredWidth, declaredHeight)
+        || declaredWidth <= 0 || declaredHeight <= 0 || (juce::int64) declaredWidth * declaredHeight > VUtility::maxDecodedPicturePixels)
     {
         VUtility::VlogMessageString (1, "VControlPanelBackground::Vreload: Picture refused, " + juce::String (declaredWidth)
                                             + " x " + juce::String (declaredHeight) + " pixels: "
@@ -71,7 +71,7 @@ void VControlPanelBackground::Vreload (VControlPanelContainer& page, juce::Recta
         return;
     }
     juce::ImageCache::releaseUnusedImages();
-    auto decoded = juce::ImageCache::getFromMemory (bytes.getData(), (int) bytes.getSize());
+    auto decoded = VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), true);
     if (decoded.isValid() && ! pageSize.isEmpty()
         && (juce::int64) pageSize.getWidth() * pageSize.getHeight() <= maxRescaledPixels)
         decoded = decoded.rescaled (pageSize.getWidth(), pageSize.getHeight());

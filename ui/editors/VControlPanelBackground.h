@@ -11,7 +11,7 @@ class VControlPanelContainer;
     text asks for.
 
     A picture that cannot be loaded leaves the previous one in place, and so does one
-    whose header declares more than `maxPicturePixels` or that is no PNG, GIF or JPEG
+    whose header declares more than `VUtility::maxDecodedPicturePixels` or that is no PNG, GIF or JPEG
     picture (logged): its bytes come from a project file and the decoder would
     allocate what the header declares. An empty picture name releases it. The display rescales the picture to the page size,
     but only up to `maxRescaledPixels`: a page size from a project file must not
@@ -25,8 +25,6 @@ class VControlPanelBackground
 public:
     /** The largest picture a page size rescales to (4096 x 4096 pixels). */
     static constexpr juce::int64 maxRescaledPixels = (juce::int64) 4096 * 4096;
-    /** The largest picture decoded at all (8192 x 8192 pixels, as its header declares). */
-    static constexpr juce::int64 maxPicturePixels = (juce::int64) 8192 * 8192;
 
     /** What the colour text asks of the display. */
     struct Fill
