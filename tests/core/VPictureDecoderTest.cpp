@@ -33,6 +33,19 @@ juce::MemoryBlock pngDeclaring (uint32_t width, uint32_t height, const juce::Mem
     return out.getMemoryBlock();
 }
 
+juce::MemoryBlock truncated (const juce::MemoryBlock& bytes, size_t keep)
+{
+    return juce::MemoryBlock (bytes.getData(), juce::jmin (keep, bytes.getSize()));
+}
+
+/** The picture with the bytes after its header flipped (the chunk checksums no longer match). */
+juce::MemoryBlock corrupted (juce::MemoryBlock bytes)
+{
+    for (size_t i = 40; i < bytes.getSize(); i += 3)
+        bytes[i] = (char) (bytes[i] ^ 0x5a);
+    return bytes;
+}
+
 juce::MemoryBlock encodedPicture (int width, int height)
 {
     juce::Image image (juce::Image::ARGB, width, height, true);
@@ -63,6 +76,10 @@ TEST (VPictureDecoderTest, OnlyPicturesWithinTheCapAreDecoded)
         { juce::MemoryBlock (gifHuge, sizeof (gifHuge)), false, 0, 0, "a GIF declaring 65535 x 65535" },
         { juce::MemoryBlock ("BM not a known format", 21), false, 0, 0, "another format" },
         { {}, false, 0, 0, "nothing" },
+        // Damaged pictures ran the toolkit's loader on past libpng's errors into a crash.
+        { truncated (encodedPicture (300, 200), 60), false, 0, 0, "a picture cut short" },
+        { truncated (pngDeclaring (100, 20), 29), false, 0, 0, "a header cut short" },
+        { corrupted (encodedPicture (300, 200)), false, 0, 0, "damaged pixel data" },
     };
     for (const auto& c : cases)
     {
