@@ -1,5 +1,7 @@
 #include "export/dxf/VDXFDocumentWriter.h"
 
+#include "core/VPictureDecoder.h"
+
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
@@ -242,7 +244,8 @@ juce::Point<int> VgetDXFPictureSize (const VDXFImageDefinition& definition)
     size_t size = 0;
     if (! VgetDXFPictureBytes (definition, data, size) || size == 0)
         return {};
-    const auto image = juce::ImageFileFormat::loadFrom (data, size);
+    // A drawing's picture comes from the project: it is measured before it is decoded.
+    const auto image = VUtility::VdecodeCheckedPicture (data, size, false);
     return image.isValid() ? juce::Point<int> (image.getWidth(), image.getHeight()) : juce::Point<int>();
 }
 } // namespace VUtility

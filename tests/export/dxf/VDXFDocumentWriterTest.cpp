@@ -284,3 +284,25 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
     EXPECT_EQ (audit.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("kinds ELLIPSE HATCH IMAGE LINE LWPOLYLINE MTEXT")) << output;
 }
+
+// A damaged picture of a drawing has no size: the export measures it without
+// running the decoder into the damage.
+TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
+{
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    const auto whole = out.getMemoryBlock();
+    const juce::MemoryBlock cut (whole.getData(), 40);
+    const uint8_t hugeGif[] = { 'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0 };
+    const juce::MemoryBlock huge (hugeGif, sizeof (hugeGif));
+
+    VDXFImageDefinition definition;
+    definition.name = "picture.png";
+    definition.data = &whole;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int> (30, 20));
+    definition.data = &cut;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
+    definition.data = &huge;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
+}

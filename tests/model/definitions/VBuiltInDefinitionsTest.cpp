@@ -40,6 +40,7 @@ TEST_F (VBuiltInDefinitionsTest, EveryFixedIDIsPresentInItsLibrary)
         { 280000, 280021, VDefinitionLibraryManager::ioLibrary },
         { 90000, 90003, VDefinitionLibraryManager::linkLibrary },
         { 290000, 290017, VDefinitionLibraryManager::linkLibrary },
+        { 215000, 215000, VDefinitionLibraryManager::editorLibrary },
         { 220000, 220021, VDefinitionLibraryManager::editorLibrary },
         { 210000, 210005, VDefinitionLibraryManager::miniPanelLibrary },
         { 70000, 70014, VDefinitionLibraryManager::systemComponentLibrary },
