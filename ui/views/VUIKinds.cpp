@@ -11,6 +11,8 @@
 #include "ui/views/controls/VGUIControlPendrelComponent.h"
 #include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
+#include "ui/views/devices/VBorelineDeviceGUIComponent.h"
+#include "ui/views/devices/VDeviceGUIComponent.h"
 #include "ui/views/drawing/VGUIDrawingComponent.h"
 #include "ui/views/drawing/VGUIDrawingImageComponent.h"
 #include "ui/views/drawing/VGUIDrawingLabelComponent.h"
@@ -47,6 +49,13 @@ void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VBorelineDSPDeviceGUIComponent", VcreateBorelineDSPDeviceGUIComponentObject },
+        { "VBorelineDeviceGUIComponent", VcreateBorelineDeviceGUIComponentObject },
+        { "VBorelineMiniDeviceGUIComponent", VcreateBorelineMiniDeviceGUIComponentObject },
+        { "VBorelinePCDeviceGUIComponent", VcreateBorelinePCDeviceGUIComponentObject },
+        { "VBorelineSMDeviceGUIComponent", VcreateBorelineSMDeviceGUIComponentObject },
+        { "VBorelineTouchDeviceGUIComponent", VcreateBorelineTouchDeviceGUIComponentObject },
+        { "VDeviceGUIComponent", VcreateDeviceGUIComponentObject },
         { "VGUIAWDSPModuleComponent", VcreateGUIAWDSPModuleComponentObject },
         { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
         { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },

@@ -1,4 +1,7 @@
 list (APPEND PELORA_SOURCES
     ui/views/devices/VPendrelLogo.cpp
     ui/views/devices/VPopupMenuChoice.cpp
+    ui/views/devices/VBorelineDeviceGUIComponent.cpp
+    ui/views/devices/VDeviceGUIComponent.cpp
+    ui/views/devices/VPhysicalDeviceDirectory.cpp
 )

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/ui/views/devices/VPendrelLogoTest.cpp
+    tests/ui/views/devices/VDeviceBlockTest.cpp
 )
