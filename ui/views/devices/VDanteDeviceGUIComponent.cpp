@@ -120,8 +120,11 @@ void VDanteDeviceGUIComponent::VopenControlAddressDialog (const juce::String& ad
 
 void VDanteDeviceGUIComponent::VmodalDialogResultCallback (int dialogID, int result)
 {
+    // Another dialog's result is not ours: keep waiting for the control address.
+    if (dialogID != controlAddressDialogID)
+        return;
     VremoveModalDialogResultListener (this);
-    if (dialogID != controlAddressDialogID || result == dialogCancelResult)
+    if (result == dialogCancelResult)
         return;
 
     const auto entered = VConsoleDeviceIPMappingDialog::VgetInstance()->VgetMappingName();

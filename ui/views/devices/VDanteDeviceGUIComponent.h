@@ -17,7 +17,8 @@ class VPhysicalDeviceFace;
     anything else is shown as an error (message 53, or the project's own text for an
     address in use) and the dialog comes back with the device's current address.
     "Cancel" (result 1) changes nothing. The block is a result listener only while
-    its dialog is open. Message thread only.
+    its dialog is open; results of other dialogs meanwhile leave it listening.
+    Message thread only.
 */
 class VDanteDeviceGUIComponent : public VDeviceGUIComponent,
                                  public VModalDialogResultListener

@@ -131,9 +131,17 @@ bool VconvertLogoImage (const juce::String& fileName, juce::MemoryBlock& bitmap,
         return false;
     }
 
+    // Read no more than the limit allows, also when the file grows meanwhile.
     juce::MemoryBlock content;
-    if (! file.loadFileAsData (content) || content.getSize() > (size_t) maxFileSize)
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return VconvertLogoPicture ({}, bitmap, error);
+    in.readIntoMemoryBlock (content, maxFileSize + 1);
+    if (content.getSize() > (size_t) maxFileSize)
+    {
+        error = VUtility::VgetMessageText (logoFileTooLargeMessage) + juce::String ((juce::int64) content.getSize());
+        return false;
+    }
 
     // A picture that declares more than the logo holds is refused before decoding:
     // a few bytes of header may otherwise ask the decoder for gigabytes.

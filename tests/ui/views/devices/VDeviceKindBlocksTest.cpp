@@ -29,6 +29,7 @@
 #include "support/VViewRenderHarness.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VDialogRegistry.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/setup/VConsoleDeviceIPMappingDialog.h"
 #include "ui/setup/VConsoleDeviceIPMappingScreen.h"
@@ -616,6 +617,10 @@ TEST_F (VDeviceKindBlocksTest, DanteControlAddressDialogAcceptsRefusesAndClears)
     EXPECT_EQ (addressDialog().getWidth(), 640);
     EXPECT_EQ (addressDialog().VgetMappingName(), "192.168.1.20");
     EXPECT_TRUE (VisModalDialogResultListener (&view));
+    // Another dialog ending meanwhile neither ends nor answers this one.
+    VbroadcastModalDialogResult (7, 0);
+    EXPECT_TRUE (VisModalDialogResultListener (&view));
+    EXPECT_EQ (dante->VgetDeviceAddress(), "192.168.1.20");
 
     // A bad address: message 53, and the dialog again with the old address.
     prompts.service.VqueueAlertAnswer (0);
