@@ -348,7 +348,8 @@ TEST_F (VDeviceKindBlocksTest, DSPButtonsFollowTheOptionsAndStackFromTheBottom)
 }
 
 // The touch-panel button lists the linked control devices in a menu that is
-// waited for; the chosen one's panel design opens as kind 3 for that device.
+// waited for; the device's own panel opens as kind 4 for the block, another
+// device's as kind 3 for a view of that device.
 TEST_F (VDeviceKindBlocksTest, TouchPanelChoiceOpensThePanelDesignOfTheChosenDevice)
 {
     auto* dsp = newDevice<VMarwenDSPDevice> (kindDSPType, "Main");
@@ -359,26 +360,42 @@ TEST_F (VDeviceKindBlocksTest, TouchPanelChoiceOpensThePanelDesignOfTheChosenDev
     using B = VMarwenDSPDeviceGUIComponent;
     EXPECT_FALSE (view.VisButtonShown (B::touchPanelButton));
 
+    // The device's own control device, as a project file brings it, first in the list.
+    auto xml = juce::parseXML (kindSavedXml (*dsp));
+    ASSERT_NE (xml, nullptr);
+    xml->addChildElement (new juce::XmlElement ("MARWEN_CONTROL_DEVICE"));
+    xml->getChildElement (xml->getNumChildElements() - 1)->setAttribute ("DEF_ID", 701012);
+    ASSERT_TRUE (dsp->VloadXML (*xml));
+    ASSERT_NE (dsp->VgetControlDevice(), nullptr);
+    dsp->VresolveLinkedControlDevices();
     ASSERT_TRUE (dsp->VaddControlDevice (panel));
     dsp->dispatchPendingMessages();
     ASSERT_TRUE (view.VisButtonShown (B::touchPanelButton));
+    ASSERT_EQ (dsp->VgetLinkedControlDeviceIDs().getFirst(), VMarwenDSPDevice::ownControlDeviceID);
 
-    struct Case { int answer; int expectedOpens; };
-    for (const Case c : { Case { 0, 0 }, Case { 2, 0 }, Case { 1, 1 } })
+    struct Case { int answer; int kind; bool ownBlock; };
+    const Case cases[] = { { 0, -1, false }, { 3, -1, false }, { 1, 4, true }, { 2, 3, false } };
+    for (const auto& c : cases)
     {
         menuAnswer = c.answer;
         listener.calls().clear();
         view.buttonClicked (&view.VgetButton (B::touchPanelButton));
-        ASSERT_EQ (listener.callsOf (20).size(), (size_t) c.expectedOpens) << c.answer;
+        const auto opened = listener.callsOf (20);
+        if (c.kind < 0)
+        {
+            EXPECT_TRUE (opened.empty()) << c.answer;
+            continue;
+        }
+        ASSERT_EQ (opened.size(), 1u) << c.answer;
+        EXPECT_EQ (opened[0].numbers, std::vector<int> { c.kind });
+        // Kind 3 names a view of the chosen control device, not the DSP block.
+        EXPECT_EQ (opened[0].view == &view, c.ownBlock) << c.answer;
     }
-    ASSERT_EQ (shownMenus.size(), 3u);
-    ASSERT_EQ (shownMenus[0].size(), 1u);
+    ASSERT_EQ (shownMenus.size(), 4u);
+    ASSERT_EQ (shownMenus[0].size(), 2u);
     EXPECT_EQ (shownMenus[0][0].id, 1);
-    EXPECT_EQ (shownMenus[0][0].text, kindCaption (826) + "Lobby");
-    // The request names a view of the chosen control device, not the DSP block.
-    const auto opened = listener.callsOf (20);
-    EXPECT_EQ (opened[0].numbers, std::vector<int> { 3 });
-    EXPECT_NE (opened[0].view, &view);
+    EXPECT_EQ (shownMenus[0][1].id, 2);
+    EXPECT_EQ (shownMenus[0][1].text, kindCaption (826) + "Lobby");
 }
 
 // The display's preset walk over a selected first-line DSP block stores and
