@@ -132,6 +132,10 @@ bool VMarwenDSPDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
 
 void VMarwenDSPDeviceGUIComponent::VperformPopupAction (int actionID)
 {
+    // The editor entries exist only for a first-line DSP device (see the menu).
+    const bool hostsEditors = vgetMarwenDSPDevice() != nullptr;
+    if (! hostsEditors && actionID >= webEditorItem && actionID <= controllerEditorItem)
+        return;
     switch (actionID)
     {
         case webEditorItem:        vopenEditor (webEditor); break;

@@ -8,6 +8,7 @@
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
+#include "devices/VIP232DeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "model/definitions/VCardBasedDeviceDefinition.h"
 #include "model/definitions/VObjectDefinitionLibrary.h"
@@ -20,6 +21,7 @@
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPendrelDevice.h"
 #include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VIP232DeviceID.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VLogCapture.h"
 #include "support/VRecordingViewListener.h"
@@ -811,14 +813,44 @@ TEST_F (VDeviceKindBlocksTest, PlatformBlockMapsAndPlainBlocksAddNothing)
     auto* third = newDevice<V3rdPartyDevice> (701005, "Projector");
     ASSERT_NE (generic, nullptr);
     ASSERT_NE (third, nullptr);
+    // The bridge's block shows a physical device of the network view.
+    auto& bridge = units.add<VIP232PhysicalDevice, VIP232DeviceProxy, VIP232DeviceID> (0x91, "Bridge", true);
     for (VGUIComponent* plain : { static_cast<VGUIComponent*> (&block<VGenericDeviceGUIComponent> (generic)),
-                                  static_cast<VGUIComponent*> (&block<V3rdPartyDeviceGUIComponent> (third)) })
+                                  static_cast<VGUIComponent*> (&block<V3rdPartyDeviceGUIComponent> (third)),
+                                  static_cast<VGUIComponent*> (&block<VIP232DeviceGUIComponent> (&bridge)) })
     {
         std::vector<int> ids;
         for (const auto& e : menuOf (*plain))
             ids.push_back (e.id);
         EXPECT_EQ (ids, (std::vector<int> { 41, 40, 42, 43 }));
     }
+}
+
+// Blocks of the kinds that act on their device, shown for a model that is no
+// project device (the network view's physical devices): the common entries only,
+// and their own actions do nothing.
+TEST_F (VDeviceKindBlocksTest, BlocksOfPhysicalDevicesOfferOnlyTheCommonEntries)
+{
+    auto& dante = units.add<VDantePhysicalDevice, VDanteDeviceProxy, VDanteDeviceID> (0xA1, "Box", true);
+    auto& danteView = block<VDanteDeviceGUIComponent> (&dante);
+    auto& dspView = block<VMarwenDSPDeviceGUIComponent> (&dante);
+    auto& controlView = block<VMarwenControlDeviceGUIComponent> (&dante);
+    auto& wallView = block<VPendrelDeviceGUIComponent> (&dante);
+    for (VGUIComponent* view : { static_cast<VGUIComponent*> (&danteView), static_cast<VGUIComponent*> (&dspView),
+                                 static_cast<VGUIComponent*> (&controlView), static_cast<VGUIComponent*> (&wallView) })
+    {
+        std::vector<int> ids;
+        for (const auto& e : menuOf (*view))
+            ids.push_back (e.id);
+        EXPECT_EQ (ids, (std::vector<int> { 41, 40, 42, 43 }));
+        for (int action : { 999, 56, 61, 1000001, 2000001 })
+            view->VperformPopupAction (action);
+    }
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    EXPECT_TRUE (listener.callsOf (20).empty());
+    EXPECT_EQ (dspView.VgetBaseExtraHeight(), 0);
+    EXPECT_FALSE (wallView.VupdateObjectProperty (208, "/nowhere/logo.png"));
+    EXPECT_TRUE (prompts.service.prompts.empty());
 }
 
 // The editor's preset walk over a selected first-line DSP block (built by the
