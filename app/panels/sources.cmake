@@ -5,6 +5,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VEditorPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
+    app/panels/VNetworkViewPanel.cpp
     app/panels/VObjectPropertyPanel.cpp
     app/panels/VProjectEditorPanel.cpp
 )
