@@ -266,15 +266,16 @@ int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds
     if (getrlimit (RLIMIT_NOFILE, &files) == 0)
     {
         const rlim_t needed = (rlim_t) devices + 64;
-        if (files.rlim_cur < needed)
+        const bool raise = files.rlim_cur < needed;
+        if (raise)
         {
             files.rlim_cur = files.rlim_max == RLIM_INFINITY ? needed : std::min (needed, files.rlim_max);
             setrlimit (RLIMIT_NOFILE, &files);
             getrlimit (RLIMIT_NOFILE, &files);
-            std::printf ("heartbeat peers: open-file limit raised to %llu for %d devices\n",
-                         (unsigned long long) files.rlim_cur, devices);
-            std::fflush (stdout);
         }
+        std::printf ("heartbeat peers: %d devices, open-file limit %llu%s\n", devices,
+                     (unsigned long long) files.rlim_cur, raise ? " (raised)" : "");
+        std::fflush (stdout);
     }
     // Four devices on each loopback address from 127.0.0.2 on; beyond 1,000 devices
     // the addresses repeat, each device keeping its own port and MAC.
