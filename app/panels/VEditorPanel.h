@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panels/VBaseTitleBarPanel.h"
+#include "ui/editors/VControlPanelPageChangeListener.h"
 #include "ui/editors/VEditorListener.h"
 
 #include <map>
@@ -37,7 +38,8 @@ class VSchematicContainer;
 */
 class VEditorPanel : public VBaseTitleBarPanel,
                      public VPanelListener,
-                     public VEditorListener
+                     public VEditorListener,
+                     public VControlPanelPageChangeListener
 {
 public:
     /** What a schematic says about its IO card: the mic/line panel name, the IO
@@ -111,7 +113,10 @@ public:
     bool VgetTileChildren() const noexcept                  { return tileChildren; }
 
     /** A page button of a control panel: only the mic/line panel page acts. */
-    void VcontrolPanelPageChangeRequest (const juce::String& pageName);
+    void VcontrolPanelPageChangeRequest (const juce::String& pageName) override;
+    /** Parameter panels have no password: the logout buttons do nothing here. */
+    void VpageLogoutRequest() override {}
+    void VpanelLogoutRequest() override {}
 
     /** A parameter panel for the modules (the first one sets the expansion) from the
         description "Pelora_" + `name` + "_xml", entered under the key; null when the

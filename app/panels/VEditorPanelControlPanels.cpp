@@ -8,6 +8,7 @@
 #include "control/logic/VCTLModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
+#include "model/params/VDSPParameterID.h"
 #include "core/VLog.h"
 #include "texts/VTextTables.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
@@ -18,6 +19,7 @@
 #include "project/VProjectContainer.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/editors/VBaseEditor.h"
+#include "ui/editors/VControlDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 
 namespace
@@ -72,13 +74,36 @@ juce::Array<VDSPModuleComponent*> bindableModules (const juce::Array<VCompilable
     return bindable;
 }
 
+/** Gives every DSP control of the page its module (the only one, or the one of its
+    definition), so that offline it edits that module's values. */
+void attachPageControls (VExpandableControlPanelContainer& page, const juce::Array<VDSPModuleComponent*>& modules)
+{
+    for (int i = 0; i < page.VgetChildCount(); ++i)
+    {
+        auto* control = dynamic_cast<VControlBaseComponent*> (page.VgetChild (i));
+        auto* key = control != nullptr ? control->VgetFirstParameterID() : nullptr;
+        if (key == nullptr || control->VgetControlType() != VControlBaseComponent::dspControl)
+            continue;
+        VDSPModuleComponent* owner = modules.size() == 1 ? modules.getFirst() : nullptr;
+        for (auto* module : modules)
+            if (owner == nullptr && module->VgetDefinitionName() == key->VgetModuleDefinitionName())
+                owner = module;
+        if (owner != nullptr)
+            control->VattachDSPModuleObject (owner);
+    }
+}
+
 bool expandPage (VExpandableControlPanelContainer& page, const VEditorPanel::Expansion& e,
                  const juce::Array<VCompilableComponent*>& modules)
 {
-    return page.VexpandMultiChannelControlElements (e.channels, e.aux, e.size, e.channelOffset,
-                                                    e.inputNames.isEmpty() ? nullptr : &e.inputNames,
-                                                    e.outputNames.isEmpty() ? nullptr : &e.outputNames,
-                                                    e.usedChannels, e.usedAux, bindableModules (modules));
+    const auto bindable = bindableModules (modules);
+    if (! page.VexpandMultiChannelControlElements (e.channels, e.aux, e.size, e.channelOffset,
+                                                   e.inputNames.isEmpty() ? nullptr : &e.inputNames,
+                                                   e.outputNames.isEmpty() ? nullptr : &e.outputNames,
+                                                   e.usedChannels, e.usedAux, bindable))
+        return false;
+    attachPageControls (page, bindable);
+    return true;
 }
 
 /** What the simple-device panels expand with: the device's own points. */
@@ -211,6 +236,10 @@ VControlPanel* VEditorPanel::createParameterPanel (uint16_t key, int x, int y, c
             attributes->height = page->VgetContainerHeight() + panelExtraHeight;
         }
     }
+
+    // A page button on the panel asks this panel for the page.
+    if (auto* controlDisplay = dynamic_cast<VControlDisplay*> (display))
+        controlDisplay->VaddPageChangeListener (this);
 
     auto owned = std::make_unique<VControlPanel> (this);
     auto* panel = owned.get();

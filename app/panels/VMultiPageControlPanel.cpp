@@ -2,7 +2,7 @@
 
 #include "control/panel/VControlBaseComponent.h"
 #include "core/VLog.h"
-#include "ui/editors/VSelectableDisplay.h"
+#include "ui/editors/VControlDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 
 VMultiPageControlPanel::VMultiPageControlPanel (VBaseTitleBarPanel* parentPanel)
@@ -21,6 +21,9 @@ VMultiPageControlPanel::~VMultiPageControlPanel()
 void VMultiPageControlPanel::deletePages()
 {
     vdetachDisplay();
+    for (auto& page : pages)
+        if (auto* controlDisplay = dynamic_cast<VControlDisplay*> (page.get()))
+            controlDisplay->VremovePageChangeListener (this);
     currentPage = -1;
     pages.clear();
     pageNames.clear();
@@ -56,6 +59,8 @@ void VMultiPageControlPanel::VsetPages (VBaseObject* parent, juce::Array<VBaseOb
         }
         page->setBounds (2, VgetTitleBarHeight() + 2, w, h);
         page->VinstantiateContainerGUIComponent();
+        if (auto* controlDisplay = dynamic_cast<VControlDisplay*> (page))
+            controlDisplay->VaddPageChangeListener (this);
     }
     // The caller's list no longer holds anything it owns.
     displays.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panels/VControlPanel.h"
+#include "ui/editors/VControlPanelPageChangeListener.h"
 #include "ui/panels/VTopLevelPanelResizeListener.h"
 
 #include <memory>
@@ -19,6 +20,7 @@ class VBaseObject;
     never deletes it); the parent display is not. Message thread only.
 */
 class VMultiPageControlPanel : public VControlPanel,
+                               public VControlPanelPageChangeListener,
                                public VTopLevelPanelResizeListener
 {
 public:
@@ -31,7 +33,9 @@ public:
     /** Shows page n; any other number is logged and changes nothing. */
     void vchangePage (int n);
     /** Shows the page of that name, letter case ignored; an unknown name does nothing. */
-    void VcontrolPanelPageChangeRequest (const juce::String& pageName);
+    void VcontrolPanelPageChangeRequest (const juce::String& pageName) override;
+    void VpageLogoutRequest() override {}
+    void VpanelLogoutRequest() override {}
 
     void VpanelActivatedHandler (VBaseTitleBarPanel* panel) override;
     void VsetOnlineState (int online, uint64_t deviceKey, VDeviceGenericParameterID* deviceRecord) override;

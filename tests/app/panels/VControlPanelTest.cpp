@@ -11,6 +11,8 @@
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "core/VEmbeddedResources.h"
+#include "devices/VDSPProxyManager.h"
+#include "core/VXmlReader.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/containers/VContainerTestDoubles.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
@@ -25,6 +27,7 @@
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
 #include "ui/editors/VBaseEditor.h"
+#include "ui/editors/VControlDisplay.h"
 #include "ui/editors/VPollingEditor.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
@@ -59,10 +62,13 @@ class DisplayEditorPanel : public VEditorPanel
 public:
     using VEditorPanel::VEditorPanel;
     bool makesDisplays = true;
+    bool realDisplays = false;
 
 protected:
     VSelectableDisplay* vcreatePanelDisplay (VExpandableControlPanelContainer& page) override
     {
+        if (realDisplays)
+            return VEditorPanel::vcreatePanelDisplay (page);
         return makesDisplays ? new PollingDisplay (&page) : nullptr;
     }
 };
@@ -126,6 +132,8 @@ protected:
         top.reset();
         modules.clear();
         root.reset();
+        // The run-mode controls registered their parameters with it.
+        VDSPProxyManager::VdeleteInstance();
         manager().VclearAllLibraries();
         VreleaseSharedDrawingResources();
         VCompilableTest::TearDown();
@@ -505,7 +513,10 @@ TEST_F (ControlPanelTest, EveryModuleWithParametersHasADescriptionThatExpandsAnd
             auto page = loadPage ("Pelora_" + name + "_xml");
             ASSERT_NE (page, nullptr);
             ASSERT_TRUE (page->VexpandMultiChannelControlElements (2, 2, 2, 0, nullptr, nullptr, -1, -1, {}));
-            PollingDisplay display (page.get());
+            std::unique_ptr<VBaseObject> made (page->VcreateControlDisplay (nullptr));
+            auto* shown = dynamic_cast<VControlDisplay*> (made.get());
+            ASSERT_NE (shown, nullptr);
+            auto& display = *shown;
             ASSERT_TRUE (display.VinstantiateContainerGUIComponent());
 
             std::set<int> bound;
@@ -531,4 +542,47 @@ TEST_F (ControlPanelTest, EveryModuleWithParametersHasADescriptionThatExpandsAnd
         }
     }
     EXPECT_GT (described, 60);
+}
+
+TEST_F (ControlPanelTest, OfflineADialOfAModulePanelSetsTheModulesValueWhichItsSavedXmlHolds)
+{
+    top->realDisplays = true;
+    auto* gain = addModule (gainType, 2, 7);
+    top->VeditDSPParameterRequest (7, gain);
+    auto* panel = parameterPanel (7);
+    ASSERT_NE (panel, nullptr);
+    auto* display = dynamic_cast<VControlDisplay*> (panel->VgetControlDisplay());
+    ASSERT_NE (display, nullptr);
+    // The panel's page buttons reach the editor panel.
+    EXPECT_EQ (display->VgetPageChangeListenerCount(), 1);
+
+    // The gain slider of the second channel.
+    VControlBaseComponent* slider = nullptr;
+    for (auto* view : controlViewsOf (*display))
+    {
+        auto* key = view->VgetControlModel()->VgetFirstParameterID();
+        if (key->VgetParamID() == 0 && key->VgetChannelID() == 1)
+            slider = view->VgetControlModel();
+    }
+    ASSERT_NE (slider, nullptr);
+    ASSERT_TRUE (slider->VupdateNetworkDSPValue ((int32_t) -6000));
+    juce::var value;
+    ASSERT_TRUE (gain->VgetCurrentValueByAddress (0, 1, 0, value));
+    EXPECT_EQ ((int) value, -6000);
+
+    juce::MemoryOutputStream out;
+    // As a project file writes it: with its values.
+    ASSERT_TRUE (gain->VsaveXML (out, 1, nullptr, nullptr));
+    auto xml = VUtility::VparseXml (out.toString());
+    ASSERT_NE (xml, nullptr);
+    auto reloaded = std::make_unique<VDSPModuleComponent>();
+    reloaded->VsetObjectTypeID (gainType);
+    reloaded->VobjectInitialize();
+    reloaded->VsetInputGroupCount (2);
+    reloaded->VsetOutputGroupCount (1);
+    reloaded->VreConstructIOPointsFromDefinition();
+    ASSERT_TRUE (reloaded->VloadXML (*xml));
+    juce::var saved;
+    ASSERT_TRUE (reloaded->VgetCurrentValueByAddress (0, 1, 0, saved));
+    EXPECT_EQ ((int) saved, -6000);
 }
