@@ -224,6 +224,11 @@ TEST_F (ControlPanelTest, AOneModulePanelReopensWhereItWasLeftAndASeveralModuleP
     ASSERT_NE (panel, nullptr);
     EXPECT_EQ (panel->VgetNormalBounds(), juce::Rectangle<int> (300, 200, 250, 150));
     EXPECT_FLOAT_EQ (panel->VgetZoomFactor(), 0.5f);
+    // The display is drawn at that zoom and the scrolled content is its zoomed size.
+    auto* display = panel->VgetControlDisplay();
+    const auto* page = pageOf (panel);
+    EXPECT_EQ (display->getTransform(), juce::AffineTransform::scale (0.5f));
+    EXPECT_EQ (display->getParentComponent()->getWidth(), page->VgetContainerWidth() / 2);
 
     // Several modules keep no attributes: the suggested place, zoom 1.0.
     auto* second = addModule (gainType, 1, 8, 400, 300);
@@ -459,6 +464,17 @@ TEST_F (ControlPanelTest, ADeviceWithTwoPagesOpensAMultiPagePanelWithTheDeviceOn
     panel->vchangePage (5);
     EXPECT_EQ (panel->VgetCurrentPage(), 1);
     EXPECT_TRUE (log.lines().contains ("VMultiPageControlPanel->vchangePage: Invalid Page Number5"));
+
+    // Pages given again replace the old ones; one listed twice is kept (and deleted) once.
+    auto* again = new VExpandableControlPanelContainer();
+    again->VsetName ("Again");
+    device.pages.emplace_back (again);
+    auto* twice = new PollingDisplay (again);
+    juce::Array<VBaseObject*> displays { static_cast<VComponent*> (twice), static_cast<VComponent*> (twice) };
+    panel->VsetPages (nullptr, displays, { "Again", "Again" });
+    EXPECT_EQ (panel->VgetPageCount(), 1);
+    EXPECT_EQ (panel->VgetControlDisplay(), twice);
+    EXPECT_TRUE (displays.isEmpty());
 
     // Shown again, not made again.
     top->VeditDeviceControlContainerRequest (5, &device);
