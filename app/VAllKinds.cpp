@@ -10,6 +10,7 @@
 #include "project/VProjectKinds.h"
 #include "protocols/VProtocolKinds.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
+#include "ui/dante/VDanteViewKinds.h"
 #include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/editors/VEditorKinds.h"
 #include "ui/views/VUIKinds.h"
@@ -51,6 +52,7 @@ void VregisterAllKinds()
     VregisterDeviceKinds();
     VregisterControlPanelKinds();
     VregisterUIKinds();
+    VregisterDanteViewKinds();
     VregisterEditorKinds();
     registerApplicationKinds();
     // The device setup choice stands below the Dante setup dialog and reaches it

@@ -1,8 +1,12 @@
 list (APPEND PELORA_SOURCES
+    ui/dante/VDVDanteIOLabelGUIComponent.cpp
+    ui/dante/VDVDanteOverviewGUIComponent.cpp
     ui/dante/VDanteDetailSetupScreen.cpp
     ui/dante/VDanteDeviceSetupChannelScreen.cpp
     ui/dante/VDanteDeviceSetupConfigScreen.cpp
     ui/dante/VDanteDeviceSetupDialog.cpp
     ui/dante/VDanteDeviceSetupGeneralScreen.cpp
     ui/dante/VDanteDeviceSetupNetworkScreen.cpp
+    ui/dante/VDanteViewItem.cpp
+    ui/dante/VDanteViewKinds.cpp
 )
