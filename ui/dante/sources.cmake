@@ -7,6 +7,7 @@ list (APPEND PELORA_SOURCES
     ui/dante/VDanteDeviceSetupDialog.cpp
     ui/dante/VDanteDeviceSetupGeneralScreen.cpp
     ui/dante/VDanteDeviceSetupNetworkScreen.cpp
+    ui/dante/VDanteEditors.cpp
     ui/dante/VDanteViewItem.cpp
     ui/dante/VDanteViewKinds.cpp
 )
