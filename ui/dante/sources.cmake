@@ -1,6 +1,7 @@
 list (APPEND PELORA_SOURCES
     ui/dante/VDVDanteIOLabelGUIComponent.cpp
     ui/dante/VDVDanteOverviewGUIComponent.cpp
+    ui/dante/VDanteConnectionViewPanel.cpp
     ui/dante/VDanteDetailSetupScreen.cpp
     ui/dante/VDanteDeviceSetupChannelScreen.cpp
     ui/dante/VDanteDeviceSetupConfigScreen.cpp
