@@ -103,7 +103,7 @@ bool VDanteDevice::VsetDanteIOConfiguration (int32_t interfaceCount, int32_t rec
 //==============================================================================
 VBaseObject* VDanteDevice::vcreateControlDisplay (VBaseObject* panelParent, VBaseObject* page)
 {
-    return VBaseObject::VcreateObject (controlDisplayTypeID, panelParent, page);
+    return VBaseObject::VcreateObject (controlDisplayTypeID, panelParent, dynamic_cast<VBaseContainer*> (page));
 }
 
 bool VDanteDevice::VcreateObjectControlPanel (VBaseObject* panelParent, juce::Array<VBaseObject*>& panels,
@@ -283,4 +283,9 @@ void VDanteDevice::VaddChild (VBaseObject* child)
 {
     if (VDevicePanelPages::VacceptPageChild (child, "VDanteDevice"))
         VMarwenBaseDevice::VaddChild (child);
+}
+
+uint64_t VDanteDevice::VgetIdentityValue (int32_t, int32_t) const
+{
+    return 0;
 }

@@ -7,6 +7,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/boreline_frame.cpp
     tests/fuzz/targets/boreline_panel_answers.cpp
     tests/fuzz/targets/boreline_service_frames.cpp
+    tests/fuzz/targets/checked_picture.cpp
     tests/fuzz/targets/cmm_manager_body.cpp
     tests/fuzz/targets/cmm_manager_datagram.cpp
     tests/fuzz/targets/conmon_channel_datagram.cpp
@@ -74,6 +75,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/udp_datagrams.cpp
     tests/fuzz/targets/version_file.cpp
     tests/fuzz/targets/wall_item_image_header.cpp
+    tests/fuzz/targets/wall_logo.cpp
     tests/fuzz/targets/xml_parse.cpp
     tests/fuzz/targets/zip.cpp
 )
