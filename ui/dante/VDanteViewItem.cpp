@@ -3,13 +3,7 @@
 #include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 
-VDanteViewItem::VDanteViewItem (VComponent* model) : VDeviceGUIComponent (model) {}
-
-void VDanteViewItem::VobjectInitialize()
-{
-    VDeviceGUIComponent::VobjectInitialize();
-    VsetBound (false);
-}
+VDanteViewItem::VDanteViewItem (VComponent* model) : VDanteConnectionDetailDeviceGUIComponent (model) {}
 
 VDanteConnectionDetailDevice* VDanteViewItem::VgetDanteDevice() const
 {

@@ -1,18 +1,19 @@
 #pragma once
 
-#include "ui/views/devices/VDeviceGUIComponent.h"
+#include "ui/views/devices/VDanteDeviceGUIComponent.h"
 
 class VDanteConnectionDetailDevice;
 class VPhysicalDeviceFace;
 
 /**
-    The common part of the Dante connection view's items: a device block that the
-    editors place and size themselves (neither position nor size follows the model)
-    and that answers the view's questions about the Dante device bound to its model.
-    Without a bound physical device (or for a model that is no connection-detail
-    device) every answer is empty or 0. Message thread only.
+    The common part of the Dante connection view's items, on the connection-detail
+    block: it answers the view's questions about the Dante device bound to its
+    model with the counts a view can draw (bounded, never negative) and the device's
+    Dante name, by which connection texts name their partner. Without a bound
+    physical device (or for a model that is no connection-detail device) every
+    answer is empty or 0. Message thread only.
 */
-class VDanteViewItem : public VDeviceGUIComponent
+class VDanteViewItem : public VDanteConnectionDetailDeviceGUIComponent
 {
 public:
     /** The most interface columns a tile draws, whatever a device reports. */
@@ -22,15 +23,13 @@ public:
 
     explicit VDanteViewItem (VComponent* model);
 
-    /** The block's initialisation, then unbound from the model's bounds. */
-    void VobjectInitialize() override;
-
     VDanteConnectionDetailDevice* VgetDanteDevice() const;
     VPhysicalDeviceFace* VgetPhysicalDevice() const;
 
     int VgetDanteNumberOfTransmitChannels() const;
     int VgetDanteNumberOfReceiveChannels() const;
-    /** The Dante name the physical device reports. */
+    /** The Dante name the physical device reports (not its own name: connection
+        texts name devices by their Dante names). */
     juce::String VgetDanteDeviceName() const;
     /** "<transmit channel>@<device>" of a receive channel; empty when not connected. */
     juce::String VgetDanteReceiveConnectionName (int channel) const;
