@@ -236,6 +236,20 @@ TEST_F (DanteConnectionPanel, TheInterfaceChoiceAsksBeforeSwitching)
     EXPECT_EQ (choice.getText(), "wlan0");
 }
 
+TEST_F (DanteConnectionPanel, ADeviceDeletedWithoutARemovalNoticeTakesItsObjectAlong)
+{
+    make<DantePanelCardUnit> (71, "Card", true);
+    auto* card = units.back().get();
+    panel->VphysicalDeviceAdded (card);
+    ASSERT_EQ (objects(), 1);
+    ASSERT_EQ (panel->VgetOverviewEditor().VgetChildCount(), 1);
+
+    units.clear();
+    EXPECT_EQ (objects(), 0) << "no object keeps the deleted device";
+    EXPECT_EQ (panel->VgetOverviewEditor().VgetChildCount(), 0);
+    EXPECT_EQ (panel->VgetHintLabelA().getText(), "No Dante Device Detected.");
+}
+
 TEST_F (DanteConnectionPanel, ThePanelLeavesEveryListItJoined)
 {
     auto& own = make<DantePanelOwnUnit> (61, "Own", true);
