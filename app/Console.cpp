@@ -63,6 +63,9 @@
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/protocols/VConsole3rdPartyControlManagerDialog.h"
+#include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
+#include "ui/setup/VDeviceSetupDialogs.h"
+#include "ui/setup/VIP232DeviceSetupDialog.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
@@ -125,8 +128,9 @@ Console::~Console()
     stopTimer();
     // A dialog still open at exit must not report to a deleted Console.
     VremoveModalDialogResultListener (this);
-    // The Dante setup dialog's device object and screen let go before the devices go.
-    VreleaseDanteDeviceSetupDialog();
+    // The dialogs let go of the physical devices before the device managers delete
+    // them: no dialog or screen is left in a device's listener lists by then.
+    vreleaseDialogDevices();
 
     if (! VSystemSettings::get().offline && servicesStarted)
     {
@@ -688,6 +692,22 @@ void Console::vshowDanteSystemError (int32_t errorCode, const juce::String& text
     else
         VshowWarningOkCancelBox (VUtility::VgetMessageText (114) + text);
 }
+
+void Console::vreleaseDialogDevices()
+{
+    // The Dante setup dialog's device object and screen.
+    VreleaseDanteDeviceSetupDialog();
+    // The setup tabs (and the with-Dante dialog's detail device).
+    for (VDeviceSetupTabbedDialog* dialog : { (VDeviceSetupTabbedDialog*) VDeviceSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VDeviceForceDanteSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VDeviceWithDanteSetupDialog::VgetExistingInstance(),
+                                              (VDeviceSetupTabbedDialog*) VIP232DeviceSetupDialog::VgetExistingInstance() })
+        if (dialog != nullptr)
+            dialog->VreleaseShownDevice();
+    if (auto* usb = VConsoleDeviceUSBUpgradeDialog::VgetExistingInstance())
+        usb->VreleaseTarget();
+}
+
 void Console::vdeleteWorkspaceManagers()
 {
     // The shared side panels before the settings are saved: the palette writes the

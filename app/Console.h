@@ -330,6 +330,8 @@ private:
     void vstopDanteProcessing();
     void vshowDanteSystemError (int32_t errorCode, const juce::String& text);
     void vdeleteWorkspaceManagers();
+    /** Lets every dialog that is bound to a physical device go of it. */
+    void vreleaseDialogDevices();
 
     std::unique_ptr<juce::Label> vmakeCoverLabel (const juce::String& name, const juce::String& text) const;
 

@@ -185,6 +185,10 @@ public:
     bool VgetDeviceSchematicData (juce::MemoryBlock& data) const;
     /** The project ID text the proxy keeps beside that schematic. */
     juce::String VgetDeviceSchematicText() const;
+    /** Writes the design the proxy read from the device (schematic, current values
+        and presets) to `file` as a design file; false, logged, when the proxy lacks
+        any of it or the file cannot be written. Runs on the calling thread. */
+    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
 };
 
 /** Second-line wall panels. */
@@ -373,6 +377,11 @@ public:
         one or while a design operation of the proxy runs. */
     bool VgetDeviceSchematicData (juce::MemoryBlock& data) const;
     juce::String VgetDeviceSchematicText() const;
+    /** Writes the design the proxy read from the device (schematic, current values
+        and presets, without the option-card modules) to `file` as a design file;
+        false, logged, when the proxy lacks any of it or the file cannot be written.
+        Runs on the calling thread. */
+    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
     /** Data memory used on cores 1 and 2, program memory, external memory; the values
         stay as they are without a proxy. */
     void VgetDeviceResourceUsage (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,

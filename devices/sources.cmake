@@ -30,6 +30,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPGenericProxy.cpp
     devices/VDSPGrenmoorProxy.cpp
     devices/VDSPPeloraProxy.cpp
+    devices/VDSPPhysicalDesignExport.cpp
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDSPProxyParameterLink.cpp

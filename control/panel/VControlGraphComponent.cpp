@@ -497,6 +497,12 @@ const double* VControlGraphComponent::VgetBandDisplayValues (int curve, int kind
     return vhasBand (curve, kind, 0) ? values->display.data() + VgetBandIndex (curve, kind, 0) : nullptr;
 }
 
+void VControlGraphComponent::VsetBandDisplayValue (int curve, int kind, int band, double value) noexcept
+{
+    if (vhasBand (curve, kind, band))
+        values->display[(size_t) VgetBandIndex (curve, kind, band)] = value;
+}
+
 juce::String VControlGraphComponent::VgetBandValueText (int curve, int kind, int band) const
 {
     return vhasBand (curve, kind, band) ? values->texts[(size_t) VgetBandIndex (curve, kind, band)] : juce::String();

@@ -147,6 +147,9 @@ public:
     const double* VgetBandDisplayValues (int curve, int kind) const noexcept;
     juce::String VgetBandValueText (int curve, int kind, int band) const;
     int VgetNumBandParameters (int curve, int kind) const noexcept;
+    /** Sets the shown value of one band (a view's display value; nothing is sent and
+        no listener is told). Ignored outside the graph. */
+    void VsetBandDisplayValue (int curve, int kind, int band, double value) noexcept;
     VDSPPeloraParameterID* VgetBandParameterID (int curve, int kind, int band) const noexcept;
     const std::vector<VDSPProxy*>& VgetBandProxies (int curve, int kind) const noexcept;
     VDSPParameterDefinition* VgetBandDefinition (int curve, int kind) const noexcept;

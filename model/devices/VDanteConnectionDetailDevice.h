@@ -45,6 +45,7 @@ public:
     void VaddDanteDetailListener (VDanteDetailListener* listener);
     void VremoveDanteDetailListener (VDanteDetailListener* listener);
     int VgetDanteConnectionListenerCount() const noexcept           { return connectionListeners.size(); }
+    int VgetDanteDetailListenerCount() const noexcept               { return detailListeners.size(); }
 
     //==============================================================================
     // Dante status: each channel event goes to the connection listeners.

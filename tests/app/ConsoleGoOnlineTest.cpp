@@ -1,14 +1,22 @@
 // The open project's road online and back through the main window's project panel,
-// with the real preparation, go-online dialog and download of a project without
-// devices: the save before the compile, the end of the loading, periodic reading,
+// with the real preparation, go-online dialog and download: for a project without
+// devices the save before the compile, the end of the loading, periodic reading,
 // an online preset recall, the third-party services stopped on the way back, and
-// Close Project taking an online panel offline first.
+// Close Project taking an online panel offline first; for a project mapped to a
+// simulated first-line unit on loopback, the load the unit receives and the recall.
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VProjectEditorPanel.h"
 
+#include "compiler/VSchematicContainer.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/devices/VMarwenDSPDevice.h"
+#include "peers/VSimulatedMarwenDevice.h"
 #include "project/VProjectContainer.h"
 #include "project/VThirdPartyServiceHooks.h"
+#include "support/VLogCapture.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VProjectTitleBar.h"
 
@@ -44,6 +52,45 @@ struct CountingHooks
     std::function<void()> genericStop, luaStop;
     int genericStops = 0, luaStops = 0;
 };
+
+/** Runs the message loop until the condition holds (false after the time is up); the
+    unit keeps sending its heartbeat meanwhile, as a device on the network does. */
+bool pumpWithHeartbeats (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    auto lastBeat = start;
+    while (! condition())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - start >= (juce::uint32) timeoutMs)
+            return condition();
+        if (now - lastBeat >= 250)
+        {
+            unit.VsendHeartBeat();
+            lastBeat = now;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+
+/** Command word and first path of every control message the unit received. */
+juce::StringArray unitCommands (const VSimulatedMarwenDevice& unit)
+{
+    juce::StringArray commands;
+    for (const auto& received : unit.VgetReceived())
+    {
+        const auto& bytes = received.bytes;
+        const auto word = VSimulatedMarwenDevice::VgetWord (bytes);
+        if (received.update || word == "KeepAlive")
+            continue;
+        const auto start = bytes.find (' ');
+        const auto colon = bytes.find (':', start);
+        commands.add (start == std::string::npos || colon == std::string::npos
+                          ? juce::String (word) : juce::String (word + " " + bytes.substr (start + 1, colon - start - 1)));
+    }
+    return commands;
+}
 } // namespace
 
 TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
@@ -115,5 +162,119 @@ TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
     EXPECT_TRUE (started.VcloseProject());
     EXPECT_EQ (started.VgetProject(), nullptr);
     EXPECT_EQ (started.VgetProjectPanel(), nullptr);
+    EXPECT_EQ (bytesOf (file), saved);
+}
+
+
+// The whole road on loopback: a project file whose one processor is mapped to a
+// simulated first-line unit, opened as the user opens it, goes online from its panel;
+// the unit receives the design, the cover stays until the unit is in step, a preset
+// is recalled on the unit, and going back to design mode leaves the file untouched.
+TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesBack)
+{
+    VSimulatedMarwenDevice unit ("127.0.0.2", 30000);
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = "00-1c-91-0a-0b-1e";
+    identity.model = "MDSP-816";
+    identity.name = "Hall unit";
+    identity.version = "4.1.0"; // the firmware the built-in model definition names
+    unit.VsetIdentity (identity);
+    unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    // The run-time values the unit reads back after a load.
+    unit.VsetBlock ("/Dev/CurrentValue", "/DSP/Gain/1/1/0/0/3:5;");
+    // The device control port the service uses is the sink's number.
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        GTEST_SKIP() << "no loopback port for the simulated unit";
+    const uint64_t unitID = 0x001c910a0b1eull;
+
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    ASSERT_TRUE (unit.VsendHeartBeat());
+    auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
+    ASSERT_TRUE (pumpWithHeartbeats (unit, [&] {
+        auto* found = physicalDevices->VgetPhysicalDevice (unitID);
+        return found != nullptr && found->VisProxyOnline();
+    }));
+    auto* physical = physicalDevices->VgetPhysicalDevice (unitID);
+    auto* proxy = physical->VgetDeviceProxy();
+    ASSERT_NE (proxy, nullptr);
+
+    // The project file: one processor mapped to the unit and a preset, written by the
+    // application and opened again as a file.
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
+    {
+        ASSERT_TRUE (started.VnewEmptyProject());
+        auto* project = started.VgetProject();
+        auto* object = VBaseObject::VcreateObject (701008, project, nullptr);
+        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (object);
+        ASSERT_NE (dsp, nullptr);
+        dsp->VobjectInitialize();
+        dsp->VreConstructIOPointsFromDefinition();
+        project->VaddChild (dsp);
+        // The built-in definition names no schematic template: an empty schematic.
+        auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
+        ASSERT_NE (dynamic_cast<VSchematicContainer*> (schematic), nullptr);
+        schematic->VobjectInitialize();
+        dsp->VaddChild (schematic);
+        dsp->VapplyDefinitionToSchematics();
+        ASSERT_TRUE (dsp->VattachPhysicalDevice (unitID));
+        ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (1, "Evening", false));
+        prompts.service.VqueueFileAnswer (file);
+        ASSERT_TRUE (started.VsaveProjectAs());
+        ASSERT_TRUE (started.VcloseProject());
+    }
+    const auto saved = bytesOf (file);
+    ASSERT_TRUE (juce::String (saved).contains ("MAPPED_DEVICE_ID=\"" + juce::String ((juce::int64) unitID) + "\""));
+    ASSERT_TRUE (started.VopenProjectFile (file.getFullPathName()));
+    auto* project = started.VgetProject();
+    auto* panel = started.VgetProjectPanel();
+    ASSERT_NE (panel, nullptr);
+    CountingHooks hooks;
+
+    VLogCapture logCapture (4);
+    const auto promptsBefore = prompts.service.prompts.size();
+    panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
+    ASSERT_TRUE (panel->isTimerRunning());
+    panel->timerCallback();
+    for (size_t i = promptsBefore; i < prompts.service.prompts.size(); ++i)
+        ADD_FAILURE() << "asked: " << prompts.service.prompts[i].text;
+    ASSERT_EQ (dialogs.launcher.VgetOpenDialogs().size(), 1u);
+    ASSERT_TRUE (dialogs.launcher.VcloseDialog (0));
+    ASSERT_TRUE (panel->VisOnline());
+
+    // The cover stays while the unit is not in step.
+    bool coverLeftEarly = false;
+    const bool ready = pumpWithHeartbeats (unit, [&] {
+        if (! panel->VisCoverShown() && proxy->VgetSyncState() != 1)
+            coverLeftEarly = true;
+        return ! panel->VisCoverShown();
+    });
+    EXPECT_TRUE (ready) << unitCommands (unit).joinIntoString ("\n") << "\n" << logCapture.text();
+    EXPECT_FALSE (coverLeftEarly);
+    EXPECT_EQ (proxy->VgetSyncState(), 1);
+    const auto commands = unitCommands (unit);
+    EXPECT_TRUE (commands.contains ("Run /Dev/NetlistInit")) << commands.joinIntoString ("\n");
+    EXPECT_TRUE (commands.contains ("Upload /Dev/Netlist")) << commands.joinIntoString ("\n");
+    EXPECT_EQ (panel->VgetProjectTitleBar()->VgetPresetComboBox().getText(), "Select Preset");
+    ASSERT_NE (VDSPProxyManager::VfindInstance(), nullptr);
+    EXPECT_TRUE (VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
+
+    // Preset 1 (item 2) is recalled on the unit.
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VtitleComboBoxActionHandler (2);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (95));
+    EXPECT_EQ (project->VgetPresetContainer()->VgetLastOnlinePreset(), 1);
+    EXPECT_TRUE (pumpWithHeartbeats (unit, [&] { return unit.VgetValue ("/Dev/CurrentPreset") == "1"; }))
+        << unitCommands (unit).joinIntoString ("\n");
+
+    // Back with "Discard": design mode, reading off, both services stopped, the file as it was.
+    prompts.service.VqueueAlertAnswer (1);
+    panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (173));
+    EXPECT_FALSE (panel->VisOnline());
+    EXPECT_FALSE (VDSPProxyManager::VfindInstance()->VisPeriodicReadEnabled());
+    EXPECT_EQ (hooks.genericStops, 1);
+    EXPECT_EQ (hooks.luaStops, 1);
     EXPECT_EQ (bytesOf (file), saved);
 }

@@ -7,6 +7,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
+    tests/app/ConsoleShutDownTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp

@@ -23,17 +23,21 @@
 #include "devices/VBorelineDeviceProxyManager.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VDantePhysicalDevice.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VMarwenDeviceProxyManager.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VPhysicalDeviceManager.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/identity/VDanteDeviceID.h"
 #include "net/VNetTestSupport.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
 #include "peers/VSimulatedDanteDevice.h"
 #include "support/VLogCapture.h"
+#include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
+#include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -938,4 +942,79 @@ TEST_F (VDanteDiscoveryTest, ForwardedValuesOutsideTheDeviceTablesAreNotRead)
     base->VdeviceDanteTransmitChannelNameChangedHandler (stage, 127);
     EXPECT_EQ (application.calls(), (std::vector<juce::String> { "interface 1 of 2 id 1dc1000001 mac 001dc1000007",
                                                                  "txName 127 Out128" }));
+}
+
+TEST_F (VDanteBaseTest, TheNetworkSetupScreenPollsThroughTheProxyAndSendsItsAddressing)
+{
+    VLogCapture log (4);
+    VScriptedPromptService::Guard prompts;
+    bringUp (log);
+    ASSERT_TRUE (until ([this] { return relayedTypes().size() >= 4; }, true));
+    VDanteDeviceBridge bridge (*VDanteDeviceProxyManager::VgetInstance());
+    bridge.Vattach();
+    auto* identity = new VDanteDeviceID();
+    identity->VsetDeviceName ("StageA");
+    identity->VsetDanteDeviceNumInterfaces (1);
+    auto* proxy = new VDanteDeviceProxy (identity);
+    proxy->VobjectInitialize();
+    proxy->VsetProxyOnlineFlag (true);
+    const auto sent = [this] (uint8_t type) {
+        const auto types = relayedTypes();
+        return (int) std::count (types.begin(), types.end(), type);
+    };
+    const auto tick = [&] (int n) {
+        for (int i = 0; i < n; ++i)
+            proxy->VnetworkTimerCallback();
+    };
+
+    {
+        VDantePhysicalDevice physical (proxy);
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VDanteConnectionDetailDevice::objectTypeID, nullptr,
+                                                                         static_cast<VPhysicalDeviceFace*> (&physical)));
+        auto* device = dynamic_cast<VBaseDevice*> (object.get());
+        ASSERT_NE (device, nullptr);
+        VDanteDeviceSetupNetworkScreen screen;
+        screen.setSize (480, 10);
+
+        // Attached: one statistics query per tick; released: none.
+        screen.VsetDevice (device, true);
+        tick (2);
+        ASSERT_TRUE (until ([&] { return sent (0x41) == 2; }, true)) << log.text();
+        screen.VreleaseDevice();
+        tick (2);
+
+        // Attached again, then "Apply" of a static address on interface 0: the
+        // interface control carries address, mask, DNS server and gateway at body
+        // offsets 20 to 35, the reset follows, and no query after it.
+        screen.VsetDevice (device, true);
+        screen.VgetChangeButton().triggerClick();
+        VTestEnvironment::VrunMessageLoop (20);
+        using S = VDanteDeviceSetupNetworkScreen;
+        screen.VgetEditor (0, S::addressField).setText ("192.168.1.20", juce::dontSendNotification);
+        screen.VgetEditor (0, S::maskField).setText ("255.255.255.0", juce::dontSendNotification);
+        screen.VgetEditor (0, S::gatewayField).setText ("192.168.1.1", juce::dontSendNotification);
+        prompts.service.VqueueAlertAnswer (0);
+        prompts.service.VqueueAlertAnswer (0);
+        screen.VgetApplyButton().triggerClick();
+        VTestEnvironment::VrunMessageLoop (20);
+        tick (2);
+        ASSERT_TRUE (until ([&] { return sent (0x90) >= 1; }, true)) << log.text();
+        EXPECT_EQ (sent (0x41), 2);
+        EXPECT_FALSE (screen.VisEditing());
+    }
+
+    DbtBytes control;
+    for (const auto& d : atServer (0x400))
+        if (d.size() > 111 && d[79] == 0x13)
+            control = d;
+    ASSERT_FALSE (control.empty());
+    const DbtBytes expected { 0xC0, 0xA8, 0x01, 0x14, 0xFF, 0xFF, 0xFF, 0x00, 0, 0, 0, 0, 0xC0, 0xA8, 0x01, 0x01 };
+    // The body starts three bytes before its type's low byte.
+    EXPECT_EQ (DbtBytes (control.begin() + 76 + 20, control.begin() + 76 + 36), expected);
+    const auto types = relayedTypes();
+    EXPECT_LT (std::find (types.begin(), types.end(), 0x13), std::find (types.begin(), types.end(), 0x90));
+
+    bridge.Vdetach();
+    VBaseProxy::VreleaseProxy (proxy);
+    VDanteDeviceProxyManager::VdeleteInstance();
 }

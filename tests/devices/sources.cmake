@@ -10,6 +10,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VBorelineServiceRequestTest.cpp
     tests/devices/VBorelineServiceTest.cpp
     tests/devices/VBorelineServiceTransferTest.cpp
+    tests/devices/VDSPPhysicalDesignExportTest.cpp
     tests/devices/VMarwenControllerProxyTest.cpp
     tests/devices/VMarwen3rdPartyControlServiceTest.cpp
     tests/devices/VMarwenDSPDeviceProxyTest.cpp

@@ -43,6 +43,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/generic_message.cpp
     tests/fuzz/targets/generic_message_decoding.cpp
     tests/fuzz/targets/generic_special_stream.cpp
+    tests/fuzz/targets/graph_fir.cpp
     tests/fuzz/targets/ip232_announcement.cpp
     tests/fuzz/targets/key_attributes.cpp
     tests/fuzz/targets/lua_driver_cache.cpp

@@ -7,6 +7,9 @@
 #include "model/object/VComponent.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"
+#include "ui/dante/VDanteDeviceSetupConfigScreen.h"
+#include "ui/dante/VDanteDeviceSetupGeneralScreen.h"
+#include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/widgets/VScrollWindow.h"
 
@@ -21,10 +24,10 @@ constexpr int danteSetupDialogID = 0;
 VDanteDeviceSetupDialog::VDanteDeviceSetupDialog()
     : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
 {
-    // The general, network and config tabs hold the bare screen until their own exist.
-    for (int i = 0; i < numTabs - 1; ++i)
-        screens[(size_t) i] = std::make_unique<VDanteDeviceSetupScreen>();
-    screens[numTabs - 1] = std::make_unique<VDanteDeviceSetupChannelScreen>();
+    screens[0] = std::make_unique<VDanteDeviceSetupGeneralScreen>();
+    screens[1] = std::make_unique<VDanteDeviceSetupNetworkScreen>();
+    screens[2] = std::make_unique<VDanteDeviceSetupConfigScreen>();
+    screens[3] = std::make_unique<VDanteDeviceSetupChannelScreen>();
 
     const int captions[numTabs] = { 186, 187, 354, 190 };
     setTabBarDepth (danteSetupTabDepth);
@@ -108,7 +111,9 @@ void VDanteDeviceSetupDialog::VsetDevice (VPhysicalDevice* device)
         created = detailDeviceCreator (device);
     else if (device != nullptr)
         created.reset (VBaseObject::VcreateObject (detailDeviceType, nullptr, static_cast<VPhysicalDeviceFace*> (device)));
-    // Deleting the previous object detaches its screen through its destroyed listener.
+    // The attached screen lets go of the previous object while it is whole, so that
+    // what it set on the device (the statistics polling) is undone before it goes.
+    vdetachAttachedTab();
     createdDevice = std::move (created);
     if (createdDevice == nullptr)
     {

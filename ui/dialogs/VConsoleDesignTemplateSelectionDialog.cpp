@@ -32,9 +32,9 @@ void VConsoleDesignTemplateSelectionScreen::VpopulateTemplateTree (VBaseDevice* 
     repaint();
 }
 
-void VConsoleDesignTemplateSelectionScreen::VapplySelectedTemplate()
+bool VConsoleDesignTemplateSelectionScreen::VapplySelectedTemplate()
 {
-    section.VapplySelectedTemplate (ownerDevice);
+    return section.VapplySelectedTemplate (ownerDevice);
 }
 
 void VConsoleDesignTemplateSelectionScreen::paint (juce::Graphics& g)
@@ -83,6 +83,7 @@ VConsoleDesignTemplateSelectionDialog::~VConsoleDesignTemplateSelectionDialog()
 
 void VConsoleDesignTemplateSelectionDialog::VrefreshTemplates (VBaseDevice* device)
 {
+    importedDesign = false;
     if (screen != nullptr)
     {
         screen->VpopulateTemplateTree (device);
@@ -111,7 +112,6 @@ void VConsoleDesignTemplateSelectionDialog::buttonClicked (juce::Button* button)
 {
     if (button != &okButton)
         return;
-    if (screen != nullptr)
-        screen->VapplySelectedTemplate();
+    importedDesign = screen != nullptr && screen->VapplySelectedTemplate();
     VendDialog (*this, -1);
 }

@@ -27,8 +27,9 @@ public:
 
     /** Rebuilds the screen for the device (null: header only, empty tree). */
     void VpopulateTemplateTree (VBaseDevice* device);
-    /** Imports the chosen template into the device the screen was built for. */
-    void VapplySelectedTemplate();
+    /** Imports the chosen template into the device the screen was built for; true
+        only when a design was imported. */
+    bool VapplySelectedTemplate();
 
     VBaseDevice* VgetOwnerDevice() const noexcept      { return ownerDevice; }
     juce::Label& VgetHeader() noexcept                 { return header; }
@@ -61,8 +62,11 @@ public:
     VConsoleDesignTemplateSelectionDialog();
     ~VConsoleDesignTemplateSelectionDialog() override;
 
-    /** Rebuilds the screen for the device. */
+    /** Rebuilds the screen for the device and forgets the last import. */
     void VrefreshTemplates (VBaseDevice* device);
+    /** True when the last Ok imported a design (false after a failure, "Blank
+        Design", a close by the window's button or a refresh). */
+    bool VdidImportDesign() const noexcept                           { return importedDesign; }
 
     VConsoleDesignTemplateSelectionScreen* VgetScreen() const noexcept { return screen.get(); }
     VScrollWindow* VgetScrollWindow() const noexcept                 { return scrollWindow.get(); }
@@ -76,6 +80,7 @@ private:
     std::unique_ptr<VConsoleDesignTemplateSelectionScreen> screen;
     std::unique_ptr<VScrollWindow> scrollWindow;
     juce::TextButton okButton;
+    bool importedDesign = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleDesignTemplateSelectionDialog)
 };

@@ -40,6 +40,9 @@ public:
     /** Leaves the previous device, joins the new one (null: unbound) and shows its
         transfer; the button reads "Cancel" until the next notification. */
     void VsetUpgradeTarget (VPhysicalDevice* device, int32_t componentKind);
+    /** Leaves the bound device's status-listener list and forgets it; what is shown
+        stays. The shell calls it at shut-down, before the physical devices go. */
+    void VreleaseTarget()                               { vunbind(); }
 
     /** The title of a component kind, and the text that reports its success. */
     static juce::String VgetComponentTitle (int32_t componentKind);

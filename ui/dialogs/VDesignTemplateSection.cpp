@@ -272,20 +272,24 @@ void VDesignTemplateSection::buttonClicked (juce::Button* button)
         VclearTemplateCache();
 }
 
-void VDesignTemplateSection::VapplySelectedTemplate (VBaseDevice* device)
+bool VDesignTemplateSection::VapplySelectedTemplate (VBaseDevice* device)
 {
     auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device);
     if (dsp == nullptr || selectedPath.isEmpty())
-        return;
+        return false;
     const juce::File file (selectedPath);
     if (! file.existsAsFile())
-        return;
+        return false;
     if (dsp->VisFixedArchitecture() && ! VUtility::VverifyFileHash (file))
     {
         VshowWarningOkCancelBox (VUtility::VgetMessageText (142));
-        return;
+        return false;
     }
     juce::String message;
     if (! dsp->VimportSchematic (file, message))
+    {
         VshowWarningOkCancelBox (message);
+        return false;
+    }
+    return true;
 }

@@ -51,8 +51,8 @@ public:
     void Vclear();
     /** Imports the chosen template into the device (a first-line DSP device only);
         warnings for a fixed-architecture device with an unsigned file and for a failed
-        import. Nothing for "Blank Design". */
-    void VapplySelectedTemplate (VBaseDevice* device);
+        import. Nothing for "Blank Design". True only when a design was imported. */
+    bool VapplySelectedTemplate (VBaseDevice* device);
 
     /** Queues every template neither downloaded nor queued and starts the loader. */
     void VupdateAllTemplates();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 /**
     The console keeps one instance of every dialog class, created on first use,
@@ -45,12 +46,18 @@ class VDialogInstance
 {
 public:
     /** The instance, created on first use. */
-    static DialogClass* VgetInstance()
+    static DialogClass* VgetInstance() { return VgetInstanceMadeWith(); }
+
+    /** The instance; when there is none yet it is made from these constructor
+        arguments (a dialog whose loaders take their server and clock, say). An
+        instance that exists already is returned as it is. */
+    template <typename... Args>
+    static DialogClass* VgetInstanceMadeWith (Args&&... args)
     {
         auto*& instance = instancePointer();
         if (instance == nullptr)
         {
-            auto created = std::make_unique<DialogClass>();
+            auto created = std::make_unique<DialogClass> (std::forward<Args> (args)...);
             VregisterDialogDeleter (slot, &VDialogInstance::VdeleteInstance);
             instance = created.release();
         }

@@ -19,6 +19,7 @@
 #include "ui/views/core/VGUISelectionFaces.h"
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "ui/views/devices/VBorelineDeviceGUIComponent.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
 namespace
@@ -632,6 +633,13 @@ void VSelectableDisplay::VcopyValueToPreset (int presetIndex)
                 control->VcopyValueToPreset (presetIndex);
                 continue;
             }
+            // A device block stores the preset through its own operation, which
+            // logs a block whose model is no DSP device.
+            if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))
+            {
+                block->VcopyValueToPreset (presetIndex);
+                continue;
+            }
             auto* model = view->VgetModelObject();
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
                 module->VsetCurrentValueToPreset ((uint16_t) presetIndex);
@@ -651,6 +659,11 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
             if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
             {
                 control->VremovePreset (presetIndex);
+                continue;
+            }
+            if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))
+            {
+                block->VremovePreset (presetIndex);
                 continue;
             }
             auto* model = view->VgetModelObject();

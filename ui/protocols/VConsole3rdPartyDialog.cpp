@@ -27,8 +27,9 @@ VConsole3rdPartyDialog::~VConsole3rdPartyDialog()
 {
     okButton.removeListener (this);
     cancelButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset(); // ends the tests of its working copy first
+    scrollWindow.reset();
 }
 
 void VConsole3rdPartyDialog::VsetControlObject (VControlBaseComponent* control, VDSP3rdPartyParameterID* parameter,

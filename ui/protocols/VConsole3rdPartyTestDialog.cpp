@@ -22,8 +22,9 @@ VConsole3rdPartyTestDialog::VConsole3rdPartyTestDialog()
 VConsole3rdPartyTestDialog::~VConsole3rdPartyTestDialog()
 {
     okButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset(); // stops a running test
+    scrollWindow.reset();
 }
 
 void VConsole3rdPartyTestDialog::VendTestsOf (const VDSP3rdPartyParameterID* parameter)

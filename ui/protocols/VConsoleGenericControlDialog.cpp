@@ -27,8 +27,9 @@ VConsoleGenericControlDialog::~VConsoleGenericControlDialog()
 {
     okButton.removeListener (this);
     cancelButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset();
+    scrollWindow.reset();
 }
 
 void VConsoleGenericControlDialog::VsetControlObject (VControlBaseComponent* newControl, VDSPGenericParameterID* newParameter)

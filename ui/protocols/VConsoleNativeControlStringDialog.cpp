@@ -22,8 +22,9 @@ VConsoleNativeControlStringDialog::VConsoleNativeControlStringDialog()
 VConsoleNativeControlStringDialog::~VConsoleNativeControlStringDialog()
 {
     okButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset();
+    scrollWindow.reset();
 }
 
 void VConsoleNativeControlStringDialog::paint (juce::Graphics& g)

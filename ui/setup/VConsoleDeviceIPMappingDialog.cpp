@@ -28,8 +28,9 @@ VConsoleDeviceIPMappingDialog::~VConsoleDeviceIPMappingDialog()
 {
     okButton.removeListener (this);
     cancelButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset();
+    scrollWindow.reset();
 }
 
 void VConsoleDeviceIPMappingDialog::VsetMappingData (const juce::String& ipText, VDeviceGenericParameterID* ownerList,

@@ -27,8 +27,9 @@ VDeviceCardConfigWarningDialog::VDeviceCardConfigWarningDialog()
 VDeviceCardConfigWarningDialog::~VDeviceCardConfigWarningDialog()
 {
     okButton.removeListener (this);
-    scrollWindow.reset();
+    scrollWindow->setViewedComponent (nullptr, false);
     screen.reset();
+    scrollWindow.reset();
 }
 
 void VDeviceCardConfigWarningDialog::VsetDevices (VCardConnectivityComponent* designDevice, VMarwenPhysicalDevice* physicalDevice)

@@ -7,6 +7,9 @@
 #include "model/object/VBaseObject.h"
 #include "texts/VTextTables.h"
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"
+#include "ui/dante/VDanteDeviceSetupConfigScreen.h"
+#include "ui/dante/VDanteDeviceSetupGeneralScreen.h"
+#include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 #include "ui/setup/VDeviceSetupBluetoothScreen.h"
 #include "ui/setup/VDeviceSetupCardConfigScreen.h"
 #include "ui/setup/VDeviceSetupGeneralScreen.h"
@@ -223,11 +226,16 @@ void VDeviceSetupTabbedDialog::buttonClicked (juce::Button* button)
     if (button != &doneButton)
         return;
 
+    VreleaseShownDevice();
+    VendDialog (*this, 0);
+}
+
+void VDeviceSetupTabbedDialog::VreleaseShownDevice()
+{
     vdetachTab (attachedIndex);
     attachedIndex = -1;
     vsetShownDevice (nullptr);
     vreleaseAfterDone();
-    VendDialog (*this, 0);
 }
 
 //==============================================================================
@@ -263,10 +271,9 @@ VDeviceSetupScreen* VDeviceSetupDialog::VgetSetupScreen (int tabIndex) const
 VDeviceWithDanteSetupDialog::VDeviceWithDanteSetupDialog()
 {
     vmakeDeviceScreens (screens);
-    // The general, network and config tabs hold the bare Dante setup screen until
-    // their own screens exist.
-    for (int i = 0; i < 3; ++i)
-        danteScreens[i] = vmakeScreen<VDanteDeviceSetupScreen>();
+    danteScreens[0] = vmakeScreen<VDanteDeviceSetupGeneralScreen>();
+    danteScreens[1] = vmakeScreen<VDanteDeviceSetupNetworkScreen>();
+    danteScreens[2] = vmakeScreen<VDanteDeviceSetupConfigScreen>();
     danteScreens[3] = vmakeScreen<VDanteDeviceSetupChannelScreen>();
     setSize (600, 460);
 }
@@ -292,7 +299,11 @@ void VDeviceWithDanteSetupDialog::VshowForDevice (VPhysicalDevice* device)
     else if (device != nullptr)
         created.reset (VBaseObject::VcreateObject (danteDetailDeviceType, nullptr,
                                                    static_cast<VPhysicalDeviceFace*> (device)));
-    detailDevice = std::move (created); // an attached Dante screen leaves the old one as it goes
+    // An attached Dante screen lets go of the old object while it is whole, so that
+    // what it set on the device (the statistics polling) is undone before it goes.
+    if (VgetDanteScreen (attachedIndex) != nullptr)
+        vdetachTab (attachedIndex);
+    detailDevice = std::move (created);
 
     if (device == nullptr || detailDevice == nullptr)
         return;

@@ -52,6 +52,10 @@ public:
     virtual VDanteDeviceSetupScreen* VgetDanteScreen (int tabIndex) const;
 
     VPhysicalDevice* VgetShownDevice() const noexcept   { return shownDevice; }
+    /** What "Done" does without ending the dialog: unbinds the attached screen and
+        forgets the device (the with-Dante dialog also deletes its detail device).
+        The shell calls it at shut-down, before the physical devices go. */
+    void VreleaseShownDevice();
     int VgetAttachedIndex() const noexcept              { return attachedIndex; }
     juce::StringArray VgetTabCaptions() const           { return getTabNames(); }
     juce::Button& VgetDoneButton() noexcept             { return doneButton; }

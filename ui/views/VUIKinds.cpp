@@ -11,6 +11,8 @@
 #include "ui/views/controls/VGUIControlPendrelComponent.h"
 #include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
+#include "ui/views/devices/VBorelineDeviceGUIComponent.h"
+#include "ui/views/devices/VDeviceGUIComponent.h"
 #include "ui/views/drawing/VGUIDrawingComponent.h"
 #include "ui/views/drawing/VGUIDrawingImageComponent.h"
 #include "ui/views/drawing/VGUIDrawingLabelComponent.h"
@@ -20,6 +22,7 @@
 #include "ui/views/modules/VGUICTLIO.h"
 #include "ui/views/modules/VGUICTLLink.h"
 #include "ui/views/modules/VGUICTLModuleComponent.h"
+#include "ui/views/modules/VGUIControlGraphComponent.h"
 #include "ui/views/modules/VGUIDSPIO.h"
 #include "ui/views/modules/VGUIDSPLink.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
@@ -47,6 +50,13 @@ void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "VBorelineDSPDeviceGUIComponent", VcreateBorelineDSPDeviceGUIComponentObject },
+        { "VBorelineDeviceGUIComponent", VcreateBorelineDeviceGUIComponentObject },
+        { "VBorelineMiniDeviceGUIComponent", VcreateBorelineMiniDeviceGUIComponentObject },
+        { "VBorelinePCDeviceGUIComponent", VcreateBorelinePCDeviceGUIComponentObject },
+        { "VBorelineSMDeviceGUIComponent", VcreateBorelineSMDeviceGUIComponentObject },
+        { "VBorelineTouchDeviceGUIComponent", VcreateBorelineTouchDeviceGUIComponentObject },
+        { "VDeviceGUIComponent", VcreateDeviceGUIComponentObject },
         { "VGUIAWDSPModuleComponent", VcreateGUIAWDSPModuleComponentObject },
         { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
         { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },
@@ -61,6 +71,7 @@ void VregisterUIKinds()
         { "VGUICTLNumericLink", newView<VGUICTLNumericLink> },
         { "VGUIControlCTLTextBoxComponent", VcreateGUIControlCTLTextBoxComponentObject },
         { "VGUIControlCTLTextEditorComponent", VcreateGUIControlCTLTextEditorComponentObject },
+        { "VGUIControlGraphComponent", VcreateGUIControlGraphComponentObject },
         { "VGUIControlLedComponent", VcreateGUIControlLedComponentObject },
         { "VGUIControlMeterComponent", VcreateGUIControlMeterComponentObject },
         { "VGUIControlTextBoxComponent", VcreateGUIControlTextBoxComponentObject },

@@ -54,6 +54,18 @@ public:
     /** The transmit mute table; empty: the device offers none (mute state false). */
     juce::Array<bool> transmitMutes;
     uint64_t danteRate = 48000;
+    juce::Array<uint64_t> danteRates { 48000 }, danteEncodings { 24 };
+    uint64_t danteEncoding = 24;
+    uint32_t danteMask[2] { 0xFFFFFF00u, 0xFFFFFF00u }, danteGateway[2] {};
+    bool danteDHCP[2] { true, true };
+    int32_t clockSyncState = 3;
+    juce::String clockSyncStateName { "SYNC" };
+    int32_t clockState[2] { 9, 9 };
+    bool preferredMaster = false;
+    uint32_t capabilityMask = 0;
+    uint64_t unicastLatency = 1000, framesPerPacket = 16, networkLatency = 1;
+    juce::String vendorName, productType, productVersion, danteModel, softwareVersion, firmwareVersion;
+    int32_t txUtilisation[2] {}, rxUtilisation[2] {}, txErrors[2] {}, rxErrors[2] {};
     /** Each receive channel's subscription, "<channel>@<device>". */
     juce::StringArray receiveConnections;
     int32_t danteInterfaces = 1;
@@ -112,9 +124,9 @@ public:
     void VremoveDanteDeviceRefreshListener (VPhysicalDanteDeviceStatusListener* l) override { refreshListeners.removeFirstMatchingValue (l); }
 
     uint32_t VgetDanteDeviceIp (int32_t n) const override       { return n == 0 || n == 1 ? danteIp[n] : 0; }
-    uint32_t VgetDanteDeviceSubnetMask (int32_t) const override { return 0xFFFFFF00u; }
-    uint32_t VgetDanteDeviceGateway (int32_t) const override    { return 0; }
-    bool VgetDanteDeviceDHCP (int32_t) const override           { return true; }
+    uint32_t VgetDanteDeviceSubnetMask (int32_t n) const override { return n == 0 || n == 1 ? danteMask[n] : 0; }
+    uint32_t VgetDanteDeviceGateway (int32_t n) const override  { return n == 0 || n == 1 ? danteGateway[n] : 0; }
+    bool VgetDanteDeviceDHCP (int32_t n) const override         { return (n == 0 || n == 1) && danteDHCP[n]; }
     uint64_t VgetDanteDeviceMac (int32_t) const override        { return 0x001DC1000001ull; }
     int32_t VgetDanteInterfaceSpeed (int32_t) const override    { return 1000; }
     bool VgetDanteInterfaceOnline (int32_t) const override      { return true; }
@@ -134,30 +146,30 @@ public:
     bool VgetDanteReceiveChannelMuteState (int32_t) const override        { return false; }
     uint32_t VgetDanteReceiveChannelSamplingRate (int32_t) const override { return 48000; }
     uint64_t VgetDanteSamplingRate() const override             { return danteRate; }
-    juce::Array<uint64_t> VgetDanteAvailableSampleRates() const override { return { 48000 }; }
-    uint64_t VgetDanteEncoding() const override                 { return 24; }
-    juce::Array<uint64_t> VgetDanteAvailableEncodings() const override { return { 24 }; }
+    juce::Array<uint64_t> VgetDanteAvailableSampleRates() const override { return danteRates; }
+    uint64_t VgetDanteEncoding() const override                 { return danteEncoding; }
+    juce::Array<uint64_t> VgetDanteAvailableEncodings() const override { return danteEncodings; }
     juce::String VgetDanteDeviceName() const override           { return danteName; }
     int32_t VgetDanteNumberOfInterfaces() const override        { return danteInterfaces; }
-    int32_t VgetDanteClockSyncState() const override            { return 3; }
-    juce::String VgetDanteClockSyncStateName() const override   { return "SYNC"; }
-    bool VisDantePreferredMaster() const override               { return false; }
-    uint32_t VgetDanteCapabilityMask() const override           { return 0; }
-    uint64_t VgetDanteUnicastLatency() const override           { return 1000; }
-    uint64_t VgetDanteUnicastFramesPerPacket() const override   { return 16; }
-    uint64_t VgetDanteNetworkLatency() const override           { return 1; }
-    juce::String VgetDanteVendorName() const override           { return {}; }
-    juce::String VgetDanteProductType() const override          { return {}; }
-    juce::String VgetDanteProductVersion() const override       { return {}; }
-    juce::String VgetDanteModelName() const override            { return {}; }
-    juce::String VgetDanteSoftwareVersion() const override      { return {}; }
-    juce::String VgetDanteFirmwareVersion() const override      { return {}; }
+    int32_t VgetDanteClockSyncState() const override            { return clockSyncState; }
+    juce::String VgetDanteClockSyncStateName() const override   { return clockSyncStateName; }
+    bool VisDantePreferredMaster() const override               { return preferredMaster; }
+    uint32_t VgetDanteCapabilityMask() const override           { return capabilityMask; }
+    uint64_t VgetDanteUnicastLatency() const override           { return unicastLatency; }
+    uint64_t VgetDanteUnicastFramesPerPacket() const override   { return framesPerPacket; }
+    uint64_t VgetDanteNetworkLatency() const override           { return networkLatency; }
+    juce::String VgetDanteVendorName() const override           { return vendorName; }
+    juce::String VgetDanteProductType() const override          { return productType; }
+    juce::String VgetDanteProductVersion() const override       { return productVersion; }
+    juce::String VgetDanteModelName() const override            { return danteModel; }
+    juce::String VgetDanteSoftwareVersion() const override      { return softwareVersion; }
+    juce::String VgetDanteFirmwareVersion() const override      { return firmwareVersion; }
     uint32_t VgetDanteDeviceDNS (int32_t) const override        { return 0; }
-    int32_t VgetDanteIfstatTxUtilitization (int32_t) const override { return 0; }
-    int32_t VgetDanteIfstatRxUtilitization (int32_t) const override { return 0; }
-    int32_t VgetDanteIfstatTxErrorCount (int32_t) const override    { return 0; }
-    int32_t VgetDanteIfstatRxErrorCount (int32_t) const override    { return 0; }
-    int32_t VgetDanteDeviceClockState (int32_t) const override      { return 9; }
+    int32_t VgetDanteIfstatTxUtilitization (int32_t n) const override { return n == 0 || n == 1 ? txUtilisation[n] : 0; }
+    int32_t VgetDanteIfstatRxUtilitization (int32_t n) const override { return n == 0 || n == 1 ? rxUtilisation[n] : 0; }
+    int32_t VgetDanteIfstatTxErrorCount (int32_t n) const override    { return n == 0 || n == 1 ? txErrors[n] : 0; }
+    int32_t VgetDanteIfstatRxErrorCount (int32_t n) const override    { return n == 0 || n == 1 ? rxErrors[n] : 0; }
+    int32_t VgetDanteDeviceClockState (int32_t n) const override      { return n == 0 || n == 1 ? clockState[n] : 0; }
     juce::String VgetDanteDeviceClockStateName (int32_t) const override { return "SLAVE"; }
 
     void VconfigSetDeviceTransmitChannelLabel (int32_t n, const juce::String& label) override
@@ -177,9 +189,15 @@ public:
         commands.add ("connect " + juce::String (n) + " " + channel + "@" + device);
     }
     void VconfigClearDeviceReceiveChannel (int32_t n) override  { commands.add ("clear " + juce::String (n)); }
-    void VconfigDeviceInterfaceStatic (int32_t n, uint32_t, uint32_t, uint32_t, uint32_t) override
+    void VconfigDeviceInterfaceStatic (int32_t n, uint32_t address, uint32_t mask, uint32_t dns, uint32_t gateway) override
     {
-        commands.add ("static " + juce::String (n));
+        auto dotted = [] (uint32_t v)
+        {
+            return juce::String ((v >> 24) & 0xff) + "." + juce::String ((v >> 16) & 0xff) + "."
+                 + juce::String ((v >> 8) & 0xff) + "." + juce::String (v & 0xff);
+        };
+        commands.add ("static " + juce::String (n) + " " + dotted (address) + " " + dotted (mask) + " " + dotted (dns)
+                      + " " + dotted (gateway));
     }
     void VconfigDeviceInterfaceDynamic (int32_t n) override     { commands.add ("dynamic " + juce::String (n)); }
     void VconfigDeviceEncodingFormat (uint64_t e) override      { commands.add ("encoding " + juce::String ((juce::int64) e)); }

@@ -4,6 +4,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/dialogs/VConsolePreferenceDialogTest.cpp
     tests/ui/dialogs/VAboutDialogTest.cpp
     tests/ui/dialogs/VDesignTemplateDialogsTest.cpp
+    tests/ui/dialogs/VDialogTeardownTest.cpp
     tests/ui/dialogs/VConsoleGoOnlineDialogTest.cpp
     tests/ui/dialogs/VConsolePresetDialogsTest.cpp
     tests/ui/dialogs/VConsoleBOMDialogTest.cpp

@@ -14,7 +14,10 @@
 #include "model/identity/VBorelineDeviceID.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "ui/dante/VDanteDeviceSetupChannelScreen.h"
+#include "ui/dante/VDanteDeviceSetupConfigScreen.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
+#include "ui/dante/VDanteDeviceSetupGeneralScreen.h"
+#include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/setup/VDeviceSetupDialogs.h"
@@ -560,4 +563,40 @@ TEST_F (DeviceSetupDialogs, DoneClosesTheRealWindowAndLeavesTheDevice)
     dialog->VgetDoneButton().triggerClick();
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return dialog->getParentComponent() == nullptr; }, 2000));
     EXPECT_TRUE (noScreenAttached (*dialog));
+}
+
+TEST_F (DeviceSetupDialogs, WithDanteDialogStopsThePollingOfTheDeviceItLeaves)
+{
+    auto* a = makeDevice ("MDSP-816", 11);
+    auto* b = makeDevice ("MDSP-816", 12);
+    VDanteDeviceProxy* danteProxies[2] {};
+    for (int i = 0; i < 2; ++i)
+    {
+        danteProxies[i] = new VDanteDeviceProxy (danteIdentity (0xDD20 + (uint64_t) i, "d" + juce::String (i), 0xDD20 + (uint64_t) i, "").release());
+        proxies.push_back (danteProxies[i]);
+    }
+    a->VsetDanteDeviceProxy (danteProxies[0]);
+    b->VsetDanteDeviceProxy (danteProxies[1]);
+
+    auto* dialog = VDeviceWithDanteSetupDialog::VgetInstance();
+    dialog->VshowForDevice (a);
+    EXPECT_NE (dynamic_cast<VDanteDeviceSetupGeneralScreen*> (dialog->VgetDanteScreen (4)), nullptr);
+    EXPECT_NE (dynamic_cast<VDanteDeviceSetupConfigScreen*> (dialog->VgetDanteScreen (6)), nullptr);
+    dialog->setCurrentTabIndex (5);
+    auto* network = dynamic_cast<VDanteDeviceSetupNetworkScreen*> (dialog->VgetDanteScreen (5));
+    ASSERT_NE (network, nullptr);
+    EXPECT_FALSE (network->VisStandAlone());
+    EXPECT_EQ (danteProxies[0]->VgetProxyFlag(), 1);
+
+    // The next device replaces the detail device: the screen lets go of the old one
+    // first, so its proxy stops polling.
+    dialog->VshowForDevice (b);
+    EXPECT_EQ (danteProxies[0]->VgetProxyFlag(), 0);
+    dialog->setCurrentTabIndex (5);
+    EXPECT_EQ (danteProxies[1]->VgetProxyFlag(), 1);
+    dialog->VgetDoneButton().triggerClick();
+    VTestEnvironment::VrunMessageLoop (20);
+    EXPECT_EQ (danteProxies[1]->VgetProxyFlag(), 0);
+    a->VsetDanteDeviceProxy (nullptr);
+    b->VsetDanteDeviceProxy (nullptr);
 }

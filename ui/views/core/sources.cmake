@@ -1,4 +1,5 @@
 list (APPEND PELORA_SOURCES
+    ui/views/core/VGUICardConnectivityComponent.cpp
     ui/views/core/VGUIComponent.cpp
     ui/views/core/VGUIThumb.cpp
     ui/views/core/VSharedDrawingResources.cpp

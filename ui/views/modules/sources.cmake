@@ -6,4 +6,6 @@ list (APPEND PELORA_SOURCES
     ui/views/modules/VGUIDSPModuleComponent.cpp
     ui/views/modules/VGUIDSPPhysicalIO.cpp
     ui/views/modules/VGUIDSPSpecialModuleComponents.cpp
+    ui/views/modules/VGUIControlGraphComponent.cpp
+    ui/views/modules/VGraphResponse.cpp
 )

@@ -1,0 +1,3 @@
+list (APPEND PELORA_TEST_SOURCES
+    tests/ui/views/devices/VDeviceBlockTest.cpp
+)
