@@ -1,12 +1,18 @@
 #include "core/VDSPDesignTemplate.h"
 
 #include "core/VEmbeddedResources.h"
+#include "core/VPictureDecoder.h"
+#include "core/VPictureFile.h"
 
 void VDSPDesignTemplate::VloadImage()
 {
     previewImage = {};
-    if (imageCacheFile.existsAsFile())
-        previewImage = juce::ImageFileFormat::loadFrom (imageCacheFile);
+    // The preview was downloaded: read whole only up to the picture limit, and measured
+    // before it is decoded.
+    juce::MemoryBlock bytes;
+    if (imageCacheFile.existsAsFile() && imageCacheFile.getSize() <= VUtility::maxPictureFileBytes
+        && imageCacheFile.loadFileAsData (bytes))
+        previewImage = VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), false);
     if (previewImage.isNull())
     {
         int size = 0;

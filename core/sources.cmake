@@ -19,6 +19,7 @@ list (APPEND PELORA_SOURCES
     core/VNetworkCaptureState.cpp
     core/VNetworkInterfaces.cpp
     core/VNumberText.cpp
+    core/VPictureDecoder.cpp
     core/VPictureFile.cpp
     core/VPromptService.cpp
     core/VRealPath.cpp

@@ -56,7 +56,10 @@ VNVDeviceGUIComponent::VNVDeviceGUIComponent (VPhysicalDevice* physicalDevice)
     if (device != nullptr)
     {
         device->VaddDeviceStatusListener (this);
-        deviceImage = VUtility::VgetEmbeddedImage (device->VgetDeviceImageName().toRawUTF8());
+        // Definitions name the picture by its file name ("dev_mdsp_816.png"); the
+        // resources know it by the converted name, which a resource name already is.
+        deviceImage = VUtility::VgetEmbeddedImage (
+            VUtility::VconvertToResourceName (device->VgetDeviceImageName()).toRawUTF8());
     }
 }
 

@@ -34,7 +34,7 @@ VControlPanelCANContainer* VCANControllerContainer::vfindPage (const VComponent*
 
 VBaseObject* VCANControllerContainer::vcreateEditor (VBaseObject* editorParent, VControlPanelCANContainer* page)
 {
-    return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, page);
+    return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, static_cast<VBaseContainer*> (page));
 }
 
 bool VCANControllerContainer::VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors)

@@ -284,7 +284,7 @@ void VControlPanelContainer::vnotifyBackgroundChanged()
 bool VControlPanelContainer::VcreateObjectEditor (VBaseObject* editorParent, int& value, juce::Array<VBaseObject*>& editors)
 {
     value = 0;
-    auto* editor = VBaseObject::VcreateObject (editorTypeID, editorParent, this);
+    auto* editor = VBaseObject::VcreateObject (editorTypeID, editorParent, static_cast<VBaseContainer*> (this));
     if (editor == nullptr)
         return false;
     editors.add (editor);
@@ -295,7 +295,7 @@ VBaseObject* VControlPanelContainer::VcreateObjectEditorForChild (VBaseObject* e
 {
     for (int i = 0; i < VgetChildCount(); ++i)
         if (child != nullptr && VgetChild (i) == child)
-            return VBaseObject::VcreateObject (editorTypeID, editorParent, this);
+            return VBaseObject::VcreateObject (editorTypeID, editorParent, static_cast<VBaseContainer*> (this));
     vlogError ("VControlPanelContainer->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }
@@ -307,7 +307,7 @@ bool VControlPanelContainer::VisContainerKindInMask (uint32_t mask) const
 
 VBaseObject* VControlPanelContainer::VcreateControlDisplay (VBaseObject* displayParent)
 {
-    return VBaseObject::VcreateObject (controlDisplayTypeID, displayParent, this);
+    return VBaseObject::VcreateObject (controlDisplayTypeID, displayParent, static_cast<VBaseContainer*> (this));
 }
 
 bool VControlPanelContainer::VloadContainerXMLFromResource (const juce::String& resourceName)

@@ -78,7 +78,7 @@ bool VLuaDriverContainer::VcreateObjectEditor (VBaseObject* editorParent, int& v
         if (auto* editor = vcreateEditor (type, editorParent, this))
             editors.add (editor);
     for (auto* page : VgetPages())
-        if (auto* editor = vcreateEditor (pageEditorTypeID, editorParent, page))
+        if (auto* editor = vcreateEditor (pageEditorTypeID, editorParent, static_cast<VBaseContainer*> (page)))
             editors.add (editor);
     return true;
 }
@@ -87,7 +87,7 @@ VBaseObject* VLuaDriverContainer::VcreateObjectEditorForChild (VBaseObject* edit
 {
     for (auto* page : VgetPages())
         if (static_cast<VComponent*> (page) == child)
-            return vcreateEditor (pageEditorTypeID, editorParent, page);
+            return vcreateEditor (pageEditorTypeID, editorParent, static_cast<VBaseContainer*> (page));
     logDriver ("VMarwenControlDevice->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }

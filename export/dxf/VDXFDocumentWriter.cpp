@@ -1,5 +1,7 @@
 #include "export/dxf/VDXFDocumentWriter.h"
 
+#include "core/VPictureDecoder.h"
+
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
@@ -226,8 +228,12 @@ bool VgetDXFPictureBytes (const VDXFImageDefinition& definition, const void*& da
         size = definition.data->getSize();
         return true;
     }
+    // Definitions name their pictures by file name ("dev_mdsp_816.png"); the
+    // resources know them by the converted name.
     int resourceSize = 0;
     data = VgetEmbeddedResource (definition.name.toRawUTF8(), resourceSize);
+    if (data == nullptr)
+        data = VgetEmbeddedResource (VconvertToResourceName (definition.name).toRawUTF8(), resourceSize);
     size = (size_t)resourceSize;
     return data != nullptr;
 }
@@ -238,7 +244,8 @@ juce::Point<int> VgetDXFPictureSize (const VDXFImageDefinition& definition)
     size_t size = 0;
     if (! VgetDXFPictureBytes (definition, data, size) || size == 0)
         return {};
-    const auto image = juce::ImageFileFormat::loadFrom (data, size);
+    // A drawing's picture comes from the project: it is measured before it is decoded.
+    const auto image = VUtility::VdecodeCheckedPicture (data, size, false);
     return image.isValid() ? juce::Point<int> (image.getWidth(), image.getHeight()) : juce::Point<int>();
 }
 } // namespace VUtility

@@ -9,7 +9,8 @@
 
     The name is an embedded resource name ("RS485_png") or a file name ending in
     ".png"; it never holds a folder. When `data` is null the bytes are looked up
-    among the embedded resources by name. The data block belongs to the model object
+    among the embedded resources by name, a file name by its converted resource name
+    ("dev_mdsp_816.png" as "dev_mdsp_816_png"). The data block belongs to the model object
     that registered the picture and must outlive the export.
 */
 struct VDXFImageDefinition

@@ -48,7 +48,7 @@ bool VBorelineMiniDevice::VcreateObjectEditor (VBaseObject* editorParent, int& e
         VUtility::VlogMessage (1, "VBorelineMiniDevice::VcreateObjectEditor: Not able to obtain mini panel for device");
         return false;
     }
-    auto* editor = VBaseObject::VcreateObject (miniPanelEditorTypeID, editorParent, panel);
+    auto* editor = VBaseObject::VcreateObject (miniPanelEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (panel));
     if (editor == nullptr)
         return false;
     editors.add (editor);

@@ -125,7 +125,7 @@ bool VBorelinePanelDevice::VcreateObjectEditor (VBaseObject* editorParent, int& 
 {
     editorKind = 1;
     for (auto* page : VgetEditedPages())
-        if (auto* editor = VBaseObject::VcreateObject (kind.editorTypeID, editorParent, page))
+        if (auto* editor = VBaseObject::VcreateObject (kind.editorTypeID, editorParent, dynamic_cast<VBaseContainer*> (page)))
             editors.add (editor);
     return true;
 }
@@ -133,7 +133,7 @@ bool VBorelinePanelDevice::VcreateObjectEditor (VBaseObject* editorParent, int& 
 VBaseObject* VBorelinePanelDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
     if (visOwnPage (child))
-        return VBaseObject::VcreateObject (kind.editorTypeID, editorParent, child);
+        return VBaseObject::VcreateObject (kind.editorTypeID, editorParent, dynamic_cast<VBaseContainer*> (child));
     VUtility::VlogMessageString (1, juce::String (kind.className) + "->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }

@@ -103,7 +103,7 @@ bool VDanteDevice::VsetDanteIOConfiguration (int32_t interfaceCount, int32_t rec
 //==============================================================================
 VBaseObject* VDanteDevice::vcreateControlDisplay (VBaseObject* panelParent, VBaseObject* page)
 {
-    return VBaseObject::VcreateObject (controlDisplayTypeID, panelParent, page);
+    return VBaseObject::VcreateObject (controlDisplayTypeID, panelParent, dynamic_cast<VBaseContainer*> (page));
 }
 
 bool VDanteDevice::VcreateObjectControlPanel (VBaseObject* panelParent, juce::Array<VBaseObject*>& panels,

@@ -189,7 +189,7 @@ bool VMarwenControlDevice::VcreateObjectEditor (VBaseObject* editorParent, int& 
             break;
         if (dynamic_cast<VControlPanelPage*> (child) == nullptr)
             continue;
-        if (auto* editor = VBaseObject::VcreateObject (pageEditorTypeID, editorParent, child))
+        if (auto* editor = VBaseObject::VcreateObject (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (child)))
             editors.add (editor);
     }
     return true;
@@ -198,7 +198,7 @@ bool VMarwenControlDevice::VcreateObjectEditor (VBaseObject* editorParent, int& 
 VBaseObject* VMarwenControlDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
     if (visOwnChild (child) && dynamic_cast<VControlPanelPage*> (child) != nullptr)
-        return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, child);
+        return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (child));
     VUtility::VlogMessage (1, "VMarwenControlDevice->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }

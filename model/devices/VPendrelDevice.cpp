@@ -200,7 +200,7 @@ bool VPendrelDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editor
         VUtility::VlogMessage (1, "VPendrelDevice::VcreateObjectEditor: Not able to obtain Pendrel panel for device");
         return false;
     }
-    auto* editor = VBaseObject::VcreateObject (pageEditorTypeID, editorParent, first);
+    auto* editor = VBaseObject::VcreateObject (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (first));
     if (editor == nullptr)
         return false;
     editors.add (editor);
@@ -210,7 +210,7 @@ bool VPendrelDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editor
 VBaseObject* VPendrelDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
 {
     if (visOwnChild (child) && visWallPage (child))
-        return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, child);
+        return VBaseObject::VcreateObject (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (child));
     VUtility::VlogMessage (1, "VPendrelDevice->VcreateObjectEditorForChild: Child not found!");
     return nullptr;
 }

@@ -368,7 +368,7 @@ const VObjectClass VSystemRS485IOClass { "VSystemRS485IO", VnewObject<VSystemRS4
 const VObjectClass VSystemRS485LinkClass { "VSystemRS485Link", VnewObject<VSystemRS485Link> };
 const VObjectClass VSystemUSBIOClass { "VSystemUSBIO", VnewObject<VSystemUSBIO> };
 const VObjectClass VSystemUSBLinkClass { "VSystemUSBLink", VnewObject<VSystemUSBLink> };
-const VObjectClass VWallControlPanelEditorClass { "VWallControlPanelEditor", nullptr };
+const VObjectClass PendrelControlPanelEditorClass { "PendrelControlPanelEditor", nullptr };
 
 // The rows, sorted by ID; IDs in no row are unknown.
 const VObjectTypeRow rows[] =
@@ -546,7 +546,7 @@ const VObjectTypeRow rows[] =
     { 220015, 220015, VObjectOutcome::create, &VSchedulerEditorClass, noView, withContext },
     { 220016, 220016, VObjectOutcome::notImplemented, nullptr, noView, noFlags },
     { 220017, 220017, VObjectOutcome::create, &VControlSchematicEditorClass, noView, withContext },
-    { 220018, 220018, VObjectOutcome::create, &VWallControlPanelEditorClass, noView, withContext },
+    { 220018, 220018, VObjectOutcome::create, &PendrelControlPanelEditorClass, noView, withContext },
     { 220019, 220019, VObjectOutcome::create, &VMiniControlPanelEditorClass, noView, withContext },
     { 220020, 220020, VObjectOutcome::create, &VLuaDriverScriptEditorClass, noView, withContext },
     { 220021, 220021, VObjectOutcome::create, &VLuaDriverEditorClass, noView, withContext },

@@ -78,6 +78,17 @@ TEST_F (VDownloadedListsTest, DesignTemplatesByModel)
     EXPECT_EQ (all.size(), 2);
     EXPECT_FALSE (all[1]->downloaded);
     forModel[0]->VloadImage(); // unreadable picture: falls back, never throws
+
+    // A preview cut short in the download is refused, not run through the decoder.
+    juce::Image picture (juce::Image::ARGB, 40, 30, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+    ASSERT_TRUE (VTestFiles::Vwrite (data.getChildFile ("DSPDesignTemplate/room.png"), png.getData(), 45));
+    forModel[0]->VloadImage();
+    EXPECT_NE (forModel[0]->previewImage.getWidth(), 40);
+    ASSERT_TRUE (VTestFiles::Vwrite (data.getChildFile ("DSPDesignTemplate/room.png"), png.getData(), png.getDataSize()));
+    forModel[0]->VloadImage();
+    EXPECT_EQ (forModel[0]->previewImage.getWidth(), 40);
 }
 
 TEST_F (VDownloadedListsTest, DesignCacheLocationsStayInsideTheTemplateFolder)

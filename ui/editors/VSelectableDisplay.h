@@ -160,6 +160,9 @@ public:
     void VsetDarkTile (bool dark);
     void VsetBackgroundColour (juce::Colour colour);
     void VclearBackgroundColour();
+    bool VisDarkTile() const noexcept                       { return darkTile; }
+    bool VisBackgroundColourSet() const noexcept            { return backgroundColourSet; }
+    juce::Colour VgetBackgroundColour() const noexcept      { return backgroundColour; }
 
     /** The lasso rectangle (a child component only while a lasso is dragged). */
     VGUIRectangle& VgetLasso() noexcept                     { return lasso; }

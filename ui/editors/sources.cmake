@@ -7,6 +7,10 @@ list (APPEND PELORA_SOURCES
     ui/editors/VDocumentEditor.cpp
     ui/editors/VSchematicEditor.cpp
     ui/editors/VControlSchematicEditor.cpp
+    ui/editors/VControlPanelBackground.cpp
+    ui/editors/VControlPanelEditor.cpp
+    ui/editors/VControlDisplay.cpp
+    ui/editors/VMiniControlPanelEditor.cpp
     ui/editors/VProjectEditor.cpp
     ui/editors/VSchedulerEditor.cpp
     ui/editors/VSM3rdPartyControlEditor.cpp

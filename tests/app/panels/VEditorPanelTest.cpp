@@ -4,12 +4,14 @@
 #include "app/panels/VEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
+#include "control/panel/VControlPanelContainer.h"
 #include "control/logic/VControlSchematicContainer.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VDeviceTestSupport.h"
 #include "project/VProjectContainer.h"
+#include "ui/editors/VControlPanelEditor.h"
 #include "ui/editors/VEditorTestSupport.h"
 #include "ui/editors/VPollingEditor.h"
 #include "ui/editors/VSchematicEditor.h"
@@ -583,6 +585,35 @@ TEST_F (EditorPanelTest, LiveReadingFollowsVisibilityAndOnlineStateAndStopsBefor
     editorEvents().clear();
     top->VsetOnlineState (0, 0, nullptr);
     EXPECT_EQ (editorEvents(), (std::vector<std::string> { "top poll off", "top online 0", "child poll off", "child online 0" }));
+}
+
+// The same rule with the real control panel editor: its controls read live values
+// only while the panel is online and shown, and reading stops before run mode ends.
+TEST_F (EditorPanelTest, TheControlPanelEditorReadsLiveValuesOnlyWhileOnlineAndShown)
+{
+    std::unique_ptr<VBaseObject> pageObject (VBaseObject::VcreateObject (130003, nullptr, nullptr));
+    auto* page = dynamic_cast<VControlPanelContainer*> (pageObject.get());
+    ASSERT_NE (page, nullptr);
+    std::unique_ptr<VBaseObject> editorObject (VBaseObject::VcreateObject (VControlPanelContainer::editorTypeID, nullptr,
+                                                                           static_cast<VBaseContainer*> (page)));
+    auto* editor = dynamic_cast<VControlPanelEditor*> (editorObject.get());
+    ASSERT_NE (editor, nullptr);
+    top->VsetOwnsEditor (false);
+    top->VsetEditor (editor);
+    EXPECT_FALSE (editor->VisMeterReading());
+
+    top->VsetOnlineState (1, 0, nullptr);
+    EXPECT_EQ (editor->VgetOnlineMode(), 1);
+    EXPECT_TRUE (editor->VisMeterReading());
+    top->VhidePanel();
+    EXPECT_FALSE (editor->VisMeterReading());
+    top->VshowPanel();
+    EXPECT_TRUE (editor->VisMeterReading());
+
+    top->VsetOnlineState (0, 0, nullptr);
+    EXPECT_FALSE (editor->VisMeterReading());
+    EXPECT_EQ (editor->VgetOnlineMode(), 0);
+    top.reset();
 }
 
 TEST_F (EditorPanelTest, PresetMarksReachTheEditorFirstAndNewChildrenGetTheCurrentPreset)

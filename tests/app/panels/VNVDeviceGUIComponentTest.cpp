@@ -96,6 +96,26 @@ TEST_F (NetworkViewTile, StatusWordBitsShowTheirIndicators)
     }
 }
 
+// A definition names its picture by file name, the resources by the converted name;
+// without a name in the definition the device's fall-back picture is shown.
+TEST_F (NetworkViewTile, ShowsThePictureTheDeviceDefinitionNames)
+{
+    struct Case { const char* attributes; bool shown; };
+    const Case cases[] = {
+        { "IMAGE=\"dev_mdsp_816.png\"", true },
+        { "IMAGE=\"dev_bdp-1208.png\"", true },
+        { "", true },
+        { "IMAGE=\"no_such_picture.png\"", false },
+    };
+    uint64_t id = 0x0A0B0C0D0E10ULL;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.attributes);
+        makeTile (set.line (id++, "Lab", true, c.attributes));
+        EXPECT_EQ (tile->VhasDeviceImage(), c.shown);
+    }
+}
+
 TEST_F (NetworkViewTile, IndicatorsArePlacedInTheTile)
 {
     lineTile();

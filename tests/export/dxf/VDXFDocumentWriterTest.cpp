@@ -125,6 +125,7 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
                && register_ ("photo", &jpeg)                                // JPEG bytes under a .png name
                && register_ ("../../outside\\evil.png", &png)               // a path from a project file
                && register_ ("HEADER_dxf", nullptr)                         // a resource that is no picture
+               && register_ ("dev_mdsp_816.png", nullptr)                   // a definition's picture, by file name
                && register_ ("NoSuchPicture_png", nullptr);                 // no bytes at all: left out
     };
 
@@ -150,6 +151,7 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
         {".\\Plan.old_images\\photo.png", "8", "4"},
         {".\\Plan.old_images\\evil.png.png", "26", "13"},
         {".\\Plan.old_images\\HEADER_dxf.png", "0", "0"},
+        {".\\Plan.old_images\\dev_mdsp_816.png.png", "120", "40"},
     };
     int at = lines.indexOf ("IMAGEDEF");
     for (size_t i = 0; i < std::size (expected); ++i)
@@ -172,8 +174,9 @@ TEST_F (VDXFDocumentWriterTest, PicturesAreDefinedAndWrittenBesideTheDrawing)
     EXPECT_EQ (evil, png);
     EXPECT_TRUE (pictures.getChildFile ("logo.png.png").existsAsFile());
     EXPECT_TRUE (pictures.getChildFile ("HEADER_dxf.png").existsAsFile());
+    EXPECT_TRUE (pictures.getChildFile ("dev_mdsp_816.png.png").existsAsFile());
     EXPECT_FALSE (pictures.getChildFile ("NoSuchPicture_png.png").exists());
-    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 4);
+    EXPECT_EQ (pictures.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 5);
     EXPECT_FALSE (configRoot().getChildFile ("outside").exists());
 }
 
@@ -280,4 +283,26 @@ TEST_F (VDXFDocumentWriterTest, DrawingWithEveryEntityKindPassesTheAudit)
     ASSERT_TRUE (audit.waitForProcessToFinish (60000));
     EXPECT_EQ (audit.getExitCode(), 0u) << output;
     EXPECT_TRUE (output.contains ("kinds ELLIPSE HATCH IMAGE LINE LWPOLYLINE MTEXT")) << output;
+}
+
+// A damaged picture of a drawing has no size: the export measures it without
+// running the decoder into the damage.
+TEST (VDXFPictureSizeTest, ADamagedOrOversizedPictureHasNoSize)
+{
+    juce::Image image (juce::Image::ARGB, 30, 20, true);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    const auto whole = out.getMemoryBlock();
+    const juce::MemoryBlock cut (whole.getData(), 40);
+    const uint8_t hugeGif[] = { 'G', 'I', 'F', '8', '9', 'a', 0xff, 0xff, 0xff, 0xff, 0, 0, 0 };
+    const juce::MemoryBlock huge (hugeGif, sizeof (hugeGif));
+
+    VDXFImageDefinition definition;
+    definition.name = "picture.png";
+    definition.data = &whole;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int> (30, 20));
+    definition.data = &cut;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
+    definition.data = &huge;
+    EXPECT_EQ (VUtility::VgetDXFPictureSize (definition), juce::Point<int>());
 }

@@ -6,10 +6,15 @@
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDeviceModelDefinition.h"
 #include "model/definitions/VDeviceModelDefinitionLibrary.h"
+#include "model/definitions/VDragableDefinition.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/definitions/VMiniPanelDefinition.h"
 #include "model/definitions/VPlainDefinitions.h"
+
+#include "core/VEmbeddedResources.h"
+
+#include <juce_graphics/juce_graphics.h>
 
 using VBuiltInDefinitionsTest = VDefinitionTest;
 
@@ -35,6 +40,7 @@ TEST_F (VBuiltInDefinitionsTest, EveryFixedIDIsPresentInItsLibrary)
         { 280000, 280021, VDefinitionLibraryManager::ioLibrary },
         { 90000, 90003, VDefinitionLibraryManager::linkLibrary },
         { 290000, 290017, VDefinitionLibraryManager::linkLibrary },
+        { 215000, 215000, VDefinitionLibraryManager::editorLibrary },
         { 220000, 220021, VDefinitionLibraryManager::editorLibrary },
         { 210000, 210005, VDefinitionLibraryManager::miniPanelLibrary },
         { 70000, 70014, VDefinitionLibraryManager::systemComponentLibrary },
@@ -204,4 +210,40 @@ TEST_F (VBuiltInDefinitionsTest, ModulesNamedByTheCompilerAndTheControlLogicAreB
     auto* processor = dynamic_cast<VDeviceProcessorDefinition*> (manager().VgetDefinition ("MARWEN_DSP_P2"));
     ASSERT_NE (processor, nullptr);
     EXPECT_EQ (manager().VgetDefinition (processor->VgetCPUModuleID())->VgetName(), "MARCPU_0");
+}
+
+TEST_F (VBuiltInDefinitionsTest, EveryPictureABuiltInDefinitionNamesIsAmongTheResources)
+{
+    // Device blocks, the network view and the palette show a definition's picture by the
+    // file name in its IMAGE; a name without a resource leaves an empty box. The devices
+    // fall back on the pictures listed last when no definition names one.
+    ASSERT_TRUE (manager().VloadAllDefinitions());
+    const auto isPicture = [] (const juce::String& resourceName)
+    {
+        const auto data = VUtility::VgetEmbeddedResourceData (resourceName);
+        return data.getSize() > 0 && juce::ImageFileFormat::loadFrom (data.getData(), data.getSize()).isValid();
+    };
+
+    juce::StringArray seen;
+    for (int slot = 0; slot < VDefinitionLibraryManager::numLibrarySlots; ++slot)
+    {
+        auto& library = manager().VgetLibrary ((VDefinitionLibraryManager::LibrarySlot) slot);
+        for (int id : library.VgetDefinitionIDList())
+        {
+            auto* definition = dynamic_cast<VDragableDefinition*> (library.VgetDefinitionByID (id));
+            if (definition == nullptr || definition->VgetImage().isEmpty())
+                continue;
+            const auto& name = definition->VgetImage();
+            EXPECT_TRUE (isPicture (VUtility::VconvertToResourceName (name))) << id << " names " << name;
+            seen.addIfNotAlreadyThere (name);
+        }
+    }
+    // Both the device and the system component libraries were looked at.
+    EXPECT_TRUE (seen.contains ("dev_mdsp_816.png")) << seen.joinIntoString (" ");
+    EXPECT_TRUE (seen.contains ("dev_bdp-1208.png")) << seen.joinIntoString (" ");
+    EXPECT_TRUE (seen.contains ("dev_generic_dante_device.png")) << seen.joinIntoString (" ");
+    EXPECT_TRUE (seen.contains ("sys_speaker.png")) << seen.joinIntoString (" ");
+
+    for (const char* fallBack : { "device_default_png", "device_dante_png", "device_ip232_png" })
+        EXPECT_TRUE (isPicture (fallBack)) << fallBack;
 }

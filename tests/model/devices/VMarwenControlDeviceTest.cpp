@@ -8,6 +8,7 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
+#include "ui/editors/VControlPanelEditor.h"
 
 #include <sys/stat.h>
 
@@ -319,6 +320,30 @@ TEST_F (VMarwenControlDeviceTest, ANewControllerHoldsAFirstLinePageWhoseControls
     panel->VupdateDSPParameterDevice (9, 0x99);
     EXPECT_EQ (dsp->VgetFirstParameterID()->VgetDevicePermID(), 9);
     EXPECT_EQ (dsp->VgetFirstParameterID()->VgetDevicePhysicalID(), 0x99u);
+}
+
+// The device names its pages to the factory as child objects; the page editor must
+// still be handed the page itself, not the object part of it read as a container.
+TEST_F (VMarwenControlDeviceTest, PageEditorsShowTheDevicesOwnPages)
+{
+    DevicePtr panel (VnewDevice<VMarwenControlDevice> (VTestDSPDevices::touchPanel, nullptr, true));
+    ASSERT_NE (panel, nullptr);
+    auto* page = dynamic_cast<VControlPanelContainer*> (panel->VgetChild (0));
+    ASSERT_NE (page, nullptr);
+
+    int kind = -1;
+    juce::Array<VBaseObject*> editors;
+    ASSERT_TRUE (panel->VcreateObjectEditor (nullptr, kind, editors));
+    ASSERT_EQ (editors.size(), 1);
+    std::unique_ptr<VBaseObject> all (editors[0]);
+    std::unique_ptr<VBaseObject> one (panel->VcreateObjectEditorForChild (nullptr, page));
+    for (auto* made : { all.get(), one.get() })
+    {
+        auto* editor = dynamic_cast<VControlPanelEditor*> (made);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->VgetContainer(), static_cast<VBaseContainer*> (page));
+        EXPECT_EQ (editor->VgetPage(), page);
+    }
 }
 
 TEST_F (VMarwenControlDeviceTest, APageAcceptsFirstLineOnlyControlsWhereItsOwnerDoes)

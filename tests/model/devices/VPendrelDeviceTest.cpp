@@ -6,6 +6,7 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
+#include "ui/editors/VMiniControlPanelEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,29 @@ TEST_F (VPendrelDeviceTest, ANewWallControllerHoldsTheTemplatePage)
         EXPECT_EQ (device->VgetWallPages().size(), 1);
 
         EXPECT_EQ (device->VcreateObjectEditorForChild (nullptr, device), nullptr);
+    }
+}
+
+// The device names its page to the factory as a child object; the wall editor must
+// still be handed the page itself.
+TEST_F (VPendrelDeviceTest, TheWallEditorShowsTheDevicesPage)
+{
+    auto* device = newDevice<VPendrelDevice> (wallControllerType, "Hall");
+    ASSERT_NE (device, nullptr);
+    auto* page = dynamic_cast<PendrelPanelContainer*> (device->VgetChild (0));
+    ASSERT_NE (page, nullptr);
+
+    int kind = -1;
+    juce::Array<VBaseObject*> editors;
+    ASSERT_TRUE (device->VcreateObjectEditor (nullptr, kind, editors));
+    ASSERT_EQ (editors.size(), 1);
+    std::unique_ptr<VBaseObject> all (editors[0]);
+    std::unique_ptr<VBaseObject> one (device->VcreateObjectEditorForChild (nullptr, page));
+    for (auto* made : { all.get(), one.get() })
+    {
+        auto* editor = dynamic_cast<PendrelControlPanelEditor*> (made);
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (editor->VgetContainer(), static_cast<VBaseContainer*> (page));
     }
 }
 

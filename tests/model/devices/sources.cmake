@@ -5,6 +5,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VBorelineDeviceTest.cpp
     tests/model/devices/VBorelineSMDeviceTest.cpp
     tests/model/devices/VBorelinePanelDeviceTest.cpp
+    tests/model/devices/VBuiltInDefaultChildTest.cpp
     tests/model/devices/VControlDeviceDesignTest.cpp
     tests/model/devices/VDanteChannelSyncTest.cpp
     tests/model/devices/VDanteConnectionDetailDeviceTest.cpp

@@ -123,9 +123,10 @@ TEST (VObjectTypeTableTest, RowsAreSortedDisjointAndComplete)
             case VObjectOutcome::create:
                 ++created;
                 ASSERT_NE (row.objectClass, nullptr) << row.first;
-                // Every class name starts with "V" but the wall-controller page's.
+                // Every class name starts with "V" but the wall-controller page's and its editor's.
                 EXPECT_TRUE (juce::String (row.objectClass->name).startsWith ("V")
-                             || juce::String (row.objectClass->name) == "PendrelPanelContainer")
+                             || juce::String (row.objectClass->name) == "PendrelPanelContainer"
+                             || juce::String (row.objectClass->name) == "PendrelControlPanelEditor")
                     << row.first;
                 EXPECT_TRUE (row.viewTypeID == 9999999 || (row.viewTypeID >= 400000 && row.viewTypeID <= 501324)) << row.first;
                 break;

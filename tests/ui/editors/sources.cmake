@@ -10,6 +10,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VProjectEditorDropTest.cpp
     tests/ui/editors/VSchematicEditorTest.cpp
     tests/ui/editors/VControlSchematicEditorTest.cpp
+    tests/ui/editors/VControlPanelEditorTest.cpp
     tests/ui/editors/VSchedulerEditorTest.cpp
     tests/ui/editors/VSM3rdPartyControlEditorTest.cpp
     tests/ui/editors/VLuaDriverEditorTest.cpp

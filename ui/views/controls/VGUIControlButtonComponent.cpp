@@ -1,5 +1,7 @@
 #include "ui/views/controls/VGUIControlButtonComponent.h"
 
+#include "core/VPictureDecoder.h"
+
 #include "control/panel/VControlButtonComponent.h"
 #include "core/VLog.h"
 #include "net/VNetworkClock.h"
@@ -104,9 +106,7 @@ void VGUIControlButtonComponent::vpulseTimes (juce::int64& period, juce::int64& 
 //==============================================================================
 juce::Image VGUIControlButtonComponent::vdecode (const juce::MemoryBlock& bytes)
 {
-    if (bytes.getSize() == 0)
-        return {};
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    return VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), false);
 }
 
 void VGUIControlButtonComponent::VloadButtonImages()

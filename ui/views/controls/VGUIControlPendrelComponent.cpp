@@ -1,5 +1,7 @@
 #include "ui/views/controls/VGUIControlPendrelComponent.h"
 
+#include "core/VPictureDecoder.h"
+
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
 #include "control/panel/VControlPendrelControlComponent.h"
@@ -47,10 +49,6 @@ juce::MemoryBlock packPendrelBitmap (const juce::Image& image, int x, int y)
     return block;
 }
 
-uint32_t readBigEndian32 (const uint8_t* p)
-{
-    return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | p[3];
-}
 } // namespace
 
 //==============================================================================
@@ -73,55 +71,7 @@ bool VGUIControlPendrelComponent::VrenderPendrelLabelBitmap (const juce::String&
 
 bool VGUIControlPendrelComponent::VpeekImageSize (const void* data, size_t size, int& width, int& height)
 {
-    const auto* p = static_cast<const uint8_t*> (data);
-    if (p == nullptr)
-        return false;
-    static const uint8_t pngSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
-    if (size >= 24 && std::memcmp (p, pngSignature, sizeof (pngSignature)) == 0)
-    {
-        const auto w = readBigEndian32 (p + 16);
-        const auto h = readBigEndian32 (p + 20);
-        width = (int) std::min<uint32_t> (w, 0x7fffffff);
-        height = (int) std::min<uint32_t> (h, 0x7fffffff);
-        return true;
-    }
-    if (size >= 10 && std::memcmp (p, "GIF8", 4) == 0)
-    {
-        width = p[6] | (p[7] << 8);
-        height = p[8] | (p[9] << 8);
-        return true;
-    }
-    if (size >= 4 && p[0] == 0xff && p[1] == 0xd8)
-    {
-        // Walk the segments to the first start-of-frame marker.
-        size_t pos = 2;
-        while (pos + 4 <= size)
-        {
-            if (p[pos] != 0xff)
-                return false;
-            const uint8_t marker = p[pos + 1];
-            if (marker == 0xff)
-            {
-                ++pos;
-                continue;
-            }
-            const size_t length = ((size_t) p[pos + 2] << 8) | p[pos + 3];
-            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
-            if (startOfFrame)
-            {
-                if (pos + 9 > size)
-                    return false;
-                height = (p[pos + 5] << 8) | p[pos + 6];
-                width = (p[pos + 7] << 8) | p[pos + 8];
-                return true;
-            }
-            if (length < 2)
-                return false;
-            pos += 2 + length;
-        }
-        return false;
-    }
-    return false;
+    return VUtility::VpeekPictureSize (data, size, width, height);
 }
 
 bool VGUIControlPendrelComponent::VconvertPendrelImageFile (const juce::String& fileName, juce::MemoryBlock& block,

@@ -1,5 +1,7 @@
 #include "ui/views/drawing/VGUIDrawingComponent.h"
 
+#include "core/VPictureDecoder.h"
+
 #include "control/panel/VDrawingComponent.h"
 #include "texts/VTextTables.h"
 #include "ui/views/controls/VControlSelectThumb.h"
@@ -133,9 +135,7 @@ void VGUIDrawingComponent::vtakePicture (const juce::Image& image)
 
 juce::Image VGUIDrawingComponent::vdecodePicture (const juce::MemoryBlock& bytes)
 {
-    if (bytes.isEmpty())
-        return {};
-    return juce::ImageCache::getFromMemory (bytes.getData(), (int) bytes.getSize());
+    return VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), true);
 }
 
 //==============================================================================

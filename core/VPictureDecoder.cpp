@@ -1,0 +1,117 @@
+#include "core/VPictureDecoder.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace
+{
+uint32_t readPictureBigEndian32 (const uint8_t* p)
+{
+    return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | (uint32_t) p[3];
+}
+const uint8_t pngPictureSignature[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a };
+
+/** PNG pictures go through libpng's own checked reader: the toolkit's loader does
+    not leave libpng's error path, so a damaged picture would run on into the
+    damage. The caller has measured the picture. */
+juce::Image decodePNGPicture (const void* data, size_t size)
+{
+    png_image picture;
+    std::memset (&picture, 0, sizeof (picture));
+    picture.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&picture, data, size) == 0)
+        return {};
+    const int width = (int) picture.width, height = (int) picture.height;
+    if (width <= 0 || height <= 0 || (int64_t) width * height > VUtility::maxDecodedPicturePixels)
+    {
+        png_image_free (&picture);
+        return {};
+    }
+    picture.format = PNG_FORMAT_RGBA;
+    std::vector<uint8_t> pixels ((size_t) width * (size_t) height * 4);
+    if (png_image_finish_read (&picture, nullptr, pixels.data(), 0, nullptr) == 0)
+    {
+        png_image_free (&picture);
+        return {};
+    }
+
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+    const uint8_t* from = pixels.data();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, from += 4)
+            target.setPixelColour (x, y, juce::Colour (from[0], from[1], from[2], from[3]));
+    return image;
+}
+} // namespace
+
+namespace VUtility
+{
+bool VpeekPictureSize (const void* data, size_t size, int& width, int& height)
+{
+    const auto* p = static_cast<const uint8_t*> (data);
+    if (p == nullptr)
+        return false;
+    if (size >= 24 && std::memcmp (p, pngPictureSignature, sizeof (pngPictureSignature)) == 0)
+    {
+        const auto w = readPictureBigEndian32 (p + 16);
+        const auto h = readPictureBigEndian32 (p + 20);
+        width = (int) std::min<uint32_t> (w, 0x7fffffff);
+        height = (int) std::min<uint32_t> (h, 0x7fffffff);
+        return true;
+    }
+    if (size >= 10 && std::memcmp (p, "GIF8", 4) == 0)
+    {
+        width = p[6] | (p[7] << 8);
+        height = p[8] | (p[9] << 8);
+        return true;
+    }
+    if (size >= 4 && p[0] == 0xff && p[1] == 0xd8)
+    {
+        // Walk the segments to the first start-of-frame marker.
+        size_t pos = 2;
+        while (pos + 4 <= size)
+        {
+            if (p[pos] != 0xff)
+                return false;
+            const uint8_t marker = p[pos + 1];
+            if (marker == 0xff)
+            {
+                ++pos;
+                continue;
+            }
+            const size_t length = ((size_t) p[pos + 2] << 8) | p[pos + 3];
+            const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+            if (startOfFrame)
+            {
+                if (pos + 9 > size)
+                    return false;
+                height = (p[pos + 5] << 8) | p[pos + 6];
+                width = (p[pos + 7] << 8) | p[pos + 8];
+                return true;
+            }
+            if (length < 2)
+                return false;
+            pos += 2 + length;
+        }
+        return false;
+    }
+    return false;
+}
+
+juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCache)
+{
+    int width = 0, height = 0;
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max()
+        || ! VpeekPictureSize (data, size, width, height) || width <= 0 || height <= 0
+        || (int64_t) width * height > maxDecodedPicturePixels)
+        return {};
+    if (size >= sizeof (pngPictureSignature) && std::memcmp (data, pngPictureSignature, sizeof (pngPictureSignature)) == 0)
+        return decodePNGPicture (data, size);
+    return throughCache ? juce::ImageCache::getFromMemory (data, (int) size) : juce::ImageFileFormat::loadFrom (data, size);
+}
+}
