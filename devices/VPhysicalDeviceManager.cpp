@@ -579,6 +579,23 @@ bool VPhysicalDeviceManager::VgetDanteDeviceIDsByChannelCount (int32_t inputs, i
     return any;
 }
 
+bool VPhysicalDeviceManager::VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids) const
+{
+    if (manufacturerID == 0 || modelID == 0)
+        return false;
+    const juce::ScopedLock sl (mapLock);
+    bool any = false;
+    for (auto& entry : devices)
+        if (dynamic_cast<VDantePhysicalDevice*> (entry.second) != nullptr)
+            if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (entry.second->VgetDeviceProxy()))
+                if (dante->VgetDanteManufacturerID() == manufacturerID && dante->VgetDanteModelID() == modelID)
+                {
+                    ids.add (entry.first);
+                    any = true;
+                }
+    return any;
+}
+
 bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) const
 {
     const juce::ScopedLock sl (mapLock);

@@ -284,3 +284,8 @@ void VDanteDevice::VaddChild (VBaseObject* child)
     if (VDevicePanelPages::VacceptPageChild (child, "VDanteDevice"))
         VMarwenBaseDevice::VaddChild (child);
 }
+
+uint64_t VDanteDevice::VgetIdentityValue (int32_t, int32_t) const
+{
+    return 0;
+}

@@ -89,6 +89,11 @@ public:
     /** The new counts become the device's Dante points; a change message follows. */
     void VdanteChannelCountChanged (int32_t receiveChannels, int32_t transmitChannels) override;
 
+    /** One value of the device's identity table; row 2 holds the Dante manufacturer
+        (column 0) and model (column 1) identifiers, which pick the Dante devices the
+        device may be mapped to. 0 (unknown) here: no device kind keeps them yet. */
+    virtual uint64_t VgetIdentityValue (int32_t row, int32_t column) const;
+
 protected:
     /** Builds the control display of one page (the factory, with the page as
         context); null when none is built. */

@@ -523,3 +523,40 @@ TEST_F (VPhysicalDeviceManagerTest, AModuleWithoutMacBindsToNoDeviceAndAnEntered
     EXPECT_TRUE (hall->VsetLocalPassword ("entered-secret", true));
     EXPECT_TRUE (deviceList().contains ("LOCAL_PASS=\"entered-secret\""));
 }
+
+TEST_F (VPhysicalDeviceManagerTest, DanteDevicesAreFoundByTheirManufacturerAndModelIdentifiers)
+{
+    auto* manager = registerManager();
+    struct Box { uint64_t id; const char* name; uint64_t manufacturer, model; };
+    const Box boxes[] = {
+        { 0x00DE01, "Stage Left", 0x1234, 0x10 },
+        { 0x00DE02, "Stage Right", 0x1234, 0x10 },
+        { 0x00DE03, "Other Model", 0x1234, 0x11 },   // same maker, same channel counts
+        { 0x00DE04, "Other Maker", 0x9999, 0x10 },
+        { 0x00DE05, "No Identifiers", 0, 0 },
+    };
+    for (const auto& box : boxes)
+    {
+        auto identity = danteIdentity (box.id, box.name, box.id, "");
+        identity->VsetDanteDeviceManufacturerID (box.manufacturer);
+        identity->VsetDanteDeviceModelID (box.model);
+        identity->VsetDanteDeviceNumInputs (8);
+        identity->VsetDanteDeviceNumOutputs (8);
+        VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (box.id, *identity);
+    }
+
+    juce::Array<uint64_t> ids { 0x77 };   // appended to, not replaced
+    EXPECT_TRUE (manager->VgetDanteDeviceIDs (0x1234, 0x10, ids));
+    EXPECT_EQ (ids, (juce::Array<uint64_t> { 0x77, 0x00DE01, 0x00DE02 }));
+
+    // Unknown identifiers match nothing, not the devices that report none.
+    for (auto [manufacturer, model] : { std::pair<uint64_t, uint64_t> { 0, 0 }, { 0x1234, 0 }, { 0, 0x10 }, { 0x5555, 0x10 } })
+    {
+        juce::Array<uint64_t> none;
+        EXPECT_FALSE (manager->VgetDanteDeviceIDs (manufacturer, model, none)) << manufacturer << "/" << model;
+        EXPECT_TRUE (none.isEmpty());
+    }
+
+    for (const auto& box : boxes)
+        EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (box.id));
+}

@@ -75,6 +75,7 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/udp_datagrams.cpp
     tests/fuzz/targets/version_file.cpp
     tests/fuzz/targets/wall_item_image_header.cpp
+    tests/fuzz/targets/wall_logo.cpp
     tests/fuzz/targets/xml_parse.cpp
     tests/fuzz/targets/zip.cpp
 )

@@ -20,6 +20,7 @@
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/views/devices/VBorelineDeviceGUIComponent.h"
+#include "ui/views/devices/VMarwenDeviceGUIComponent.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
 namespace
@@ -635,6 +636,11 @@ void VSelectableDisplay::VcopyValueToPreset (int presetIndex)
             }
             // A device block stores the preset through its own operation, which
             // logs a block whose model is no DSP device.
+            if (auto* block = dynamic_cast<VMarwenDSPDeviceGUIComponent*> (view))
+            {
+                block->VcopyValueToPreset (presetIndex);
+                continue;
+            }
             if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))
             {
                 block->VcopyValueToPreset (presetIndex);
@@ -659,6 +665,11 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
             if (auto* control = dynamic_cast<VGUIControlComponent*> (view))
             {
                 control->VremovePreset (presetIndex);
+                continue;
+            }
+            if (auto* block = dynamic_cast<VMarwenDSPDeviceGUIComponent*> (view))
+            {
+                block->VremovePreset (presetIndex);
                 continue;
             }
             if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))

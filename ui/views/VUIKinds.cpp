@@ -12,7 +12,12 @@
 #include "ui/views/controls/VGUIControlPresetButtonComponent.h"
 #include "ui/views/controls/VGUIControlTextBoxComponent.h"
 #include "ui/views/devices/VBorelineDeviceGUIComponent.h"
+#include "ui/views/devices/VDanteDeviceGUIComponent.h"
 #include "ui/views/devices/VDeviceGUIComponent.h"
+#include "ui/views/devices/VMarwenControlDeviceGUIComponent.h"
+#include "ui/views/devices/VMarwenDeviceGUIComponent.h"
+#include "ui/views/devices/VPendrelDeviceGUIComponent.h"
+#include "ui/views/devices/VPlainDeviceGUIComponents.h"
 #include "ui/views/drawing/VGUIDrawingComponent.h"
 #include "ui/views/drawing/VGUIDrawingImageComponent.h"
 #include "ui/views/drawing/VGUIDrawingLabelComponent.h"
@@ -50,13 +55,21 @@ void VregisterUIKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
+        { "V3rdPartyDeviceGUIComponent", Vcreate3rdPartyDeviceGUIComponentObject },
         { "VBorelineDSPDeviceGUIComponent", VcreateBorelineDSPDeviceGUIComponentObject },
         { "VBorelineDeviceGUIComponent", VcreateBorelineDeviceGUIComponentObject },
         { "VBorelineMiniDeviceGUIComponent", VcreateBorelineMiniDeviceGUIComponentObject },
         { "VBorelinePCDeviceGUIComponent", VcreateBorelinePCDeviceGUIComponentObject },
         { "VBorelineSMDeviceGUIComponent", VcreateBorelineSMDeviceGUIComponentObject },
         { "VBorelineTouchDeviceGUIComponent", VcreateBorelineTouchDeviceGUIComponentObject },
+        { "VDanteDeviceGUIComponent", VcreateDanteDeviceGUIComponentObject },
         { "VDeviceGUIComponent", VcreateDeviceGUIComponentObject },
+        { "VGenericDeviceGUIComponent", VcreateGenericDeviceGUIComponentObject },
+        { "VGrenmoorDSPDeviceGUIComponent", VcreateGrenmoorDSPDeviceGUIComponentObject },
+        { "VIP232DeviceGUIComponent", VcreateIP232DeviceGUIComponentObject },
+        { "VMarwenControlDeviceGUIComponent", VcreateMarwenControlDeviceGUIComponentObject },
+        { "VMarwenDSPDeviceGUIComponent", VcreateMarwenDSPDeviceGUIComponentObject },
+        { "VPendrelDeviceGUIComponent", VcreatePendrelDeviceGUIComponentObject },
         { "VGUIAWDSPModuleComponent", VcreateGUIAWDSPModuleComponentObject },
         { "VGUICTLByteStreamIO", newView<VGUICTLByteStreamIO> },
         { "VGUICTLByteStreamLink", newView<VGUICTLByteStreamLink> },

@@ -8,21 +8,12 @@
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/views/core/VGUINamedComponent.h"
-#include "ui/views/core/VGUIPresetDeviceFace.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "ui/views/devices/VMarwenDeviceGUIComponent.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
 namespace
 {
-/** A DSP device block as the device views are: it hands the display its device. */
-class VTestDeviceBlock : public VGUINamedComponent,
-                         public VGUIPresetDeviceFace
-{
-public:
-    explicit VTestDeviceBlock (VComponent* model) : VGUINamedComponent (model) {}
-    VDSPBaseDevice* VgetPresetMarkDevice() const override { return dynamic_cast<VDSPBaseDevice*> (VgetModelObject()); }
-};
-
 /** A plain display (no container) holding views made by the test. */
 class DisplayMarks : public V3rdPartyControlTest
 {
@@ -83,8 +74,8 @@ TEST_F (DisplayMarks, PresetMembershipMarksTheModulesAndBlocksThatHoldThePreset)
 {
     auto* alphaModuleView = show<VGUIDSPModuleComponent> (alphaMain);
     auto* betaModuleView = show<VGUIDSPModuleComponent> (betaMain);
-    auto* alphaBlock = show<VTestDeviceBlock> (alpha);
-    auto* betaBlock = show<VTestDeviceBlock> (beta);
+    auto* alphaBlock = show<VMarwenDSPDeviceGUIComponent> (alpha);
+    auto* betaBlock = show<VMarwenDSPDeviceGUIComponent> (beta);
     auto* plain = show<VGUINamedComponent> (alphaMix);   // neither a module view nor a block
     auto members = [&]
     {
@@ -119,8 +110,8 @@ TEST_F (DisplayMarks, PresetIndicatorsFollowTheThirdPartyConfigurations)
 {
     auto* alphaModuleView = show<VGUIDSPModuleComponent> (alphaMain);
     auto* betaModuleView = show<VGUIDSPModuleComponent> (betaMain);
-    auto* alphaBlock = show<VTestDeviceBlock> (alpha);
-    auto* betaBlock = show<VTestDeviceBlock> (beta);
+    auto* alphaBlock = show<VMarwenDSPDeviceGUIComponent> (alpha);
+    auto* betaBlock = show<VMarwenDSPDeviceGUIComponent> (beta);
     auto dataMarks = [&]
     {
         return Marks { alphaModuleView->VgetPresetDataMark(), betaModuleView->VgetPresetDataMark(),

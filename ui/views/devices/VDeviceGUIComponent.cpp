@@ -210,11 +210,19 @@ bool VDeviceGUIComponent::vdescribeCandidate (VBaseDevice& device, VPhysicalDevi
 
 void VDeviceGUIComponent::vaddMappingMenu (juce::PopupMenu& menu, VBaseDevice& device, const MappingRule& rule)
 {
+    menu.addSubMenu (VUtility::VgetCaptionText (blockMapCaption), vbuildMappingSubMenu (device, rule), true);
+    menu.addSeparator();
+}
+
+juce::PopupMenu VDeviceGUIComponent::vbuildMappingSubMenu (VBaseDevice& device, const MappingRule& rule)
+{
     candidateIDs.clearQuick();
     candidateUsable.clearQuick();
 
     auto& directory = VPhysicalDeviceDirectory::get();
-    if (rule.modelNames.isEmpty())
+    if (rule.collect)
+        rule.collect (candidateIDs);
+    else if (rule.modelNames.isEmpty())
         directory.VgetDeviceIDsByModelName (device.VgetPhysicalModel(), candidateIDs);
     else
         for (const auto& name : rule.modelNames)
@@ -239,9 +247,7 @@ void VDeviceGUIComponent::vaddMappingMenu (juce::PopupMenu& menu, VBaseDevice& d
         const bool ticked = device.VgetMappedDeviceID() == id && (bound || ! rule.tickNeedsBinding);
         mapping.addItem (firstMappingItem + n, text, true, ticked);
     }
-
-    menu.addSubMenu (VUtility::VgetCaptionText (blockMapCaption), mapping, true);
-    menu.addSeparator();
+    return mapping;
 }
 
 int VDeviceGUIComponent::vperformMappingAction (int actionID, const juce::String& unableText, bool tickNeedsBinding)

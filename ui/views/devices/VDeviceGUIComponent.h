@@ -2,6 +2,7 @@
 
 #include "ui/views/core/VGUICardConnectivityComponent.h"
 
+#include <functional>
 #include <vector>
 
 class VBaseDevice;
@@ -112,12 +113,17 @@ protected:
         bool showModelName = false;
         /** The tick (and the unmapping) also needs the device to be bound. */
         bool tickNeedsBinding = true;
+        /** When set, fills the candidate IDs instead of the look-up by model name. */
+        std::function<void (juce::Array<uint64_t>& ids)> collect;
     };
 
     /** Fills the candidate arrays from the directory and adds the sub-menu "Map
         Physical Device ..." and a separator. Each present candidate is described by
         `vdescribeCandidate`; a vanished one gets no entry and a false flag. */
     void vaddMappingMenu (juce::PopupMenu& menu, VBaseDevice& device, const MappingRule& rule);
+    /** The same candidates and entries as a sub-menu of its own, for the kinds that
+        place it under another entry. */
+    juce::PopupMenu vbuildMappingSubMenu (VBaseDevice& device, const MappingRule& rule);
     /** The entry text of a present candidate; answers its usable flag. The base gives
         the plain text (see `VdescribePhysicalDevice`) and true. */
     virtual bool vdescribeCandidate (VBaseDevice& device, VPhysicalDevice& candidate, bool showModelName,
@@ -126,6 +132,9 @@ protected:
         nothing; the candidate the device is mapped to is unmapped; any other is
         mapped. The block repaints. Answers the candidate index acted on, or -1. */
     int vperformMappingAction (int actionID, const juce::String& unableText, bool tickNeedsBinding);
+
+    /** Kinds that are never shown mapped (the Dante connection view's items) clear it. */
+    void vsetInitialised (bool on) noexcept                             { initialised = on; }
 
     /** The block kinds with buttons raise it (see `VobtainDataFromModel`). */
     int baseExtraHeight = 0;

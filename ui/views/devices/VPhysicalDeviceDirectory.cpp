@@ -21,6 +21,11 @@ public:
 VPhysicalDeviceDirectory* installedDirectory = nullptr;
 } // namespace
 
+bool VPhysicalDeviceDirectory::VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids)
+{
+    return VPhysicalDeviceManager::VgetInstance()->VgetDanteDeviceIDs (manufacturerID, modelID, ids);
+}
+
 VPhysicalDeviceDirectory& VPhysicalDeviceDirectory::get()
 {
     static ManagerDirectory managerDirectory;

@@ -24,6 +24,9 @@ public:
     virtual bool VgetDeviceIDsByModelName (const juce::String& modelName, juce::Array<uint64_t>& ids) = 0;
     /** The device with that ID, or null. */
     virtual VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) = 0;
+    /** Appends the IDs of the Dante devices of that Dante manufacturer and model
+        identifier; true when any was found. The manager's answer unless overridden. */
+    virtual bool VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids);
 
     /** The installed directory, else the one backed by the physical device manager. */
     static VPhysicalDeviceDirectory& get();
