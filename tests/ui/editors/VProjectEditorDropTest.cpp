@@ -8,6 +8,7 @@
 #include "core/VDSPDesignInfo.h"
 #include "core/VSystemSettings.h"
 #include "model/definitions/VPlainDefinitions.h"
+#include "model/devices/VGrenmoorBasedDevice.h"
 #include "model/system/VSystemComponent.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedDialogLauncher.h"
@@ -27,6 +28,7 @@ namespace
 constexpr int32_t plainDSPType = 701010;     ///< a first-line DSP device with design templates
 constexpr int32_t cardDSPType = 701011;      ///< the same model, IO-card configurable
 constexpr int32_t amplifierType = 70003;     ///< a system component
+constexpr int32_t platformType = 701500;     ///< a processor-platform device
 
 using VTestProjectEditor = VWithTestViews<VProjectEditor>;
 
@@ -42,7 +44,10 @@ protected:
         ASSERT_TRUE (VloadLibrary (VDefinitionLibraryManager::marwenDeviceLibrary,
                                    "<DEFINITION ID=\"701010\" NAME=\"T_PLAIN\" DESC=\"Plain unit\"" + common + "/>"
                                    "<DEFINITION ID=\"701011\" NAME=\"T_CARDS\" DESC=\"Card unit\"" + common
-                                       + " IOCARD_CONFIGURABLE=\"TRUE\" IOCARD_MAX=\"3\" SLOT_TYPE=\"T_AIN8 T_AOUT8\"/>"));
+                                       + " IOCARD_CONFIGURABLE=\"TRUE\" IOCARD_MAX=\"3\" SLOT_TYPE=\"T_AIN8 T_AOUT8\"/>"
+                                   "<DEFINITION ID=\"701500\" NAME=\"T_GPX\" DESC=\"Platform\" PHYSICAL_MODEL=\"GPX-T\""
+                                   " CHILD=\"T_PlatformSchematic_xml\"/>"));
+        platformTemplate = std::make_unique<VUtility::VScopedTestResource> ("T_PlatformSchematic_xml", "<PELORA><SCHEMATIC/></PELORA>");
         auto element = juce::parseXML ("<DEFINITION ID=\"70003\" NAME=\"Amp\"><IO G_0_T_4_IN=\"2\" G_0_T_4_OUT=\"1\"/></DEFINITION>");
         auto amplifier = std::make_unique<VSystemComponentDefinition>();
         ASSERT_EQ (amplifier->VloadXML (element.get()), amplifierType);
@@ -66,6 +71,7 @@ protected:
         project.reset();
         VdeleteAllDialogs();
         VDSPDesignInfo::Vclear();
+        platformTemplate.reset();
         VreleaseSharedDrawingResources();
         VMarwenDSPDeviceTest::TearDown();
     }
@@ -111,6 +117,7 @@ protected:
 
     VScriptedPromptService::Guard prompts;
     VScriptedDialogLauncher::Guard dialogs;
+    std::unique_ptr<VUtility::VScopedTestResource> platformTemplate;
     std::unique_ptr<VProjectContainer> project;
     std::unique_ptr<VTestProjectEditor> editor;
 };
@@ -174,6 +181,17 @@ TEST_F (ProjectEditorDrops, ADroppedSystemComponentGetsItsPointsFromItsDefinitio
     EXPECT_EQ (components[0]->VgetInputCount(), 2);
     EXPECT_EQ (components[0]->VgetOutputCount(), 1);
     EXPECT_EQ (juce::Point<int> (components[0]->VgetX(), components[0]->VgetY()), juce::Point<int> (200, 110));
+}
+
+TEST_F (ProjectEditorDrops, ADroppedPlatformDeviceGetsItsDefaultSchematicAndNoDialog)
+{
+    drop (VDragAndDropData::deviceDefinitionKind, platformType, { 64, 91 });
+
+    const auto platforms = childrenOf<VGrenmoorBasedDevice>();
+    ASSERT_EQ (platforms.size(), 1);
+    EXPECT_EQ (platforms[0]->VgetChildCount(), 1) << "its schematic";
+    EXPECT_EQ (juce::Point<int> (platforms[0]->VgetX(), platforms[0]->VgetY()), juce::Point<int> (60, 90));
+    EXPECT_TRUE (dialogs.launcher.launches.empty()) << "not a first-line device";
 }
 
 TEST_F (ProjectEditorDrops, LinkDragsAndMismatchedDefinitionsCreateNothing)
