@@ -125,12 +125,7 @@ void VControlPanel::VapplyStoredZoom()
 //==============================================================================
 void VControlPanel::vremapDisplay (VSelectableDisplay& display, uint64_t deviceKey, VDeviceGenericParameterID* record)
 {
-    forEachControlView (display, [deviceKey, record] (VGUIControlComponent& view, VControlBaseComponent&) {
-        if (deviceKey != 0)
-            view.VremapControlToNewDevice (deviceKey, record);
-        else
-            view.VunmapControlFromDevice();
-    });
+    display.VremapControlsToNewDevice ((uint32_t) (deviceKey & 0xffffffffu), (uint32_t) (deviceKey >> 32), record);
 }
 
 void VControlPanel::VsetOnlineState (int online, uint64_t deviceKey, VDeviceGenericParameterID* deviceRecord)
