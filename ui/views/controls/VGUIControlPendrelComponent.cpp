@@ -1,10 +1,9 @@
 #include "ui/views/controls/VGUIControlPendrelComponent.h"
 
-#include "core/VPictureDecoder.h"
-
 #include "control/panel/VControlButtonComponent.h"
 #include "control/panel/VControlDialComponent.h"
 #include "control/panel/VControlPendrelControlComponent.h"
+#include "core/VPictureDecoder.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -108,7 +107,7 @@ bool VGUIControlPendrelComponent::VconvertPendrelImageFile (const juce::String& 
 
     juce::Image image;
     if (declaredWidth > 0 && declaredHeight > 0)
-        image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+        image = VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), false);
     if (image.isValid() && (image.getWidth() > bitmapWidth || image.getHeight() > bitmapHeight))
     {
         error = tooLarge;

@@ -1,5 +1,6 @@
 #include "ui/views/devices/VPendrelLogo.h"
 
+#include "core/VPictureDecoder.h"
 #include "texts/VTextTables.h"
 
 namespace VPendrelLogo
@@ -161,7 +162,7 @@ bool VconvertLogoImage (const juce::String& fileName, juce::MemoryBlock& bitmap,
         return VconvertLogoPicture ({}, bitmap, error);
     }
 
-    const auto picture = juce::ImageFileFormat::loadFrom (content.getData(), content.getSize());
+    const auto picture = VUtility::VdecodeCheckedPicture (content.getData(), content.getSize(), false);
     return VconvertLogoPicture (picture, bitmap, error);
 }
 
