@@ -3,8 +3,10 @@ list (APPEND PELORA_SOURCES
     app/panels/VBaseTitleBarPanel.cpp
     app/panels/VComponentSelectionPanel.cpp
     app/panels/VEditorPanel.cpp
+    app/panels/VMultiPageEditorPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
     app/panels/VObjectPropertyPanel.cpp
     app/panels/VProjectEditorPanel.cpp
+    app/panels/VSiteManagerEditorPanel.cpp
 )
