@@ -1,6 +1,7 @@
 #include "app/Console.h"
 
 #include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
 
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
@@ -1280,6 +1281,13 @@ VProjectEditorPanel* Console::VgetProjectPanel() const noexcept
     return projectPanel.get();
 }
 
+void Console::VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs)
+{
+    // Named call site: the project built from the selected devices comes with the
+    // project-from-devices step.
+    VUtility::VlogMessageString (4, "Console->VcreateProjectFromDevicesHandler: devices: " + juce::String (deviceIDs.size()));
+}
+
 void Console::VpanelSaveHandler (juce::Component* panel)
 {
     if (panel != nullptr && panel == projectPanel.get())
@@ -1621,13 +1629,14 @@ bool Console::VsaveProjectAs()
 
 void Console::vcreateWorkspaceViews()
 {
-    // The network view: its display in a plain viewport until the network view
-    // panel exists. The Dante view and the side panels join here.
-    auto viewport = std::make_unique<juce::Viewport> ("NetworkView");
-    viewport->setScrollBarsShown (true, true);
+    // The network view panel owns its display (through its scroll window). The
+    // Dante view and the side panels join here.
+    networkViewPanel = std::make_unique<VNetworkViewPanel>();
+    networkViewPanel->setName ("NetworkView");
+    networkViewPanel->VaddNetworkViewPanelListener (this);
+    networkViewPanel->VsetBorelineServiceSource ([this]() -> VBorelineService& { return vgetBorelineService(); });
     networkViewDisplay = new VNetworkViewDisplay();
-    viewport->setViewedComponent (networkViewDisplay, true);
-    networkViewPanel = std::move (viewport);
+    networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
     addAndMakeVisible (*networkViewPanel);
     vcreateViewButtons();
     vcreateSidePanels();

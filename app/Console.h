@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/panels/VNetworkViewPanel.h"
 #include "app/panels/VPanelListener.h"
 #include "dante/VDanteListeners.h"
 #include "ui/dialogs/VModalDialogResultListener.h"
@@ -45,7 +46,8 @@ class Console : public VModalDialogResultListener,
                 public VVersionCheckerListener,
                 public VTopLevelPanelResizeListener,
                 public VDanteSystemErrorListener,
-                public VPanelListener
+                public VPanelListener,
+                public VNetworkViewPanelListener
 {
 public:
     /** The pending start-up steps. */
@@ -190,6 +192,10 @@ public:
     /** The panel's save button, and the save before going online: Save Project. */
     void VpanelSaveHandler (juce::Component* panel) override;
     void VpanelCloseHandler (juce::Component*) override            {}
+
+    /** The network view's create-project button: the new project from the chosen
+        devices is built by the project-from-devices step, not here yet (logged). */
+    void VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs) override;
     void VpanelActivatedHandler (juce::Component*) override        {}
     void VpresetChangedHandler (int) override                      {}
 
@@ -201,7 +207,7 @@ public:
     void VshowProjectView();
 
     /** The component the network view fills the window with (null before step 2). */
-    juce::Component* VgetNetworkViewPanel() const noexcept       { return networkViewPanel.get(); }
+    VNetworkViewPanel* VgetNetworkViewPanel() const noexcept     { return networkViewPanel.get(); }
     /** The network view's tile surface (owned by the network view panel). */
     VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
     juce::Button* VgetViewButton (int viewMode) const noexcept;
@@ -348,7 +354,7 @@ private:
     bool step2Running = false;
     bool step2Done = false;
 
-    std::unique_ptr<juce::Component> networkViewPanel;
+    std::unique_ptr<VNetworkViewPanel> networkViewPanel;
     VNetworkViewDisplay* networkViewDisplay = nullptr;
     std::unique_ptr<juce::TextButton> networkViewButton;
     std::unique_ptr<juce::TextButton> projectViewButton;

@@ -1,6 +1,9 @@
 #include "app/VAllKinds.h"
 
+#include "app/panels/VNVBorelineDeviceGUIComponent.h"
 #include "app/panels/VNVDeviceGUIComponent.h"
+#include "app/panels/VNVIP232DeviceGUIComponent.h"
+#include "app/panels/VNVMarwenDeviceGUIComponent.h"
 #include "compiler/VCompilerKinds.h"
 #include "control/logic/VControlLogicKinds.h"
 #include "control/panel/VControlPanelKinds.h"
@@ -21,20 +24,20 @@ void registerApplicationKinds()
 {
     // clang-format off
     const VObjectClass kinds[] = {
-        { "VNVBorelineDSPDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVBorelineDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVBorelineMiniDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVBorelinePCDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVBorelineSMDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVBorelineTouchDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVDanteDeviceGUIComponent", VcreateNVDeviceGUIObject },
+        { "VNVBorelineDSPDeviceGUIComponent", VcreateNVBorelineDSPDeviceGUIObject },
+        { "VNVBorelineDeviceGUIComponent", VcreateNVBorelineDeviceGUIObject },
+        { "VNVBorelineMiniDeviceGUIComponent", VcreateNVBorelineMiniDeviceGUIObject },
+        { "VNVBorelinePCDeviceGUIComponent", VcreateNVBorelinePCDeviceGUIObject },
+        { "VNVBorelineSMDeviceGUIComponent", VcreateNVBorelineSMDeviceGUIObject },
+        { "VNVBorelineTouchDeviceGUIComponent", VcreateNVBorelineTouchDeviceGUIObject },
+        { "VNVDanteDeviceGUIComponent", VcreateNVDanteDeviceGUIObject },
         { "VNVDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVGrenmoorDSPDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVIP232DeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVMarwenControlDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVMarwenDSPDeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVMarwenQDPIODeviceGUIComponent", VcreateNVDeviceGUIObject },
-        { "VNVPendrelDeviceGUIComponent", VcreateNVDeviceGUIObject },
+        { "VNVGrenmoorDSPDeviceGUIComponent", VcreateNVGrenmoorDSPDeviceGUIObject },
+        { "VNVIP232DeviceGUIComponent", VcreateNVIP232DeviceGUIObject },
+        { "VNVMarwenControlDeviceGUIComponent", VcreateNVMarwenControlDeviceGUIObject },
+        { "VNVMarwenDSPDeviceGUIComponent", VcreateNVMarwenDSPDeviceGUIObject },
+        { "VNVMarwenQDPIODeviceGUIComponent", VcreateNVMarwenQDPIODeviceGUIObject },
+        { "VNVPendrelDeviceGUIComponent", VcreateNVPendrelDeviceGUIObject },
     };
     // clang-format on
     VObjectTypeTable::VregisterCreators (kinds);

@@ -10,7 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <malloc.h>
 #include <sys/resource.h>
 #include <thread>
@@ -192,8 +194,8 @@ double benchResidentMB()
     return -1;
 }
 
-/** 1,000 devices, one heartbeat each a second, for 30 s; the peers run in a child
-    process of this binary so that their own work is not counted. */
+/** 1,000 and 5,000 devices, one heartbeat each a second, for 30 s; the peers run in
+    a child process of this binary so that their own work is not counted. */
 void BM_Announcements (benchmark::State& state)
 {
     // PELORA_BENCH_PEERS and PELORA_BENCH_PEER_SECONDS make a shorter trial run.
@@ -216,7 +218,7 @@ void BM_Announcements (benchmark::State& state)
         juce::ChildProcess peers;
         const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
         if (! peers.start (juce::StringArray { self, VBenchNetwork::peersArgument, juce::String (service->VgetUDPServerPort()),
-                                               juce::String (devices), juce::String (seconds) }, 0))
+                                               juce::String (devices), juce::String (seconds) }, juce::ChildProcess::wantStdOut))
         {
             state.SkipWithError ("the peers did not start");
             break;
@@ -244,17 +246,39 @@ void BM_Announcements (benchmark::State& state)
             juce::Thread::sleep (1000);
         if (peers.isRunning())
             peers.kill();
+        // What the peers said (their open-file limit, when they had to raise it).
+        const auto said = peers.readAllProcessOutput().trim();
+        if (said.isNotEmpty())
+            std::printf ("%s\n", said.toRawUTF8());
     }
     service->VremoveDeviceServiceListener (&counter);
     benchStopService (service);
 }
 
-BENCHMARK (BM_Announcements)->Args ({ 1000, 30 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
+BENCHMARK (BM_Announcements)->Args ({ 1000, 30 })->Args ({ 5000, 30 })->Unit (benchmark::kSecond)->UseRealTime()->Iterations (1);
 } // namespace
 
 int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds)
 {
-    // Four devices on each loopback address from 127.0.0.2 on.
+    // A socket per device: thousands of devices need more open files than the usual
+    // soft limit of 1,024.
+    rlimit files {};
+    if (getrlimit (RLIMIT_NOFILE, &files) == 0)
+    {
+        const rlim_t needed = (rlim_t) devices + 64;
+        const bool raise = files.rlim_cur < needed;
+        if (raise)
+        {
+            files.rlim_cur = files.rlim_max == RLIM_INFINITY ? needed : std::min (needed, files.rlim_max);
+            setrlimit (RLIMIT_NOFILE, &files);
+            getrlimit (RLIMIT_NOFILE, &files);
+        }
+        std::printf ("heartbeat peers: %d devices, open-file limit %llu%s\n", devices,
+                     (unsigned long long) files.rlim_cur, raise ? " (raised)" : "");
+        std::fflush (stdout);
+    }
+    // Four devices on each loopback address from 127.0.0.2 on; beyond 1,000 devices
+    // the addresses repeat, each device keeping its own port and MAC.
     std::vector<std::unique_ptr<VSimulatedMarwenDevice>> peers;
     for (int i = 0; i < devices; ++i)
     {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <tuple>
 
 void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
 {
@@ -35,9 +37,20 @@ void benchPrintRatio (const char* what, const VBenchRatios::Result* a, const VBe
     else
         std::printf ("ratio %s: %.2f (target %s)\n", what, a->seconds / b->seconds, target);
 }
+/** The exponent k of time ~ n^k fitted by least squares over (log n, log time). */
+double benchFittedExponent (const std::vector<std::pair<double, double>>& points)
+{
+    double mx = 0, my = 0;
+    for (auto& [x, y] : points) { mx += x; my += y; }
+    mx /= (double) points.size();
+    my /= (double) points.size();
+    double sxy = 0, sxx = 0;
+    for (auto& [x, y] : points) { sxy += (x - mx) * (y - my); sxx += (x - mx) * (x - mx); }
+    return sxx > 0 ? sxy / sxx : 0;
+}
 } // namespace
 
-void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what) const
+void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const
 {
     // Time per module at each size, and the exponent k of time ~ n^k fitted over every
     // size that ran.
@@ -57,25 +70,45 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
     }
     if (points.size() >= 2)
     {
-        double mx = 0, my = 0;
-        for (auto& [x, y] : points) { mx += x; my += y; }
-        mx /= (double) points.size();
-        my /= (double) points.size();
-        double sxy = 0, sxx = 0;
-        for (auto& [x, y] : points) { sxy += (x - mx) * (y - my); sxx += (x - mx) * (x - mx); }
-        std::printf ("ratio %s growth exponent: %.2f over %d sizes (target: n log n, about 1.1 here)\n", what,
-                     sxy / sxx, (int) points.size());
+        std::printf ("ratio %s growth exponent: %.2f over %d sizes (target %s)\n", what,
+                     benchFittedExponent (points), (int) points.size(), exponentTarget);
     }
+}
+
+void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const char* sixteenTarget) const
+{
+    // Time per device at each project size and the exponent fitted over them: a
+    // compile-all that walks the whole project once per device grows with its square.
+    std::vector<std::pair<double, double>> points;
+    for (const int devices : { 4, 8, 16, 32 })
+    {
+        const auto* r = Vfind (benchmarkName + "/" + std::to_string (devices) + "/");
+        if (r == nullptr)
+        {
+            std::printf ("ratio %s, %d devices: not measured (see above)\n", what, devices);
+            continue;
+        }
+        points.emplace_back (std::log ((double) devices), std::log (r->seconds));
+        const auto prompts = r->counters.find ("prompts");
+        std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.1f ms per device%s%s\n", what, devices,
+                     devices * 500, r->seconds, r->seconds * 1e3 / devices, devices == 16 ? sixteenTarget : "",
+                     prompts != r->counters.end() && prompts->second > 0 ? ", a question was asked" : "");
+    }
+    if (points.size() >= 2)
+        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes (target <= 1, linear)\n", what,
+                     benchFittedExponent (points), (int) points.size());
 }
 
 void VBenchRatios::VprintRatios() const
 {
     std::printf ("\n");
-    benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 2");
-    benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 2");
+    benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
+    benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
 
-    printGrowth ("BM_SchematicCompile", "compile");
-    printGrowth ("BM_SchematicPreCompile", "pre-compile");
+    printGrowth ("BM_SchematicCompile", "compile", "n log n, about 1.1 here");
+    printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
+    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", " (target < 2 s)");
+    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", "");
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");
@@ -84,14 +117,20 @@ void VBenchRatios::VprintRatios() const
     else
         std::printf ("ratio upload/raw loopback throughput: not measured (target >= 0.5)\n");
 
-    if (const auto* a = Vfind ("BM_Announcements"))
+    for (const auto& [devices, cpuTarget, memoryTarget] : { std::make_tuple (1000, "< 3 %", "< 100 MB"),
+                                                             std::make_tuple (5000, "< 10 %", "not set") })
     {
-        std::printf ("ratio announcements CPU share of one core: %.2f %% (target < 5 %%)\n", a->counters.count ("cpu_percent") ? a->counters.at ("cpu_percent") : -1.0);
-        std::printf ("ratio announcements resident memory: %.1f MB (target < 200 MB)\n", a->counters.count ("rss_mb") ? a->counters.at ("rss_mb") : -1.0);
-    }
-    else
-    {
-        std::printf ("ratio announcements: not measured (targets < 5 %% of a core, < 200 MB)\n");
+        const auto* a = Vfind ("BM_Announcements/" + std::to_string (devices) + "/");
+        const auto counter = [a] (const char* name) { return a->counters.count (name) ? a->counters.at (name) : -1.0; };
+        if (a == nullptr)
+        {
+            std::printf ("ratio announcements, %d devices: not measured (target %s of a core)\n", devices, cpuTarget);
+            continue;
+        }
+        std::printf ("ratio announcements, %d devices, CPU share of one core: %.2f %% (target %s)\n", devices,
+                     counter ("cpu_percent"), cpuTarget);
+        std::printf ("ratio announcements, %d devices, resident memory: %.1f MB (target %s)\n", devices,
+                     counter ("rss_mb"), memoryTarget);
     }
 
     benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup"), Vfind ("BM_BareWindow"), "<= 2");

@@ -28,7 +28,8 @@ public:
     void VprintRatios() const;
 
 private:
-    void printGrowth (const std::string& benchmarkName, const char* what) const;
+    void printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const;
+    void printProjectGrowth (const std::string& benchmarkName, const char* what, const char* sixteenTarget) const;
 
     std::map<std::string, Result> results;
 };

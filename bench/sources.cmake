@@ -5,6 +5,7 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchDesigns.cpp
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp
+    bench/VBenchProjectCompile.cpp
     bench/VBenchRatios.cpp
     bench/VBenchStartup.cpp
     tests/peers/VFakeHttpServer.cpp

@@ -156,13 +156,11 @@ bool VSchematicContainer::vrunCompile (VCompileDevice* device, VDSPPeloraNetlist
     if (dryRun)
         return true;
 
-    for (auto* module : run.order)
-    {
-        int at = 0;
-        while (at < run.sorted.size() && run.sorted.getUnchecked (at)->VgetObjectID() <= module->VgetObjectID())
-            ++at;
-        run.sorted.insert (at, module);
-    }
+    // By object ID, modules of one ID in processing order (a stable sort: inserting
+    // each one after its equals walked the list once per module).
+    run.sorted = run.order;
+    std::stable_sort (run.sorted.begin(), run.sorted.end(), [] (const VDSPCompilableComponent* a, const VDSPCompilableComponent* b)
+                      { return a->VgetObjectID() < b->VgetObjectID(); });
 
     if (! vgenerateSchematicNetlist (run, netlist, status, errorText)
         || ! vgeneratePresetData (run, presets, status, errorText)

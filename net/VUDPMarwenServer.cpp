@@ -49,6 +49,7 @@ void VUDPMarwenServer::run()
         return;
 
     uint8_t buffer[bufferSize];
+    VUDPMessageBatch batch;
 
     while (vshouldRun())
     {
@@ -57,28 +58,32 @@ void VUDPMarwenServer::run()
             if (vwaitForDatagram (20) != 1)
                 continue;
             // Take what has queued up since the wait in one go (bounded, so a flood
-            // still lets the loop look at its stop flag), then let the next ones
-            // gather for a moment: a site of hundreds of devices announces itself a
-            // thousand times a second, and waking once per datagram costs far more
-            // than the few milliseconds a heartbeat can wait.
+            // still lets the loop look at its stop flag) and hand it to one processor
+            // as one batch, then let the next ones gather for a moment: a site of
+            // hundreds of devices announces itself a thousand times a second, and
+            // waking a thread per datagram, or per message, costs far more than the
+            // few milliseconds a heartbeat can wait.
             int taken = 0;
             for (; taken < maxDatagramsPerWake && vshouldRun(); ++taken)
             {
                 const int held = vreadDatagram (buffer, bufferSize);
                 if (held <= 0)
                     break;
-                VsplitDatagram (buffer, held, [this] (const uint8_t* message, int length)
+                VsplitDatagram (buffer, held, [this, &batch] (const uint8_t* message, int length)
                 {
                     vtraceReceived (traceAddress, message, length);
-                    if (! vdispatchMessage (message, length))
-                        VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
+                    batch.Vadd (message, length);
                 });
             }
+            if (! vdispatchBatch (batch))
+                VUtility::VlogMessage (4, "VUDPMarwenServer->run: Error Processing UDP message. Skipped!");
+            batch.Vclear();
             if (taken > 0 && vshouldRun())
                 wait (gatherMs);
         }
         catch (...)
         {
+            batch.Vclear();
             VUtility::VlogMessage (1, "VUDPMarwenServer->run: Exception detected! Skipping message...");
         }
     }

@@ -9,8 +9,8 @@
     up to 2048 bytes at a time and cuts it into messages that run from the start byte
     0x1B to the end byte 0x0D; one datagram may carry several messages, bytes before a
     start byte are dropped, and an unfinished message at the datagram's end is dropped
-    with it (never joined with the next datagram). Each message goes to the processor
-    pool.
+    with it (never joined with the next datagram). The messages of every datagram
+    read in one pass go to one processor of the pool as one batch, in their order.
 */
 class VUDPMarwenServer : public VUDPServer
 {

@@ -14,19 +14,36 @@ VUDPProcessor::~VUDPProcessor()
     stopThread (10000);
 }
 
+bool VUDPProcessor::accepts() const
+{
+    return alive && ! busy && ! stopping;
+}
+
 bool VUDPProcessor::VprocessMessage (const void* data, int length)
 {
     {
         const juce::ScopedLock sl (lock);
-        if (! alive || busy)
+        if (! accepts())
             return false;
 
         busy = true;
-        messageLength = juce::jmax (0, length);
-        if (message.getSize() < (size_t) messageLength)
-            message.setSize ((size_t) messageLength);
-        if (messageLength > 0 && data != nullptr)
-            message.copyFrom (data, 0, (size_t) messageLength);
+        held.Vclear();
+        held.Vadd (data, length);
+    }
+    notify();
+    return true;
+}
+
+bool VUDPProcessor::VprocessBatch (VUDPMessageBatch& batch)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        if (! accepts())
+            return false;
+
+        busy = true;
+        held.Vclear();
+        held.VswapWith (batch);
     }
     notify();
     return true;
@@ -34,7 +51,10 @@ bool VUDPProcessor::VprocessMessage (const void* data, int length)
 
 void VUDPProcessor::VstopProcessor()
 {
-    stopRequested = true;
+    {
+        const juce::ScopedLock sl (lock);
+        stopping = true;
+    }
     notify();
 }
 
@@ -78,46 +98,60 @@ bool VUDPProcessor::VisAlive() const
     return alive;
 }
 
+void VUDPProcessor::deliver()
+{
+    // Only this thread touches the held batch while busy is set.
+    for (int i = 0; i < held.Vsize(); ++i)
+    {
+        const int length = held.VgetLength (i);
+        if (length == 0)
+            continue;
+        if (message.getSize() < (size_t) length)
+            message.setSize ((size_t) length);
+        message.copyFrom (held.VgetData (i), 0, (size_t) length);
+
+        // Taken per message, so detaching waits for one handler, not a whole batch.
+        const juce::ScopedLock delivering (deliveryLock);
+        try
+        {
+            uint8_t result = 0;
+            for (int l = listeners.size() - 1; l >= 0; --l)
+                listeners.getUnchecked (l)->VincomingUDPMessageHandler (message, length, result);
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VUDPProcessor->run: Exception detected! Skipping message...");
+        }
+    }
+}
+
 void VUDPProcessor::run()
 {
-    stopRequested = false;
-    while (! threadShouldExit())
+    for (;;)
     {
-        if (stopRequested.load())
-            return;
-
         bool hasWork = false;
-        int length = 0;
         {
             const juce::ScopedLock sl (lock);
             hasWork = alive && busy;
-            length = messageLength;
+            // Checked under the lock together with busy: a batch accepted before the
+            // stop is handed over before the thread ends, and none is accepted after.
+            if (! hasWork && (stopping || threadShouldExit()))
+            {
+                stopping = true;
+                return;
+            }
         }
 
         if (hasWork)
         {
-            if (length != 0)
-            {
-                const juce::ScopedLock delivering (deliveryLock);
-                try
-                {
-                    uint8_t result = 0;
-                    for (int i = listeners.size() - 1; i >= 0; --i)
-                        listeners.getUnchecked (i)->VincomingUDPMessageHandler (message, length, result);
-                }
-                catch (...)
-                {
-                    VUtility::VlogMessage (1, "VUDPProcessor->run: Exception detected! Skipping message...");
-                }
-            }
-
+            deliver();
             const juce::ScopedLock sl (lock);
-            messageLength = 0;
+            held.Vclear();
             busy = false;
             idleTime = 0;
+            continue;
         }
 
-        if (! stopRequested.load())
-            wait (50);
+        wait (50);
     }
 }

@@ -1,17 +1,21 @@
 #pragma once
 
 #include "net/VServerListener.h"
+#include "net/VUDPMessageBatch.h"
 
 #include <juce_core/juce_core.h>
 
 /**
     One processor thread ("UDP Processor Thread") of a UDP server's pool: it takes one
-    message at a time and hands it to its server on its own thread, so a slow handler
-    never stalls the socket.
+    batch of messages at a time (everything its server read in one pass) and hands
+    them to its server one by one, in the order they were read, on its own thread, so a
+    slow handler never stalls the socket and a busy site wakes one thread per pass
+    rather than one per message.
 
-    The server offers messages with `VprocessMessage` (refused while busy or retired)
-    and ticks `visIdleExpired` once a second; a processor idle for more than 10 s is
-    retired and handed to the clean-up manager.
+    The server offers batches with `VprocessBatch` (refused while busy, stopping or
+    retired) and ticks `visIdleExpired` once a second; a processor idle for more than
+    10 s is retired and handed to the clean-up manager. A processor asked to stop still
+    hands over the batch it accepted before it ends.
 */
 class VUDPProcessor : public juce::Thread
 {
@@ -19,10 +23,17 @@ public:
     explicit VUDPProcessor (VServerProcessListener* server);
     ~VUDPProcessor() override;
 
-    /** Takes a copy of the message and wakes the thread; false when busy or retired. */
+    /** Takes a copy of the message as a batch of one and wakes the thread; false when
+        busy, stopping or retired. */
     bool VprocessMessage (const void* data, int length);
 
-    /** Makes `run` return and wakes the thread. */
+    /** Takes the batch (swapping it with this processor's delivered, empty one, so
+        `batch` comes back empty) and wakes the thread; false, leaving `batch` as it
+        was, when busy, stopping or retired. */
+    bool VprocessBatch (VUDPMessageBatch& batch);
+
+    /** Makes `run` return once the batch it holds is handed over, and wakes the
+        thread; no batch is accepted after this. */
     void VstopProcessor();
 
     /** Forgets the server so no message reaches it again. Waits for a delivery
@@ -39,11 +50,16 @@ public:
     void run() override;
 
 private:
+    bool accepts() const;
+    void deliver();
+
     bool alive = true;
-    std::atomic<bool> stopRequested { true };
+    bool stopping = false;
     bool busy = false;
     int idleTime = 0;
-    int messageLength = 0;
+    VUDPMessageBatch held;
+    // The message being handed over: the handlers take a block, which grows to the
+    // longest message and never shrinks.
     juce::MemoryBlock message { 2048 };
     juce::CriticalSection lock;
     // Held for the whole of a delivery; VdetachServer takes it to know none runs.

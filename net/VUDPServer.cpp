@@ -188,6 +188,28 @@ bool VUDPServer::vdispatchMessage (const void* data, int length)
     auto processor = std::make_unique<VUDPProcessor> (this);
     if (! processor->VprocessMessage (data, length))
         return false;
+    return vstartProcessor (std::move (processor));
+}
+
+bool VUDPServer::vdispatchBatch (VUDPMessageBatch& batch)
+{
+    if (batch.VisEmpty())
+        return true;
+    {
+        const juce::ScopedLock sl (poolLock);
+        for (auto* processor : pool)
+            if (processor->VprocessBatch (batch))
+                return true;
+    }
+
+    auto processor = std::make_unique<VUDPProcessor> (this);
+    if (! processor->VprocessBatch (batch))
+        return false;
+    return vstartProcessor (std::move (processor));
+}
+
+bool VUDPServer::vstartProcessor (std::unique_ptr<VUDPProcessor> processor)
+{
     if (! processor->startThread())
         return false;
 

@@ -11,7 +11,8 @@
 /**
     The base of every UDP receiver: a thread ("UDP Server Thread :" + port) bound to
     one local port that reads datagrams, cuts them into messages (each subclass has its
-    own `run`) and hands each message to a pool of `VUDPProcessor` threads. Processors
+    own `run`) and hands the messages to a pool of `VUDPProcessor` threads, one
+    message at a time or everything read in one pass at once. Processors
     pass messages back through `VServerProcessListener`, and the server passes them on
     to its owners through `VServerListener`, from the processor's thread.
 
@@ -84,6 +85,11 @@ protected:
     /** Hands one message to the pool; true when a processor took it. */
     bool vdispatchMessage (const void* data, int length);
 
+    /** Hands every message of the batch to one processor of the pool, which passes
+        them on in their order; true when a processor took them, and `batch` then
+        comes back empty (with room to reuse). An empty batch is not handed over. */
+    bool vdispatchBatch (VUDPMessageBatch& batch);
+
     /** Starts a receive loop: clears stopped and (unless told not to) joins the
         network tick. Without a socket it logs `noSocketText` + port and returns false. */
     bool vbeginRun (const char* noSocketText, bool joinNetworkTick = true);
@@ -110,6 +116,8 @@ protected:
     bool visFilterEnabled() const noexcept    { return filterEnabled; }
 
 private:
+    /** Starts a processor that already holds its first messages and adds it to the pool. */
+    bool vstartProcessor (std::unique_ptr<VUDPProcessor> processor);
     void vremoveProcessor (VUDPProcessor* processor);
     /** Detaches every processor from this server and hands it to the clean-up manager. */
     void vreleasePool();

@@ -28,6 +28,7 @@
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VPendrelDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
@@ -671,6 +672,9 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     }
     if (! VcheckDanteLuaDevices (this, *element, message))
         return false;
+    // Tens of thousands of objects of a few hundred kinds: each kind's definition is
+    // looked up under the libraries' lock once for the whole load.
+    const VDefinitionLibraryManager::LookupScope definitions;
     return VloadXML (*element);
 }
 

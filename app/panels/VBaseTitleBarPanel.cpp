@@ -334,6 +334,8 @@ void VBaseTitleBarPanel::relayoutTitleBar()
 
 void VBaseTitleBarPanel::VfitToParentArea()
 {
+    if (! keptInParentArea)
+        return;
     int offset = 0;
     if (parentPanel != nullptr)
     {

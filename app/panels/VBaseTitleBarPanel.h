@@ -189,6 +189,8 @@ protected:
 
     int contentInsetX = 0;
     int contentInsetY = 0;
+    /** false for a panel that always takes exactly the bounds its owner gives it. */
+    bool keptInParentArea = true;
 
 private:
     void setTitleBarColour (juce::uint32 colour);

@@ -174,8 +174,54 @@ VObjectDefinitionLibrary& VDefinitionLibraryManager::VgetLibrary (LibrarySlot sl
 }
 
 //==============================================================================
+namespace
+{
+thread_local VDefinitionLibraryManager::LookupScope* currentLookupScope = nullptr;
+} // namespace
+
+VDefinitionLibraryManager::LookupScope::LookupScope()
+{
+    if (currentLookupScope == nullptr)
+    {
+        currentLookupScope = this;
+        active = true;
+    }
+}
+
+VDefinitionLibraryManager::LookupScope::~LookupScope()
+{
+    if (active)
+        currentLookupScope = nullptr;
+}
+
 VObjectDefinition* VDefinitionLibraryManager::VgetDefinition (int definitionID) const
 {
+    if (auto* scope = currentLookupScope)
+    {
+        if (const auto changes = VObjectDefinitionLibrary::VgetChangeCount(); changes != scope->seenChanges)
+        {
+            scope->found.clear();
+            scope->seenChanges = changes;
+        }
+        auto known = scope->found.find (definitionID);
+        if (known == scope->found.end())
+        {
+            VSharedDefinition definition;
+            {
+                const juce::ScopedReadLock sl (libraryLock);
+                for (auto slot : idSearchOrder)
+                    if ((definition = libraries[(size_t) slot]->VfindDefinitionByID (definitionID)) != nullptr)
+                        break;
+            }
+            if (definition != nullptr)
+                known = scope->found.emplace (definitionID, std::move (definition)).first;
+        }
+        // The libraries hand out their own, changeable definitions by plain pointer;
+        // the shared reference only keeps this one alive.
+        if (known != scope->found.end())
+            return const_cast<VObjectDefinition*> (known->second.get());
+    }
+    else
     {
         const juce::ScopedReadLock sl (libraryLock);
         for (auto slot : idSearchOrder)

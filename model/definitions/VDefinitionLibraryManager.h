@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <unordered_map>
 
 class VDeviceModelDefinition;
 class VDeviceModelDefinitionLibrary;
@@ -29,6 +30,31 @@ class VProtocolDefinitionLibrary;
 */
 class VDefinitionLibraryManager
 {
+public:
+    /**
+        While one lives on a thread, the look-ups by ID on that thread answer each ID
+        the scope has seen from its own table, without the libraries' locks: a load
+        that builds tens of thousands of objects of a few hundred kinds looks each
+        kind up once. The scope holds a shared reference to every definition it hands
+        out, so what it answered stays valid until the scope ends, even if the
+        libraries are cleared meanwhile; any change to a library's ID table makes it
+        look everything up again. A scope opened inside another does nothing.
+    */
+    class LookupScope
+    {
+    public:
+        LookupScope();
+        ~LookupScope();
+
+    private:
+        friend class VDefinitionLibraryManager;
+        bool active = false;
+        uint64_t seenChanges = 0;
+        std::unordered_map<int, VSharedDefinition> found;
+
+        JUCE_DECLARE_NON_COPYABLE (LookupScope)
+    };
+
 public:
     /** The libraries, in the order they are constructed and cleared. */
     enum LibrarySlot

@@ -12,6 +12,8 @@ void VlogInvalidLibraryDefinition (const juce::String& libraryClassName)
     VUtility::VlogMessageString (1, libraryClassName + "->vloadComponentDefinition: Invalid definition detected!! Skipping definition!");
 }
 
+std::atomic<uint64_t> VObjectDefinitionLibrary::changeCount { 0 };
+
 VObjectDefinitionLibrary::VObjectDefinitionLibrary() = default;
 
 VObjectDefinitionLibrary::~VObjectDefinitionLibrary() = default;
@@ -19,6 +21,7 @@ VObjectDefinitionLibrary::~VObjectDefinitionLibrary() = default;
 void VObjectDefinitionLibrary::VclearLibrary()
 {
     const juce::ScopedWriteLock sl (*lock);
+    ++changeCount;
     idMap.clear();
     nameMap.clear();
     retired.clear();
@@ -42,6 +45,7 @@ bool VObjectDefinitionLibrary::vaddDefinition (std::unique_ptr<VObjectDefinition
     }
 
     Held held (std::move (definition));
+    ++changeCount;
     idMap.set (definitionID, held);
 
     const auto nameKey = VgetNameKey (held->VgetName());
@@ -67,6 +71,7 @@ void VObjectDefinitionLibrary::vremoveDefinition (VObjectDefinition* definition)
     if (held.get() != definition)
         return;
 
+    ++changeCount;
     idMap.remove (definitionID);
     const auto nameKey = VgetNameKey (definition->VgetName());
     if (nameMap[nameKey] == held)
@@ -92,6 +97,7 @@ VObjectDefinition* VObjectDefinitionLibrary::vexchangeDefinition (std::unique_pt
     Held held (std::move (replacement));
 
     // HashMap::set on a present key keeps the entry's place, so the ID list keeps its order.
+    ++changeCount;
     idMap.set (definitionID, held);
 
     const auto oldKey = VgetNameKey (old->VgetName());

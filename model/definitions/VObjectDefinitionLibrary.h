@@ -2,6 +2,7 @@
 
 #include "model/definitions/VObjectDefinition.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     VSharedDefinition VfindDefinitionByName (const juce::String& name) const;
     bool VhasDefinitionName (const juce::String& name) const;
 
+    /** Counts every change of any library's ID table (an add, an exchange, a removal,
+        a clear), so a cache of look-ups can tell it is out of date. */
+    static uint64_t VgetChangeCount() noexcept   { return changeCount.load(); }
+
     /** False when no definition has the ID; else retires it and returns true. */
     bool VremoveDefinitionByID (int definitionID);
 
@@ -106,6 +111,7 @@ private:
 
     juce::ReadWriteLock ownLock;
     juce::ReadWriteLock* lock = &ownLock;
+    static std::atomic<uint64_t> changeCount;
     juce::HashMap<int, Held> idMap;
     juce::HashMap<juce::int64, Held> nameMap;
     std::vector<Held> retired;

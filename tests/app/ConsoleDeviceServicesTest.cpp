@@ -4,6 +4,7 @@
 // the device list. Everything stays on loopback and every wait is bounded.
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
 #include "devices/VDSPProxyManager.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "devices/VDeviceProxy.h"
@@ -51,6 +52,12 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     started.setSize (1000, 700);
     auto* display = started.VgetNetworkViewDisplay();
     ASSERT_NE (display, nullptr);
+    // The network view panel shows the display in its scroll window, its buttons on top.
+    auto* panel = started.VgetNetworkViewPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->VgetScrollWindow()->getViewedComponent(), display);
+    EXPECT_EQ (panel->getParentComponent(), &started);
+    EXPECT_EQ (panel->VgetRefreshButton().getBounds(), juce::Rectangle<int> (968, 2, 30, 30));
     ASSERT_NE (marwenService.VgetUDPServerPort(), 0);
     device.VsetServicePort (marwenService.VgetUDPServerPort());
 

@@ -435,3 +435,151 @@ TEST_F (VUDPServerTest, ControllerAndLuaServersTakeEachDatagramWhole)
     EXPECT_EQ (script.handles[0], 7);
     EXPECT_EQ (lua.listener.count(), 0u);
 }
+
+namespace
+{
+/** Stands in for a server: collects what a processor hands over, in order; it can
+    hold the first message back until released. */
+struct CollectingServer : VServerProcessListener
+{
+    void VincomingTCPMessageHandler (int, juce::MemoryBlock&, int, juce::MemoryBlock&, int&, bool&) override {}
+    void VincomingUDPMessageHandler (juce::MemoryBlock& message, int length, uint8_t&) override
+    {
+        bool holdThis = false;
+        {
+            const juce::ScopedLock sl (lock);
+            messages.emplace_back (static_cast<const char*> (message.getData()), (size_t) length);
+            holdThis = holdFirst && messages.size() == 1;
+        }
+        if (holdThis)
+        {
+            started.signal();
+            release.wait (3000);
+        }
+    }
+    std::vector<std::string> received() const
+    {
+        const juce::ScopedLock sl (lock);
+        return messages;
+    }
+
+    bool holdFirst = false;
+    juce::WaitableEvent started, release;
+    mutable juce::CriticalSection lock;
+    std::vector<std::string> messages;
+};
+
+std::string numberedMessage (int device, int n)
+{
+    return "\x1bKeepAlive " + std::to_string (device) + "/" + std::to_string (n) + "\r";
+}
+} // namespace
+
+TEST_F (VUDPServerTest, APassOfDatagramsReachesTheOwnerInTheOrderItWasRead)
+{
+    // Datagrams waiting before the thread starts are read in one pass: one batch, one
+    // processor, and the owner sees every message in the order of the socket.
+    RunningServer<TestMarwenServer> running;
+    ASSERT_TRUE (running.ok);
+    std::vector<std::string> sent;
+    for (int d = 0; d < 30; ++d)
+    {
+        const auto first = numberedMessage (d, 0), second = numberedMessage (d, 1);
+        running.send ("junk" + first + second);
+        sent.push_back (first);
+        sent.push_back (second);
+    }
+    running.start();
+
+    ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() >= sent.size(); }));
+    EXPECT_EQ (running.listener.received(), sent);
+    EXPECT_EQ (running.server->VgetProcessorCount(), 1);
+}
+
+TEST_F (VUDPServerTest, ABurstFromFiftyDevicesArrivesWholeAndOnce)
+{
+    // 10,000 messages, 50 devices sending at once, in rounds small enough for the
+    // socket's receive buffer (what the kernel drops is not the pool's to lose).
+    constexpr int devices = 50, rounds = 4, perDatagram = 50;
+    RunningServer<TestMarwenServer> running;
+    ASSERT_TRUE (running.ok);
+    running.start();
+    const int port = running.server->VgetBoundPort();
+
+    std::vector<std::unique_ptr<juce::DatagramSocket>> senders;
+    for (int d = 0; d < devices; ++d)
+        senders.push_back (std::make_unique<juce::DatagramSocket>());
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        std::vector<std::thread> threads;
+        for (int d = 0; d < devices; ++d)
+            threads.emplace_back ([&, d]
+            {
+                std::string datagram;
+                for (int i = 0; i < perDatagram; ++i)
+                    datagram += numberedMessage (d, round * perDatagram + i);
+                senders[(size_t) d]->write ("127.0.0.1", port, datagram.data(), (int) datagram.size());
+            });
+        for (auto& t : threads)
+            t.join();
+        const size_t expected = (size_t) ((round + 1) * devices * perDatagram);
+        ASSERT_TRUE (VwaitUntil ([&] { return running.listener.count() >= expected; }, 10000))
+            << "round " << round << ": " << running.listener.count() << " of " << expected;
+    }
+    juce::Thread::sleep (50);
+
+    auto received = running.listener.received();
+    ASSERT_EQ (received.size(), (size_t) (devices * rounds * perDatagram));
+    std::sort (received.begin(), received.end());
+    EXPECT_EQ (std::adjacent_find (received.begin(), received.end()), received.end()) << "a message came twice";
+    std::vector<std::string> expected;
+    for (int d = 0; d < devices; ++d)
+        for (int n = 0; n < rounds * perDatagram; ++n)
+            expected.push_back (numberedMessage (d, n));
+    std::sort (expected.begin(), expected.end());
+    EXPECT_EQ (received, expected);
+}
+
+TEST_F (VUDPServerTest, AStoppingProcessorHandsOverTheBatchItTookAndTakesNoMore)
+{
+    VUDPMessageBatch batch;
+    std::vector<std::string> sent;
+    for (int n = 0; n < 100; ++n)
+    {
+        sent.push_back (numberedMessage (1, n));
+        batch.Vadd (sent.back().data(), (int) sent.back().size());
+    }
+
+    // Stopped before its thread ran once.
+    {
+        CollectingServer server;
+        VUDPProcessor processor (&server);
+        ASSERT_TRUE (processor.VprocessBatch (batch));
+        EXPECT_TRUE (batch.VisEmpty());
+        processor.VstopProcessor();
+        ASSERT_TRUE (processor.startThread());
+        ASSERT_TRUE (processor.waitForThreadToExit (5000));
+        EXPECT_EQ (server.received(), sent);
+
+        VUDPMessageBatch late;
+        late.Vadd ("\x1bOk \r", 5);
+        EXPECT_FALSE (processor.VprocessBatch (late));
+        EXPECT_EQ (late.Vsize(), 1);
+    }
+
+    // Stopped while it hands the first message over.
+    for (auto& message : sent)
+        batch.Vadd (message.data(), (int) message.size());
+    CollectingServer server;
+    server.holdFirst = true;
+    VUDPProcessor processor (&server);
+    ASSERT_TRUE (processor.VprocessBatch (batch));
+    ASSERT_TRUE (processor.startThread());
+    ASSERT_TRUE (server.started.wait (3000));
+    processor.VstopProcessor();
+    EXPECT_FALSE (processor.VprocessMessage ("\x1bOk \r", 5));
+    server.release.signal();
+    ASSERT_TRUE (processor.waitForThreadToExit (5000));
+    EXPECT_EQ (server.received(), sent);
+}

@@ -31,6 +31,25 @@ public:
     VRemoteArguments lastArguments;
 };
 
+/** Any proxy class of the product lines, recording its remote commands. */
+template <typename Base>
+class RecordingProxyOf : public Base
+{
+public:
+    using Base::Base;
+    using Base::VprocessRemoteCommand;
+
+    bool VprocessRemoteCommand (int32_t, int32_t command, const VRemoteArguments& arguments) override
+    {
+        commands.push_back (command);
+        lastArguments = arguments;
+        return true;
+    }
+
+    std::vector<int> commands;
+    VRemoteArguments lastArguments;
+};
+
 inline std::shared_ptr<const VMarwenDeviceDefinition> lineDefinition (const juce::String& attributes)
 {
     auto element = juce::parseXML ("<DEFINITION ID=\"701008\" NAME=\"X\" " + attributes + "/>");
@@ -87,6 +106,26 @@ struct DeviceSet
         proxy->VsetProxyOnlineFlag (online);
         proxies.push_back (proxy);
         auto device = std::make_unique<VBorelinePhysicalDevice> (proxy);
+        device->VobjectInitialize();
+        auto* raw = device.get();
+        devices.push_back (std::move (device));
+        if (proxyOut != nullptr)
+            *proxyOut = proxy;
+        return raw;
+    }
+
+    /** A device of class `Device` over a recording proxy of class `Proxy`, with a
+        model of these attributes. */
+    template <typename Device, typename Proxy>
+    Device* unit (uint64_t id, const char* name, bool online, const juce::String& attributes,
+                  RecordingProxyOf<Proxy>** proxyOut = nullptr, VDeviceID* ownIdentity = nullptr)
+    {
+        auto* proxy = new RecordingProxyOf<Proxy> (ownIdentity != nullptr ? ownIdentity : identity (id, name));
+        proxy->VobjectInitialize();
+        proxy->VsetDeviceDefinitionCache (lineDefinition (attributes));
+        proxy->VsetProxyOnlineFlag (online);
+        proxies.push_back (proxy);
+        auto device = std::make_unique<Device> (proxy);
         device->VobjectInitialize();
         auto* raw = device.get();
         devices.push_back (std::move (device));

@@ -232,3 +232,38 @@ TEST_F (VDefinitionLibraryManagerTest, SharedLookUpsStayValidWhileEveryLibraryIs
     EXPECT_EQ (mismatches.load(), 0);
     EXPECT_GT (found.load(), 0);
 }
+
+TEST_F (VDefinitionLibraryManagerTest, ALookupScopeAnswersWhatTheLibrariesHoldAndFollowsTheirChanges)
+{
+    VLogCapture log (4);
+    addPlain (Manager::marwenDeviceLibrary, 100, "Shared");
+    addPlain (Manager::dspLibrary, 100, "Shared");
+    addPlain (Manager::ctlLibrary, 200, "Ctl");
+
+    const Manager::LookupScope scope;
+    const Manager::LookupScope inner; // does nothing while the outer one lives
+    auto* first = manager().VgetDefinition (100);
+    EXPECT_EQ (slotOf (first), Manager::dspLibrary); // the search order holds in a scope
+    EXPECT_EQ (manager().VgetDefinition (100), first);
+    EXPECT_EQ (manager().VgetDefinition (999), nullptr);
+    EXPECT_TRUE (log.contains ("Definition ID not found: 999"));
+
+    // A definition taken away, then one added under its ID: the scope answers what
+    // the library holds now, not what it saw first.
+    auto& dsp = manager().VgetLibrary (Manager::dspLibrary);
+    dsp.vremoveDefinition (dsp.VgetDefinitionByID (100));
+    EXPECT_EQ (slotOf (manager().VgetDefinition (100)), Manager::marwenDeviceLibrary);
+    addPlain (Manager::dspLibrary, 100, "Again");
+    EXPECT_EQ (manager().VgetDefinition (100)->VgetName(), "Again");
+
+    // Another thread has no scope and sees the same tables.
+    const VObjectDefinition* elsewhere = nullptr;
+    std::thread ([&] { elsewhere = manager().VgetDefinition (200); }).join();
+    EXPECT_EQ (elsewhere, manager().VgetDefinition (200));
+
+    // Cleared libraries answer nothing, in the scope as outside it.
+    auto* held = manager().VgetDefinition (200);
+    ASSERT_NE (held, nullptr);
+    manager().VclearAllLibraries();
+    EXPECT_EQ (manager().VgetDefinition (200), nullptr);
+}
