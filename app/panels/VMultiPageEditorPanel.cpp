@@ -466,8 +466,9 @@ void VMultiPageEditorPanel::vcanPanelSettingsResult()
         return multiPageWarn (118);
     const auto suffix = " (ID:" + juce::String ((int) page->VgetBusID()) + ")";
     const auto bareName = page->VgetName().replace (suffix, {});
-    // The page's own name (with or without its suffix) is no clash with itself.
-    juce::String accepted = name;
+    // The page's own name (with or without its suffix) is no clash with itself; the
+    // page takes its bare name so that a new bus ID does not stack a second suffix.
+    juce::String accepted = bareName;
     if (name != bareName && name != page->VgetName())
         accepted = vacceptUniqueName (name);
     if (accepted.isEmpty())

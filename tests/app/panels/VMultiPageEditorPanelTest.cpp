@@ -477,3 +477,30 @@ TEST_F (MultiPageCANTest, ANewButtonPanelOnBusTwoIsSavedAndReloadedAsThatPage)
     EXPECT_EQ (reloadedPage->VgetBusID(), 2);
     EXPECT_EQ (reloadedPage->VgetTemplateResource(), "CAN_S4_xml");
 }
+
+TEST_F (MultiPageCANTest, ANewBusIDRenewsTheNameSuffixInsteadOfAddingASecondOne)
+{
+    ASSERT_NE (controller->VcreateSpecificChild ("CAN_S4_xml", "Panel 1", 2), nullptr);
+    showController();
+    auto* page = dynamic_cast<VControlPanelCANContainer*> (controller->VgetChild (0));
+    ASSERT_NE (page, nullptr);
+    auto* dialog = VAsyncCANPanelConfigDialog::VgetInstance();
+    struct Case { const char* typed; int busID; const char* expected; };
+    const Case cases[] = { { nullptr, 5, "Panel 1 (ID:5)" },          // the offered bare name
+                           { "Stage", 3, "Stage (ID:3)" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.expected);
+        panel->VrenamePageRequest();
+        if (c.typed != nullptr)
+        {
+            dialog->VgetNameField().setText (c.typed, false);
+            dialog->textEditorReturnKeyPressed (dialog->VgetNameField());
+        }
+        dialog->VgetBusChoice().setSelectedId (c.busID + 1, juce::sendNotificationSync);
+        dialog->buttonClicked (&dialog->VgetOkButton());
+        EXPECT_EQ (page->VgetName(), c.expected);
+        EXPECT_EQ (page->VgetBusID(), c.busID);
+        EXPECT_EQ (panel->VgetCurrentPage(), 0);
+    }
+}
