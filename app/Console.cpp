@@ -9,6 +9,7 @@
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
 
+#include "ui/dante/VDanteConnectionViewPanel.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "ui/editors/VEditorClipboard.h"
@@ -518,6 +519,8 @@ void Console::vstartDanteProcessing()
         return;
     auto& dante = VDanteBase::VgetInstance();
     dante.VaddDanteSystemErrorListener (this);
+    if (danteViewPanel != nullptr)
+        danteViewPanel->VlistenToDante (dante);
     if (danteBridge != nullptr)
         danteBridge->VlistenTo (dante);
     danteStarted = true;
@@ -733,6 +736,10 @@ void Console::vdeleteWorkspaceManagers()
         removeChildComponent (networkViewPanel.get());
     networkViewDisplay = nullptr;
     networkViewPanel.reset();
+    // Dante processing has stopped by now: no interface notice reaches the panel.
+    if (danteViewPanel != nullptr)
+        removeChildComponent (danteViewPanel.get());
+    danteViewPanel.reset();
 
     // The single instances, the physical devices first: nothing listens to a
     // deleted proxy manager. The proxy workers next: deleting their pool waits for
@@ -800,6 +807,8 @@ void Console::resized()
         if (networkViewDisplay != nullptr)
             networkViewDisplay->VsetViewSize (w, h);
     }
+    if (danteViewPanel != nullptr)
+        danteViewPanel->setBounds (0, 0, w, h);
 
     const int left = leftSideCollapsed ? 20 : leftSideWidth;
     const int right = rightSideCollapsed ? 20 : rightSideWidth;
@@ -1683,6 +1692,9 @@ void Console::vcreateWorkspaceViews()
     networkViewDisplay = new VNetworkViewDisplay();
     networkViewPanel->VsetNetworkViewDisplay (networkViewDisplay);
     addAndMakeVisible (*networkViewPanel);
+    danteViewPanel = std::make_unique<VDanteConnectionViewPanel>();
+    addChildComponent (*danteViewPanel);
+    danteViewPanel->setVisible (viewMode == danteViewMode);
     vcreateViewButtons();
     vcreateSidePanels();
 }
@@ -1756,6 +1768,8 @@ void Console::vsetViewMode (int mode)
 
     if (networkViewPanel != nullptr)
         networkViewPanel->setVisible (mode == networkViewMode);
+    if (danteViewPanel != nullptr)
+        danteViewPanel->setVisible (mode == danteViewMode);
     if (projectPanel != nullptr)
         projectPanel->setVisible (mode == projectViewMode);
     const bool sidePanelsShown = mode == projectViewMode || mode == luaDriverViewMode;

@@ -19,6 +19,7 @@ class VMarwenService;
 class VProjectContainer;
 class VProjectEditorPanel;
 class VConsoleSidePanels;
+class VDanteConnectionViewPanel;
 class VEditorSidePanels;
 class VNetworkViewDisplay;
 
@@ -213,6 +214,8 @@ public:
 
     /** The component the network view fills the window with (null before step 2). */
     VNetworkViewPanel* VgetNetworkViewPanel() const noexcept     { return networkViewPanel.get(); }
+    /** The Dante connection view (null before step 2 and after shut-down). */
+    VDanteConnectionViewPanel* VgetDanteViewPanel() const noexcept { return danteViewPanel.get(); }
     /** The network view's tile surface (owned by the network view panel). */
     VNetworkViewDisplay* VgetNetworkViewDisplay() const noexcept { return networkViewDisplay; }
     juce::Button* VgetViewButton (int viewMode) const noexcept;
@@ -360,6 +363,7 @@ private:
     bool step2Done = false;
 
     std::unique_ptr<VNetworkViewPanel> networkViewPanel;
+    std::unique_ptr<VDanteConnectionViewPanel> danteViewPanel;
     VNetworkViewDisplay* networkViewDisplay = nullptr;
     std::unique_ptr<juce::TextButton> networkViewButton;
     std::unique_ptr<juce::TextButton> projectViewButton;

@@ -13,6 +13,7 @@
 #include "project/VProjectKinds.h"
 #include "protocols/VProtocolKinds.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
+#include "ui/dante/VDanteViewKinds.h"
 #include "ui/setup/VDeviceSetupChoice.h"
 #include "ui/editors/VEditorKinds.h"
 #include "ui/views/VUIKinds.h"
@@ -54,6 +55,7 @@ void VregisterAllKinds()
     VregisterDeviceKinds();
     VregisterControlPanelKinds();
     VregisterUIKinds();
+    VregisterDanteViewKinds();
     VregisterEditorKinds();
     registerApplicationKinds();
     // The device setup choice stands below the Dante setup dialog and reaches it

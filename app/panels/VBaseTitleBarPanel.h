@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <memory>
 
-class VContainerEditingAttributes;
+class VComponentEditingAttributes;
 class VDeviceGenericParameterID;
 
 /**
@@ -111,8 +111,8 @@ public:
     void VremovePanelListener (VPanelListener* listener)    { panelListeners.Vremove (listener); }
     bool VhasPanelListener (const VPanelListener* listener) const { return panelListeners.Vcontains (listener); }
 
-    void VsetEditingAttributes (VContainerEditingAttributes* attributes) noexcept { editingAttributes = attributes; }
-    VContainerEditingAttributes* VgetEditingAttributes() const noexcept { return editingAttributes; }
+    void VsetEditingAttributes (VComponentEditingAttributes* attributes) noexcept { editingAttributes = attributes; }
+    VComponentEditingAttributes* VgetEditingAttributes() const noexcept { return editingAttributes; }
 
     void VsetPanelTitle (const juce::String& title);
     juce::String VgetPanelTitle() const;
@@ -210,7 +210,7 @@ private:
 
     bool hidden = false, active = false, maximised = false, tiled = false;
     VListenerArray<VPanelListener> panelListeners;
-    VContainerEditingAttributes* editingAttributes = nullptr;
+    VComponentEditingAttributes* editingAttributes = nullptr;
 
     std::unique_ptr<juce::ComponentBoundsConstrainer> boundsConstrainer;
     std::unique_ptr<juce::ResizableBorderComponent> resizableBorder;

@@ -461,44 +461,6 @@ bool VEditorPanel::vcloseDeviceControlPanel (uint16_t key)
     return true;
 }
 
-// The parameter and device control panels are built by their own classes, which
-// take these requests over; until then a request opens nothing.
-void VEditorPanel::VeditDSPParameterRequest (uint16_t componentID, VDSPModuleComponent*)
-{
-    logEditorPanel (4, "VeditDSPParameterRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditAWDSPParameterRequest (uint16_t componentID, VAWDSPModuleComponent*)
-{
-    logEditorPanel (4, "VeditAWDSPParameterRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditSimpleDSPDeviceParameterRequest (uint16_t componentID, VBaseDevice*, const juce::String&, VComponent*)
-{
-    logEditorPanel (4, "VeditSimpleDSPDeviceParameterRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditDSPMicPreParameterRequest (uint16_t componentID, const juce::String&, VComponent*, VComponent*,
-                                                   VComponent*)
-{
-    logEditorPanel (4, "VeditDSPMicPreParameterRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditDeviceResourceRequest (uint16_t componentID, VComponent*, VComponent*)
-{
-    logEditorPanel (4, "VeditDeviceResourceRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditCTLParameterRequest (uint16_t componentID, VCTLModuleComponent*)
-{
-    logEditorPanel (4, "VeditCTLParameterRequest: no parameter panel for ID:" + juce::String (componentID));
-}
-
-void VEditorPanel::VeditDeviceControlContainerRequest (uint16_t componentID, VBaseDevice*)
-{
-    logEditorPanel (4, "VeditDeviceControlContainerRequest: no device control panel for ID:" + juce::String (componentID));
-}
-
 void VEditorPanel::VcloseParameterEditorRequest (uint16_t componentID)
 {
     vcloseParameterPanel (componentID);
@@ -509,12 +471,6 @@ void VEditorPanel::VcloseDeviceControlContainerRequest (uint16_t componentID, VB
     vcloseDeviceControlPanel (componentID);
 }
 
-void VEditorPanel::VisParameterEditorOpen (uint16_t componentID, bool& open)
-{
-    auto* panel = VgetParameterPanel (componentID);
-    open = panel != nullptr && parameterPanelContainers.count (componentID) != 0 && isParentOf (panel)
-           && panel->VisPanelShowing();
-}
 
 //==============================================================================
 // Editor requests

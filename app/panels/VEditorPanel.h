@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/panels/VBaseTitleBarPanel.h"
+#include "ui/editors/VControlPanelPageChangeListener.h"
 #include "ui/editors/VEditorListener.h"
 
 #include <map>
@@ -8,6 +9,11 @@
 
 class VBaseContainer;
 class VBaseDevice;
+class VCompilableComponent;
+class VControlPanel;
+class VExpandableControlPanelContainer;
+class VMultiPageControlPanel;
+class VSelectableDisplay;
 class VBaseEditor;
 class VBaseObject;
 class VSchematicContainer;
@@ -32,7 +38,8 @@ class VSchematicContainer;
 */
 class VEditorPanel : public VBaseTitleBarPanel,
                      public VPanelListener,
-                     public VEditorListener
+                     public VEditorListener,
+                     public VControlPanelPageChangeListener
 {
 public:
     /** What a schematic says about its IO card: the mic/line panel name, the IO
@@ -106,7 +113,33 @@ public:
     bool VgetTileChildren() const noexcept                  { return tileChildren; }
 
     /** A page button of a control panel: only the mic/line panel page acts. */
-    void VcontrolPanelPageChangeRequest (const juce::String& pageName);
+    void VcontrolPanelPageChangeRequest (const juce::String& pageName) override;
+    /** Parameter panels have no password: the logout buttons do nothing here. */
+    void VpageLogoutRequest() override {}
+    void VpanelLogoutRequest() override {}
+
+    /** A parameter panel for the modules (the first one sets the expansion) from the
+        description "Pelora_" + `name` + "_xml", entered under the key; null when the
+        description, its expansion or its display cannot be made. */
+    VControlPanel* VcreateParameterControlPanel (uint16_t key, int x, int y, const juce::String& name,
+                                                 const juce::Array<VCompilableComponent*>& modules);
+    /** The same for a simple device's module: channels from its point counts, names
+        from the device's points, bound to the device. */
+    VControlPanel* VcreateDeviceParameterControlPanel (uint16_t key, int x, int y, const juce::String& name,
+                                                       const juce::Array<VCompilableComponent*>& modules,
+                                                       VBaseDevice* device);
+    /** A panel of the pages the device supplies, or null when it supplies none. */
+    VMultiPageControlPanel* VcreateDeviceControlPanel (uint16_t key, int x, int y, VBaseDevice* device);
+
+    /** The counts and names a panel description is expanded with. */
+    struct Expansion
+    {
+        int32_t channels = 0, aux = 0, size = 0, channelOffset = 0;
+        juce::StringArray inputNames, outputNames;
+        int32_t usedChannels = -1, usedAux = -1;
+    };
+    /** A module's expansion values; DSP type 0 is cut to its used limits. */
+    static Expansion VgetExpansionValues (VCompilableComponent& module);
 
     int VgetOpenChildCount() const noexcept                 { return openChildCount; }
     static uint32_t VmakeChildKey (uint16_t componentID, uint16_t variant) noexcept
@@ -167,6 +200,10 @@ protected:
     virtual VEditorPanel* vcreatePagedChildPanel (int panelType, juce::Array<VBaseObject*>& editors,
                                                   VBaseContainer* container);
 
+    /** The run-time display of a parameter panel's page, with the editor as its
+        parent display; null when the page makes none. */
+    virtual VSelectableDisplay* vcreatePanelDisplay (VExpandableControlPanelContainer& page);
+
     /** Keeps a parameter panel (with the panel container it shows, and its device,
         which may be null) under the key; an earlier one under it is closed. */
     void vadoptParameterPanel (uint16_t key, std::unique_ptr<VBaseTitleBarPanel> panel,
@@ -186,6 +223,17 @@ protected:
 
 private:
     bool closeChildEditorPanels (uint16_t componentID);
+    VControlPanel* createParameterPanel (uint16_t key, int x, int y, const juce::String& name,
+                                         const juce::Array<VCompilableComponent*>& modules, VBaseDevice* device,
+                                         const Expansion& expansion);
+    /** Shows an existing or new parameter panel under the key with its title; warns
+        with message 242 when there is none. */
+    void showParameterPanel (VBaseTitleBarPanel* panel, const juce::String& title);
+    /** Expands an open parameter panel again, keeps it in the area and zooms it
+        again; false when none is open under the key. */
+    bool reexpandParameterPanel (uint16_t key, const Expansion& expansion, const juce::Array<VCompilableComponent*>& modules);
+    /** The suggested place of a new panel for an object at (x, y) of the editor. */
+    juce::Point<int> suggestedPosition (int x, int y) const;
     /** The online identity a child editor panel of `container` gets. */
     void identityOf (VBaseContainer* container, uint64_t& key, VDeviceGenericParameterID*& record) const;
     void setEditorPolling (bool wanted);

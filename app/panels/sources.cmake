@@ -2,9 +2,12 @@ list (APPEND PELORA_SOURCES
     app/panels/VBaseSidePanel.cpp
     app/panels/VBaseTitleBarPanel.cpp
     app/panels/VComponentSelectionPanel.cpp
+    app/panels/VControlPanel.cpp
     app/panels/VEditorPanel.cpp
     app/panels/VMultiPageEditorPanel.cpp
     app/panels/VNVBorelineDeviceGUIComponent.cpp
+    app/panels/VEditorPanelControlPanels.cpp
+    app/panels/VMultiPageControlPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNVIP232DeviceGUIComponent.cpp
     app/panels/VNVMarwenDeviceGUIComponent.cpp

@@ -56,6 +56,13 @@ public:
     virtual int32_t VgetActivePhysicalInputCount()  { return -1; }
     virtual int32_t VgetActivePhysicalOutputCount() { return -1; }
     virtual int32_t VgetFirstPhysicalPointNumber()  { return 0; }
+    /** The number of the module's first channel on its device (a control panel
+        numbers its channels from here); 0 for modules that are not placed. */
+    virtual int32_t VgetChannelOffset()             { return 0; }
+    /** How many of the module's channels and aux outputs are in use; -1 when the
+        module has no such limit. */
+    virtual int32_t VgetUsedChannelCount()          { return -1; }
+    virtual int32_t VgetUsedAuxCount()              { return -1; }
 
     //==============================================================================
     bool VisValid() const noexcept                  { return valid; }

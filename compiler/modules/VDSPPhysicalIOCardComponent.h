@@ -41,6 +41,8 @@ public:
                                  juce::String& refusal) override;
     bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point, const juce::String& newLabel) override;
     int32_t VgetFirstPhysicalPointNumber() override;
+    /** The card's first physical point: its channels follow the cards in the slots before it. */
+    int32_t VgetChannelOffset() override                    { return VgetFirstPhysicalPointNumber(); }
     /** Logs and answers 0xFFFF here; every card class has its formula. */
     uint16_t VgetIOBufferForPhysicalPoint (int32_t pointIndex) override;
 

@@ -13,6 +13,7 @@
 #include "peers/VSimulatedConMonServer.h"
 #include "support/VLogCapture.h"
 #include "texts/VTextTables.h"
+#include "ui/dante/VDanteConnectionViewPanel.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -223,5 +224,35 @@ TEST_F (ConsoleDante, ShutDownStopsARunningLoopEvenWhenSkipDanteWasSwitchedOnSin
     EXPECT_TRUE (log.contains ("VDanteBase->VstopDanteProcessing: Stopping Dante Network Protocol ..."));
     EXPECT_EQ (VDanteBase::VfindInstance(), nullptr);
     EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
+    EXPECT_TRUE (alerts().empty());
+}
+
+TEST_F (ConsoleDante, TheDanteViewShowsItsPanelAndTheInterfaceListReachesIt)
+{
+    VSimulatedConMonServer server;
+    VSimulatedConMonManager manager;
+    danteAt (server.Vport(), manager.Vport());
+    auto& started = startedConsole();
+    ASSERT_TRUE (started.VisDanteStarted());
+    auto* panel = started.VgetDanteViewPanel();
+    ASSERT_NE (panel, nullptr);
+
+    started.VshowDanteView();
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_EQ (panel->getBounds(), started.VgetNetworkViewPanel()->getBounds());
+    started.VshowNetworkView();
+    EXPECT_FALSE (panel->isVisible());
+
+    // The options event of the PC's interface service arrives on the Dante thread.
+    const std::vector<VSimulatedConMonManager::Interface> offered { VSimulatedConMonManager::Vinterface ("eth0", 1),
+                                                                    VSimulatedConMonManager::Vinterface ("eth1", 2) };
+    ASSERT_TRUE (consoleDantePumpUntil ([&] { return manager.VsendOptions (offered); }));
+    ASSERT_TRUE (consoleDantePumpUntil ([&] { return panel->VgetInterfaceChoice().getNumItems() == 2; }));
+    EXPECT_EQ (panel->VgetInterfaceChoice().getItemText (1), "eth1");
+
+    // Shut-down stops Dante before the panel goes; a late event reaches nothing.
+    console.reset();
+    manager.VsendOptions (offered);
+    settle (50);
     EXPECT_TRUE (alerts().empty());
 }

@@ -112,6 +112,11 @@ bool VBaseEditor::VinstantiateContainerGUIComponent()
 }
 
 //==============================================================================
+void VBaseEditor::VclearClipboard()
+{
+    VEditorClipboard::VgetInstance().Vclear();
+}
+
 int VBaseEditor::vgetClipboardObjectCount() const
 {
     return VEditorClipboard::VgetInstance().VgetObjectCount();

@@ -132,6 +132,12 @@ public:
         editorListeners.VcallNewestFirst (call);
     }
 
+    /** Deletes every copy on the editors' shared clipboard: Paste is offered no
+        more until the next copy. */
+    static void VclearClipboard();
+    /** The shared property panel shows the selection again, editable as the editor. */
+    void VrefreshPropertyPanel()                            { VupdatePropertyPanel (editable); }
+
     bool VgetEditable() const noexcept                      { return editable; }
     /** 0 idle, 1 a move began, 2 its undo step is recorded. */
     int VgetMoveState() const noexcept                      { return moveState; }

@@ -1,8 +1,22 @@
 #include "ui/editors/VProjectEditor.h"
 
+#include "core/VDSPDesignInfo.h"
+#include "core/VLog.h"
+#include "core/VSystemSettings.h"
+#include "model/connectivity/VSizableComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VPlainDefinitions.h"
+#include "model/devices/VGrenmoorBasedDevice.h"
+#include "model/devices/VMarwenBaseDevice.h"
+#include "model/devices/VMarwenDevice.h"
+#include "model/system/VSystemComponent.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
+#include "ui/dialogs/VDeviceCardConfigDialog.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/widgets/VDragAndDropData.h"
 
 namespace
 {
@@ -29,9 +43,122 @@ VProjectEditor::~VProjectEditor()
         project->removeChangeListener (this);
 }
 
-VProjectPresetContainer* VProjectEditor::VgetProjectPresets() const
+//==============================================================================
+bool VProjectEditor::isInterestedInDragSource (const SourceDetails& details)
 {
-    return project != nullptr ? project->VgetPresetContainer() : nullptr;
+    if (! vcanChangeModel())
+        return false;
+    auto* data = VDragAndDropData::VfromDescription (details.description);
+    if (data == nullptr)
+        return false;
+    const int kind = data->VgetKind();
+    return kind == VDragAndDropData::deviceDefinitionKind || kind == VDragAndDropData::systemComponentKind
+        || kind == VDragAndDropData::linkSourceKind;
+}
+
+void VProjectEditor::itemDropped (const SourceDetails& details)
+{
+    if (! vcanChangeModel())
+        return;
+    auto* data = VDragAndDropData::VfromDescription (details.description);
+    if (data == nullptr)
+        return;
+
+    // The palette's drags carry their definition; a link drag carries an IO point
+    // view and makes nothing here.
+    const int kind = data->VgetKind();
+    VObjectDefinition* definition = nullptr;
+    bool cardConfigurable = false;
+    if (kind == VDragAndDropData::deviceDefinitionKind)
+    {
+        auto* deviceDefinition = dynamic_cast<VMarwenDeviceDefinition*> (reinterpret_cast<VObjectDefinition*> (data->VgetID()));
+        if (deviceDefinition != nullptr)
+            cardConfigurable = deviceDefinition->VisIOCardConfigurable();
+        definition = deviceDefinition;
+    }
+    else if (kind == VDragAndDropData::systemComponentKind)
+    {
+        definition = dynamic_cast<VSystemComponentDefinition*> (reinterpret_cast<VObjectDefinition*> (data->VgetID()));
+    }
+    if (definition == nullptr)
+        return;
+
+    std::unique_ptr<VBaseObject> created (
+        VBaseObject::VcreateObject (definition->VgetDefinitionID(), dynamic_cast<VComponent*> (container), nullptr));
+    if (created == nullptr)
+        return;
+
+    auto* newDevice = dynamic_cast<VMarwenDevice*> (created.get());
+    bool added = false;
+    vplaceDroppedObject (std::move (created), definition->VgetName(), details.localPosition,
+                         [this, &added] (VComponent* object)
+                         {
+                             added = VdropOrPasteComponentToContainer (object);
+                             return added;
+                         });
+    // A refused device is gone by now.
+    if (newDevice != nullptr && added)
+        openNewDeviceDialog (*newDevice, cardConfigurable);
+}
+
+void VProjectEditor::openNewDeviceDialog (VBaseDevice& device, bool cardConfigurable)
+{
+    if (cardConfigurable)
+    {
+        auto* dialog = VDeviceCardConfigDialog::VgetInstance();
+        VaddModalDialogResultListener (this);
+        dialog->VsetDevice (&device);
+        VlaunchModalDialog (dialog, VUtility::VgetCaptionText (optionConfigCaption), true, false, optionConfigDialogID);
+        return;
+    }
+
+    VSystemSettings::get().VinitializeDefaults();
+    if (! VDSPDesignInfo::VhasDesignForModel (device.VgetPhysicalModel()))
+        return;
+    auto* dialog = VConsoleDesignTemplateSelectionDialog::VgetInstance();
+    if (dialog->VgetScreen() != nullptr)
+        dialog->VrefreshTemplates (&device);
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (designTemplateCaption), true, false, designTemplateDialogID);
+}
+
+bool VProjectEditor::VdropOrPasteComponentToContainer (VComponent* object)
+{
+    // A new object gets what its definition gives it before it is placed.
+    if (auto* cardDevice = dynamic_cast<VMarwenBaseDevice*> (object))
+    {
+        cardDevice->VreConstructIOPointsFromDefinition();
+        if (cardDevice->VgetChildCount() == 0)
+            cardDevice->VcreateDefaultChild();
+    }
+    else if (auto* platform = dynamic_cast<VGrenmoorBasedDevice*> (object))
+    {
+        if (platform->VgetChildCount() == 0)
+            platform->VcreateDefaultChild();
+    }
+    else if (auto* systemComponent = dynamic_cast<VSystemComponent*> (object))
+    {
+        systemComponent->VreConstructIOPointsFromDefinition();
+    }
+
+    if (object == nullptr || container == nullptr)
+    {
+        VUtility::VlogMessage (1, "VProjectEditor::VdropOrPasteComponentToContainer: Null object or container");
+        return false;
+    }
+    if (auto* sizable = dynamic_cast<VSizableComponent*> (object))
+        vkeepInsideContainer (*sizable);
+    container->VaddChild (object);
+    return true;
+}
+
+void VProjectEditor::VmodalDialogResultCallback (int dialogID, int)
+{
+    VremoveModalDialogResultListener (this);
+    if (dialogID == optionConfigDialogID || dialogID == designTemplateDialogID)
+        VupdatePropertyPanel (editable);
+    else if (dialogID == documentDataDialogID)
+        repaint();
 }
 
 void VProjectEditor::reportNoProject (int& status, juce::String& errorText) const

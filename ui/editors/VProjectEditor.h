@@ -4,7 +4,6 @@
 
 class VPhysicalDeviceFace;
 class VProjectContainer;
-class VProjectPresetContainer;
 class VBaseDevice;
 
 /**
@@ -13,6 +12,15 @@ class VBaseDevice;
     every change of the project reaches the panel that shows it, and it is the
     panel's way to the project's going-online operations: each of them forwards to
     the project container and nothing more.
+
+    New devices and system components arrive as palette drops (kinds 1 and 2 of
+    `VDragAndDropData`); a link drag (kind 8) is accepted so that the user may draw
+    across the editor, and its drop makes nothing here. A dropped object snaps to
+    the 10-pixel grid and is kept inside the project area; a first-line device then
+    opens the option configuration dialog when its definition is IO-card
+    configurable (dialog 2), else the design template dialog when templates exist
+    for its model (dialog 3). The editor is a dialog result listener only from the
+    launch of its dialog until the next result.
 
     Without a project (an editor made for another container, or none) the
     operations that report an error put message 14, a line break and the earlier
@@ -27,8 +35,28 @@ public:
 
     /** The project shown, or null. */
     VProjectContainer* VgetProjectContainer() const noexcept    { return project; }
-    /** The project's preset list, or null. */
-    VProjectPresetContainer* VgetProjectPresets() const;
+
+    //==============================================================================
+    // Drops and dialogs
+
+    /** Editable and super-user: device definitions (1), system component
+        definitions (2) and link drags (8). */
+    bool isInterestedInDragSource (const SourceDetails& details) override;
+    /** Creates the dropped definition's object, places it and opens the dialog a
+        new first-line device needs. */
+    void itemDropped (const SourceDetails& details) override;
+    /** Completes a new device or system component (IO points, default children),
+        moves it inside the project area and adds it; false (logged) without object
+        or container. */
+    bool VdropOrPasteComponentToContainer (VComponent* object) override;
+    /** Leaves the result listeners; the option and template dialogs refresh the
+        property panel, the document data dialog repaints. */
+    void VmodalDialogResultCallback (int dialogID, int result) override;
+
+    static constexpr int optionConfigDialogID = 2;
+    static constexpr int designTemplateDialogID = 3;
+    static constexpr int optionConfigCaption = 674;
+    static constexpr int designTemplateCaption = 854;
 
     //==============================================================================
     // Going online
@@ -64,6 +92,8 @@ public:
     void VfitContainerToChildren (int width, int height);
 
 private:
+    /** Opens the dialog a newly dropped first-line device asks for, if any. */
+    void openNewDeviceDialog (VBaseDevice& device, bool cardConfigurable);
     void reportNoProject (int& status, juce::String& errorText) const;
 
     VProjectContainer* project = nullptr;

@@ -451,6 +451,12 @@ bool VSM3rdPartyControlEditor::VdropOrPasteComponentToContainer (VComponent* obj
     return true;
 }
 
+void VSM3rdPartyControlEditor::VsetVisibleHeight (int height)
+{
+    VsetMinimumHeight (height);
+    VfitContainerToList();
+}
+
 void VSM3rdPartyControlEditor::VfitContainerToList()
 {
     auto* controls = controlContainer();

@@ -543,6 +543,12 @@ bool VSchedulerEditor::VdropOrPasteComponentToContainer (VComponent* object)
     return true;
 }
 
+void VSchedulerEditor::VsetVisibleHeight (int height)
+{
+    VsetMinimumHeight (height);
+    VfitContainerToList();
+}
+
 void VSchedulerEditor::VfitContainerToList()
 {
     auto* schedules = scheduleContainer();

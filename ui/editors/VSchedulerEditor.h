@@ -110,8 +110,9 @@ public:
     bool VdropOrPasteComponentToContainer (VComponent* object) override;
     void VfitContainerToList();
     void VlistResized (int width, int height) override;
-    /** The least height given to the container from now on. */
-    void VsetVisibleHeight (int height)                 { VsetMinimumHeight (height); }
+    /** The least height given to the container from now on; the container is
+        fitted to the list at once. */
+    void VsetVisibleHeight (int height);
 
     VSchedulerTable& VgetTable() noexcept               { return table; }
 

@@ -58,6 +58,12 @@ void VSchematicEditor::VsetDeviceModelName (const juce::String& definitionName, 
 {
     deviceModelName = definitionName;
     processorName = processor;
+    // A fixed-architecture design takes no modules: the palette offers none.
+    if (dynamic_cast<VSchematicContainer*> (container) != nullptr && isFixedArchitecture())
+    {
+        container->VsetPaletteLibraryType (0);
+        VupdatePropertyPanel (editable);
+    }
 }
 
 juce::String VSchematicEditor::VgetSamplingRateText (int index)

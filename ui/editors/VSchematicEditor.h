@@ -38,7 +38,9 @@ public:
     ~VSchematicEditor() override;
 
     /** The device's definition name (looked up for its fixed architecture and named
-        in warnings) and the processor name the modules must support. */
+        in warnings) and the processor name the modules must support. A schematic of
+        a fixed-architecture device loses its palette library (0), and the property
+        panel is refreshed so that the palette shows it. */
     void VsetDeviceModelName (const juce::String& definitionName, const juce::String& processorName);
     const juce::String& VgetDeviceModelName() const noexcept   { return deviceModelName; }
     const juce::String& VgetProcessorName() const noexcept     { return processorName; }

@@ -1,20 +1,27 @@
 #include "ui/editors/VSelectableDisplay.h"
 
+#include <cmath>
+
 #include "compiler/modules/VCompilableComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "control/panel/VControlBaseComponent.h"
 #include "core/VLog.h"
 #include "model/connectivity/VNamedComponent.h"
 #include "model/connectivity/VSizableComponent.h"
 #include "model/containers/VUndoableContainer.h"
+#include "model/containers/VProjectPresetContainer.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "project/VProjectContainer.h"
 #include "ui/editors/VEditorSidePanels.h"
 #include "ui/views/controls/VGUIControlComponent.h"
+#include "ui/views/core/VGUIPresetDeviceFace.h"
 #include "ui/views/core/VGUISelectionFaces.h"
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/views/devices/VBorelineDeviceGUIComponent.h"
 #include "ui/views/devices/VMarwenDeviceGUIComponent.h"
+#include "ui/views/modules/VGUIDSPModuleComponent.h"
 
 namespace
 {
@@ -30,6 +37,9 @@ void logNonGUIObject (const char* handlerName)
 
 /** Module presets are numbered 0 to 199. */
 constexpr int selectablePresetCount = 200;
+
+/** The preset index that stands for "no preset" in the preset marks. */
+constexpr int noPresetIndex = 1000;
 
 /** The display whose objects the shared property panel shows, or none. */
 VSelectableDisplay* displayShowingProperties = nullptr;
@@ -675,6 +685,165 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
         }
     }
     vcallDisplayListeners ([presetIndex] (VSelectableDisplayListener& l) { l.VpresetChanged (presetIndex); });
+}
+
+//==============================================================================
+void VSelectableDisplay::VsetZoomFactor (float factor)
+{
+    // The factor may come from a stored editing attribute: a scale that cannot be
+    // inverted would leave a component nobody can click or draw.
+    if (! std::isfinite (factor) || factor <= 0.0f)
+    {
+        logSelectableDisplay (2, "VSelectableDisplay::VsetZoomFactor: ignoring zoom factor " + juce::String (factor));
+        return;
+    }
+    setTransform (juce::AffineTransform::scale (factor));
+}
+
+void VSelectableDisplay::VfitToContainer (int& width, int& height)
+{
+    if (container == nullptr)
+        return;
+    width = container->VgetContainerWidth();
+    height = container->VgetContainerHeight();
+    setBounds (0, 0, width, height);
+}
+
+void VSelectableDisplay::VremoveAllChildComponents()
+{
+    if (container == nullptr)
+        return;
+    VresetSelectionLists();
+
+    // Each removal tells the display, which deletes the view: work from the IDs.
+    juce::Array<uint16_t> ids;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* view = dynamic_cast<VGUISizableComponent*> (VgetChild (i)))
+            if (auto* model = view->VgetModelObject())
+                ids.add (model->VgetObjectID());
+    for (auto id : ids)
+        container->VremoveChildByCompID (id);
+}
+
+void VSelectableDisplay::VmarkContainerModified()
+{
+    if (auto* component = dynamic_cast<VComponent*> (container))
+        component->VsetModified (true);
+}
+
+VProjectPresetContainer* VSelectableDisplay::VgetProjectPresets() const
+{
+    auto* shownProject = dynamic_cast<VProjectContainer*> (container);
+    return shownProject != nullptr ? shownProject->VgetPresetContainer() : nullptr;
+}
+
+//==============================================================================
+template <typename Call>
+static void forEachDisplayControlView (VBaseContainer& views, Call&& call)
+{
+    // A call may make a view ask the display for something: walk a copy.
+    juce::Array<VGUIControlComponent*> controls;
+    for (int i = 0; i < views.VgetChildCount(); ++i)
+        if (auto* control = dynamic_cast<VGUIControlComponent*> (views.VgetChild (i)))
+            controls.add (control);
+    for (auto* control : controls)
+        call (*control);
+}
+
+void VSelectableDisplay::VremapControlsToNewDevice (uint32_t deviceLow, uint32_t deviceHigh,
+                                                     const VDeviceGenericParameterID* keyAttributes)
+{
+    const auto deviceID = ((uint64_t) deviceHigh << 32) | deviceLow;
+    forEachDisplayControlView (*this, [deviceID, keyAttributes] (VGUIControlComponent& view)
+    {
+        if (view.VgetControlModel() == nullptr)
+            return;
+        if (deviceID != 0)
+            view.VremapControlToNewDevice (deviceID, keyAttributes);
+        else
+            view.VunmapControlFromDevice();
+    });
+}
+
+void VSelectableDisplay::VsetControlsAuxID (uint8_t aux)
+{
+    forEachDisplayControlView (*this, [aux] (VGUIControlComponent& view)
+    {
+        if (auto* control = view.VgetControlModel())
+            control->VsetDSPParameterAuxID (aux);
+    });
+}
+
+void VSelectableDisplay::VmarkThirdPartyNamedControls()
+{
+    forEachDisplayControlView (*this, [] (VGUIControlComponent& view)
+    {
+        auto* control = view.VgetControlModel();
+        view.VsetPresetDataMark (control != nullptr && control->VhasParameter3rdPartyName());
+    });
+}
+
+void VSelectableDisplay::VshowControlPresetMembership (int presetIndex)
+{
+    forEachDisplayControlView (*this, [presetIndex] (VGUIControlComponent& view)
+    {
+        auto* control = view.VgetControlModel();
+        view.VsetPresetMemberMark (presetIndex != selectablePresetCount && control != nullptr
+                                   && control->VcanStoreInPreset() && control->VhasPresetValue (presetIndex));
+    });
+}
+
+//==============================================================================
+juce::Array<VGUISizableComponent*> VSelectableDisplay::markableViews() const
+{
+    juce::Array<VGUISizableComponent*> views;
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* view = dynamic_cast<VGUISizableComponent*> (VgetChild (i)))
+            views.add (view);
+    return views;
+}
+
+VDSPModuleComponent* VSelectableDisplay::moduleOf (VGUISizableComponent* view)
+{
+    return dynamic_cast<VGUIDSPModuleComponent*> (view) != nullptr ? dynamic_cast<VDSPModuleComponent*> (view->VgetModelObject())
+                                                                 : nullptr;
+}
+
+void VSelectableDisplay::VshowPresetMembership (uint16_t presetIndex)
+{
+    for (auto* view : markableViews())
+    {
+        if (presetIndex == noPresetIndex)
+        {
+            view->VsetPresetMemberMark (false);
+            continue;
+        }
+        if (auto* block = dynamic_cast<VGUIPresetDeviceFace*> (view))
+        {
+            auto* device = block->VgetPresetMarkDevice();
+            view->VsetPresetMemberMark (device != nullptr && device->VhasPreset (presetIndex));
+        }
+        else if (auto* module = moduleOf (view))
+        {
+            view->VsetPresetMemberMark (presetIndex < selectablePresetCount && module->VhasPreset (presetIndex));
+        }
+    }
+}
+
+void VSelectableDisplay::VupdatePresetIndicators()
+{
+    for (auto* view : markableViews())
+    {
+        if (auto* block = dynamic_cast<VGUIPresetDeviceFace*> (view))
+        {
+            auto* device = block->VgetPresetMarkDevice();
+            view->VsetPresetDataMark (device != nullptr && device->VhasModule3rdPartyConfig());
+        }
+        else if (auto* module = moduleOf (view))
+        {
+            view->VsetPresetDataMark (module->VhasThirdPartyConfigs());
+        }
+    }
 }
 
 //==============================================================================

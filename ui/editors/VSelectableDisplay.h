@@ -10,7 +10,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VDeviceGenericParameterID;
+class VDSPModuleComponent;
 class VGUISizableComponent;
+class VProjectPresetContainer;
 
 /**
     The base of every editing screen: shows one model container as a component that
@@ -61,11 +64,13 @@ public:
     virtual bool VaddDisplayPopupMenuItems (juce::PopupMenu& menu);
     /** Carries out a background popup item; the base logs every id but 0. */
     virtual void VperformDisplayPopupAction (int actionID);
-    /** Marks the views that hold a project preset (1000: no preset, every mark
-        cleared); nothing in the base, which has no preset marks yet. */
-    virtual void VshowPresetMembership (uint16_t presetIndex)  { juce::ignoreUnused (presetIndex); }
-    /** Refreshes the views' marks of third-party control data; nothing in the base. */
-    virtual void VupdatePresetIndicators()                      {}
+    /** Marks the views that hold a project preset: a DSP module view whose module
+        holds it (indexes below 200 only), a device block whose device holds it.
+        1000 means no preset: every mark is cleared. Only a changed mark repaints. */
+    virtual void VshowPresetMembership (uint16_t presetIndex);
+    /** Marks the DSP module views whose module has a third-party control
+        configuration, and the device blocks with such a module in any schematic. */
+    virtual void VupdatePresetIndicators();
 
     //==============================================================================
     // VBaseContainer
@@ -101,6 +106,39 @@ public:
     /** Adds the listener once; null is ignored. */
     void VaddSelectableDisplayListener (VSelectableDisplayListener* listener)    { displayListeners.Vadd (listener); }
     void VremoveSelectableDisplayListener (VSelectableDisplayListener* listener) { displayListeners.Vremove (listener); }
+
+    //==============================================================================
+    // Display operations of the hosting panels
+
+    /** The component's transform becomes a uniform scale by the factor. */
+    void VsetZoomFactor (float factor);
+    /** With a container: gives its size and sets the component's bounds to it at
+        (0, 0); without one nothing changes. */
+    void VfitToContainer (int& width, int& height);
+    /** With a container: empties the selection lists and deletes every component
+        view (the models stay). */
+    void VremoveAllChildComponents();
+    /** Marks the shown container modified, which its parents hear. */
+    void VmarkContainerModified();
+    /** The preset list of the shown project, or null when the display shows no
+        project. */
+    VProjectPresetContainer* VgetProjectPresets() const;
+
+    //==============================================================================
+    // Control views
+
+    /** The 64-bit device identifier is (high << 32) | low. Non-zero: every control
+        view is mapped to that device with the key attributes; zero: every control
+        is bound to its own module again and shows its own description. */
+    void VremapControlsToNewDevice (uint32_t deviceLow, uint32_t deviceHigh, const VDeviceGenericParameterID* keyAttributes);
+    /** Every control's parameter takes the aux (channel) number. */
+    void VsetControlsAuxID (uint8_t aux);
+    /** Every control view's data mark becomes whether its parameter has a
+        third-party name. */
+    void VmarkThirdPartyNamedControls();
+    /** Every control view's member mark becomes whether its control holds a value
+        of the preset (200: none) and may be stored in presets. */
+    void VshowControlPresetMembership (int presetIndex);
 
     //==============================================================================
     // Settings and state
@@ -261,6 +299,10 @@ private:
     /** Empties the property panel when it shows the object (null: anything of this
         display), so that it never keeps a deleted object. */
     void forgetShownObject (const VBaseObject* object);
+    /** The component views, in child order (a copy: marks may repaint). */
+    juce::Array<VGUISizableComponent*> markableViews() const;
+    /** The module of a DSP module view, else null. */
+    static VDSPModuleComponent* moduleOf (VGUISizableComponent* view);
 
     int onlineMode = 0;
     bool superUserMode = true;

@@ -28,6 +28,7 @@ public:
         panelControlKind = 6,             ///< a panel control definition
         viewListKind = 7,                 ///< a list of views dragged out of a display
         linkSourceKind = 8,               ///< the source IO point of a link being drawn
+        danteTileKind = 9,                ///< a device tile of the Dante overview (reordering)
         pageTreeItemKind = 10,            ///< a page tree item: the only kind tree branches take
         thirdPartyControlKind = 11,       ///< a third-party control definition
         genericProtocolControlKind = 12,  ///< a generic-protocol control definition

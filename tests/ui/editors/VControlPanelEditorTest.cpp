@@ -12,6 +12,7 @@
 #include "model/definitions/VControlDefinition.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
+#include "model/params/VDSPParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "support/VRecordingViewListener.h"
@@ -708,6 +709,55 @@ TEST_F (ControlPanelEditorTest, RunModeBindsTheControlsAndEditModeReleasesThem)
     EXPECT_NE (view->VgetEditingCover(), nullptr);
     usable->VremoveListener (&usableTold);
     disabled->VremoveListener (&disabledTold);
+}
+
+//==============================================================================
+// The control operations the hosting panels use reach the page's own control views.
+TEST_F (ControlPanelEditorTest, ThirdPartyNamesAuxNumbersAndRemappingReachThePagesControls)
+{
+    auto bound = [this] (int channel) {
+        std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (dialTypeID, page, nullptr));
+        auto* control = dynamic_cast<VControlBaseComponent*> (object.get());
+        EXPECT_NE (control, nullptr);
+        auto element = juce::parseXML ("<COMPONENT X=\"10\" Y=\"" + juce::String (10 + 100 * channel) + "\"><DSP_CONTROL DSP_TYPE=\"0\" MN=\""
+                                       + alphaMain->VgetDefinitionName() + "\" MID=\"" + juce::String (alphaMain->VgetObjectID())
+                                       + "\" DEVICE_PERM_ID=\"" + juce::String (alpha->VgetObjectID()) + "\" MT=\"3\" C=\""
+                                       + juce::String (channel) + "\" A=\"0\" P=\"" + juce::String (gainParameter) + "\"/></COMPONENT>");
+        EXPECT_TRUE (element != nullptr && control->VloadXML (*element));
+        object.release();
+        page->VaddChild (control);
+        return control;
+    };
+    auto* left = bound (0);
+    auto* right = bound (1);
+    auto* editor = editorOf (page);
+    ASSERT_EQ (editor->VgetChildCount(), 2);
+    // Editing leaves the controls without a module; a parameter panel binds them to theirs.
+    for (auto* control : { left, right })
+        control->VassignDSPModuleObject (alphaMain);
+    auto viewOf = [editor] (VControlBaseComponent* control) -> VGUIControlComponent* {
+        for (int i = 0; i < editor->VgetChildCount(); ++i)
+            if (auto* view = dynamic_cast<VGUIControlComponent*> (editor->VgetChild (i)); view != nullptr && view->VgetControlModel() == control)
+                return view;
+        return nullptr;
+    };
+    ASSERT_TRUE (viewOf (left) != nullptr && viewOf (right) != nullptr);
+
+    configure (*alpha, *alphaMain, key (3, 1, 0, gainParameter), "RightGain");
+    editor->VmarkThirdPartyNamedControls();
+    EXPECT_FALSE (viewOf (left)->VgetPresetDataMark());
+    EXPECT_TRUE (viewOf (right)->VgetPresetDataMark());
+
+    editor->VsetControlsAuxID (3);
+    EXPECT_EQ (left->VgetFirstParameterID()->VgetAuxID(), 3);
+    EXPECT_EQ (right->VgetFirstParameterID()->VgetAuxID(), 3);
+
+    editor->VremapControlsToNewDevice (0x0a000001u, 0x0f000000u, nullptr);
+    EXPECT_EQ (left->VgetFirstParameterID()->VgetDevicePhysicalID(), 0x0f0000000a000001ull);
+    EXPECT_EQ (right->VgetDSPModule(), nullptr);
+    editor->VremapControlsToNewDevice (0, 0, nullptr);
+    EXPECT_EQ (right->VgetDSPModule(), alphaMain);
+    EXPECT_EQ (viewOf (right)->getTooltip(), right->VgetParameterDescription());
 }
 
 //==============================================================================

@@ -238,6 +238,20 @@ TEST_F (ThirdPartyControlEditorTest, TableShowsChannelsAndSortsByDeviceKeepingTi
     EXPECT_EQ (table().getHeight(), 4 * 22 + 110);
 }
 
+TEST_F (ThirdPartyControlEditorTest, TheVisibleHeightIsTheLeastHeightOfTheListFittedAtOnce)
+{
+    add ("A", 1);
+    add ("B", 2);
+    struct Case { int visible, height; };
+    for (const auto c : { Case { 700, 700 }, Case { 50, 22 * 2 + 110 } })
+    {
+        editor->VsetVisibleHeight (c.visible);
+        EXPECT_EQ (list->VgetContainerWidth(), 950) << c.visible;
+        EXPECT_EQ (list->VgetContainerHeight(), c.height) << c.visible;
+        EXPECT_EQ (table().getBounds(), juce::Rectangle<int> (0, 0, 950, 22 * 2 + 110)) << c.visible;
+    }
+}
+
 TEST_F (ThirdPartyControlEditorTest, RenamingLimitsTheNameToThirtyTwoCharacters)
 {
     add ("Volume", 5);

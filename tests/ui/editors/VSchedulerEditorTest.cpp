@@ -174,6 +174,20 @@ TEST_F (SchedulerEditorTest, AnEmptySchedulerShowsTheHeaderAndNoRows)
     EXPECT_EQ (scheduler->VgetContainerHeight(), 22 * 20 + 110);
 }
 
+TEST_F (SchedulerEditorTest, TheVisibleHeightIsTheLeastHeightOfTheScheduleFittedAtOnce)
+{
+    for (int i = 0; i < 3; ++i)
+        add ("E" + juce::String (i), 0);
+    struct Case { int visible, height; };
+    for (const auto c : { Case { 900, 900 }, Case { 100, 22 * 3 + 110 }, Case { 176, 176 } })
+    {
+        editor->VsetVisibleHeight (c.visible);
+        EXPECT_EQ (scheduler->VgetContainerWidth(), 1050) << c.visible;
+        EXPECT_EQ (scheduler->VgetContainerHeight(), c.height) << c.visible;
+        EXPECT_EQ (table().getBounds(), juce::Rectangle<int> (0, 0, 1050, 22 * 3 + 110)) << c.visible;
+    }
+}
+
 TEST_F (SchedulerEditorTest, OnlyAnEditableSuperUserEditorTakesPresetDrops)
 {
     const auto drag = presetDrag (3);

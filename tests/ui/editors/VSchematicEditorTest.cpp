@@ -8,7 +8,9 @@
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
+#include "model/object/VObjectPropertyTable.h"
 #include "ui/editors/VEditorClipboard.h"
+#include "ui/editors/VEditorSidePanels.h"
 #include "ui/editors/VSchematicEditor.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
@@ -403,6 +405,42 @@ TEST_F (SchematicEditor, AFixedArchitectureDeviceTakesNoModulesAndGivesNoneUp)
     EXPECT_EQ (modulesOf (gainType).size(), 2);
     EXPECT_EQ (a->VgetOutputPoint (0)->VgetOutputLinks().size(), 1) << "the selected link stays too";
     EXPECT_EQ (promptTexts(), texts ({ message (381), message (381) }));
+}
+
+namespace
+{
+/** Side panels that record the palette library types they are told. */
+class PaletteRecorder : public VEditorSidePanels
+{
+public:
+    PaletteRecorder()  { previous = VEditorSidePanels::Vinstall (this); }
+    ~PaletteRecorder() override { VEditorSidePanels::Vinstall (previous); }
+
+    void VshowObjectProperties (VUndoableContainer*, const juce::Array<VBaseObject*>&, VObjectPropertyTable&, bool, bool) override {}
+    void VsetLibraryType (int type) override   { libraryTypes.push_back (type); }
+    void VclearObjectProperties() override     {}
+
+    VEditorSidePanels* previous = nullptr;
+    std::vector<int> libraryTypes;
+};
+} // namespace
+
+TEST_F (SchematicEditor, AFixedArchitectureModelTakesThePaletteAwayAndAnotherKeepsIt)
+{
+    PaletteRecorder palette;
+    ASSERT_EQ (schematic->VgetPaletteLibraryType(), 2);
+
+    editor->VsetDeviceModelName ("T_DSP", "T_DSP_PROC");
+    EXPECT_EQ (schematic->VgetPaletteLibraryType(), 2);
+    EXPECT_EQ (editor->VgetDeviceModelName(), "T_DSP");
+    EXPECT_EQ (editor->VgetProcessorName(), "T_DSP_PROC");
+    EXPECT_TRUE (palette.libraryTypes.empty());
+
+    editor->VsetDeviceModelName ("T_DSP_FIXED", "T_DSP_PROC");
+    EXPECT_EQ (schematic->VgetPaletteLibraryType(), 0);
+    EXPECT_EQ (editor->VgetDeviceModelName(), "T_DSP_FIXED");
+    ASSERT_FALSE (palette.libraryTypes.empty());
+    EXPECT_EQ (palette.libraryTypes.back(), 0) << "the palette follows at once";
 }
 
 TEST_F (SchematicEditor, CancellingTheCardQuestionOfANewSamplingRateChangesNothing)

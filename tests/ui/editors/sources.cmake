@@ -5,6 +5,9 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VEditorMoveTest.cpp
     tests/ui/editors/VEditorEditingTest.cpp
     tests/ui/editors/VEditorWiringTest.cpp
+    tests/ui/editors/VDisplayOperationsTest.cpp
+    tests/ui/editors/VDisplayPresetMarksTest.cpp
+    tests/ui/editors/VProjectEditorDropTest.cpp
     tests/ui/editors/VSchematicEditorTest.cpp
     tests/ui/editors/VControlSchematicEditorTest.cpp
     tests/ui/editors/VControlPanelEditorTest.cpp

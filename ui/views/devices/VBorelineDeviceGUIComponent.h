@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dialogs/VModalDialogResultListener.h"
+#include "ui/views/core/VGUIPresetDeviceFace.h"
 #include "ui/views/devices/VDeviceGUIComponent.h"
 
 class VDSPBaseDevice;
@@ -32,7 +33,8 @@ class VProjectPresetContainer;
     Message thread only.
 */
 class VBorelineDeviceGUIComponent : public VDeviceGUIComponent,
-                                    public VModalDialogResultListener
+                                    public VModalDialogResultListener,
+                                    public VGUIPresetDeviceFace
 {
 public:
     enum BorelineItem
@@ -67,6 +69,9 @@ public:
         removes) the preset; any other model is logged and answers false. */
     bool VcopyValueToPreset (int presetNumber);
     bool VremovePreset (int presetNumber);
+
+    /** The DSP device whose preset marks the block shows (see `vgetDSPDevice`). */
+    VDSPBaseDevice* VgetPresetMarkDevice() const override  { return vgetDSPDevice(); }
 
     /** 200 when the DSP type is not 0, else 70. */
     static int VgetPresetSlotCount (VBaseDevice& device);

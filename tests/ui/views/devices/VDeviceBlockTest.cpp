@@ -544,6 +544,42 @@ TEST_F (VDeviceBlockTest, TheEditorsPresetWalkGoesThroughTheBlocks)
     EXPECT_TRUE (log.contains ("VBorelineDeviceGUIComponent::VremovePreset: Invalid data model"));
 }
 
+// The display's preset marks reach the block of a DSP device through its device, and
+// skip a block whose device holds no DSP design.
+TEST_F (VDeviceBlockTest, TheDisplaysPresetMarksFollowTheBlocksDevice)
+{
+    auto* device = newDevice<VBorelineDSPDevice> (bothMapsType, "Hall");
+    auto* panel = newDevice<VBorelineMiniDevice> (700110, "Panel");
+    ASSERT_TRUE (device != nullptr && panel != nullptr);
+    device->VsetGUIObjectTypeID (400002);
+    panel->VsetGUIObjectTypeID (400003);
+    VSelectableDisplay display (project.get());
+    ASSERT_TRUE (display.VinstantiateContainerGUIComponent());
+    VGUIComponent* dsp = nullptr;
+    VGUIComponent* other = nullptr;
+    for (int i = 0; i < display.VgetChildCount(); ++i)
+        if (auto* view = dynamic_cast<VGUIComponent*> (display.VgetChild (i)))
+            (view->VgetModelObject() == device ? dsp : other) = view;
+    ASSERT_TRUE (dsp != nullptr && other != nullptr);
+    display.VguiComponentSelectRequestHandler (dsp);
+    VLogCapture log (4);
+    display.VcopyValueToPreset (3);
+    ASSERT_TRUE (device->VhasPreset (3));
+
+    display.VshowPresetMembership (3);
+    EXPECT_TRUE (dsp->VgetPresetMemberMark());
+    EXPECT_FALSE (other->VgetPresetMemberMark());
+    display.VshowPresetMembership (4);
+    EXPECT_FALSE (dsp->VgetPresetMemberMark());
+    display.VshowPresetMembership (3);
+    display.VshowPresetMembership (1000);
+    EXPECT_FALSE (dsp->VgetPresetMemberMark());
+
+    dsp->VsetPresetDataMark (true);
+    display.VupdatePresetIndicators();
+    EXPECT_FALSE (dsp->VgetPresetDataMark()) << "no module of the device has a third-party configuration";
+}
+
 //==============================================================================
 // Design entries follow the definition's flags the other way round: EXPORT_DSG brings
 // the imports, IMPORT_DSG the export.
