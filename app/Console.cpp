@@ -1,4 +1,7 @@
 #include "app/Console.h"
+#include "app/VProjectFromDevices.h"
+#include "core/VDSPDesignInfo.h"
+#include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
 
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
@@ -1292,9 +1295,14 @@ VProjectEditorPanel* Console::VgetProjectPanel() const noexcept
 
 void Console::VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs)
 {
-    // Named call site: the project built from the selected devices comes with the
-    // project-from-devices step.
-    VUtility::VlogMessageString (4, "Console->VcreateProjectFromDevicesHandler: devices: " + juce::String (deviceIDs.size()));
+    if (project != nullptr)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (111));
+        return;
+    }
+    juce::String errorText;
+    if (! VnewProject (deviceIDs, errorText) && errorText.isNotEmpty())
+        VshowWarningOkCancelBox (errorText);
 }
 
 void Console::VpanelSaveHandler (juce::Component* panel)
@@ -1467,6 +1475,43 @@ bool Console::VnewEmptyProject()
     vsetProjectPanelSaved (false);
     vfeedSidePanels();
     VshowProjectView();
+    return true;
+}
+
+bool Console::VnewProject (const juce::Array<uint64_t>& deviceIDs, juce::String& errorText)
+{
+    errorText.clear();
+    if (project != nullptr && ! VcloseProject())
+        return false;
+
+    auto created = createProjectThroughFactory();
+    if (created == nullptr)
+    {
+        VUtility::VlogMessage (1, "Console->vnewProject: Cannot create project object!");
+        return true;
+    }
+    project = std::move (created);
+    project->VgenerateProjectID();
+    project->VsetProjectType (1);
+
+    const auto made = VProjectFromDevices::Vbuild (*project, deviceIDs, VPhysicalDeviceManager::VgetInstance());
+
+    project->VsetModified (true);
+    vcreateProjectPanel ("New Project");
+    vsetProjectPanelSaved (false);
+    vfeedSidePanels();
+    VshowProjectView();
+
+    for (const auto& warning : made.analogWarnings)
+        VshowWarningOkCancelBox (warning);
+
+    if (made.dspCount == 1 && made.lastDSP != nullptr && VDSPDesignInfo::VhasDesignForModel (made.lastDSP->VgetPhysicalModel()))
+    {
+        auto* dialog = VConsoleDesignTemplateSelectionDialog::VgetInstance();
+        dialog->VrefreshTemplates (made.lastDSP);
+        VaddModalDialogResultListener (this);
+        VlaunchModalDialog (dialog, VUtility::VgetCaptionText (854), true, false, designTemplateDialogID);
+    }
     return true;
 }
 

@@ -66,6 +66,7 @@ public:
         regionSetupDialogID = 1,
         languageSetupDialogID = 2,
         startUpDialogID = 3,
+        designTemplateDialogID = 17,
         luaDriverListDialogID = 18
     };
 
@@ -177,6 +178,10 @@ public:
     // Project file commands; each returns true when it completed.
 
     bool VnewEmptyProject();
+    /** A new project holding one device per known physical device of `deviceIDs`,
+        configured from what each reports and placed in a row. False (with the
+        reason in `errorText`) only when an open project could not be closed. */
+    bool VnewProject (const juce::Array<uint64_t>& deviceIDs, juce::String& errorText);
     bool VopenProject();
     bool VopenProjectFile (const juce::String& path);
     bool VsaveProject();
@@ -194,8 +199,8 @@ public:
     void VpanelSaveHandler (juce::Component* panel) override;
     void VpanelCloseHandler (juce::Component*) override            {}
 
-    /** The network view's create-project button: the new project from the chosen
-        devices is built by the project-from-devices step, not here yet (logged). */
+    /** The network view's create-project button: refused (message 111) while a
+        project is open, else a new project from the chosen devices. */
     void VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs) override;
     void VpanelActivatedHandler (juce::Component*) override        {}
     void VpresetChangedHandler (int) override                      {}

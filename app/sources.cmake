@@ -1,6 +1,7 @@
 list (APPEND PELORA_SOURCES
     app/VConsoleSidePanels.cpp
     app/VJucePromptService.cpp
+    app/VProjectFromDevices.cpp
     app/Console.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp

@@ -1,4 +1,6 @@
 #include "app/panels/VEditorPanel.h"
+#include "app/panels/VMultiPageEditorPanel.h"
+#include "app/panels/VSiteManagerEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "control/logic/VControlSchematicContainer.h"
@@ -308,8 +310,23 @@ VEditorPanel* VEditorPanel::VcreateChildEditorPanel (uint32_t key, int x, int y,
     return panel;
 }
 
-VEditorPanel* VEditorPanel::vcreatePagedChildPanel (int panelType, juce::Array<VBaseObject*>& editors, VBaseContainer*)
+VEditorPanel* VEditorPanel::vcreatePagedChildPanel (int panelType, juce::Array<VBaseObject*>& editors,
+                                                   VBaseContainer* container)
 {
+    if (panelType == 1)
+    {
+        auto* paged = new VMultiPageEditorPanel (this);
+        paged->VsetPages (editor, editors, container);
+        editors.clear();
+        return paged;
+    }
+    if (panelType == 2)
+    {
+        auto* siteManager = new VSiteManagerEditorPanel (this);
+        siteManager->VsetSiteManagerEditors (editor, editors, container);
+        editors.clear();
+        return siteManager;
+    }
     logEditorPanel (1, "VcreateChildEditorPanel: No page panel for panelType " + juce::String (panelType));
     deleteEditorObjects (editors);
     return nullptr;

@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VComponentSelectionPanel.cpp
     app/panels/VControlPanel.cpp
     app/panels/VEditorPanel.cpp
+    app/panels/VMultiPageEditorPanel.cpp
     app/panels/VNVBorelineDeviceGUIComponent.cpp
     app/panels/VEditorPanelControlPanels.cpp
     app/panels/VMultiPageControlPanel.cpp
@@ -14,4 +15,5 @@ list (APPEND PELORA_SOURCES
     app/panels/VNetworkViewPanel.cpp
     app/panels/VObjectPropertyPanel.cpp
     app/panels/VProjectEditorPanel.cpp
+    app/panels/VSiteManagerEditorPanel.cpp
 )

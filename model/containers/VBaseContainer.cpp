@@ -256,6 +256,12 @@ void VBaseContainer::VcreateUniqueRegistries (bool names, bool handles)
 }
 
 //==============================================================================
+void VBaseContainer::VmoveChild (int from, int to)
+{
+    if (juce::isPositiveAndBelow (from, children.size()) && juce::isPositiveAndBelow (to, children.size()))
+        children.move (from, to);
+}
+
 int VBaseContainer::VnormalizeDisplayOrder()
 {
     const int n = children.size();

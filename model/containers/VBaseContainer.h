@@ -137,6 +137,9 @@ public:
     int VgetChildCount() const noexcept                     { return children.size(); }
     /** The child at an index, nullptr out of range. */
     VBaseObject* VgetChild (int index) const noexcept       { return children[index]; }
+    /** Moves the child at `from` to `to` in the child list; indices out of range
+        change nothing. Display orders are left as they are. */
+    void VmoveChild (int from, int to);
 
     /** The largest x + width and y + height over the sizable children; 0 without any. */
     void VgetChildrenExtent (int& right, int& bottom) const;

@@ -7,10 +7,12 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
+    tests/app/ConsoleProjectFromDevicesTest.cpp
     tests/app/ConsoleShutDownTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/VAllKindsTest.cpp
     tests/app/VDanteDeviceBridgeTest.cpp
     tests/app/VDanteMatrixRoadTest.cpp
+    tests/app/VProjectFromDevicesTest.cpp
 )

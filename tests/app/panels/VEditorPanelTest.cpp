@@ -2,6 +2,8 @@
 // editor panels, and passing online state, live reading, presets and activation
 // down to them; and a child panel's geometry surviving a save and a reload.
 #include "app/panels/VEditorPanel.h"
+#include "app/panels/VMultiPageEditorPanel.h"
+#include "app/panels/VSiteManagerEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "control/panel/VControlPanelContainer.h"
@@ -267,8 +269,6 @@ TEST_F (EditorPanelTest, RequestsThatCannotOpenAPanelCreateNothing)
         { -1, false, true, "VEditorPanel::VcreateChildEditorPanel: Invalid panelType" },
         { 0, true, true, nullptr },
         { 0, false, false, nullptr },
-        { 1, false, true, "VEditorPanel::VcreateChildEditorPanel: No page panel for panelType 1" },
-        { 2, false, true, "VEditorPanel::VcreateChildEditorPanel: No page panel for panelType 2" },
     };
     for (const auto& c : cases)
     {
@@ -292,6 +292,25 @@ TEST_F (EditorPanelTest, RequestsThatCannotOpenAPanelCreateNothing)
     VEditorPanel bare (nullptr);
     bare.VeditContainerRequest (shown->VgetObjectID(), 0, shown, 0);
     EXPECT_EQ (bare.VgetChildEditorPanelCount(), 0);
+}
+
+TEST_F (EditorPanelTest, PagedContainersOpenAMultiPagePanelAndOnlyASiteMasterDeviceFillsTheSiteManagerPanel)
+{
+    showTopEditor();
+    auto* paged = addContainer ("pages", 10, 10, 100, 100);
+    paged->panelType = 1;
+    auto* multi = dynamic_cast<VMultiPageEditorPanel*> (open (paged));
+    ASSERT_NE (multi, nullptr);
+    EXPECT_EQ (multi->VgetPageCount(), 1);
+    EXPECT_EQ (multi->VgetPageContainer(), paged);
+    EXPECT_EQ (editorOf (multi)->name, "pages");
+
+    auto* odd = addContainer ("odd", 10, 10, 100, 100);
+    odd->panelType = 2;
+    auto* siteManager = dynamic_cast<VSiteManagerEditorPanel*> (open (odd));
+    ASSERT_NE (siteManager, nullptr);
+    EXPECT_EQ (siteManager->VgetPageCount(), 0);
+    EXPECT_EQ (log().count ("VSiteManagerEditorPanel::VsetSiteManagerEditors. Invalid container object! Abort."), 1);
 }
 
 TEST_F (EditorPanelTest, RemovingAComponentClosesItsEditorsThenItsParameterPanelThenItsControlPanel)

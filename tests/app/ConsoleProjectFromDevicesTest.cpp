@@ -1,0 +1,105 @@
+// A new project from devices found on the network: refused while a project is
+// open, an empty project for unknown IDs, and, on loopback, a simulated first-line
+// processor taken into the project in a row and saved bound to the unit.
+#include "app/VConsoleTestRig.h"
+#include "app/panels/VProjectEditorPanel.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/devices/VMarwenDSPDevice.h"
+#include "peers/VSimulatedMarwenDevice.h"
+#include "project/VProjectContainer.h"
+#include "texts/VTextTables.h"
+
+using namespace VConsoleTesting;
+
+namespace
+{
+bool pumpUnitUntil (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const auto start = juce::Time::getMillisecondCounter();
+    auto lastBeat = start;
+    while (! condition())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now - start >= (juce::uint32) timeoutMs)
+            return condition();
+        if (now - lastBeat >= 250)
+        {
+            unit.VsendHeartBeat();
+            lastBeat = now;
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    }
+    return true;
+}
+} // namespace
+
+TEST_F (ConsoleRig, ProjectFromDevicesIsRefusedWhileAProjectIsOpenAndUnknownIDsGiveAnEmptyProject)
+{
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+
+    started.VcreateProjectFromDevicesHandler ({ 0x1234ull, 0x5678ull });
+    auto* project = started.VgetProject();
+    ASSERT_NE (project, nullptr);
+    EXPECT_EQ (project->VgetChildCount() > 0 ? dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (0)) : nullptr, nullptr);
+    ASSERT_NE (started.VgetProjectPanel(), nullptr);
+    EXPECT_TRUE (project->VisModified());
+    EXPECT_EQ (started.VgetViewMode(), Console::projectViewMode);
+    EXPECT_TRUE (dialogs.launcher.launches.empty()) << "no template offer without a processor";
+
+    const auto promptsBefore = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    started.VcreateProjectFromDevicesHandler ({ 0x1234ull });
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (111));
+    EXPECT_EQ (started.VgetProject(), project) << "the open project stays";
+}
+
+TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItBoundToTheUnit)
+{
+    VSimulatedMarwenDevice unit ("127.0.0.2", 30000);
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = "00-1c-91-0a-0b-2e";
+    identity.model = "MDSP-816";
+    identity.name = "Hall unit";
+    identity.version = "4.1.0";
+    unit.VsetIdentity (identity);
+    unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        GTEST_SKIP() << "no loopback port for the simulated unit";
+    const uint64_t unitID = 0x001c910a0b2eull;
+
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    ASSERT_TRUE (unit.VsendHeartBeat());
+    auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
+    ASSERT_TRUE (pumpUnitUntil (unit, [&] { return physicalDevices->VgetPhysicalDevice (unitID) != nullptr; }));
+
+    // The same unit twice with an unknown ID between: two processors in a row (no
+    // template offer for two), the unknown one skipped without leaving a gap.
+    juce::String errorText = "stale";
+    ASSERT_TRUE (started.VnewProject ({ unitID, 0x99ull, unitID }, errorText));
+    EXPECT_TRUE (errorText.isEmpty());
+    auto* project = started.VgetProject();
+    ASSERT_NE (project, nullptr);
+    juce::Array<VMarwenDSPDevice*> made;
+    for (int i = 0; i < project->VgetChildCount(); ++i)
+        if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i)))
+            made.add (dsp);
+    ASSERT_EQ (made.size(), 2);
+    EXPECT_EQ (made[0]->VgetX(), 100);
+    EXPECT_EQ (made[1]->VgetX(), 250);
+    EXPECT_EQ (made[0]->VgetY(), 50);
+    EXPECT_EQ (made[1]->VgetY(), 50);
+    EXPECT_TRUE (made[0]->VgetName().startsWith ("Hall unit"));
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    ASSERT_NE (started.VgetProjectPanel(), nullptr);
+
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("FromUnit.pjxml");
+    prompts.service.VqueueFileAnswer (file);
+    ASSERT_TRUE (started.VsaveProject());
+    const auto text = file.loadFileAsString();
+    EXPECT_TRUE (text.contains ("MAPPED_DEVICE_ID=\"" + juce::String ((juce::int64) unitID) + "\"")) << text.substring (0, 2000);
+}
