@@ -1685,6 +1685,8 @@ void Console::vcreateWorkspaceViews()
 {
     // The network view panel owns its display (through its scroll window). The
     // Dante view and the side panels join here.
+    // A tile's control-panel request reaches the panel through this opener.
+    VNetworkViewPanel::VsetControlPanelOpener (VNetworkViewPanel::VbuildDeviceControlPanel);
     networkViewPanel = std::make_unique<VNetworkViewPanel>();
     networkViewPanel->setName ("NetworkView");
     networkViewPanel->VaddNetworkViewPanelListener (this);

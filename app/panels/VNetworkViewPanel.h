@@ -74,6 +74,11 @@ public:
     void VsetBorelineServiceSource (std::function<VBorelineService&()> source) { borelineService = std::move (source); }
     /** Opens control panels; until one is installed a request opens nothing. */
     static void VsetControlPanelOpener (ControlPanelOpener opener);
+    /** The opener the application installs: the control panel of a wall-panel I/O
+        device (its schematic's hardware module) or of a processor-platform DSP
+        device, from the module's built-in panel description, bound and online for
+        the device. Parts with a null panel when the device has none or a step fails. */
+    static ControlPanelParts VbuildDeviceControlPanel (VNetworkViewPanel& owner, VPhysicalDevice& device, int x, int y);
 
     //==============================================================================
     // VNetworkViewDisplayListener

@@ -13,6 +13,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VNVMarwenDeviceGUIComponent.cpp
     app/panels/VNetworkViewDisplay.cpp
     app/panels/VNetworkViewPanel.cpp
+    app/panels/VNetworkViewPanelControlPanels.cpp
     app/panels/VObjectPropertyPanel.cpp
     app/panels/VProjectEditorPanel.cpp
     app/panels/VSiteManagerEditorPanel.cpp

@@ -5,6 +5,12 @@
 #include "app/panels/VProjectEditorPanel.h"
 #include "ui/widgets/VProjectTitleBar.h"
 #include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/identity/VDeviceID.h"
 
 #include "core/VXmlEnvelope.h"
 #include "core/VLog.h"
@@ -539,6 +545,40 @@ TEST_F (ConsoleRig, OfflineStartBindsNothingButBuildsTheNetworkView)
     EXPECT_EQ (console->VgetNetworkViewDisplay()->VgetTileCount(), 0);
     console.reset();
     EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
+}
+
+// The Console gives the network view its control panels: a platform device's
+// control-panel request opens one.
+TEST_F (ConsoleRig, NetworkViewControlPanelRequestOpensAControlPanel)
+{
+    VNetworkViewPanel::VsetControlPanelOpener (nullptr);
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    adapters.clear();
+    makeConsole();
+    prompts.service.VqueueAlertAnswer (0); // yes, offline
+    tick();
+    tick();
+    auto* network = console->VgetNetworkViewPanel();
+    ASSERT_NE (network, nullptr);
+
+    auto* identity = new VDeviceID();
+    identity->VsetID (0x4A);
+    identity->VsetDeviceName ("Platform");
+    auto* proxy = new VGrenmoorDSPDeviceProxy (identity);
+    proxy->VobjectInitialize();
+    auto element = juce::parseXML ("<DEFINITION ID=\"701500\" NAME=\"P\" FIXED_ARCHI=\"TRUE\"/>");
+    auto definition = std::make_shared<VMarwenDeviceDefinition>();
+    definition->VloadXML (element.get());
+    proxy->VsetDeviceDefinitionCache (definition);
+    {
+        VGrenmoorDSPPhysicalDevice device (proxy);
+        console->VgetNetworkViewDisplay()->VopenControlPanelRequest (&device, 20, 35);
+        EXPECT_EQ (network->VgetControlPanelCount(), 1);
+        console.reset();
+    }
+    VBaseProxy::VreleaseProxy (proxy);
+    VDSPProxyManager::VdeleteInstance();
 }
 
 TEST_F (ConsoleCommands, ExportCommandsOfAModifiedProjectAskToSaveFirst)

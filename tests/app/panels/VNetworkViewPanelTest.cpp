@@ -1,24 +1,38 @@
 // The network view panel: its buttons and their layout, the design-view and
 // control panels it keeps per device, and closing a floating panel from its own
 // title bar.
+#include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
+#include "app/panels/VNVIP232DeviceGUIComponent.h"
+#include "app/panels/VNVMarwenDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewPanel.h"
 #include "app/panels/VNetworkViewTestDevices.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "control/panel/VExpandableControlPanelContainer.h"
+#include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
 #include "devices/VBorelineDSPDeviceProxy.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "devices/VBorelineServiceRig.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "support/VLogCapture.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
 #include "ui/dialogs/VConsoleWanDeviceDialog.h"
+#include "ui/editors/VSelectableDisplay.h"
+#include "ui/views/core/VSharedDrawingResources.h"
 #include "ui/widgets/VTitleBar.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace VNetworkViewTesting;
 
@@ -229,6 +243,170 @@ TEST_F (NetworkViewPanel, ControlPanelsComeFromTheOpenerOncePerDeviceAndCloseLik
     panel.reset(); // the panel's own deletion frees what is still open
     EXPECT_EQ (alive, 0);
     VNetworkViewPanel::VsetControlPanelOpener (nullptr);
+}
+
+namespace
+{
+/** The panel with the application's control-panel opener and the built-in
+    definitions: the processor platform's and the wall panel's own pages. */
+class NetworkViewControlPanels : public NetworkViewPanel
+{
+protected:
+    void SetUp() override
+    {
+        NetworkViewPanel::SetUp();
+        VbuildSharedDrawingResources();
+        VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+        ASSERT_TRUE (VDefinitionLibraryManager::VgetInstance().VloadAllDefinitions());
+        VNetworkViewPanel::VsetControlPanelOpener (VNetworkViewPanel::VbuildDeviceControlPanel);
+    }
+    void TearDown() override
+    {
+        NetworkViewPanel::TearDown();
+        // Online pages registered their parameters with it.
+        VDSPProxyManager::VdeleteInstance();
+        VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+        VreleaseSharedDrawingResources();
+    }
+
+    static std::shared_ptr<const VMarwenDeviceDefinition> definitionOf (int id, const juce::String& attributes = {})
+    {
+        auto element = juce::parseXML ("<DEFINITION ID=\"" + juce::String (id) + "\" NAME=\"M" + juce::String (id) + "\" "
+                                       + attributes + "/>");
+        auto definition = std::make_shared<VMarwenDeviceDefinition>();
+        definition->VloadXML (element.get());
+        return definition;
+    }
+
+    /** A platform DSP device (offline: its proxy stays off the network) whose proxy
+        holds a definition of `definitionID`, or none when it is 0. */
+    VGrenmoorDSPPhysicalDevice* platformDevice (uint64_t id, int definitionID = 701500)
+    {
+        RecordingProxyOf<VGrenmoorDSPDeviceProxy>* proxy = nullptr;
+        auto* device = set.unit<VGrenmoorDSPPhysicalDevice, VGrenmoorDSPDeviceProxy> (id, "Platform", false, "", &proxy);
+        proxy->VsetDeviceDefinitionCache (definitionID != 0 ? definitionOf (definitionID, "FIXED_ARCHI=\"TRUE\"") : nullptr);
+        return device;
+    }
+
+    /** A wall-panel I/O device of the built-in model 701023. */
+    VMarwenQDPIOPhysicalDevice* wallPanelDevice (uint64_t id)
+    {
+        RecordingProxyOf<VMarwenQDPIODeviceProxy>* proxy = nullptr;
+        auto* device = set.unit<VMarwenQDPIOPhysicalDevice, VMarwenQDPIODeviceProxy> (id, "Wall", false, "", &proxy);
+        proxy->VsetDeviceDefinitionCache (definitionOf (701023));
+        return device;
+    }
+
+    VControlPanel* controlPanelOf (uint64_t id) { return dynamic_cast<VControlPanel*> (panel->VgetControlPanel (id)); }
+
+    /** The page a control panel shows. */
+    static VBaseContainer* pageOf (VControlPanel& controlPanel)
+    {
+        auto* shown = controlPanel.VgetControlDisplay();
+        return shown != nullptr ? shown->VgetContainer() : nullptr;
+    }
+};
+
+/** The schematic of the wall panel's model: only its hardware module. */
+constexpr const char* wallPanelSchematic = "<PELORA><SCHEMATIC DEF_ID=\"130005\"><HW_COMP>"
+                                           "<COMPONENT DEF_ID=\"65501\" NAME=\"Hardware\"/>"
+                                           "</HW_COMP></SCHEMATIC></PELORA>";
+} // namespace
+
+// The platform tile's button asks for the design view; a fixed-architecture device
+// gets its control panel instead: one per device, closed by its close button (freed
+// once, after the notification, as ASan checks), and a new one on the next request.
+TEST_F (NetworkViewControlPanels, PlatformTileOpensOneControlPanelWhichItsCloseButtonFrees)
+{
+    auto* device = platformDevice (0x81);
+    auto* tile = dynamic_cast<VNVGrenmoorDSPDeviceGUIComponent*> (tileOf (device));
+    ASSERT_NE (tile, nullptr);
+
+    tile->buttonClicked (&tile->VgetConfigButton());
+    tile->buttonClicked (&tile->VgetConfigButton());
+    ASSERT_EQ (panel->VgetControlPanelCount(), 1);
+    auto* controlPanel = controlPanelOf (0x81);
+    ASSERT_NE (controlPanel, nullptr);
+    EXPECT_EQ (controlPanel->getParentComponent(), panel.get());
+    EXPECT_TRUE (controlPanel->isVisible());
+    EXPECT_EQ (controlPanel->VgetPanelTitle(), "Platform");
+    EXPECT_EQ (controlPanel->VgetOnlineState(), 1);
+    EXPECT_EQ (controlPanel->VgetDeviceKey(), 0x81u);
+    EXPECT_NEAR (controlPanel->VgetZoomFactor(), 1.0f, 0.001f);
+
+    // The platform's page, expanded for one input and one output: its channel labels.
+    auto* page = pageOf (*controlPanel);
+    ASSERT_NE (page, nullptr);
+    auto* expandable = dynamic_cast<VExpandableControlPanelContainer*> (page);
+    ASSERT_NE (expandable, nullptr);
+    EXPECT_EQ (expandable->VgetExpandedInputs(), 1);
+    EXPECT_EQ (expandable->VgetExpandedOutputs(), 1);
+    EXPECT_EQ (controlPanel->getBounds(),
+               juce::Rectangle<int> (tile->getX(), tile->getY(), page->VgetContainerWidth() + 4, page->VgetContainerHeight() + 27));
+
+    juce::Component::SafePointer<juce::Component> watch (controlPanel);
+    controlPanel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    EXPECT_EQ (panel->VgetControlPanel (0x81), nullptr);
+    pump();
+    EXPECT_EQ (watch.getComponent(), nullptr);
+
+    tile->buttonClicked (&tile->VgetConfigButton());
+    ASSERT_EQ (panel->VgetControlPanelCount(), 1);
+    EXPECT_NE (controlPanelOf (0x81), nullptr);
+}
+
+// The wall panel's tile opens the page of its schematic's hardware module, expanded
+// over the module's channels and bound to it.
+TEST_F (NetworkViewControlPanels, WallPanelTileOpensItsHardwareModulesPage)
+{
+    VUtility::VScopedTestResource schematic ("ZuvXLR_Schematic_xml", wallPanelSchematic);
+    auto* device = wallPanelDevice (0x82);
+    auto* tile = dynamic_cast<VNVMarwenQDPIODeviceGUIComponent*> (tileOf (device));
+    ASSERT_NE (tile, nullptr);
+
+    tile->buttonClicked (&tile->VgetConfigButton());
+    tile->buttonClicked (&tile->VgetConfigButton());
+    ASSERT_EQ (panel->VgetControlPanelCount(), 1);
+    auto* controlPanel = controlPanelOf (0x82);
+    ASSERT_NE (controlPanel, nullptr);
+    EXPECT_EQ (controlPanel->VgetPanelTitle(), "Wall");
+    EXPECT_EQ (controlPanel->VgetDeviceKey(), 0x82u);
+    auto* page = dynamic_cast<VExpandableControlPanelContainer*> (pageOf (*controlPanel));
+    ASSERT_NE (page, nullptr);
+    ASSERT_EQ (page->VgetExpandedModules().size(), 1);
+    EXPECT_EQ (page->VgetExpandedModules().getFirst()->VgetDefinitionName(), "HWIO___0");
+    EXPECT_EQ (controlPanel->getWidth(), page->VgetContainerWidth() + 4);
+    EXPECT_EQ (controlPanel->getHeight(), page->VgetContainerHeight() + 27);
+
+    juce::Component::SafePointer<juce::Component> watch (controlPanel);
+    controlPanel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    pump();
+    EXPECT_EQ (watch.getComponent(), nullptr);
+}
+
+// Devices without what their page needs open nothing and leave no map entry.
+TEST_F (NetworkViewControlPanels, DevicesWithoutAPageOpenNothing)
+{
+    struct Case { const char* what; std::function<VPhysicalDevice*()> make; };
+    const Case cases[] = {
+        { "platform device without a definition", [this] { return platformDevice (0x91, 0); } },
+        { "platform device of another model class", [this] { return platformDevice (0x92, 701023); } },
+        { "wall panel whose schematic template is missing", [this] { return wallPanelDevice (0x93); } },
+        { "device of another kind", [this] { return set.plain (0x94, true); } },
+        { "proxy-less device", [this] { return set.proxyless(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel->VopenDeviceControlPanel (c.make(), 0, 0);
+        EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    }
+    // A wall panel whose schematic has no hardware module.
+    VUtility::VScopedTestResource schematic ("ZuvXLR_Schematic_xml", "<PELORA><SCHEMATIC DEF_ID=\"130005\"/></PELORA>");
+    panel->VopenDeviceControlPanel (wallPanelDevice (0x95), 0, 0);
+    EXPECT_EQ (panel->VgetControlPanelCount(), 0);
 }
 
 namespace
