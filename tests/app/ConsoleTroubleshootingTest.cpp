@@ -3,6 +3,7 @@
 #include "app/VConsoleTestRig.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VNetworkCaptureState.h"
+#include "support/VTestFiles.h"
 #include "texts/VTextTables.h"
 
 using namespace VConsoleTesting;
@@ -55,7 +56,7 @@ TEST_F (ConsoleTroubleshooting, TheCaptureReplacesAnExistingFileAndStopsFromItsB
     started();
     auto& capture = VNetworkCaptureState::get();
     const auto file = folderFile ("capture.txt");
-    file.replaceWithText ("old capture");
+    ASSERT_TRUE (VTestFiles::VwriteText (file, "old capture"));
     ASSERT_NE (stopButton(), nullptr);
 
     // Cancelling the question or the chooser starts nothing.
@@ -126,7 +127,7 @@ TEST_F (ConsoleTroubleshooting, AFileThatCannotBeMadeLeavesBothOff)
 {
     started();
     const auto blocked = folderFile ("no-such-folder").getChildFile ("sub").getChildFile ("log.txt");
-    folderFile ("no-such-folder").replaceWithText ("a file, not a folder");
+    ASSERT_TRUE (VTestFiles::VwriteText (folderFile ("no-such-folder"), "a file, not a folder"));
     for (int id : { (int) Console::cmdMonitor, (int) Console::cmdCapture })
     {
         prompts.service.VqueueAlertAnswer (0);

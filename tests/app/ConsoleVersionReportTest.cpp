@@ -2,6 +2,7 @@
 // thread, decided on the message thread (the new-software dialog, the help notice,
 // the last detected version in "Settings.xml").
 #include "app/VConsoleTestRig.h"
+#include "support/VTestFiles.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "updates/VVersionReport.h"
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE (name.isNotEmpty());
         const auto file = settings.VgetHelpFolder().getChildFile (name);
         file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (file.replaceWithText ("help"));
+        ASSERT_TRUE (VTestFiles::VwriteText (file, "help"));
         settings.currentHelpVersion[settings.language] = version;
     }
 
