@@ -20,6 +20,8 @@
 #include "core/VXmlEnvelope.h"
 #include "dante/VDanteBase.h"
 #include "devices/V3rdPartyService.h"
+#include "core/VHeartbeatMonitorLog.h"
+#include "core/VNetworkCaptureState.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDSPServices.h"
 #include "devices/VGenericDSPService.h"
@@ -48,6 +50,7 @@
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
 #include "app/panels/VProjectEditorPanel.h"
+#include "model/containers/VProjectPresetContainer.h"
 #include "app/VConsoleSidePanels.h"
 #include "control/logic/VCTLLuaRuntime.h"
 #include "core/VLog.h"
@@ -59,6 +62,7 @@
 #include "net/VNetworkThreadCleanupManager.h"
 #include "net/VNetworkTimerManager.h"
 #include "texts/VEditionTable.h"
+#include "updates/VVersionReport.h"
 #include "texts/VTextTables.h"
 #include "updates/VVersionChecker.h"
 #include "ui/dialogs/VAboutDialog.h"
@@ -563,11 +567,67 @@ void Console::vstartVersionChecker()
     checker.startThread();
 }
 
-// The new-software and Lua driver list reactions join here with the workspace
-// notifications; until then a report changes nothing.
-void Console::VnewVersionDetectedHandler (bool, bool, const juce::String&, const juce::String&,
-                                          const juce::String&, const juce::String&) {}
-void Console::VluaDriverListUpdatedHandler (const juce::String&) {}
+// Called on the checker's thread: only the arguments travel, and the message thread
+// decides, touches the settings and saves them. A Console gone by then hears nothing.
+void Console::VnewVersionDetectedHandler (bool newSoftware, bool newFirmwareList, const juce::String& softwareVersion,
+                                          const juce::String& helpFileVersion, const juce::String& softwareUrl,
+                                          const juce::String& releaseNote)
+{
+    juce::MessageManager::callAsync ([self = selfReference, newSoftware, newFirmwareList, softwareVersion,
+                                      helpFileVersion, softwareUrl, releaseNote] {
+        if (self != nullptr)
+            self->vversionReported (newSoftware, newFirmwareList, softwareVersion, helpFileVersion,
+                                    softwareUrl, releaseNote);
+    });
+}
+
+void Console::vversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
+                                const juce::String& helpFileVersion, const juce::String& softwareUrl,
+                                const juce::String& releaseNote)
+{
+    auto& settings = VSystemSettings::get();
+    const bool versionChanged = softwareVersion != settings.lastDetectedSWVersion;
+    bool show = newFirmware || (newSoftware && (versionChanged || settings.displayNewVersionMsg));
+
+    // A help file that is missing, or older than the one on the server, is new help.
+    const int language = juce::jlimit (0, VSystemSettings::numLanguages - 1, settings.language);
+    const auto helpName = VUtility::VgetHelpFileName (language);
+    const auto helpFolder = settings.VgetHelpFolder().getFullPathName();
+    const bool helpMissing = helpName.isEmpty() || helpFolder.isEmpty()
+                             || ! juce::File (helpFolder + "/" + helpName).existsAsFile();
+    const bool newHelp = helpMissing || settings.currentHelpVersion[language] != helpFileVersion;
+    if (newHelp)
+    {
+        settings.helpAvailable = true;
+        settings.newHelpVersion = helpFileVersion;
+        show = show || settings.displayNewVersionMsg;
+    }
+    if (versionChanged)
+        settings.displayNewVersionMsg = true;
+
+    if (show)
+    {
+        VVersionReport::Vset ({ softwareVersion, softwareUrl, releaseNote });
+        VConsoleNewSWDetectedDialog::Vopen (newSoftware, newFirmware, newHelp, helpFileVersion);
+    }
+    if (versionChanged)
+    {
+        settings.lastDetectedSWVersion = softwareVersion;
+        settings.VsaveSettings();
+    }
+}
+
+// Called on the checker's thread: the list is reloaded and the notice shown on the
+// message thread, where the libraries are read.
+void Console::VluaDriverListUpdatedHandler (const juce::String& luaDriverNote)
+{
+    juce::MessageManager::callAsync ([self = selfReference, luaDriverNote] {
+        if (self == nullptr)
+            return;
+        VDefinitionLibraryManager::VgetInstance().VloadLuaOfficalDriverListFromFile();
+        VshowInformationMessageBox (VUtility::VgetMessageText (439) + luaDriverNote);
+    });
+}
 
 //==============================================================================
 // Shut-down
@@ -1108,8 +1168,64 @@ void Console::vluaDriverListEnded()
     // panel, which joins here; "Done" (3) leaves the workspace as it is.
     juce::ignoreUnused (code, driverID, newDriver);
 }
-void Console::vtoggleHeartbeatMonitor()              { heartbeatMonitorOn = ! heartbeatMonitorOn; } // monitor joins here
-void Console::vtoggleNetworkCapture()                { networkCaptureOn = ! networkCaptureOn; }    // capture joins here
+
+bool Console::vchooseTroubleshootingFile (int questionNumber, juce::File& chosen)
+{
+    if (! VshowYesCancelQuestionBox (VUtility::VgetMessageText (questionNumber)))
+        return false;
+    auto& settings = VSystemSettings::get();
+    if (! VPromptService::get().VchooseFile (VUtility::VgetMessageText (338), settings.lastUsedFolder, "*", true, chosen)
+        || chosen == juce::File())
+        return false;
+    settings.lastUsedFolder = chosen.getParentDirectory();
+    return true;
+}
+
+void Console::vtoggleHeartbeatMonitor()
+{
+    if (VUtility::VisHeartbeatMonitorRunning())
+    {
+        VUtility::VstopHeartbeatMonitorLog();
+        return;
+    }
+    juce::File chosen;
+    if (! vchooseTroubleshootingFile (339, chosen))
+        return;
+    if (! VUtility::VstartHeartbeatMonitorLog (chosen))
+    {
+        VUtility::VlogMessageString (1, "Console->VstartHeartbeatMonitor: cannot create " + chosen.getFullPathName());
+        return;
+    }
+    // The devices already online are written once; later heartbeats add their own lines.
+    if (auto* borelineManager = VBorelineDeviceProxyManager::VfindInstance())
+        borelineManager->VreportHeartbeatStatus();
+    if (auto* marwenManager = VMarwenDeviceProxyManager::VfindInstance())
+        marwenManager->VreportHeartbeatStatus();
+    if (auto* danteManager = VDanteDeviceProxyManager::VfindInstance())
+        danteManager->VreportHeartbeatStatus();
+}
+
+void Console::vtoggleNetworkCapture()
+{
+    auto& capture = VNetworkCaptureState::get();
+    if (capture.VisCaptureOn())
+    {
+        capture.VstopCapture();
+        if (captureStopButton != nullptr)
+            captureStopButton->setVisible (false);
+        return;
+    }
+    juce::File chosen;
+    if (! vchooseTroubleshootingFile (337, chosen))
+        return;
+    if (! capture.VstartCapture (chosen))
+    {
+        VUtility::VlogMessageString (1, "Console->VstartNetworkCapture: cannot create " + chosen.getFullPathName());
+        return;
+    }
+    if (captureStopButton != nullptr)
+        captureStopButton->setVisible (true);
+}
 
 //==============================================================================
 // Menus
@@ -1183,9 +1299,9 @@ juce::PopupMenu Console::getMenuForIndex (int menuIndex, const juce::String&)
         case 6:
         {
             auto startStop = [&caption] (bool on) { return caption (on ? 771 : 770); };
-            menu.addCommandItem (cm, cmdMonitor, startStop (heartbeatMonitorOn) + caption (774));
+            menu.addCommandItem (cm, cmdMonitor, startStop (VUtility::VisHeartbeatMonitorRunning()) + caption (774));
             menu.addSeparator();
-            menu.addCommandItem (cm, cmdCapture, startStop (networkCaptureOn) + caption (773));
+            menu.addCommandItem (cm, cmdCapture, startStop (VNetworkCaptureState::get().VisCaptureOn()) + caption (773));
             menu.addSeparator();
             menu.addCommandItem (cm, cmdLuaDebug, VLuaDeviceDriverManager::VisLuaDebugLogging() ? "Turn OFF Lua Debug Logging"
                                                                                                 : "Turn ON Lua Debug Logging");
@@ -1309,6 +1425,49 @@ void Console::VpanelSaveHandler (juce::Component* panel)
 {
     if (panel != nullptr && panel == projectPanel.get())
         VsaveProject();
+}
+
+void Console::VpanelCloseHandler (juce::Component* panel)
+{
+    // The panel is still inside its own notification: deleting it now would pull it
+    // from under its caller. A panel that is gone by then closes nothing.
+    juce::MessageManager::callAsync ([self = selfReference, target = juce::Component::SafePointer<juce::Component> (panel)] {
+        if (self != nullptr && target != nullptr)
+            self->vclosePanel (target.getComponent());
+    });
+}
+
+void Console::vclosePanel (juce::Component* panel)
+{
+    if (panel == nullptr || panel != projectPanel.get())
+        return; // the Lua driver panel's close joins with the Lua driver view
+    if (project == nullptr)
+        VUtility::VlogMessageString (1, "Console->VpanelCloseHandler: Project object does not exists!");
+    else if (visProjectPanelOnline())
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (167));
+    else
+        VcloseProject();
+}
+
+void Console::VpanelActivatedHandler (juce::Component* panel)
+{
+    if (projectPanel == nullptr)
+        return;
+    if (auto* titlePanel = dynamic_cast<VBaseTitleBarPanel*> (panel))
+        static_cast<VBaseTitleBarPanel*> (projectPanel.get())->VpanelActivatedHandler (titlePanel);
+}
+
+void Console::VpresetChangedHandler (int presetIndex)
+{
+    if (projectPanel == nullptr || project == nullptr)
+        return;
+    const auto* presets = project->VgetPresetContainer();
+    if (presets == nullptr)
+        return;
+    const uint16_t current = projectPanel->VgetOnlineState() != 0 ? presets->VgetLastOnlinePreset()
+                                                                  : presets->VgetLastOfflinePreset();
+    if (current == (uint16_t) presetIndex)
+        projectPanel->VshowPresetMembership (presetIndex);
 }
 
 bool Console::vchooseProjectFile (bool forSaving, juce::File& chosen)
@@ -1838,7 +1997,7 @@ void Console::buttonClicked (juce::Button* button)
     else if (button == captureStopButton.get())
     {
         captureStopButton->setVisible (false);
-        networkCaptureOn = false;
+        VNetworkCaptureState::get().VclearCaptureFlag();
     }
     juce::Component::unfocusAllComponents();
 }

@@ -197,13 +197,19 @@ public:
 
     /** The panel's save button, and the save before going online: Save Project. */
     void VpanelSaveHandler (juce::Component* panel) override;
-    void VpanelCloseHandler (juce::Component*) override            {}
+    /** The panel's close button. The close runs after the panel's notification has
+        returned (posted), since it deletes the reporting panel: a project whose panel
+        is online stays open (message 167); otherwise Close Project. */
+    void VpanelCloseHandler (juce::Component* panel) override;
 
     /** The network view's create-project button: refused (message 111) while a
         project is open, else a new project from the chosen devices. */
     void VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& deviceIDs) override;
-    void VpanelActivatedHandler (juce::Component*) override        {}
-    void VpresetChangedHandler (int) override                      {}
+    /** A title-bar panel became the active one: the project panel marks it. */
+    void VpanelActivatedHandler (juce::Component* panel) override;
+    /** The project's current preset (the last recalled online, or the last applied
+        offline) was changed to `presetIndex`: the project panel shows its members. */
+    void VpresetChangedHandler (int presetIndex) override;
 
     //==============================================================================
     // Workspace views
@@ -290,6 +296,9 @@ private:
     void vsendFirstDeviceInfoRequest();
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
+    void vversionReported (bool newSoftware, bool newFirmware, const juce::String& softwareVersion,
+                           const juce::String& helpFileVersion, const juce::String& softwareUrl,
+                           const juce::String& releaseNote);
     VBorelineService& vgetBorelineService() const;
     VMarwenService& vgetMarwenService() const;
     VIP232Service& vgetIP232Service() const;
@@ -321,6 +330,7 @@ private:
     void vopenLuaDriverList();
     void vluaDriverListEnded();
     void vtoggleHeartbeatMonitor();
+    bool vchooseTroubleshootingFile (int questionNumber, juce::File& chosen);
     void vtoggleNetworkCapture();
 
     // Project opening and closing: call sites of the editor, palette, side panels and title bar.
@@ -328,6 +338,7 @@ private:
     void vfeedSidePanels();
     void vreleaseSidePanels();
     bool visProjectPanelOnline() const;
+    void vclosePanel (juce::Component* panel);
     void vsetProjectPanelSaved (bool saved);
     bool vchooseProjectFile (bool forSaving, juce::File& chosen);
 
@@ -375,8 +386,6 @@ private:
     int rightSideWidth = 250;
     bool rightSideCollapsed = false;
     bool paletteRefreshPending = false;
-    bool heartbeatMonitorOn = false;
-    bool networkCaptureOn = false;
     // What the displays' selections reach while the side panels exist.
     std::unique_ptr<VConsoleSidePanels> sidePanels;
     VEditorSidePanels* replacedSidePanels = nullptr;

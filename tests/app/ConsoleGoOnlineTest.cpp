@@ -158,6 +158,18 @@ TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
     EXPECT_TRUE (panel->VisOnline());
     EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (173));
 
+    // The panel's own close button warns with message 167 once its notification has
+    // returned, and the project stays open and online.
+    const auto promptsBefore = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (167));
+    EXPECT_EQ (started.VgetProjectPanel(), panel);
+    EXPECT_TRUE (panel->VisOnline());
+
     prompts.service.VqueueAlertAnswer (1);
     EXPECT_TRUE (started.VcloseProject());
     EXPECT_EQ (started.VgetProject(), nullptr);

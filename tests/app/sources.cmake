@@ -1,5 +1,6 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleLookAndFeelTest.cpp
+    tests/app/ConsolePanelReportsTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp
     tests/app/ConsoleCommandsTest.cpp
@@ -11,6 +12,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleShutDownTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
+    tests/app/ConsoleTroubleshootingTest.cpp
+    tests/app/ConsoleVersionReportTest.cpp
     tests/app/VAllKindsTest.cpp
     tests/app/VDanteDeviceBridgeTest.cpp
     tests/app/VDanteMatrixRoadTest.cpp
