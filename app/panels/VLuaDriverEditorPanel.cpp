@@ -1,7 +1,19 @@
 #include "app/panels/VLuaDriverEditorPanel.h"
 
 #include "app/panels/VComponentSelectionPanel.h"
+#include "app/panels/VObjectPropertyPanel.h"
 #include "control/panel/VLuaDriverContainer.h"
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "lua/VLuaDeviceDriverProcessor.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/setup/VConsoleDeviceIPMappingDialog.h"
+#include "ui/widgets/VLuaEditorTitleBar.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/editors/VLuaDriverEditor.h"
 #include "ui/editors/VLuaDriverScriptEditor.h"
@@ -36,6 +48,18 @@ VLuaDriverEditorPanel::VLuaDriverEditorPanel()
 
 VLuaDriverEditorPanel::~VLuaDriverEditorPanel()
 {
+    // The processor's thread may report at any time: it loses this panel before
+    // anything of the panel is deleted.
+    leaveProcessor();
+    stopTimer();
+    VremoveModalDialogResultListener (this);
+    if (onlineTesting)
+    {
+        juce::String errorText;
+        if (auto* manager = VLuaDeviceDriverManager::VfindInstance())
+            manager->VunregisterProcessor (deviceAddress, errorText);
+        VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+    }
     tabBar->VremoveListener (this);
     releaseEditors();
 }
@@ -188,4 +212,185 @@ void VLuaDriverEditorPanel::resized()
     const juce::Rectangle<int> tabArea (2, top, juce::jmax (0, w - 4), VTabSelectionTitleBar::tabBarDepth);
     tabBackground.setBounds (tabArea);
     tabBar->setBounds (tabArea);
+}
+
+//==============================================================================
+// Testing
+
+void VLuaDriverEditorPanel::VtitleButtonActionHandler (int buttonId)
+{
+    if (buttonId == testingButtonID)
+        VgoOnline (! onlineTesting);
+    else
+        VEditorPanel::VtitleButtonActionHandler (buttonId);
+}
+
+void VLuaDriverEditorPanel::VgoOnline (bool online)
+{
+    if (online == onlineTesting)
+    {
+        VUtility::VlogMessage (1, (juce::String ("VLuaDriverEditorPanel::vgoOnline: Already in the same mode. Abort! Mode is :")
+                                   + (online ? "Online" : "Offline")).toRawUTF8());
+        return;
+    }
+    if (online && driverContainer != nullptr && driverContainer->VisModified())
+    {
+        // The test runs the driver as saved in the library.
+        if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (435)))
+            return;
+        vcallPanelListeners ([this] (VPanelListener& l) { l.VpanelSaveHandler (this); });
+    }
+    if (! online)
+    {
+        stopTesting();
+        return;
+    }
+    const int driverID = VgetDriverDefinitionID();
+    if (VgetTitleBarKind() != luaEditorTitleBar || driverContainer == nullptr || driverID == noDriverID)
+        return;
+    auto held = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VfindDefinitionByID (driverID);
+    driverDefinition = std::dynamic_pointer_cast<const VLuaDeviceDriverDefinition> (held);
+    if (driverDefinition == nullptr)
+        return;
+    testDeviceID.VclearKeyAttributes();
+    driverDefinition->VfillDeviceKeyAttributes (&testDeviceID);
+    launchIPSetup();
+}
+
+void VLuaDriverEditorPanel::launchIPSetup()
+{
+    if (driverDefinition == nullptr)
+        return;
+    auto* dialog = VConsoleDeviceIPMappingDialog::VgetInstance();
+    dialog->VsetMappingData (deviceAddress, &testDeviceID, &driverDefinition->VgetParameters());
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (640), true, true, ipSetupDialogID);
+}
+
+void VLuaDriverEditorPanel::VmodalDialogResultCallback (int dialogID, int result)
+{
+    VremoveModalDialogResultListener (this);
+    if (dialogID != ipSetupDialogID || result == VConsoleDeviceIPMappingDialog::cancelResult
+        || onlineTesting || driverDefinition == nullptr || VgetDriverDefinitionID() == noDriverID)
+        return;
+    auto* dialog = VConsoleDeviceIPMappingDialog::VgetExistingInstance();
+    if (dialog == nullptr)
+        return;
+    const auto typed = dialog->VgetMappingName().trim();
+    uint32_t address = 0;
+    if (! VUtility::VparseIPAddress (typed, address))
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (53));
+        launchIPSetup();
+        return;
+    }
+    deviceAddress = typed;
+
+    // Set first, so that the driver's start-up output is kept in its console.
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    auto* manager = VLuaDeviceDriverManager::VgetInstance();
+    juce::String errorText;
+    if (! manager->VregisterProcessor (deviceAddress, driverDefinition, &testDeviceID, errorText))
+    {
+        VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+        VshowWarningOkCancelBox (errorText);
+        return;
+    }
+    driverProcessor = manager->VgetProcessor (deviceAddress);
+    startTesting (address);
+}
+
+void VLuaDriverEditorPanel::startTesting (uint32_t address)
+{
+    onlineTesting = true;
+    VsetOnlineState (1, ((uint64_t) address << 32) | 0x0f000000u, &testDeviceID);
+    setTitleBarTesting (true);
+    setSidePanelsMode (1);
+    if (driverProcessor != nullptr)
+    {
+        driverProcessor->VaddListener (this);
+        VLuaDeviceDriverConsoleUpdated (driverProcessor->VgetConsoleText());
+    }
+    repaint();
+}
+
+void VLuaDriverEditorPanel::stopTesting()
+{
+    if (scriptEditor != nullptr && scriptEditor->VisScriptModifiedOnline())
+    {
+        switch (VshowYesNoCancelQuestionBox (VUtility::VgetMessageText (440)))
+        {
+            case 1:  scriptEditor->VcommitOnlineScript(); break;
+            case 2:  scriptEditor->VreloadScript(); break;
+            default: return; // testing goes on
+        }
+    }
+    VsetOnlineState (0, 0, nullptr);
+    leaveProcessor();
+    juce::String errorText;
+    auto* manager = VLuaDeviceDriverManager::VfindInstance();
+    if (manager == nullptr || ! manager->VunregisterProcessor (deviceAddress, errorText))
+        VshowWarningOkCancelBox (errorText);
+    onlineTesting = false;
+    VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+    setTitleBarTesting (false);
+    setSidePanelsMode (0);
+}
+
+void VLuaDriverEditorPanel::leaveProcessor()
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VremoveListener (this);
+    driverProcessor.reset();
+}
+
+void VLuaDriverEditorPanel::setSidePanelsMode (int mode)
+{
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->VsetOnlineMode (mode);
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+        properties->VsetOnlineMode (mode);
+}
+
+void VLuaDriverEditorPanel::setTitleBarTesting (bool testing)
+{
+    if (auto* bar = dynamic_cast<VLuaEditorTitleBar*> (VgetTitleBar()))
+    {
+        bar->VsetTestingMode (testing);
+        bar->VsetBackgroundColour (juce::Colour (0xffa0a0a0));
+        bar->repaint();
+    }
+}
+
+void VLuaDriverEditorPanel::VapplyScriptHandler (const juce::String& script)
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VrestartWithScript (script);
+}
+
+void VLuaDriverEditorPanel::VclearConsoleHandler()
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VclearConsoleText();
+}
+
+void VLuaDriverEditorPanel::VLuaDeviceDriverConsoleUpdated (const juce::String& consoleText)
+{
+    const juce::ScopedLock sl (logLock);
+    if (scriptEditor == nullptr)
+        return;
+    pendingLogText = consoleText;
+    startTimer (logDelayMs);
+}
+
+void VLuaDriverEditorPanel::timerCallback()
+{
+    juce::String text;
+    {
+        const juce::ScopedLock sl (logLock);
+        stopTimer();
+        text = pendingLogText;
+    }
+    if (scriptEditor != nullptr)
+        scriptEditor->VsetConsoleText (text);
 }

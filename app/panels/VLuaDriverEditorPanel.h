@@ -1,12 +1,17 @@
 #pragma once
 
 #include "app/panels/VEditorPanel.h"
+#include "lua/VLuaDeviceDriverListener.h"
+#include "model/params/VDeviceGenericParameterID.h"
+#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/editors/VLuaDriverScriptEditorListener.h"
 #include "ui/widgets/VTabSelectionTitleBar.h"
 
 #include <memory>
 #include <vector>
 
+class VLuaDeviceDriverDefinition;
+class VLuaDeviceDriverProcessor;
 class VLuaDriverContainer;
 class VLuaDriverEditor;
 class VLuaDriverScriptEditor;
@@ -20,17 +25,30 @@ class VLuaDriverScriptEditor;
     The panel owns the editors it is given (`VsetPages`) and deletes them when it
     goes or gets others; the driver is not owned (the main component owns it and
     deletes the panel first). Any change of the driver shows the save button.
-    Message thread only.
+
+    Testing (title button 12) runs the saved driver against a real device: the IP
+    setup dialog asks for the address and the device settings, the Lua driver
+    manager starts a processor for that address, and the processor's console is
+    shown in the script editor. Pressing the button again stops and releases it.
+
+    Message thread only, except the console report, which only stores the text
+    under a lock; a 10 ms timer shows the last stored text on the message thread.
 */
 class VLuaDriverEditorPanel : public VEditorPanel,
                               public VTabSelectionTitleBarListener,
-                              public VLuaDriverScriptEditorListener
+                              public VLuaDriverScriptEditorListener,
+                              public VLuaDeviceDriverListener,
+                              public VModalDialogResultListener,
+                              public juce::Timer
 {
 public:
     enum Tab { driverTab = 0, scriptTab = 1, controlInterfaceTab = 2 };
     /** The definition ID that stands for "no driver". */
     static constexpr int noDriverID = 9999999;
     static constexpr juce::uint32 tabColour = 0xffeaeaea;
+    static constexpr int testingButtonID = 12;
+    static constexpr int ipSetupDialogID = 1;
+    static constexpr int logDelayMs = 10;
 
     VLuaDriverEditorPanel();
     ~VLuaDriverEditorPanel() override;
@@ -45,6 +63,12 @@ public:
     /** Shows tab 0, 1 or 2 (others are ignored). Leaving the control interface in
         design mode first refreshes the driver's command list from its pages. */
     void VtabSelected (int tab);
+
+    /** Starts testing (asks for the device in the IP setup dialog; testing begins
+        with its "Ok") or stops it. A modified driver is offered for saving first;
+        "No" leaves it offline. A driver without definition cannot be tested. */
+    void VgoOnline (bool online);
+    const juce::String& VgetDeviceAddress() const noexcept      { return deviceAddress; }
 
     int VgetCurrentTab() const noexcept                         { return currentTab; }
     bool VisOnlineTesting() const noexcept                      { return onlineTesting; }
@@ -63,9 +87,22 @@ public:
 
     void VtabSelectionChanged (int tabIndex, const juce::String&) override { VtabSelected (tabIndex); }
 
-    // Online testing of the driver joins here; until then the requests change nothing.
-    void VapplyScriptHandler (const juce::String&) override {}
-    void VclearConsoleHandler() override {}
+    /** Button 12 starts or stops testing; the others go to the base. */
+    void VtitleButtonActionHandler (int buttonId) override;
+    /** The IP setup dialog's end (0 "Ok", 1 "Cancel"). */
+    void VmodalDialogResultCallback (int dialogID, int result) override;
+
+    /** Restarts the running driver with the edited script. */
+    void VapplyScriptHandler (const juce::String& script) override;
+    /** Empties the running driver's console. */
+    void VclearConsoleHandler() override;
+
+    void VLuaDeviceDriverDataUpdated (VDSPGenericParameterID*, const juce::var&, bool) override {}
+    void VLuaDeviceDriverDataGetState (VDSPGenericParameterID*, juce::var&) override {}
+    /** Any thread: keeps the text for the timer. */
+    void VLuaDeviceDriverConsoleUpdated (const juce::String& consoleText) override;
+    /** Shows the last kept console text in the script editor. */
+    void timerCallback() override;
 
     /** The driver changed: the save button is shown. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
@@ -76,6 +113,12 @@ private:
     /** The editor of the current tab (null when the tab has none). */
     VBaseEditor* editorOfTab (int tab) const;
     void showTab (int tab);
+    void launchIPSetup();
+    void startTesting (uint32_t address);
+    void stopTesting();
+    void setSidePanelsMode (int mode);
+    void setTitleBarTesting (bool testing);
+    void leaveProcessor();
 
     bool onlineTesting = false;
     int currentTab = controlInterfaceTab;
@@ -85,6 +128,12 @@ private:
     std::unique_ptr<VLuaDriverScriptEditor> scriptEditor;
     std::vector<std::unique_ptr<VBaseEditor>> controlPages;
     VLuaDriverContainer* driverContainer = nullptr;
+    juce::String deviceAddress;
+    VDeviceGenericParameterID testDeviceID;
+    std::shared_ptr<const VLuaDeviceDriverDefinition> driverDefinition;
+    std::shared_ptr<VLuaDeviceDriverProcessor> driverProcessor;
+    juce::CriticalSection logLock;
+    juce::String pendingLogText;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VLuaDriverEditorPanel)
 };

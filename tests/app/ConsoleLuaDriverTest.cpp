@@ -5,11 +5,16 @@
 #include "app/panels/VLuaDriverEditorPanel.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VLuaDriverContainer.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "lua/VLuaDeviceDriverProcessor.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "support/VTestFiles.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/editors/VLuaDriverEditor.h"
+#include "ui/setup/VConsoleDeviceIPMappingDialog.h"
+#include "ui/setup/VConsoleDeviceIPMappingScreen.h"
 #include "ui/editors/VLuaDriverScriptEditor.h"
 #include "ui/widgets/VLuaEditorTitleBar.h"
 #include "ui/widgets/VTitleBar.h"
@@ -290,4 +295,176 @@ TEST_F (ConsoleLuaDriver, ThePanelShowsOneTabAtATimeSizedToItself)
     panel->VsetOnlineState (0, 0, nullptr);
     EXPECT_TRUE (panel->VgetDriverEditor()->VisDesignMode());
     EXPECT_TRUE (panel->VgetScriptEditor()->VisDesignMode());
+}
+
+//==============================================================================
+// Testing a driver against a device
+
+namespace
+{
+class ConsoleLuaDriverTesting : public ConsoleLuaDriver
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleLuaDriver::SetUp();
+        ASSERT_TRUE (console->VopenLuaDriver (Console::luaNewAction, 0));
+        ASSERT_TRUE (console->VsaveLuaDriver());
+        panel = console->VgetLuaDriverPanel();
+    }
+
+    void TearDown() override
+    {
+        if (auto* manager = VLuaDeviceDriverManager::VfindInstance())
+            manager->VunregisterAllProcessors();
+        VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+        ConsoleLuaDriver::TearDown();
+    }
+
+    /** Types the address into the open IP setup dialog. */
+    void typeAddress (const juce::String& address)
+    {
+        auto* dialog = VConsoleDeviceIPMappingDialog::VgetExistingInstance();
+        ASSERT_NE (dialog, nullptr);
+        auto& field = dialog->VgetScreen()->VgetIPField();
+        field.setText (address, false);
+        dialog->VgetScreen()->VacceptFieldText (field);
+    }
+
+    bool ipSetupOpen() const
+    {
+        return ! dialogs.launcher.launches.empty() && dialogs.launcher.launches.back().open
+            && dialogs.launcher.launches.back().dialogID == VLuaDriverEditorPanel::ipSetupDialogID;
+    }
+
+    int processors() const
+    {
+        auto* manager = VLuaDeviceDriverManager::VfindInstance();
+        return manager != nullptr ? manager->VgetNumProcessors() : 0;
+    }
+
+    VLuaDriverEditorPanel* panel = nullptr;
+};
+} // namespace
+
+TEST_F (ConsoleLuaDriverTesting, AModifiedDriverAnsweredNoStaysOfflineAndUnsaved)
+{
+    console->VgetLuaDriver()->VsetDriverVersion ("9.9");
+    prompts.service.VqueueAlertAnswer (1); // No
+    panel->VtitleButtonActionHandler (VLuaDriverEditorPanel::testingButtonID);
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (435) });
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_FALSE (ipSetupOpen());
+    EXPECT_TRUE (console->VgetLuaDriver()->VisModified());
+    EXPECT_FALSE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
+}
+
+TEST_F (ConsoleLuaDriverTesting, TheIPSetupDialogMustGiveAValidAddressAndCancelKeepsDesignMode)
+{
+    panel->VgoOnline (true);
+    ASSERT_TRUE (ipSetupOpen());
+    const auto launch = dialogs.launcher.launches.back();
+    EXPECT_EQ (launch.title, "Device Control IP Setup");
+    EXPECT_EQ (launch.content->getWidth(), 640);
+
+    // A part above 255: message 53, and the dialog again.
+    prompts.service.VqueueAlertAnswer (0); // the screen's own check of the field
+    typeAddress ("192.168.1.300");
+    takeAlerts();
+    prompts.service.VqueueAlertAnswer (0);
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (53) });
+    ASSERT_TRUE (ipSetupOpen());
+    EXPECT_FALSE (panel->VisOnlineTesting());
+
+    // "Cancel", and the window's close button, leave everything as it was.
+    dialogs.launcher.VcloseDialog (1);
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    const auto launches = dialogs.launcher.launches.size();
+    ASSERT_TRUE (dialogs.launcher.VpressCloseButton());
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 0);
+    EXPECT_EQ (dialogs.launcher.launches.size(), launches);
+    EXPECT_FALSE (VisModalDialogResultListener (panel));
+}
+
+TEST_F (ConsoleLuaDriverTesting, TestingRunsTheDriverForTheAddressUntilStopped)
+{
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    EXPECT_EQ (panel->VgetDeviceAddress(), "127.0.0.2");
+    EXPECT_EQ (processors(), 1);
+    EXPECT_FALSE (panel->VgetScriptEditor()->VisDesignMode());
+    EXPECT_FALSE (panel->VgetDriverEditor()->VisDesignMode());
+
+    // Closing the driver or quitting is refused while it runs.
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    prompts.service.VqueueAlertAnswer (0);
+    EXPECT_FALSE (console->VrequestShutdown());
+    EXPECT_EQ (takeAlerts(), juce::StringArray (message (436), message (436)));
+    EXPECT_NE (console->VgetLuaDriver(), nullptr);
+
+    // Several console reports before the timer fires: only the last is shown.
+    panel->VLuaDeviceDriverConsoleUpdated ("first");
+    panel->VLuaDeviceDriverConsoleUpdated ("second");
+    EXPECT_TRUE (panel->isTimerRunning());
+    panel->timerCallback();
+    EXPECT_FALSE (panel->isTimerRunning());
+    EXPECT_EQ (panel->VgetScriptEditor()->VgetConsoleDocument().getAllContent(), "second");
+
+    // A script edited while testing: message 440, and "Cancel" keeps testing.
+    panel->VgetScriptEditor()->VgetScriptDocument().insertText (0, "-- edited\n");
+    ASSERT_TRUE (panel->VgetScriptEditor()->VisScriptModifiedOnline());
+    prompts.service.VqueueAlertAnswer (2); // Cancel
+    panel->VgoOnline (false);
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (440) });
+    EXPECT_TRUE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 1);
+
+    prompts.service.VqueueAlertAnswer (1); // No: the edit is dropped
+    panel->VgoOnline (false);
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 0);
+    EXPECT_FALSE (console->VgetLuaDriver()->VgetScriptText().contains ("-- edited"));
+    EXPECT_TRUE (panel->VgetScriptEditor()->VisDesignMode());
+}
+
+TEST_F (ConsoleLuaDriverTesting, AnAddressThatAlreadyRunsADriverShowsTheManagersRefusal)
+{
+    auto driver = std::dynamic_pointer_cast<const VLuaDeviceDriverDefinition> (
+        VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VfindDefinitionByID (4500001));
+    ASSERT_NE (driver, nullptr);
+    juce::String error;
+    ASSERT_TRUE (VLuaDeviceDriverManager::VgetInstance()->VregisterProcessor ("127.0.0.3", driver, nullptr, error));
+
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.3");
+    prompts.service.VqueueAlertAnswer (0);
+    dialogs.launcher.VcloseDialog (0);
+    const auto alerts = takeAlerts();
+    ASSERT_EQ (alerts.size(), 1);
+    EXPECT_TRUE (alerts[0].contains ("127.0.0.3"));
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 1);
+}
+
+TEST_F (ConsoleLuaDriverTesting, DeletingThePanelWhileTestingLeavesTheProcessorFirst)
+{
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    auto processor = VLuaDeviceDriverManager::VgetInstance()->VgetProcessor ("127.0.0.2");
+    ASSERT_NE (processor, nullptr);
+
+    // The console goes with its panel; a later report of the kept processor must
+    // reach nothing freed.
+    console.reset();
+    processor->VlogToConsole ("after the panel\n");
+    EXPECT_EQ (processors(), 0);
 }
