@@ -154,9 +154,10 @@ TEST_F (ConsoleLuaDriver, ADriverFileThatCannotBeReadOpensNothing)
     // any of them would edit an empty driver whose save overwrites the file.
     const auto notADriver = cacheFile (4000040);
     ASSERT_TRUE (notADriver.getParentDirectory().createDirectory());
-    ASSERT_TRUE (notADriver.replaceWithText ("<SOMETHING_ELSE/>"));
+    ASSERT_TRUE (VTestFiles::VwriteText (notADriver, "<SOMETHING_ELSE/>"));
+    const auto notADriverText = notADriver.loadFileAsString();
     const auto notXml = cacheFile (4000041);
-    ASSERT_TRUE (notXml.replaceWithText ("\x01\x02 not xml"));
+    ASSERT_TRUE (VTestFiles::VwriteText (notXml, "\x01\x02 not xml"));
 
     struct Case { int action; int driverID; };
     for (auto c : { Case { Console::luaOpenAction, 4000040 }, Case { Console::luaCopyAction, 4000040 },
@@ -171,7 +172,7 @@ TEST_F (ConsoleLuaDriver, ADriverFileThatCannotBeReadOpensNothing)
         ASSERT_EQ (alerts.size(), 1);
         EXPECT_TRUE (alerts[0].contains (cacheFile (c.driverID).getFullPathName()));
     }
-    EXPECT_EQ (notADriver.loadFileAsString(), "<SOMETHING_ELSE/>");
+    EXPECT_EQ (notADriver.loadFileAsString(), notADriverText);
     EXPECT_EQ (nextID(), 4500001);
 }
 
