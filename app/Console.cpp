@@ -49,7 +49,9 @@
 #include "ui/dialogs/VConsoleNewSWDetectedDialog.h"
 #include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VObjectPropertyPanel.h"
+#include "app/panels/VLuaDriverEditorPanel.h"
 #include "app/panels/VProjectEditorPanel.h"
+#include "control/panel/VLuaDriverContainer.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "app/VConsoleSidePanels.h"
 #include "control/logic/VCTLLuaRuntime.h"
@@ -146,7 +148,14 @@ Console::~Console()
         vstopDeviceServices();
         vstopDanteProcessing();
     }
-    // The project panel before the project it shows.
+    // Each panel before what it shows.
+    if (luaDriverPanel != nullptr)
+    {
+        luaDriverPanel->VremovePanelListener (this);
+        removeChildComponent (luaDriverPanel.get());
+    }
+    luaDriverPanel.reset();
+    luaDriver.reset();
     if (projectPanel != nullptr)
     {
         projectPanel->VremovePanelListener (this);
@@ -659,7 +668,17 @@ bool Console::vcloseOpenProject()
     }
     return project == nullptr || VcloseProject();
 }
-bool Console::vcloseOpenLuaDriver()  { return true; }
+bool Console::vcloseOpenLuaDriver()
+{
+    if (luaDriver == nullptr)
+        return true;
+    if (visLuaDriverTesting())
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (436));
+        return false;
+    }
+    return VcloseLuaDriverEditor();
+}
 void Console::vstopDeviceServices()
 {
     // Listeners leave before the services stop, so no worker calls into a manager
@@ -878,6 +897,7 @@ void Console::resized()
         properties->setBounds (w - right, 0, right, h);
     if (projectPanel != nullptr)
         projectPanel->setBounds (left, 0, w - right - left, h);
+    vlayoutLuaDriverPanel();
 
     if (startupLabel != nullptr)
         startupLabel->setBounds (getLocalBounds());
@@ -1156,17 +1176,190 @@ void Console::vopenLuaDriverList()
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (891), true, false, luaDriverListDialogID);
 }
 
+void Console::VshowLuaDriverList() { vopenLuaDriverList(); }
+
 void Console::vluaDriverListEnded()
 {
     auto* dialog = VConsoleLuaDriverBuilderDialog::VgetExistingInstance();
-    if (dialog == nullptr)
-        return;
     int driverID = 0;
     bool newDriver = false;
-    const int code = dialog->VgetDriverSelection (driverID, newDriver);
-    // Edit (5), copy (6) and create (7) open the driver in the Lua driver editor
-    // panel, which joins here; "Done" (3) leaves the workspace as it is.
-    juce::ignoreUnused (code, driverID, newDriver);
+    const int code = dialog != nullptr ? dialog->VgetDriverSelection (driverID, newDriver) : 0;
+    if (code == luaOpenAction || code == luaCopyAction || code == luaNewAction)
+    {
+        if (VopenLuaDriver (code, driverID))
+        {
+            VshowLuaDriverView();
+            return;
+        }
+    }
+    // Drivers imported or deleted in the list reach the palette here.
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->VrebuildLibrary();
+    VshowNetworkView();
+}
+
+bool Console::VopenLuaDriver (int action, int driverID)
+{
+    const juce::File file (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
+    std::unique_ptr<VBaseObject> made (VBaseObject::VcreateObject (VLuaDriverContainer::objectTypeID, nullptr, nullptr));
+    std::unique_ptr<VLuaDriverContainer> driver (dynamic_cast<VLuaDriverContainer*> (made.get()));
+    if (driver == nullptr)
+    {
+        VUtility::VlogMessage (1, "Console->VopenLuaDriver: Cannot create a Lua driver container!");
+        return false;
+    }
+    made.release();
+    driver->VsetContainerSize (500, 500);
+
+    auto& library = VDefinitionLibraryManager::VgetInstance();
+    bool showSave = true;
+    switch (action)
+    {
+        case luaOpenAction:
+        case luaCopyAction:
+            // Editing what a failed load left behind would let a save overwrite the
+            // driver's file with an empty driver.
+            if (! driver->VloadDriverXML (file))
+            {
+                VshowWarningOkCancelBox ("The Lua driver file cannot be read:\n" + file.getFullPathName());
+                return false;
+            }
+            if (action == luaOpenAction)
+            {
+                // A driver just read is unchanged whatever the load touched.
+                driver->VsetModifiedWithChildren (false);
+                showSave = false;
+                break;
+            }
+            driver->VsetDriverDefinition (library.VgetNextLuaDriverID());
+            driver->VmakeUniqueNames();
+            driver->VupdateAuthorAndDate();
+            break;
+        case luaNewAction:
+            driver->VsetDriverDefinition (library.VgetNextLuaDriverID());
+            driver->VcreateDefaultChild();
+            break;
+        default:
+            break;
+    }
+
+    // Change messages of the load and set-up are not edits: none may reach the
+    // new panel later.
+    driver->dispatchPendingMessages();
+
+    // The earlier panel before the earlier driver it shows.
+    if (luaDriverPanel != nullptr)
+    {
+        luaDriverPanel->VremovePanelListener (this);
+        removeChildComponent (luaDriverPanel.get());
+    }
+    luaDriverPanel.reset();
+    luaDriver = std::move (driver);
+
+    luaDriverPanel = std::make_unique<VLuaDriverEditorPanel>();
+    luaDriverPanel->VaddPanelListener (this);
+    luaDriverPanel->setVisible (true);
+    addChildComponent (*luaDriverPanel);
+    vlayoutLuaDriverPanel();
+
+    int multiPage = 0;
+    juce::Array<VBaseObject*> editors;
+    luaDriver->VcreateObjectEditor (nullptr, multiPage, editors);
+    luaDriverPanel->VsetPages (editors, luaDriver.get());
+    // The pages were made before the panel listened: only a copy or a new driver
+    // starts with the save button.
+    if (showSave)
+        luaDriverPanel->VshowSaveButton();
+    else
+        luaDriverPanel->VhideSaveButton();
+    resized();
+    return true;
+}
+
+bool Console::VsaveLuaDriver()
+{
+    if (luaDriver == nullptr)
+        return false;
+    const int driverID = luaDriver->VgetDriverID();
+    const juce::File file (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
+    if (! luaDriver->VsaveDriverXML (file))
+        return false;
+    if (VDefinitionLibraryManager::VisUserLuaDriverID (driverID))
+    {
+        auto& library = VDefinitionLibraryManager::VgetInstance();
+        library.VnoteLuaDriverID (driverID);
+        juce::String errorText;
+        if (! library.VloadLuaDriverFromCache (driverID, errorText))
+            VUtility::VlogMessage (1, ("Console->VsaveLuaDriver: " + errorText).toRawUTF8());
+    }
+    if (luaDriverPanel != nullptr)
+        luaDriverPanel->VhideSaveButton();
+    return true;
+}
+
+bool Console::VcloseLuaDriverEditor()
+{
+    if (luaDriver == nullptr)
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (433));
+        return false;
+    }
+    if (luaDriver->VisModified())
+    {
+        switch (VshowYesNoCancelQuestionBox (VUtility::VgetMessageText (435)))
+        {
+            case 1:
+                if (! VsaveLuaDriver())
+                    return false;
+                break;
+            case 2:
+                break;
+            default:
+                return false;
+        }
+    }
+    if (luaDriverPanel != nullptr)
+    {
+        luaDriverPanel->VremovePanelListener (this);
+        removeChildComponent (luaDriverPanel.get());
+    }
+    luaDriverPanel.reset();
+    luaDriver.reset();
+    VshowNetworkView();
+    return true;
+}
+
+bool Console::vcloseLuaDriver()
+{
+    if (luaDriver == nullptr || luaDriverPanel == nullptr)
+    {
+        VUtility::VlogMessage (1, "Console->vcloseLuaDriver: Lua Driver object does not exists!");
+        return false;
+    }
+    if (! VcloseLuaDriverEditor())
+        return false;
+    VshowLuaDriverList();
+    return true;
+}
+
+bool Console::visLuaDriverTesting() const
+{
+    return luaDriverPanel != nullptr && luaDriverPanel->VisOnlineTesting();
+}
+
+void Console::VshowLuaDriverView()
+{
+    vsetViewMode (luaDriverViewMode);
+    vlayoutLuaDriverPanel();
+}
+
+void Console::vlayoutLuaDriverPanel()
+{
+    if (luaDriverPanel == nullptr)
+        return;
+    const int left = leftSideCollapsed ? 20 : leftSideWidth;
+    const int right = rightSideCollapsed ? 20 : rightSideWidth;
+    luaDriverPanel->setBounds (left, 0, juce::jmax (0, getWidth() - right - left), getHeight());
 }
 
 bool Console::vchooseTroubleshootingFile (int questionNumber, juce::File& chosen)
@@ -1423,8 +1616,12 @@ void Console::VcreateProjectFromDevicesHandler (const juce::Array<uint64_t>& dev
 
 void Console::VpanelSaveHandler (juce::Component* panel)
 {
-    if (panel != nullptr && panel == projectPanel.get())
+    if (panel == nullptr)
+        return;
+    if (panel == projectPanel.get())
         VsaveProject();
+    else if (panel == luaDriverPanel.get())
+        VsaveLuaDriver();
 }
 
 void Console::VpanelCloseHandler (juce::Component* panel)
@@ -1439,8 +1636,18 @@ void Console::VpanelCloseHandler (juce::Component* panel)
 
 void Console::vclosePanel (juce::Component* panel)
 {
-    if (panel == nullptr || panel != projectPanel.get())
-        return; // the Lua driver panel's close joins with the Lua driver view
+    if (panel == nullptr)
+        return;
+    if (panel == luaDriverPanel.get())
+    {
+        if (visLuaDriverTesting())
+            VshowWarningOkCancelBox (VUtility::VgetMessageText (436));
+        else
+            vcloseLuaDriver();
+        return;
+    }
+    if (panel != projectPanel.get())
+        return;
     if (project == nullptr)
         VUtility::VlogMessageString (1, "Console->VpanelCloseHandler: Project object does not exists!");
     else if (visProjectPanelOnline())
@@ -1933,6 +2140,8 @@ void Console::vsetViewMode (int mode)
         danteViewPanel->setVisible (mode == danteViewMode);
     if (projectPanel != nullptr)
         projectPanel->setVisible (mode == projectViewMode);
+    if (luaDriverPanel != nullptr)
+        luaDriverPanel->setVisible (mode == luaDriverViewMode);
     const bool sidePanelsShown = mode == projectViewMode || mode == luaDriverViewMode;
     if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
         palette->setVisible (sidePanelsShown);

@@ -14,6 +14,8 @@ class V3rdPartyService;
 class VBorelineService;
 class VGenericDSPService;
 class VIP232Service;
+class VLuaDriverContainer;
+class VLuaDriverEditorPanel;
 class VDanteDeviceBridge;
 class VMarwenService;
 class VProjectContainer;
@@ -197,9 +199,11 @@ public:
 
     /** The panel's save button, and the save before going online: Save Project. */
     void VpanelSaveHandler (juce::Component* panel) override;
-    /** The panel's close button. The close runs after the panel's notification has
-        returned (posted), since it deletes the reporting panel: a project whose panel
-        is online stays open (message 167); otherwise Close Project. */
+    /** A panel's close button. The project panel's close runs after the panel's
+        notification has returned (posted), since it deletes the reporting panel: a
+        project whose panel is online stays open (message 167); otherwise Close
+        Project. The Lua driver panel's close is refused (message 436) while the
+        driver is being tested, else the driver closes and the driver list shows again. */
     void VpanelCloseHandler (juce::Component* panel) override;
 
     /** The network view's create-project button: refused (message 111) while a
@@ -210,6 +214,35 @@ public:
     /** The project's current preset (the last recalled online, or the last applied
         offline) was changed to `presetIndex`: the project panel shows its members. */
     void VpresetChangedHandler (int presetIndex) override;
+
+    //==============================================================================
+    // Lua driver editing: one driver at a time, in the Lua driver view
+
+    /** The action of the driver list: open the chosen driver (5), edit a copy of it
+        under a new custom ID (6) or start a new driver (7). */
+    enum LuaDriverAction { luaOpenAction = 5, luaCopyAction = 6, luaNewAction = 7 };
+
+    /** Shows the driver list dialog (dialog ID 18) with its choice reset. */
+    void VshowLuaDriverList();
+    /** Opens the driver with the given definition ID for editing as the action says;
+        an earlier open driver and its panel are dropped. A driver whose file cannot
+        be read (open, copy) is not opened: a warning names the file, false. A copy
+        or a new driver takes the highest custom ID + 1, which it claims only when
+        saved. */
+    bool VopenLuaDriver (int action, int driverID);
+    /** Writes the open driver into its cache file; a custom driver then raises the
+        highest custom ID and is loaded again into the definition library. The save
+        button hides. False without a driver or when writing failed. */
+    bool VsaveLuaDriver();
+    /** Closes the open driver and its panel, asking to save a modified driver
+        (message 435; Cancel or a failed save keeps it), and shows the network view.
+        Message 433 and false without a driver. */
+    bool VcloseLuaDriverEditor();
+    /** Shows the open driver's panel beside the side panels (view mode 4). */
+    void VshowLuaDriverView();
+
+    VLuaDriverContainer* VgetLuaDriver() const noexcept           { return luaDriver.get(); }
+    VLuaDriverEditorPanel* VgetLuaDriverPanel() const noexcept    { return luaDriverPanel.get(); }
 
     //==============================================================================
     // Workspace views
@@ -307,7 +340,7 @@ private:
     void vwarnAboutPorts (const juce::Array<int>& failedPorts);
 
     // Commands
-    bool vhasOpenLuaDriver() const noexcept { return false; }
+    bool vhasOpenLuaDriver() const noexcept { return luaDriver != nullptr; }
     bool vperformCommand (int commandID);
     void vexitCommand();
     bool vsaveCheck();
@@ -329,6 +362,10 @@ private:
     void vstartRecovery (int commandID);
     void vopenLuaDriverList();
     void vluaDriverListEnded();
+    /** The panel's close button: closes the driver and shows the list again. */
+    bool vcloseLuaDriver();
+    bool visLuaDriverTesting() const;
+    void vlayoutLuaDriverPanel();
     void vtoggleHeartbeatMonitor();
     bool vchooseTroubleshootingFile (int questionNumber, juce::File& chosen);
     void vtoggleNetworkCapture();
@@ -393,6 +430,9 @@ private:
     // The panel after the project: deleted first, so it never shows a dead project.
     std::unique_ptr<VProjectContainer> project;
     std::unique_ptr<VProjectEditorPanel> projectPanel;
+    // The driver being edited and its panel: the panel is deleted first.
+    std::unique_ptr<VLuaDriverContainer> luaDriver;
+    std::unique_ptr<VLuaDriverEditorPanel> luaDriverPanel;
     bool servicesStarted = false;
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.

@@ -7,6 +7,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VMultiPageEditorPanel.cpp
     app/panels/VNVBorelineDeviceGUIComponent.cpp
     app/panels/VEditorPanelControlPanels.cpp
+    app/panels/VLuaDriverEditorPanel.cpp
     app/panels/VMultiPageControlPanel.cpp
     app/panels/VNVDeviceGUIComponent.cpp
     app/panels/VNVIP232DeviceGUIComponent.cpp

@@ -1,0 +1,396 @@
+#include "app/panels/VLuaDriverEditorPanel.h"
+
+#include "app/panels/VComponentSelectionPanel.h"
+#include "app/panels/VObjectPropertyPanel.h"
+#include "control/panel/VLuaDriverContainer.h"
+#include "core/VAddressUtil.h"
+#include "core/VLog.h"
+#include "lua/VLuaDeviceDriverManager.h"
+#include "lua/VLuaDeviceDriverProcessor.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VAlertBoxes.h"
+#include "ui/dialogs/VModalDialogLauncher.h"
+#include "ui/setup/VConsoleDeviceIPMappingDialog.h"
+#include "ui/widgets/VLuaEditorTitleBar.h"
+#include "ui/editors/VBaseEditor.h"
+#include "ui/editors/VLuaDriverEditor.h"
+#include "ui/editors/VLuaDriverScriptEditor.h"
+
+namespace
+{
+// The palette's library for each tab: the Lua driver control panels beside the
+// control interface, the plain library beside the other two.
+constexpr int luaPanelLibraryType = 6;
+constexpr int plainLibraryType = 0;
+
+juce::StringArray luaDriverTabNames()
+{
+    return { "Lua Driver", "Driver Script", "Driver Control Interface" };
+}
+} // namespace
+
+VLuaDriverEditorPanel::VLuaDriverEditorPanel()
+    : VEditorPanel (nullptr, luaEditorTitleBar)
+{
+    // The panel keeps its editors itself: the hosting base only shows them.
+    VsetOwnsEditor (false);
+    contentInsetY = VTabSelectionTitleBar::tabBarDepth;
+
+    tabBackground.setColour (juce::Label::backgroundColourId, juce::Colour (tabColour));
+    addAndMakeVisible (tabBackground);
+    tabBar = std::make_unique<VTabSelectionTitleBar> (luaDriverTabNames(), juce::Colour (tabColour));
+    tabBar->setCurrentTabIndex (controlInterfaceTab, false);
+    tabBar->VaddListener (this);
+    addAndMakeVisible (*tabBar);
+}
+
+VLuaDriverEditorPanel::~VLuaDriverEditorPanel()
+{
+    // The processor's thread may report at any time: it loses this panel before
+    // anything of the panel is deleted.
+    leaveProcessor();
+    stopTimer();
+    VremoveModalDialogResultListener (this);
+    if (onlineTesting)
+    {
+        juce::String errorText;
+        if (auto* manager = VLuaDeviceDriverManager::VfindInstance())
+            manager->VunregisterProcessor (deviceAddress, errorText);
+        VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+    }
+    tabBar->VremoveListener (this);
+    releaseEditors();
+}
+
+void VLuaDriverEditorPanel::releaseEditors()
+{
+    // The hosting base lets go of the shown editor before any editor is deleted.
+    VdetachEditor();
+    if (scriptEditor != nullptr)
+        scriptEditor->VremoveScriptEditorListener (this);
+    if (driverContainer != nullptr)
+        driverContainer->removeChangeListener (this);
+    driverContainer = nullptr;
+    controlPages.clear();
+    scriptEditor.reset();
+    driverEditor.reset();
+}
+
+int VLuaDriverEditorPanel::VgetDriverDefinitionID() const noexcept
+{
+    return driverContainer != nullptr ? driverContainer->VgetDriverID() : noDriverID;
+}
+
+VBaseEditor* VLuaDriverEditorPanel::VgetControlPage (int index) const
+{
+    return index >= 0 && index < (int) controlPages.size() ? controlPages[(size_t) index].get() : nullptr;
+}
+
+//==============================================================================
+void VLuaDriverEditorPanel::VsetPages (juce::Array<VBaseObject*>& editors, VBaseContainer* container)
+{
+    releaseEditors();
+    for (auto* object : editors)
+    {
+        auto* pageEditor = dynamic_cast<VBaseEditor*> (object);
+        if (pageEditor == nullptr)
+        {
+            delete object;
+            continue;
+        }
+        pageEditor->VinstantiateContainerGUIComponent();
+        if (auto* definitionEditor = dynamic_cast<VLuaDriverEditor*> (pageEditor))
+        {
+            driverEditor.reset (definitionEditor);
+        }
+        else if (auto* codeEditor = dynamic_cast<VLuaDriverScriptEditor*> (pageEditor))
+        {
+            scriptEditor.reset (codeEditor);
+            scriptEditor->VaddScriptEditorListener (this);
+        }
+        else
+        {
+            controlPages.emplace_back (pageEditor);
+        }
+    }
+    // The panel owns them now; the caller's list no longer does.
+    editors.clear();
+
+    driverContainer = dynamic_cast<VLuaDriverContainer*> (container);
+    if (driverContainer != nullptr)
+        driverContainer->addChangeListener (this);
+
+    currentTab = -1;
+    VtabSelected (driverTab);
+}
+
+VBaseEditor* VLuaDriverEditorPanel::editorOfTab (int tab) const
+{
+    switch (tab)
+    {
+        case driverTab:           return driverEditor.get();
+        case scriptTab:           return scriptEditor.get();
+        case controlInterfaceTab: return VgetControlPage (0);
+        default:                  return nullptr;
+    }
+}
+
+void VLuaDriverEditorPanel::VtabSelected (int tab)
+{
+    if (tab < driverTab || tab > controlInterfaceTab)
+        return;
+    // The command list is made from the control pages: brought up to date when the
+    // user leaves them.
+    if (! onlineTesting && currentTab == controlInterfaceTab && driverContainer != nullptr)
+        driverContainer->VrebuildCommandList();
+
+    if (tab != currentTab)
+        showTab (tab);
+
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->VsetLibraryType (tab == controlInterfaceTab ? luaPanelLibraryType : plainLibraryType);
+}
+
+void VLuaDriverEditorPanel::showTab (int tab)
+{
+    currentTab = tab;
+    if (tabBar->getCurrentTabIndex() != tab)
+        tabBar->setCurrentTabIndex (tab, false);
+    VdetachEditor();
+    // The page is sized for the panel before it is shown, so that its container
+    // already has the size the hosting base gives it.
+    resized();
+    if (auto* shown = editorOfTab (tab))
+        VattachEditor (shown);
+    resized();
+}
+
+//==============================================================================
+void VLuaDriverEditorPanel::VsetOnlineState (int online, uint64_t deviceKey, VDeviceGenericParameterID* deviceRecord)
+{
+    VEditorPanel::VsetOnlineState (online, deviceKey, deviceRecord);
+    for (VBaseEditor* pageEditor : { static_cast<VBaseEditor*> (driverEditor.get()), static_cast<VBaseEditor*> (scriptEditor.get()) })
+        if (pageEditor != nullptr && pageEditor != VgetEditor())
+        {
+            pageEditor->VsetOnlineMode (online);
+            pageEditor->VsetEditable (online == 0);
+        }
+    for (auto& page : controlPages)
+        if (page.get() != VgetEditor())
+        {
+            page->VsetOnlineMode (online);
+            page->VsetEditable (online == 0);
+        }
+}
+
+void VLuaDriverEditorPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    if (source != nullptr && source == static_cast<juce::ChangeBroadcaster*> (driverContainer))
+    {
+        VshowSaveButton();
+        return;
+    }
+    VEditorPanel::changeListenerCallback (source);
+}
+
+void VLuaDriverEditorPanel::resized()
+{
+    const int w = getWidth();
+    const int h = getHeight();
+    // The shown driver page takes the panel's size (less its margins) before the
+    // hosting base sizes the editor from its container.
+    if (currentTab == driverTab && driverEditor != nullptr)
+        driverEditor->VsetAvailableSize (w - 4, h);
+    else if (currentTab == scriptTab && scriptEditor != nullptr)
+        scriptEditor->VsetAvailableSize (w - 4, h);
+
+    VEditorPanel::resized();
+
+    const int top = titleHeightOfKind (VgetTitleBarKind()) + 2;
+    const juce::Rectangle<int> tabArea (2, top, juce::jmax (0, w - 4), VTabSelectionTitleBar::tabBarDepth);
+    tabBackground.setBounds (tabArea);
+    tabBar->setBounds (tabArea);
+}
+
+//==============================================================================
+// Testing
+
+void VLuaDriverEditorPanel::VtitleButtonActionHandler (int buttonId)
+{
+    if (buttonId == testingButtonID)
+        VgoOnline (! onlineTesting);
+    else
+        VEditorPanel::VtitleButtonActionHandler (buttonId);
+}
+
+void VLuaDriverEditorPanel::VgoOnline (bool online)
+{
+    if (online == onlineTesting)
+    {
+        VUtility::VlogMessage (1, (juce::String ("VLuaDriverEditorPanel::vgoOnline: Already in the same mode. Abort! Mode is :")
+                                   + (online ? "Online" : "Offline")).toRawUTF8());
+        return;
+    }
+    if (online && driverContainer != nullptr && driverContainer->VisModified())
+    {
+        // The test runs the driver as saved in the library.
+        if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (435)))
+            return;
+        vcallPanelListeners ([this] (VPanelListener& l) { l.VpanelSaveHandler (this); });
+    }
+    if (! online)
+    {
+        stopTesting();
+        return;
+    }
+    const int driverID = VgetDriverDefinitionID();
+    if (VgetTitleBarKind() != luaEditorTitleBar || driverContainer == nullptr || driverID == noDriverID)
+        return;
+    auto held = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VfindDefinitionByID (driverID);
+    driverDefinition = std::dynamic_pointer_cast<const VLuaDeviceDriverDefinition> (held);
+    if (driverDefinition == nullptr)
+        return;
+    testDeviceID.VclearKeyAttributes();
+    driverDefinition->VfillDeviceKeyAttributes (&testDeviceID);
+    launchIPSetup();
+}
+
+void VLuaDriverEditorPanel::launchIPSetup()
+{
+    if (driverDefinition == nullptr)
+        return;
+    auto* dialog = VConsoleDeviceIPMappingDialog::VgetInstance();
+    dialog->VsetMappingData (deviceAddress, &testDeviceID, &driverDefinition->VgetParameters());
+    VaddModalDialogResultListener (this);
+    VlaunchModalDialog (dialog, VUtility::VgetCaptionText (640), true, true, ipSetupDialogID);
+}
+
+void VLuaDriverEditorPanel::VmodalDialogResultCallback (int dialogID, int result)
+{
+    VremoveModalDialogResultListener (this);
+    if (dialogID != ipSetupDialogID || result == VConsoleDeviceIPMappingDialog::cancelResult
+        || onlineTesting || driverDefinition == nullptr || VgetDriverDefinitionID() == noDriverID)
+        return;
+    auto* dialog = VConsoleDeviceIPMappingDialog::VgetExistingInstance();
+    if (dialog == nullptr)
+        return;
+    const auto typed = dialog->VgetMappingName().trim();
+    uint32_t address = 0;
+    if (! VUtility::VparseIPAddress (typed, address))
+    {
+        VshowWarningOkCancelBox (VUtility::VgetMessageText (53));
+        launchIPSetup();
+        return;
+    }
+    deviceAddress = typed;
+
+    // Set first, so that the driver's start-up output is kept in its console.
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    auto* manager = VLuaDeviceDriverManager::VgetInstance();
+    juce::String errorText;
+    if (! manager->VregisterProcessor (deviceAddress, driverDefinition, &testDeviceID, errorText))
+    {
+        VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+        VshowWarningOkCancelBox (errorText);
+        return;
+    }
+    driverProcessor = manager->VgetProcessor (deviceAddress);
+    startTesting (address);
+}
+
+void VLuaDriverEditorPanel::startTesting (uint32_t address)
+{
+    onlineTesting = true;
+    VsetOnlineState (1, ((uint64_t) address << 32) | 0x0f000000u, &testDeviceID);
+    setTitleBarTesting (true);
+    setSidePanelsMode (1);
+    if (driverProcessor != nullptr)
+    {
+        driverProcessor->VaddListener (this);
+        VLuaDeviceDriverConsoleUpdated (driverProcessor->VgetConsoleText());
+    }
+    repaint();
+}
+
+void VLuaDriverEditorPanel::stopTesting()
+{
+    if (scriptEditor != nullptr && scriptEditor->VisScriptModifiedOnline())
+    {
+        switch (VshowYesNoCancelQuestionBox (VUtility::VgetMessageText (440)))
+        {
+            case 1:  scriptEditor->VcommitOnlineScript(); break;
+            case 2:  scriptEditor->VreloadScript(); break;
+            default: return; // testing goes on
+        }
+    }
+    VsetOnlineState (0, 0, nullptr);
+    leaveProcessor();
+    juce::String errorText;
+    auto* manager = VLuaDeviceDriverManager::VfindInstance();
+    if (manager == nullptr || ! manager->VunregisterProcessor (deviceAddress, errorText))
+        VshowWarningOkCancelBox (errorText);
+    onlineTesting = false;
+    VLuaDeviceDriverManager::VsetOnlineTestMode (false);
+    setTitleBarTesting (false);
+    setSidePanelsMode (0);
+}
+
+void VLuaDriverEditorPanel::leaveProcessor()
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VremoveListener (this);
+    driverProcessor.reset();
+}
+
+void VLuaDriverEditorPanel::setSidePanelsMode (int mode)
+{
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+        palette->VsetOnlineMode (mode);
+    if (auto* properties = VObjectPropertyPanel::VgetExistingInstance())
+        properties->VsetOnlineMode (mode);
+}
+
+void VLuaDriverEditorPanel::setTitleBarTesting (bool testing)
+{
+    if (auto* bar = dynamic_cast<VLuaEditorTitleBar*> (VgetTitleBar()))
+    {
+        bar->VsetTestingMode (testing);
+        bar->VsetBackgroundColour (juce::Colour (0xffa0a0a0));
+        bar->repaint();
+    }
+}
+
+void VLuaDriverEditorPanel::VapplyScriptHandler (const juce::String& script)
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VrestartWithScript (script);
+}
+
+void VLuaDriverEditorPanel::VclearConsoleHandler()
+{
+    if (driverProcessor != nullptr)
+        driverProcessor->VclearConsoleText();
+}
+
+void VLuaDriverEditorPanel::VLuaDeviceDriverConsoleUpdated (const juce::String& consoleText)
+{
+    const juce::ScopedLock sl (logLock);
+    if (scriptEditor == nullptr)
+        return;
+    pendingLogText = consoleText;
+    startTimer (logDelayMs);
+}
+
+void VLuaDriverEditorPanel::timerCallback()
+{
+    juce::String text;
+    {
+        const juce::ScopedLock sl (logLock);
+        stopTimer();
+        text = pendingLogText;
+    }
+    if (scriptEditor != nullptr)
+        scriptEditor->VsetConsoleText (text);
+}
