@@ -2,6 +2,11 @@
 
 #include <png.h>
 
+#include <csetjmp>
+#include <cstdio>
+
+#include <jpeglib.h>
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -45,6 +50,75 @@ juce::Image decodePNGPicture (const void* data, size_t size)
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x, from += 4)
             target.setPixelColour (x, y, juce::Colour (from[0], from[1], from[2], from[3]));
+    return image;
+}
+
+/** libjpeg's default error handler ends the process, and the toolkit's own handler
+    lets the library run on past an error into a division by zero. Errors here jump
+    back out of the library and the picture is refused. */
+struct CheckedJPEGErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf escape;
+};
+
+extern "C" void checkedJPEGError (j_common_ptr info)
+{
+    auto* errors = reinterpret_cast<CheckedJPEGErrors*> (info->err);
+    std::longjmp (errors->escape, 1);
+}
+
+extern "C" void checkedJPEGMessage (j_common_ptr) {}
+
+juce::Image decodeJPEGPicture (const void* data, size_t size)
+{
+    jpeg_decompress_struct info;
+    CheckedJPEGErrors errors;
+    info.err = jpeg_std_error (&errors.manager);
+    errors.manager.error_exit = checkedJPEGError;
+    errors.manager.output_message = checkedJPEGMessage;
+    // Only C calls run between the jump point and a jump back; the picture is built
+    // once the library is done.
+    std::vector<uint8_t> pixels;
+    int width = 0, height = 0;
+    if (setjmp (errors.escape) != 0)
+    {
+        jpeg_destroy_decompress (&info);
+        return {};
+    }
+    jpeg_create_decompress (&info);
+    jpeg_mem_src (&info, static_cast<const unsigned char*> (data), (unsigned long) size);
+    if (jpeg_read_header (&info, TRUE) != JPEG_HEADER_OK)
+    {
+        jpeg_destroy_decompress (&info);
+        return {};
+    }
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress (&info);
+    width = (int) info.output_width;
+    height = (int) info.output_height;
+    if (width <= 0 || height <= 0 || (int64_t) width * height > VUtility::maxDecodedPicturePixels
+        || info.output_components != 3)
+    {
+        jpeg_destroy_decompress (&info);
+        return {};
+    }
+    pixels.resize ((size_t) width * (size_t) height * 3);
+    while (info.output_scanline < info.output_height)
+    {
+        JSAMPROW rows[] = { pixels.data() + (size_t) info.output_scanline * (size_t) width * 3 };
+        if (jpeg_read_scanlines (&info, rows, 1) != 1)
+            break;
+    }
+    jpeg_finish_decompress (&info);
+    jpeg_destroy_decompress (&info);
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    juce::Image::BitmapData target (image, juce::Image::BitmapData::writeOnly);
+    const uint8_t* from = pixels.data();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, from += 3)
+            target.setPixelColour (x, y, juce::Colour (from[0], from[1], from[2]));
     return image;
 }
 
@@ -162,6 +236,9 @@ juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCa
         return {};
     if (size >= sizeof (pngPictureSignature) && std::memcmp (data, pngPictureSignature, sizeof (pngPictureSignature)) == 0)
         return decodePNGPicture (data, size);
+    const auto* bytes = static_cast<const uint8_t*> (data);
+    if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
+        return decodeJPEGPicture (data, size);
     if (size >= 4 && std::memcmp (data, "GIF8", 4) == 0 && ! isDecodableGIF (static_cast<const uint8_t*> (data), size))
         return {};
     return throughCache ? juce::ImageCache::getFromMemory (data, (int) size) : juce::ImageFileFormat::loadFrom (data, size);

@@ -23,8 +23,9 @@ namespace VUtility
 
     /** The decoded picture, or an invalid image for bytes that are no PNG, GIF or
         JPEG picture, declare no pixels or more than `maxDecodedPicturePixels`, or do
-        not decode. PNG pictures are read by libpng's checked reader; `throughCache`
-        takes the others through JUCE's image cache (keyed by the bytes), which only
-        the message thread may use. */
+        not decode. PNG and JPEG pictures are read by their libraries with errors that
+        end the read, a GIF only after a walk over its blocks; `throughCache` takes
+        GIFs through JUCE's image cache (keyed by the bytes), which only the message
+        thread may use. */
     juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCache);
 }

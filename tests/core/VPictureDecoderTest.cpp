@@ -137,3 +137,26 @@ TEST (VPictureDecoderTest, AGIFIsDecodedOnlyWhenItsFirstImageIsOneTheReaderCanTa
             EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1, 1)) << c.what;
     }
 }
+
+TEST (VPictureDecoderTest, AJPEGIsReadWithErrorsThatEndTheRead)
+{
+    juce::Image picture (juce::Image::RGB, 40, 30, true);
+    picture.clear (picture.getBounds(), juce::Colours::orange);
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (juce::JPEGImageFormat().writeImageToStream (picture, out));
+    const auto good = out.getMemoryBlock();
+
+    const auto read = VUtility::VdecodeCheckedPicture (good.getData(), good.getSize(), false);
+    ASSERT_TRUE (read.isValid());
+    EXPECT_EQ (read.getBounds(), picture.getBounds());
+    EXPECT_NEAR (read.getPixelAt (20, 15).getRed(), juce::Colours::orange.getRed(), 8);
+
+    // The toolkit's reader ran on past the library's errors, into a division by zero
+    // on a damaged frame header; here every error ends the read.
+    auto damaged = good;
+    for (size_t i = 2; i < damaged.getSize(); ++i)
+        if ((uint8_t) damaged[i - 1] == 0xff && (uint8_t) damaged[i] == 0xc0 && i + 9 < damaged.getSize())
+            damaged[i + 8] = 0; // the first component's sampling factors
+    for (const auto& bytes : { damaged, truncated (good, 200), truncated (good, 3) })
+        EXPECT_FALSE (VUtility::VdecodeCheckedPicture (bytes.getData(), bytes.getSize(), false).isValid());
+}
