@@ -122,55 +122,6 @@ juce::Image decodeJPEGPicture (const void* data, size_t size)
     return image;
 }
 
-/** The toolkit's GIF reader trusts the file: it sizes the picture from the first
-    image's own descriptor (not the screen size measured before decoding) and shifts
-    by the LZW code size unchecked, which runs its code tables out of bounds. So a GIF
-    is decoded only when a strict walk over its blocks reaches a first image whose
-    size is within the cap and whose code size is one a GIF can have; a walk that
-    meets anything else (stray bytes, cut-off blocks) refuses the picture, so the
-    reader cannot end up at another image than the one checked. */
-bool isDecodableGIF (const uint8_t* p, size_t size)
-{
-    if (size < 13)
-        return false;
-    size_t pos = 13;
-    if ((p[10] & 0x80) != 0)
-        pos += (size_t) 3 * (size_t) (2 << (p[10] & 7));
-    while (pos < size)
-    {
-        const uint8_t block = p[pos++];
-        if (block == '!')
-        {
-            if (pos >= size)
-                return false;
-            ++pos; // the extension's label
-            for (;;)
-            {
-                if (pos >= size)
-                    return false;
-                const size_t length = p[pos++];
-                if (length == 0)
-                    break;
-                pos += length;
-            }
-            continue;
-        }
-        if (block != ',' || pos + 9 > size)
-            return false;
-        const int width = p[pos + 4] | (p[pos + 5] << 8);
-        const int height = p[pos + 6] | (p[pos + 7] << 8);
-        const uint8_t flags = p[pos + 8];
-        pos += 9;
-        if ((flags & 0x80) != 0)
-            pos += (size_t) 3 * (size_t) (2 << (flags & 7));
-        if (pos >= size)
-            return false;
-        const int codeSize = p[pos];
-        return width > 0 && height > 0 && (int64_t) width * height <= VUtility::maxDecodedPicturePixels
-               && codeSize >= 1 && codeSize <= 8;
-    }
-    return false;
-}
 } // namespace
 
 namespace VUtility
@@ -239,8 +190,11 @@ juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCa
     const auto* bytes = static_cast<const uint8_t*> (data);
     if (size >= 2 && bytes[0] == 0xff && bytes[1] == 0xd8)
         return decodeJPEGPicture (data, size);
-    if (size >= 4 && std::memcmp (data, "GIF8", 4) == 0 && ! isDecodableGIF (static_cast<const uint8_t*> (data), size))
-        return {};
-    return throughCache ? juce::ImageCache::getFromMemory (data, (int) size) : juce::ImageFileFormat::loadFrom (data, size);
+    // What is left is a GIF. The toolkit's GIF reader trusts the file: it sizes the
+    // picture from the image descriptor rather than the screen measured above, shifts
+    // by the code size unchecked and lets a crafted code chain run past its decoding
+    // stack. GIFs from outside are therefore not decoded.
+    juce::ignoreUnused (throughCache);
+    return {};
 }
 }

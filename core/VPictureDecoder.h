@@ -21,11 +21,11 @@ namespace VUtility
         are none of these or the header is cut short. */
     bool VpeekPictureSize (const void* data, size_t size, int& width, int& height);
 
-    /** The decoded picture, or an invalid image for bytes that are no PNG, GIF or
-        JPEG picture, declare no pixels or more than `maxDecodedPicturePixels`, or do
-        not decode. PNG and JPEG pictures are read by their libraries with errors that
-        end the read, a GIF only after a walk over its blocks; `throughCache` takes
-        GIFs through JUCE's image cache (keyed by the bytes), which only the message
-        thread may use. */
+    /** The decoded picture, or an invalid image for bytes that are no PNG or JPEG
+        picture (GIFs are refused: the toolkit's GIF reader is not safe on crafted
+        data), declare no pixels or more than `maxDecodedPicturePixels`, or do not
+        decode. Both formats are read by their libraries with errors that end the
+        read; `throughCache` is kept for callers of the toolkit's image cache and no
+        longer changes the result. */
     juce::Image VdecodeCheckedPicture (const void* data, size_t size, bool throughCache);
 }

@@ -99,43 +99,24 @@ TEST (VPictureDecoderTest, OnlyPicturesWithinTheCapAreDecoded)
     }
 }
 
-TEST (VPictureDecoderTest, AGIFIsDecodedOnlyWhenItsFirstImageIsOneTheReaderCanTakeSafely)
+TEST (VPictureDecoderTest, GIFsFromOutsideAreNotDecoded)
 {
-    // A 1 x 1 GIF: header, screen 1 x 1 with a two-colour table, a graphic control
-    // extension, then the image descriptor, code size 2 and one data block.
-    const std::vector<uint8_t> good = {
+    // The toolkit's GIF reader sized the picture from the image descriptor (a 1 x 1
+    // screen could carry 60000 x 60000), shifted by the code size unchecked and let a
+    // crafted code chain overflow its decoding stack; no GIF reaches it, a plain one
+    // included.
+    const std::vector<uint8_t> plain = {
         'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0xff, 0xff, 0xff, 0, 0, 0,
         '!', 0xf9, 4, 1, 0, 0, 0, 0,
         ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, ';' };
-    auto with = [&good] (size_t at, std::initializer_list<uint8_t> bytes) {
-        auto changed = good;
-        std::copy (bytes.begin(), bytes.end(), changed.begin() + (long) at);
-        return changed;
-    };
-    const size_t descriptor = 27, codeSize = 37;
-    auto stray = good;
-    stray.insert (stray.begin() + (long) descriptor, 0x00);
-
-    struct Case { std::vector<uint8_t> bytes; bool decodes; const char* what; };
-    const Case cases[] = {
-        { good, true, "a plain 1 x 1 GIF" },
-        // The code size was shifted by unchecked and ran the code tables out of bounds.
-        { with (codeSize, { 127 }), false, "a code size of 127" },
-        { with (codeSize, { 12 }), false, "a code size beyond what a GIF can have" },
-        // The reader sizes the picture by the image, not by the screen measured first.
-        { with (descriptor + 5, { 0x60, 0xea, 0x60, 0xea }), false, "an image of 60000 x 60000 on a 1 x 1 screen" },
-        { with (descriptor + 5, { 0, 0 }), false, "an image without columns" },
-        { stray, false, "a stray byte before the image" },
-        { std::vector<uint8_t> (good.begin(), good.begin() + (long) codeSize), false, "cut off before the code size" },
-        { std::vector<uint8_t> (good.begin(), good.begin() + 22), false, "cut off inside an extension" },
-    };
-    for (const auto& c : cases)
-    {
-        const auto image = VUtility::VdecodeCheckedPicture (c.bytes.data(), c.bytes.size(), false);
-        EXPECT_EQ (image.isValid(), c.decodes) << c.what;
-        if (c.decodes)
-            EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 1, 1)) << c.what;
-    }
+    auto hugeImage = plain;
+    hugeImage[32] = hugeImage[34] = 0x60;
+    hugeImage[33] = hugeImage[35] = 0xea;
+    auto codeSize = plain;
+    codeSize[37] = 127;
+    for (const auto& bytes : { plain, hugeImage, codeSize })
+        for (bool cached : { false, true })
+            EXPECT_FALSE (VUtility::VdecodeCheckedPicture (bytes.data(), bytes.size(), cached).isValid());
 }
 
 TEST (VPictureDecoderTest, AJPEGIsReadWithErrorsThatEndTheRead)
