@@ -385,24 +385,8 @@ bool VBorConsoleDevice::vcompileDSP (VPhysicalDeviceFace* physical, bool& online
     if (VgetMappedDeviceID() == 0 || ! physical->VisDeviceOnline())
         return true;
     online = true;
-    if (compiledNetlist->VgetHash() != unit->VgetDeviceNetlistHash()
-        || compiledSchematic->VgetHash() != unit->VgetDeviceSchematicHash())
-    {
-        stateCode = 2;
-        return true;
-    }
-    // A design whose presets alone changed must still be loaded, or its presets
-    // would never reach the unit.
-    compiledPresets->VgenerateAllHashes();
-    stateCode = 1;
-    for (int number = 0; number < numPresets; ++number)
-    {
-        if (compiledPresets->VgetHash (number) != unit->VgetDevicePresetHash (number))
-        {
-            stateCode = 2;
-            break;
-        }
-    }
+    stateCode = VBorelineDSPDevice::VcompareCompiledDesignWithUnit (*compiledNetlist, *compiledSchematic,
+                                                                    *compiledPresets, *unit);
     return true;
 }
 

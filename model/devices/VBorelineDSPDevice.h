@@ -8,6 +8,8 @@
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VDSPSchematicSet.h"
 
+class VSecondLineDSPPhysicalFace;
+
 class VSchematicContainer;
 
 /**
@@ -133,6 +135,11 @@ public:
     //==============================================================================
     // Shared routines (the console device compiles and loads its DSP part with them)
 
+    /** The state code of a compiled design against the unit's: 2 when the netlist,
+        the schematic or any preset differs (a design whose presets alone changed must
+        still be loaded), else 1. */
+    static int32_t VcompareCompiledDesignWithUnit (VDSPBorelineNetlist& netlist, VDSPPeloraSchematic& schematic,
+                                                   VDSPBorelinePreset& presets, VSecondLineDSPPhysicalFace& unit);
     /** Validates and compiles the device's first schematic into the compiled objects
         and captures the schematic text through the work file
         "<unit's device ID>temp_Schematic.xml" in the data folder (removed again); the

@@ -98,23 +98,20 @@ bool VBorelineDSPDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::
     if (! physical->VisDeviceOnline())
         return true;
     online = true;
-    if (compiledNetlist->VgetHash() != unit->VgetDeviceNetlistHash()
-        || compiledSchematic->VgetHash() != unit->VgetDeviceSchematicHash())
-    {
-        stateCode = 2;
-        return true;
-    }
-    compiledPresets->VgenerateAllHashes();
-    stateCode = 1;
-    for (int number = 0; number < numPresets; ++number)
-    {
-        if (compiledPresets->VgetHash (number) != unit->VgetDevicePresetHash (number))
-        {
-            stateCode = 2;
-            break;
-        }
-    }
+    stateCode = VcompareCompiledDesignWithUnit (*compiledNetlist, *compiledSchematic, *compiledPresets, *unit);
     return true;
+}
+
+int32_t VBorelineDSPDevice::VcompareCompiledDesignWithUnit (VDSPBorelineNetlist& netlist, VDSPPeloraSchematic& schematic,
+                                                            VDSPBorelinePreset& presets, VSecondLineDSPPhysicalFace& unit)
+{
+    if (netlist.VgetHash() != unit.VgetDeviceNetlistHash() || schematic.VgetHash() != unit.VgetDeviceSchematicHash())
+        return 2;
+    presets.VgenerateAllHashes();
+    for (int number = 0; number < numPresets; ++number)
+        if (presets.VgetHash (number) != unit.VgetDevicePresetHash (number))
+            return 2;
+    return 1;
 }
 
 bool VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (VBaseDevice& device, const juce::String& deviceName,
