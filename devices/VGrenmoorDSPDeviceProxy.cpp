@@ -159,6 +159,12 @@ VDSPPeloraSchematic::Ptr VGrenmoorDSPDeviceProxy::VgetSchematicCache() const
     return schematicCache;
 }
 
+void VGrenmoorDSPDeviceProxy::VsetSchematicCache (VDSPPeloraSchematic::Ptr schematic)
+{
+    const juce::ScopedLock sl (schematicLock);
+    schematicCache = std::move (schematic);
+}
+
 int VGrenmoorDSPDeviceProxy::VgetAttachedProxyCount() const
 {
     const juce::ScopedLock sl (listLock);

@@ -52,6 +52,8 @@ public:
 
     /** The last control list kept, or null before the first check. */
     VDSPPeloraSchematic::Ptr VgetSchematicCache() const;
+    /** Replaces the kept control list whole, as an online check does. */
+    void VsetSchematicCache (VDSPPeloraSchematic::Ptr schematic);
     int VgetAttachedProxyCount() const;
     bool VisAttached (const VDSPProxy* proxy) const;
 

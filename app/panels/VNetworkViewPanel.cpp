@@ -228,8 +228,7 @@ void VNetworkViewPanel::VopenDeviceDesignView (VPhysicalDevice* device, int x, i
             VopenDeviceControlPanel (device, x, y);
             return;
         }
-        // The platform's own schematic format has no loader here yet.
-        VUtility::VlogMessage (4, "VNetworkViewPanel->VopenDeviceDesignView: no design view for this platform device");
+        vopenPlatformDesignView (*static_cast<VGrenmoorDSPPhysicalDevice*> (device), definition.get(), x, y);
         return;
     }
 

@@ -12,6 +12,8 @@
 class VBaseObject;
 class VBorelineService;
 class VEditorPanel;
+class VGrenmoorDSPPhysicalDevice;
+class VMarwenDeviceDefinition;
 class VPhysicalDevice;
 class VSchematicContainer;
 
@@ -75,9 +77,9 @@ public:
     /** Opens control panels; until one is installed a request opens nothing. */
     static void VsetControlPanelOpener (ControlPanelOpener opener);
     /** The opener the application installs: the control panel of a wall-panel I/O
-        device (its schematic's hardware module) or of a processor-platform DSP
-        device, from the module's built-in panel description, bound and online for
-        the device. Parts with a null panel when the device has none or a step fails. */
+        device (its schematic's control module, the IO module of object type 3) or
+        of a processor-platform DSP device, from the module's built-in panel
+        description, bound and online for the device. Parts with a null panel when the device has none or a step fails. */
     static ControlPanelParts VbuildDeviceControlPanel (VNetworkViewPanel& owner, VPhysicalDevice& device, int x, int y);
 
     //==============================================================================
@@ -112,6 +114,10 @@ private:
     bool vopenDesignPanel (const juce::String& deviceName, uint64_t deviceID, const juce::String& definitionName,
                            const juce::String& processorName, int x, int y, VSchematicContainer& container,
                            std::unique_ptr<VEditorPanel>& panelOut);
+    /** The design a platform DSP device runs, built from the module list it reported;
+        nothing opens while the device has reported none or the list does not load. */
+    void vopenPlatformDesignView (VGrenmoorDSPPhysicalDevice& device, const VMarwenDeviceDefinition* definition,
+                                  int x, int y);
     /** Deletes, after the current notification, what a closed floating panel held. */
     void vdeleteLater (std::unique_ptr<VBaseTitleBarPanel> panel, std::unique_ptr<VBaseObject> first,
                        std::unique_ptr<VBaseObject> second);

@@ -110,9 +110,15 @@ VNetworkViewPanel::ControlPanelParts VNetworkViewPanel::VbuildDeviceControlPanel
         auto model = makeDeviceModel<VMarwenQDPIODevice> (*definition);
         if (model == nullptr || ! model->VcreateDefaultChild())
             return {};
-        // The wall panel's own controls are those of its schematic's hardware module.
-        auto* schematic = model->VgetSchematic();
-        auto* module = schematic != nullptr ? schematic->VgetSystemModule (VSchematicContainer::hardwareModuleID) : nullptr;
+        // The wall panel's own controls are those of its schematic's control module:
+        // the IO module the schematic reports with its IO configuration.
+        VDSPCompilableComponent* module = nullptr;
+        if (auto* schematic = model->VgetSchematic())
+        {
+            VDSPCompilableComponent *hardware = nullptr, *system = nullptr, *cpu = nullptr;
+            juce::String panelName;
+            schematic->VgetSystemModules (module, hardware, system, cpu, panelName);
+        }
         if (module == nullptr)
         {
             logDeviceControlPanel ("No control module in the device schematic");

@@ -15,6 +15,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VNetworkViewDisplay.cpp
     app/panels/VNetworkViewPanel.cpp
     app/panels/VNetworkViewPanelControlPanels.cpp
+    app/panels/VNetworkViewPanelPlatformDesign.cpp
     app/panels/VObjectPropertyPanel.cpp
     app/panels/VProjectEditorPanel.cpp
     app/panels/VSiteManagerEditorPanel.cpp

@@ -9,6 +9,7 @@
 #include "app/panels/VNetworkViewTestDevices.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "compiler/modules/VAWDSPModuleComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VSystemSettings.h"
@@ -32,7 +33,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
+#include <tuple>
 
 using namespace VNetworkViewTesting;
 
@@ -279,21 +282,31 @@ protected:
     }
 
     /** A platform DSP device (offline: its proxy stays off the network) whose proxy
-        holds a definition of `definitionID`, or none when it is 0. */
-    VGrenmoorDSPPhysicalDevice* platformDevice (uint64_t id, int definitionID = 701500)
+        holds a definition of `definitionID`, or none when it is 0; a fixed design
+        unless `fixed` is false. `moduleList`, when given, is the control list the
+        proxy keeps as the device's design. */
+    VGrenmoorDSPPhysicalDevice* platformDevice (uint64_t id, int definitionID = 701500, bool fixed = true,
+                                                const char* moduleList = nullptr)
     {
         RecordingProxyOf<VGrenmoorDSPDeviceProxy>* proxy = nullptr;
         auto* device = set.unit<VGrenmoorDSPPhysicalDevice, VGrenmoorDSPDeviceProxy> (id, "Platform", false, "", &proxy);
-        proxy->VsetDeviceDefinitionCache (definitionID != 0 ? definitionOf (definitionID, "FIXED_ARCHI=\"TRUE\"") : nullptr);
+        proxy->VsetDeviceDefinitionCache (definitionID != 0 ? definitionOf (definitionID, fixed ? "FIXED_ARCHI=\"TRUE\"" : "")
+                                                            : nullptr);
+        if (moduleList != nullptr)
+        {
+            VDSPPeloraSchematic::Ptr kept (new VDSPPeloraSchematic());
+            kept->VsetData (moduleList, (uint32_t) std::strlen (moduleList));
+            proxy->VsetSchematicCache (kept);
+        }
         return device;
     }
 
-    /** A wall-panel I/O device of the built-in model 701023. */
-    VMarwenQDPIOPhysicalDevice* wallPanelDevice (uint64_t id)
+    /** A wall-panel I/O device of a built-in model (the 2x2 XLR model unless told). */
+    VMarwenQDPIOPhysicalDevice* wallPanelDevice (uint64_t id, int definitionID = 701023)
     {
         RecordingProxyOf<VMarwenQDPIODeviceProxy>* proxy = nullptr;
         auto* device = set.unit<VMarwenQDPIOPhysicalDevice, VMarwenQDPIODeviceProxy> (id, "Wall", false, "", &proxy);
-        proxy->VsetDeviceDefinitionCache (definitionOf (701023));
+        proxy->VsetDeviceDefinitionCache (definitionOf (definitionID));
         return device;
     }
 
@@ -307,10 +320,17 @@ protected:
     }
 };
 
-/** The schematic of the wall panel's model: only its hardware module. */
+/** A wall-panel schematic with a hardware module and no IO module of its own. */
 constexpr const char* wallPanelSchematic = "<PELORA><SCHEMATIC DEF_ID=\"130005\"><HW_COMP>"
                                            "<COMPONENT DEF_ID=\"65501\" NAME=\"Hardware\"/>"
                                            "</HW_COMP></SCHEMATIC></PELORA>";
+
+/** A page for the wall panel's control module: one label per input channel. */
+constexpr const char* controlModulePage =
+    "<PELORA><EXPANABLE_PANEL DEF_ID=\"130021\" NAME=\"Wall Panel Inputs\" WIDTH=\"200\" HEIGHT=\"80\" SYS=\"TRUE\">"
+    "<COMPONENT DEF_ID=\"112100\" X=\"10\" Y=\"10\" WIDTH=\"120\" HEIGHT=\"24\" DYNAMIC_LABEL_TEXT=\"#i\""
+    " PER_INPUT=\"TRUE\" CHANNEL_DIRECTION=\"Vertical\" MULTI_Y_OFFSET=\"6\"/>"
+    "</EXPANABLE_PANEL></PELORA>";
 } // namespace
 
 // The platform tile's button asks for the design view; a fixed-architecture device
@@ -356,34 +376,110 @@ TEST_F (NetworkViewControlPanels, PlatformTileOpensOneControlPanelWhichItsCloseB
     EXPECT_NE (controlPanelOf (0x81), nullptr);
 }
 
-// The wall panel's tile opens the page of its schematic's hardware module, expanded
-// over the module's channels and bound to it.
-TEST_F (NetworkViewControlPanels, WallPanelTileOpensItsHardwareModulesPage)
+// A wall panel's control module is the schematic's IO module of object type 3 (the
+// one its IO configuration names), not its hardware module. Every built-in model,
+// with the schematic the application gives it, opens that module's page once,
+// expanded over the module's two channels and bound to the device. The module's
+// page is supplied here: the built-in module library gives that module none.
+TEST_F (NetworkViewControlPanels, WallPanelTileOpensThePageOfItsSchematicsControlModule)
 {
-    VUtility::VScopedTestResource schematic ("ZuvXLR_Schematic_xml", wallPanelSchematic);
-    auto* device = wallPanelDevice (0x82);
-    auto* tile = dynamic_cast<VNVMarwenQDPIODeviceGUIComponent*> (tileOf (device));
+    VUtility::VScopedTestResource page ("Pelora_AIN____0_xml", controlModulePage);
+    const int models[] = { 701023, 701025, 701028, 701030 };
+    uint64_t id = 0x820;
+    for (const int model : models)
+    {
+        SCOPED_TRACE (model);
+        auto* device = wallPanelDevice (++id, model);
+        auto* tile = dynamic_cast<VNVMarwenQDPIODeviceGUIComponent*> (tileOf (device));
+        ASSERT_NE (tile, nullptr);
+
+        tile->buttonClicked (&tile->VgetConfigButton());
+        tile->buttonClicked (&tile->VgetConfigButton());
+        auto* controlPanel = controlPanelOf (id);
+        ASSERT_NE (controlPanel, nullptr);
+        EXPECT_EQ (controlPanel->VgetPanelTitle(), "Wall");
+        EXPECT_EQ (controlPanel->VgetDeviceKey(), id);
+        auto* shown = dynamic_cast<VExpandableControlPanelContainer*> (pageOf (*controlPanel));
+        ASSERT_NE (shown, nullptr);
+        EXPECT_EQ (shown->VgetChildCount(), 2); // the page's label, once per input
+        ASSERT_EQ (shown->VgetExpandedModules().size(), 1);
+        auto* module = shown->VgetExpandedModules().getFirst();
+        EXPECT_EQ (module->VgetObjectTypeID(), 3);
+        EXPECT_EQ (module->VgetDefinitionName(), "AIN____0");
+        EXPECT_EQ (shown->VgetExpandedInputs(), 2);
+        EXPECT_EQ (controlPanel->getWidth(), shown->VgetContainerWidth() + 4);
+        EXPECT_EQ (controlPanel->getHeight(), shown->VgetContainerHeight() + 27);
+    }
+    EXPECT_EQ (panel->VgetControlPanelCount(), 4);
+
+    auto* first = controlPanelOf (0x821);
+    juce::Component::SafePointer<juce::Component> watch (first);
+    first->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    EXPECT_EQ (panel->VgetControlPanelCount(), 3);
+    pump();
+    EXPECT_EQ (watch.getComponent(), nullptr);
+}
+
+// A platform DSP device of an open design shows, in a design panel, the modules its
+// control list reports: one panel per device, freed by its close button, and none
+// while the device has reported no list or a list that does not load.
+TEST_F (NetworkViewControlPanels, PlatformDesignViewShowsTheModulesTheDeviceReported)
+{
+    const char* list = "[{\"mod_name\":\"Mix\",\"classID\":\"809\",\"ctrlList\":[{\"ctrl_name\":\"numInputs\",\"size\":\"c\"}]},"
+                       "{\"mod_name\":\"Level\",\"classID\":\"0x86B\"}]";
+    auto* device = platformDevice (0xA1, 701500, false, list);
+    auto* tile = dynamic_cast<VNVGrenmoorDSPDeviceGUIComponent*> (tileOf (device));
     ASSERT_NE (tile, nullptr);
 
     tile->buttonClicked (&tile->VgetConfigButton());
     tile->buttonClicked (&tile->VgetConfigButton());
-    ASSERT_EQ (panel->VgetControlPanelCount(), 1);
-    auto* controlPanel = controlPanelOf (0x82);
-    ASSERT_NE (controlPanel, nullptr);
-    EXPECT_EQ (controlPanel->VgetPanelTitle(), "Wall");
-    EXPECT_EQ (controlPanel->VgetDeviceKey(), 0x82u);
-    auto* page = dynamic_cast<VExpandableControlPanelContainer*> (pageOf (*controlPanel));
-    ASSERT_NE (page, nullptr);
-    ASSERT_EQ (page->VgetExpandedModules().size(), 1);
-    EXPECT_EQ (page->VgetExpandedModules().getFirst()->VgetDefinitionName(), "HWIO___0");
-    EXPECT_EQ (controlPanel->getWidth(), page->VgetContainerWidth() + 4);
-    EXPECT_EQ (controlPanel->getHeight(), page->VgetContainerHeight() + 27);
-
-    juce::Component::SafePointer<juce::Component> watch (controlPanel);
-    controlPanel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    ASSERT_EQ (panel->VgetDesignPanelCount(), 1);
     EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    auto* designPanel = panel->VgetDesignPanel (0xA1);
+    ASSERT_NE (designPanel, nullptr);
+    EXPECT_EQ (designPanel->getParentComponent(), panel.get());
+    EXPECT_EQ (designPanel->VgetPanelTitle(), "Platform");
+    EXPECT_EQ (designPanel->getWidth(), 500);
+    EXPECT_EQ (designPanel->getHeight(), 400);
+    EXPECT_NEAR (designPanel->VgetZoomFactor(), 0.7f, 0.01f);
+    EXPECT_EQ (designPanel->VgetOnlineState(), 1);
+    EXPECT_EQ (designPanel->VgetDeviceKey(), 0xA1u);
+
+    ASSERT_NE (designPanel->VgetEditor(), nullptr);
+    auto* design = dynamic_cast<VSchematicContainer*> (designPanel->VgetEditor()->VgetContainer());
+    ASSERT_NE (design, nullptr);
+    ASSERT_EQ (design->VgetChildCount(), 2);
+    const std::tuple<const char*, int, int> expected[] = { { "Mix", 2057, 12 }, { "Level", 2155, 0 } };
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* module = dynamic_cast<VAWDSPModuleComponent*> (design->VgetChild (i));
+        ASSERT_NE (module, nullptr) << i;
+        EXPECT_EQ (module->VgetName(), std::get<0> (expected[i]));
+        EXPECT_EQ (module->VgetObjectTypeID(), std::get<1> (expected[i]));
+        EXPECT_EQ (module->VgetChannelCount(), std::get<2> (expected[i]));
+    }
+
+    juce::Component::SafePointer<juce::Component> watch (designPanel);
+    designPanel->VtitleButtonActionHandler (VTitleBar::closeButtonID);
+    EXPECT_EQ (panel->VgetDesignPanelCount(), 0);
     pump();
     EXPECT_EQ (watch.getComponent(), nullptr);
+
+    VLogCapture log;
+    const struct { const char* what; const char* list; const char* logged; } cases[] = {
+        { "no list reported yet", nullptr, "The device has reported no module list" },
+        { "a list that is no JSON", "[{\"mod_name\":", "Cannot load the device's module list. Size:13" },
+        { "a module of no platform class", "[{\"mod_name\":\"X\",\"classID\":\"3\"}]", "Cannot load the device's module list" },
+    };
+    uint64_t id = 0xB0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel->VopenDeviceDesignView (platformDevice (++id, 701500, false, c.list), 0, 0);
+        EXPECT_EQ (panel->VgetDesignPanelCount(), 0);
+        EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+        EXPECT_TRUE (log.text().contains (c.logged)) << log.text();
+    }
 }
 
 // Devices without what their page needs open nothing and leave no map entry.
@@ -393,7 +489,8 @@ TEST_F (NetworkViewControlPanels, DevicesWithoutAPageOpenNothing)
     const Case cases[] = {
         { "platform device without a definition", [this] { return platformDevice (0x91, 0); } },
         { "platform device of another model class", [this] { return platformDevice (0x92, 701023); } },
-        { "wall panel whose schematic template is missing", [this] { return wallPanelDevice (0x93); } },
+        // The built-in library has no page for the wall panel's control module.
+        { "wall panel whose control module has no page", [this] { return wallPanelDevice (0x93); } },
         { "device of another kind", [this] { return set.plain (0x94, true); } },
         { "proxy-less device", [this] { return set.proxyless(); } },
     };
@@ -403,10 +500,17 @@ TEST_F (NetworkViewControlPanels, DevicesWithoutAPageOpenNothing)
         panel->VopenDeviceControlPanel (c.make(), 0, 0);
         EXPECT_EQ (panel->VgetControlPanelCount(), 0);
     }
-    // A wall panel whose schematic has no hardware module.
-    VUtility::VScopedTestResource schematic ("ZuvXLR_Schematic_xml", "<PELORA><SCHEMATIC DEF_ID=\"130005\"/></PELORA>");
-    panel->VopenDeviceControlPanel (wallPanelDevice (0x95), 0, 0);
-    EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    // With a page for the module, a schematic without an IO module of type 3 still
+    // opens nothing: its hardware module is no control module.
+    VLogCapture log;
+    VUtility::VScopedTestResource page ("Pelora_AIN____0_xml", controlModulePage);
+    for (const char* design : { wallPanelSchematic, "<PELORA><SCHEMATIC DEF_ID=\"130005\"/></PELORA>" })
+    {
+        VUtility::VScopedTestResource schematic ("ZuvXLR_Schematic_xml", design);
+        panel->VopenDeviceControlPanel (wallPanelDevice (0x95 + (uint64_t) std::strlen (design)), 0, 0);
+        EXPECT_EQ (panel->VgetControlPanelCount(), 0);
+    }
+    EXPECT_TRUE (log.text().contains ("No control module in the device schematic")) << log.text();
 }
 
 namespace
