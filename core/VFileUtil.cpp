@@ -35,6 +35,12 @@ bool fileUtilMakeOwnerOnly (const juce::File& file)
 
 namespace VUtility
 {
+bool VisRegularFile (const juce::File& file)
+{
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
 bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size)
 {
     size = 0;
@@ -56,6 +62,11 @@ bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::Str
     if (! file.existsAsFile())
     {
         error = "File not found: " + file.getFullPathName();
+        return false;
+    }
+    if (! VisRegularFile (file))
+    {
+        error = "Not a regular file: " + file.getFullPathName();
         return false;
     }
     juce::MemoryBlock data;

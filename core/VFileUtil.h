@@ -6,6 +6,11 @@
 /** Reading whole files, backups, embedded file checksums and safe file names. */
 namespace VUtility
 {
+    /** True when the path names a regular file (through links). A named pipe, a
+        device or a socket is none: opening one to read may wait for ever for a
+        writer, so a file the user chose is checked before it is opened. */
+    bool VisRegularFile (const juce::File& file);
+
     /** Reads a whole file into a new array; false for a folder, a missing or an
         empty file (nothing allocated then). */
     bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size);

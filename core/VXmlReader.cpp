@@ -1,5 +1,6 @@
 #include "core/VXmlReader.h"
 
+#include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VUTF8.h"
 #include "core/VXmlEnvelope.h"
@@ -344,6 +345,9 @@ std::unique_ptr<juce::XmlElement> VparseXmlFile (const juce::File& file, juce::S
 
     if (! file.existsAsFile())
         return fail ("file not found", false);
+    // A named pipe (or a device) would block the open until a writer comes.
+    if (! VisRegularFile (file))
+        return fail ("not a regular file", true);
     if (file.getSize() > (juce::int64) maxXmlBytes)
         return fail ("larger than " + juce::String ((juce::uint64) maxXmlBytes) + " bytes", true);
 

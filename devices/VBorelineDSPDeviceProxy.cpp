@@ -502,3 +502,29 @@ bool VBorelineDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juc
     text = cachedSchematic->VgetSchematicText();
     return true;
 }
+
+bool VBorelineDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
+{
+    copy = {};
+    const juce::ScopedTryLock sl (designLock);
+    if (! sl.isLocked() || cachedNetlist->VgetUsedSize() == 0 || cachedSchematic->VgetDataSize() == 0)
+        return false;
+    copy.schematic.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
+    copy.schematicText = cachedSchematic->VgetSchematicText();
+
+    // Every parameter the netlist lists, with the value each preset stored for it.
+    for (int index = 0; index < (int) VDSPBorelineNetlist::maxParameterEntries; ++index)
+    {
+        VDSPPeloraParameterID id;
+        if (! cachedNetlist->VobtainParamIDFromIndex (index, id))
+            break;
+        for (int preset = 0; preset < numPresets; ++preset)
+        {
+            int32_t value = 0;
+            if (cachedPresets->VgetPresetDataValue (preset, index, value))
+                copy.presetValues.push_back ({ preset, id.VgetModuleID(), id.VgetModuleType(), id.VgetChannelID(),
+                                               id.VgetAuxID(), id.VgetParamID(), value });
+        }
+    }
+    return true;
+}

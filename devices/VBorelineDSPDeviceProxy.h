@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VCachedPresetValue.h"
 
 #include <atomic>
 #include <memory>
@@ -81,6 +82,11 @@ public:
         design operation holds the design lock (the copy would race with it) or when
         nothing is cached. Any thread. */
     bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+    /** A copy of the cached schematic (as VcopyCachedSchematic) and of every value the
+        cached presets hold for the parameters the cached netlist lists, taken in one
+        hold of the design lock; false while a design operation holds it, or without a
+        cached netlist or schematic. Any thread: the design itself is only read here. */
+    bool VcopyCachedDesign (VCachedDesignCopy& copy);
 
     //==============================================================================
     // Design operations (processor thread)

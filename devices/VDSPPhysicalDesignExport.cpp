@@ -3,13 +3,9 @@
 #include "devices/VBorelinePhysicalDevice.h"
 
 #include "compiler/VSchematicContainer.h"
-#include "compiler/data/VDSPBorelineNetlist.h"
-#include "compiler/data/VDSPBorelinePreset.h"
-#include "compiler/data/VDSPMarwenPreset.h"
 #include "core/VLog.h"
 #include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
-#include "model/params/VDSPPeloraParameterID.h"
 
 #include <memory>
 
@@ -51,10 +47,12 @@ bool loadExportSchematic (VSchematicContainer& schematic, const juce::MemoryBloc
            && schematic.VreGenerateCurrentValueLists ((uint32_t) (deviceID & 0xffffffffu), (uint32_t) (deviceID >> 32));
 }
 
-void storePresetValue (VSchematicContainer& schematic, int preset, const VDSPParameterID& id, int32_t value)
+/** The proxy's design, copied under its lock, written into the schematic. */
+void storePresetValues (VSchematicContainer& schematic, const VCachedDesignCopy& design)
 {
-    schematic.VsetModulePresetValue (preset, id.VgetModuleID(), id.VgetModuleType(), id.VgetChannelID(), id.VgetAuxID(),
-                                     id.VgetParamID(), juce::var (value));
+    for (const auto& v : design.presetValues)
+        schematic.VsetModulePresetValue (v.preset, v.moduleID, v.moduleType, v.channelID, v.auxID, v.paramID,
+                                         juce::var (v.value));
 }
 } // namespace
 
@@ -70,34 +68,20 @@ bool VBorelineDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const ju
         return false;
     }
 
-    juce::MemoryBlock data;
-    juce::String text;
-    auto& netlist = dsp->VgetCachedNetlist();
-    if (netlist.VgetUsedSize() == 0 || ! dsp->VcopyCachedSchematic (data, text) || data.getSize() == 0)
+    // The proxy's thread may replace the cached design at any moment: work on one
+    // copy taken under the proxy's design lock.
+    VCachedDesignCopy design;
+    if (! dsp->VcopyCachedDesign (design) || design.schematic.getSize() == 0)
     {
         logExportFailure (className, ExportStep::obtaining);
         return false;
     }
-    if (! loadExportSchematic (*schematic, data, VgetDeviceID()))
+    if (! loadExportSchematic (*schematic, design.schematic, VgetDeviceID()))
     {
         logExportFailure (className, ExportStep::updating);
         return false;
     }
-
-    // Every parameter the netlist lists, with the value each preset stored for it.
-    auto& presets = dsp->VgetCachedPresets();
-    for (int index = 0; index < (int) VDSPBorelineNetlist::maxParameterEntries; ++index)
-    {
-        VDSPPeloraParameterID id;
-        if (! netlist.VobtainParamIDFromIndex (index, id))
-            break;
-        for (int preset = 0; preset < VBorelineDSPDeviceProxy::numPresets; ++preset)
-        {
-            int32_t value = 0;
-            if (presets.VgetPresetDataValue (preset, index, value))
-                storePresetValue (*schematic, preset, id, value);
-        }
-    }
+    storePresetValues (*schematic, design);
 
     if (! schematic->VsaveSchematicXML (file))
     {
@@ -111,7 +95,6 @@ bool VBorelineDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const ju
 bool VMarwenDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const juce::File& file)
 {
     static constexpr const char* className = "VMarwenDSPPhysicalDevice";
-    static constexpr int numPresets = 200;
     auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy);
     auto schematic = dsp != nullptr ? newExportSchematic() : nullptr;
     if (schematic == nullptr)
@@ -120,34 +103,21 @@ bool VMarwenDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const juce
         return false;
     }
 
-    juce::MemoryBlock data;
-    juce::String text;
-    if (! dsp->VcopyCachedSchematic (data, text) || data.getSize() == 0)
+    // The proxy's thread may replace the cached design at any moment: work on one
+    // copy taken under the proxy's design lock.
+    VCachedDesignCopy design;
+    if (! dsp->VcopyCachedDesign (design) || design.schematic.getSize() == 0)
     {
         logExportFailure (className, ExportStep::obtaining);
         return false;
     }
-    if (! loadExportSchematic (*schematic, data, VgetDeviceID()))
+    if (! loadExportSchematic (*schematic, design.schematic, VgetDeviceID()))
     {
         logExportFailure (className, ExportStep::updating);
         return false;
     }
+    storePresetValues (*schematic, design);
 
-    // Each segment moves the position forward inside a bounded block; the cap only
-    // guards against a reader that would stop advancing.
-    auto& presets = dsp->VgetCachedPresets();
-    for (int preset = 0; preset < numPresets; ++preset)
-    {
-        if (! presets.VhasPreset (preset))
-            continue;
-        uint32_t position = 0;
-        VDSPPeloraParameterID id;
-        id.VsetDSPType (1);
-        int32_t value = 0;
-        for (uint32_t guard = 0; guard < VDSPMarwenPreset::maxValueSize
-                                 && presets.VobtainParamIDAndDateFromBuffer (preset, position, id, value); ++guard)
-            storePresetValue (*schematic, preset, id, value);
-    }
     schematic->VclearAllCardModulesFromSchematic();
 
     if (! schematic->VsaveSchematicXML (file))

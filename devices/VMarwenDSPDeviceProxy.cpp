@@ -102,6 +102,33 @@ bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce:
     return true;
 }
 
+bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
+{
+    copy = {};
+    const juce::ScopedTryLock sl (designOperationLock);
+    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
+        return false;
+    copy.schematic.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
+    copy.schematicText = cachedSchematic->VgetSchematicText();
+
+    // Each segment moves the position forward inside a bounded block; the cap only
+    // guards against a reader that would stop advancing.
+    for (int preset = 0; preset < VDSPPeloraPreset::maxPresets; ++preset)
+    {
+        if (! cachedPresets->VhasPreset (preset))
+            continue;
+        uint32_t position = 0;
+        VDSPPeloraParameterID id;
+        id.VsetDSPType (1);
+        int32_t value = 0;
+        for (uint32_t guard = 0; guard < VDSPMarwenPreset::maxValueSize
+                                 && cachedPresets->VobtainParamIDAndDateFromBuffer (preset, position, id, value); ++guard)
+            copy.presetValues.push_back ({ preset, id.VgetModuleID(), id.VgetModuleType(), id.VgetChannelID(),
+                                           id.VgetAuxID(), id.VgetParamID(), value });
+    }
+    return true;
+}
+
 int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
 {
     const juce::ScopedLock sl (attachedLock);
@@ -269,6 +296,7 @@ bool VMarwenDSPDeviceProxy::VclearDeviceData()
 {
     if (! VMarwenDeviceProxy::VclearDeviceData())
         return false;
+    const juce::ScopedLock sl (designOperationLock);
     cachedPresets->VclearAllPresets();
     return true;
 }
@@ -632,6 +660,8 @@ void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
 
 void VMarwenDSPDeviceProxy::VloadCachedDesign (uint32_t coreCount)
 {
+    // The caches are replaced in place: a copy taken meanwhile must wait.
+    const juce::ScopedLock dl (designOperationLock);
     auto* first = vfirstLine();
     if (first == nullptr)
         return;

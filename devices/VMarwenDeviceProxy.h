@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VBorelineDeviceProxy.h"
+#include "devices/VCachedPresetValue.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <atomic>
@@ -401,6 +402,10 @@ public:
         design operation holds its lock (the copy would race with it) or when nothing
         is cached. Any thread. */
     bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+    /** A copy of the cached schematic (as VcopyCachedSchematic) and of every value the
+        cached presets hold, taken in one hold of the design operation lock; false
+        while a design operation holds it, or without a cached schematic. Any thread. */
+    bool VcopyCachedDesign (VCachedDesignCopy& copy);
     VDSPMarwenNetlist& VgetCachedNetlist() noexcept                 { return *cachedNetlist; }
     VDSPPeloraSchematic& VgetCachedSchematic() noexcept             { return *cachedSchematic; }
     VDSPMarwenPreset& VgetCachedPresets() noexcept                  { return *cachedPresets; }

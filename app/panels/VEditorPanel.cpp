@@ -61,13 +61,7 @@ VEditorPanel::~VEditorPanel()
     }
     // The children's editors may name this panel's editor as their parent object:
     // they go first.
-    childEditorPanels.clear();
-    childEditorContainers.clear();
-    parameterPanels.clear();
-    parameterPanelContainers.clear();
-    parameterPanelDevices.clear();
-    deviceControlPanels.clear();
-    deviceControlDevices.clear();
+    vcloseAllChildPanels();
     editor = nullptr;
     ownedEditor.reset();
 }

@@ -216,6 +216,14 @@ protected:
     /** Every child of the three kinds, child editor panels first. */
     juce::Array<VBaseTitleBarPanel*> vgetAllChildPanels() const;
 
+    /** Closes every child panel of the three kinds (each panel before what it shows).
+        The children's editors and displays may name this panel's editor as their
+        parent object: a panel that deletes editors of its own calls this first. */
+    void vcloseAllChildPanels();
+    /** Closes the child editor panels that show `scope` or anything inside it, for a
+        part of the document (a page) about to be deleted with its editor. */
+    void vcloseChildEditorPanelsWithin (const VBaseObject* scope);
+
     VBaseEditor* editor = nullptr;
     bool ownsEditor = true;
     int openChildCount = 0;

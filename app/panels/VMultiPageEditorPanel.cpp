@@ -66,6 +66,9 @@ VMultiPageEditorPanel::~VMultiPageEditorPanel()
     VremoveModalDialogResultListener (this);
     pageDisplay.VremoveTopLevelPanelResizeListener (this);
     pageDisplay.VremovePageSelectionDisplayListener (this);
+    // The child panels' editors may name a page editor as their parent object: they
+    // close before the pages go (the base's destructor would close them only after).
+    vcloseAllChildPanels();
     vdeletePages();
 }
 
@@ -282,6 +285,9 @@ void VMultiPageEditorPanel::VdeletePageRequest()
         VdetachEditor();
     pages.removeObject (gone.get(), false);
     currentPage = -1;
+    // The child panels of what goes with the page close first: their editors may
+    // name the page's editor as their parent object, and they show parts of the page.
+    vcloseChildEditorPanelsWithin (dynamic_cast<VBaseObject*> (named));
     // The editor goes before its page: it may still look at it while it is destroyed.
     gone.reset();
     pageContainer->VremoveChild (named);

@@ -4,6 +4,7 @@ list (APPEND PELORA_SOURCES
     app/panels/VComponentSelectionPanel.cpp
     app/panels/VControlPanel.cpp
     app/panels/VEditorPanel.cpp
+    app/panels/VEditorPanelChildClosing.cpp
     app/panels/VMultiPageEditorPanel.cpp
     app/panels/VNVBorelineDeviceGUIComponent.cpp
     app/panels/VEditorPanelControlPanels.cpp

@@ -3,6 +3,7 @@
 // run started. The local Dante services are loopback peers or closed loopback ports;
 // the SAP browser listens on a free port and joins no group.
 #include "app/VConsoleTestRig.h"
+#include "peers/VLoopbackPeers.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
@@ -26,15 +27,9 @@ namespace
 {
 uint16_t consoleDanteClosedPort()
 {
-    int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-    ::bind (fd, (sockaddr*) &address, sizeof (address));
-    socklen_t length = sizeof (address);
-    ::getsockname (fd, (sockaddr*) &address, &length);
-    ::close (fd);
-    return ntohs (address.sin_port);
+    // Found free outside the ephemeral range: no socket the system numbers itself
+    // takes it meanwhile, which would answer in place of the refusal.
+    return (uint16_t) VLoopbackPorts::VfindFreePort();
 }
 
 bool consoleDantePumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000)

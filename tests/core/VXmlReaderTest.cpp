@@ -1,4 +1,5 @@
 #include "support/VLogCapture.h"
+#include "support/VNamedPipe.h"
 #include "support/VTestFiles.h"
 #include "support/VRegressionInput.h"
 #include "support/VTestEnvironment.h"
@@ -6,6 +7,7 @@
 
 #include "core/VDSPDesignInfo.h"
 #include "core/VDeviceFirmwareInfo.h"
+#include "core/VFileUtil.h"
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
@@ -189,6 +191,38 @@ TEST_F (VXmlReaderTest, FileAboveTheLimitIsRefusedUnread)
 
     EXPECT_EQ (VUtility::VparseXmlFile (configRoot().getChildFile ("missing.xml"), &reason), nullptr);
     EXPECT_EQ (reason, "file not found");
+}
+
+// A named pipe chosen as a file is refused before it is opened: the open would wait
+// for a writer for ever. Every reader of a whole file the user picks goes through
+// these.
+TEST_F (VXmlReaderTest, ANamedPipeIsRefusedUnopenedByTheFileReaders)
+{
+    VLogCapture log;
+    VNamedPipe pipe (configRoot().getChildFile ("pipe.xml"));
+    ASSERT_TRUE (pipe.VisMade());
+    EXPECT_FALSE (VUtility::VisRegularFile (pipe.VgetFile()));
+
+    juce::String reason;
+    EXPECT_EQ (VUtility::VparseXmlFile (pipe.VgetFile(), &reason), nullptr);
+    EXPECT_EQ (reason, "not a regular file");
+    EXPECT_TRUE (log.contains ("VUtility::VparseXml: Refused " + pipe.VgetFile().getFullPathName() + ": not a regular file"));
+    EXPECT_EQ (VUtility::VreadXMLFileHeader (pipe.VgetFile()), 0);
+
+    juce::MemoryBlock block;
+    juce::String error;
+    EXPECT_FALSE (VUtility::VreadFileBlock (pipe.VgetFile(), block, error));
+    EXPECT_EQ (error, "Not a regular file: " + pipe.VgetFile().getFullPathName());
+    EXPECT_FALSE (VUtility::VreadCoefficientFile (pipe.VgetFile(), 8, block, error));
+    EXPECT_FALSE (pipe.VwasOpenedForReading());
+
+    // A link to a plain file is read as the file.
+    const auto plain = configRoot().getChildFile ("plain.xml");
+    ASSERT_TRUE (VTestFiles::VwriteText (plain, "<A/>"));
+    const auto link = configRoot().getChildFile ("link.xml");
+    ASSERT_TRUE (plain.createSymbolicLink (link, true));
+    EXPECT_TRUE (VUtility::VisRegularFile (link));
+    EXPECT_NE (VUtility::VparseXmlFile (link), nullptr);
 }
 
 // The fuzzed files, fed to every reader of the core's own files: each must come back

@@ -1,4 +1,5 @@
 #include "dante/library/aud/aud_log.h"
+#include "peers/VLoopbackPeers.h"
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/conmon/conmon_client_local.h"
@@ -28,15 +29,9 @@ namespace
     /** A UDP port on 127.0.0.1 with nothing bound to it. */
     uint16_t cmcClosedPort()
     {
-        int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (fd, (sockaddr*) &address, sizeof (address));
-        socklen_t length = sizeof (address);
-        ::getsockname (fd, (sockaddr*) &address, &length);
-        ::close (fd);
-        return ntohs (address.sin_port);
+        // Found free outside the ephemeral range: no socket the system numbers itself
+        // takes it meanwhile, which would answer in place of the refusal.
+        return (uint16_t) VLoopbackPorts::VfindFreePort();
     }
 
     /** What the client told the test. */

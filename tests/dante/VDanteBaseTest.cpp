@@ -3,6 +3,7 @@
 // routing service on 127.0.0.2 and the in-memory DNS-SD stand-in. The processing
 // thread's clock is moved by hand; every wait is bounded.
 #include "dante/VDanteBase.h"
+#include "peers/VLoopbackPeers.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
@@ -106,15 +107,9 @@ namespace
 
     uint16_t dbtClosedPort()
     {
-        int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (fd, (sockaddr*) &address, sizeof (address));
-        socklen_t length = sizeof (address);
-        ::getsockname (fd, (sockaddr*) &address, &length);
-        ::close (fd);
-        return ntohs (address.sin_port);
+        // Found free outside the ephemeral range: no socket the system numbers itself
+        // takes it meanwhile, which would answer in place of the refusal.
+        return (uint16_t) VLoopbackPorts::VfindFreePort();
     }
 
     constexpr uint32_t dbtInterface = 2;

@@ -1,4 +1,5 @@
 #include "dante/VDanteBrowseProcessor.h"
+#include "peers/VLoopbackPeers.h"
 #include "dante/VDanteCommonProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/VDanteProcessDevice.h"
@@ -39,15 +40,9 @@ namespace
     /** A UDP port on 127.0.0.1 with nothing bound to it. */
     uint16_t cmpClosedPort()
     {
-        int fd = ::socket (AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (fd, (sockaddr*) &address, sizeof (address));
-        socklen_t length = sizeof (address);
-        ::getsockname (fd, (sockaddr*) &address, &length);
-        ::close (fd);
-        return ntohs (address.sin_port);
+        // Found free outside the ephemeral range: no socket the system numbers itself
+        // takes it meanwhile, which would answer in place of the refusal.
+        return (uint16_t) VLoopbackPorts::VfindFreePort();
     }
 }
 

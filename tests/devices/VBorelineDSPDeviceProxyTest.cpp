@@ -459,3 +459,62 @@ TEST_F (VBorelineDSPDeviceProxyTest, TheDefinitionCacheLoadsTheCacheFilesAndForg
     EXPECT_EQ (VcountInLog ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch"), 1);
     definitions.VclearAllLibraries();
 }
+
+// The design is copied in one hold of the design lock (the design export works on
+// the copy): a copy taken while another thread reloads the caches, freeing and
+// refilling the preset blocks and the netlist's parameter index, is refused or
+// whole, never torn or read from freed blocks.
+TEST_F (VBorelineDSPDeviceProxyTest, TheDesignCopyIsWholeWhileTheCachesAreReloaded)
+{
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    auto definition = definitions.VgetSharedDefinition ("BDP-1208M");
+    ASSERT_NE (definition, nullptr);
+
+    SecondLineDesign design ({ 2, 5 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+    auto* remembered = new VBorelineDeviceID();
+    remembered->VcopyFrom (identity(), false);
+    VBorelineDSPDeviceProxy later (remembered);
+    later.VsetDeviceDefinitionCache (definition);
+
+    using Values = std::vector<std::pair<int, int32_t>>;
+    const auto valuesOf = [] (const VCachedDesignCopy& copy)
+    {
+        Values values;
+        for (const auto& v : copy.presetValues)
+            values.emplace_back (v.preset, v.value);
+        return values;
+    };
+    VCachedDesignCopy first;
+    ASSERT_TRUE (later.VcopyCachedDesign (first));
+    EXPECT_EQ (first.schematic.toString(), "<SCHEMATIC NAME=\"A\"/>");
+    EXPECT_EQ (valuesOf (first), (Values { { 2, 12 }, { 5, 15 } }));
+    EXPECT_EQ (first.presetValues.front().moduleID, 10);
+
+    std::atomic<bool> stop { false };
+    std::thread reloader ([&] {
+        while (! stop.load())
+        {
+            later.VsetDeviceDefinitionCache (definition);
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+    {
+        VCachedDesignCopy copy;
+        if (later.VcopyCachedDesign (copy))
+        {
+            EXPECT_EQ (copy.schematic, first.schematic);
+            EXPECT_EQ (valuesOf (copy), valuesOf (first));
+        }
+        else
+        {
+            EXPECT_TRUE (copy.presetValues.empty());
+        }
+    }
+    stop = true;
+    reloader.join();
+    definitions.VclearAllLibraries();
+}

@@ -183,7 +183,8 @@ TEST_F (VGenericDSPServiceTest, StartMessagesReachTheDeviceOnceBeforeItsFirstPer
 TEST_F (VGenericDSPServiceTest, ARefusingDeviceGetsTheConnectionTextAndNoConnectionIsKept)
 {
     VLogCapture log;
-    const int port = VLoopbackPorts::VfindFreePort();
+    const VLoopbackClosedPort refusing;
+    const int port = refusing.VgetPort();
     ASSERT_GT (port, 0);
     auto description = make (tcpAttributes (port), textMessage (1, "S") + outMessages ("TCP_START_MESSAGE", { { 1, -1, -1 } }));
     juce::String error;

@@ -169,8 +169,9 @@ TEST_F (VGrenmoorServiceTest, RepliesThatAreNoValueAndDevicesThatDoNotAnswerFail
     EXPECT_EQ (status, 0);
 
     // Nobody listens on the port: no answer, and a write that never arrived fails.
+    const VLoopbackClosedPort nobody;
     VGrenmoorService closed;
-    closed.VsetPort (VLoopbackPorts::VfindFreePort());
+    closed.VsetPort (nobody.VgetPort());
     EXPECT_FALSE (closed.VreadDSPValue (identity.get(), object, value, status));
     EXPECT_EQ (status, 0);
     EXPECT_FALSE (closed.VwriteDSPValue (identity.get(), object, 1));

@@ -146,10 +146,13 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
 
 TEST_F (VIP232ServiceTest, AUnicastAnswerReachesTheServerWhenClientAndServerShareThePort)
 {
-    const int port = VLoopbackPorts::VfindFreePort();
+    // Server and client on one free port; a port taken before the server bound it is
+    // given up for another.
+    const int port = VLoopbackPorts::VopenOnFreePort ([&] (int candidate) {
+        return start (candidate, candidate).VgetUDPServerPort() == candidate;
+    });
     ASSERT_GT (port, 0);
-    auto& ip232 = start (port, port);
-    ASSERT_EQ (ip232.VgetUDPServerPort(), port);
+    auto& ip232 = *service;
 
     ip232.VrunPass();
     std::string datagram;

@@ -20,6 +20,8 @@
 #include "support/VScriptedPromptService.h"
 
 #include <sys/stat.h>
+#include <atomic>
+#include <thread>
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -636,5 +638,65 @@ TEST_F (VMarwenDSPDeviceProxyTest, DefinitionLoadsTheCachedDesignAndDropsStaleHa
     fresh->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
     EXPECT_TRUE (id.VgetNetlistHash().isEmpty());
     EXPECT_EQ (id.VgetSchematicHash(), schematicHash);
+}
+
+// The design is copied in one hold of the design operation lock (the design export
+// works on the copy): a copy taken while another thread reloads the caches is
+// refused or whole, never torn or read from freed preset blocks.
+TEST_F (VMarwenDSPDeviceProxyTest, TheDesignCopyIsWholeWhileTheCachesAreReloaded)
+{
+    Design design ("<SCHEMATIC C/>", { 2, 4 });
+    ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
+
+    using Values = std::vector<std::pair<int, int32_t>>;
+    const auto valuesOf = [] (const VCachedDesignCopy& copy)
+    {
+        Values values;
+        for (const auto& v : copy.presetValues)
+            values.emplace_back (v.preset, v.value);
+        return values;
+    };
+    VCachedDesignCopy first;
+    ASSERT_TRUE (proxy->VcopyCachedDesign (first));
+    EXPECT_EQ (first.schematic.toString(), "<SCHEMATIC C/>");
+    EXPECT_EQ (valuesOf (first), (Values { { 2, 20 }, { 4, 40 } }));
+
+    {
+        // A design operation running on the proxy's thread: the copy does not wait for it.
+        std::atomic<bool> held { false }, release { false };
+        std::thread operation ([&] {
+            const juce::ScopedLock sl (proxy->VgetDesignOperationLock());
+            held = true;
+            while (! release.load())
+                std::this_thread::yield();
+        });
+        while (! held.load())
+            std::this_thread::yield();
+        VCachedDesignCopy refused;
+        EXPECT_FALSE (proxy->VcopyCachedDesign (refused));
+        EXPECT_EQ (refused.schematic.getSize(), 0u);
+        release = true;
+        operation.join();
+    }
+
+    std::atomic<bool> stop { false };
+    std::thread reloader ([&] {
+        while (! stop.load())
+        {
+            proxy->VsetDeviceDefinitionCache (std::make_shared<VMarwenDeviceDefinition>());
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+    {
+        VCachedDesignCopy copy;
+        if (proxy->VcopyCachedDesign (copy))
+        {
+            EXPECT_EQ (copy.schematic, first.schematic);
+            EXPECT_EQ (valuesOf (copy), valuesOf (first));
+        }
+    }
+    stop = true;
+    reloader.join();
 }
 } // namespace

@@ -61,6 +61,24 @@ void tickNetwork()
     timer->timerCallback();
 }
 
+/** Opens the script's TCP server (idle limit `idleMs`) or UDP server on a free port
+    and returns the port (0 when none held): a port another process took before the
+    script bound it is given up for another. */
+int openTcpServer (VLuaDeviceDriverProcessor& processor, int idleMs = 0)
+{
+    return VLoopbackPorts::VopenOnFreePort ([&] (int port) {
+        return netCall (processor, "return VTCPServerSetup (P, " + juce::String (port) + ", " + juce::String (idleMs) + ")")
+               == "= 1.0\n";
+    });
+}
+
+int openUdpServer (VLuaDeviceDriverProcessor& processor)
+{
+    return VLoopbackPorts::VopenOnFreePort ([&] (int port) {
+        return netCall (processor, "return VUDPServerSetup (P, " + juce::String (port) + ")") == "= 1.0\n";
+    });
+}
+
 std::string netBytes (const char* data, size_t size)
 {
     return std::string (data, size);
@@ -73,13 +91,11 @@ using VLuaScriptNetworkTest = VNetworkTest;
 TEST_F (VLuaScriptNetworkTest, TcpServerAcceptsReportsAnswersAndCloses)
 {
     auto processor = makeNetworkProcessor();
-    const int port = VLoopbackPorts::VfindFreePort();
-    ASSERT_GT (port, 0);
-    const auto portText = juce::String (port);
-
     EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, 0, 0)"),
                "VTCPServerSetup: Error setup TCP server at Port : 0= 0.0\n");
-    EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"), "= 1.0\n");
+    const int port = openTcpServer (*processor);
+    ASSERT_GT (port, 0);
+    const auto portText = juce::String (port);
     EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + portText + ", 0)"),
                "VTCPServerSetup: Error creating TCP Server Port : " + portText + "= 0.0\n");
     EXPECT_EQ (processor->VgetTCPServerCount(), 1);
@@ -111,9 +127,8 @@ TEST_F (VLuaScriptNetworkTest, IdleTimeOutReportsTheConnectionClosedAtTheTickAft
     for (const int idleTimeout : { 2000, 0 })
     {
         auto processor = makeNetworkProcessor();
-        const int port = VLoopbackPorts::VfindFreePort();
-        ASSERT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (port) + ", " + juce::String (idleTimeout) + ")"),
-                   "= 1.0\n");
+        const int port = openTcpServer (*processor, idleTimeout);
+        ASSERT_GT (port, 0);
         processor->VclearConsoleText();
         VLoopbackTcpPeer peer (port);
         ASSERT_TRUE (consoleGets (*processor, "created 1.0 1.0\n"));
@@ -172,8 +187,8 @@ TEST_F (VLuaScriptNetworkTest, TcpClientOpensOnTheFirstSendAndDeliversTheAnswer)
     EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 0; }, 5000));
 
     // A client whose peer does not listen: the send fails and says so in the log.
-    const int silentPort = VLoopbackPorts::VfindFreePort();
-    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (silentPort) + ", 0)"), "= 1.0\n");
+    const VLoopbackClosedPort silent;
+    EXPECT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (silent.VgetPort()) + ", 0)"), "= 1.0\n");
     EXPECT_EQ (netCall (*processor, "return VTCPClientSendMessage (P, 1, 'x')"), "= false\n");
     EXPECT_EQ (VcountInLog ("VTCPLuaClient->VsendMessage: Failed to get connection! Aborted!"), 1);
 }
@@ -181,11 +196,9 @@ TEST_F (VLuaScriptNetworkTest, TcpClientOpensOnTheFirstSendAndDeliversTheAnswer)
 TEST_F (VLuaScriptNetworkTest, UdpServerReceivesAndTheClientSendsUpToTheDatagramLimit)
 {
     auto processor = makeNetworkProcessor();
-    const int port = VLoopbackPorts::VfindFreePort();
-    const auto portText = juce::String (port);
-
     EXPECT_EQ (netCall (*processor, "return VUDPServerSetup (P, 0)"), "VUDPServerSetup: Invalid UDP Server Port : 0= 0.0\n");
-    EXPECT_EQ (netCall (*processor, "return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
+    const int port = openUdpServer (*processor);
+    ASSERT_GT (port, 0);
     processor->VclearConsoleText();
     ASSERT_TRUE (VSimulatedProtocolDevice::VsendDatagram (port, netBytes ("a\0b", 3)));
     EXPECT_TRUE (consoleGets (*processor, "udp 1.0 \"a\\0b\"\n"));
@@ -217,12 +230,12 @@ TEST_F (VLuaScriptNetworkTest, ScriptMayCloseAnObjectFromInsideItsOwnCallback)
         function LuaTCPClientMessageReceivedCallback (h, d) error ("client close " .. tostring (VTCPClientClose (P, h)), 0) end
         function LuaUDPServerMessageReceivedCallback (h, d) error ("udp close " .. tostring (VUDPServerClose (P, h)), 0) end
     )");
-    const int tcpPort = VLoopbackPorts::VfindFreePort();
-    const int udpPort = VLoopbackPorts::VfindFreePort();
-    ASSERT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
-                                     + juce::String (udpPort) + "), VTCPClientSetup (P, '127.0.0.1', "
-                                     + juce::String (device.VgetPort()) + ", 0)"),
-               "= 1.0,1.0,1.0\n");
+    const int tcpPort = openTcpServer (*processor);
+    const int udpPort = openUdpServer (*processor);
+    ASSERT_GT (tcpPort, 0);
+    ASSERT_GT (udpPort, 0);
+    ASSERT_EQ (netCall (*processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (device.VgetPort()) + ", 0)"),
+               "= 1.0\n");
     processor->VclearConsoleText();
 
     const auto start = std::chrono::steady_clock::now();
@@ -251,9 +264,9 @@ TEST_F (VLuaScriptNetworkTest, EventsWaitingWhenTheScriptClosesItsObjectAreDropp
             if #got == 1 then VUDPServerClose (P, h) end
         end
     )");
-    const int port = VLoopbackPorts::VfindFreePort();
+    const int port = openUdpServer (*processor);
+    ASSERT_GT (port, 0);
     const auto portText = juce::String (port);
-    ASSERT_EQ (netCall (*processor, "return VUDPServerSetup (P, " + portText + ")"), "= 1.0\n");
 
     // The script holds the processor while three datagrams arrive and wait for it.
     const auto send = "VUDPClientSendMessage (P, '127.0.0.1', " + portText + ", 0, ";
@@ -275,20 +288,25 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
     VSimulatedProtocolDevice device;
     ASSERT_TRUE (device.Vlisten());
 
-    const auto openEverything = [&] (VLuaDeviceDriverProcessor& processor, int tcpPort, int udpPort)
+    // Both servers on ports of their own, a client that sent, and a datagram to the
+    // script's own server (which may be reported right after the results).
+    const auto openEverything = [&] (VLuaDeviceDriverProcessor& processor, int& tcpPort, int& udpPort)
     {
-        return netCall (processor, "return VTCPServerSetup (P, " + juce::String (tcpPort) + ", 0), VUDPServerSetup (P, "
-                                    + juce::String (udpPort) + "), VTCPClientSetup (P, '127.0.0.1', "
-                                    + juce::String (device.VgetPort()) + ", 0), VTCPClientSendMessage (P, 1, 'x'), "
-                                    + "VUDPClientSendMessage (P, '127.0.0.1', " + juce::String (udpPort) + ", 0, 'x')");
+        tcpPort = openTcpServer (processor);
+        udpPort = openUdpServer (processor);
+        ASSERT_GT (tcpPort, 0);
+        ASSERT_GT (udpPort, 0);
+        ASSERT_TRUE (netCall (processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (device.VgetPort())
+                                             + ", 0), VTCPClientSendMessage (P, 1, 'x'), VUDPClientSendMessage (P, '127.0.0.1', "
+                                             + juce::String (udpPort) + ", 0, 'x')")
+                         .startsWith ("= 1.0,true,true\n"));
     };
 
     // Restart of a processor.
     {
         auto processor = makeNetworkProcessor();
-        const int tcpPort = VLoopbackPorts::VfindFreePort(), udpPort = VLoopbackPorts::VfindFreePort();
-        // The datagram to the script's own server may be reported right after the results.
-        ASSERT_TRUE (openEverything (*processor, tcpPort, udpPort).startsWith ("= 1.0,1.0,1.0,true,true\n"));
+        int tcpPort = 0, udpPort = 0;
+        ASSERT_NO_FATAL_FAILURE (openEverything (*processor, tcpPort, udpPort));
         VLoopbackTcpPeer peer (tcpPort);
         ASSERT_TRUE (consoleGets (*processor, "created 1.0 1.0"));
         EXPECT_FALSE (VLoopbackPorts::VcanBindTcp (tcpPort));
@@ -299,8 +317,7 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
         EXPECT_TRUE (VLoopbackPorts::VcanBindUdp (udpPort));
         EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 0; }, 5000));
         EXPECT_FALSE (processor->VhasUDPClient());
-        EXPECT_EQ (netCall (*processor, "return VTCPServerSetup (P, " + juce::String (VLoopbackPorts::VfindFreePort()) + ", 0)"),
-                   "= 1.0\n");
+        EXPECT_GT (openTcpServer (*processor), 0);
     }
 
     // Removal from the manager.
@@ -310,8 +327,8 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
                                              nullptr, error));
     auto processor = manager.VgetProcessor ("127.0.0.9");
     processor->VsetNetworkTimings (shortNetworkTimings());
-    const int tcpPort = VLoopbackPorts::VfindFreePort(), udpPort = VLoopbackPorts::VfindFreePort();
-    ASSERT_TRUE (openEverything (*processor, tcpPort, udpPort).startsWith ("= 1.0,1.0,1.0,true,true\n"));
+    int tcpPort = 0, udpPort = 0;
+    ASSERT_NO_FATAL_FAILURE (openEverything (*processor, tcpPort, udpPort));
     ASSERT_TRUE (manager.VunregisterProcessor ("127.0.0.9", error));
     EXPECT_TRUE (VLoopbackPorts::VcanBindTcp (tcpPort));
     EXPECT_TRUE (VLoopbackPorts::VcanBindUdp (udpPort));

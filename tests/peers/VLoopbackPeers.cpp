@@ -3,10 +3,14 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <mutex>
+#include <random>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -186,11 +190,49 @@ bool VLoopbackUdpSink::VsendTo (int port, const std::string& bytes)
 }
 
 //==============================================================================
-namespace VLoopbackPorts
+VLoopbackClosedPort::VLoopbackClosedPort()
 {
-int VfindFreePort()
+    // No SO_REUSEADDR: no other socket may bind the port while this one holds it.
+    fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return;
+    auto address = loopbackPeerAddress (0);
+    if (::bind (fd, (sockaddr*) &address, sizeof (address)) != 0)
+    {
+        ::close (fd);
+        fd = -1;
+        return;
+    }
+    port = loopbackPeerBoundPort (fd);
+}
+
+VLoopbackClosedPort::~VLoopbackClosedPort()
 {
-    // A TCP port free on every address whose UDP twin is free too.
+    if (fd >= 0)
+        ::close (fd);
+}
+
+//==============================================================================
+namespace
+{
+/** Whether TCP (on every address) and UDP (on 127.0.0.1) can bind the port now. */
+bool loopbackPeerPortIsFree (int port)
+{
+    const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons ((uint16_t) port);
+    address.sin_addr.s_addr = htonl (INADDR_ANY);
+    const bool bound = ::bind (fd, (sockaddr*) &address, sizeof (address)) == 0;
+    ::close (fd);
+    return bound && loopbackPeerCanBind (SOCK_DGRAM, port);
+}
+
+/** A free port the system chose (from its ephemeral range), or 0. */
+int loopbackPeerSystemPort()
+{
     for (int attempt = 0; attempt < 20; ++attempt)
     {
         const int fd = ::socket (AF_INET, SOCK_STREAM, 0);
@@ -198,13 +240,76 @@ int VfindFreePort()
             return 0;
         sockaddr_in address {};
         address.sin_family = AF_INET;
-        address.sin_port = 0;
         address.sin_addr.s_addr = htonl (INADDR_ANY);
         int port = 0;
         if (::bind (fd, (sockaddr*) &address, sizeof (address)) == 0)
             port = loopbackPeerBoundPort (fd);
         ::close (fd);
         if (port > 0 && loopbackPeerCanBind (SOCK_DGRAM, port))
+            return port;
+    }
+    return 0;
+}
+
+/** The ports from 10000 up that lie outside the system's ephemeral range (both ends
+    of it); empty when the range leaves too few. */
+std::vector<std::pair<int, int>> loopbackPeerQuietRanges()
+{
+    int low = 32768, high = 60999;
+    std::ifstream range ("/proc/sys/net/ipv4/ip_local_port_range");
+    if (range)
+        range >> low >> high;
+    std::vector<std::pair<int, int>> ranges;
+    if (low - 1 >= 10000 + 1000)
+        ranges.emplace_back (10000, low - 1);
+    if (65535 - (high + 1) >= 1000)
+        ranges.emplace_back (high + 1, 65535);
+    return ranges;
+}
+} // namespace
+
+namespace VLoopbackPorts
+{
+int VfindFreePort()
+{
+    static std::mutex lock;
+    static std::mt19937 random (std::random_device {}() ^ (unsigned) ::getpid());
+    static const auto ranges = loopbackPeerQuietRanges();
+    if (! ranges.empty())
+    {
+        int count = 0;
+        for (const auto& r : ranges)
+            count += r.second - r.first + 1;
+        for (int attempt = 0; attempt < 50; ++attempt)
+        {
+            int pick = 0;
+            {
+                const std::lock_guard<std::mutex> held (lock);
+                pick = std::uniform_int_distribution<int> (0, count - 1) (random);
+            }
+            int port = 0;
+            for (const auto& r : ranges)
+            {
+                if (pick <= r.second - r.first)
+                {
+                    port = r.first + pick;
+                    break;
+                }
+                pick -= r.second - r.first + 1;
+            }
+            if (port > 0 && loopbackPeerPortIsFree (port))
+                return port;
+        }
+    }
+    return loopbackPeerSystemPort();
+}
+
+int VopenOnFreePort (const std::function<bool (int)>& open, int attempts)
+{
+    for (int attempt = 0; attempt < attempts; ++attempt)
+    {
+        const int port = VfindFreePort();
+        if (port > 0 && open (port))
             return port;
     }
     return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 /**
@@ -46,10 +47,34 @@ private:
     int port = 0;
 };
 
+/** A TCP port on 127.0.0.1 that refuses connections for as long as the object
+    lives: a socket bound to a port the system picks (read back), never listening.
+    Nobody else can take the port meanwhile, as they could a port merely found free. */
+class VLoopbackClosedPort
+{
+public:
+    VLoopbackClosedPort();
+    ~VLoopbackClosedPort();
+
+    int VgetPort() const noexcept         { return port; }
+
+private:
+    int fd = -1;
+    int port = 0;
+};
+
 namespace VLoopbackPorts
 {
-    /** A port that nothing on 127.0.0.1 used a moment ago (for TCP and UDP). */
+    /** A port that nothing on 127.0.0.1 used a moment ago (for TCP and UDP), picked
+        at random outside the system's range of ephemeral ports where there is room:
+        no socket the system numbers itself (a client's, or one bound to port 0, as a
+        busy benchmark opens by the thousand) can take it before the test binds it,
+        only another explicit bind. */
     int VfindFreePort();
+    /** Hands `open` free ports until it says that the code under test could bind the
+        port (up to `attempts` ports): a port another process took between the pick
+        and the bind is given up for another. The port that held, or 0. */
+    int VopenOnFreePort (const std::function<bool (int port)>& open, int attempts = 5);
     /** Whether a peer can bind the port on 127.0.0.1 now (TCP listen, or UDP). */
     bool VcanBindTcp (int port);
     bool VcanBindUdp (int port);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 
 #include "control/panel/VLuaDriverContainer.h"
+#include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
@@ -368,7 +369,8 @@ void VConsoleLuaDriverListScreen::VimportDriver()
     settings.lastUsedFolder = file.getParentDirectory();
 
     const auto notADriver = file.getFullPathName() + VUtility::VgetMessageText (luaListNotADriverFile);
-    if (! file.existsAsFile() || VUtility::VreadXMLFileHeader (file) != luaListDriverFileType)
+    // A named pipe would hold the header read until a writer came: only a regular file is read.
+    if (! VUtility::VisRegularFile (file) || VUtility::VreadXMLFileHeader (file) != luaListDriverFileType)
     {
         VshowWarningOkCancelBox (notADriver);
         return;

@@ -74,6 +74,45 @@ public:
     }
 };
 
+/** A container inside a page that opens in a child panel of its own: in a plain
+    panel (type 0) or in a multi-page panel of its pages (type 1). Each editor made
+    keeps the parent object it was made for and looks at it while it is destroyed,
+    as an editor may that asks its parent display for a last redraw. */
+class SubContainer : public VTestNamedContainer
+{
+public:
+    explicit SubContainer (int kind) : panelType (kind) {}
+
+    class Editor : public VWithTestViews<VBaseEditor>
+    {
+    public:
+        Editor (VBaseContainer* shown, VBaseObject* parentObject)
+            : VWithTestViews<VBaseEditor> (shown), parent (dynamic_cast<VBaseEditor*> (parentObject)) {}
+        ~Editor() override
+        {
+            if (parent != nullptr)
+                parentWidth() = parent->getWidth();
+        }
+        static int& parentWidth() { static int width = 0; return width; }
+
+    private:
+        VBaseEditor* parent = nullptr;
+    };
+
+    bool VcreateObjectEditor (VBaseObject* editorParent, int& type, juce::Array<VBaseObject*>& editors) override
+    {
+        type = panelType;
+        if (panelType == 0)
+            editors.add (static_cast<VComponent*> (new Editor (this, editorParent)));
+        else
+            for (int i = 0; i < VgetChildCount(); ++i)
+                editors.add (static_cast<VComponent*> (new Editor (dynamic_cast<VBaseContainer*> (VgetChild (i)), editorParent)));
+        return true;
+    }
+
+    int panelType = 0;
+};
+
 juce::String pageNameOf (VBaseEditor* editor)
 {
     auto* named = editor != nullptr ? dynamic_cast<VNamedComponent*> (editor->VgetContainer()) : nullptr;
@@ -283,6 +322,57 @@ TEST_F (MultiPageEditorPanelTest, DeletingShowsThePageBeforeOrNoneWhenTheLastGoe
     panel->VdeletePageRequest();
     panel->VpageSizeRequest();
     EXPECT_EQ (dialogs.launcher.launches.size(), 0u);
+}
+
+// The child panels opened from a page show editors whose parent object is that
+// page's editor: they close before the page editors go, when the panel is deleted
+// or the page is.
+TEST_F (MultiPageEditorPanelTest, ChildPanelsOfAPageCloseBeforeItsEditorGoes)
+{
+    struct Case { const char* what; int panelType; bool deletePage; };
+    const Case cases[] = {
+        { "plain child, panel deleted", 0, false },
+        { "paged child, panel deleted", 1, false },
+        { "plain child, page deleted", 0, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        panel.reset();
+        book = std::make_unique<PageBook>();
+        book->addPage ("A");
+        auto* page = dynamic_cast<VBaseContainer*> (book->VgetChild (0));
+        auto* sub = new SubContainer (c.panelType);
+        sub->VsetParent (book->VgetChild (0));
+        sub->VsetContainerSize (300, 200);
+        page->VaddChild (sub);
+        for (const char* name : { "P1", "P2" })
+        {
+            auto* inner = static_cast<VNamedContainer*> (VTestNamedContainer::create (testContainerType, static_cast<VComponent*> (sub)));
+            inner->VsetName (name);
+            inner->VsetContainerSize (100, 100);
+            sub->VaddChild (inner);
+        }
+        showPages ({ "B" });
+        ASSERT_EQ (shownPage(), "A");
+        SubContainer::Editor::parentWidth() = 0;
+
+        panel->VeditContainerRequest ((uint16_t) sub->VgetObjectID(), 0, sub, 0);
+        ASSERT_EQ (panel->VgetChildEditorPanelCount(), 1);
+        const int pageWidth = panel->VgetEditor()->getWidth();
+        if (c.deletePage)
+        {
+            prompts.service.VqueueAlertAnswer (0);
+            panel->VdeletePageRequest();
+            EXPECT_EQ (shownPage(), "B");
+            EXPECT_EQ (panel->VgetChildEditorPanelCount(), 0);
+        }
+        else
+        {
+            panel.reset();
+        }
+        EXPECT_EQ (SubContainer::Editor::parentWidth(), pageWidth);
+    }
 }
 
 TEST_F (MultiPageEditorPanelTest, MovingTheShownFirstPageBehindTheSecondKeepsItShown)

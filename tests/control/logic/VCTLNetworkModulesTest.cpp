@@ -50,6 +50,36 @@ protected:
         });
     }
 
+    /** The module with its own server on a free port (setting `portKey`), in `port`:
+        a port another process took before the module bound it is given up for
+        another, with a fresh schematic. */
+    template <class Module>
+    Module* networkOnFreePort (int32_t type, const std::vector<int>& in, const std::vector<int>& outs,
+                               std::map<int, juce::var> settings, int portKey, int& port)
+    {
+        Module* module = nullptr;
+        bool first = true;
+        port = VLoopbackPorts::VopenOnFreePort ([&] (int candidate) {
+            if (! first)
+                fresh();
+            first = false;
+            settings[portKey] = candidate;
+            module = network<Module> (type, in, outs, settings);
+            return module != nullptr && module->VgetServer() != nullptr && ! refusedPort (candidate);
+        });
+        return port > 0 ? module : nullptr;
+    }
+
+    /** Whether a module logged that it could not open its server on the port. */
+    bool refusedPort (int candidate) const
+    {
+        for (const auto& line : log->lines())
+            if (line.contains ("::VinitializeProcessControl: Error setting up TCP Server Port : ")
+                && line.trimEnd().endsWith (": " + juce::String (candidate)))
+                return true;
+        return false;
+    }
+
     juce::String hexOut (int o) const   { return networkHex (out (o)); }
 
     /** Hands the module a datagram as its server's thread would. */
@@ -64,10 +94,9 @@ protected:
 //==============================================================================
 TEST_F (VCTLNetworkModulesTest, UdpInputPassesDatagramsOnePerPassInArrivalOrder)
 {
-    const int port = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBUDPIN_CComponent> (udpIn, {}, { B }, { { 1, (double) port } });
+    int port = 0;
+    auto* module = networkOnFreePort<VCTLBUDPIN_CComponent> (udpIn, {}, { B }, {}, 1, port);
     ASSERT_NE (module, nullptr);
-    ASSERT_NE (module->VgetServer(), nullptr);
 
     VLoopbackUdpSink sender;
     int expected = 0;
@@ -111,11 +140,10 @@ TEST_F (VCTLNetworkModulesTest, UdpInputLogsAPortItCannotBind)
 TEST_F (VCTLNetworkModulesTest, UdpInOutSendsFromItsLocalPortAndAnswersNobody)
 {
     VLoopbackUdpSink remote, stranger;
-    const int local = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBUDPIO_CComponent> (udpIO, { B }, { B },
-                                                   { { 2, "127.0.0.1" }, { 3, (double) remote.VgetPort() }, { 4, (double) local } });
+    int local = 0;
+    auto* module = networkOnFreePort<VCTLBUDPIO_CComponent> (udpIO, { B }, { B },
+                                                             { { 2, "127.0.0.1" }, { 3, (double) remote.VgetPort() } }, 4, local);
     ASSERT_NE (module, nullptr);
-    ASSERT_NE (module->VgetServer(), nullptr);
 
     set (0, networkBlock ("\x01\x02"));
     EXPECT_EQ (pass(), (Changes { change (9, 255, 0, "0102") }));
@@ -151,19 +179,25 @@ TEST_F (VCTLNetworkModulesTest, UdpInOutSendsFromItsLocalPortAndAnswersNobody)
 TEST_F (VCTLNetworkModulesTest, UdpOutputSendsEmptyBlocksAsZeroLengthDatagrams)
 {
     VLoopbackUdpSink remote;
-    const int local = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBUDPOUTCComponent> (udpOut, { B }, {},
-                                                   { { 1, "127.0.0.1" }, { 2, (double) remote.VgetPort() }, { 3, (double) local } });
-    ASSERT_NE (module, nullptr);
-    ASSERT_NE (module->VgetClient(), nullptr);
-
     std::string bytes = "unset";
     int source = 0;
-    set (0, networkBlock (""));
-    EXPECT_EQ (pass(), (Changes { change (9, 255, 0, "") }));
-    ASSERT_TRUE (remote.VreceiveFrom (bytes, source));
+    // The client binds its local port at the first send: a port taken before that
+    // is given up for another.
+    bool first = true;
+    const int local = VLoopbackPorts::VopenOnFreePort ([&] (int candidate) {
+        if (! first)
+            fresh();
+        first = false;
+        auto* module = network<VCTLBUDPOUTCComponent> (udpOut, { B }, {},
+                                                       { { 1, "127.0.0.1" }, { 2, (double) remote.VgetPort() }, { 3, (double) candidate } });
+        if (module == nullptr || module->VgetClient() == nullptr)
+            return false;
+        set (0, networkBlock (""));
+        EXPECT_EQ (pass(), (Changes { change (9, 255, 0, "") }));
+        return remote.VreceiveFrom (bytes, source, 500) && source == candidate;
+    });
+    ASSERT_GT (local, 0);
     EXPECT_EQ (bytes, "");
-    EXPECT_EQ (source, local);
 
     set (0, networkBlock ("A"));
     pass();
@@ -185,8 +219,8 @@ TEST_F (VCTLNetworkModulesTest, UdpOutputSendsEmptyBlocksAsZeroLengthDatagrams)
 //==============================================================================
 TEST_F (VCTLNetworkModulesTest, TcpServerSendsToAllOrToTheLastSenderOnly)
 {
-    const int port = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 2, port }, { 3, 0 }, { 4, 2 } });
+    int port = 0;
+    auto* module = networkOnFreePort<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 3, 0 }, { 4, 2 } }, 2, port);
     ASSERT_NE (module, nullptr);
     auto* server = module->VgetServer();
     ASSERT_NE (server, nullptr);
@@ -249,8 +283,8 @@ TEST_F (VCTLNetworkModulesTest, TcpServerSendsToAllOrToTheLastSenderOnly)
 
 TEST_F (VCTLNetworkModulesTest, TcpServerTimeoutCodesReachTheRunningServer)
 {
-    const int port = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 2, port }, { 4, 9 } });
+    int port = 0;
+    auto* module = networkOnFreePort<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 4, 9 } }, 2, port);
     ASSERT_NE (module, nullptr);
     ASSERT_NE (module->VgetServer(), nullptr);
     EXPECT_EQ (module->VgetServer()->VgetProcessorIdleLimit(), 10000); // no valid code yet
@@ -270,8 +304,8 @@ TEST_F (VCTLNetworkModulesTest, TcpServerTimeoutCodesReachTheRunningServer)
 TEST_F (VCTLNetworkModulesTest, TcpServerWithoutAnIdleLimitStillDropsAPeerThatClosed)
 {
     // Code 3 turns the idle limit off; a peer that closes must still leave.
-    const int port = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 2, port }, { 3, 0 }, { 4, 3 } });
+    int port = 0;
+    auto* module = networkOnFreePort<VCTLBTCPIN_CComponent> (tcpIn, { B }, { B }, { { 3, 0 }, { 4, 3 } }, 2, port);
     ASSERT_NE (module, nullptr);
     auto* server = module->VgetServer();
     ASSERT_NE (server, nullptr);
@@ -358,9 +392,9 @@ TEST_F (VCTLNetworkModulesTest, TcpClientShowsItsConnectionAndPassesBytesBothWay
 
     // Nothing listening: the attempt is shown, the send is dropped.
     fresh();
-    const int closedPort = VLoopbackPorts::VfindFreePort();
+    const VLoopbackClosedPort closed;
     auto* lonely = network<VCTLBTCPOUTCComponent> (tcpOut, { B }, { B, L, L },
-                                                   { { 4, "127.0.0.1" }, { 5, (double) closedPort }, { 6, 1 } });
+                                                   { { 4, "127.0.0.1" }, { 5, (double) closed.VgetPort() }, { 6, 1 } });
     ASSERT_NE (lonely, nullptr);
     set (0, networkBlock ("\x01"));
     const auto refused = pass();
@@ -372,8 +406,8 @@ TEST_F (VCTLNetworkModulesTest, TcpClientShowsItsConnectionAndPassesBytesBothWay
 //==============================================================================
 TEST_F (VCTLNetworkModulesTest, ReceiveQueueIsBoundedAndReleaseLetsThePortGo)
 {
-    const int port = VLoopbackPorts::VfindFreePort();
-    auto* module = network<VCTLBUDPIN_CComponent> (udpIn, {}, { B }, { { 1, (double) port } });
+    int port = 0;
+    auto* module = networkOnFreePort<VCTLBUDPIN_CComponent> (udpIn, {}, { B }, {}, 1, port);
     ASSERT_NE (module, nullptr);
 
     for (int i = 0; i < 2000; ++i)

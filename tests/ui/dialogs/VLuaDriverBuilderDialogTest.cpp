@@ -5,6 +5,7 @@
 #include "net/VNetTestSupport.h"
 #include "peers/VFakeHttpServer.h"
 #include "support/VLogCapture.h"
+#include "support/VNamedPipe.h"
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VTestEnvironment.h"
@@ -323,8 +324,11 @@ TEST_F (LuaDriverListTest, AFileThatIsNoDriverFileIsRefusedAndChangesNothing)
     const auto noLibrary = folder.getChildFile ("nolibrary.xml");
     ASSERT_TRUE (VTestFiles::VwriteText (noLibrary, driverListFile ({}).replace ("<LIBRARY><DRIVER_DEF></DRIVER_DEF></LIBRARY>", "")));
     reload();
+    // A named pipe would hold the header read until something wrote to it.
+    VNamedPipe pipe (folder.getChildFile ("pipe.xml"));
+    ASSERT_TRUE (pipe.VisMade());
 
-    for (const auto& file : { folder.getChildFile ("missing.xml"), folder, settingsFile, broken, noLibrary })
+    for (const auto& file : { folder.getChildFile ("missing.xml"), folder, settingsFile, broken, noLibrary, pipe.VgetFile() })
     {
         prompts.service.prompts.clear();
         prompts.service.VqueueFileAnswer (file);
@@ -332,6 +336,7 @@ TEST_F (LuaDriverListTest, AFileThatIsNoDriverFileIsRefusedAndChangesNothing)
         screen().VimportDriver();
         EXPECT_EQ (alertTexts(), juce::StringArray (file.getFullPathName() + message (449))) << file.getFileName();
     }
+    EXPECT_FALSE (pipe.VwasOpenedForReading());
     EXPECT_EQ (cacheFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (manager().VgetNextLuaDriverID(), 4500001);
     EXPECT_EQ (screen().getNumRows(), 0);

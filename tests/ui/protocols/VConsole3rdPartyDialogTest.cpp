@@ -208,6 +208,7 @@ TEST_F (RawCommandTests, TheConnectionTestShowsItsOutcomeAndRunsOnceAtATime)
 {
     VSimulatedProtocolDevice device;
     ASSERT_TRUE (device.Vlisten());
+    const VLoopbackClosedPort closed;
     const struct
     {
         int port;
@@ -215,7 +216,7 @@ TEST_F (RawCommandTests, TheConnectionTestShowsItsOutcomeAndRunsOnceAtATime)
         juce::uint32 colour;
     } cases[] = {
         { device.VgetPort(), 512, 0xff008000 },
-        { VLoopbackPorts::VfindFreePort(), 513, 0xffff0000 },
+        { closed.VgetPort(), 513, 0xffff0000 },
     };
     for (const auto& c : cases)
     {
