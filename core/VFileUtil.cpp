@@ -56,7 +56,7 @@ bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, 
     return true;
 }
 
-bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::String& error)
+bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::String& error, juce::int64 maxBytes)
 {
     error.clear();
     if (! file.existsAsFile())
@@ -67,6 +67,12 @@ bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::Str
     if (! VisRegularFile (file))
     {
         error = "Not a regular file: " + file.getFullPathName();
+        return false;
+    }
+    if (file.getSize() > maxBytes)
+    {
+        error = "File too large (" + juce::String (file.getSize()) + " bytes, at most " + juce::String (maxBytes)
+              + "): " + file.getFullPathName();
         return false;
     }
     juce::MemoryBlock data;

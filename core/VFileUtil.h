@@ -15,8 +15,15 @@ namespace VUtility
         empty file (nothing allocated then). */
     bool VreadFileToBuffer (const juce::File& file, juce::HeapBlock<uint8_t>& data, size_t& size);
 
-    /** Reads a file's bytes; false with an error text when it cannot be read. */
-    bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::String& error);
+    /** The largest file `VreadFileBlock` reads unless told otherwise: the files it
+        reads (coefficients, configuration blocks) are small, and a user's pick of a
+        huge file must not take all memory. */
+    constexpr juce::int64 maxFileBlockBytes = 64 * 1024 * 1024;
+
+    /** Reads a file's bytes; false with an error text when it cannot be read or is
+        larger than `maxBytes` (nothing read then). */
+    bool VreadFileBlock (const juce::File& file, juce::MemoryBlock& block, juce::String& error,
+                         juce::int64 maxBytes = maxFileBlockBytes);
 
     /** Reads comma-separated numbers (blanks and line breaks allowed around them)
         into at most `maxCount` single-precision values; false with an error text when

@@ -106,6 +106,14 @@ TEST_F (VFileUtilTest, ReadingFiles)
     EXPECT_TRUE (error.isNotEmpty());
     VTestFiles::VwriteText (coefficients, "1, two, 3");
     EXPECT_FALSE (VUtility::VreadCoefficientFile (coefficients, 8, block, error));
+
+    // A file past the cap is refused before anything is read into memory.
+    block.setSize (3);
+    EXPECT_FALSE (VUtility::VreadFileBlock (coefficients, block, error, 8));
+    EXPECT_TRUE (error.startsWith ("File too large"));
+    EXPECT_EQ (block.getSize(), 3u);
+    ASSERT_TRUE (VUtility::VreadFileBlock (coefficients, block, error, 9));
+    EXPECT_EQ (block.getSize(), 9u);
 }
 
 TEST_F (VFileUtilTest, NamesFromOutsideStayInTheirFolder)
