@@ -31,7 +31,20 @@ juce::StringArray recoveryModelsOfBootID (uint16_t bootID)
     if (bootID == 0)
         return {};
     const auto model = VDefinitionLibraryManager::VgetInstance().VgetSharedDeviceModelDefinitionByBootID (bootID);
-    return model != nullptr ? model->VgetTypeList() : juce::StringArray();
+    if (model == nullptr)
+        return {};
+    // The selection dialog leaves empty texts out: the list must match what it shows.
+    auto names = model->VgetTypeList();
+    names.removeEmptyStrings();
+    return names;
+}
+
+/** The texts of the current serial ports, as the selection dialog shows them. */
+juce::StringArray recoveryPortTexts (const VConsoleRecovery& recovery)
+{
+    auto texts = recovery.VreadSerialPorts().getAllValues();
+    texts.removeEmptyStrings();
+    return texts;
 }
 
 /** A proxy of class `Proxy` on a new identity of class `Identity`, initialised and
@@ -95,9 +108,9 @@ bool Console::vchooseRecoveryFile (const juce::String& pattern, juce::File& chos
 
 void Console::vaskForRecoveryPort (int dialogID)
 {
-    const auto ports = VgetRecovery().VreadSerialPorts();
+    const auto ports = recoveryPortTexts (VgetRecovery());
     auto* dialog = VAsyncUserSelectionDialog::VgetInstance();
-    dialog->VsetChoices (VUtility::VgetMessageText (245), ports.getAllValues());
+    dialog->VsetChoices (VUtility::VgetMessageText (245), ports);
     VaddModalDialogResultListener (this);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (679), true, false, dialogID);
 }
@@ -110,7 +123,7 @@ bool Console::vchosenRecoveryPort (int result, juce::String& port)
     const int index = dialog != nullptr ? dialog->VgetSelectedIndex() : -1;
     // The list is read again: a device unplugged meanwhile takes its port along, and
     // the index then names another port or none.
-    const auto ports = VgetRecovery().VreadSerialPorts().getAllValues();
+    const auto ports = recoveryPortTexts (VgetRecovery());
     if (index < 0 || index >= ports.size())
         return false;
     port = ports[index];

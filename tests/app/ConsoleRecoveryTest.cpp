@@ -511,3 +511,26 @@ TEST_F (ConsoleRecovery, DiagnosticBootSendsTheBootCommandOverTheChosenPort)
         return proxy->VgetProxyUseCount() == 0 && lastPromptText() == VUtility::VgetMessageText (256);
     }, 20000)) << lastPromptText();
 }
+
+TEST_F (ConsoleRecovery, ANewRecoveryStopsTheTransferOfTheEarlierPair)
+{
+    // The boot console waits for the boot loader's prompt without a limit; this peer
+    // never sends it.
+    VSimulatedMarwenBootLoader loader ({});
+    ASSERT_TRUE (loader.VisReady());
+    portLists = { { loader.VgetPortPath() } };
+    answer ({ 0 });
+    console->VbootMarwenRecovery();
+    choose (0);
+    ASSERT_NE (console->VgetRecovery().VgetProxy(), nullptr);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return loader.VcountPortDescriptors() > 0; }, 10000));
+
+    // A board recovery replaces the pair before its port question: the earlier
+    // worker ends and closes the port.
+    answer ({ 0, 0 });
+    prompts.service.VqueueFileAnswer (firmware ("logic.vfw", 0x1234));
+    console->VrecoverMarwenBoard (VConsoleRecovery::marwenLogicBoard);
+    EXPECT_EQ (pairModel(), "MARWEN_HB");
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return loader.VcountPortDescriptors() == 0; }, 20000));
+    dialogs.launcher.VpressCloseButton();
+}
