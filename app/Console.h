@@ -69,11 +69,13 @@ public:
         regionSetupDialogID = 1,
         languageSetupDialogID = 2,
         startUpDialogID = 3,
-        recoveryModelDialogID = 11,       // the second-line model of a recovery
-        recoveryPortDialogID = 12,        // the serial port of a second-line recovery
-        boardRecoveryPortDialogID = 13,   // the serial port of a first-line board recovery
-        peripheralRecoveryPortDialogID = 14, // the serial port of a peripheral recovery
-        bootPortDialogID = 15,            // the serial port of a first-line boot
+        // The recovery selections: the second-line model, then the serial port of a
+        // second-line recovery, a first-line board, a peripheral and a first-line boot.
+        recoveryModelDialogID = 11,
+        recoveryPortDialogID = 12,
+        boardRecoveryPortDialogID = 13,
+        peripheralRecoveryPortDialogID = 14,
+        bootPortDialogID = 15,
         designTemplateDialogID = 17,
         luaDriverListDialogID = 18
     };
