@@ -148,7 +148,8 @@ void Console::vstartRecoveryUpload (const juce::String& port)
     juce::String errorText;
     if (! device->VloadDeviceUSBFirmware (state.kind, port, state.firmwarePath, errorText))
     {
-        VshowWarningOkCancelBox (errorText);
+        // Some refusals come without a text of their own (a model without a boot ID).
+        VshowWarningOkCancelBox (errorText.isNotEmpty() ? errorText : VUtility::VgetMessageText (214));
         return;
     }
     vshowRecoveryProgress();

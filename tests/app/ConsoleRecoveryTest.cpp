@@ -33,7 +33,8 @@ const char* const recoveryModels =
     "<DEFINITION ID=\"249004\" NAME=\"MODEL_T4\" OEM=\"ALL\" BOOT_ID=\"0x1234\" T_1=\"MX-1\"/>"
     "<DEFINITION ID=\"249005\" NAME=\"MODEL_T5\" OEM=\"ALL\" BOOT_ID=\"0x6120\" T_1=\"DORIN-1\"/>"
     "<DEFINITION ID=\"249006\" NAME=\"MODEL_T6\" OEM=\"ALL\" BOOT_ID=\"0x6123\" T_1=\"ZUV-XLR\"/>"
-    "<DEFINITION ID=\"249007\" NAME=\"MODEL_T7\" OEM=\"ALL\" BOOT_ID=\"0x3999\"/>";
+    "<DEFINITION ID=\"249007\" NAME=\"MODEL_T7\" OEM=\"ALL\" BOOT_ID=\"0x3999\"/>"
+    "<DEFINITION ID=\"249008\" NAME=\"MODEL_T8\" OEM=\"ALL\" BOOT_ID=\"0x207A\" T_1=\"BW-1\"/>";
 
 const char* const recoveryDevices =
     "<DEFINITION ID=\"709001\" NAME=\"BX-1\" OEM=\"OEM_OTHER\" BOOT_ID=\"0x2077\"/>"
@@ -45,7 +46,8 @@ const char* const recoveryDevices =
     "<DEFINITION ID=\"709007\" NAME=\"MX-1\" OEM=\"ALL\" BOOT_ID=\"0x1234\"/>"
     "<DEFINITION ID=\"709008\" NAME=\"MARWEN_HB\" OEM=\"ALL\" BOOT_ID=\"0x3000\"/>"
     "<DEFINITION ID=\"709009\" NAME=\"DORIN-1\" OEM=\"ALL\" BOOT_ID=\"0x6120\"/>"
-    "<DEFINITION ID=\"709010\" NAME=\"ZUV-XLR\" OEM=\"ALL\" BOOT_ID=\"0x6123\"/>";
+    "<DEFINITION ID=\"709010\" NAME=\"ZUV-XLR\" OEM=\"ALL\" BOOT_ID=\"0x6123\"/>"
+    "<DEFINITION ID=\"709011\" NAME=\"BW-1\" OEM=\"ALL\"/>";
 
 juce::String libraryOf (const juce::String& definitions)
 {
@@ -270,6 +272,7 @@ TEST_F (ConsoleRecovery, SecondLinePairIsMadeOnlyOnceAPortIsChosenAndFallsBackTo
     EXPECT_TRUE (device->VgetLastFirmware().isVoid());
     ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
     EXPECT_EQ (prompts.service.prompts.back().kind, "alert");
+    EXPECT_TRUE (lastPromptText().isNotEmpty());
     EXPECT_EQ (VConsoleDeviceUSBUpgradeDialog::VgetExistingInstance(), nullptr);
 }
 
@@ -533,4 +536,18 @@ TEST_F (ConsoleRecovery, ANewRecoveryStopsTheTransferOfTheEarlierPair)
     EXPECT_EQ (pairModel(), "MARWEN_HB");
     EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return loader.VcountPortDescriptors() == 0; }, 20000));
     dialogs.launcher.VpressCloseButton();
+}
+
+TEST_F (ConsoleRecovery, ARefusalWithoutATextOfItsOwnStillSaysWhy)
+{
+    // The model's definition carries no boot ID: the device refuses without a text.
+    answer ({ 0, 0 });
+    prompts.service.VqueueFileAnswer (image ("model.img", 0x207A));
+    console->VrecoverBorelineFirmware();
+    choose (0);
+    answer ({ 0 });
+    choose (0);
+    EXPECT_EQ (pairModel(), "BW-1");
+    EXPECT_EQ (lastPromptText(), VUtility::VgetMessageText (214));
+    EXPECT_EQ (VConsoleDeviceUSBUpgradeDialog::VgetExistingInstance(), nullptr);
 }
