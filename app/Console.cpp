@@ -1,4 +1,5 @@
 #include "app/Console.h"
+#include "app/VConsoleRecovery.h"
 #include "app/VProjectFromDevices.h"
 #include "core/VDSPDesignInfo.h"
 #include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
@@ -142,6 +143,8 @@ Console::~Console()
     // The dialogs let go of the physical devices before the device managers delete
     // them: no dialog or screen is left in a device's listener lists by then.
     vreleaseDialogDevices();
+    // The recovery pair before the services and the proxy workers stop.
+    recovery.reset();
 
     if (! VSystemSettings::get().offline && servicesStarted)
     {
@@ -283,9 +286,13 @@ void Console::VmodalDialogResultCallback (int dialogID, int result)
         case languageSetupDialogID: vlanguageChosen(); break;
         case startUpDialogID:       vstartUpDialogEnded (result); break;
         case luaDriverListDialogID: vluaDriverListEnded(); break;
+        case recoveryModelDialogID:
+        case recoveryPortDialogID:
+        case boardRecoveryPortDialogID:
+        case peripheralRecoveryPortDialogID:
+        case bootPortDialogID:      vrecoveryDialogEnded (dialogID, result); break;
         default:
-            // The recovery selections (11 to 15) arrive here once those commands
-            // exist; every other ID belongs to someone else.
+            // Every other ID belongs to someone else.
             break;
     }
 }
@@ -1167,7 +1174,6 @@ void Console::vopenBillOfMaterialDialog()            { VConsoleBOMDialog::VopenF
 void Console::vopenFirmwareManagerDialog()           { VConsoleDeviceFirmwareManagerDialog::Vopen(); }
 void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
-void Console::vstartRecovery (int)                   {} // device recovery and diagnostic boots
 void Console::vopenLuaDriverList()
 {
     auto* dialog = VConsoleLuaDriverBuilderDialog::VgetInstance();

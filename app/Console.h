@@ -24,6 +24,7 @@ class VConsoleSidePanels;
 class VDanteConnectionViewPanel;
 class VEditorSidePanels;
 class VNetworkViewDisplay;
+class VConsoleRecovery;
 
 /**
     The main component: the content of the main window and the model of its menu
@@ -68,6 +69,13 @@ public:
         regionSetupDialogID = 1,
         languageSetupDialogID = 2,
         startUpDialogID = 3,
+        // The recovery selections: the second-line model, then the serial port of a
+        // second-line recovery, a first-line board, a peripheral and a first-line boot.
+        recoveryModelDialogID = 11,
+        recoveryPortDialogID = 12,
+        boardRecoveryPortDialogID = 13,
+        peripheralRecoveryPortDialogID = 14,
+        bootPortDialogID = 15,
         designTemplateDialogID = 17,
         luaDriverListDialogID = 18
     };
@@ -245,6 +253,28 @@ public:
     VLuaDriverEditorPanel* VgetLuaDriverPanel() const noexcept    { return luaDriverPanel.get(); }
 
     //==============================================================================
+    // Device recovery and diagnostic boots over a device's USB serial port
+    // (ConsoleRecovery.cpp). Each asks its questions, keeps what was chosen in the
+    // recovery state and goes on when its selection dialog closes (11 to 15).
+
+    /** Second-line USB firmware recovery (kind 0, "*.img"). */
+    void VrecoverBorelineFirmware();
+    /** Second-line diagnostic firmware: the normal image for the model, then the
+        diagnostic image (kind 1). */
+    void VloadBorelineDiagnosticFirmware();
+    /** First-line board recovery, kind 2 (main), 3 (CPU), 4 (logic) or 5 (front panel). */
+    void VrecoverMarwenBoard (int kind);
+    /** Wall panel, wall-panel I/O and amplifier recovery, kind 9 to 13. */
+    void VrecoverPeripheralFirmware (int kind);
+    /** First-line recovery boot (kind 6). */
+    void VbootMarwenRecovery();
+    /** First-line diagnostic boot: quick (kind 7) or full (kind 8). */
+    void VbootMarwenDiagnostic (bool fullTest);
+
+    /** The recovery state and its pair. */
+    VConsoleRecovery& VgetRecovery();
+
+    //==============================================================================
     // Workspace views
 
     void VshowNetworkView();
@@ -360,6 +390,17 @@ private:
     void vopenAboutDialog();
     void vopenHelpUpdateDialog();
     void vstartRecovery (int commandID);
+    void vrecoveryDialogEnded (int dialogID, int result);
+    void vaskForRecoveryPort (int dialogID);
+    bool vchooseRecoveryFile (const juce::String& pattern, juce::File& chosen);
+    bool vchosenRecoveryPort (int result, juce::String& port);
+    void vrecoveryModelChosen (int result);
+    void vborelineRecoveryPortChosen (int result);
+    void vmarwenRecoveryPortChosen (int dialogID, int result);
+    void vbootPortChosen (int result);
+    void vstartRecoveryUpload (const juce::String& port);
+    void vshowRecoveryProgress();
+    void vmarwenFirmwareChosen (int kind, const juce::File& file);
     void vopenLuaDriverList();
     void vluaDriverListEnded();
     /** The panel's close button: closes the driver and shows the list again. */
@@ -440,6 +481,8 @@ private:
     // Joins the Dante layer and the Dante proxies from the start of the device
     // services until Dante processing is stopped.
     std::unique_ptr<VDanteDeviceBridge> danteBridge;
+    // The device recovery commands' state and their stand-alone device pair.
+    std::unique_ptr<VConsoleRecovery> recovery;
     // Made on the message thread at construction; reports from other threads copy it.
     juce::Component::SafePointer<Console> selfReference;
 

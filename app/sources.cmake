@@ -1,8 +1,10 @@
 list (APPEND PELORA_SOURCES
+    app/VConsoleRecovery.cpp
     app/VConsoleSidePanels.cpp
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
+    app/ConsoleRecovery.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp

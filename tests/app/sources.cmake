@@ -10,6 +10,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleGoOnlineTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleProjectFromDevicesTest.cpp
+    tests/app/ConsoleRecoveryTest.cpp
     tests/app/ConsoleShutDownTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
