@@ -3,6 +3,7 @@ list (APPEND PELORA_SOURCES
     app/VJucePromptService.cpp
     app/VProjectFromDevices.cpp
     app/Console.cpp
+    app/ConsoleLuaDriverDownloads.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp
