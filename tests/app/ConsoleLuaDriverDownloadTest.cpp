@@ -210,7 +210,12 @@ TEST_F (ConsoleLuaDriverDownload, OnlyTheReportOfAPendingDriversOwnCachePathChan
         EXPECT_FALSE (started.VisPaletteRefreshPending());
     }
 
-    reportFromLoader (cachePath (pending));
+    // The loader's thread only posts: the driver changes on the message thread.
+    std::thread loader ([&] { started.VurlFileLoadedHandler (cachePath (pending), true); });
+    loader.join();
+    EXPECT_TRUE (driver (pending)->VisDownloadPending());
+    EXPECT_FALSE (juce::File (cachePath (pending)).exists());
+    VTestEnvironment::VrunMessageLoop (20);
     EXPECT_FALSE (driver (pending)->VisDownloadPending());
     EXPECT_TRUE (driver (pending)->VisInstalled());
     EXPECT_TRUE (started.VisPaletteRefreshPending());
