@@ -133,7 +133,8 @@ Console::Console (Options opts)
 
 Console::~Console()
 {
-    // First of all: no finished driver download reaches a Console being torn down.
+    // First of all: no finished driver download reaches a Console being torn down, and
+    // the driver loader's thread has ended.
     vleaveLuaDriverLoader();
     // A version check still running must not report to a deleted Console; this
     // waits for a report in flight.

@@ -136,12 +136,16 @@ void Console::vleaveLuaDriverLoader()
         return;
     // Waits for a report in flight; after this no download reaches this Console.
     luaDriverLoader->VremoveListener (this);
-    // The loader's destruction waits for its thread: only the download running now is
-    // let finish, the ones still queued are dropped (they are queued again next start).
-    for (const auto& path : luaDriverLoader->VdropQueuedJobs())
+    // Only the download running now is let finish (within the download time-out); the
+    // ones still queued are dropped and queued again at the next start.
+    luaDriverLoader->VdropQueuedJobs();
+    luaDriverLoader.reset();
+    // What the unheard downloads unpacked is not installed: their staging folders go.
+    for (const auto& path : pendingLuaDriverDownloads)
     {
         const int driverID = VDefinitionLibraryManager::VgetDriverIDFromCacheFileName (juce::File (path).getFileName());
         if (driverID != 0)
             VgetLuaDriverStagingFolder (driverID).deleteRecursively();
     }
+    pendingLuaDriverDownloads.clear();
 }

@@ -252,5 +252,7 @@ TEST_F (ConsoleLuaDriverDownload, AConsoleDestroyedDuringADownloadHearsNothingAn
     VTestEnvironment::VrunMessageLoop (50);
     EXPECT_EQ (updateServer.VcountRequests ("GET", serverPath (dropped).toStdString()), 0);
     EXPECT_FALSE (juce::File (cachePath (fetched)).exists());
+    // Neither download left anything unpacked behind.
     EXPECT_FALSE (Console::VgetLuaDriverStagingFolder (dropped).exists());
+    EXPECT_FALSE (Console::VgetLuaDriverStagingFolder (fetched).exists());
 }
