@@ -2,6 +2,8 @@
 // thread, decided on the message thread (the new-software dialog, the help notice,
 // the last detected version in "Settings.xml").
 #include "app/VConsoleTestRig.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "support/VTestFiles.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
@@ -198,7 +200,10 @@ protected:
         updateServer.Vserve ("GET", "/divizuve/Software/PeloraDivizuveRazozVersion.xml", answer);
         updateServer.Vserve ("GET", "/divizuve/Software/LuaOfficalDriver.xml",
                              VFakeHttpServer::Response::ok ("<LIST LUA_DRIVER_NOTE=\"&#10;&#10;Driver Z\"><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"L3\">"
-                                                            "</LUA_DRIVER_LIST></LIST>"));
+                                                            "<DEFINITION ID=\"4000201\" NAME=\"Zeta\" DESC=\"Zeta driver\""
+                                                            " MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" CAT1=\"OTHERS\" CAT2=\"AMPLIFIER\""
+                                                            " MANUFACTURER=\"Zeta\" CTL_DRIVER_TYPE=\"1\" CTL_PCOL=\"4000201\""
+                                                            " VERSION=\"1.0.0\"/></LUA_DRIVER_LIST></LIST>"));
     }
 
     int newSoftwareDialogs()
@@ -225,8 +230,11 @@ TEST_F (ConsoleVersionCheck, TheCheckersReportsAreActedOnByTheMessageThreadOnly)
     EXPECT_EQ (VVersionReport::Vget().softwareVersion, "");
     EXPECT_EQ (newSoftwareDialogs(), 0);
     EXPECT_TRUE (prompts.service.prompts.empty());
+    auto& drivers = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary();
+    EXPECT_EQ (drivers.VgetDriver (4000201), nullptr);
 
     VTestEnvironment::VrunMessageLoop (50);
+    EXPECT_NE (drivers.VgetDriver (4000201), nullptr);
     const auto report = VVersionReport::Vget();
     EXPECT_EQ (report.softwareVersion, "4.9.0.1");
     EXPECT_EQ (report.softwareUrl, "http://127.0.0.1/Setup.zip");
