@@ -134,6 +134,9 @@ Console::Console (Options opts)
 
 Console::~Console()
 {
+    // First of all: no finished driver download reaches a Console being torn down, and
+    // the driver loader's thread has ended.
+    vleaveLuaDriverLoader();
     // A version check still running must not report to a deleted Console; this
     // waits for a report in flight.
     vgetVersionChecker().VremoveListener (this);
@@ -437,7 +440,6 @@ void Console::vloadDefinitionLibrariesAndLuaDrivers()
             drivers->VunregisterAllProcessors();
     };
 }
-void Console::vqueueMissingLuaDriverDownloads()      {} // URL file loader jobs for missing drivers
 void Console::vstartDeviceServices()
 {
     servicesStarted = true;

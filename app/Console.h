@@ -5,6 +5,7 @@
 #include "dante/VDanteListeners.h"
 #include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/panels/VTopLevelPanelResizeListener.h"
+#include "updates/VURLFileLoader.h"
 #include "updates/VVersionChecker.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -47,6 +48,7 @@ class Console : public VModalDialogResultListener,
                 public juce::MenuBarModel,
                 public juce::ApplicationCommandTarget,
                 public juce::Button::Listener,
+                public VURLFileLoaderListener,
                 public VVersionCheckerListener,
                 public VTopLevelPanelResizeListener,
                 public VDanteSystemErrorListener,
@@ -147,6 +149,10 @@ public:
         std::function<VGenericDSPService&()> genericService;
         /** Opens a URL in the default browser; true when it could be started. */
         std::function<bool (const juce::String& url)> openUrl;
+        /** The server and the clock of the loader that fetches missing Lua drivers
+            (empty: the edition's server and the system clock). */
+        juce::String luaDriverServerUrl;
+        std::shared_ptr<VNetworkClock> luaDriverLoaderClock;
 
         Options withStartTimer (std::function<void (int)> f) const            { auto o = *this; o.startTimer = std::move (f); return o; }
         Options withRequestQuit (std::function<void()> f) const              { auto o = *this; o.requestQuit = std::move (f); return o; }
@@ -159,6 +165,13 @@ public:
         Options withThirdPartyService (V3rdPartyService* service) const        { auto o = *this; o.thirdPartyService = [service]() -> V3rdPartyService& { return *service; }; return o; }
         Options withGenericService (VGenericDSPService* service) const         { auto o = *this; o.genericService = [service]() -> VGenericDSPService& { return *service; }; return o; }
         Options withOpenUrl (std::function<bool (const juce::String&)> f) const { auto o = *this; o.openUrl = std::move (f); return o; }
+        Options withLuaDriverLoader (juce::String serverUrl, std::shared_ptr<VNetworkClock> clock) const
+        {
+            auto o = *this;
+            o.luaDriverServerUrl = std::move (serverUrl);
+            o.luaDriverLoaderClock = std::move (clock);
+            return o;
+        }
     };
 
     explicit Console (Options options = {});
@@ -320,6 +333,21 @@ public:
                                      const juce::String& releaseNote) override;
     void VluaDriverListUpdatedHandler (const juce::String& luaDriverNote) override;
 
+    //==============================================================================
+    // Missing official Lua drivers, fetched from start-up step 2 on
+
+    /** A driver download ended (on the loader's thread): only the path travels. On the
+        message thread a path this Console queued for a driver still pending installs
+        the driver, when the archive held its checked driver file, and marks the
+        palette for a rebuild; any other path changes nothing. */
+    void VurlFileLoadedHandler (juce::String localFilePath, bool success) override;
+    /** The loader of the missing drivers (null until something was queued). */
+    VURLFileLoader* VgetLuaDriverLoader() const noexcept { return luaDriverLoader.get(); }
+    /** True while the download into this driver cache path, queued here, has not ended. */
+    bool VisLuaDriverDownloadPending (const juce::String& localFilePath) const { return pendingLuaDriverDownloads.contains (localFilePath); }
+    /** Where a driver's archive is unpacked before its driver file is checked. */
+    static juce::File VgetLuaDriverStagingFolder (int driverID);
+
     /** A fatal error of the Dante layer, on any thread (the processing thread, or the
         message thread during start-up step 2). Only posts the report: it is shown on the
         message thread once step 2 has ended (looked at again every 1000 ms while it
@@ -353,6 +381,9 @@ private:
     void vprepareAboutDialog();
     void vloadDefinitionLibrariesAndLuaDrivers();
     void vqueueMissingLuaDriverDownloads();
+    void vluaDriverDownloadEnded (const juce::String& localFilePath);
+    static bool vinstallStagedLuaDriver (int driverID);
+    void vleaveLuaDriverLoader();
     void vcreateWorkspaceViews();
     void vstartDeviceServices();
     void vstartDanteProcessing();
@@ -464,6 +495,10 @@ private:
     int rightSideWidth = 250;
     bool rightSideCollapsed = false;
     bool paletteRefreshPending = false;
+    // Fetches the official drivers missing from the cache; the cache paths it was
+    // given and has not reported yet.
+    std::unique_ptr<VURLFileLoader> luaDriverLoader;
+    juce::StringArray pendingLuaDriverDownloads;
     // What the displays' selections reach while the side panels exist.
     std::unique_ptr<VConsoleSidePanels> sidePanels;
     VEditorSidePanels* replacedSidePanels = nullptr;

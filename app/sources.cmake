@@ -5,6 +5,7 @@ list (APPEND PELORA_SOURCES
     app/VProjectFromDevices.cpp
     app/Console.cpp
     app/ConsoleRecovery.cpp
+    app/ConsoleLuaDriverDownloads.cpp
     app/ConsoleWindow.cpp
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp

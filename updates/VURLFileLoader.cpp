@@ -61,6 +61,16 @@ int VURLFileLoader::VgetQueuedCount() const
     return (int) jobs.size();
 }
 
+juce::StringArray VURLFileLoader::VdropQueuedJobs()
+{
+    const juce::ScopedLock sl (lock);
+    juce::StringArray dropped;
+    for (const auto& entry : jobs)
+        dropped.add (entry.second.localFilePath);
+    jobs.clear();
+    return dropped;
+}
+
 bool VURLFileLoader::VhasJob (const juce::String& localFilePath) const
 {
     const juce::ScopedLock sl (lock);

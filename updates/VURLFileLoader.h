@@ -67,6 +67,12 @@ public:
     /** Jobs still queued. */
     int VgetQueuedCount() const;
 
+    /** Forgets the jobs not taken yet (no listener hears of them) and returns their
+        local file paths; a job already running ends as usual. An owner going away
+        calls this so that its destruction waits for one download at most, not for
+        every one still queued. */
+    juce::StringArray VdropQueuedJobs();
+
     /** True while the job for this local file path is queued or running. A job stops
         counting before its listeners are told, so a listener added after a false
         answer has missed nothing, and one added before a true answer is told. */

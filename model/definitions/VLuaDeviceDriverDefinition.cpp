@@ -206,6 +206,7 @@ void VLuaDeviceDriverDefinition::VtakeOverReloadState (const VObjectDefinition& 
         if (downloadURL.isEmpty())
             downloadURL = driver->downloadURL;
         downloadQueued = driver->downloadQueued;
+        downloadPending = driver->downloadPending;
     }
 }
 

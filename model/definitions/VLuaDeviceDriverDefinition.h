@@ -48,7 +48,8 @@ public:
     /** Makes this a new user driver with unique name and description. */
     void VmarkCustomDefined() override;
     /** The base's, then the download URL (when the new element had none) and the
-        download-queued mark: a driver file from the cache does not carry them. */
+        download-queued and download-pending marks: a driver file from the cache does
+        not carry them. */
     void VtakeOverReloadState (const VObjectDefinition& replaced) override;
 
     /** Installed when the cache file exists with `XML_TYPE` 15; an update is available
@@ -86,6 +87,9 @@ public:
     void VsetAuthor (const juce::String& text) { author = text; }
     void VsetModifiedDate (const juce::String& text) { modifiedDate = text; }
     void VsetDownloadQueued (bool queued) noexcept { downloadQueued = queued; }
+    /** The start-up download of a missing driver (the main component's own loader)
+        runs; apart from the palette's and the driver list's queued mark. */
+    void VsetDownloadPending (bool pending) noexcept { downloadPending = pending; }
 
     /** The parameter at the index, or null outside the list. */
     VDeviceParameterDefinition* VgetParameter (int index) const;
@@ -110,6 +114,7 @@ public:
     const juce::String& VgetModifiedDate() const noexcept { return modifiedDate; }
     bool VisInstalled() const noexcept { return installed; }
     bool VisDownloadQueued() const noexcept { return downloadQueued; }
+    bool VisDownloadPending() const noexcept { return downloadPending; }
     bool VisUpdateAvailable() const noexcept { return updateAvailable; }
     juce::uint16 VgetNumIn() const noexcept { return numIn; }
     juce::uint16 VgetNumOut() const noexcept { return numOut; }
@@ -141,6 +146,7 @@ private:
     juce::String modifiedDate;
     bool installed = false;
     bool downloadQueued = false;
+    bool downloadPending = false;
     bool updateAvailable = false;
     juce::uint16 numIn = 0, numOut = 0, numNetIn = 0, numNetOut = 0;
     juce::OwnedArray<VDeviceParameterDefinition> parameters;

@@ -2,6 +2,8 @@
 // thread, decided on the message thread (the new-software dialog, the help notice,
 // the last detected version in "Settings.xml").
 #include "app/VConsoleTestRig.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
 #include "support/VTestFiles.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
@@ -170,4 +172,91 @@ TEST_F (ConsoleVersionReport, ANewOfficialDriverListIsAnnouncedOnTheMessageThrea
     console.reset();
     settle();
     EXPECT_EQ (prompts.service.prompts.size(), 1u);
+}
+
+//==============================================================================
+// The whole road: the checker of start-up step 2 against a fake server on loopback.
+namespace
+{
+class ConsoleVersionCheck : public ConsoleRig
+{
+protected:
+    void SetUp() override
+    {
+        ConsoleRig::SetUp();
+        VVersionReport::Vclear();
+    }
+
+    /** A version file: this build's software, a firmware list version nobody holds and
+        an official driver list version nobody holds. */
+    void serveVersionFile (std::chrono::milliseconds delay = {})
+    {
+        auto answer = VFakeHttpServer::Response::ok (
+            "<?xml version=\"1.0\"?><MARWEN_CONSOLE_VERSION CONSOLE_SOFTWARE_VERSION=\"4.9.0.1\" FIRMWARE_FILE_VERSION=\"F9\""
+            " DESIGN_TEMPLATE_VERSION=\"\" LUA_DRIVER_LIST_VERSION=\"L3\" HELP_FILE_VERSION=\"H7\""
+            " WIN_SOFTWARE_URL=\"http://127.0.0.1/Setup.zip\"><NOTE TEXT=\"Fixes \"/><NOTE TEXT=\"and more\"/>"
+            "</MARWEN_CONSOLE_VERSION>");
+        answer.delay = delay;
+        updateServer.Vserve ("GET", "/divizuve/Software/PeloraDivizuveRazozVersion.xml", answer);
+        updateServer.Vserve ("GET", "/divizuve/Software/LuaOfficalDriver.xml",
+                             VFakeHttpServer::Response::ok ("<LIST LUA_DRIVER_NOTE=\"&#10;&#10;Driver Z\"><LUA_DRIVER_LIST DRIVER_FILE_VERSION=\"L3\">"
+                                                            "<DEFINITION ID=\"4000201\" NAME=\"Zeta\" DESC=\"Zeta driver\""
+                                                            " MASTER_IO_CARD=\"CARD_CUSTOM_MASTER\" CAT1=\"OTHERS\" CAT2=\"AMPLIFIER\""
+                                                            " MANUFACTURER=\"Zeta\" CTL_DRIVER_TYPE=\"1\" CTL_PCOL=\"4000201\""
+                                                            " VERSION=\"1.0.0\"/></LUA_DRIVER_LIST></LIST>"));
+    }
+
+    int newSoftwareDialogs()
+    {
+        int count = 0;
+        for (auto* open : dialogs.launcher.VgetOpenDialogs())
+            if (open->title == VUtility::VgetCaptionText (739))
+                ++count;
+        return count;
+    }
+};
+} // namespace
+
+TEST_F (ConsoleVersionCheck, TheCheckersReportsAreActedOnByTheMessageThreadOnly)
+{
+    serveVersionFile();
+    VSystemSettings::get().lastDetectedSWVersion = "4.9.0.1";
+    prompts.service.VqueueAlertAnswer (0);
+    startedConsole();
+
+    // The pass ends without the message loop running: nothing has been acted on yet.
+    ASSERT_TRUE (versionChecker.waitForThreadToExit (10000));
+    EXPECT_EQ (updateServer.VcountRequests ("GET", "/divizuve/Software/FirmwareVersion.xml"), 1);
+    EXPECT_EQ (VVersionReport::Vget().softwareVersion, "");
+    EXPECT_EQ (newSoftwareDialogs(), 0);
+    EXPECT_TRUE (prompts.service.prompts.empty());
+    auto& drivers = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary();
+    EXPECT_EQ (drivers.VgetDriver (4000201), nullptr);
+
+    VTestEnvironment::VrunMessageLoop (50);
+    EXPECT_NE (drivers.VgetDriver (4000201), nullptr);
+    const auto report = VVersionReport::Vget();
+    EXPECT_EQ (report.softwareVersion, "4.9.0.1");
+    EXPECT_EQ (report.softwareUrl, "http://127.0.0.1/Setup.zip");
+    EXPECT_EQ (report.releaseNote, "Fixes and more");
+    EXPECT_EQ (newSoftwareDialogs(), 1);
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, VUtility::VgetMessageText (439) + "\n\nDriver Z");
+}
+
+TEST_F (ConsoleVersionCheck, AConsoleDestroyedWhileTheCheckerWaitsHearsNothingAfterwards)
+{
+    serveVersionFile (std::chrono::milliseconds (300));
+    VSystemSettings::get().lastDetectedSWVersion = "4.9.0.1";
+    startedConsole();
+    ASSERT_TRUE (updateServer.VwaitForRequests (1));
+
+    console.reset();
+    ASSERT_TRUE (versionChecker.waitForThreadToExit (10000));
+    // The pass went on without its listener: the lists were fetched, nobody was told.
+    EXPECT_EQ (updateServer.VcountRequests ("GET", "/divizuve/Software/FirmwareVersion.xml"), 1);
+    VTestEnvironment::VrunMessageLoop (50);
+    EXPECT_EQ (VVersionReport::Vget().softwareVersion, "");
+    EXPECT_EQ (newSoftwareDialogs(), 0);
+    EXPECT_TRUE (prompts.service.prompts.empty());
 }

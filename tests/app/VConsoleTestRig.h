@@ -12,6 +12,7 @@
 #include "devices/VGenericDSPService.h"
 #include "devices/VIP232Service.h"
 #include "devices/VMarwenService.h"
+#include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
 #include "peers/VFakeHttpServer.h"
 #include "support/VScriptedDialogLauncher.h"
@@ -99,7 +100,8 @@ protected:
             .withIP232Service (&ip232Service)
             .withThirdPartyService (&thirdPartyService)
             .withGenericService (&genericService)
-            .withOpenUrl ([this] (const juce::String& url) { openedUrls.add (url); return true; });
+            .withOpenUrl ([this] (const juce::String& url) { openedUrls.add (url); return true; })
+            .withLuaDriverLoader (juce::String (updateServer.VbaseUrl()), loaderClock);
     }
 
     Console& makeConsole()
@@ -127,6 +129,8 @@ protected:
     VScriptedPromptService::Guard prompts;
     VFakeHttpServer updateServer;
     VVersionChecker versionChecker { juce::String (updateServer.VbaseUrl()), 2000 };
+    // The driver loader's pause between jobs passes at once.
+    std::shared_ptr<VManualClock> loaderClock = std::make_shared<VManualClock>();
     LoopbackSink sink;
     VBorelineService borelineService { loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { loopbackMarwenOptions (0, sink.port()) };

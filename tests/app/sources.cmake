@@ -1,6 +1,7 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleLookAndFeelTest.cpp
     tests/app/ConsolePanelReportsTest.cpp
+    tests/app/ConsoleLuaDriverDownloadTest.cpp
     tests/app/ConsoleLuaDriverTest.cpp
     tests/app/ConsoleTest.cpp
     tests/app/ConsoleWindowTest.cpp

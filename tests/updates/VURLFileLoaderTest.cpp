@@ -329,3 +329,29 @@ TEST_F (URLFileLoaderTest, AJobCountsWhileQueuedOrRunningAndNotOnceItsListenersA
     EXPECT_EQ (countedDuringCall.load(), 0);
     EXPECT_FALSE (loader->VhasJob (file));
 }
+
+TEST_F (URLFileLoaderTest, DroppedJobsAreNeitherFetchedNorReportedWhileTheRunningOneEnds)
+{
+    auto slow = Response::ok ("slow");
+    slow.delay = std::chrono::milliseconds (300);
+    server.Vserve ("/slow.bin", slow);
+    server.Vserve ("/next.bin", Response::ok ("next"));
+    auto loader = makeLoader();
+    ASSERT_TRUE (loader->VaddDownloadRequest (path ("slow.bin"), {}, "/slow.bin", false));
+    loader->Vstart();
+    ASSERT_TRUE (server.VwaitForRequests (1));
+    ASSERT_TRUE (loader->VaddDownloadRequest (path ("next.bin"), {}, "/next.bin", false));
+    ASSERT_TRUE (loader->VaddDownloadRequest (path ("last.bin"), {}, "/next.bin", false));
+
+    auto dropped = loader->VdropQueuedJobs();
+    dropped.sort (false);
+    EXPECT_EQ (dropped, juce::StringArray (path ("last.bin"), path ("next.bin")));
+    EXPECT_EQ (loader->VgetQueuedCount(), 0);
+    ASSERT_TRUE (loader->waitForThreadToExit (20000));
+
+    EXPECT_EQ (server.VcountRequests ("GET", "/next.bin"), 0);
+    EXPECT_EQ (listener.VgetCalls(), (std::vector<std::pair<std::string, bool>> { { path ("slow.bin").toStdString(), true } }));
+    EXPECT_FALSE (data.getChildFile ("next.bin").exists());
+    // A dropped path may be queued again.
+    EXPECT_TRUE (loader->VaddDownloadRequest (path ("next.bin"), {}, "/next.bin", false));
+}

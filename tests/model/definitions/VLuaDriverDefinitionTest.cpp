@@ -379,8 +379,10 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     EXPECT_TRUE (reloaded->VisInstalled());
     EXPECT_TRUE (reloaded->VisUpdateAvailable());
 
-    // The cached file carries no download URL and no queued mark: the reload keeps them.
+    // The cached file carries no download URL and no queued or pending mark: the
+    // reload keeps them.
     reloaded->VsetDownloadQueued (true);
+    reloaded->VsetDownloadPending (true);
     juce::String errors;
     EXPECT_TRUE (manager().VloadOfficialDriversFromCache (errors));
     auto* fromCache = manager().VgetLuaDeviceDriverDefinition (4100002);
@@ -388,6 +390,7 @@ TEST_F (VLuaDriverDefinitionTest, OfficialListLoadsTwiceIntoOneDefinitionPerLibr
     EXPECT_EQ (fromCache->VgetVersion(), "1.0.0");
     EXPECT_EQ (fromCache->VgetDownloadURL(), "https://example.invalid/Lua_4100002.xml");
     EXPECT_TRUE (fromCache->VisDownloadQueued());
+    EXPECT_TRUE (fromCache->VisDownloadPending());
     EXPECT_EQ (VSystemSettings::get().luaOfficialDriverVersion, "8");
     EXPECT_EQ (manager().VgetLuaDriverLibrary().VgetNumDefinitions(), 1);
     EXPECT_EQ (manager().VgetLuaDriverIDBySign ("anything"), 0);
