@@ -3,6 +3,7 @@
 // into the driver cache, closing it, and testing it against a device on loopback.
 #include "VConsoleTestRig.h"
 
+#include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
@@ -19,6 +20,7 @@
 #include "ui/dialogs/VAsyncUserInputDialog.h"
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/editors/VLuaDriverEditor.h"
+#include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/setup/VConsoleDeviceIPMappingDialog.h"
 #include "ui/setup/VConsoleDeviceIPMappingScreen.h"
 #include "ui/editors/VLuaDriverScriptEditor.h"
@@ -29,6 +31,20 @@ using namespace VConsoleTesting;
 
 namespace
 {
+/** The first palette leaf below an item for that definition ID, or null. */
+VPaletteLeafItem* paletteLeafOf (juce::TreeViewItem* item, int definitionID)
+{
+    for (int i = 0; item != nullptr && i < item->getNumSubItems(); ++i)
+    {
+        auto* sub = item->getSubItem (i);
+        if (auto* leaf = dynamic_cast<VPaletteLeafItem*> (sub); leaf != nullptr && leaf->VgetDefinitionID() == definitionID)
+            return leaf;
+        if (auto* found = paletteLeafOf (sub, definitionID))
+            return found;
+    }
+    return nullptr;
+}
+
 /** The palette's dial (a control that a driver's page can hold). */
 constexpr int32_t dialTypeID = 112000;
 
@@ -285,6 +301,27 @@ TEST_F (ConsoleLuaDriver, TheDriverListOpensTheChosenDriverOrGoesBackToTheNetwor
     EXPECT_EQ (dialogs.launcher.launches.back().dialogID, 18);
     EXPECT_TRUE (dialogs.launcher.launches.back().open);
     dialogs.launcher.VcloseDialog (0);
+}
+
+TEST_F (ConsoleLuaDriver, ADriverInstalledWhileTheListIsOpenIsInThePaletteOnceTheListCloses)
+{
+    auto* palette = VComponentSelectionPanel::VgetInstance();
+    palette->VsetLibraryType (VComponentSelectionDisplay::deviceLibrary);
+    auto* tree = palette->VgetSelectionDisplay().VgetTreeView().getRootItem();
+    ASSERT_NE (tree, nullptr);
+
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (Console::cmdLuaEditor));
+    ASSERT_EQ (dialogs.launcher.launches.back().dialogID, 18);
+    // What an import from the list does: the driver file, then the libraries.
+    writeDriverFile (4500007);
+    juce::String errorText;
+    ASSERT_TRUE (VDefinitionLibraryManager::VgetInstance().VloadLuaDriverFromCache (4500007, errorText)) << errorText;
+    ASSERT_EQ (paletteLeafOf (tree, 4500007), nullptr);
+
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_EQ (console->VgetViewMode(), Console::networkViewMode);
+    tree = palette->VgetSelectionDisplay().VgetTreeView().getRootItem();
+    EXPECT_NE (paletteLeafOf (tree, 4500007), nullptr);
 }
 
 TEST_F (ConsoleLuaDriver, ShutDownAsksForAModifiedDriverAndCancelKeepsIt)
