@@ -173,6 +173,9 @@ TEST_F (ConsoleLuaDriver, NewAndCopiedDriversClaimTheirCustomIDOnlyWhenSaved)
     EXPECT_FALSE (saveButtonShown());
     ASSERT_EQ (driver->VgetPages().size(), 1);
     EXPECT_EQ (driver->VgetPages()[0]->VgetName(), "Page 1");
+    console->VgetLuaDriverPanel()->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
+    EXPECT_EQ (shownPageName(), "Page 1");
+    EXPECT_EQ (console->VgetLuaDriverPanel()->VgetPageDisplay().VgetPageCount(), 1);
     // An edit shows the save button once the driver's change message arrives.
     driver->VsetDriverAuthor ("someone else");
     driver->dispatchPendingMessages();
@@ -507,6 +510,7 @@ TEST_F (ConsoleLuaDriverTesting, TheIPSetupDialogMustGiveAValidAddressAndCancelK
     const auto launch = dialogs.launcher.launches.back();
     EXPECT_EQ (launch.title, "Device Control IP Setup");
     EXPECT_EQ (launch.content->getWidth(), 640);
+    EXPECT_EQ (launch.content->getHeight(), 130) << "a driver without settings";
 
     // A part above 255: message 53, and the dialog again.
     prompts.service.VqueueAlertAnswer (0); // the screen's own check of the field
@@ -627,10 +631,16 @@ TEST_F (ConsoleLuaDriverTesting, ADriverTestedAgainstADeviceShowsItsLogAndStoppi
         end
         function LuaTCPClientMessageReceivedCallback (h, d) VConsoleLog (P, "device says " .. d) end
     )");
+    // Two settings of the device: the IP setup dialog has a row for each.
+    int index = 0;
+    driver->VaddParameter (index);
+    driver->VaddParameter (index);
     ASSERT_TRUE (console->VsaveLuaDriver());
 
     panel->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
     panel->VgoOnline (true);
+    ASSERT_TRUE (ipSetupOpen());
+    EXPECT_EQ (dialogs.launcher.launches.back().content->getHeight(), 180 + 2 * 25);
     typeAddress ("127.0.0.2");
     dialogs.launcher.VcloseDialog (0);
     ASSERT_TRUE (panel->VisOnlineTesting());
