@@ -621,9 +621,10 @@ TEST_F (ConsoleLuaDriverTesting, ADriverTestedAgainstADeviceShowsItsLogAndStoppi
     ASSERT_TRUE (device.Vlisten());
     device.VsetReply ("hello\n", "ready\n");
 
-    // The driver greets the device under test and logs what it answers.
+    // The driver, typed into the script editor, greets the device under test and
+    // logs what it answers.
     auto* driver = console->VgetLuaDriver();
-    driver->VsetScriptText (R"(
+    panel->VgetScriptEditor()->VgetScriptDocument().replaceAllContent (R"(
         function LuaDriverInitialization (id, ip)
             P = id
             C = VTCPClientSetup (P, ip, )" + juce::String (device.VgetPort()) + R"(, 0)
@@ -655,6 +656,21 @@ TEST_F (ConsoleLuaDriverTesting, ADriverTestedAgainstADeviceShowsItsLogAndStoppi
     EXPECT_EQ (device.VgetReceived (1), "hello\n");
     EXPECT_EQ (device.VgetOpenConnectionCount(), 1);
 
+    // "Clear" empties the output; "Apply script" runs the edited script from the
+    // start: a new connection greets the device again.
+    auto* scriptEditor = panel->VgetScriptEditor();
+    scriptEditor->buttonClicked (&scriptEditor->VgetClearButton());
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return output.getAllContent().isEmpty(); }, 5000));
+    scriptEditor->VgetScriptDocument().insertText (0, "-- edited while testing\n");
+    scriptEditor->buttonClicked (&scriptEditor->VgetApplyButton());
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return output.getAllContent().contains ("device says ready"); },
+                                                         5000))
+        << output.getAllContent();
+    EXPECT_EQ (device.VgetAcceptedCount(), 2);
+    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 1; }, 5000))
+        << "the first run's connection is closed";
+
+    prompts.service.VqueueAlertAnswer (1); // No: the edit is not kept
     panel->VgoOnline (false);
     EXPECT_FALSE (panel->VisOnlineTesting());
     EXPECT_EQ (processors(), 0);
@@ -671,7 +687,7 @@ TEST_F (ConsoleLuaDriverTesting, ThePagesControlsReachTheDriverUnderTestWhileItR
 
     // A dial on the page whose value the driver passes on to the device.
     auto* driver = console->VgetLuaDriver();
-    driver->VsetScriptText (R"(
+    panel->VgetScriptEditor()->VgetScriptDocument().replaceAllContent (R"(
         function LuaDriverInitialization (id, ip)
             P = id
             C = VTCPClientSetup (P, ip, )" + juce::String (device.VgetPort()) + R"(, 0)
