@@ -330,6 +330,7 @@ void VLuaDriverEditorPanel::startTesting (uint32_t address)
     // set address in the high one. The pages' controls find the processor by it.
     VsetOnlineState (1, VBaseDevice::addressSetMark | address, &testDeviceID);
     setTitleBarTesting (true);
+    leaveSelection();
     setSidePanelsMode (1);
     if (driverProcessor != nullptr)
     {
@@ -359,7 +360,15 @@ void VLuaDriverEditorPanel::stopTesting()
     onlineTesting = false;
     VLuaDeviceDriverManager::VsetOnlineTestMode (false);
     setTitleBarTesting (false);
+    leaveSelection();
     setSidePanelsMode (0);
+}
+
+void VLuaDriverEditorPanel::leaveSelection()
+{
+    // No panel is the active one: what was selected on the shown page is let go, so
+    // that nothing picked in one mode is moved, deleted or shown in the other.
+    VpanelActivatedHandler (static_cast<VBaseTitleBarPanel*> (nullptr));
 }
 
 void VLuaDriverEditorPanel::leaveProcessor()

@@ -122,6 +122,7 @@ private:
     void stopTesting();
     void setSidePanelsMode (int mode);
     void setTitleBarTesting (bool testing);
+    void leaveSelection();
     void leaveProcessor();
 
     bool onlineTesting = false;

@@ -22,6 +22,7 @@
 #include "ui/editors/VLuaDriverEditor.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/setup/VConsoleDeviceIPMappingDialog.h"
+#include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/setup/VConsoleDeviceIPMappingScreen.h"
 #include "ui/editors/VLuaDriverScriptEditor.h"
 #include "ui/widgets/VLuaEditorTitleBar.h"
@@ -694,14 +695,14 @@ TEST_F (ConsoleLuaDriverTesting, ThePagesControlsReachTheDriverUnderTestWhileItR
         end
         function LuaUIUpdatedCallback (name, value) VTCPClientSendMessage (P, C, name .. "=" .. value .. "\n") end
     )");
-    auto* page = driver->VgetPages()[0];
-    auto* dial = dynamic_cast<VControlBaseComponent*> (VBaseObject::VcreateObject (dialTypeID, page, nullptr));
+    auto* driverPage = driver->VgetPages()[0];
+    auto* dial = dynamic_cast<VControlBaseComponent*> (VBaseObject::VcreateObject (dialTypeID, driverPage, nullptr));
     ASSERT_NE (dial, nullptr);
     dial->VcreateDefaultLuaDriverParameter();
     auto* key = dynamic_cast<VDSPGenericParameterID*> (dial->VgetFirstParameterID());
     ASSERT_NE (key, nullptr);
     ASSERT_TRUE (key->VgetKeyAttributes().VsetKeyAttributeString (0, "power"));
-    page->VaddChild (dial);
+    driverPage->VaddChild (dial);
     ASSERT_TRUE (console->VsaveLuaDriver());
     // Opened again, so that the page shows the dial.
     ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500001));
@@ -711,10 +712,22 @@ TEST_F (ConsoleLuaDriverTesting, ThePagesControlsReachTheDriverUnderTestWhileItR
     ASSERT_NE (dial, nullptr);
     panel->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
 
+    // The dial picked on the page in design mode is let go when testing starts.
+    auto* page = panel->VgetEditor();
+    ASSERT_NE (page, nullptr);
+    VGUIControlComponent* dialView = nullptr;
+    for (auto* child : page->getChildren())
+        if (auto* view = dynamic_cast<VGUIControlComponent*> (child); view != nullptr && view->VgetControlModel() == dial)
+            dialView = view;
+    ASSERT_NE (dialView, nullptr);
+    page->VguiComponentSelectRequestHandler (dialView);
+    ASSERT_EQ (page->VgetSelectedComponentList().size(), 1);
+
     panel->VgoOnline (true);
     typeAddress ("127.0.0.2");
     dialogs.launcher.VcloseDialog (0);
     ASSERT_TRUE (panel->VisOnlineTesting());
+    EXPECT_TRUE (page->VgetSelectedComponentList().isEmpty());
     EXPECT_TRUE (dial->VisOnline());
     key = dynamic_cast<VDSPGenericParameterID*> (dial->VgetFirstParameterID());
     ASSERT_NE (key, nullptr);
