@@ -379,7 +379,7 @@ TEST_F (ConsoleLuaDriver, ThePanelShowsOneTabAtATimeSizedToItself)
     EXPECT_TRUE (panel->VgetScriptEditor()->VisDesignMode());
 }
 
-TEST_F (ConsoleLuaDriver, EveryControlPageIsChosenInThePageSelectorAndNewPagesAreSavedWithTheDriver)
+TEST_F (ConsoleLuaDriver, EveryControlPageIsChosenInThePageSelectorAndPagesAddedOrDeletedThereAreSavedWithTheDriver)
 {
     writeDriverFile (4500003, { "Main", "Extra" });
     ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500003));
@@ -434,12 +434,20 @@ TEST_F (ConsoleLuaDriver, EveryControlPageIsChosenInThePageSelectorAndNewPagesAr
     driver->dispatchPendingMessages();
     EXPECT_TRUE (saveButtonShown());
 
-    // Leaving the pages in design mode and saving: opened again, all three are there.
+    // Deleted through the selector, a page leaves the driver.
+    selector.VselectPage (0);
+    prompts.service.VqueueAlertAnswer (0); // Yes
+    panel->VdeletePageRequest();
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (120) + "Main" });
+    EXPECT_EQ (pageNames (*driver), "Extra|Lobby");
+    EXPECT_EQ (shownPageName(), "Extra");
+
+    // Leaving the pages in design mode and saving: opened again, both are there.
     panel->VtabSelected (VLuaDriverEditorPanel::driverTab);
     ASSERT_TRUE (console->VsaveLuaDriver());
     ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500003));
-    EXPECT_EQ (pageNames (*console->VgetLuaDriver()), "Main|Extra|Lobby");
-    EXPECT_EQ (console->VgetLuaDriverPanel()->VgetControlPageCount(), 3);
+    EXPECT_EQ (pageNames (*console->VgetLuaDriver()), "Extra|Lobby");
+    EXPECT_EQ (console->VgetLuaDriverPanel()->VgetControlPageCount(), 2);
 }
 
 //==============================================================================
