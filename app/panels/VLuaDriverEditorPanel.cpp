@@ -9,6 +9,7 @@
 #include "lua/VLuaDeviceDriverProcessor.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "model/devices/VBaseDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
@@ -32,10 +33,10 @@ juce::StringArray luaDriverTabNames()
 } // namespace
 
 VLuaDriverEditorPanel::VLuaDriverEditorPanel()
-    : VEditorPanel (nullptr, luaEditorTitleBar)
+    : VMultiPageEditorPanel()
 {
-    // The panel keeps its editors itself: the hosting base only shows them.
-    VsetOwnsEditor (false);
+    // The panel keeps its editors itself (the pages in the multi-page base): the
+    // hosting base only shows them.
     contentInsetY = VTabSelectionTitleBar::tabBarDepth;
 
     tabBackground.setColour (juce::Label::backgroundColourId, juce::Colour (tabColour));
@@ -73,7 +74,6 @@ void VLuaDriverEditorPanel::releaseEditors()
     if (driverContainer != nullptr)
         driverContainer->removeChangeListener (this);
     driverContainer = nullptr;
-    controlPages.clear();
     scriptEditor.reset();
     driverEditor.reset();
 }
@@ -83,36 +83,30 @@ int VLuaDriverEditorPanel::VgetDriverDefinitionID() const noexcept
     return driverContainer != nullptr ? driverContainer->VgetDriverID() : noDriverID;
 }
 
-VBaseEditor* VLuaDriverEditorPanel::VgetControlPage (int index) const
-{
-    return index >= 0 && index < (int) controlPages.size() ? controlPages[(size_t) index].get() : nullptr;
-}
-
 //==============================================================================
 void VLuaDriverEditorPanel::VsetPages (juce::Array<VBaseObject*>& editors, VBaseContainer* container)
 {
     releaseEditors();
+    juce::Array<VBaseObject*> pageEditors;
     for (auto* object : editors)
     {
-        auto* pageEditor = dynamic_cast<VBaseEditor*> (object);
-        if (pageEditor == nullptr)
+        if (auto* definitionEditor = dynamic_cast<VLuaDriverEditor*> (object))
         {
-            delete object;
-            continue;
-        }
-        pageEditor->VinstantiateContainerGUIComponent();
-        if (auto* definitionEditor = dynamic_cast<VLuaDriverEditor*> (pageEditor))
-        {
+            definitionEditor->VinstantiateContainerGUIComponent();
             driverEditor.reset (definitionEditor);
         }
-        else if (auto* codeEditor = dynamic_cast<VLuaDriverScriptEditor*> (pageEditor))
+        else if (auto* codeEditor = dynamic_cast<VLuaDriverScriptEditor*> (object))
         {
+            codeEditor->VinstantiateContainerGUIComponent();
+            if (scriptEditor != nullptr)
+                scriptEditor->VremoveScriptEditorListener (this);
             scriptEditor.reset (codeEditor);
             scriptEditor->VaddScriptEditorListener (this);
         }
         else
         {
-            controlPages.emplace_back (pageEditor);
+            // The multi-page base takes the control pages and deletes what is no editor.
+            pageEditors.add (object);
         }
     }
     // The panel owns them now; the caller's list no longer does.
@@ -121,6 +115,9 @@ void VLuaDriverEditorPanel::VsetPages (juce::Array<VBaseObject*>& editors, VBase
     driverContainer = dynamic_cast<VLuaDriverContainer*> (container);
     if (driverContainer != nullptr)
         driverContainer->addChangeListener (this);
+
+    // New pages are made for the driver's own children, without a parent display.
+    VMultiPageEditorPanel::VsetPages (nullptr, pageEditors, container);
 
     currentTab = -1;
     VtabSelected (driverTab);
@@ -132,7 +129,7 @@ VBaseEditor* VLuaDriverEditorPanel::editorOfTab (int tab) const
     {
         case driverTab:           return driverEditor.get();
         case scriptTab:           return scriptEditor.get();
-        case controlInterfaceTab: return VgetControlPage (0);
+        case controlInterfaceTab: return VgetPage (juce::jmax (0, currentPage));
         default:                  return nullptr;
     }
 }
@@ -159,30 +156,50 @@ void VLuaDriverEditorPanel::showTab (int tab)
     if (tabBar->getCurrentTabIndex() != tab)
         tabBar->setCurrentTabIndex (tab, false);
     VdetachEditor();
+    // The page selector stands beside the control pages only.
+    vsetPageDisplayShown (tab == controlInterfaceTab);
     // The page is sized for the panel before it is shown, so that its container
     // already has the size the hosting base gives it.
     resized();
-    if (auto* shown = editorOfTab (tab))
+    if (tab == controlInterfaceTab)
+    {
+        // The page chosen last (the first one at the start) comes back.
+        VselectPage (juce::jmax (0, currentPage));
+    }
+    else if (auto* shown = editorOfTab (tab))
+    {
         VattachEditor (shown);
+    }
     resized();
 }
 
 //==============================================================================
 void VLuaDriverEditorPanel::VsetOnlineState (int online, uint64_t deviceKey, VDeviceGenericParameterID* deviceRecord)
 {
-    VEditorPanel::VsetOnlineState (online, deviceKey, deviceRecord);
+    const bool wasOnline = VgetOnlineState() != 0;
+    VMultiPageEditorPanel::VsetOnlineState (online, deviceKey, deviceRecord);
     for (VBaseEditor* pageEditor : { static_cast<VBaseEditor*> (driverEditor.get()), static_cast<VBaseEditor*> (scriptEditor.get()) })
         if (pageEditor != nullptr && pageEditor != VgetEditor())
         {
             pageEditor->VsetOnlineMode (online);
             pageEditor->VsetEditable (online == 0);
         }
-    for (auto& page : controlPages)
-        if (page.get() != VgetEditor())
+
+    // The pages' controls talk to the device under test while it runs, and go back
+    // to their own driver when it ends.
+    const bool mapped = online == 1 && deviceKey != 0;
+    if (! mapped && ! wasOnline)
+        return;
+    for (int i = 0; i < VgetPageCount(); ++i)
+    {
+        if (auto* page = VgetPage (i))
         {
-            page->VsetOnlineMode (online);
-            page->VsetEditable (online == 0);
+            if (mapped)
+                page->VremapControlsToNewDevice ((uint32_t) (deviceKey & 0xffffffffu), (uint32_t) (deviceKey >> 32), deviceRecord);
+            else
+                page->VremapControlsToNewDevice (0, 0, nullptr);
         }
+    }
 }
 
 void VLuaDriverEditorPanel::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -206,7 +223,7 @@ void VLuaDriverEditorPanel::resized()
     else if (currentTab == scriptTab && scriptEditor != nullptr)
         scriptEditor->VsetAvailableSize (w - 4, h);
 
-    VEditorPanel::resized();
+    VMultiPageEditorPanel::resized();
 
     const int top = titleHeightOfKind (VgetTitleBarKind()) + 2;
     const juce::Rectangle<int> tabArea (2, top, juce::jmax (0, w - 4), VTabSelectionTitleBar::tabBarDepth);
@@ -269,9 +286,15 @@ void VLuaDriverEditorPanel::launchIPSetup()
 
 void VLuaDriverEditorPanel::VmodalDialogResultCallback (int dialogID, int result)
 {
+    if (dialogID != ipSetupDialogID)
+    {
+        // The page dialogs (new page, rename, size) are the multi-page base's.
+        VMultiPageEditorPanel::VmodalDialogResultCallback (dialogID, result);
+        return;
+    }
     VremoveModalDialogResultListener (this);
-    if (dialogID != ipSetupDialogID || result == VConsoleDeviceIPMappingDialog::cancelResult
-        || onlineTesting || driverDefinition == nullptr || VgetDriverDefinitionID() == noDriverID)
+    if (result == VConsoleDeviceIPMappingDialog::cancelResult || onlineTesting || driverDefinition == nullptr
+        || VgetDriverDefinitionID() == noDriverID)
         return;
     auto* dialog = VConsoleDeviceIPMappingDialog::VgetExistingInstance();
     if (dialog == nullptr)
@@ -303,8 +326,11 @@ void VLuaDriverEditorPanel::VmodalDialogResultCallback (int dialogID, int result
 void VLuaDriverEditorPanel::startTesting (uint32_t address)
 {
     onlineTesting = true;
-    VsetOnlineState (1, ((uint64_t) address << 32) | 0x0f000000u, &testDeviceID);
+    // The device key every device uses: the address in the low word, the mark of a
+    // set address in the high one. The pages' controls find the processor by it.
+    VsetOnlineState (1, VBaseDevice::addressSetMark | address, &testDeviceID);
     setTitleBarTesting (true);
+    leaveSelection();
     setSidePanelsMode (1);
     if (driverProcessor != nullptr)
     {
@@ -334,7 +360,15 @@ void VLuaDriverEditorPanel::stopTesting()
     onlineTesting = false;
     VLuaDeviceDriverManager::VsetOnlineTestMode (false);
     setTitleBarTesting (false);
+    leaveSelection();
     setSidePanelsMode (0);
+}
+
+void VLuaDriverEditorPanel::leaveSelection()
+{
+    // No panel is the active one: what was selected on the shown page is let go, so
+    // that nothing picked in one mode is moved, deleted or shown in the other.
+    VpanelActivatedHandler (static_cast<VBaseTitleBarPanel*> (nullptr));
 }
 
 void VLuaDriverEditorPanel::leaveProcessor()

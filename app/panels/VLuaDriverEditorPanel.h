@@ -1,14 +1,12 @@
 #pragma once
 
-#include "app/panels/VEditorPanel.h"
+#include "app/panels/VMultiPageEditorPanel.h"
 #include "lua/VLuaDeviceDriverListener.h"
 #include "model/params/VDeviceGenericParameterID.h"
-#include "ui/dialogs/VModalDialogResultListener.h"
 #include "ui/editors/VLuaDriverScriptEditorListener.h"
 #include "ui/widgets/VTabSelectionTitleBar.h"
 
 #include <memory>
-#include <vector>
 
 class VLuaDeviceDriverDefinition;
 class VLuaDeviceDriverProcessor;
@@ -20,7 +18,9 @@ class VLuaDriverScriptEditor;
     The top-level workspace panel in which one Lua device driver is edited: three
     tabs above one scrolling page, "Lua Driver" (the definition editor), "Driver
     Script" (the script editor) and "Driver Control Interface" (the driver's control
-    panel pages, the first of them shown).
+    panel pages, one at a time, chosen, added, renamed, deleted, resized and
+    reordered in the page selector beside them, as in every multi-page panel; the
+    selector is hidden on the other two tabs).
 
     The panel owns the editors it is given (`VsetPages`) and deletes them when it
     goes or gets others; the driver is not owned (the main component owns it and
@@ -34,11 +34,10 @@ class VLuaDriverScriptEditor;
     Message thread only, except the console report, which only stores the text
     under a lock; a 10 ms timer shows the last stored text on the message thread.
 */
-class VLuaDriverEditorPanel : public VEditorPanel,
+class VLuaDriverEditorPanel : public VMultiPageEditorPanel,
                               public VTabSelectionTitleBarListener,
                               public VLuaDriverScriptEditorListener,
                               public VLuaDeviceDriverListener,
-                              public VModalDialogResultListener,
                               public juce::Timer
 {
 public:
@@ -56,11 +55,13 @@ public:
     //==============================================================================
     /** Takes the editors a Lua driver container made (`VcreateObjectEditor`): the
         definition editor, the script editor (the panel becomes its listener) and one
-        control page editor each for the rest. Editors held before are deleted first;
-        an editor of no known kind is deleted. Then the "Lua Driver" tab is shown. */
+        control page editor each for the rest, which become the pages of the driver.
+        Editors held before are deleted first; anything that is no editor is
+        deleted. Then the "Lua Driver" tab is shown. */
     void VsetPages (juce::Array<VBaseObject*>& editors, VBaseContainer* container);
 
-    /** Shows tab 0, 1 or 2 (others are ignored). Leaving the control interface in
+    /** Shows tab 0, 1 or 2 (others are ignored); the control interface shows the
+        page chosen last, beside the page selector. Leaving the control interface in
         design mode first refreshes the driver's command list from its pages. */
     void VtabSelected (int tab);
 
@@ -76,20 +77,23 @@ public:
     int VgetDriverDefinitionID() const noexcept;
     VLuaDriverEditor* VgetDriverEditor() const noexcept         { return driverEditor.get(); }
     VLuaDriverScriptEditor* VgetScriptEditor() const noexcept   { return scriptEditor.get(); }
-    int VgetControlPageCount() const noexcept                   { return (int) controlPages.size(); }
-    VBaseEditor* VgetControlPage (int index) const;
+    int VgetControlPageCount() const noexcept                   { return VgetPageCount(); }
+    VBaseEditor* VgetControlPage (int index) const noexcept     { return VgetPage (index); }
     VTabSelectionTitleBar& VgetTabBar() noexcept                { return *tabBar; }
 
     //==============================================================================
     /** Editor, both driver editors and every control page follow the online state;
-        the driver editors are editable exactly in design mode. */
+        the driver editors are editable exactly in design mode. The control pages'
+        controls are mapped to the device under test while online and unmapped when
+        testing ends. */
     void VsetOnlineState (int online, uint64_t deviceKey, VDeviceGenericParameterID* deviceRecord) override;
 
     void VtabSelectionChanged (int tabIndex, const juce::String&) override { VtabSelected (tabIndex); }
 
     /** Button 12 starts or stops testing; the others go to the base. */
     void VtitleButtonActionHandler (int buttonId) override;
-    /** The IP setup dialog's end (0 "Ok", 1 "Cancel"). */
+    /** The IP setup dialog's end (0 "Ok", 1 "Cancel"); the page dialogs' go to the
+        multi-page base. */
     void VmodalDialogResultCallback (int dialogID, int result) override;
 
     /** Restarts the running driver with the edited script. */
@@ -118,6 +122,7 @@ private:
     void stopTesting();
     void setSidePanelsMode (int mode);
     void setTitleBarTesting (bool testing);
+    void leaveSelection();
     void leaveProcessor();
 
     bool onlineTesting = false;
@@ -126,7 +131,6 @@ private:
     std::unique_ptr<VTabSelectionTitleBar> tabBar;
     std::unique_ptr<VLuaDriverEditor> driverEditor;
     std::unique_ptr<VLuaDriverScriptEditor> scriptEditor;
-    std::vector<std::unique_ptr<VBaseEditor>> controlPages;
     VLuaDriverContainer* driverContainer = nullptr;
     juce::String deviceAddress;
     VDeviceGenericParameterID testDeviceID;

@@ -1,19 +1,28 @@
 // Editing Lua drivers from the main component: opening, copying and creating a
-// driver in the Lua driver panel, saving it into the driver cache, and closing it.
+// driver in the Lua driver panel, choosing and adding its control pages, saving it
+// into the driver cache, closing it, and testing it against a device on loopback.
 #include "VConsoleTestRig.h"
 
+#include "app/panels/VComponentSelectionPanel.h"
 #include "app/panels/VLuaDriverEditorPanel.h"
+#include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VControlPanelContainer.h"
 #include "control/panel/VLuaDriverContainer.h"
 #include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaDeviceDriverProcessor.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "peers/VSimulatedProtocolDevice.h"
+#include "protocols/VDSPGenericParameterID.h"
 #include "support/VTestFiles.h"
 #include "texts/VTextTables.h"
+#include "ui/dialogs/VAsyncUserInputDialog.h"
 #include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/editors/VLuaDriverEditor.h"
+#include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/setup/VConsoleDeviceIPMappingDialog.h"
+#include "ui/views/controls/VGUIControlComponent.h"
 #include "ui/setup/VConsoleDeviceIPMappingScreen.h"
 #include "ui/editors/VLuaDriverScriptEditor.h"
 #include "ui/widgets/VLuaEditorTitleBar.h"
@@ -23,6 +32,23 @@ using namespace VConsoleTesting;
 
 namespace
 {
+/** The first palette leaf below an item for that definition ID, or null. */
+VPaletteLeafItem* paletteLeafOf (juce::TreeViewItem* item, int definitionID)
+{
+    for (int i = 0; item != nullptr && i < item->getNumSubItems(); ++i)
+    {
+        auto* sub = item->getSubItem (i);
+        if (auto* leaf = dynamic_cast<VPaletteLeafItem*> (sub); leaf != nullptr && leaf->VgetDefinitionID() == definitionID)
+            return leaf;
+        if (auto* found = paletteLeafOf (sub, definitionID))
+            return found;
+    }
+    return nullptr;
+}
+
+/** The palette's dial (a control that a driver's page can hold). */
+constexpr int32_t dialTypeID = 112000;
+
 class ConsoleLuaDriver : public ConsoleRig
 {
 protected:
@@ -66,15 +92,36 @@ protected:
         return texts;
     }
 
-    /** A driver file with one page under the driver's cache path. */
-    void writeDriverFile (int driverID)
+    /** A driver file with these pages under the driver's cache path. */
+    void writeDriverFile (int driverID, const juce::StringArray& pageNames = { "Page 1" })
     {
         VLuaDriverContainer driver;
         driver.VsetDriverDefinition (driverID);
         driver.VsetDriverName ("T_DRIVER_" + juce::String (driverID));
-        ASSERT_TRUE (driver.VcreateDefaultChild());
+        for (const auto& name : pageNames)
+        {
+            ASSERT_TRUE (driver.VcreateDefaultChild());
+            driver.VgetPages().getLast()->VsetName (name);
+        }
         ASSERT_TRUE (cacheFile (driverID).getParentDirectory().createDirectory());
         ASSERT_TRUE (driver.VsaveDriverXML (cacheFile (driverID)));
+    }
+
+    static juce::String pageNames (const VLuaDriverContainer& driver)
+    {
+        juce::StringArray names;
+        for (auto* page : driver.VgetPages())
+            names.add (page->VgetName());
+        return names.joinIntoString ("|");
+    }
+
+    /** The name of the control page the panel shows, or "<none>". */
+    juce::String shownPageName() const
+    {
+        auto* panel = console->VgetLuaDriverPanel();
+        auto* shown = panel != nullptr ? panel->VgetEditor() : nullptr;
+        auto* page = shown != nullptr ? dynamic_cast<VNamedComponent*> (shown->VgetContainer()) : nullptr;
+        return page != nullptr ? page->VgetName() : juce::String ("<none>");
     }
 
     static juce::String message (int number) { return VUtility::VgetMessageText (number); }
@@ -110,6 +157,14 @@ TEST_F (ConsoleLuaDriver, NewAndCopiedDriversClaimTheirCustomIDOnlyWhenSaved)
     EXPECT_EQ (nextID(), 4500002);
     EXPECT_NE (VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (4500001), nullptr)
         << "the saved driver is in the library";
+    // ... and installed for the next start.
+    const auto settingsFile = VSystemSettings::get().VgetSettingsFile();
+    EXPECT_EQ (settingsFile.getFileName(), "Settings.xml");
+    auto settings = juce::parseXML (settingsFile);
+    ASSERT_NE (settings, nullptr);
+    auto* settingsElement = settings->getChildByName ("SYSTEM_SETTINGS");
+    ASSERT_NE (settingsElement, nullptr);
+    EXPECT_EQ (settingsElement->getStringAttribute ("INSTALLED_DRIVERS"), "4500001");
 
     // Opened again: unchanged, so without the save button, and with its page.
     ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500001));
@@ -119,6 +174,9 @@ TEST_F (ConsoleLuaDriver, NewAndCopiedDriversClaimTheirCustomIDOnlyWhenSaved)
     EXPECT_FALSE (saveButtonShown());
     ASSERT_EQ (driver->VgetPages().size(), 1);
     EXPECT_EQ (driver->VgetPages()[0]->VgetName(), "Page 1");
+    console->VgetLuaDriverPanel()->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
+    EXPECT_EQ (shownPageName(), "Page 1");
+    EXPECT_EQ (console->VgetLuaDriverPanel()->VgetPageDisplay().VgetPageCount(), 1);
     // An edit shows the save button once the driver's change message arrives.
     driver->VsetDriverAuthor ("someone else");
     driver->dispatchPendingMessages();
@@ -249,6 +307,27 @@ TEST_F (ConsoleLuaDriver, TheDriverListOpensTheChosenDriverOrGoesBackToTheNetwor
     dialogs.launcher.VcloseDialog (0);
 }
 
+TEST_F (ConsoleLuaDriver, ADriverInstalledWhileTheListIsOpenIsInThePaletteOnceTheListCloses)
+{
+    auto* palette = VComponentSelectionPanel::VgetInstance();
+    palette->VsetLibraryType (VComponentSelectionDisplay::deviceLibrary);
+    auto* tree = palette->VgetSelectionDisplay().VgetTreeView().getRootItem();
+    ASSERT_NE (tree, nullptr);
+
+    console->perform (juce::ApplicationCommandTarget::InvocationInfo (Console::cmdLuaEditor));
+    ASSERT_EQ (dialogs.launcher.launches.back().dialogID, 18);
+    // What an import from the list does: the driver file, then the libraries.
+    writeDriverFile (4500007);
+    juce::String errorText;
+    ASSERT_TRUE (VDefinitionLibraryManager::VgetInstance().VloadLuaDriverFromCache (4500007, errorText)) << errorText;
+    ASSERT_EQ (paletteLeafOf (tree, 4500007), nullptr);
+
+    dialogs.launcher.VcloseDialog (0);
+    EXPECT_EQ (console->VgetViewMode(), Console::networkViewMode);
+    tree = palette->VgetSelectionDisplay().VgetTreeView().getRootItem();
+    EXPECT_NE (paletteLeafOf (tree, 4500007), nullptr);
+}
+
 TEST_F (ConsoleLuaDriver, ShutDownAsksForAModifiedDriverAndCancelKeepsIt)
 {
     ASSERT_TRUE (console->VopenLuaDriver (Console::luaNewAction, 0));
@@ -298,6 +377,77 @@ TEST_F (ConsoleLuaDriver, ThePanelShowsOneTabAtATimeSizedToItself)
     panel->VsetOnlineState (0, 0, nullptr);
     EXPECT_TRUE (panel->VgetDriverEditor()->VisDesignMode());
     EXPECT_TRUE (panel->VgetScriptEditor()->VisDesignMode());
+}
+
+TEST_F (ConsoleLuaDriver, EveryControlPageIsChosenInThePageSelectorAndPagesAddedOrDeletedThereAreSavedWithTheDriver)
+{
+    writeDriverFile (4500003, { "Main", "Extra" });
+    ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500003));
+    console->VshowLuaDriverView();
+    auto* panel = console->VgetLuaDriverPanel();
+    auto* driver = console->VgetLuaDriver();
+    ASSERT_NE (panel, nullptr);
+    auto& selector = panel->VgetPageDisplay();
+    ASSERT_EQ (panel->VgetControlPageCount(), 2);
+
+    // The driver and script tabs have no page selector and no margin for it.
+    EXPECT_FALSE (selector.isVisible());
+    EXPECT_EQ (panel->VgetEditor(), panel->VgetDriverEditor());
+
+    panel->VgetTabBar().setCurrentTabIndex (VLuaDriverEditorPanel::controlInterfaceTab);
+    ASSERT_TRUE (selector.isVisible());
+    EXPECT_EQ (selector.VgetPageCount(), 2);
+    EXPECT_EQ (selector.getX(), 2);
+    EXPECT_EQ (selector.getWidth(), VMultiPageEditorPanel::initialDisplayWidth);
+    EXPECT_GE (selector.getY(), panel->VgetTabBar().getBottom()) << "below the tabs";
+    EXPECT_EQ (shownPageName(), "Main");
+
+    // The second page from the selector: the driver's own page, edited in place, and
+    // still the one shown after a visit to the script.
+    selector.VselectPage (1);
+    EXPECT_EQ (shownPageName(), "Extra");
+    EXPECT_EQ (panel->VgetEditor()->VgetContainer(), static_cast<VBaseContainer*> (driver->VgetPages()[1]));
+    panel->VtabSelected (VLuaDriverEditorPanel::scriptTab);
+    EXPECT_FALSE (selector.isVisible());
+    EXPECT_EQ (panel->VgetEditor(), panel->VgetScriptEditor());
+    panel->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
+    EXPECT_TRUE (selector.isVisible());
+    EXPECT_EQ (shownPageName(), "Extra");
+
+    // Collapsed, the selector leaves a strip beside the page.
+    selector.VsetCollapsed (true);
+    EXPECT_EQ (selector.getWidth(), VMultiPageEditorPanel::collapsedWidth);
+    selector.VsetCollapsed (false);
+    EXPECT_EQ (selector.getWidth(), VMultiPageEditorPanel::initialDisplayWidth);
+
+    // A page added through the selector is a page of the driver, shown at once, and
+    // the driver is modified.
+    EXPECT_FALSE (saveButtonShown());
+    panel->VaddPageRequest();
+    ASSERT_EQ (dialogs.launcher.launches.back().dialogID, VMultiPageEditorPanel::newPageDialogID);
+    auto* input = VAsyncUserInputDialog::VgetInstance();
+    input->VgetTextField().setText ("Lobby", false);
+    input->buttonClicked (&input->VgetOkButton());
+    EXPECT_EQ (panel->VgetControlPageCount(), 3);
+    EXPECT_EQ (shownPageName(), "Lobby");
+    EXPECT_EQ (pageNames (*driver), "Main|Extra|Lobby");
+    driver->dispatchPendingMessages();
+    EXPECT_TRUE (saveButtonShown());
+
+    // Deleted through the selector, a page leaves the driver.
+    selector.VselectPage (0);
+    prompts.service.VqueueAlertAnswer (0); // Yes
+    panel->VdeletePageRequest();
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (120) + "Main" });
+    EXPECT_EQ (pageNames (*driver), "Extra|Lobby");
+    EXPECT_EQ (shownPageName(), "Extra");
+
+    // Leaving the pages in design mode and saving: opened again, both are there.
+    panel->VtabSelected (VLuaDriverEditorPanel::driverTab);
+    ASSERT_TRUE (console->VsaveLuaDriver());
+    ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500003));
+    EXPECT_EQ (pageNames (*console->VgetLuaDriver()), "Extra|Lobby");
+    EXPECT_EQ (console->VgetLuaDriverPanel()->VgetControlPageCount(), 2);
 }
 
 //==============================================================================
@@ -369,6 +519,7 @@ TEST_F (ConsoleLuaDriverTesting, TheIPSetupDialogMustGiveAValidAddressAndCancelK
     const auto launch = dialogs.launcher.launches.back();
     EXPECT_EQ (launch.title, "Device Control IP Setup");
     EXPECT_EQ (launch.content->getWidth(), 640);
+    EXPECT_EQ (launch.content->getHeight(), 130) << "a driver without settings";
 
     // A part above 255: message 53, and the dialog again.
     prompts.service.VqueueAlertAnswer (0); // the screen's own check of the field
@@ -471,4 +622,129 @@ TEST_F (ConsoleLuaDriverTesting, DeletingThePanelWhileTestingLeavesTheProcessorF
     console.reset();
     processor->VlogToConsole ("after the panel\n");
     EXPECT_EQ (processors(), 0);
+}
+
+TEST_F (ConsoleLuaDriverTesting, ADriverTestedAgainstADeviceShowsItsLogAndStoppingClosesTheConnection)
+{
+    VSimulatedProtocolDevice device ("127.0.0.2", '\n');
+    ASSERT_TRUE (device.Vlisten());
+    device.VsetReply ("hello\n", "ready\n");
+
+    // The driver, typed into the script editor, greets the device under test and
+    // logs what it answers.
+    auto* driver = console->VgetLuaDriver();
+    panel->VgetScriptEditor()->VgetScriptDocument().replaceAllContent (R"(
+        function LuaDriverInitialization (id, ip)
+            P = id
+            C = VTCPClientSetup (P, ip, )" + juce::String (device.VgetPort()) + R"(, 0)
+            VTCPClientSendMessage (P, C, "hello\n")
+        end
+        function LuaTCPClientMessageReceivedCallback (h, d) VConsoleLog (P, "device says " .. d) end
+    )");
+    // Two settings of the device: the IP setup dialog has a row for each.
+    int index = 0;
+    driver->VaddParameter (index);
+    driver->VaddParameter (index);
+    ASSERT_TRUE (console->VsaveLuaDriver());
+
+    panel->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
+    panel->VgoOnline (true);
+    ASSERT_TRUE (ipSetupOpen());
+    EXPECT_EQ (dialogs.launcher.launches.back().content->getHeight(), 180 + 2 * 25);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    // The pages cannot be added to, renamed or deleted while the driver runs.
+    EXPECT_TRUE (panel->VgetPageDisplay().VisLocked());
+    EXPECT_FALSE (panel->VgetPageDisplay().VgetAddButton().isEnabled());
+
+    auto& output = panel->VgetScriptEditor()->VgetConsoleDocument();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return output.getAllContent().contains ("device says ready"); },
+                                                         5000))
+        << output.getAllContent();
+    EXPECT_EQ (device.VgetReceived (1), "hello\n");
+    EXPECT_EQ (device.VgetOpenConnectionCount(), 1);
+
+    // "Clear" empties the output; "Apply script" runs the edited script from the
+    // start: a new connection greets the device again.
+    auto* scriptEditor = panel->VgetScriptEditor();
+    scriptEditor->buttonClicked (&scriptEditor->VgetClearButton());
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return output.getAllContent().isEmpty(); }, 5000));
+    scriptEditor->VgetScriptDocument().insertText (0, "-- edited while testing\n");
+    scriptEditor->buttonClicked (&scriptEditor->VgetApplyButton());
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return output.getAllContent().contains ("device says ready"); },
+                                                         5000))
+        << output.getAllContent();
+    EXPECT_EQ (device.VgetAcceptedCount(), 2);
+    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 1; }, 5000))
+        << "the first run's connection is closed";
+
+    prompts.service.VqueueAlertAnswer (1); // No: the edit is not kept
+    panel->VgoOnline (false);
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 0);
+    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return device.VgetOpenConnectionCount() == 0; }, 5000))
+        << "the device sees the connection closed";
+    EXPECT_FALSE (panel->VgetPageDisplay().VisLocked());
+    EXPECT_TRUE (panel->VgetPageDisplay().VgetAddButton().isEnabled());
+}
+
+TEST_F (ConsoleLuaDriverTesting, ThePagesControlsReachTheDriverUnderTestWhileItRuns)
+{
+    VSimulatedProtocolDevice device ("127.0.0.2", '\n');
+    ASSERT_TRUE (device.Vlisten());
+
+    // A dial on the page whose value the driver passes on to the device.
+    auto* driver = console->VgetLuaDriver();
+    panel->VgetScriptEditor()->VgetScriptDocument().replaceAllContent (R"(
+        function LuaDriverInitialization (id, ip)
+            P = id
+            C = VTCPClientSetup (P, ip, )" + juce::String (device.VgetPort()) + R"(, 0)
+        end
+        function LuaUIUpdatedCallback (name, value) VTCPClientSendMessage (P, C, name .. "=" .. value .. "\n") end
+    )");
+    auto* driverPage = driver->VgetPages()[0];
+    auto* dial = dynamic_cast<VControlBaseComponent*> (VBaseObject::VcreateObject (dialTypeID, driverPage, nullptr));
+    ASSERT_NE (dial, nullptr);
+    dial->VcreateDefaultLuaDriverParameter();
+    auto* key = dynamic_cast<VDSPGenericParameterID*> (dial->VgetFirstParameterID());
+    ASSERT_NE (key, nullptr);
+    ASSERT_TRUE (key->VgetKeyAttributes().VsetKeyAttributeString (0, "power"));
+    driverPage->VaddChild (dial);
+    ASSERT_TRUE (console->VsaveLuaDriver());
+    // Opened again, so that the page shows the dial.
+    ASSERT_TRUE (console->VopenLuaDriver (Console::luaOpenAction, 4500001));
+    panel = console->VgetLuaDriverPanel();
+    ASSERT_EQ (console->VgetLuaDriver()->VgetPages()[0]->VgetChildCount(), 1);
+    dial = dynamic_cast<VControlBaseComponent*> (console->VgetLuaDriver()->VgetPages()[0]->VgetChild (0));
+    ASSERT_NE (dial, nullptr);
+    panel->VtabSelected (VLuaDriverEditorPanel::controlInterfaceTab);
+
+    // The dial picked on the page in design mode is let go when testing starts.
+    auto* page = panel->VgetEditor();
+    ASSERT_NE (page, nullptr);
+    VGUIControlComponent* dialView = nullptr;
+    for (auto* child : page->getChildren())
+        if (auto* view = dynamic_cast<VGUIControlComponent*> (child); view != nullptr && view->VgetControlModel() == dial)
+            dialView = view;
+    ASSERT_NE (dialView, nullptr);
+    page->VguiComponentSelectRequestHandler (dialView);
+    ASSERT_EQ (page->VgetSelectedComponentList().size(), 1);
+
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    EXPECT_TRUE (page->VgetSelectedComponentList().isEmpty());
+    EXPECT_TRUE (dial->VisOnline());
+    key = dynamic_cast<VDSPGenericParameterID*> (dial->VgetFirstParameterID());
+    ASSERT_NE (key, nullptr);
+    EXPECT_EQ (key->VgetIPAddressText(), "127.0.0.2") << "bound to the device under test";
+
+    EXPECT_TRUE (dial->VupdateNetworkDSPValue (1));
+    EXPECT_TRUE (VSimulatedProtocolDevice::VwaitFor ([&] { return juce::String (device.VgetReceived (1)).startsWith ("power="); }, 5000))
+        << device.VgetReceived (1);
+
+    panel->VgoOnline (false);
+    EXPECT_FALSE (dial->VisOnline()) << "back to its own driver in design mode";
 }
