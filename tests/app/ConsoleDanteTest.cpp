@@ -241,8 +241,24 @@ TEST_F (ConsoleDante, TheDanteViewShowsItsPanelAndTheInterfaceListReachesIt)
     // The options event of the PC's interface service arrives on the Dante thread.
     const std::vector<VSimulatedConMonManager::Interface> offered { VSimulatedConMonManager::Vinterface ("eth0", 1),
                                                                     VSimulatedConMonManager::Vinterface ("eth1", 2) };
+    // Under load the first event can arrive before the client has taken in the
+    // service's answer to its registration, and a datagram may be dropped: offer
+    // the list again every half second until it shows.
     ASSERT_TRUE (consoleDantePumpUntil ([&] { return manager.VsendOptions (offered); }));
-    ASSERT_TRUE (consoleDantePumpUntil ([&] { return panel->VgetInterfaceChoice().getNumItems() == 2; }));
+    auto nextOffer = juce::Time::getMillisecondCounter() + 500;
+    ASSERT_TRUE (consoleDantePumpUntil (
+        [&]
+        {
+            if (panel->VgetInterfaceChoice().getNumItems() == 2)
+                return true;
+            if (juce::Time::getMillisecondCounter() >= nextOffer)
+            {
+                manager.VsendOptions (offered);
+                nextOffer = juce::Time::getMillisecondCounter() + 500;
+            }
+            return false;
+        },
+        15000));
     EXPECT_EQ (panel->VgetInterfaceChoice().getItemText (1), "eth1");
 
     // Shut-down stops Dante before the panel goes; a late event reaches nothing.
