@@ -103,8 +103,9 @@ Console::Console (Options opts)
     auto& settings = VSystemSettings::get();
 
     VLookAndFeels::VinstallLookAndFeelHook();
-    // The document editors open the project information dialog through its face.
-    VDocumentDataDialogFace::Vinstall (VConsoleDocumentDataDialog::VgetInstance());
+    // The document editors open the project information dialog through its face; the
+    // dialog is made when first asked for.
+    VDocumentDataDialogFace::VinstallMaker ([]() -> VDocumentDataDialogFace* { return VConsoleDocumentDataDialog::VgetInstance(); });
     firstRun = settings.VprepareApplicationFolders (productFolder, applicationTitle);
 
     VUtility::VlogMessage (3, "Marwen->Marwen: Starting Marwen Razoz System");
@@ -181,6 +182,7 @@ Console::~Console()
     VNetworkTimerManager::VdeleteInstance();
     VNetworkThreadCleanupManager::VdeleteInstance();
 
+    VDocumentDataDialogFace::VinstallMaker (nullptr);
     VdeleteAllDialogs();
     VSystemSettings::get().VsaveSettings();
     // The copied objects know their definitions: they go first.

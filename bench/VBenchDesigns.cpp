@@ -120,6 +120,7 @@ VMarwenDSPDevice* VaddDSPDevice (VProjectContainer& project, const juce::String&
 
 bool VfillSchematic (VSchematicContainer& schematic, int modules)
 {
+    VDocumentContainer::DeferredFit fit (&schematic);
     VDSPCompilableComponent* previousTails[chains] {};
     int made = 0;
     for (int block = 0; made < modules; ++block)

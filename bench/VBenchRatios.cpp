@@ -104,6 +104,21 @@ void VBenchRatios::VprintRatios() const
     std::printf ("\n");
     benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
     benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
+    if (const auto* memory = Vfind ("BM_ProjectLoadResident"))
+    {
+        const auto counter = [memory] (const char* name) { return memory->counters.count (name) ? memory->counters.at (name) : -1.0; };
+        std::printf ("ratio project resident memory after the load: %.1f MiB held for a %.1f MiB file, %.1f x the file "
+                     "(%.1f MiB as the load leaves it, process %.1f MiB; reported, no target)\n",
+                     counter ("rss_held_mb"), counter ("file_mb"), counter ("held_per_file_byte"),
+                     counter ("rss_growth_mb"), counter ("rss_total_mb"));
+        if (counter ("modules") > 0)
+            std::printf ("ratio project resident memory per module held: %.1f KiB over %.0f modules\n",
+                         counter ("rss_held_mb") * 1024.0 / counter ("modules"), counter ("modules"));
+    }
+    else
+    {
+        std::printf ("ratio project resident memory after the load: not measured\n");
+    }
 
     printGrowth ("BM_SchematicCompile", "compile", "n log n, about 1.1 here");
     printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
@@ -133,5 +148,7 @@ void VBenchRatios::VprintRatios() const
                      counter ("rss_mb"), memoryTarget);
     }
 
-    benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup"), Vfind ("BM_BareWindow"), "<= 2");
+    benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 2");
+    benchPrintRatio ("start-up without the local Dante services/bare window",
+                     Vfind ("BM_ConsoleStartupWithoutDanteServices"), Vfind ("BM_BareWindow"), "not set");
 }

@@ -2,7 +2,12 @@
 // bare JUCE window of the same size shown in the same run. Both windows get the same
 // content wrapper, whose first paint ends the measurement.
 #include "app/VConsoleTestRig.h"
+#include "dante/VDanteBase.h"
+#include "dante/VDanteConmonProcessor.h"
+#include "dante/library/db/db_browse.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "peers/VSimulatedConMonManager.h"
+#include "peers/VSimulatedConMonServer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,13 +76,41 @@ void BM_BareWindow (benchmark::State& state)
 }
 
 /** The Console with its services on loopback and no real dialog, as the tests start
-    it; no start-up dialog, not the first run. */
+    it; no start-up dialog, not the first run. Dante processing starts as on a PC with
+    the local Dante services installed, both answering on loopback; without them
+    (`danteServices` false: their ports closed, as on a PC without them) start-up takes
+    the fatal-error path, connection refused and then a question. The SAP browser
+    listens on a free port and joins no group, as in the tests. */
 struct VBenchConsoleParts
 {
-    VBenchConsoleParts()
+    explicit VBenchConsoleParts (bool danteServices)
     {
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().displayStartup = false;
+        VSystemSettings::get().skipDante = false;
+        auto& conmon = VDanteConmonProcessor::VgetInstance();
+        conmon.VsetConmonServerPort (danteServices ? conmonServer.Vport() : closedPort());
+        conmon.VsetConmonManagerPort (danteServices ? conmonManager.Vport() : closedPort());
+        VDanteBase::VEnvironmentFactory factory;
+        factory.prepareBrowse = [] (db_browse* browse) { db_browse_set_sap_endpoint (browse, 0, nullptr); };
+        VDanteBase::VgetInstance().VsetEnvironmentFactory (factory);
+    }
+
+    /** A loopback UDP port nobody listens on. */
+    static uint16_t closedPort()
+    {
+        juce::DatagramSocket socket;
+        socket.bindToPort (0, "127.0.0.1");
+        return (uint16_t) socket.getBoundPort();
+    }
+
+    /** The alerts shown so far. */
+    int alerts() const
+    {
+        int count = 0;
+        for (const auto& p : prompts.service.prompts)
+            count += p.kind == "alert" ? 1 : 0;
+        return count;
     }
 
     Console::Options options()
@@ -99,16 +132,21 @@ struct VBenchConsoleParts
     VConsoleTesting::LoopbackSink sink;
     VBorelineService borelineService { VConsoleTesting::loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { VConsoleTesting::loopbackMarwenOptions (0, sink.port()) };
+    VSimulatedConMonServer conmonServer;
+    VSimulatedConMonManager conmonManager;
 };
 
-void BM_ConsoleStartup (benchmark::State& state)
+/** Start-up with the local Dante services answering, or absent. The alerts counter
+    says how many questions came up (the error path asks one). */
+void benchConsoleStartup (benchmark::State& state, bool danteServices)
 {
     if (! VTestEnvironment::VopenTestDisplay())
         return state.SkipWithError ("no display (run under xvfb-run)");
+    int alerts = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto parts = std::make_unique<VBenchConsoleParts>();
+        auto parts = std::make_unique<VBenchConsoleParts> (danteServices);
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
         state.ResumeTiming();
 
@@ -121,6 +159,9 @@ void BM_ConsoleStartup (benchmark::State& state)
             return state.SkipWithError ("the main window was never painted");
 
         state.PauseTiming();
+        // The error path's question comes once the start-up is over.
+        VTestEnvironment::VrunMessageLoop (50);
+        alerts += parts->alerts();
         window.reset();
         console.reset();
         VdeleteAllDialogs();
@@ -129,11 +170,16 @@ void BM_ConsoleStartup (benchmark::State& state)
         VTestEnvironment::VrunMessageLoop (20);
         state.ResumeTiming();
     }
+    state.counters["alerts"] = alerts;
     // Later cases find the libraries loaded as before.
     VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VDefinitionLibraryManager::VgetInstance().VloadAllDefinitions();
 }
 
+void BM_ConsoleStartup (benchmark::State& state)                  { benchConsoleStartup (state, true); }
+void BM_ConsoleStartupWithoutDanteServices (benchmark::State& state) { benchConsoleStartup (state, false); }
+
 BENCHMARK (BM_BareWindow)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_ConsoleStartup)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_ConsoleStartupWithoutDanteServices)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 } // namespace

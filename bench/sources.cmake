@@ -6,9 +6,12 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchModel.cpp
     bench/VBenchNetwork.cpp
     bench/VBenchProjectCompile.cpp
+    bench/VBenchProjectMemory.cpp
     bench/VBenchRatios.cpp
     bench/VBenchStartup.cpp
     tests/peers/VFakeHttpServer.cpp
+    tests/peers/VSimulatedConMonManager.cpp
+    tests/peers/VSimulatedConMonServer.cpp
     tests/peers/VSimulatedMarwenDevice.cpp
     tests/peers/VTestCertificates.cpp
     tests/support/VScriptedDialogLauncher.cpp

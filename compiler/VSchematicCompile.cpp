@@ -197,14 +197,14 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     const auto entryAudioID = run.highestAudioID, entryLogicID = run.highestLogicID;
     const auto modules = VgetDSPModules();
 
+    // Each walk over the modules of a large schematic reads them from memory anew:
+    // what needs no other module's state is done in one walk.
     run.moduleCount = run.pinCount = 0;
-    for (auto* module : modules)
-        module->VcompileInitialization (run.moduleCount, run.pinCount);
-
-    // A feedback module writes its second half into the second core's segment.
     bool refused = false;
     for (auto* module : modules)
     {
+        module->VcompileInitialization (run.moduleCount, run.pinCount);
+        // A feedback module writes its second half into the second core's segment.
         if (module->VgetRequiredCoreCount() > (int32_t) coreCount)
         {
             logCompile ("VSchematicContainer::vpreCompileSchematic: Module needs more DSP cores:" + module->VgetName());
@@ -222,17 +222,18 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     for (auto* module : modules)
         if (module->VisSourceModule() || module->VhasNoConnectedInput())
             module->VcalculateHopCount();
-    for (auto* module : modules)
-        if (module->VisSourceAndSinkModule() || module->VisSinkModule())
-            module->VsetHopCount (run.moduleCount);
 
     // Pass by pass from hop count 1 up, each module in schematic order within a pass.
     // The modules are sorted into their passes first: a long chain has as many passes
-    // as modules, and scanning every module in every pass grew with their square.
+    // as modules, and scanning every module in every pass grew with their square. A
+    // sink runs in the last pass (its own hop count only: the walks above are over).
     std::vector<std::pair<int32_t, VDSPCompilableComponent*>> passes;
+    passes.reserve ((size_t) modules.size());
     juce::Array<int32_t> modulePasses;
     for (auto* module : modules)
     {
+        if (module->VisSourceAndSinkModule() || module->VisSinkModule())
+            module->VsetHopCount (run.moduleCount);
         modulePasses.clearQuick();
         module->VgetAssignmentPasses (modulePasses);
         for (auto pass : modulePasses)

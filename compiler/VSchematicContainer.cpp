@@ -110,7 +110,7 @@ juce::Array<VDSPCompilableComponent*> VSchematicContainer::VgetDSPModules() cons
 {
     juce::Array<VDSPCompilableComponent*> modules;
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* module = dynamic_cast<VDSPCompilableComponent*> (VgetChild (i)))
+        if (auto* module = VfamilyCast<VDSPCompilableComponent> (VgetChild (i)))
             modules.add (module);
     return modules;
 }
@@ -243,14 +243,14 @@ juce::String VSchematicContainer::VgetChildNameByCompID (uint16_t id) const
 void VSchematicContainer::VaddChild (VBaseObject* child)
 {
     auto* module = dynamic_cast<VDSPModuleComponent*> (child);
-    if (auto* compilable = dynamic_cast<VCompilableComponent*> (child))
+    if (auto* compilable = VfamilyCast<VCompilableComponent> (child))
         compilable->VsetDSPType (dspType);
     VUndoableContainer::VaddChild (child);
     vgrowToFit();
 
     if (module != nullptr)
         module->VaddResourceListener (this);
-    if (auto* dsp = dynamic_cast<VDSPCompilableComponent*> (child))
+    if (auto* dsp = VfamilyCast<VDSPCompilableComponent> (child))
         dsp->VcalculateModuleResource (mipsBudget, memoryBudgets.data(), samplingRateIndex);
     usageStale = true;
 }
@@ -405,7 +405,7 @@ void VSchematicContainer::VcurrentValueUpdatedHandler (uint32_t, bool) {}
 
 void VSchematicContainer::VmoduleResourceChangedHandler (VCompilableComponent* module)
 {
-    if (auto* dsp = dynamic_cast<VDSPCompilableComponent*> (module))
+    if (auto* dsp = VfamilyCast<VDSPCompilableComponent> (module))
         dsp->VcalculateModuleResource (mipsBudget, memoryBudgets.data(), samplingRateIndex);
     usageStale = true;
 }
@@ -471,7 +471,7 @@ void VSchematicContainer::VsetDSPTypeAndCoreCount (int32_t type, uint32_t cores)
     for (auto* module : vsystemModulesInOrder())
         module->VsetDSPType (type);
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* module = dynamic_cast<VCompilableComponent*> (VgetChild (i)))
+        if (auto* module = VfamilyCast<VCompilableComponent> (VgetChild (i)))
             module->VsetDSPType (type);
     usageStale = true;
 }

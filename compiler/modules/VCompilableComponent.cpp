@@ -46,8 +46,8 @@ thread_local int compilableReleaseNesting = 0;
 constexpr int maxCompilableReleaseNesting = 1000;
 } // namespace
 
-VCompilableComponent::VCompilableComponent() = default;
-VCompilableComponent::~VCompilableComponent() = default;
+VCompilableComponent::VCompilableComponent()           { VjoinFamily (family); }
+VCompilableComponent::~VCompilableComponent()          { VleaveFamily (family); }
 
 //==============================================================================
 void VCompilableComponent::VobjectInitialize()
@@ -276,7 +276,8 @@ uint16_t VCompilableComponent::VgetIOBufferForPhysicalPoint (int32_t) { return n
 
 const VDSPModuleDefinition* VCompilableComponent::VgetDSPModuleDefinition() const
 {
-    return dynamic_cast<const VDSPModuleDefinition*> (VgetDefinition());
+    const auto* definition = VgetDefinition();
+    return definition != nullptr ? definition->VasDSPModuleDefinition() : nullptr;
 }
 
 juce::MemoryBlock VCompilableComponent::vgetResourceData (const juce::String& resourceName)
@@ -287,12 +288,12 @@ juce::MemoryBlock VCompilableComponent::vgetResourceData (const juce::String& re
 //==============================================================================
 VCompilableIO* VCompilableComponent::VgetCompilableInput (int32_t index) const
 {
-    return dynamic_cast<VCompilableIO*> (VgetInputPoint (index));
+    return VfamilyCast<VCompilableIO> (VgetInputPoint (index));
 }
 
 VCompilableIO* VCompilableComponent::VgetCompilableOutput (int32_t index) const
 {
-    return dynamic_cast<VCompilableIO*> (VgetOutputPoint (index));
+    return VfamilyCast<VCompilableIO> (VgetOutputPoint (index));
 }
 
 bool VCompilableComponent::VinitializeCompileState()

@@ -51,6 +51,7 @@ public:
     static constexpr uint16_t noBufferID = 0xFFFF;
     static constexpr uint16_t currentValueListID = VModulePreset::currentValueListID;
     static constexpr int numPresets = VModulePreset::numPresets;
+    static constexpr Family family = compilableModuleFamily;
     /** The element of an older file's current-value list in a second-line module. */
     static constexpr uint16_t oldCurrentValueListID = 70;
 

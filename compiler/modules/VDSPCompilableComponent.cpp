@@ -75,8 +75,8 @@ uint8_t channelByteFor (int scope, int32_t i) noexcept
 }
 } // namespace
 
-VDSPCompilableComponent::VDSPCompilableComponent() = default;
-VDSPCompilableComponent::~VDSPCompilableComponent() = default;
+VDSPCompilableComponent::VDSPCompilableComponent()     { VjoinFamily (family); }
+VDSPCompilableComponent::~VDSPCompilableComponent()    { VleaveFamily (family); }
 
 //==============================================================================
 void VDSPCompilableComponent::vresetResourceFigures() noexcept

@@ -44,6 +44,7 @@ public:
     static constexpr int coreProperty = 60;
     static constexpr int mipsShareProperty = 61;
     static constexpr int firstMemoryShareProperty = 62;
+    static constexpr Family family = dspModuleFamily;
 
     VDSPCompilableComponent();
     ~VDSPCompilableComponent() override;

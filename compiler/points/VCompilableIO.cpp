@@ -32,9 +32,9 @@ void logError (const juce::String& text)
 }
 } // namespace
 
-VCompilableIO::VCompilableIO() = default;
-VCompilableIO::VCompilableIO (const Kind& kindOfPoint) : kind (&kindOfPoint) {}
-VCompilableIO::~VCompilableIO() = default;
+VCompilableIO::VCompilableIO()                                 { VjoinFamily (family); }
+VCompilableIO::VCompilableIO (const Kind& kindOfPoint) : kind (&kindOfPoint) { VjoinFamily (family); }
+VCompilableIO::~VCompilableIO()                                { VleaveFamily (family); }
 
 //==============================================================================
 void VCompilableIO::VobjectInitialize()
@@ -64,16 +64,12 @@ juce::String VCompilableIO::VgetElementTag() const
 
 VCompilableComponent* VCompilableIO::VgetOwnerModule() const
 {
-    return dynamic_cast<VCompilableComponent*> (VgetParent());
+    return VfamilyCast<VCompilableComponent> (VgetParent());
 }
 
-juce::Array<VCompilableLink*> VCompilableIO::vgetCompilableOutputLinks() const
+VCompilableLink* VCompilableIO::vgetCompilableOutputLink (int index) const
 {
-    juce::Array<VCompilableLink*> links;
-    for (auto* link : VgetOutputLinks())
-        if (auto* compilable = dynamic_cast<VCompilableLink*> (link))
-            links.add (compilable);
-    return links;
+    return VfamilyCast<VCompilableLink> (VgetOutputLinks()[index]);
 }
 
 //==============================================================================
@@ -183,7 +179,7 @@ bool VCompilableIO::VcompileInitialization()
     bool ok = true;
     for (auto* link : VgetOutputLinks())
     {
-        if (auto* compilable = dynamic_cast<VCompilableLink*> (link))
+        if (auto* compilable = VfamilyCast<VCompilableLink> (link))
         {
             compilable->VsetReleased();
         }
@@ -224,8 +220,9 @@ void VCompilableIO::VsetOutputHopCount (int32_t count)
         return;
     }
     hopCount = count;
-    for (auto* link : vgetCompilableOutputLinks())
-        link->VsetDestInputHopCount (count);
+    for (int i = 0; i < VgetOutputLinks().size(); ++i)
+        if (auto* link = vgetCompilableOutputLink (i))
+            link->VsetDestInputHopCount (count);
 }
 
 bool VCompilableIO::VcompileDestinations (juce::Array<uint16_t>& destinations)
@@ -234,8 +231,12 @@ bool VCompilableIO::VcompileDestinations (juce::Array<uint16_t>& destinations)
         return true;
     destinationsCompiled = true;
 
-    for (auto* link : vgetCompilableOutputLinks())
+    // By index, the count read each time: the walk goes on through other modules.
+    for (int i = 0; i < VgetOutputLinks().size(); ++i)
     {
+        auto* link = vgetCompilableOutputLink (i);
+        if (link == nullptr)
+            continue;
         const auto id = link->VgetDestinationID();
         if (destinations.contains (id))
             continue;
@@ -251,8 +252,9 @@ void VCompilableIO::VsetIOBuffer (uint16_t bufferID)
     ioBuffer = bufferID;
     bufferReleased = false;
     if (VisOutput())
-        for (auto* link : vgetCompilableOutputLinks())
-            link->VsetLinkIOBuffer (bufferID);
+        for (int i = 0; i < VgetOutputLinks().size(); ++i)
+            if (auto* link = vgetCompilableOutputLink (i))
+                link->VsetLinkIOBuffer (bufferID);
 }
 
 bool VCompilableIO::VisAllOutputLinkReleased() const
@@ -262,8 +264,8 @@ bool VCompilableIO::VisAllOutputLinkReleased() const
         logError ("VCompilableIO::VisAllOutputLinkReleased: Invalid IO point behaviour!");
         return true;
     }
-    for (auto* link : vgetCompilableOutputLinks())
-        if (! link->VisReleased())
+    for (int i = 0; i < VgetOutputLinks().size(); ++i)
+        if (auto* link = vgetCompilableOutputLink (i); link != nullptr && ! link->VisReleased())
             return false;
     return true;
 }
@@ -277,7 +279,7 @@ bool VCompilableIO::VisConnectedToDifferentCore (int32_t coreNumber) const
     }
     for (auto* link : VgetOutputLinks())
     {
-        auto* destination = dynamic_cast<VCompilableComponent*> (link->VgetDestinationComponent());
+        auto* destination = VfamilyCast<VCompilableComponent> (link->VgetDestinationComponent());
         if ((destination != nullptr ? destination->VgetCoreNumber() : 0) != coreNumber)
             return true;
     }
@@ -292,7 +294,7 @@ void VCompilableIO::VreleaseInput()
             owner->VreleaseCompletedIOBuffers();
         return;
     }
-    if (auto* link = dynamic_cast<VCompilableLink*> (VgetInputLink()))
+    if (auto* link = VfamilyCast<VCompilableLink> (VgetInputLink()))
         link->VreleaseSourceBuffers();
 }
 

@@ -54,6 +54,7 @@ public:
     /** Marker colours of connected and unconnected points. */
     static constexpr uint32_t connectedColour = 0xFFB8C4;
     static constexpr uint32_t unconnectedColour = 0x93777B;
+    static constexpr Family family = compilablePointFamily;
 
     VCompilableIO();
     ~VCompilableIO() override;
@@ -118,7 +119,9 @@ protected:
 
 private:
     bool vdrawMarker (juce::OutputStream& stream, juce::Point<int> origin, int32_t& counter);
-    juce::Array<VCompilableLink*> vgetCompilableOutputLinks() const;
+    /** The output link at `index` when it is a compilable one (no list built: the
+        compile asks for every link of every point several times). */
+    VCompilableLink* vgetCompilableOutputLink (int index) const;
 
     const Kind* kind = nullptr;
     int32_t hopCount = -1;

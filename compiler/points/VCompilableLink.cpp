@@ -13,9 +13,9 @@ void logError (const char* text)
 }
 } // namespace
 
-VCompilableLink::VCompilableLink() = default;
-VCompilableLink::VCompilableLink (const char* tag) : elementTag (tag) {}
-VCompilableLink::~VCompilableLink() = default;
+VCompilableLink::VCompilableLink()                              { VjoinFamily (family); }
+VCompilableLink::VCompilableLink (const char* tag) : elementTag (tag) { VjoinFamily (family); }
+VCompilableLink::~VCompilableLink()                             { VleaveFamily (family); }
 
 void VCompilableLink::VobjectInitialize()
 {
@@ -37,16 +37,16 @@ bool VCompilableLink::VsaveXML (juce::OutputStream& stream, int mode, void* cont
 //==============================================================================
 VCompilableComponent* VCompilableLink::VgetCompilableDestination() const
 {
-    return dynamic_cast<VCompilableComponent*> (VgetDestinationComponent());
+    return VfamilyCast<VCompilableComponent> (VgetDestinationComponent());
 }
 
 VCompilableComponent* VCompilableLink::VgetCompilableSource() const
 {
-    if (auto* source = dynamic_cast<VCompilableComponent*> (VgetSourceComponent()))
+    if (auto* source = VfamilyCast<VCompilableComponent> (VgetSourceComponent()))
         return source;
     // A link not yet attached at its source still knows the point that owns it.
     if (auto* point = dynamic_cast<VIO*> (VgetParent()))
-        return dynamic_cast<VCompilableComponent*> (point->VgetParent());
+        return VfamilyCast<VCompilableComponent> (point->VgetParent());
     return nullptr;
 }
 

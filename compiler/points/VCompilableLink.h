@@ -20,6 +20,8 @@ class VCompilableComponent;
 class VCompilableLink : public VLink
 {
 public:
+    static constexpr Family family = compilableLinkFamily;
+
     VCompilableLink();
     ~VCompilableLink() override;
 

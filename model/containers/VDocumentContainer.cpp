@@ -54,9 +54,29 @@ bool VDocumentContainer::VloadContainerXML (const juce::XmlElement& element)
     return ok;
 }
 
+bool VDocumentContainer::VcloneChildrenTo (VBaseContainer* target)
+{
+    DeferredFit fit (dynamic_cast<VDocumentContainer*> (target));
+    return VUndoableContainer::VcloneChildrenTo (target);
+}
+
+VDocumentContainer::DeferredFit::DeferredFit (VDocumentContainer* d) : document (d)
+{
+    if (document != nullptr)
+        ++document->deferredFits;
+}
+
+VDocumentContainer::DeferredFit::~DeferredFit()
+{
+    if (document == nullptr || --document->deferredFits > 0)
+        return;
+    if (std::exchange (document->fitPending, false))
+        document->VupdateDrawingSize();
+}
+
 void VDocumentContainer::VupdateDrawingSize()
 {
-    if (loadingChildren)
+    if (loadingChildren || deferredFits > 0)
     {
         fitPending = true;
         return;

@@ -28,6 +28,24 @@ public:
     /** The base load, with one fit at its end in place of one per child added (each
         of which walked every child). */
     bool VloadContainerXML (const juce::XmlElement& element) override;
+    /** The base copy, with one fit of the target at its end in place of one per child
+        added (each of which walked every child: a copy grew with the square of its
+        size). The target's size ends as a fit after every add would leave it. */
+    bool VcloneChildrenTo (VBaseContainer* target) override;
+
+    /** While one lives, adding and removing children of the document fit its drawing
+        area once, when the last of them ends, in place of once per child. For code that
+        adds many children in a row. Scopes nest. */
+    class DeferredFit
+    {
+    public:
+        explicit DeferredFit (VDocumentContainer* document);
+        ~DeferredFit();
+
+    private:
+        VDocumentContainer* document;
+        JUCE_DECLARE_NON_COPYABLE (DeferredFit)
+    };
 
     //==============================================================================
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
@@ -91,6 +109,7 @@ private:
     int minDrawingWidth = 700;
     int minDrawingHeight = 700;
     bool loadingChildren = false, fitPending = false;
+    int deferredFits = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDocumentContainer)
 };

@@ -19,6 +19,8 @@
 class VDSPModuleDefinition : public VConnectivityObjectDefinition
 {
 public:
+    const VDSPModuleDefinition* VasDSPModuleDefinition() const noexcept override { return this; }
+
     static constexpr int numMemoryKinds = 7;
     static constexpr int numFrequencyChoices = 32;
     static constexpr int numDelayChoices = 8;

@@ -6,6 +6,7 @@
 #include <memory>
 
 class VObjectDefinition;
+class VDSPModuleDefinition;
 
 /** Shared ownership of a definition, as readers on other threads hold one: it stays
     valid, and unchanged but for its deleted mark, for as long as it is held. */
@@ -49,6 +50,11 @@ public:
 
     /** Recomputes flags derived from other fields; nothing in the base. */
     virtual void VrefreshDerivedFlags() {}
+
+    /** This definition when it is a DSP module's, else nullptr: asked for every module
+        several times in a compile, where a dynamic_cast's walk of the class hierarchy
+        cost more than the rest of the question. */
+    virtual const VDSPModuleDefinition* VasDSPModuleDefinition() const noexcept { return nullptr; }
 
     /** Called on a freshly loaded definition that is about to take the place of
         `replaced` (same ID) in its library: takes over what a reload keeps because the

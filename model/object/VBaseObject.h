@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 #include <cstdint>
+#include <type_traits>
 
 class VObjectPropertyTable;
 
@@ -72,6 +73,24 @@ public:
     virtual void VsetObjectTypeID (int32_t typeID);
 
     //==============================================================================
+    // Families
+
+    /** Classes asked about for every module, point and link, many times over, in a
+        compile: each marks its objects from its constructor to its destructor, so that
+        a cast to it is a bit test (`VfamilyCast`) in place of a walk of the class
+        hierarchy that compares type names. A class's bit set means the object is of
+        that class. */
+    enum Family : uint8_t
+    {
+        compilableModuleFamily = 1u << 0,   // VCompilableComponent
+        dspModuleFamily        = 1u << 1,   // VDSPCompilableComponent
+        compilablePointFamily  = 1u << 2,   // VCompilableIO
+        compilableLinkFamily   = 1u << 3    // VCompilableLink
+    };
+
+    bool VisInFamily (Family family) const noexcept     { return (families & family) != 0; }
+
+    //==============================================================================
     // The factory
 
     /** Creates the object of a type ID with its parent, initialised, or nullptr
@@ -96,6 +115,10 @@ public:
     bool VisHeldByUndo() const noexcept                 { return heldByUndo; }
     void VsetHeldByUndo (bool held) noexcept            { heldByUndo = held; }
 
+protected:
+    void VjoinFamily (Family family) noexcept           { families = (uint8_t) (families | family); }
+    void VleaveFamily (Family family) noexcept          { families = (uint8_t) (families & ~family); }
+
 private:
     friend class VObjectFactory; // stores the type ID without the lookups of VsetObjectTypeID overrides
 
@@ -105,6 +128,18 @@ private:
     int32_t displayOrder = -1;
     int32_t guiObjectTypeID = noObjectType;
     bool heldByUndo = false;
+    uint8_t families = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBaseObject)
 };
+
+/** The object as `Target` when it belongs to `Target`'s family (`Target::family`),
+    else nullptr: what a dynamic_cast answers, for the classes that have a family. */
+template <class Target, class Source>
+Target* VfamilyCast (Source* object) noexcept
+{
+    static_assert (std::is_base_of_v<std::remove_cv_t<Source>, std::remove_cv_t<Target>>,
+                   "a family cast goes down from a base of the family's class");
+    return object != nullptr && object->VisInFamily (std::remove_cv_t<Target>::family) ? static_cast<Target*> (object)
+                                                                                      : nullptr;
+}

@@ -30,6 +30,22 @@ protected:
 };
 } // namespace
 
+TEST_F (ConsoleProjectDialogs, TheInformationDialogIsMadeWhenTheEditorsFirstAskForIt)
+{
+    // Made at start-up it cost a round trip to the display server per text field.
+    EXPECT_EQ (VConsoleDocumentDataDialog::VgetExistingInstance(), nullptr);
+    auto* asked = VgetDocumentDataDialog();
+    ASSERT_NE (asked, nullptr);
+    EXPECT_EQ (asked, VConsoleDocumentDataDialog::VgetExistingInstance());
+    EXPECT_EQ (VgetDocumentDataDialog(), asked) << "made once";
+
+    // Once the Console is gone nothing makes one again.
+    console.reset();
+    VdeleteAllDialogs();
+    EXPECT_EQ (VgetDocumentDataDialog(), nullptr);
+    EXPECT_EQ (VConsoleDocumentDataDialog::VgetExistingInstance(), nullptr);
+}
+
 TEST_F (ConsoleProjectDialogs, CommandsLaunchTheDialogsBoundToTheOpenProject)
 {
     perform (Console::cmdProjectPassword);

@@ -3,6 +3,9 @@
 // flags, and the class of what the factory builds for the row's first ID.
 // data/kind-rows.txt holds the list as it stood when every creator still lived in
 // the table itself; registration must neither lose a creator nor change one.
+#include "compiler/modules/VDSPCompilableComponent.h"
+#include "compiler/points/VCompilableIO.h"
+#include "compiler/points/VCompilableLink.h"
 #include "model/object/VBaseObject.h"
 #include "model/object/VObjectFactory.h"
 #include "model/object/VObjectTypeTable.h"
@@ -75,4 +78,32 @@ TEST_F (VAllKindsTest, EveryRowCreatesTheClassItCreatedBefore)
     const auto actual = describeRows();
     for (int i = 0; i < juce::jmax (expected.size(), actual.size()); ++i)
         EXPECT_EQ (actual[i], expected[i]) << "row " << i;
+}
+
+TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
+{
+    // A class of a family marks its objects; a kind that forgot, or an object marked
+    // for a class it is not of, would make the compile skip or misread it.
+    size_t numRows = 0;
+    const auto* rows = VObjectTypeTable::VgetRows (numRows);
+    int members = 0;
+    for (size_t i = 0; i < numRows; ++i)
+    {
+        const auto& row = rows[i];
+        if (row.outcome != VObjectOutcome::create)
+            continue;
+        std::unique_ptr<VBaseObject> object (VObjectFactory::VcreateFromRow (row, row.first, nullptr, nullptr));
+        if (object == nullptr)
+            continue;
+        const VBaseObject* constant = object.get();
+        SCOPED_TRACE (row.first);
+        EXPECT_EQ (VfamilyCast<VCompilableComponent> (object.get()), dynamic_cast<VCompilableComponent*> (object.get()));
+        EXPECT_EQ (VfamilyCast<VDSPCompilableComponent> (object.get()), dynamic_cast<VDSPCompilableComponent*> (object.get()));
+        EXPECT_EQ (VfamilyCast<VCompilableIO> (object.get()), dynamic_cast<VCompilableIO*> (object.get()));
+        EXPECT_EQ (VfamilyCast<const VCompilableLink> (constant), dynamic_cast<const VCompilableLink*> (constant));
+        members += dynamic_cast<VCompilableComponent*> (object.get()) != nullptr ? 1 : 0;
+        members += dynamic_cast<VCompilableIO*> (object.get()) != nullptr ? 1 : 0;
+        members += dynamic_cast<VCompilableLink*> (object.get()) != nullptr ? 1 : 0;
+    }
+    EXPECT_GT (members, 20) << "the table's modules, points and links were looked at";
 }

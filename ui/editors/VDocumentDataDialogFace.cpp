@@ -3,7 +3,13 @@
 namespace
 {
 VDocumentDataDialogFace* installedDocumentDataDialog = nullptr;
+VDocumentDataDialogFace* (*documentDataDialogMaker)() = nullptr;
 } // namespace
+
+void VDocumentDataDialogFace::VinstallMaker (VDocumentDataDialogFace* (*maker)())
+{
+    documentDataDialogMaker = maker;
+}
 
 VDocumentDataDialogFace* VDocumentDataDialogFace::Vinstall (VDocumentDataDialogFace* dialog)
 {
@@ -14,5 +20,7 @@ VDocumentDataDialogFace* VDocumentDataDialogFace::Vinstall (VDocumentDataDialogF
 
 VDocumentDataDialogFace* VgetDocumentDataDialog()
 {
+    if (installedDocumentDataDialog == nullptr && documentDataDialogMaker != nullptr)
+        installedDocumentDataDialog = documentDataDialogMaker();
     return installedDocumentDataDialog;
 }

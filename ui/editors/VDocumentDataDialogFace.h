@@ -25,6 +25,11 @@ public:
 
     /** Installs the dialog (null removes it); returns the one replaced. */
     static VDocumentDataDialogFace* Vinstall (VDocumentDataDialogFace* dialog);
+
+    /** Installs what makes the dialog the first time it is asked for while none is
+        installed; the dialog made is installed then (null removes the maker). Building
+        the dialog at start-up cost a round trip to the display server per text field. */
+    static void VinstallMaker (VDocumentDataDialogFace* (*maker)());
 };
 
 /** The installed dialog, or null when none is installed. */

@@ -88,7 +88,10 @@ VObjectPropertyDisplay::VObjectPropertyDisplay()
     vclearMarks();
 
     // One editor per kind, in kind order, each pool filled up to its size afterwards:
-    // the editor types that no kind uses keep one editor that never shows.
+    // the editor types that no kind uses keep one editor that never shows. The slots
+    // are placed here and the editors made when first asked for: most rows never show
+    // in a run, and each text field costs a round trip to the display server.
+    std::array<int, VObjectPropertyKinds::numEditorTypes> placed {};
     for (int k = 0; k < VObjectPropertyKinds::numKinds; ++k)
     {
         const auto& kind = VObjectPropertyKinds::VgetKind (k);
@@ -96,14 +99,35 @@ VObjectPropertyDisplay::VObjectPropertyDisplay()
         rowY[(size_t) k] = -1;
         rowHeight[(size_t) k] = 0;
 
-        auto editor = makePropertyEditor (kind.editorType, k);
-        auto& pool = editor != nullptr ? editorPools[(size_t) kind.editorType] : editorPools[0];
-        if (editor == nullptr || (int) pool.size() >= VObjectPropertyKinds::VgetPoolSize (kind.editorType))
+        const bool known = kind.editorType >= 0 && kind.editorType < VObjectPropertyKinds::numEditorTypes;
+        if (! known || placed[(size_t) kind.editorType] >= VObjectPropertyKinds::VgetPoolSize (kind.editorType))
         {
             VUtility::VlogMessage (1, "VObjectPropertyDisplay::VObjectPropertyDisplay: Unknown property editor");
             continue;
         }
 
+        groupKinds[(size_t) kind.group].push_back (k);
+        editorIndex[(size_t) k] = placed[(size_t) kind.editorType]++;
+        rowHeight[(size_t) k] = VObjectPropertyKinds::VgetRowHeight (kind.editorType);
+    }
+
+    for (int type = 0; type < VObjectPropertyKinds::numEditorTypes; ++type)
+        editorPools[(size_t) type].resize ((size_t) VObjectPropertyKinds::VgetPoolSize (type));
+}
+
+VPropertyInputBox* VObjectPropertyDisplay::vobtainEditor (int type, int slot, int k)
+{
+    auto& made = editorPools[(size_t) type][(size_t) slot];
+    if (made != nullptr)
+        return made.get();
+
+    auto editor = makePropertyEditor (type, k);
+    if (editor == nullptr)
+        return nullptr;
+    if (k >= 0)
+    {
+        const auto& kind = VObjectPropertyKinds::VgetKind (k);
+        const auto& texts = VObjectPropertyTexts::VgetShared();
         if (kind.editorType == VObjectPropertyKinds::numberListEditor || kind.editorType == VObjectPropertyKinds::textListEditor)
         {
             if (kind.list > 0)
@@ -123,17 +147,9 @@ VObjectPropertyDisplay::VObjectPropertyDisplay()
         editor->VsetPropertyID (k);
         addChildComponent (editor->VgetComponent());
         editor->VsetVisible (false);
-
-        groupEditors[(size_t) kind.group].push_back (editor.get());
-        groupKinds[(size_t) kind.group].push_back (k);
-        editorIndex[(size_t) k] = (int) pool.size();
-        rowHeight[(size_t) k] = VObjectPropertyKinds::VgetRowHeight (kind.editorType);
-        pool.push_back (std::move (editor));
     }
-
-    for (int type = 0; type < VObjectPropertyKinds::numEditorTypes; ++type)
-        while ((int) editorPools[(size_t) type].size() < VObjectPropertyKinds::VgetPoolSize (type))
-            editorPools[(size_t) type].push_back (makePropertyEditor (type, -1));
+    made = std::move (editor);
+    return made.get();
 }
 
 VObjectPropertyDisplay::~VObjectPropertyDisplay()
@@ -353,21 +369,26 @@ void VObjectPropertyDisplay::VlayoutPropertyEditors()
     {
         groupHeight[(size_t) g] = 0;
         const auto& kinds = groupKinds[(size_t) g];
-        const auto& editors = groupEditors[(size_t) g];
 
         for (size_t i = 0; i < kinds.size(); ++i)
         {
             const int k = kinds[i];
-            auto* editor = editors[i];
             auto& label = *rowLabels[(size_t) k];
 
             if (! groupPresent[(size_t) g] || ! kindShown[(size_t) k])
             {
                 rowY[(size_t) k] = -1;
-                editor->VsetVisible (false);
+                // An editor not made yet was never shown.
+                const auto type = VObjectPropertyKinds::VgetKind (k).editorType;
+                if (auto& made = editorPools[(size_t) type][(size_t) editorIndex[(size_t) k]]; made != nullptr)
+                    made->VsetVisible (false);
                 label.setVisible (false);
                 continue;
             }
+
+            auto* editor = VgetPropertyEditor (k);
+            if (editor == nullptr)
+                continue;
 
             const int height = rowHeight[(size_t) k];
             if (VObjectPropertyKinds::VgetKind (k).editorType == VObjectPropertyKinds::actionListEditor)
@@ -473,7 +494,9 @@ VPropertyInputBox* VObjectPropertyDisplay::VgetPropertyEditor (int kind) const
 {
     if (! isPropertyKind (kind) || editorIndex[(size_t) kind] < 0)
         return nullptr;
-    return editorPools[(size_t) VObjectPropertyKinds::VgetKind (kind).editorType][(size_t) editorIndex[(size_t) kind]].get();
+    // Made on first use: the display's look does not change by it.
+    return const_cast<VObjectPropertyDisplay*> (this)->vobtainEditor (VObjectPropertyKinds::VgetKind (kind).editorType,
+                                                                      editorIndex[(size_t) kind], kind);
 }
 
 juce::Label* VObjectPropertyDisplay::VgetPropertyLabel (int kind) const
@@ -510,7 +533,15 @@ std::vector<VPropertyInputBox*> VObjectPropertyDisplay::VgetEditorPool (int edit
 {
     std::vector<VPropertyInputBox*> pool;
     if (editorType >= 0 && editorType < VObjectPropertyKinds::numEditorTypes)
-        for (const auto& editor : editorPools[(size_t) editorType])
-            pool.push_back (editor.get());
+    {
+        // A slot no kind uses gets the plain editor it always had; the others their kind's.
+        std::vector<int> kindOfSlot (editorPools[(size_t) editorType].size(), -1);
+        for (int k = 0; k < VObjectPropertyKinds::numKinds; ++k)
+            if (editorIndex[(size_t) k] >= 0 && VObjectPropertyKinds::VgetKind (k).editorType == editorType)
+                kindOfSlot[(size_t) editorIndex[(size_t) k]] = k;
+        auto* self = const_cast<VObjectPropertyDisplay*> (this);
+        for (size_t slot = 0; slot < kindOfSlot.size(); ++slot)
+            pool.push_back (self->vobtainEditor (editorType, (int) slot, kindOfSlot[slot]));
+    }
     return pool;
 }

@@ -108,12 +108,14 @@ private:
                         bool editable, bool superUser);
     void vclearMarks();
     void vfillTable();
+    /** The editor in a pool's slot, made and set up for `kind` (-1: a slot no kind uses)
+        the first time. */
+    VPropertyInputBox* vobtainEditor (int editorType, int slot, int kind);
 
     int visibleHeight = 0;
     int width = 0;
 
     VObjectPropertyTable table;
-    std::array<std::vector<VPropertyInputBox*>, VObjectPropertyKinds::numGroups> groupEditors;
     std::array<std::vector<int>, VObjectPropertyKinds::numGroups> groupKinds;
     std::array<bool, VObjectPropertyKinds::numGroups> groupPresent {};
     std::vector<std::unique_ptr<juce::Label>> rowLabels;

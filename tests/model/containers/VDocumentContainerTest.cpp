@@ -44,6 +44,47 @@ TEST_F (VDocumentContainerTest, DrawingAreaFollowsTheContent)
     EXPECT_EQ (document.VgetContainerHeight(), 700);
 }
 
+TEST_F (VDocumentContainerTest, ChildrenAddedInARowFitTheDrawingAreaOnceAtTheEnd)
+{
+    // A fit per child walked every child: building or copying a large document grew
+    // with the square of its size. Only the end's fit is seen, and it is the full one.
+    const juce::Rectangle<int> spread[] = { { 10, 10, 20, 20 }, { 900, 100, 100, 50 }, { 0, 1000, 10, 500 } };
+
+    SCOPED_TRACE ("a deferred fit, nested");
+    {
+        VRecordingListener listener;
+        document.VaddContainerListener (&listener);
+        {
+            VDocumentContainer::DeferredFit outer (&document);
+            {
+                VDocumentContainer::DeferredFit inner (&document);
+                for (const auto& bounds : spread)
+                    addAt (bounds);
+            }
+            EXPECT_EQ (listener.ownLog.joinIntoString (", "), "added 1, added 2, added 3") << "the inner scope's end does not fit";
+            document.VremoveChild (document.VgetChild (0));
+        }
+        EXPECT_EQ (listener.ownLog.joinIntoString (", "), "added 1, added 2, added 3, size 1300x1700")
+            << "one fit, after the removal too";
+        document.VremoveContainerListener (&listener);
+    }
+
+    SCOPED_TRACE ("a copy");
+    {
+        VTestDocumentContainer target;
+        target.VsetContainerSize (5000, 5000);
+        VRecordingListener listener;
+        target.VaddContainerListener (&listener);
+        ASSERT_TRUE (document.VcloneChildrenTo (&target));
+        EXPECT_EQ (target.VgetChildCount(), 2);
+        EXPECT_EQ (target.VgetContainerWidth(), 1300);
+        EXPECT_EQ (target.VgetContainerHeight(), 1700);
+        for (const auto& line : listener.ownLog)
+            EXPECT_FALSE (line.startsWith ("size ")) << "the copy takes the source's size and no partial fit: " << line;
+        target.VremoveContainerListener (&listener);
+    }
+}
+
 TEST_F (VDocumentContainerTest, TitleAttributesRoundTrip)
 {
     document.VsetObjectTypeID (130001);

@@ -182,6 +182,29 @@ TEST_F (ObjectPropertyDisplay, EditorsAreMadeOnceAndTheUnusedTypesNeverShow)
     EXPECT_EQ (editorOf<VNumberComboBox> (22).VgetItemIDs().getFirst(), 7);
 }
 
+TEST_F (ObjectPropertyDisplay, EditorsAreMadeWhenTheirRowFirstShows)
+{
+    // Start-up made all 212 editors, each text field with a round trip to the display
+    // server; a fresh display holds its row labels only.
+    EXPECT_EQ (display->getNumChildComponents(), numKinds);
+
+    PropertyTestModel model;
+    model.values[1] = "Mixer";
+    model.values[5] = 100;
+    Views one { viewOf (&model) };
+    display->VsetPropertyComponents (nullptr, &one, true, true);
+    EXPECT_EQ (display->getNumChildComponents(), numKinds + 2) << "the two shown rows' editors";
+    EXPECT_TRUE (display->VgetPropertyEditor (5)->VisVisible());
+
+    // Shown again, hidden, shown: the same editor each time.
+    auto* first = display->VgetPropertyEditor (1);
+    display->VsetPropertyComponents (nullptr, nullptr, true, true);
+    EXPECT_FALSE (first->VisVisible());
+    display->VsetPropertyComponents (nullptr, &one, true, true);
+    EXPECT_EQ (display->VgetPropertyEditor (1), first);
+    EXPECT_EQ (display->getNumChildComponents(), numKinds + 2);
+}
+
 TEST_F (ObjectPropertyDisplay, RowsLayOutAtTheMinimumWidthAndTheEmptyDisplayIsZeroHigh)
 {
     EXPECT_EQ (display->getHeight(), 0);
