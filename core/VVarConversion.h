@@ -13,6 +13,11 @@ namespace VUtility
         "TRUE"/"FALSE", or "1"/"0" where a format asks for digits. */
     bool VparseFlag (const juce::String& text);
 
+    /** The attribute's text, or null when the element has none of that name, found in
+        one walk of the attribute list (hasAttribute and then getStringAttribute walk it
+        twice, and most look-ups of a load are for attributes that are there). */
+    const juce::String* VfindAttribute (const juce::XmlElement& element, juce::StringRef name);
+
     /** A flag attribute read by `VparseFlag`; `absent` when the element lacks it. */
     bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent = false);
 
