@@ -14,6 +14,22 @@ void logError (const juce::String& text)
     VUtility::VlogMessageString (1, text);
 }
 
+/** True for the point elements of files written before the point lists ("IN" or
+    "OUT" in any case). Every child of every loaded component is asked, so a tag of
+    ASCII alone is compared here; any other goes the toolkit's way, which folds case
+    beyond ASCII. */
+bool isOldFormatPointTag (const juce::String& tag)
+{
+    const auto* raw = tag.toRawUTF8();
+    size_t length = 0;
+    for (; raw[length] != 0; ++length)
+        if ((unsigned char) raw[length] >= 0x80)
+            return tag.equalsIgnoreCase ("IN") || tag.equalsIgnoreCase ("OUT");
+    auto upper = [raw] (size_t i) { return (char) (raw[i] >= 'a' && raw[i] <= 'z' ? raw[i] - 'a' + 'A' : raw[i]); };
+    return (length == 2 && upper (0) == 'I' && upper (1) == 'N')
+        || (length == 3 && upper (0) == 'O' && upper (1) == 'U' && upper (2) == 'T');
+}
+
 int boundOf (int32_t count, int listSize)
 {
     return juce::jmin ((int) count, listSize, VConnectivityComponent::maxPoints);
@@ -131,7 +147,7 @@ bool VConnectivityComponent::VloadXML (const juce::XmlElement& element)
 
     bool oldFormat = false;
     for (auto* child : element.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("IN") || child->getTagName().equalsIgnoreCase ("OUT"))
+        if (isOldFormatPointTag (child->getTagName()))
             oldFormat = true;
 
     if (! (oldFormat ? vloadOldFormat (element) : vloadCurrentFormat (element)))
