@@ -7,6 +7,8 @@
 #include "model/definitions/VConnectivityObjectDefinition.h"
 #include "model/object/VXmlAttribute.h"
 
+#include <cstring>
+
 namespace
 {
 void logError (const juce::String& text)
@@ -275,11 +277,15 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
 
 int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
 {
+    // Byte comparison: every point element of a load is looked up here, and equal
+    // texts hold equal bytes.
+    const auto* raw = tag.toRawUTF8();
+    auto same = [raw] (const juce::String& name) { return std::strcmp (raw, name.toRawUTF8()) == 0; };
     for (int i = 0; i < elementNames.count; ++i)
     {
-        if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
+        if (same (elementNames.inputNames[i]) || same (elementNames.inOutNames[i]))
             return 0;
-        if (tag == elementNames.outputNames[i])
+        if (same (elementNames.outputNames[i]))
             return 1;
     }
     return -1;

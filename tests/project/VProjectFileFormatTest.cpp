@@ -170,3 +170,21 @@ TEST_F (VProjectFileFormatTest, AFileSavedBeforeLoadsAndSavesByteForByte)
     EXPECT_EQ (withoutAppVersion (again), withoutAppVersion (formatDataFile ("format-loaded.pjxml")))
         << "written to " << again.getFullPathName();
 }
+
+TEST_F (VProjectFileFormatTest, ALargeFileLoadsAsASmallOneAndItsElementsAreFreedBehindIt)
+{
+    // Padding past a megabyte sends the parsed elements to be freed on a worker; the
+    // project built from them is the same, and loads follow each other safely.
+    auto text = formatDataFile ("format-loaded.pjxml").loadFileAsString();
+    const juce::String padding ("\n<!-- " + juce::String::repeatedString ("padding ", 140000) + "-->");
+    text = text.replace ("\n</PELORA>", padding + "\n</PELORA>");
+    const auto large = folder.getChildFile ("large.pjxml");
+    ASSERT_TRUE (large.replaceWithText (text, false, false, nullptr));
+    ASSERT_GT (large.getSize(), 1 << 20);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto saved = loadAndSave (large, "large-saved-" + juce::String (i) + ".pjxml");
+        EXPECT_EQ (withoutAppVersion (saved), withoutAppVersion (formatDataFile ("format-loaded.pjxml")));
+    }
+}
