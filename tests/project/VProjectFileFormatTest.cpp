@@ -9,6 +9,7 @@
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
+#include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
 
 namespace
@@ -179,7 +180,8 @@ TEST_F (VProjectFileFormatTest, ALargeFileLoadsAsASmallOneAndItsElementsAreFreed
     const juce::String padding ("\n<!-- " + juce::String::repeatedString ("padding ", 140000) + "-->");
     text = text.replace ("\n</PELORA>", padding + "\n</PELORA>");
     const auto large = folder.getChildFile ("large.pjxml");
-    ASSERT_TRUE (large.replaceWithText (text, false, false, nullptr));
+    const auto bytes = text.toStdString();
+    ASSERT_TRUE (VTestFiles::Vwrite (large, bytes.data(), bytes.size()));
     ASSERT_GT (large.getSize(), 1 << 20);
 
     for (int i = 0; i < 2; ++i)
