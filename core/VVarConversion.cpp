@@ -36,6 +36,23 @@ const juce::String* VfindAttribute (const juce::XmlElement& element, juce::Strin
     return ! text.isEmpty() || element.hasAttribute (name) ? &text : nullptr;
 }
 
+bool VhasTagName (const juce::XmlElement& element, const char* name)
+{
+    const auto* tag = element.getTagName().toRawUTF8();
+    auto upper = [] (char c) { return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c; };
+    for (size_t i = 0;; ++i)
+    {
+        if ((unsigned char) tag[i] >= 0x80)
+            return element.hasTagName (name);
+        // Up to here both are ASCII and agree, character for character: an ASCII
+        // character that differs decides, whatever follows.
+        if (upper (tag[i]) != upper (name[i]))
+            return false;
+        if (tag[i] == 0)
+            return true;
+    }
+}
+
 bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent)
 {
     const auto* text = VfindAttribute (element, name);

@@ -142,8 +142,10 @@ bool VModulePreset::VloadXML (const juce::XmlElement& element)
     if (! VloadXMLAttribute (element))
         return false;
 
-    for (auto* child : element.getChildWithTagNameIterator ("DSP_V"))
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
+        if (! VUtility::VhasTagName (*child, "DSP_V"))
+            continue;
         PresetValueAttributes attributes;
         if (attributes.read (*child))
         {

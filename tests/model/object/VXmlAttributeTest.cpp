@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -80,4 +81,19 @@ TEST (VXmlAttributeTest, AMissingAttributeGivesTheDefaultAndAnEmptyOneReadsAsEmp
     EXPECT_EQ (VUtility::VfindAttribute (element, "MISSING"), nullptr);
     EXPECT_EQ (VUtility::VfindAttribute (element, "num"), nullptr) << "names are compared as they are";
     EXPECT_EQ (VUtility::VfindAttribute (juce::XmlElement ("NONE"), "NUM"), nullptr);
+}
+
+TEST (VXmlAttributeTest, TagNamesMatchInAnyCaseAsTheElementsOwnTest)
+{
+    struct Case { const char* tag; const char* name; };
+    const Case cases[] = { { "PRESET", "PRESET" }, { "preset", "PRESET" }, { "PreSet", "PRESET" }, { "PRESETS", "PRESET" },
+                           { "PRESE", "PRESET" }, { "DSP_V", "DSP_V" }, { "DSP_W", "DSP_V" }, { "\xC3\xA9DSP_V", "DSP_V" },
+                           { "DSP_\xC3\xA9", "DSP_V" }, { "P\xC3\xA9", "PRESET" }, { "\xC4\xB1n", "IN" } };
+    for (const auto& c : cases)
+    {
+        const juce::XmlElement element (juce::String::fromUTF8 (c.tag));
+        EXPECT_EQ (VUtility::VhasTagName (element, c.name), element.hasTagName (c.name)) << c.tag;
+    }
+    const std::unique_ptr<juce::XmlElement> text (juce::XmlElement::createTextElement ("PRESET"));
+    EXPECT_FALSE (VUtility::VhasTagName (*text, "PRESET"));
 }
