@@ -1,5 +1,6 @@
 #include "core/VUTF8.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -62,6 +63,17 @@ int64_t VfindInvalidUTF8 (const void* data, size_t size)
     size_t position = 0;
     while (position < size)
     {
+        // Runs of ASCII, most of any XML file, are stepped over eight bytes at a time.
+        while (size - position >= 8)
+        {
+            uint64_t word;
+            std::memcpy (&word, bytes + position, sizeof (word));
+            if ((word & 0x8080808080808080ull) != 0)
+                break;
+            position += 8;
+        }
+        if (position >= size)
+            break;
         size_t bad = 0;
         const auto length = measureSequence (bytes + position, size - position, bad);
         if (length == 0)

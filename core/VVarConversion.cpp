@@ -17,9 +17,46 @@ bool VparseFlag (const juce::String& text)
     return text == "TRUE" || text == "1";
 }
 
+const juce::String* VfindAttribute (const juce::XmlElement& element, juce::StringRef name)
+{
+    // The toolkit answers a missing attribute with a reference to one shared empty
+    // text, and a present one with a reference to its own value: the address tells
+    // them apart. Should the first probe not show that shared text, every look-up asks
+    // hasAttribute instead.
+    static const juce::String* const missing = []
+    {
+        const juce::XmlElement first ("A"), second ("B");
+        const auto* a = &first.getStringAttribute ("X");
+        const auto* b = &second.getStringAttribute ("Y");
+        return a == b && a->isEmpty() ? a : nullptr;
+    }();
+    const auto& text = element.getStringAttribute (name);
+    if (missing != nullptr)
+        return &text != missing ? &text : nullptr;
+    return ! text.isEmpty() || element.hasAttribute (name) ? &text : nullptr;
+}
+
+bool VhasTagName (const juce::XmlElement& element, const char* name)
+{
+    const auto* tag = element.getTagName().toRawUTF8();
+    auto upper = [] (char c) { return c >= 'a' && c <= 'z' ? (char) (c - 'a' + 'A') : c; };
+    for (size_t i = 0;; ++i)
+    {
+        if ((unsigned char) tag[i] >= 0x80)
+            return element.hasTagName (name);
+        // Up to here both are ASCII and agree, character for character: an ASCII
+        // character that differs decides, whatever follows.
+        if (upper (tag[i]) != upper (name[i]))
+            return false;
+        if (tag[i] == 0)
+            return true;
+    }
+}
+
 bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent)
 {
-    return element.hasAttribute (name) ? VparseFlag (element.getStringAttribute (name)) : absent;
+    const auto* text = VfindAttribute (element, name);
+    return text != nullptr ? VparseFlag (*text) : absent;
 }
 
 juce::String VconvertVarToString (int dataType, const juce::var& value, VBooleanForm form)

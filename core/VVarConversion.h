@@ -13,6 +13,16 @@ namespace VUtility
         "TRUE"/"FALSE", or "1"/"0" where a format asks for digits. */
     bool VparseFlag (const juce::String& text);
 
+    /** The attribute's text, or null when the element has none of that name, found in
+        one walk of the attribute list (hasAttribute and then getStringAttribute walk it
+        twice, and most look-ups of a load are for attributes that are there). */
+    const juce::String* VfindAttribute (const juce::XmlElement& element, juce::StringRef name);
+
+    /** True when the element's tag is the name in any case, as the element's own
+        hasTagName answers; a tag of ASCII alone is compared without the toolkit's
+        case folding of every character. `name` is ASCII. */
+    bool VhasTagName (const juce::XmlElement& element, const char* name);
+
     /** A flag attribute read by `VparseFlag`; `absent` when the element lacks it. */
     bool VreadFlagAttribute (const juce::XmlElement& element, juce::StringRef name, bool absent = false);
 

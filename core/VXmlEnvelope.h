@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <cstring>
 #include <functional>
 
 /**
@@ -20,6 +21,15 @@ namespace VUtility
     /** Writes the bytes the text holds (up to its terminating zero) in one write;
         false when the stream refuses. */
     bool VwriteToStream (juce::OutputStream& stream, const juce::String& text);
+
+    /** The same for a text of the program's own (a literal, ASCII): written as it
+        stands, without a juce::String made for it on every call. */
+    template <size_t N>
+    bool VwriteToStream (juce::OutputStream& stream, const char (&text)[N])
+    {
+        const auto bytes = std::strlen (text);
+        return bytes == 0 || stream.write (text, bytes);
+    }
 
     /** & first, then " ' < > replaced by their XML entities. */
     juce::String VescapeXMLString (const juce::String& text);

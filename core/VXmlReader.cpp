@@ -17,14 +17,49 @@ bool isAsciiSpace (char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/** Where `pattern` first occurs in [from, size), or size. */
+/** Where `pattern` first occurs in [from, size), or size. Candidates are found by
+    their first byte with memchr: a project file of tens of megabytes is scanned a few
+    times on every load. */
 size_t findText (const char* text, size_t size, size_t from, const char* pattern)
 {
     const auto patternLength = std::strlen (pattern);
-    for (size_t i = from; i + patternLength <= size; ++i)
-        if (std::memcmp (text + i, pattern, patternLength) == 0)
+    if (patternLength == 0 || from > size || size - from < patternLength)
+        return size;
+    const auto last = size - patternLength; // the last position a match can start at
+    for (auto i = from; i <= last;)
+    {
+        const auto* hit = static_cast<const char*> (std::memchr (text + i, pattern[0], last + 1 - i));
+        if (hit == nullptr)
+            return size;
+        i = (size_t) (hit - text);
+        if (std::memcmp (hit, pattern, patternLength) == 0)
             return i;
+        ++i;
+    }
     return size;
+}
+
+/** The bytes the structure walk must look at in each of its states; every other
+    byte is stepped over without a decision. */
+struct StructureStops
+{
+    bool content[256] {}, tag[256] {}, quoted[256] {};
+
+    StructureStops()
+    {
+        for (auto c : { '<', '&' })
+            content[(unsigned char) c] = true;
+        for (auto c : { '<', '&', '"', '\'', '/', '>' })
+            tag[(unsigned char) c] = true;
+        for (auto c : { '<', '&', '"', '\'' })
+            quoted[(unsigned char) c] = true;
+    }
+};
+
+const StructureStops& structureStops()
+{
+    static const StructureStops stops;
+    return stops;
 }
 
 bool startsWith (const char* text, size_t size, size_t position, const char* pattern)
@@ -90,9 +125,18 @@ juce::String checkStructure (const char* text, size_t size, size_t position)
     auto state = State::content;
     char quote = 0;
     size_t depth = 0;
+    const auto& stops = structureStops();
 
     while (position < size)
     {
+        // Text, names and attribute values run on without a decision up to the next
+        // byte that can change the state or needs a check.
+        const bool* stop = state == State::content ? stops.content : state == State::tag ? stops.tag : stops.quoted;
+        while (position < size && ! stop[(unsigned char) text[position]])
+            ++position;
+        if (position >= size)
+            break;
+
         const char c = text[position];
         if (c == '&')
         {
@@ -208,20 +252,6 @@ juce::String textAsReadBack (const juce::String& text)
     return text.containsChar ('\r') ? text.replace ("\r\n", "\n").replace ("\r", "\n") : text;
 }
 
-/** True when the children of `element` are already as a save and a load leave them. */
-bool textsAreSettled (const juce::XmlElement& element)
-{
-    bool previousWasText = false;
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-    {
-        const bool isText = child->isTextElement();
-        if (isText && (previousWasText || child->getText().containsChar ('\r') || ! child->getText().containsNonWhitespaceChars()))
-            return false;
-        previousWasText = isText;
-    }
-    return true;
-}
-
 /** Gives the text children of every element the form they take after the document is
     written and read again, so that a loaded document and its saved copy agree. The
     writer puts neighbouring text children (a CDATA section and the text after it)
@@ -230,7 +260,20 @@ bool textsAreSettled (const juce::XmlElement& element)
     back as line feeds. */
 void settleTexts (juce::XmlElement& element)
 {
-    if (! textsAreSettled (element))
+    // One walk settles the children that are elements and finds whether the texts
+    // need settling: the parsed tree of a large file is walked once, not twice.
+    bool settled = true, previousWasText = false;
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+    {
+        const bool isText = child->isTextElement();
+        if (! isText)
+            settleTexts (*child);
+        else if (previousWasText || child->getText().containsChar ('\r') || ! child->getText().containsNonWhitespaceChars())
+            settled = false;
+        previousWasText = isText;
+    }
+
+    if (! settled)
     {
         std::vector<juce::XmlElement*> children;
         while (auto* child = element.getFirstChildElement())
@@ -239,13 +282,13 @@ void settleTexts (juce::XmlElement& element)
             children.push_back (child);
         }
 
-        std::vector<juce::XmlElement*> settled;
-        settled.reserve (children.size());
+        std::vector<juce::XmlElement*> kept;
+        kept.reserve (children.size());
         for (size_t i = 0; i < children.size();)
         {
             if (! children[i]->isTextElement())
             {
-                settled.push_back (children[i++]);
+                kept.push_back (children[i++]);
                 continue;
             }
             // A run of neighbouring texts becomes its first element, holding all of them.
@@ -261,7 +304,7 @@ void settleTexts (juce::XmlElement& element)
             if (text.containsNonWhitespaceChars())
             {
                 first->setText (text);
-                settled.push_back (first);
+                kept.push_back (first);
             }
             else
             {
@@ -269,13 +312,9 @@ void settleTexts (juce::XmlElement& element)
             }
         }
         // Prepending from the back keeps the order without walking the list each time.
-        for (auto it = settled.rbegin(); it != settled.rend(); ++it)
+        for (auto it = kept.rbegin(); it != kept.rend(); ++it)
             element.prependChildElement (*it);
     }
-
-    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
-        if (! child->isTextElement())
-            settleTexts (*child);
 }
 
 std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason)

@@ -38,6 +38,7 @@
 #include "texts/VTextTables.h"
 
 #include <cinttypes>
+#include <system_error>
 
 namespace
 {
@@ -675,7 +676,27 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     // Tens of thousands of objects of a few hundred kinds: each kind's definition is
     // looked up under the libraries' lock once for the whole load.
     const VDefinitionLibraryManager::LookupScope definitions;
-    return VloadXML (*element);
+    const bool loaded = VloadXML (*element);
+    vreleaseParsedDocument (std::move (root));
+    return loaded;
+}
+
+void VProjectContainer::vreleaseParsedDocument (std::unique_ptr<juce::XmlElement> document)
+{
+    // A small file is freed at once: a thread would cost more than it saves.
+    constexpr int64_t backgroundReleaseBytes = 1 << 20;
+    if (documentRelease.valid())
+        documentRelease.wait();
+    if (projectFile.getSize() < backgroundReleaseBytes)
+        return;
+    try
+    {
+        documentRelease = std::async (std::launch::async, [parsed = std::move (document)]() mutable { parsed.reset(); });
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the document was freed here, on the way out.
+    }
 }
 
 namespace

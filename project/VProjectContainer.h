@@ -8,6 +8,9 @@
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VSiteMasterProject.h"
 
+#include <future>
+#include <memory>
+
 class VBaseDevice;
 class VPhysicalDeviceFace;
 class VMarwenDSPDevice;
@@ -285,6 +288,8 @@ private:
     /** The dry-run checks of the save; answers whether the save may go on. */
     bool vconfirmSave();
     bool vwriteProjectFile (juce::OutputStream& stream);
+    /** Frees a loaded file's parsed elements on a worker thread (see `documentRelease`). */
+    void vreleaseParsedDocument (std::unique_ptr<juce::XmlElement> document);
 
     int32_t projectType = 0;
     juce::String projectID;
@@ -295,6 +300,10 @@ private:
     std::unique_ptr<VProjectScheduleContainer> scheduler;
     std::unique_ptr<VDocumentContainer> controlSchematic;
     juce::Array<VProject3rdPartyConfigListener*> thirdPartyListeners;
+    /** Freeing the hundreds of thousands of elements of a large file took a tenth of
+        its load: once the project is built from them they are freed on a worker, one
+        document at a time, and the project's end waits for the last. */
+    std::future<void> documentRelease;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VProjectContainer)
 };

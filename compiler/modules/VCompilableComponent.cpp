@@ -7,6 +7,7 @@
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlReader.h"
 #include "model/connectivity/VComponentEditingAttributes.h"
 #include "model/connectivity/VLink.h"
@@ -131,8 +132,10 @@ bool VCompilableComponent::VloadXML (const juce::XmlElement& element)
         return false;
 
     bool listLoaded = false;
-    for (auto* child : element.getChildWithTagNameIterator ("PRESET"))
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
+        if (! VUtility::VhasTagName (*child, "PRESET"))
+            continue;
         auto preset = vcreatePresetObject (this);
         if (preset == nullptr || ! preset->VloadXML (*child))
         {

@@ -16,6 +16,8 @@
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDSPPeloraParameterID.h"
 
+#include <charconv>
+
 namespace
 {
 constexpr int32_t dspAudioKind = 0, dspLogicKind = 1, dspControlKind = 6;
@@ -140,16 +142,34 @@ juce::String VDSPCompilableComponent::vformatShare (double share)
     return VUtility::VconvertVarToString (2, share, VUtility::VBooleanForm::digit);
 }
 
+namespace
+{
+/** Appends the share as `vformatShare` writes it (six significant digits, general
+    notation: to_chars with a precision is printf's "%.6g"), without a juce::String. */
+char* appendCompilableShare (char* at, char* end, double share)
+{
+    const auto result = std::to_chars (at, end, share, std::chars_format::general, 6);
+    return result.ec == std::errc() ? result.ptr : at;
+}
+} // namespace
+
 bool VDSPCompilableComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
 {
     if (! VDSPModuleComponent::VsaveXMLAttribute (stream, contextA, contextB)
-        || ! VXmlAttribute::VwriteInt (stream, "CORE", coreNumber)
-        || ! VXmlAttribute::Vwrite (stream, "MIPS", vformatShare (mipsShare)))
+        || ! VXmlAttribute::VwriteInt (stream, "CORE", coreNumber))
         return false;
-    juce::String memory;
+    // A share takes at most 13 characters in this form ("-1.23457e-308").
+    char text[numMemoryKinds * 16 + 16];
+    auto* at = appendCompilableShare (text, text + sizeof (text), mipsShare);
+    if (! VXmlAttribute::VwriteBytes (stream, "MIPS", text, (size_t) (at - text)))
+        return false;
+    at = text;
     for (auto share : memoryShares)
-        memory << vformatShare (share) << " ";
-    return VXmlAttribute::Vwrite (stream, "Memory", memory);
+    {
+        at = appendCompilableShare (at, text + sizeof (text) - 1, share);
+        *at++ = ' ';
+    }
+    return VXmlAttribute::VwriteBytes (stream, "Memory", text, (size_t) (at - text));
 }
 
 bool VDSPCompilableComponent::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)

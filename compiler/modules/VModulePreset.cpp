@@ -1,12 +1,14 @@
 #include "compiler/modules/VModulePreset.h"
 
 #include "core/VLog.h"
+#include "core/VNumberText.h"
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -21,6 +23,72 @@ juce::var readValue (const juce::XmlElement& element)
 {
     const auto dataType = VXmlAttribute::VreadInt (element, "VT", 0);
     const auto text = element.getStringAttribute ("V");
+    if (dataType < 0 || dataType > 4)
+    {
+        logError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
+        return text;
+    }
+    return VUtility::VconvertStringToVar (dataType, text);
+}
+
+/** The attributes of a `DSP_V` element, each the first of its name as the element's
+    own look-up finds it, gathered in one walk: a project holds hundreds of thousands
+    of these small elements, and a look-up per attribute walked the list eight times. */
+struct PresetValueAttributes
+{
+    /** The address in its short and long forms: MT C A P, MOD_TYPE CHNL_ID AUX_ID PARAM_ID. */
+    const juce::String* address[2][4] {};
+    const juce::String* moduleDefinitionName = nullptr;
+    const juce::String* valueType = nullptr;
+    const juce::String* value = nullptr;
+
+    /** False for an element of more attributes than a value element has: walking by
+        index costs the square of their number, so such an element is read by name. */
+    bool read (const juce::XmlElement& element)
+    {
+        constexpr int mostAttributes = 16;
+        const int count = element.getNumAttributes();
+        if (count > mostAttributes)
+            return false;
+        static const char* const names[2][4] = { { "MT", "C", "A", "P" }, { "MOD_TYPE", "CHNL_ID", "AUX_ID", "PARAM_ID" } };
+        for (int i = 0; i < count; ++i)
+        {
+            const auto* name = element.getAttributeName (i).toRawUTF8();
+            const auto* text = &element.getAttributeValue (i);
+            auto take = [text] (const juce::String*& slot)
+            {
+                if (slot == nullptr)
+                    slot = text;
+            };
+            if (std::strcmp (name, "V") == 0)
+                take (value);
+            else if (std::strcmp (name, "VT") == 0)
+                take (valueType);
+            else if (std::strcmp (name, "MOD_DEF_NAME") == 0)
+                take (moduleDefinitionName);
+            else
+                for (int form = 0; form < 2; ++form)
+                    for (int field = 0; field < 4; ++field)
+                        if (std::strcmp (name, names[form][field]) == 0)
+                            take (address[form][field]);
+        }
+        return true;
+    }
+
+    /** The address as `VDSPParameterAddress::VloadXML` reads it. */
+    VDSPParameterAddress VgetAddress() const
+    {
+        const auto& fields = address[moduleDefinitionName != nullptr && moduleDefinitionName->isNotEmpty() ? 1 : 0];
+        auto field = [&fields] (int i) { return (uint8_t) (fields[i] != nullptr ? VUtility::VparseDecimalInteger (*fields[i]) : 0); };
+        return { field (0), field (1), field (2), field (3) };
+    }
+};
+
+/** The value of a `DSP_V` element read by `readValue` from gathered attributes. */
+juce::var readGatheredValue (const PresetValueAttributes& attributes)
+{
+    const auto dataType = attributes.valueType != nullptr ? (int32_t) (uint32_t) VXmlAttribute::VparseUInt64 (*attributes.valueType) : 0;
+    const auto& text = attributes.value != nullptr ? *attributes.value : juce::String();
     if (dataType < 0 || dataType > 4)
     {
         logError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
@@ -74,8 +142,16 @@ bool VModulePreset::VloadXML (const juce::XmlElement& element)
     if (! VloadXMLAttribute (element))
         return false;
 
-    for (auto* child : element.getChildWithTagNameIterator ("DSP_V"))
+    for (auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
     {
+        if (! VUtility::VhasTagName (*child, "DSP_V"))
+            continue;
+        PresetValueAttributes attributes;
+        if (attributes.read (*child))
+        {
+            VaddValue (std::make_unique<VDSPValue> (attributes.VgetAddress(), readGatheredValue (attributes)));
+            continue;
+        }
         VDSPParameterAddress address;
         address.VloadXML (*child, child->getStringAttribute ("MOD_DEF_NAME").isNotEmpty());
         VaddValue (std::make_unique<VDSPValue> (address, readValue (*child)));
@@ -105,8 +181,11 @@ bool VModulePreset::VsaveXML (juce::OutputStream& stream, int, void* contextA, v
             return false;
         if (value.VgetDataType() != 0 && ! VXmlAttribute::VwriteInt (stream, "VT", value.VgetDataType()))
             return false;
-        const auto text = VUtility::VconvertVarToString (value.VgetDataType(), value.VgetValue());
-        if (! VXmlAttribute::VwriteEscaped (stream, "V", text) || ! VwriteToStream (stream, "></DSP_V>"))
+        // Whole numbers, most of a preset, are written without a text made for them.
+        const bool written = value.VgetDataType() == 0
+            ? VXmlAttribute::VwriteInt (stream, "V", (juce::int64) value.VgetValue())
+            : VXmlAttribute::VwriteEscaped (stream, "V", VUtility::VconvertVarToString (value.VgetDataType(), value.VgetValue()));
+        if (! written || ! VwriteToStream (stream, "></DSP_V>"))
             return false;
     }
     return VwriteToStream (stream, "\n</PRESET>");

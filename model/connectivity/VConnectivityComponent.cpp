@@ -7,11 +7,29 @@
 #include "model/definitions/VConnectivityObjectDefinition.h"
 #include "model/object/VXmlAttribute.h"
 
+#include <cstring>
+
 namespace
 {
 void logError (const juce::String& text)
 {
     VUtility::VlogMessageString (1, text);
+}
+
+/** True for the point elements of files written before the point lists ("IN" or
+    "OUT" in any case). Every child of every loaded component is asked, so a tag of
+    ASCII alone is compared here; any other goes the toolkit's way, which folds case
+    beyond ASCII. */
+bool isOldFormatPointTag (const juce::String& tag)
+{
+    const auto* raw = tag.toRawUTF8();
+    size_t length = 0;
+    for (; raw[length] != 0; ++length)
+        if ((unsigned char) raw[length] >= 0x80)
+            return tag.equalsIgnoreCase ("IN") || tag.equalsIgnoreCase ("OUT");
+    auto upper = [raw] (size_t i) { return (char) (raw[i] >= 'a' && raw[i] <= 'z' ? raw[i] - 'a' + 'A' : raw[i]); };
+    return (length == 2 && upper (0) == 'I' && upper (1) == 'N')
+        || (length == 3 && upper (0) == 'O' && upper (1) == 'U' && upper (2) == 'T');
 }
 
 int boundOf (int32_t count, int listSize)
@@ -131,7 +149,7 @@ bool VConnectivityComponent::VloadXML (const juce::XmlElement& element)
 
     bool oldFormat = false;
     for (auto* child : element.getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("IN") || child->getTagName().equalsIgnoreCase ("OUT"))
+        if (isOldFormatPointTag (child->getTagName()))
             oldFormat = true;
 
     if (! (oldFormat ? vloadOldFormat (element) : vloadCurrentFormat (element)))
@@ -259,11 +277,15 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
 
 int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
 {
+    // Byte comparison: every point element of a load is looked up here, and equal
+    // texts hold equal bytes.
+    const auto* raw = tag.toRawUTF8();
+    auto same = [raw] (const juce::String& name) { return std::strcmp (raw, name.toRawUTF8()) == 0; };
     for (int i = 0; i < elementNames.count; ++i)
     {
-        if (tag == elementNames.inputNames[i] || tag == elementNames.inOutNames[i])
+        if (same (elementNames.inputNames[i]) || same (elementNames.inOutNames[i]))
             return 0;
-        if (tag == elementNames.outputNames[i])
+        if (same (elementNames.outputNames[i]))
             return 1;
     }
     return -1;

@@ -36,7 +36,8 @@ constexpr int32_t danteReceiverType = 70020;
 constexpr uint16_t outOfRangeID = 0xFFFF;
 
 /** Keeps the first bytes written to it and refuses the rest, so that a save writing
-    into it stops soon after its start tag. */
+    into it stops soon after its start tag: as soon as the element's name is complete
+    (every child of a loaded project passes through here once). */
 class ContainerStartTagProbe : public juce::OutputStream
 {
 public:
@@ -44,7 +45,7 @@ public:
     {
         const auto room = kept.size() < limit ? limit - kept.size() : 0;
         kept.append (static_cast<const char*> (data), juce::jmin (room, size));
-        return size <= room;
+        return size <= room && ! nameComplete();
     }
     void flush() override {}
     bool setPosition (juce::int64) override { return false; }
@@ -63,6 +64,13 @@ public:
     }
 
 private:
+    /** True once the bytes kept name the element whatever follows them. */
+    bool nameComplete() const
+    {
+        const auto open = kept.find ('<');
+        return open != std::string::npos && kept.find_first_of (" \t\r\n/>", open + 1) != std::string::npos;
+    }
+
     static constexpr size_t limit = 256;
     std::string kept;
 };

@@ -18,6 +18,9 @@ public:
     /** Writes the value as it stands: for numbers, addresses and fixed texts. */
     static bool Vwrite (juce::OutputStream& stream, juce::StringRef name, const juce::String& value);
 
+    /** Writes `length` bytes as they stand: for a value assembled in a buffer. */
+    static bool VwriteBytes (juce::OutputStream& stream, juce::StringRef name, const char* bytes, size_t length);
+
     /** Writes a text that came from a user, a device or a file, XML-escaped. */
     static bool VwriteEscaped (juce::OutputStream& stream, juce::StringRef name, const juce::String& text);
 

@@ -53,7 +53,7 @@ bool VDSPParameterAddress::VisEqual (const VDSPParameterAddress* other) const no
 
 bool VDSPParameterAddress::VwriteXML (juce::OutputStream& stream) const
 {
-    return VXmlAttribute::Vwrite (stream, "MT", juce::String ((int)moduleType)) && VXmlAttribute::Vwrite (stream, "C", juce::String ((int)channel)) && VXmlAttribute::Vwrite (stream, "A", juce::String ((int)aux)) && VXmlAttribute::Vwrite (stream, "P", juce::String ((int)parameter));
+    return VXmlAttribute::VwriteInt (stream, "MT", moduleType) && VXmlAttribute::VwriteInt (stream, "C", channel) && VXmlAttribute::VwriteInt (stream, "A", aux) && VXmlAttribute::VwriteInt (stream, "P", parameter);
 }
 
 void VDSPParameterAddress::VloadXML (const juce::XmlElement& element, bool longForm)

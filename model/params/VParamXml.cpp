@@ -107,9 +107,8 @@ int64_t VparseInt64 (const juce::String& text)
 
 int64_t VgetInt64Attribute (const juce::XmlElement& element, const char* name, int64_t fallback)
 {
-    if (! element.hasAttribute (name))
-        return fallback;
-    return VparseInt64 (element.getStringAttribute (name));
+    const auto* text = VUtility::VfindAttribute (element, name);
+    return text != nullptr ? VparseInt64 (*text) : fallback;
 }
 
 bool VgetFlagAttribute (const juce::XmlElement& element, const char* name)

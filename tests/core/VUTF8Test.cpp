@@ -38,6 +38,11 @@ TEST (VUTF8Test, FirstInvalidByteOfEachKindOfFault)
         { "\xC3", 0 },
         { "\xF0\x9F\x8E", 0 },
         { "\xE2(\xAC", 0 },                         // continuation missing in the middle
+        // after runs of ASCII longer than a word, at and off word boundaries
+        { "0123456789abcdef\x80", 16 },
+        { "0123456789abcdefghi\xC3\xA9jklmnopqrstu\xC3", 33 },
+        { "0123456\xE2\x82\xAC" "0123456789\xE2\x82", 20 },
+        { "01234567\xF0\x9F\x8E\xB5" "01234567", -1 },
     };
     for (const auto& c : cases)
     {

@@ -75,6 +75,13 @@ TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
         { "<A>&#x000000041;</A>", "unknown entity at byte 3", nullptr },
         { "<A>&#0000000000065;</A>", "unknown entity at byte 3", nullptr },
         { "<A B=\"&#x10FFFF;&#x0000041;&#000000000065;\"/>", nullptr, "A" },
+        // what a check finds after long runs of text, names and values, and at the end
+        { "<A B=\"" + std::string (40, 'v') + "\" C='" + std::string (40, 'w') + "&bogus;'/>", "unknown entity at byte 91", nullptr },
+        { "<A>" + std::string (40, 't') + "<B C=\"" + std::string (20, 'v') + "<\"/></A>", "'<' in an attribute value at byte 69", nullptr },
+        { "<A" + std::string (40, ' ') + "<B/>", "'<' inside a tag at byte 42", nullptr },
+        { "<A>" + std::string (40, 't') + "</A><?", "processing instruction at byte 47", nullptr },
+        { "<A><!--" + std::string (40, '-') + "<?pi?>--></A>", "processing instruction at byte 47", nullptr },
+        { "<A>" + std::string (40, 't') + "<![CDATA[&bogus;<<]]>" + std::string (40, 'u') + "</A>", nullptr, "A" },
     };
     for (const auto& c : cases)
     {

@@ -217,6 +217,40 @@ TEST_F (VModuleValuesTest, PresetXmlKeepsTypesAndTheFirstOfTwoEqualAddresses)
     EXPECT_EQ (save (*again), text);
 }
 
+TEST_F (VModuleValuesTest, ValueElementsReadTheirAddressAndValueInEveryForm)
+{
+    juce::String many;
+    for (int i = 0; i < 20; ++i)
+        many << " X" << i << "=\"\"";
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VModulePreset::objectTypeID, nullptr, nullptr));
+    auto& preset = dynamic_cast<VModulePreset&> (*object);
+    ASSERT_TRUE (preset.VloadXML (*valuesXml ("<PRESET DEF_ID=\"230000\" ID=\"1\">"
+        // the long form, named by its module definition, wins over the short one
+        "<DSP_V MT=\"9\" MOD_DEF_NAME=\"Gain\" MOD_TYPE=\"2\" CHNL_ID=\"3\" AUX_ID=\"4\" PARAM_ID=\"5\" V=\"7\"/>"
+        // an empty definition name leaves the short form
+        "<DSP_V MOD_DEF_NAME=\"\" MOD_TYPE=\"2\" MT=\"6\" C=\"1\" A=\"1\" P=\"1\" V=\"8\"/>"
+        // missing parts read as 0, large ones keep their low byte
+        "<DSP_V P=\"9\" V=\"-2\"/>"
+        "<DSP_V MT=\"257\" C=\" +3x\" A=\"0\" P=\"10\" V=\"1\"/>"
+        // a type no value has keeps its text
+        "<DSP_V MT=\"0\" C=\"0\" A=\"0\" P=\"11\" VT=\"7\" V=\"x\"/>"
+        // more attributes than a value element has: read by name
+        "<DSP_V MT=\"3\" C=\"0\" A=\"0\" P=\"12\" VT=\"2\" V=\"0.5\"" + many + "/>"
+        "</PRESET>")));
+
+    struct Expected { uint8_t mt, c, a, p; juce::var value; };
+    const Expected expected[] = { { 2, 3, 4, 5, 7 }, { 6, 1, 1, 1, 8 }, { 0, 0, 0, 9, -2 }, { 1, 3, 0, 10, 1 },
+                                  { 0, 0, 0, 11, "x" }, { 3, 0, 0, 12, 0.5 } };
+    EXPECT_EQ (preset.VgetNumValues(), (int) std::size (expected));
+    for (const auto& e : expected)
+    {
+        juce::var v;
+        ASSERT_TRUE (preset.VgetValueByKeyParts (e.mt, e.c, e.a, e.p, v)) << (int) e.mt << "." << (int) e.c << "." << (int) e.a << "." << (int) e.p;
+        EXPECT_EQ (v.toString(), e.value.toString());
+    }
+    EXPECT_EQ (log->count ("VModulePreset::VloadXML: Unknown value type 7, value kept as text"), 1);
+}
+
 TEST_F (VModuleValuesTest, PresetIDsOutsideTheRangeAreRefused)
 {
     VModulePreset preset;
