@@ -200,6 +200,7 @@ void VBaseContainer::VremoveChildByCompID (uint16_t id)
 
 void VBaseContainer::VremoveAllChildren()
 {
+    BulkChange bulk (this);
     const juce::Array<VBaseObject*> snapshot (children.begin(), children.size());
     for (auto* child : snapshot)
         VremoveChild (child);
@@ -655,6 +656,7 @@ bool VBaseContainer::VloadAWModuleListFromJSON (const void* data, size_t size)
     if (! json_is_array (root.get()))
         return true;
 
+    BulkChange bulk (this);
     auto* parent = vgetContainerObject();
     int y = 10;
     for (size_t m = 0; m < json_array_size (root.get()); ++m)
