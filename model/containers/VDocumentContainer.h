@@ -20,7 +20,8 @@ public:
     void VremoveChild (VBaseObject* child) override;
 
     /** Fits the container size to the children's extent (see the class comment).
-        While the container loads its children the fit waits for the load's end. */
+        While the container loads its children, or a bulk change of it runs, the fit
+        waits for the end. */
     void VupdateDrawingSize();
     /** Raises the minimum drawing size, then fits as `VupdateDrawingSize` does. */
     void VextendDrawingSize (int minWidth, int minHeight);
