@@ -81,6 +81,8 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
     auto& definitions = VDefinitionLibraryManager::VgetInstance();
     int x = firstDeviceX;
 
+    // Devices found on a large network go into the project in one run.
+    VBaseContainer::BulkChange bulk (&project);
     for (const auto id : deviceIDs)
     {
         auto* physical = manager != nullptr ? manager->VgetPhysicalDevice (id) : nullptr;

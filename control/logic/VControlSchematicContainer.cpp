@@ -10,6 +10,8 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "texts/VTextTables.h"
 
+#include <utility>
+
 namespace
 {
 constexpr int internalErrorMessage = 71;
@@ -63,9 +65,28 @@ void VControlSchematicContainer::VaddChild (VBaseObject* child)
         module->VsetDSPType (1);
     VUndoableContainer::VaddChild (child);
 
+    // Each growth walks every child: a run of adds grows once, at its end.
+    if (VisInBulkChange())
+        growPending = true;
+    else
+        growToContent();
+}
+
+void VControlSchematicContainer::growToContent()
+{
     int right = 0, bottom = 0;
     VgetChildrenExtent (right, bottom);
     VsetContainerSize (juce::jmax (VgetContainerWidth(), right + 300), juce::jmax (VgetContainerHeight(), bottom + 200));
+}
+
+void VControlSchematicContainer::vbulkChangeEnded()
+{
+    // A removal during the change left a full fit waiting: it ends where growing
+    // after every add and fitting after every removal would, and the growth after
+    // it has nothing left to do.
+    VDocumentContainer::vbulkChangeEnded();
+    if (std::exchange (growPending, false))
+        growToContent();
 }
 
 int32_t VControlSchematicContainer::VgetOwnerDeviceID()
@@ -76,6 +97,7 @@ int32_t VControlSchematicContainer::VgetOwnerDeviceID()
 //==============================================================================
 bool VControlSchematicContainer::VloadXML (const juce::XmlElement& element)
 {
+    BulkChange bulk (this);
     if (! VDocumentContainer::VloadXML (element))
         return false;
 

@@ -55,12 +55,14 @@ public:
     bool VisContainerKindInMask (uint32_t mask) const override;
     /** A control module gets `DSP_TYPE` 1; the undoable addition; then the drawing
         area grows to 300 beyond the rightmost and 200 beyond the lowest child (it
-        never shrinks here). */
+        never shrinks here). During a bulk change (a load is one) the area grows once,
+        when the change ends. */
     void VaddChild (VBaseObject* child) override;
     int32_t VgetOwnerDeviceID() override;
 
-    /** The document load; a container among the children (written as its own
-        element, which the schematic does not read back) refuses it with a log line. */
+    /** The document load, as one bulk change; a container among the children (written
+        as its own element, which the schematic does not read back) refuses it with a
+        log line. */
     bool VloadXML (const juce::XmlElement& element) override;
     /** The document attributes, `MAX_IO_BUF` (default 0) and `INSTALLED_DRIVERS`
         (numbers separated by any white space). */
@@ -107,7 +109,16 @@ public:
     /** The control-logic modules among the children, in child order. */
     juce::Array<VCTLCompilableComponent*> VgetControlModules() const;
 
+protected:
+    /** The document's waiting fit, then the growth the children added left waiting
+        (nothing after a full fit, which covers it). */
+    void vbulkChangeEnded() override;
+
 private:
+    /** Grows the drawing area to 300 beyond the rightmost and 200 beyond the lowest child. */
+    void growToContent();
+
+    bool growPending = false;
     int32_t maxIOBuffer = 0;
     juce::Array<int32_t> installedDrivers;
 

@@ -16,8 +16,10 @@
 #include "model/object/VXmlAttribute.h"
 
 #include <jansson.h>
+#include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -206,6 +208,7 @@ void VBaseContainer::VremoveChildByCompID (uint16_t id)
 
 void VBaseContainer::VremoveAllChildren()
 {
+    BulkChange bulk (this);
     const juce::Array<VBaseObject*> snapshot (children.begin(), children.size());
     for (auto* child : snapshot)
         VremoveChild (child);
@@ -272,29 +275,24 @@ void VBaseContainer::VmoveChild (int from, int to)
 
 int VBaseContainer::VnormalizeDisplayOrder()
 {
+    // Placed children take 0..n-1 in their old order, equal orders in list order; a
+    // child that was unplaced (negative) is moved up by n and stays below n. A sort:
+    // every removal renumbers, so a pick of the smallest per place made a run of
+    // removals grow with the cube of the count.
     const int n = children.size();
-    int largest = 0;
+    std::vector<VBaseObject*> placed;
+    placed.reserve ((size_t) n);
     for (auto* child : children)
     {
-        largest = juce::jmax (largest, child->VgetDisplayOrder());
-        child->VsetDisplayOrder (child->VgetDisplayOrder() + n);
+        if (child->VgetDisplayOrder() >= 0)
+            placed.push_back (child);
+        else
+            child->VsetDisplayOrder (child->VgetDisplayOrder() + n);
     }
-
-    // Children placed before (shifted to n or more) take 0..n-1 in their old order;
-    // a child that was unplaced keeps its shifted value below n.
-    for (int i = 0; i < n; ++i)
-    {
-        VBaseObject* smallest = nullptr;
-        for (auto* child : children)
-        {
-            const auto order = child->VgetDisplayOrder();
-            if (order >= n && order < largest + n + 1
-                && (smallest == nullptr || order < smallest->VgetDisplayOrder()))
-                smallest = child;
-        }
-        if (smallest != nullptr)
-            smallest->VsetDisplayOrder (i);
-    }
+    std::stable_sort (placed.begin(), placed.end(), [] (const VBaseObject* a, const VBaseObject* b)
+                      { return a->VgetDisplayOrder() < b->VgetDisplayOrder(); });
+    for (size_t i = 0; i < placed.size(); ++i)
+        placed[i]->VsetDisplayOrder ((int32_t) i);
 
     highestDisplayOrder = n - 1;
     return highestDisplayOrder;
@@ -666,6 +664,7 @@ bool VBaseContainer::VloadAWModuleListFromJSON (const void* data, size_t size)
     if (! json_is_array (root.get()))
         return true;
 
+    BulkChange bulk (this);
     auto* parent = vgetContainerObject();
     int y = 10;
     for (size_t m = 0; m < json_array_size (root.get()); ++m)

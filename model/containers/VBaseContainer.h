@@ -99,8 +99,26 @@ public:
     /** Removes a child: links, name and ID released, display orders renumbered,
         removal listeners told; deleted unless held by undo. */
     virtual void VremoveChild (VBaseObject* child);
-    /** Removes every child through `VremoveChild`. */
+    /** Removes every child through `VremoveChild`, as one bulk change. */
     virtual void VremoveAllChildren();
+
+    /** While one lives, adding and removing children of the container may leave
+        work that every change would redo over all children (a document's fit of its
+        drawing area) to the end of the outermost scope, in place of once per child.
+        For code that adds or removes many children in a row. Scopes nest; a null
+        container is allowed and changes nothing. The container outlives the scope. */
+    class BulkChange
+    {
+    public:
+        explicit BulkChange (VBaseContainer* container);
+        ~BulkChange();
+
+    private:
+        VBaseContainer* container;
+        JUCE_DECLARE_NON_COPYABLE (BulkChange)
+    };
+
+    bool VisInBulkChange() const noexcept                   { return bulkChanges > 0; }
 
     /** Creates the container's fixed children; the base has none and answers false. */
     virtual bool VcreateDefaultChild();
@@ -239,6 +257,9 @@ protected:
     /** Deletes every child without telling listeners (destruction). */
     void vdeleteAllChildren();
 
+    /** Called when the outermost bulk change ends; the base has nothing left to do. */
+    virtual void vbulkChangeEnded() {}
+
 private:
     static void callListeners (juce::Array<VContainerListener*>& list,
                                const std::function<void (VContainerListener&)>& call);
@@ -258,6 +279,7 @@ private:
     std::unique_ptr<VUnique32BitID> handleAllocator;
     juce::Array<VContainerListener*> removalListeners;
     std::unique_ptr<VBaseObject> editingAttributes;
+    int bulkChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VBaseContainer)
 };

@@ -60,23 +60,15 @@ bool VDocumentContainer::VcloneChildrenTo (VBaseContainer* target)
     return VUndoableContainer::VcloneChildrenTo (target);
 }
 
-VDocumentContainer::DeferredFit::DeferredFit (VDocumentContainer* d) : document (d)
+void VDocumentContainer::vbulkChangeEnded()
 {
-    if (document != nullptr)
-        ++document->deferredFits;
-}
-
-VDocumentContainer::DeferredFit::~DeferredFit()
-{
-    if (document == nullptr || --document->deferredFits > 0)
-        return;
-    if (std::exchange (document->fitPending, false))
-        document->VupdateDrawingSize();
+    if (std::exchange (fitPending, false))
+        VupdateDrawingSize();
 }
 
 void VDocumentContainer::VupdateDrawingSize()
 {
-    if (loadingChildren || deferredFits > 0)
+    if (loadingChildren || VisInBulkChange())
     {
         fitPending = true;
         return;

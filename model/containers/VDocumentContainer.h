@@ -20,7 +20,8 @@ public:
     void VremoveChild (VBaseObject* child) override;
 
     /** Fits the container size to the children's extent (see the class comment).
-        While the container loads its children the fit waits for the load's end. */
+        While the container loads its children, or a bulk change of it runs, the fit
+        waits for the end. */
     void VupdateDrawingSize();
     /** Raises the minimum drawing size, then fits as `VupdateDrawingSize` does. */
     void VextendDrawingSize (int minWidth, int minHeight);
@@ -33,19 +34,9 @@ public:
         size). The target's size ends as a fit after every add would leave it. */
     bool VcloneChildrenTo (VBaseContainer* target) override;
 
-    /** While one lives, adding and removing children of the document fit its drawing
-        area once, when the last of them ends, in place of once per child. For code that
-        adds many children in a row. Scopes nest. */
-    class DeferredFit
-    {
-    public:
-        explicit DeferredFit (VDocumentContainer* document);
-        ~DeferredFit();
-
-    private:
-        VDocumentContainer* document;
-        JUCE_DECLARE_NON_COPYABLE (DeferredFit)
-    };
+    /** A bulk change of the document: adding and removing children inside it fit the
+        drawing area once, when the outermost scope ends, in place of once per child. */
+    using DeferredFit = BulkChange;
 
     //==============================================================================
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
@@ -101,6 +92,10 @@ public:
         Without project texts the frame carries the captions only. */
     DrawingFrame VgetDrawingFrame (juce::Point<int> offset, const ProjectTexts* project) const;
 
+protected:
+    /** The fit the children added or removed during the bulk change left waiting. */
+    void vbulkChangeEnded() override;
+
 private:
     /** Writes the frame through the DXF entity writers. */
     bool vwriteDrawingFrame (juce::OutputStream& stream, const DrawingFrame& frame, int* handleCounter);
@@ -109,7 +104,6 @@ private:
     int minDrawingWidth = 700;
     int minDrawingHeight = 700;
     bool loadingChildren = false, fitPending = false;
-    int deferredFits = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDocumentContainer)
 };

@@ -6,6 +6,7 @@
 #include "model/connectivity/VSizableComponent.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace
 {
@@ -305,7 +306,9 @@ void VUndoableContainer::VperformUndoAction()
     }
 
     // Removed components come back before links are restored (links need their
-    // end points); added components go only after the links were handled.
+    // end points); added components go only after the links were handled. The whole
+    // step is one bulk change: a large group comes back in one run of adds.
+    std::optional<BulkChange> bulk (std::in_place, this);
     for (const auto& entry : components)
     {
         switch (entry.kind)
@@ -355,6 +358,7 @@ void VUndoableContainer::VperformUndoAction()
         else if (entry.kind != undoModified && entry.kind != undoRemoved)
             logUndoError ("VUndoableContainer::VperformUndoAction: Invalid Action:" + juce::String (entry.kind));
     }
+    bulk.reset();   // the listeners hear of the undo's end with its work done
 
     vcallContainerListeners ([] (VContainerListener& l) { l.VundoFinished(); });
     undoInProgress = false;

@@ -46,8 +46,8 @@ public:
     /** Records one change: 1 added, 2 modified (a copy of the state before is
         stored, once per component within a step), 3 removed. */
     void VpushUndoBuffer (int kind, VComponent* object);
-    /** Reverts the most recent step; the listeners are told of its start and end
-        even when there is nothing to undo. */
+    /** Reverts the most recent step, as one bulk change; the listeners are told of its
+        start and end even when there is nothing to undo. */
     void VperformUndoAction();
     /** Empties the stack, deleting what it owns. */
     void VclearUndoBuffer();

@@ -4,8 +4,11 @@
 #include "app/VProjectFromDevices.h"
 
 #include "devices/VProxyTestSupport.h"
+#include "model/containers/VContainerTestDoubles.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -73,9 +76,22 @@ TEST_F (ProjectFromDevicesTest, ThreeUnitsArePlacedInARowBoundToTheirUnitsAndUnk
     announce (barUnitID, "Bar");
     ASSERT_NE (manager->VgetPhysicalDevice (barUnitID), nullptr);
 
+    VRecordingListener listener;
+    project->VaddContainerListener (&listener);
     const auto result = VProjectFromDevices::Vbuild (*project, { hallUnitID, 0x77ull, foyerUnitID, barUnitID }, manager);
     const auto made = processors();
     ASSERT_EQ (made.size(), 3);
+    // The row goes in as one run: the drawing area is fitted once, at its end, and
+    // needs no further fit.
+    const auto sizeReports = [&listener]
+    {
+        return std::count_if (listener.ownLog.begin(), listener.ownLog.end(),
+                              [] (const juce::String& line) { return line.startsWith ("size "); });
+    };
+    EXPECT_EQ (sizeReports(), 1) << listener.ownLog.joinIntoString (", ");
+    project->VupdateDrawingSize();
+    EXPECT_EQ (sizeReports(), 1) << listener.ownLog.joinIntoString (", ");
+    project->VremoveContainerListener (&listener);
     const int expectedX[] = { 100, 250, 400 };
     const char* expectedNames[] = { "Hall", "Foyer", "Bar" };
     const uint64_t expectedUnits[] = { hallUnitID, foyerUnitID, barUnitID };

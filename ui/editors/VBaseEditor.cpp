@@ -20,6 +20,7 @@
 #include "ui/views/wiring/VGUILink.h"
 
 #include <limits>
+#include <optional>
 
 namespace
 {
@@ -688,6 +689,7 @@ void VBaseEditor::VdeleteSelection()
     auto* undoable = dynamic_cast<VUndoableContainer*> (container);
     if (undoable != nullptr)
         undoable->VbeginUndoGroup();
+    std::optional<VBaseContainer::BulkChange> bulk (std::in_place, container);
 
     // Each deletion reaches the views through notifications: a view still listed is
     // still alive, one that left the lists is not touched again.
@@ -719,6 +721,7 @@ void VBaseEditor::VdeleteSelection()
         // Pointer comparisons only: the view is gone when the container told this display.
         VguiComponentRemovedHandler (view);
     }
+    bulk.reset();
 
     VresetSelectionLists();
     if (undoable != nullptr)
@@ -846,6 +849,7 @@ void VBaseEditor::pasteInto (VComponent& containerObject)
     }
     const int offsetX = toEditorInt (dx), offsetY = toEditorInt (dy);
 
+    std::optional<VBaseContainer::BulkChange> bulk (std::in_place, container);
     bool somethingRefused = false, linksFailed = false;
     juce::Array<VConnectivityComponent*> sources, pastedOnes;
     juce::Array<uint16_t> oldIDs, newIDs;
@@ -898,6 +902,7 @@ void VBaseEditor::pasteInto (VComponent& containerObject)
 
     clipboard.VsetPasteCounter ((int) juce::jmin (g + 1, (Wide) std::numeric_limits<int>::max()));
     container->VnormalizeDisplayOrder();
+    bulk.reset();
 
     if (somethingRefused)
         VshowWarningOkCancelBox (VUtility::VgetMessageText (159));

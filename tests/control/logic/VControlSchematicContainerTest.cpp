@@ -1,5 +1,7 @@
 #include "VCTLTestSupport.h"
 
+#include "model/containers/VContainerTestDoubles.h"
+
 #include "model/ids/VUniqueAudioIOBufferID.h"
 #include "model/ids/VUniqueLogicIOBufferID.h"
 #include "control/logic/VCTLIOModuleComponent.h"
@@ -222,6 +224,68 @@ TEST_F (VControlSchematicContainerTest, AddingAChildGrowsTheDrawingAreaAndNeverS
     addModule (VCTLTypes::notGate, "Near", 1, 0, 0, 0);
     EXPECT_EQ (schematic->VgetContainerWidth(), 1300 + far->VgetWidth());
     EXPECT_EQ (far->VgetDSPType(), 1);
+}
+
+TEST_F (VControlSchematicContainerTest, ARunOfChangesAndALoadGrowTheDrawingAreaOnceAtTheEnd)
+{
+    // Each growth walked every module: loading or pasting a large schematic grew with
+    // the square of its size. Modules further right each time would have reported a
+    // size per module; only the end's growth is seen, and it is where growing after
+    // every add (and fitting after every removal) ends.
+    const auto sizesTold = [] (const VRecordingListener& listener)
+    {
+        juce::StringArray sizes;
+        for (const auto& line : listener.ownLog)
+            if (line.startsWith ("size "))
+                sizes.add (line);
+        return sizes.joinIntoString (", ");
+    };
+    const auto sizeText = [] (int w, int h) { return "size " + juce::String (w) + "x" + juce::String (h); };
+
+    int moduleWidth = 0;
+    {
+        SCOPED_TRACE ("adds in a row");
+        schematic->VsetContainerSize (700, 700);
+        VRecordingListener listener;
+        schematic->VaddContainerListener (&listener);
+        {
+            VBaseContainer::BulkChange bulk (schematic.get());
+            for (int i = 1; i <= 3; ++i)
+                moduleWidth = addModule (VCTLTypes::notGate, "Far", 1, 0, 1000 * i, 10)->VgetWidth();
+        }
+        schematic->VremoveContainerListener (&listener);
+        EXPECT_EQ (sizesTold (listener), sizeText (3300 + moduleWidth, 700));
+    }
+    {
+        SCOPED_TRACE ("a load");
+        auto element = juce::parseXML (save (*schematic));
+        ASSERT_NE (element, nullptr);
+        element->setAttribute ("CONTAINER_WIDTH", 700);
+        element->setAttribute ("CONTAINER_HEIGHT", 700);
+        std::unique_ptr<VControlSchematicContainer> loaded (dynamic_cast<VControlSchematicContainer*> (
+            VBaseObject::VcreateObject (VControlSchematicContainer::objectTypeID, nullptr, nullptr)));
+        VRecordingListener listener;
+        loaded->VaddContainerListener (&listener);
+        ASSERT_TRUE (loaded->VloadXML (*element)) << log->text();
+        loaded->VremoveContainerListener (&listener);
+        EXPECT_EQ (loaded->VgetChildCount(), 3);
+        EXPECT_EQ (sizesTold (listener), sizeText (3300 + moduleWidth, 700));
+    }
+    {
+        SCOPED_TRACE ("adds, then a removal: the removal's full fit");
+        schematic->VremoveAllChildren();
+        schematic->VsetContainerSize (700, 700);
+        VRecordingListener listener;
+        schematic->VaddContainerListener (&listener);
+        {
+            VBaseContainer::BulkChange bulk (schematic.get());
+            addModule (VCTLTypes::notGate, "Near", 1, 0, 1000, 10);
+            auto* far = addModule (VCTLTypes::notGate, "Far", 1, 0, 2000, 10);
+            schematic->VremoveChild (far);
+        }
+        schematic->VremoveContainerListener (&listener);
+        EXPECT_EQ (sizesTold (listener), sizeText (1300 + moduleWidth, 700));
+    }
 }
 
 TEST_F (VControlSchematicContainerTest, SchematicAndItsModulesAnswerTheControlOwnerAndKind)

@@ -1,4 +1,6 @@
 // Building AW DSP modules from the module list a processor-platform device reports.
+#include "VContainerTestDoubles.h"
+
 #include "compiler/modules/VAWDSPModuleComponent.h"
 #include "model/containers/VDocumentContainer.h"
 #include "model/definitions/VAWDSPModuleDefinition.h"
@@ -102,6 +104,27 @@ TEST_F (VAWModuleListImportTest, ModulesArePlacedInOneColumnWithTypeAndChannelCo
     ASSERT_EQ (container.VgetChildCount(), 4);
     EXPECT_EQ (moduleAt (container, 3)->VgetBounds().getY(), 10);
     EXPECT_EQ (moduleAt (container, 3)->VgetChannelCount(), 0);
+}
+
+TEST_F (VAWModuleListImportTest, ALongListFitsTheDocumentOnceAtTheEnd)
+{
+    // The column grows past the drawing area's bottom from the eighth module on: a fit
+    // per module walked every module, and reported each new height.
+    VAWListTestContainer container;
+    VRecordingListener listener;
+    container.VaddContainerListener (&listener);
+    std::string list = "[";
+    for (int i = 0; i < 10; ++i)
+        list += std::string (i > 0 ? ", " : "") + R"({"mod_name": "Gain", "classID": "86b"})";
+    ASSERT_TRUE (importList (container, list + "]"));
+    container.VremoveContainerListener (&listener);
+
+    EXPECT_EQ (container.VgetChildCount(), 10);
+    juce::StringArray sizes;
+    for (const auto& line : listener.ownLog)
+        if (line.startsWith ("size "))
+            sizes.add (line);
+    EXPECT_EQ (sizes.joinIntoString (", "), "size 700x900") << "the last module ends at 700, 200 above the area's bottom";
 }
 
 TEST_F (VAWModuleListImportTest, QuotedTextIsUnquotedBeforeParsing)

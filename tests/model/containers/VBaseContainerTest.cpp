@@ -109,6 +109,11 @@ TEST_F (VBaseContainerTest, NormalisingKeepsRelativeOrder)
     }
     c.VnormalizeDisplayOrder();
     EXPECT_EQ (displayOrders (c), (std::vector<int> { 3, 0, 2, 1 })) << "ties keep child-list order";
+
+    // A child whose order was taken away is not placed: it moves up by the count.
+    c.VgetChild (2)->VsetDisplayOrder (-3);
+    c.VnormalizeDisplayOrder();
+    EXPECT_EQ (displayOrders (c), (std::vector<int> { 2, 0, 1, 1 }));
 }
 
 TEST_F (VBaseContainerTest, DuplicateComponentIDIsLoggedTwiceAndBothChildrenStay)

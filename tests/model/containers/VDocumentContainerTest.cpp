@@ -3,6 +3,9 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "support/VTestEnvironment.h"
 
+#include <functional>
+#include <vector>
+
 namespace
 {
 class VDocumentContainerTest : public VTempDataFolder
@@ -82,6 +85,86 @@ TEST_F (VDocumentContainerTest, ChildrenAddedInARowFitTheDrawingAreaOnceAtTheEnd
         for (const auto& line : listener.ownLog)
             EXPECT_FALSE (line.startsWith ("size ")) << "the copy takes the source's size and no partial fit: " << line;
         target.VremoveContainerListener (&listener);
+    }
+}
+
+TEST_F (VDocumentContainerTest, UndoAndRemovingEverythingFitTheDrawingAreaOnceAtTheEnd)
+{
+    // Undoing a group delete adds its children back one by one, undoing a group of
+    // adds removes them one by one, and so does removing every child: with a fit per
+    // child each step walked every child. The children are placed so that a fit after
+    // each step would report a new size every time; only the last, full fit is seen.
+    const auto stepBounds = [] (int i) { return juce::Rectangle<int> (1000 * i, 500 * i, 100, 100); };
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (VTestDocumentContainer&, const std::function<VTestChild* (int)>&)> prepare;
+        std::function<void (VTestDocumentContainer&)> run;
+        const char* fit;   // what fitting after every step ends at
+        int children;
+    };
+    const Case cases[] = {
+        { "undoing a group delete, the largest removed first",
+          [] (VTestDocumentContainer& d, const std::function<VTestChild* (int)>& add)
+          {
+              std::vector<VTestChild*> made;
+              for (int i = 1; i <= 4; ++i)
+                  made.push_back (add (i));
+              d.VbeginUndoGroup();
+              for (int i = 3; i >= 1; --i)
+                  d.VremoveChild (made[(size_t) i]);
+              d.VendUndoGroup();
+          },
+          [] (VTestDocumentContainer& d) { d.VperformUndoAction(); }, "size 4400x2300", 4 },
+        { "undoing a group of adds",
+          [] (VTestDocumentContainer& d, const std::function<VTestChild* (int)>& add)
+          {
+              add (1);
+              d.VbeginUndoGroup();
+              for (int i = 2; i <= 4; ++i)
+                  add (i);
+              d.VendUndoGroup();
+          },
+          [] (VTestDocumentContainer& d) { d.VperformUndoAction(); }, "size 1400x800", 1 },
+        { "removing every child, the largest first",
+          [] (VTestDocumentContainer&, const std::function<VTestChild* (int)>& add)
+          {
+              for (int i = 4; i >= 1; --i)
+                  add (i);
+          },
+          [] (VTestDocumentContainer& d) { d.VremoveAllChildren(); }, "size 700x700", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        VTestDocumentContainer target;
+        c.prepare (target, [&] (int i)
+        {
+            auto* child = makeChild ({}, &target);
+            const auto bounds = stepBounds (i);
+            child->VsetPosition (bounds.getX(), bounds.getY());
+            child->VsetSize (bounds.getWidth(), bounds.getHeight());
+            target.VaddChild (child);
+            return child;
+        });
+
+        VRecordingListener listener;
+        target.VaddContainerListener (&listener);
+        c.run (target);
+        target.VremoveContainerListener (&listener);
+
+        EXPECT_EQ (target.VgetChildCount(), c.children);
+        juce::StringArray sizes;
+        for (const auto& line : listener.ownLog)
+            if (line.startsWith ("size "))
+                sizes.add (line);
+        EXPECT_EQ (sizes.joinIntoString (", "), c.fit);
+        if (listener.ownLog.contains ("undo finished"))
+            EXPECT_EQ (listener.ownLog.indexOf ("undo finished"), listener.ownLog.size() - 1)
+                << "an undo's listeners see the fitted size when told it finished: "
+                << listener.ownLog.joinIntoString (", ");
     }
 }
 

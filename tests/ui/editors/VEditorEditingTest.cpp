@@ -147,16 +147,17 @@ namespace
 {
 constexpr int32_t pasteModuleType = 5;   ///< a row of the factory that builds plain DSP modules
 
-/** A container that takes DSP modules, as a schematic does, without a schematic's
-    fitting of its size. */
-class ModuleArea : public VUndoableContainer
+/** A container that takes DSP modules, as a schematic does; on an undoable container
+    without a schematic's fitting of its size, on a document with it. */
+template <class ContainerClass>
+class ModuleAreaOf : public ContainerClass
 {
 public:
-    ModuleArea()
+    ModuleAreaOf()
     {
-        VsetObjectTypeID (130002);
-        VobjectInitialize();
-        VsetContainerSize (1000, 600);
+        this->VsetObjectTypeID (130002);
+        this->VobjectInitialize();
+        this->VsetContainerSize (1000, 600);
     }
 
     bool VisContainerKindInMask (uint32_t mask) const override
@@ -164,6 +165,8 @@ public:
         return (mask & VDSPModuleComponent::dspModuleFlag) != 0;
     }
 };
+using ModuleArea = ModuleAreaOf<VUndoableContainer>;
+using ModuleDocument = ModuleAreaOf<VDocumentContainer>;
 
 /** Real DSP modules built by the factory in a module area shown by an editor. */
 class EditorClipboard : public VCompilableTest
@@ -186,10 +189,14 @@ protected:
         VCompilableTest::TearDown();
     }
 
-    void openArea()
+    void openArea (bool document = false)
     {
         editor.reset();
-        area = std::make_unique<ModuleArea>();
+        area.reset();
+        if (document)
+            area = std::make_unique<ModuleDocument>();
+        else
+            area = std::make_unique<ModuleArea>();
         editor = std::make_unique<VPlainEditor> (area.get());
         editor->VinstantiateContainerGUIComponent();
     }
@@ -224,7 +231,7 @@ protected:
         return positions;
     }
 
-    std::unique_ptr<ModuleArea> area;
+    std::unique_ptr<VUndoableContainer> area;
     std::unique_ptr<VPlainEditor> editor;
 };
 } // namespace
@@ -294,6 +301,51 @@ TEST_F (EditorClipboard, APasteIsOneUndoStepOfNewObjectsOnTop)
     area->VperformUndoAction();
     EXPECT_EQ (area->VgetChildCount(), 2);
     EXPECT_TRUE (area->VisUndoBufferEmpty());
+}
+
+TEST_F (EditorClipboard, DeletingAndPastingManyObjectsFitADocumentOnce)
+{
+    // Each object a delete removed from a document, or a paste added, fitted the
+    // drawing area anew over every object. The objects are removed largest first and
+    // pasted smallest first, so that a fit per object would report three sizes each time.
+    openArea (true);
+    std::vector<VDSPCompilableComponent*> modules;
+    for (int i = 1; i <= 4; ++i)
+        modules.push_back (addModule ({ 200 * i, 200 * i, 100, 50 }));
+    ASSERT_EQ (juce::Point<int> (area->VgetContainerWidth(), area->VgetContainerHeight()), juce::Point<int> (1200, 1050));
+    const auto select = [this] (VComponent* model) { editor->VguiComponentMultipleSelectRequestHandler (editor->viewOf (model->VgetObjectID())); };
+    for (auto* module : modules)
+        select (module);
+    editor->VcopySelection();
+    editor->VresetSelectionLists();
+    for (auto it = modules.rbegin(); it != modules.rend(); ++it)
+        select (*it);
+
+    VRecordingListener listener;
+    area->VaddContainerListener (&listener);
+    const auto sizesTold = [&listener]
+    {
+        juce::StringArray sizes;
+        for (const auto& line : listener.ownLog)
+            if (line.startsWith ("size "))
+                sizes.add (line);
+        listener.ownLog.clear();
+        return sizes.joinIntoString (", ");
+    };
+
+    editor->VdeleteSelection();
+    EXPECT_EQ (area->VgetChildCount(), 0);
+    EXPECT_EQ (sizesTold(), "size 700x700");
+
+    // Too large for the shrunk area, the copies land where the originals were.
+    editor->VpasteClipboard();
+    EXPECT_EQ (area->VgetChildCount(), 4);
+    EXPECT_EQ (sizesTold(), "size 1200x1050");
+
+    area->VperformUndoAction();
+    EXPECT_EQ (area->VgetChildCount(), 0);
+    EXPECT_EQ (sizesTold(), "size 700x700") << "undoing the paste";
+    area->VremoveContainerListener (&listener);
 }
 
 TEST_F (EditorClipboard, ObjectsThatCannotGoInAreLeftOutAndTheUserIsWarned)
