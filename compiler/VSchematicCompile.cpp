@@ -1,6 +1,7 @@
 // The compile of a DSP schematic: pre-compile (processing order, IO buffers, cores,
 // limits) and the generation of netlist, presets and third-party data.
 #include "compiler/VSchematicContainer.h"
+#include "compiler/VCompileFetchAhead.h"
 #include "compiler/data/VDSPNetlistDebugDump.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraNetlist.h"
@@ -201,9 +202,18 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
     // what needs no other module's state is done in one walk.
     run.moduleCount = run.pinCount = 0;
     bool refused = false;
-    for (auto* module : modules)
+    // Where the hop counts start: known from each module's own points, so looked
+    // up while the module is at hand rather than in a walk of their own.
+    std::vector<VDSPCompilableComponent*> starts;
+    const VCompileFetchAhead initialisationAhead (modules, VCompileFetchAhead::Reach::links);
+    for (int i = 0; i < modules.size(); ++i)
     {
+        initialisationAhead.VbeforeModule (i);
+        auto* module = modules.getUnchecked (i);
+        module->VsetCompileListIndex (i);
         module->VcompileInitialization (run.moduleCount, run.pinCount);
+        if (module->VisSourceModule() || module->VhasNoConnectedInput())
+            starts.push_back (module);
         // A feedback module writes its second half into the second core's segment.
         if (module->VgetRequiredCoreCount() > (int32_t) coreCount)
         {
@@ -219,9 +229,11 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
         return false;
     }
 
-    for (auto* module : modules)
-        if (module->VisSourceModule() || module->VhasNoConnectedInput())
+    {
+        const VCompileFetchAhead::ScopedHopCountWalk hopCountAhead (initialisationAhead);
+        for (auto* module : starts)
             module->VcalculateHopCount();
+    }
 
     // Pass by pass from hop count 1 up, each module in schematic order within a pass.
     // The modules are sorted into their passes first: a long chain has as many passes
@@ -241,10 +253,20 @@ bool VSchematicContainer::vpreCompileSchematic (VCompileDevice* device, CompileR
                 passes.emplace_back (pass, module);
     }
     std::stable_sort (passes.begin(), passes.end(), [] (const auto& a, const auto& b) { return a.first < b.first; });
+    // The assignment reads each module's points, links and the modules fed, one
+    // pointer after another: they are fetched a few modules ahead, in pass order.
+    std::vector<VDSPCompilableComponent*> passModules;
+    passModules.reserve (passes.size());
+    for (const auto& entry : passes)
+        passModules.push_back (entry.second);
+    const VCompileFetchAhead passAhead (passModules.data(), (int) passModules.size(), VCompileFetchAhead::Reach::farEnds);
     int32_t placed = 0;
     for (size_t i = 0; i < passes.size() && placed < (int32_t) run.moduleCount;)
         for (const auto pass = passes[i].first; i < passes.size() && passes[i].first == pass; ++i)
+        {
+            passAhead.VbeforeModule ((int) i);
             passes[i].second->VassignIOBufferForHopCount (pass, run.order, placed, run.highestAudioID, run.highestLogicID);
+        }
 
     const auto audioFloor = (uint16_t) (run.maxNetworkIO + run.maxAudioIO + 1);
     const auto logicFloor = (uint16_t) (run.maxTriggerIO + run.maxControlIO + run.maxLogicIO + 1);

@@ -1,5 +1,7 @@
 #include "compiler/modules/VCompilableComponent.h"
 
+#include "compiler/VCompileFetchAhead.h"
+
 #include "compiler/modules/VCurrentValueSource.h"
 #include "compiler/modules/VDSPParameterFile.h"
 #include "compiler/modules/VModuleParamCopyBuffer.h"
@@ -331,6 +333,8 @@ bool VCompilableComponent::VcalculateHopCount()
 {
     if (hopCountComplete)
         return true;
+    if (auto* ahead = VCompileFetchAhead::VgetHopCountWalk())
+        ahead->VbeforeModule (compileListIndex);
 
     if (VisSourceModule())
     {

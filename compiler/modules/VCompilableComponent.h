@@ -147,6 +147,18 @@ public:
     bool VinitializeCompileState();
 
     int32_t VgetHopCount() const noexcept                   { return hopCount; }
+    /** A point list itself, no point read: for walks that fetch modules ahead. */
+    const juce::Array<VIO*>& VgetPointList (bool inputList) const noexcept
+    {
+        return const_cast<VCompilableComponent*> (this)->vgetList (inputList);
+    }
+    /** Where the part of the object a compile walk reads ends (the point lists and
+        the compile state lie before it, the presets after it). */
+    const void* VgetCompileStateEnd() const noexcept        { return &compileListIndex + 1; }
+    /** The module's place in the list the compile walks, -1 outside a compile: the
+        walk along the links fetches the modules listed after it ahead. */
+    int32_t VgetCompileListIndex() const noexcept           { return compileListIndex; }
+    void VsetCompileListIndex (int32_t index) noexcept      { compileListIndex = index; }
     void VsetHopCount (int32_t count) noexcept              { hopCount = count; }
     bool VisHopCountComplete() const noexcept               { return hopCountComplete; }
     bool VisReadyForAssignment() const noexcept             { return readyForAssignment; }
@@ -329,6 +341,7 @@ private:
     bool releasingInputs = false;
     int32_t dspType = 0;
     int32_t auxCount = 0;
+    int32_t compileListIndex = -1;
     std::unique_ptr<VModulePreset> currentValues;
     std::array<std::unique_ptr<VModulePreset>, numPresets> presets;
     std::unique_ptr<VComponentEditingAttributes> editingAttributes;

@@ -112,6 +112,9 @@ public:
     virtual int32_t VgetRequiredCoreCount() const           { return 1; }
     /** True when the last calculation found a size beyond its fixed cost table. */
     bool VhasInvalidResourceLayout() const noexcept         { return invalidResourceLayout; }
+    /** The definition, core, resource figures and layout flag: what the core assignment reads. */
+    const void* VgetResourceStateBegin() const noexcept     { return &moduleDefinition; }
+    const void* VgetResourceStateEnd() const noexcept       { return &invalidResourceLayout + 1; }
 
     void VsetChannelLimits (uint16_t micPreChannels, uint16_t logicOutChannels) noexcept
     {
