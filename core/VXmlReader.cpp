@@ -17,23 +17,24 @@ bool isAsciiSpace (char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/** Where `pattern` first occurs in [from, size), or size. Candidates are found by
-    their first byte with memchr: a project file of tens of megabytes is scanned a few
-    times on every load. */
-size_t findText (const char* text, size_t size, size_t from, const char* pattern)
+/** Where `pattern` first occurs in [from, size), or size. Candidates are found with
+    memchr by the pattern's byte at `anchor`: a project file of tens of megabytes is
+    scanned a few times on every load, and a pattern opening with '<' is best found
+    by a byte that is rare in markup ('?', '!'), not by its '<' of every tag. */
+size_t findText (const char* text, size_t size, size_t from, const char* pattern, size_t anchor = 0)
 {
     const auto patternLength = std::strlen (pattern);
-    if (patternLength == 0 || from > size || size - from < patternLength)
+    if (anchor >= patternLength || from > size || size - from < patternLength)
         return size;
     const auto last = size - patternLength; // the last position a match can start at
-    for (auto i = from; i <= last;)
+    for (auto i = from + anchor; i <= last + anchor;)
     {
-        const auto* hit = static_cast<const char*> (std::memchr (text + i, pattern[0], last + 1 - i));
+        const auto* hit = static_cast<const char*> (std::memchr (text + i, pattern[anchor], last + anchor + 1 - i));
         if (hit == nullptr)
             return size;
         i = (size_t) (hit - text);
-        if (std::memcmp (hit, pattern, patternLength) == 0)
-            return i;
+        if (std::memcmp (hit - anchor, pattern, patternLength) == 0)
+            return i - anchor;
         ++i;
     }
     return size;
@@ -234,11 +235,11 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
         position = end + 2;
     }
 
-    const auto instruction = findText (text, length, position, "<?");
+    const auto instruction = findText (text, length, position, "<?", 1);
     if (instruction < length)
         return "processing instruction at byte " + juce::String ((juce::uint64) instruction);
 
-    const auto doctype = findText (text, length, position, "<!DOCTYPE");
+    const auto doctype = findText (text, length, position, "<!DOCTYPE", 1);
     if (doctype < length)
         return "document type declaration at byte " + juce::String ((juce::uint64) doctype);
 
