@@ -221,13 +221,20 @@ juce::Array<uint32_t> VModulePreset::VgetKeys() const
 //==============================================================================
 bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
 {
-    if (value == nullptr || values.count (value->VgetKey()) != 0)
+    if (value == nullptr)
     {
         logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
+    // One look-up finds a taken key and makes the slot: a load adds every value here.
     const auto key = value->VgetKey();
-    values.emplace (key, std::move (value));
+    auto slot = values.try_emplace (key);
+    if (! slot.second)
+    {
+        logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
+        return false;
+    }
+    slot.first->second = std::move (value);
     return true;
 }
 

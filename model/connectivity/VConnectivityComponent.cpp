@@ -260,8 +260,9 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
 
         // The point is written back as its own class's element: one these tables do
         // not read (a point class of another family) would vanish on the next load.
+        // A point written under the tag it was read from is in these tables already.
         const auto written = point->VgetElementTag();
-        if (written.isNotEmpty() && vlistOfElement (written) < 0)
+        if (written.isNotEmpty() && std::strcmp (written.toRawUTF8(), tag.toRawUTF8()) != 0 && vlistOfElement (written) < 0)
         {
             logError ("VConnectivityComponent::VloadXML: Point of another family, load refused: " + tag + " written as "
                       + written);
