@@ -149,6 +149,9 @@ TEST_F (VXmlReaderTest, TextsAreReadAsTheSavedDocumentReadsThem)
         { "<A><![CDATA[ \n ]]><B/><![CDATA[]]></A>", "<B>" },                   // white space only, empty
         { "<A>a&#13;&#10;b&#13;c</A>", "a\nb\nc" },                              // written raw, read as line feeds
         { "<A>&#13;&#10;<![CDATA[ y\r]]></A>", " y\n" },
+        // the first character of text after long white space, a comment and elements
+        { "<A>\r\n  <B/>\r\n\t<!-- c -->\r\n <C/>x\r\ny</A>", "<B>|<C>|x\ny" },
+        { "<A>\n <B/>\n &amp;\n</A>", "<B>|\n &\n" },
     };
     const auto childrenOf = [] (const juce::XmlElement& root)
     {
