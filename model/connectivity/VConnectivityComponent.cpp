@@ -281,7 +281,11 @@ int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
     // Byte comparison: every point element of a load is looked up here, and equal
     // texts hold equal bytes.
     const auto* raw = tag.toRawUTF8();
-    auto same = [raw] (const juce::String& name) { return std::strcmp (raw, name.toRawUTF8()) == 0; };
+    auto same = [raw] (const juce::String& name)
+    {
+        const auto* bytes = name.toRawUTF8();
+        return raw[0] == bytes[0] && std::strcmp (raw, bytes) == 0;
+    };
     for (int i = 0; i < elementNames.count; ++i)
     {
         if (same (elementNames.inputNames[i]) || same (elementNames.inOutNames[i]))
