@@ -17,23 +17,24 @@ bool isAsciiSpace (char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-/** Where `pattern` first occurs in [from, size), or size. Candidates are found by
-    their first byte with memchr: a project file of tens of megabytes is scanned a few
-    times on every load. */
-size_t findText (const char* text, size_t size, size_t from, const char* pattern)
+/** Where `pattern` first occurs in [from, size), or size. Candidates are found with
+    memchr by the pattern's byte at `anchor`: a project file of tens of megabytes is
+    scanned a few times on every load, and a pattern opening with '<' is best found
+    by a byte that is rare in markup ('?', '!'), not by its '<' of every tag. */
+size_t findText (const char* text, size_t size, size_t from, const char* pattern, size_t anchor = 0)
 {
     const auto patternLength = std::strlen (pattern);
-    if (patternLength == 0 || from > size || size - from < patternLength)
+    if (anchor >= patternLength || from > size || size - from < patternLength)
         return size;
     const auto last = size - patternLength; // the last position a match can start at
-    for (auto i = from; i <= last;)
+    for (auto i = from + anchor; i <= last + anchor;)
     {
-        const auto* hit = static_cast<const char*> (std::memchr (text + i, pattern[0], last + 1 - i));
+        const auto* hit = static_cast<const char*> (std::memchr (text + i, pattern[anchor], last + anchor + 1 - i));
         if (hit == nullptr)
             return size;
         i = (size_t) (hit - text);
-        if (std::memcmp (hit, pattern, patternLength) == 0)
-            return i;
+        if (std::memcmp (hit - anchor, pattern, patternLength) == 0)
+            return i - anchor;
         ++i;
     }
     return size;
@@ -44,11 +45,15 @@ size_t findText (const char* text, size_t size, size_t from, const char* pattern
 struct StructureStops
 {
     bool content[256] {}, tag[256] {}, quoted[256] {};
+    /** Content up to its first byte that is not white space: such a byte makes a text. */
+    bool blankContent[256] {};
 
     StructureStops()
     {
         for (auto c : { '<', '&' })
             content[(unsigned char) c] = true;
+        for (int c = 0; c < 256; ++c)
+            blankContent[c] = ! isAsciiSpace ((char) c);
         for (auto c : { '<', '&', '"', '\'', '/', '>' })
             tag[(unsigned char) c] = true;
         for (auto c : { '<', '&', '"', '\'' })
@@ -119,25 +124,31 @@ size_t entityLength (const char* text, size_t size, size_t position)
     the parser reads the rest of a tag it cannot parse as text, and a character
     reference cut short there ("&#x" and no ';') makes it step over the end of its
     text. */
-juce::String checkStructure (const char* text, size_t size, size_t position)
+juce::String checkStructure (const char* text, size_t size, size_t position, bool& holdsTexts)
 {
     enum class State { content, tag, quoted };
     auto state = State::content;
     char quote = 0;
     size_t depth = 0;
     const auto& stops = structureStops();
+    holdsTexts = false;
 
     while (position < size)
     {
         // Text, names and attribute values run on without a decision up to the next
-        // byte that can change the state or needs a check.
-        const bool* stop = state == State::content ? stops.content : state == State::tag ? stops.tag : stops.quoted;
+        // byte that can change the state or needs a check. Until a text is found,
+        // content stops at its first byte that is not white space too.
+        const bool* stop = state == State::content ? (holdsTexts ? stops.content : stops.blankContent)
+                         : state == State::tag     ? stops.tag
+                                                   : stops.quoted;
         while (position < size && ! stop[(unsigned char) text[position]])
             ++position;
         if (position >= size)
             break;
 
         const char c = text[position];
+        if (state == State::content && c != '<')
+            holdsTexts = true;
         if (c == '&')
         {
             const auto length = entityLength (text, size, position);
@@ -160,6 +171,7 @@ juce::String checkStructure (const char* text, size_t size, size_t position)
                 }
                 if (startsWith (text, size, position, "<![CDATA["))
                 {
+                    holdsTexts = true;
                     const auto end = findText (text, size, position + 9, "]]>");
                     position = end == size ? size : end + 3;
                     continue;
@@ -208,9 +220,10 @@ juce::String checkStructure (const char* text, size_t size, size_t position)
 
 /** Why the bytes may not reach the parser; empty when they may. `length` ends at the
     first zero byte. */
-juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
+juce::String checkXmlBytes (const char* text, size_t length, size_t& start, bool& holdsTexts)
 {
     start = 0;
+    holdsTexts = true;
     if (length > VUtility::maxXmlBytes)
         return "larger than " + juce::String ((juce::uint64) VUtility::maxXmlBytes) + " bytes";
 
@@ -234,15 +247,15 @@ juce::String checkXmlBytes (const char* text, size_t length, size_t& start)
         position = end + 2;
     }
 
-    const auto instruction = findText (text, length, position, "<?");
+    const auto instruction = findText (text, length, position, "<?", 1);
     if (instruction < length)
         return "processing instruction at byte " + juce::String ((juce::uint64) instruction);
 
-    const auto doctype = findText (text, length, position, "<!DOCTYPE");
+    const auto doctype = findText (text, length, position, "<!DOCTYPE", 1);
     if (doctype < length)
         return "document type declaration at byte " + juce::String ((juce::uint64) doctype);
 
-    return checkStructure (text, length, position);
+    return checkStructure (text, length, position, holdsTexts);
 }
 
 /** A text child as writing it and reading it back gives it: the writer puts a carriage
@@ -317,7 +330,9 @@ void settleTexts (juce::XmlElement& element)
     }
 }
 
-std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason)
+/** `holdsTexts` false: the text has no character data (no CDATA section and nothing
+    but white space between tags), so the parsed tree has no text children to settle. */
+std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::String* reason, bool holdsTexts)
 {
     juce::XmlDocument document (text);
     auto root = document.getDocumentElement();
@@ -327,7 +342,7 @@ std::unique_ptr<juce::XmlElement> parseChecked (const juce::String& text, juce::
         if (reason->isEmpty())
             *reason = "no XML element";
     }
-    if (root != nullptr)
+    if (root != nullptr && holdsTexts)
         settleTexts (*root);
     return root;
 }
@@ -341,7 +356,8 @@ std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size, con
     const size_t length = data == nullptr ? 0 : (zero != nullptr ? (size_t) (zero - data) : size);
 
     size_t start = 0;
-    const auto refusal = checkXmlBytes (data, length, start);
+    bool holdsTexts = true;
+    const auto refusal = checkXmlBytes (data, length, start, holdsTexts);
     if (refusal.isNotEmpty())
     {
         VUtility::VlogMessageString (1, "VUtility::VparseXml: Refused " + source + ": " + refusal);
@@ -349,7 +365,7 @@ std::unique_ptr<juce::XmlElement> parseBytes (const char* data, size_t size, con
             *reason = refusal;
         return {};
     }
-    return parseChecked (juce::String::fromUTF8 (data + start, (int) (length - start)), reason);
+    return parseChecked (juce::String::fromUTF8 (data + start, (int) (length - start)), reason, holdsTexts);
 }
 } // namespace
 

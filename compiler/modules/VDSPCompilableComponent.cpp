@@ -17,6 +17,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace
 {
@@ -125,14 +126,8 @@ bool VDSPCompilableComponent::VloadXMLAttribute (const juce::XmlElement& element
         return false;
     coreNumber = VXmlAttribute::VreadInt (element, "CORE", 0);
     mipsShare = element.getDoubleAttribute ("MIPS", 0.0);
-    if (element.hasAttribute ("Memory"))
-    {
-        juce::StringArray parts;
-        parts.addTokens (element.getStringAttribute ("Memory"), " \t\r\n", "");
-        parts.removeEmptyStrings();
-        for (int i = 0; i < juce::jmin (numMemoryKinds, parts.size()); ++i)
-            memoryShares[(size_t) i] = parts[i].getDoubleValue();
-    }
+    if (const auto* memory = VUtility::VfindAttribute (element, "Memory"))
+        vreadMemoryShares (memory->toRawUTF8());
     return true;
 }
 
@@ -140,6 +135,49 @@ juce::String VDSPCompilableComponent::vformatShare (double share)
 {
     // General notation with six significant digits, as the netlist's number texts.
     return VUtility::VconvertVarToString (2, share, VUtility::VBooleanForm::digit);
+}
+
+namespace
+{
+bool isShareSeparator (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+} // namespace
+
+void VDSPCompilableComponent::vreadMemoryShares (const char* text)
+{
+    // Each run of characters between separators is read as the text's own number
+    // reading reads it; a module element holds seven, and a large project tens of
+    // thousands of modules, so short runs are read from a buffer on the stack
+    // rather than from a text made for each.
+    int index = 0;
+    for (const char* at = text; *at != 0 && index < numMemoryKinds;)
+    {
+        if (isShareSeparator (*at))
+        {
+            ++at;
+            continue;
+        }
+        const char* end = at;
+        while (*end != 0 && ! isShareSeparator (*end))
+            ++end;
+        const auto length = (size_t) (end - at);
+        char run[64];
+        if (length < sizeof (run))
+        {
+            std::memcpy (run, at, length);
+            run[length] = 0;
+            juce::CharPointer_UTF8 reader (run);
+            memoryShares[(size_t) index] = juce::CharacterFunctions::readDoubleValue (reader);
+        }
+        else
+        {
+            memoryShares[(size_t) index] = juce::String::fromUTF8 (at, (int) length).getDoubleValue();
+        }
+        ++index;
+        at = end;
+    }
 }
 
 namespace

@@ -138,6 +138,10 @@ protected:
     static uint16_t vbufferWord (uint16_t bufferID, int32_t pointKind, bool multiCore, const RemapTable& audioRemap,
                                  const RemapTable& logicRemap, bool markLogic);
     static juce::String vformatShare (double share);
+    /** Reads the memory shares of a saved "Memory" text: numbers parted by spaces, tabs
+        or line ends, the first `numMemoryKinds` of them; shares past the text's end keep
+        their values. */
+    void vreadMemoryShares (const char* text);
 
 private:
     struct ChannelLayout { int32_t channels, parameterLimit, meterLimit, auxCount; };

@@ -51,6 +51,9 @@ struct PresetValueAttributes
         if (count > mostAttributes)
             return false;
         static const char* const names[2][4] = { { "MT", "C", "A", "P" }, { "MOD_TYPE", "CHNL_ID", "AUX_ID", "PARAM_ID" } };
+        // Most names differ from a candidate in their first byte: that byte decides
+        // before a whole comparison is made.
+        auto same = [] (const char* name, const char* candidate) { return name[0] == candidate[0] && std::strcmp (name, candidate) == 0; };
         for (int i = 0; i < count; ++i)
         {
             const auto* name = element.getAttributeName (i).toRawUTF8();
@@ -60,16 +63,16 @@ struct PresetValueAttributes
                 if (slot == nullptr)
                     slot = text;
             };
-            if (std::strcmp (name, "V") == 0)
+            if (same (name, "V"))
                 take (value);
-            else if (std::strcmp (name, "VT") == 0)
+            else if (same (name, "VT"))
                 take (valueType);
-            else if (std::strcmp (name, "MOD_DEF_NAME") == 0)
+            else if (same (name, "MOD_DEF_NAME"))
                 take (moduleDefinitionName);
             else
                 for (int form = 0; form < 2; ++form)
                     for (int field = 0; field < 4; ++field)
-                        if (std::strcmp (name, names[form][field]) == 0)
+                        if (same (name, names[form][field]))
                             take (address[form][field]);
         }
         return true;
@@ -221,13 +224,20 @@ juce::Array<uint32_t> VModulePreset::VgetKeys() const
 //==============================================================================
 bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
 {
-    if (value == nullptr || values.count (value->VgetKey()) != 0)
+    if (value == nullptr)
     {
         logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
+    // One look-up finds a taken key and makes the slot: a load adds every value here.
     const auto key = value->VgetKey();
-    values.emplace (key, std::move (value));
+    auto slot = values.try_emplace (key);
+    if (! slot.second)
+    {
+        logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
+        return false;
+    }
+    slot.first->second = std::move (value);
     return true;
 }
 

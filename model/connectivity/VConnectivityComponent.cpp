@@ -260,8 +260,9 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
 
         // The point is written back as its own class's element: one these tables do
         // not read (a point class of another family) would vanish on the next load.
+        // A point written under the tag it was read from is in these tables already.
         const auto written = point->VgetElementTag();
-        if (written.isNotEmpty() && vlistOfElement (written) < 0)
+        if (written.isNotEmpty() && std::strcmp (written.toRawUTF8(), tag.toRawUTF8()) != 0 && vlistOfElement (written) < 0)
         {
             logError ("VConnectivityComponent::VloadXML: Point of another family, load refused: " + tag + " written as "
                       + written);
@@ -280,7 +281,11 @@ int VConnectivityComponent::vlistOfElement (const juce::String& tag) const
     // Byte comparison: every point element of a load is looked up here, and equal
     // texts hold equal bytes.
     const auto* raw = tag.toRawUTF8();
-    auto same = [raw] (const juce::String& name) { return std::strcmp (raw, name.toRawUTF8()) == 0; };
+    auto same = [raw] (const juce::String& name)
+    {
+        const auto* bytes = name.toRawUTF8();
+        return raw[0] == bytes[0] && std::strcmp (raw, bytes) == 0;
+    };
     for (int i = 0; i < elementNames.count; ++i)
     {
         if (same (elementNames.inputNames[i]) || same (elementNames.inOutNames[i]))

@@ -456,15 +456,15 @@ void VIO::vrecordLinkUndo (int kind, VLink* link)
 
 bool VIO::VaddOutputLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != outputKind)
     {
-        logIOError ("VIO::VaddOutputLink: Wrong point type cannot add output to input point: " + number);
+        logIOError ("VIO::VaddOutputLink: Wrong point type cannot add output to input point: " + number());
         return false;
     }
     if (outputLinks.contains (link))
     {
-        VUtility::VlogMessageString (2, "VIO::VaddOutputLink: IO point already has the link added to point: " + number);
+        VUtility::VlogMessageString (2, "VIO::VaddOutputLink: IO point already has the link added to point: " + number());
         return true;
     }
     vrecordLinkUndo (VUndoableContainer::undoAdded, link);
@@ -475,15 +475,15 @@ bool VIO::VaddOutputLink (VLink* link)
 
 bool VIO::VaddInputLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inputKind && pointKind != inOutKind)
     {
-        logIOError ("VIO::VaddInputLink: Wrong point type cannot add input link pointer to point: " + number);
+        logIOError ("VIO::VaddInputLink: Wrong point type cannot add input link pointer to point: " + number());
         return false;
     }
     if (inputLink != nullptr && inputLink != link)
     {
-        logIOError ("VIO::VaddInputLink: Input alrady connected, cannot add link: " + number);
+        logIOError ("VIO::VaddInputLink: Input alrady connected, cannot add link: " + number());
         return false;
     }
     inputLink = link;
@@ -493,15 +493,15 @@ bool VIO::VaddInputLink (VLink* link)
 
 bool VIO::VaddInOutSourceLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inOutKind)
     {
-        logIOError ("VIO::VaddInOutSourceLink: Wrong point type cannot add INOUT link to point: " + number);
+        logIOError ("VIO::VaddInOutSourceLink: Wrong point type cannot add INOUT link to point: " + number());
         return false;
     }
     if (inOutSourceLinks.contains (link))
     {
-        VUtility::VlogMessageString (2, "VIO::VaddInOutSourceLink: IO point already has the link added to point: " + number);
+        VUtility::VlogMessageString (2, "VIO::VaddInOutSourceLink: IO point already has the link added to point: " + number());
         return true;
     }
     vrecordLinkUndo (VUndoableContainer::undoAdded, link);
@@ -512,15 +512,15 @@ bool VIO::VaddInOutSourceLink (VLink* link)
 
 bool VIO::VaddInOutDestLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inOutKind)
     {
-        logIOError ("VIO::VaddInOutDestLink: Wrong point type cannot add INOUT link to point: " + number);
+        logIOError ("VIO::VaddInOutDestLink: Wrong point type cannot add INOUT link to point: " + number());
         return false;
     }
     if (inOutDestLinks.contains (link))
     {
-        VUtility::VlogMessageString (2, "VIO::VaddInOutDestLink: IO point already has the link added to point: " + number);
+        VUtility::VlogMessageString (2, "VIO::VaddInOutDestLink: IO point already has the link added to point: " + number());
         return true;
     }
     inOutDestLinks.add (link);
@@ -530,15 +530,15 @@ bool VIO::VaddInOutDestLink (VLink* link)
 
 bool VIO::VremoveOutputLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != outputKind)
     {
-        logIOError ("VIO::VremoveOutputLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveOutputLink: Wrong point type cannot remote output to input point: " + number());
         return false;
     }
     if (! outputLinks.contains (link))
     {
-        logIOError ("VIO::VremoveOutputLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveOutputLink: Cannot remove output link for point: " + number());
         return false;
     }
     vrecordLinkUndo (VUndoableContainer::undoRemoved, link);
@@ -549,15 +549,15 @@ bool VIO::VremoveOutputLink (VLink* link)
 
 bool VIO::VremoveInputLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inputKind && pointKind != inOutKind)
     {
-        logIOError ("VIO::VremoveInputLink: Wrong point type cannot remove input to output point: " + number);
+        logIOError ("VIO::VremoveInputLink: Wrong point type cannot remove input to output point: " + number());
         return false;
     }
     if (inputLink != link || link == nullptr)
     {
-        VUtility::VlogMessageString (2, "VIO::VremoveInputLink: Cannot remove input link for point : " + number);
+        VUtility::VlogMessageString (2, "VIO::VremoveInputLink: Cannot remove input link for point : " + number());
         return false;
     }
     inputLink = nullptr;
@@ -567,15 +567,15 @@ bool VIO::VremoveInputLink (VLink* link)
 
 bool VIO::VremoveInOutSourceLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inOutKind)
     {
-        logIOError ("VIO::VremoveInOutSourceLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveInOutSourceLink: Wrong point type cannot remote output to input point: " + number());
         return false;
     }
     if (! inOutSourceLinks.contains (link))
     {
-        logIOError ("VIO::VremoveInOutSourceLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveInOutSourceLink: Cannot remove output link for point: " + number());
         return false;
     }
     vrecordLinkUndo (VUndoableContainer::undoRemoved, link);
@@ -586,15 +586,15 @@ bool VIO::VremoveInOutSourceLink (VLink* link)
 
 bool VIO::VremoveInOutDestLink (VLink* link)
 {
-    const auto number = juce::String (pointNumber);
+    const auto number = [this] { return juce::String (pointNumber); };
     if (pointKind != inOutKind)
     {
-        logIOError ("VIO::VremoveInOutDestLink: Wrong point type cannot remote output to input point: " + number);
+        logIOError ("VIO::VremoveInOutDestLink: Wrong point type cannot remote output to input point: " + number());
         return false;
     }
     if (! inOutDestLinks.contains (link))
     {
-        logIOError ("VIO::VremoveInOutDestLink: Cannot remove output link for point: " + number);
+        logIOError ("VIO::VremoveInOutDestLink: Cannot remove output link for point: " + number());
         return false;
     }
     inOutDestLinks.removeFirstMatchingValue (link);

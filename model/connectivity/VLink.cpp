@@ -356,11 +356,11 @@ bool VLink::VreConnectLinks()
     if (destinationComponent != nullptr && destinationComponent != destination)
         VUtility::VlogMessage (2, "VLink::VreConnectLinks: Reconnecting with a different destination object");
 
-    const auto id = juce::String (destinationID);
+    const auto id = [this] { return juce::String (destinationID); };
     auto* point = destination->VgetInputPoint (destinationIndex);
     if (point == nullptr)
     {
-        logLinkError ("VLink::VreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id);
+        logLinkError ("VLink::VreConnectLinks: Cannot get point. Error connecting inputs for destination object :" + id());
         return false;
     }
 
@@ -369,7 +369,7 @@ bool VLink::VreConnectLinks()
         case VIO::inputKind:
             if (! destination->VconnectInputPoint (destinationIndex, this))
             {
-                logLinkError ("VLink::VreConnectLinks: Error connecting inputs for destination object :" + id);
+                logLinkError ("VLink::VreConnectLinks: Error connecting inputs for destination object :" + id());
                 return false;
             }
             break;
@@ -377,13 +377,13 @@ bool VLink::VreConnectLinks()
         case VIO::inOutKind:
             if (! destination->VconnectInOutDestPoint (destinationIndex, this))
             {
-                logLinkError ("VLink::VreConnectLinks: Error connecting inout for destination object :" + id);
+                logLinkError ("VLink::VreConnectLinks: Error connecting inout for destination object :" + id());
                 return false;
             }
             break;
 
         default:
-            logLinkError ("VLink::VreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id);
+            logLinkError ("VLink::VreConnectLinks: Invlid type. Error connecting inputs for destination object :" + id());
             return false;
     }
 

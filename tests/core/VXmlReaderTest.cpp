@@ -81,6 +81,10 @@ TEST_F (VXmlReaderTest, RefusesWhatTheParserCannotTakeAndParsesTheRest)
         { "<A" + std::string (40, ' ') + "<B/>", "'<' inside a tag at byte 42", nullptr },
         { "<A>" + std::string (40, 't') + "</A><?", "processing instruction at byte 47", nullptr },
         { "<A><!--" + std::string (40, '-') + "<?pi?>--></A>", "processing instruction at byte 47", nullptr },
+        // '?' and '!' elsewhere than after a '<': in values, texts and comments
+        { "<A B=\"?\" C='!DOCTYPE'>?!<!-- ! -->?<?pi?></A>", "processing instruction at byte 35", nullptr },
+        { "<A B=\"?!\">!DOCTYPE <!-- ! --><!DOCTYPE A></A>", "document type declaration at byte 29", nullptr },
+        { "<A B=\"a?b\" C='<!'/>", "'<' in an attribute value at byte 14", nullptr },
         { "<A>" + std::string (40, 't') + "<![CDATA[&bogus;<<]]>" + std::string (40, 'u') + "</A>", nullptr, "A" },
     };
     for (const auto& c : cases)
@@ -145,6 +149,9 @@ TEST_F (VXmlReaderTest, TextsAreReadAsTheSavedDocumentReadsThem)
         { "<A><![CDATA[ \n ]]><B/><![CDATA[]]></A>", "<B>" },                   // white space only, empty
         { "<A>a&#13;&#10;b&#13;c</A>", "a\nb\nc" },                              // written raw, read as line feeds
         { "<A>&#13;&#10;<![CDATA[ y\r]]></A>", " y\n" },
+        // the first character of text after long white space, a comment and elements
+        { "<A>\r\n  <B/>\r\n\t<!-- c -->\r\n <C/>x\r\ny</A>", "<B>|<C>|x\ny" },
+        { "<A>\n <B/>\n &amp;\n</A>", "<B>|\n &\n" },
     };
     const auto childrenOf = [] (const juce::XmlElement& root)
     {

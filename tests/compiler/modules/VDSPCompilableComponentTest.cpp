@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace
@@ -160,6 +161,38 @@ TEST_F (VDSPCompilableComponentTest, SharesAreSavedInGeneralNotationAndReadBack)
     module->VobjectClone (target.get(), true);
     EXPECT_EQ (target->VgetCoreNumber(), 1);
     EXPECT_DOUBLE_EQ (target->VgetMIPSShare(), 12.3456789);
+}
+
+TEST_F (VDSPCompilableComponentTest, MemorySharesReadAsTheirTokensParsedOneByOne)
+{
+    // The reference: every run between separators made into a text and read as a number.
+    auto expected = [] (const juce::String& text, std::array<double, 7> shares)
+    {
+        juce::StringArray parts;
+        parts.addTokens (text, " \t\r\n", "");
+        parts.removeEmptyStrings();
+        for (int i = 0; i < juce::jmin (7, parts.size()); ++i)
+            shares[(size_t) i] = parts[i].getDoubleValue();
+        return shares;
+    };
+    const juce::String longRun = "0." + juce::String::repeatedString ("0", 80) + "125";
+    const juce::String texts[] = {
+        "", "   ", "0.5", "1 2", "\t1\t\t2\r\n3\n", "1e 5", "1e-3 -0.5 +3 .25 abc 7 x9",
+        "1 2 3 4 5 6 7 8 9", longRun + " 2 " + longRun, "1\f2 3", juce::String::fromUTF8 ("\xc3\xa9 2 \xc2\xa0" "3"),
+        "1.5e308 1e999 -1e999 0x10 12abc",
+    };
+    for (const auto& text : texts)
+    {
+        auto module = makeModule (testGainType, 0, 1, 1);
+        auto ones = VUtility::VparseXml (juce::String ("<COMPONENT Memory=\"1 1 1 1 1 1 1\"/>"));
+        ASSERT_TRUE (module->VloadXMLAttribute (*ones));
+        juce::XmlElement element ("COMPONENT");
+        element.setAttribute ("Memory", text);
+        ASSERT_TRUE (module->VloadXMLAttribute (element));
+        const auto want = expected (text, { 1, 1, 1, 1, 1, 1, 1 });
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ (module->VgetMemoryShare (i), want[(size_t) i]) << "\"" << text << "\" share " << i;
+    }
 }
 
 //==============================================================================
