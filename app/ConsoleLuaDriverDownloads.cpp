@@ -7,9 +7,8 @@
 #include "core/VLog.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
-#include "ui/panels/VComponentSelectionDisplay.h"
+#include "model/definitions/VLuaDriverStaging.h"
 
-#include <cstdio>
 
 juce::File Console::VgetLuaDriverStagingFolder (int driverID)
 {
@@ -104,30 +103,8 @@ void Console::vluaDriverDownloadEnded (const juce::String& localFilePath)
 
 bool Console::vinstallStagedLuaDriver (int driverID)
 {
-    const auto staging = VgetLuaDriverStagingFolder (driverID);
-    const auto fileName = VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID);
-    const auto downloaded = staging.getChildFile (fileName);
-
-    bool installed = false;
-    if (! downloaded.existsAsFile())
-    {
-        VUtility::VlogMessageString (1, "Console->VurlFileLoadedHandler: The download holds no " + fileName);
-    }
-    else if (! VComponentSelectionDisplay::VisDriverFileOf (downloaded, driverID))
-    {
-        VUtility::VlogMessageString (1, "Console->VurlFileLoadedHandler: Refused " + fileName + ": not a driver file of driver "
-                                            + juce::String (driverID));
-    }
-    else
-    {
-        const juce::File target (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
-        installed = target.getParentDirectory().createDirectory()
-                    && std::rename (downloaded.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-        if (! installed)
-            VUtility::VlogMessageString (1, "Console->VurlFileLoadedHandler: Cannot put " + fileName + " into the driver cache");
-    }
-    staging.deleteRecursively();
-    return installed;
+    return VLuaDriverStaging::VinstallStagedDriver (VgetLuaDriverStagingFolder (driverID), driverID,
+                                                    "Console->VurlFileLoadedHandler");
 }
 
 void Console::vleaveLuaDriverLoader()

@@ -14,6 +14,7 @@ list (APPEND PELORA_SOURCES
     model/definitions/VIOBoardDefinition.cpp
     model/definitions/VLuaDeviceDriverDefinition.cpp
     model/definitions/VLuaDeviceDriverDefinitionLibrary.cpp
+    model/definitions/VLuaDriverStaging.cpp
     model/definitions/VManufacturerDefinition.cpp
     model/definitions/VMarwenDeviceDefinition.cpp
     model/definitions/VMarwenDeviceDefinitionLibrary.cpp

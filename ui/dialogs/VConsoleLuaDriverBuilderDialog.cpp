@@ -9,13 +9,12 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "model/definitions/VLuaDriverStaging.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
-#include "ui/panels/VComponentSelectionDisplay.h"
 #include "ui/widgets/VBaseTableComponent.h"
 #include "ui/widgets/VScrollWindow.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -463,30 +462,7 @@ void VConsoleLuaDriverListScreen::vdownloadEnded (const juce::String& localFileP
 
 bool VConsoleLuaDriverListScreen::vinstallStagedDriver (int driverID)
 {
-    const auto staging = VgetStagingFolder (driverID);
-    const auto fileName = VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID);
-    const auto downloaded = staging.getChildFile (fileName);
-
-    bool installed = false;
-    if (! downloaded.existsAsFile())
-    {
-        VUtility::VlogMessageString (1, "VConsoleLuaDriverListScreen: The download holds no " + fileName);
-    }
-    else if (! VComponentSelectionDisplay::VisDriverFileOf (downloaded, driverID))
-    {
-        VUtility::VlogMessageString (1, "VConsoleLuaDriverListScreen: Refused " + fileName + ": not a driver file of driver "
-                                            + juce::String (driverID));
-    }
-    else
-    {
-        const juce::File target (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
-        installed = target.getParentDirectory().createDirectory()
-                    && std::rename (downloaded.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-        if (! installed)
-            VUtility::VlogMessageString (1, "VConsoleLuaDriverListScreen: Cannot put " + fileName + " into the driver cache");
-    }
-    staging.deleteRecursively();
-    return installed;
+    return VLuaDriverStaging::VinstallStagedDriver (VgetStagingFolder (driverID), driverID, "VConsoleLuaDriverListScreen");
 }
 
 void VConsoleLuaDriverListScreen::timerCallback()

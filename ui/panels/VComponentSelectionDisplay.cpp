@@ -3,18 +3,16 @@
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
-#include "core/VXmlEnvelope.h"
-#include "core/VXmlReader.h"
 #include "model/definitions/VDSPModuleDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VDragableDefinition.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "model/definitions/VLuaDriverStaging.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/panels/VPaletteCategoryTable.h"
 
-#include <cstdio>
 
 namespace
 {
@@ -985,51 +983,13 @@ void VComponentSelectionDisplay::vfinishDriverDownload (const juce::String& loca
 
 bool VComponentSelectionDisplay::vinstallDownloadedDriver (int driverID)
 {
-    const auto staging = VgetDriverStagingFolder (driverID);
-    const auto fileName = VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID);
-    const auto downloaded = staging.getChildFile (fileName);
-
-    bool installed = false;
-    if (! downloaded.existsAsFile())
-    {
-        VUtility::VlogMessageString (1, "VComponentSelectionDisplay::vinstallDownloadedDriver: The download holds no " + fileName);
-    }
-    else if (! VisDriverFileOf (downloaded, driverID))
-    {
-        VUtility::VlogMessageString (1, "VComponentSelectionDisplay::vinstallDownloadedDriver: Refused " + fileName
-                                            + ": not a driver file of driver " + juce::String (driverID));
-    }
-    else
-    {
-        const juce::File target (VDefinitionLibraryManager::VgetLuaDriverCacheFilePath (driverID));
-        installed = target.getParentDirectory().createDirectory()
-                    && std::rename (downloaded.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
-        if (! installed)
-            VUtility::VlogMessageString (1, "VComponentSelectionDisplay::vinstallDownloadedDriver: Cannot put " + fileName + " into the driver cache");
-    }
-
-    staging.deleteRecursively();
-    return installed;
+    return VLuaDriverStaging::VinstallStagedDriver (VgetDriverStagingFolder (driverID), driverID,
+                                                    "VComponentSelectionDisplay::vinstallDownloadedDriver");
 }
 
 bool VComponentSelectionDisplay::VisDriverFileOf (const juce::File& file, int driverID)
 {
-    if (VUtility::VreadXMLFileHeader (file) != 15)
-        return false;
-    auto root = VUtility::VparseXmlFile (file);
-    if (root == nullptr || ! root->hasTagName ("PELORA"))
-        return false;
-
-    int found = 0;
-    for (auto* library : root->getChildWithTagNameIterator ("LIBRARY"))
-        for (auto* driver : library->getChildWithTagNameIterator ("DRIVER_DEF"))
-            for (auto* element : driver->getChildWithTagNameIterator ("DEFINITION"))
-            {
-                if (element->getStringAttribute ("ID").getIntValue() != driverID)
-                    return false;
-                ++found;
-            }
-    return found > 0;
+    return VLuaDriverStaging::VisDriverFileOf (file, driverID);
 }
 void VComponentSelectionDisplay::vforEachPaletteLeaf (const std::function<void (VPaletteLeafItem&)>& visit)
 {
