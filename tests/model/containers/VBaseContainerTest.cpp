@@ -3,6 +3,8 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
+#include <limits>
+
 namespace
 {
 class VBaseContainerTest : public VTempDataFolder
@@ -114,6 +116,17 @@ TEST_F (VBaseContainerTest, NormalisingKeepsRelativeOrder)
     c.VgetChild (2)->VsetDisplayOrder (-3);
     c.VnormalizeDisplayOrder();
     EXPECT_EQ (displayOrders (c), (std::vector<int> { 2, 0, 1, 1 }));
+
+    // The largest order a file can carry is placed like any other, without overflow.
+    VTestNamedContainer large;
+    for (int order : { std::numeric_limits<int>::max(), 0 })
+    {
+        auto* child = makeChild();
+        child->VsetDisplayOrder (order);
+        large.VaddChild (child);
+    }
+    large.VnormalizeDisplayOrder();
+    EXPECT_EQ (displayOrders (large), (std::vector<int> { 1, 0 }));
 }
 
 TEST_F (VBaseContainerTest, DuplicateComponentIDIsLoggedTwiceAndBothChildrenStay)
