@@ -485,7 +485,8 @@ TEST_F (ConsoleRecovery, DiagnosticBootSendsTheBootCommandOverTheChosenPort)
 {
     VSimulatedMarwenBootLoader loader ({});
     ASSERT_TRUE (loader.VisReady());
-    portLists = { { "/dev/ttyUSB9", loader.VgetPortPath() } };
+    // A port without a text is not shown, and must not shift the choice onto another port.
+    portLists = { { "", "/dev/ttyUSB9", loader.VgetPortPath() } };
     answer ({ 0 });
     console->perform (juce::ApplicationCommandTarget::InvocationInfo (0x206C));
     ASSERT_NE (openDialog(), nullptr);
