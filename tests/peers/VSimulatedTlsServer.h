@@ -30,7 +30,9 @@ public:
     struct Options
     {
         bool handshake = true;
-        std::chrono::milliseconds ioTimeout { 3000 };
+        // Long enough for a sanitizer build's handshake on a loaded machine; a client
+        // that behaves closes or answers long before, so only a failing case waits it out.
+        std::chrono::milliseconds ioTimeout { 10000 };
         std::chrono::milliseconds lifetime { 15000 };
     };
 
