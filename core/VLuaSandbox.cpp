@@ -91,9 +91,13 @@ int vcallWrapped (lua_State* state)
     return lua_gettop (state);
 }
 
-/** `load` that takes text chunks only, whatever mode the script asks for. */
+/** `load` that takes text chunks only, whatever mode the script asks for, from a
+    string or a Lua function: a reader written in C runs no instruction, so the
+    budget's hook would never see the parser call it for ever. */
 int vtextOnlyLoad (lua_State* state)
 {
+    if (lua_type (state, 1) == LUA_TFUNCTION && lua_iscfunction (state, 1))
+        return luaL_argerror (state, 1, "a string or a Lua function expected");
     if (lua_gettop (state) < 3)
         lua_settop (state, 3); // the environment (4) stays absent
     lua_pushliteral (state, "t");
@@ -116,43 +120,227 @@ int vsetmetatableWithoutFinalizer (lua_State* state)
     return vcallWrapped (state);
 }
 
-/** `string.rep` that answers an empty result at once: Lua 5.3 would copy nothing
-    n times in C, where the budget's hook never runs. */
-int vboundedRep (lua_State* state)
+//==============================================================================
+// Library loops over a range the script chooses. Each element may walk a chain of
+// up to 2000 `__index` tables in C, or call a C function as a metamethod, without
+// running an instruction: these loops look at the clock themselves.
+
+/** How many elements a library loop handles between two looks at the clock. */
+constexpr lua_Integer elementsPerCheck = 64;
+
+void vcheckBudgetEvery (lua_State* state, lua_Integer done)
 {
-    size_t length = 0, separatorLength = 0;
-    luaL_checklstring (state, 1, &length);
-    const lua_Integer count = luaL_checkinteger (state, 2);
-    luaL_optlstring (state, 3, "", &separatorLength);
-    if (count <= 0 || length + separatorLength == 0)
-    {
-        lua_pushliteral (state, "");
-        return 1;
-    }
-    return vcallWrapped (state);
+    if (done % elementsPerCheck == 0 && VLuaSandbox::VhasRunOutOfTime (state))
+        VLuaSandbox::VraiseBudgetError (state);
 }
 
-/** `table.move` of at most `maximumMoveCount` elements: moving a huge empty range
-    loops in C without growing memory. */
+/** The table library's check of a table argument: a table, or a value whose
+    metatable gives the access the function needs. */
+enum TableAccess { readAccess = 1, writeAccess = 2, lengthAccess = 4 };
+
+bool vhasMetaField (lua_State* state, const char* key, int metatableIndex)
+{
+    lua_pushstring (state, key);
+    return lua_rawget (state, metatableIndex) != LUA_TNIL;
+}
+
+void vcheckTableArgument (lua_State* state, int argument, int access)
+{
+    if (lua_type (state, argument) == LUA_TTABLE)
+        return;
+    int pushed = 1;
+    if (lua_getmetatable (state, argument)
+        && (! (access & readAccess) || vhasMetaField (state, "__index", -(++pushed)))
+        && (! (access & writeAccess) || vhasMetaField (state, "__newindex", -(++pushed)))
+        && (! (access & lengthAccess) || vhasMetaField (state, "__len", -(++pushed))))
+    {
+        lua_pop (state, pushed);
+        return;
+    }
+    luaL_checktype (state, argument, LUA_TTABLE); // raises
+}
+
+lua_Integer vtableLength (lua_State* state, int argument, int access)
+{
+    vcheckTableArgument (state, argument, access | lengthAccess);
+    return luaL_len (state, argument);
+}
+
+/** target[to + i] = source[from + i] for i from 0 to count - 1, in the direction
+    asked (backward when the ranges overlap with the target above). */
+void vmoveElements (lua_State* state, int source, lua_Integer from, lua_Integer count, int target, lua_Integer to,
+                    bool backward)
+{
+    for (lua_Integer done = 0; done < count;)
+    {
+        const lua_Integer i = backward ? count - 1 - done : done;
+        lua_geti (state, source, from + i);
+        lua_seti (state, target, to + i);
+        vcheckBudgetEvery (state, ++done);
+    }
+}
+
+/** A shift of at most `maximumMoveCount` elements: a `__len` metamethod can claim
+    any length. */
+void vcheckShiftCount (lua_State* state, lua_Unsigned count)
+{
+    if (count >= (lua_Unsigned) VLuaSandbox::maximumMoveCount)
+        luaL_error (state, "too many elements to move");
+}
+
+/** `table.move`, at most `maximumMoveCount` elements. */
 int vboundedMove (lua_State* state)
 {
     const lua_Integer first = luaL_checkinteger (state, 2);
     const lua_Integer last = luaL_checkinteger (state, 3);
-    if (last >= first
-        && (lua_Unsigned) last - (lua_Unsigned) first >= (lua_Unsigned) VLuaSandbox::maximumMoveCount)
-        return luaL_error (state, "too many elements to move");
-    return vcallWrapped (state);
+    const lua_Integer to = luaL_checkinteger (state, 4);
+    const int target = ! lua_isnoneornil (state, 5) ? 5 : 1;
+    vcheckTableArgument (state, 1, readAccess);
+    vcheckTableArgument (state, target, writeAccess);
+    if (last >= first)
+    {
+        luaL_argcheck (state, (lua_Unsigned) last - (lua_Unsigned) first < (lua_Unsigned) VLuaSandbox::maximumMoveCount,
+                       3, "too many elements to move");
+        const lua_Integer count = last - first + 1;
+        luaL_argcheck (state, to <= LUA_MAXINTEGER - count + 1, 4, "destination wrap around");
+        const bool forward = to > last || to <= first || (target != 1 && ! lua_compare (state, 1, target, LUA_OPEQ));
+        vmoveElements (state, 1, first, count, target, to, ! forward);
+    }
+    lua_pushvalue (state, target);
+    return 1;
 }
 
-/** `table.insert` and `table.remove` of a table whose length is within
-    `maximumMoveCount`: a `__len` metamethod can claim any length, and the library
-    then shifts that many absent elements in C, without growing memory. */
-int vboundedShift (lua_State* state)
+/** `table.insert`, shifting at most `maximumMoveCount` elements. */
+int vboundedInsert (lua_State* state)
 {
-    if (lua_type (state, 1) == LUA_TTABLE
-        && luaL_len (state, 1) >= VLuaSandbox::maximumMoveCount)
-        return luaL_error (state, "too many elements to move");
-    return vcallWrapped (state);
+    const lua_Integer end = vtableLength (state, 1, readAccess | writeAccess) + 1; // the first empty element
+    lua_Integer position = end;
+    switch (lua_gettop (state))
+    {
+        case 2:
+            break;
+        case 3:
+            position = luaL_checkinteger (state, 2);
+            luaL_argcheck (state, 1 <= position && position <= end, 2, "position out of bounds");
+            vcheckShiftCount (state, (lua_Unsigned) (end - position));
+            vmoveElements (state, 1, position, end - position, 1, position + 1, true);
+            break;
+        default:
+            return luaL_error (state, "wrong number of arguments to 'insert'");
+    }
+    lua_seti (state, 1, position);
+    return 0;
+}
+
+/** `table.remove`, shifting at most `maximumMoveCount` elements. */
+int vboundedRemove (lua_State* state)
+{
+    const lua_Integer size = vtableLength (state, 1, readAccess | writeAccess);
+    lua_Integer position = luaL_optinteger (state, 2, size);
+    if (position != size)
+        luaL_argcheck (state, 1 <= position && position <= size + 1, 1, "position out of bounds");
+    lua_geti (state, 1, position);
+    if (position < size)
+    {
+        vcheckShiftCount (state, (lua_Unsigned) (size - position));
+        vmoveElements (state, 1, position + 1, size - position, 1, position, false);
+        position = size;
+    }
+    lua_pushnil (state);
+    lua_seti (state, 1, position);
+    return 1;
+}
+
+/** `table.concat` that looks at the clock as it goes. */
+int vboundedConcat (lua_State* state)
+{
+    lua_Integer last = vtableLength (state, 1, readAccess);
+    size_t separatorLength = 0;
+    const char* separator = luaL_optlstring (state, 2, "", &separatorLength);
+    lua_Integer i = luaL_optinteger (state, 3, 1);
+    last = luaL_optinteger (state, 4, last);
+
+    luaL_Buffer buffer;
+    luaL_buffinit (state, &buffer);
+    for (lua_Integer done = 0; i <= last; ++i)
+    {
+        lua_geti (state, 1, i);
+        if (! lua_isstring (state, -1))
+            return luaL_error (state, "invalid value (%s) at index %d in table for 'concat'", luaL_typename (state, -1),
+                               (int) i); // the library's own text, its index cut to an int included
+        luaL_addvalue (&buffer);
+        if (i == last)
+            break; // `i + 1` would overflow at the largest integer
+        luaL_addlstring (&buffer, separator, separatorLength);
+        vcheckBudgetEvery (state, ++done);
+    }
+    luaL_pushresult (&buffer);
+    return 1;
+}
+
+/** `table.unpack` that looks at the clock as it goes (the stack bounds the count). */
+int vboundedUnpack (lua_State* state)
+{
+    lua_Integer i = luaL_optinteger (state, 2, 1);
+    const lua_Integer last = luaL_opt (state, luaL_checkinteger, 3, luaL_len (state, 1));
+    if (i > last)
+        return 0;
+    lua_Unsigned count = (lua_Unsigned) last - (lua_Unsigned) i;
+    if (count >= (lua_Unsigned) std::numeric_limits<int>::max() || ! lua_checkstack (state, (int) (++count)))
+        return luaL_error (state, "too many results to unpack");
+    for (lua_Integer done = 0;; ++i)
+    {
+        lua_geti (state, 1, i);
+        if (i == last)
+            break;
+        vcheckBudgetEvery (state, ++done);
+    }
+    return (int) count;
+}
+
+/** `string.rep` that copies by doubling: Lua 5.3 copies the text once per count in C,
+    where the budget's hook never runs (1 GB of single bytes, or nothing for ever). */
+int vboundedRep (lua_State* state)
+{
+    size_t length = 0, separatorLength = 0;
+    const char* text = luaL_checklstring (state, 1, &length);
+    const lua_Integer count = luaL_checkinteger (state, 2);
+    const char* separator = luaL_optlstring (state, 3, "", &separatorLength);
+    const size_t unit = length + separatorLength;
+    if (count <= 0 || unit == 0)
+    {
+        lua_pushliteral (state, "");
+        return 1;
+    }
+
+    constexpr size_t largest = (size_t) std::numeric_limits<int>::max(); // Lua's own limit of the result
+    if (unit < length || unit > largest / (size_t) count)
+        return luaL_error (state, "resulting string too large");
+
+    const size_t total = unit * (size_t) count - separatorLength;
+    // More than the state may still hold fails at once, as an allocation would.
+    const auto* sandbox = VLuaSandbox::VgetSandbox (state);
+    if (sandbox != nullptr && total > sandbox->VgetLimits().memoryLimit - juce::jmin (sandbox->VgetMemoryUsed(), sandbox->VgetLimits().memoryLimit))
+    {
+        lua_pushliteral (state, "not enough memory");
+        return lua_error (state);
+    }
+    luaL_Buffer buffer;
+    char* bytes = luaL_buffinitsize (state, &buffer, total);
+    // "text separator" count - 1 times, then the text.
+    std::memcpy (bytes, text, length);
+    std::memcpy (bytes + length, separator, juce::jmin (separatorLength, total - length));
+    const size_t repeated = total - length;
+    size_t filled = juce::jmin (unit, repeated);
+    while (filled < repeated)
+    {
+        const size_t step = juce::jmin (filled, repeated - filled);
+        std::memcpy (bytes + filled, bytes, step);
+        filled += step;
+    }
+    std::memcpy (bytes + repeated, text, length);
+    luaL_pushresultsize (&buffer, total);
+    return 1;
 }
 
 /** The end of a protected call made for the script: a budget error goes on up,
@@ -246,6 +434,14 @@ void vwrapField (lua_State* state, const char* table, const char* name, lua_CFun
     lua_pop (state, 1);
 }
 
+void vsetField (lua_State* state, const char* table, const char* name, lua_CFunction function)
+{
+    lua_getglobal (state, table);
+    lua_pushcfunction (state, function);
+    lua_setfield (state, -2, name);
+    lua_pop (state, 1);
+}
+
 int vopenLibraries (lua_State* state)
 {
     static const luaL_Reg libraries[] = {
@@ -276,11 +472,13 @@ int vopenLibraries (lua_State* state)
     VLuaPatterns::Vinstall (state);
     vwrapGlobal (state, "load", &vtextOnlyLoad);
     vwrapGlobal (state, "setmetatable", &vsetmetatableWithoutFinalizer);
-    vwrapField (state, LUA_STRLIBNAME, "rep", &vboundedRep);
-    vwrapField (state, LUA_TABLIBNAME, "move", &vboundedMove);
-    vwrapField (state, LUA_TABLIBNAME, "insert", &vboundedShift);
-    vwrapField (state, LUA_TABLIBNAME, "remove", &vboundedShift);
     vwrapField (state, LUA_TABLIBNAME, "sort", &vboundedSort);
+    vsetField (state, LUA_STRLIBNAME, "rep", &vboundedRep);
+    vsetField (state, LUA_TABLIBNAME, "move", &vboundedMove);
+    vsetField (state, LUA_TABLIBNAME, "insert", &vboundedInsert);
+    vsetField (state, LUA_TABLIBNAME, "remove", &vboundedRemove);
+    vsetField (state, LUA_TABLIBNAME, "concat", &vboundedConcat);
+    vsetField (state, LUA_TABLIBNAME, "unpack", &vboundedUnpack);
     return 0;
 }
 
@@ -324,7 +522,7 @@ VLuaSandbox::VLuaSandbox (Limits limitsToUse)
     }
 
     // Installed once on the main thread; every coroutine created later inherits it.
-    lua_sethook (state, &VLuaSandbox::vbudgetHook, LUA_MASKCOUNT, instructionsPerCheck);
+    lua_sethook (state, &VLuaSandbox::vbudgetHook, hookMask, instructionsPerCheck);
 }
 
 VLuaSandbox::VLuaSandbox()
@@ -420,7 +618,7 @@ VLuaSandbox::Outcome VLuaSandbox::vprotectedCall (int numArguments, bool budgete
     if (startsEntry)
     {
         inEntry = false;
-        lua_sethook (state, &VLuaSandbox::vbudgetHook, LUA_MASKCOUNT, instructionsPerCheck);
+        lua_sethook (state, &VLuaSandbox::vbudgetHook, hookMask, instructionsPerCheck);
     }
 
     if (status == LUA_OK)
@@ -456,29 +654,45 @@ juce::int64 VLuaSandbox::vnow() const
 
 bool VLuaSandbox::vhasRunOutOfTime() const
 {
-    return inEntry && vnow() >= deadline;
+    return inEntry && (vnow() >= deadline || vstopRequested());
+}
+
+bool VLuaSandbox::vstopRequested() const
+{
+    return limits.stopRequested && limits.stopRequested();
 }
 
 juce::int64 VLuaSandbox::VgetTimeLeftMs() const
 {
     if (! inEntry)
         return juce::jmax (0, limits.budgetMs);
+    if (vstopRequested())
+        return 0;
     return juce::jmax ((juce::int64) 0, deadline - vnow());
 }
 
-void VLuaSandbox::vbudgetHook (lua_State* luaState, lua_Debug*)
+void VLuaSandbox::vbudgetHook (lua_State* luaState, lua_Debug* debugInfo)
 {
     const auto* sandbox = VgetSandbox (luaState);
-    if (sandbox == nullptr || ! sandbox->vhasRunOutOfTime())
+    if (debugInfo->event == LUA_HOOKCALL || debugInfo->event == LUA_HOOKTAILCALL)
+    {
+        // A Lua function runs instructions, which the count hook sees. A C function
+        // called from C (a metamethod, a comparator, a reader) runs none: a library
+        // loop calling one would otherwise never look at the clock.
+        if (sandbox == nullptr || ! sandbox->inEntry || ! lua_getinfo (luaState, "S", debugInfo)
+            || debugInfo->what == nullptr || debugInfo->what[0] != 'C' || ! sandbox->vhasRunOutOfTime())
+            return;
+    }
+    else if (sandbox == nullptr || ! sandbox->vhasRunOutOfTime())
     {
         // A coroutine switched to every instruction in an earlier entry goes back.
         if (lua_gethookcount (luaState) != instructionsPerCheck)
-            lua_sethook (luaState, &VLuaSandbox::vbudgetHook, LUA_MASKCOUNT, instructionsPerCheck);
+            lua_sethook (luaState, &VLuaSandbox::vbudgetHook, hookMask, instructionsPerCheck);
         return;
     }
 
     // From here on every instruction fails, so no pcall of the script can go on.
-    lua_sethook (luaState, &VLuaSandbox::vbudgetHook, LUA_MASKCOUNT, 1);
+    lua_sethook (luaState, &VLuaSandbox::vbudgetHook, hookMask, 1);
     VraiseBudgetError (luaState);
 }
 
@@ -491,6 +705,8 @@ bool VLuaSandbox::VhasRunOutOfTime (lua_State* luaState)
 int VLuaSandbox::VraiseBudgetError (lua_State* luaState)
 {
     const auto* sandbox = VgetSandbox (luaState);
+    if (sandbox != nullptr && sandbox->vstopRequested())
+        return luaL_error (luaState, "script stopped: its driver is stopping");
     const int budget = sandbox != nullptr ? sandbox->limits.budgetMs : 0;
     return luaL_error (luaState, "script stopped: it ran longer than its time budget of %d ms", budget);
 }

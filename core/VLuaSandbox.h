@@ -24,12 +24,16 @@
       handler of `xpcall` is not run once the budget is spent (Lua would run it with
       hooks off, where nothing could stop it). The pattern functions (`find`,
       `match`, `gmatch`, `gsub`) are the sandbox's own (core/VLuaPatterns.h), whose
-      matcher counts its steps against the same budget. The few other library calls
-      that could loop in C without running an instruction are bounded (`string.rep` of nothing,
-      `table.move` of a huge range, `table.insert` and `table.remove` of a table
-      whose `__len` claims a huge length, `table.sort` of one whose `__len` claims
-      more than its elements), and `__gc` metamethods, during which Lua switches
-      hooks off, are refused.
+      matcher counts its steps against the same budget. A C function called from C
+      (a metamethod, a comparator, a `load` reader) runs no instruction, so the hook
+      also looks at the clock at every call of a C function. The library loops over
+      a range the script chooses look at the clock themselves, every 64 elements
+      (`table.concat`, `unpack`, `move`, `insert`, `remove`: each element may walk a
+      chain of 2000 `__index` tables in C); `string.rep` copies by doubling; `load`
+      takes a string or a Lua function only; `table.move`, `insert` and `remove`
+      shift at most `maximumMoveCount` elements, and `table.sort` no more than the
+      table's elements. `__gc` metamethods, during which Lua switches hooks off, are
+      refused.
     - Memory: the allocator refuses to let the state grow past its limit; the script
       then gets Lua's "not enough memory" error.
 
@@ -52,6 +56,9 @@ public:
         int budgetMs = 10000;                        ///< wall-clock time of one entry
         size_t memoryLimit = 64 * 1024 * 1024;       ///< bytes the state may hold
         Clock clock;                                 ///< empty: the steady system clock
+        /** Asked (from the script's thread) wherever the budget is checked; true ends
+            the running entry as a spent budget does. Empty: never. */
+        std::function<bool()> stopRequested;
     };
 
     /** A value handed into the script or back from a C function: a number (pushed as
@@ -181,6 +188,9 @@ private:
 
     juce::int64 vnow() const;
     bool vhasRunOutOfTime() const;
+    bool vstopRequested() const;
+
+    static constexpr int hookMask = LUA_MASKCOUNT | LUA_MASKCALL;
     Outcome vprotectedCall (int numArguments, bool budgeted, int numResults = 0);
     Outcome vtakeError (int status);
 

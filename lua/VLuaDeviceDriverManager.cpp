@@ -88,8 +88,11 @@ bool VLuaDeviceDriverManager::VregisterProcessor (const juce::String& deviceIP,
     const uint32_t processorID = processorIDs.VallocateHandle (processor.get());
     processorsByAddress[key] = processor;
     processorsByID[processorID] = processor;
+    // The script starts on the processor's own thread: no script runs under this
+    // lock, nor on the caller's thread (the message thread for the editor and the
+    // project).
     processor->startThread();
-    processor->VstartDriverScript ((int) processorID);
+    processor->VstartDriverScriptOnOwnThread ((int) processorID);
     return true;
 }
 

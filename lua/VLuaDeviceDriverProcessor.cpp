@@ -7,7 +7,6 @@
 #include "lua/VLuaDeviceDriverManager.h"
 #include "lua/VLuaScriptInterface.h"
 #include "model/definitions/VLuaDeviceDriverDefinition.h"
-#include "net/VListenerCalls.h"
 #include "net/VTCPLuaClient.h"
 #include "net/VTCPLuaServer.h"
 #include "net/VUDPClient.h"
@@ -15,6 +14,8 @@
 #include "net/VURLClientConnection.h"
 #include "net/VURLCurlClientConnection.h"
 #include "protocols/VDSPGenericParameterID.h"
+
+#include <algorithm>
 
 namespace
 {
@@ -99,16 +100,16 @@ const void* vopenScriptObject (const Map& objects, juce::CriticalSection& mapLoc
 /** Whether an event may still reach the script once it holds the processor: the
     object its handle named when the event arrived is still open under that handle.
     Closed meanwhile, or another object opened since under the same (reused) handle:
-    the event is dropped. A handle that named no object on arrival is passed on as
-    it is (the script's objects remove the processor from their listeners when
-    closed, so no event of theirs arrives later). */
+    the event is dropped. So is an event whose handle named no object on arrival: its
+    object was closed (or taken apart by a stop) while the event was on its way, and
+    a handle given out again later would name another object. */
 template <typename Map>
 std::function<bool()> vstillOpen (const Map& objects, juce::CriticalSection& mapLock, uint32_t handle)
 {
     const auto* source = vopenScriptObject (objects, mapLock, handle);
     return [&objects, &mapLock, handle, source]
     {
-        return source == nullptr || vopenScriptObject (objects, mapLock, handle) == source;
+        return source != nullptr && vopenScriptObject (objects, mapLock, handle) == source;
     };
 }
 } // namespace
@@ -142,10 +143,37 @@ VLuaDeviceDriverProcessor::~VLuaDeviceDriverProcessor()
 //==============================================================================
 void VLuaDeviceDriverProcessor::VstartDriverScript (int newProcessorID)
 {
-    const juce::ScopedLock sl (lock);
+    vstartDriverScript (newProcessorID, false);
+}
+
+void VLuaDeviceDriverProcessor::VstartDriverScriptOnOwnThread (int newProcessorID)
+{
     processorID = newProcessorID;
     stopFlag = false;
     stopEvent.reset();
+    {
+        const juce::ScopedLock sl (jobLock);
+        startsOnOwnThread = true;
+    }
+    startQueued = true;
+    vqueue ([this, newProcessorID]
+            {
+                // A stop that came first leaves the driver stopped.
+                if (! stopFlag.load())
+                    vstartDriverScript (newProcessorID, true);
+                startQueued = false;
+            });
+}
+
+void VLuaDeviceDriverProcessor::vstartDriverScript (int newProcessorID, bool onOwnThread)
+{
+    const juce::ScopedLock sl (lock);
+    processorID = newProcessorID;
+    if (! onOwnThread)
+    {
+        stopFlag = false;
+        stopEvent.reset();
+    }
     {
         const juce::ScopedLock cl (consoleLock);
         console.clear();
@@ -156,7 +184,11 @@ void VLuaDeviceDriverProcessor::VstartDriverScript (int newProcessorID)
 
     inReply = false;
     sandbox.reset();
-    sandbox = std::make_unique<VLuaSandbox> (limits);
+    // Stopping the driver ends a running entry at its next look at the clock.
+    auto sandboxLimits = limits;
+    sandboxLimits.stopRequested = [this, alsoAsked = limits.stopRequested]
+    { return stopFlag.load() || (alsoAsked && alsoAsked()); };
+    sandbox = std::make_unique<VLuaSandbox> (sandboxLimits);
     if (! sandbox->VisOpen())
     {
         VlogToConsole (loadErrorText + sandbox->VgetOpenError() + "\n");
@@ -199,7 +231,10 @@ void VLuaDeviceDriverProcessor::VstartDriverScript (int newProcessorID)
     if (! initialised.ok)
         VlogToConsole (initErrorText + vmessageLine (initialised));
     else
-        vappendToConsole (completeText, false); // listeners see it with the next change
+        // The console's listeners are told of the last line after a start on the own
+        // thread (the caller could not read it on return); else they see it with the
+        // next change.
+        vappendToConsole (completeText, onOwnThread);
     sandbox->VclearStack();
 }
 
@@ -258,7 +293,58 @@ void VLuaDeviceDriverProcessor::VrestartWithScript (const juce::String& script)
         const juce::ScopedLock sl (lock);
         scriptOverride = script;
     }
-    VstartDriverScript (processorID.load());
+    bool ownThread = false;
+    {
+        const juce::ScopedLock sl (jobLock);
+        jobs.clear();
+        ownThread = startsOnOwnThread;
+    }
+    tickQueued = false;
+    if (! ownThread)
+    {
+        VstartDriverScript (processorID.load());
+        return;
+    }
+    // The start is queued first: the thread takes it before it looks at the stop
+    // flag, which the start clears.
+    VstartDriverScriptOnOwnThread (processorID.load());
+    startThread();
+}
+
+bool VLuaDeviceDriverProcessor::VwaitForOwnThread (int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (jobLock);
+            if (jobs.empty() && ! jobRunning)
+                return true;
+        }
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+}
+
+bool VLuaDeviceDriverProcessor::vhandToOwnThread (std::function<void()> job)
+{
+    // An event of another thread that comes before the start has run waits for it
+    // in the queue, behind the start.
+    if (! isThreadRunning() || juce::Thread::getCurrentThread() == this
+        || (! startQueued.load() && ! juce::MessageManager::existsAndIsCurrentThread()))
+        return false;
+    vqueue (std::move (job));
+    return true;
+}
+
+void VLuaDeviceDriverProcessor::vqueue (std::function<void()> job)
+{
+    {
+        const juce::ScopedLock sl (jobLock);
+        jobs.push_back (std::move (job));
+    }
+    notify();
 }
 
 void VLuaDeviceDriverProcessor::VstopDriver()
@@ -403,7 +489,7 @@ void VLuaDeviceDriverProcessor::VlogToConsole (const juce::String& text)
 
 void VLuaDeviceDriverProcessor::VclearConsoleText()
 {
-    const juce::ScopedLock sl (lock);
+    const juce::ScopedLock sl (consoleOrderLock);
     {
         const juce::ScopedLock cl (consoleLock);
         console.clear();
@@ -419,7 +505,8 @@ juce::String VLuaDeviceDriverProcessor::VgetConsoleText() const
 
 void VLuaDeviceDriverProcessor::vappendToConsole (const juce::String& text, bool notify)
 {
-    const juce::ScopedLock sl (lock);
+    // Changes and their calls keep their order: the last call has the whole console.
+    const juce::ScopedLock sl (consoleOrderLock);
     juce::String whole;
     {
         // What a script logs or raises is cut to the console's size, and the console
@@ -433,8 +520,36 @@ void VLuaDeviceDriverProcessor::vappendToConsole (const juce::String& text, bool
     }
 
     if (notify)
-        VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
-                                             { listener.VLuaDeviceDriverConsoleUpdated (whole); });
+        vcallListeners ([&] (VLuaDeviceDriverListener& listener) { listener.VLuaDeviceDriverConsoleUpdated (whole); });
+}
+
+void VLuaDeviceDriverProcessor::vcallListeners (const std::function<void (VLuaDeviceDriverListener&)>& call)
+{
+    // Newest first, over a copy: a listener may add or remove listeners (itself too)
+    // during its call; one removed before its turn is skipped.
+    std::vector<VLuaDeviceDriverListener*> snapshot;
+    {
+        const juce::ScopedLock sl (listeners.getLock());
+        snapshot.assign (listeners.begin(), listeners.end());
+    }
+    const auto caller = juce::Thread::getCurrentThreadId();
+    for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
+    {
+        {
+            const juce::ScopedLock sl (callLock);
+            if (*it == nullptr || ! listeners.contains (*it))
+                continue;
+            callsInFlight.push_back ({ *it, caller });
+        }
+        call (**it);
+        {
+            const juce::ScopedLock sl (callLock);
+            const auto entry = std::find (callsInFlight.begin(), callsInFlight.end(), std::make_pair (*it, caller));
+            if (entry != callsInFlight.end())
+                callsInFlight.erase (entry);
+        }
+        callEnded.signal();
+    }
 }
 
 //==============================================================================
@@ -447,6 +562,22 @@ void VLuaDeviceDriverProcessor::VaddListener (VLuaDeviceDriverListener* listener
 void VLuaDeviceDriverProcessor::VremoveListener (VLuaDeviceDriverListener* listener)
 {
     listeners.removeFirstMatchingValue (listener);
+    // A call to it that began on another thread before the removal ends before the
+    // caller may free it; no call begins after it. Only calls to this listener are
+    // waited for, and not one the caller itself is in (a listener leaving during its
+    // call).
+    const auto caller = juce::Thread::getCurrentThreadId();
+    for (;;)
+    {
+        {
+            const juce::ScopedLock sl (callLock);
+            const bool inFlight = std::any_of (callsInFlight.begin(), callsInFlight.end(), [&] (const auto& entry)
+                                               { return entry.first == listener && entry.second != caller; });
+            if (! inFlight)
+                return;
+        }
+        callEnded.wait (5);
+    }
 }
 
 juce::int64 VLuaDeviceDriverProcessor::VgetScriptTimeLeftMs() const
@@ -1020,8 +1151,8 @@ void VLuaDeviceDriverProcessor::VUIUpdateRequest (const juce::String& objectName
     VDSPGenericParameterID identifier;
     VfillObjectIdentifier (identifier, objectName, true);
     const juce::var wrapped (value);
-    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
-                                         { listener.VLuaDeviceDriverDataUpdated (&identifier, wrapped, true); });
+    vcallListeners ([&] (VLuaDeviceDriverListener& listener)
+                    { listener.VLuaDeviceDriverDataUpdated (&identifier, wrapped, true); });
 }
 
 juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& objectName)
@@ -1029,8 +1160,8 @@ juce::String VLuaDeviceDriverProcessor::VUIGetStatus (const juce::String& object
     VDSPGenericParameterID identifier;
     VfillObjectIdentifier (identifier, objectName, false);
     juce::var value;
-    VUtility::VcallListenersNewestFirst (listeners, [&] (VLuaDeviceDriverListener& listener)
-                                         { listener.VLuaDeviceDriverDataGetState (&identifier, value); });
+    vcallListeners ([&] (VLuaDeviceDriverListener& listener)
+                    { listener.VLuaDeviceDriverDataGetState (&identifier, value); });
     return value.isVoid() || value.isUndefined() ? juce::String() : value.toString();
 }
 
@@ -1051,6 +1182,10 @@ void VLuaDeviceDriverProcessor::vcallCallback (const char* functionName, const c
                                                const std::function<bool()>& stillOpen)
 {
     if (stopFlag.load())
+        return;
+    // The message thread runs no script: the entry is the driver's own thread's.
+    if (vhandToOwnThread ([this, functionName, unknownErrorText, arguments, isReply, stillOpen]
+                          { vcallCallback (functionName, unknownErrorText, arguments, isReply, stillOpen); }))
         return;
 
     const juce::ScopedLock sl (lock);
@@ -1144,8 +1279,52 @@ void VLuaDeviceDriverProcessor::VcurlReplyHandler (int clientID, int, const juce
 
 void VLuaDeviceDriverProcessor::run()
 {
-    while (! threadShouldExit() && ! stopFlag.load())
-        wait (50);
+    while (! threadShouldExit())
+    {
+        std::function<void()> job;
+        {
+            const juce::ScopedLock sl (jobLock);
+            if (! jobs.empty())
+            {
+                job = std::move (jobs.front());
+                jobs.pop_front();
+                jobRunning = true;
+            }
+        }
+        if (job == nullptr)
+        {
+            if (stopFlag.load())
+                break;
+            wait (50);
+            continue;
+        }
+
+        try
+        {
+            job();
+        }
+        catch (const std::exception& failure)
+        {
+            VUtility::VlogMessageString (1, juce::String ("VLuaDeviceDriverProcessor::run: ") + failure.what());
+        }
+        catch (...)
+        {
+            VUtility::VlogMessage (1, "VLuaDeviceDriverProcessor::run: unknown failure");
+        }
+        const juce::ScopedLock sl (jobLock);
+        jobRunning = false;
+    }
+}
+
+void VLuaDeviceDriverProcessor::vrearmTimer()
+{
+    // The script may have changed the interval; the next tick comes one interval
+    // after this one ended.
+    const int interval = timerInterval.load();
+    if (interval < 1 || stopFlag.load())
+        stopTimer();
+    else
+        startTimer (interval);
 }
 
 void VLuaDeviceDriverProcessor::timerCallback()
@@ -1153,6 +1332,20 @@ void VLuaDeviceDriverProcessor::timerCallback()
     if (stopFlag.load())
     {
         stopTimer();
+        return;
+    }
+
+    if (isThreadRunning())
+    {
+        // The tick is the driver's own thread's: the window goes on meanwhile.
+        stopTimer();
+        if (! tickQueued.exchange (true))
+            vqueue ([this]
+                    {
+                        vcallCallback ("LuaTimerCallback", "Unknown Error when trying to call LuaTimerHandler\n", {});
+                        tickQueued = false;
+                        vrearmTimer();
+                    });
         return;
     }
 
@@ -1169,14 +1362,7 @@ void VLuaDeviceDriverProcessor::timerCallback()
 
     // The timer's own text names the handler, not the script function.
     vcallCallback ("LuaTimerCallback", "Unknown Error when trying to call LuaTimerHandler\n", {});
-
-    // The script may have changed the interval; the next tick comes one interval
-    // after this one ended.
-    const int interval = timerInterval.load();
-    if (interval < 1 || stopFlag.load())
-        stopTimer();
-    else
-        startTimer (interval);
+    vrearmTimer();
 }
 
 //==============================================================================

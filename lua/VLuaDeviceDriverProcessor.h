@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,13 +41,20 @@ class VURLCurlClientConnection;
     starts, stops and releases processors; whoever got one from the manager may keep
     it (shared ownership) after the manager let it go.
 
-    Threads and locks: the script runs on the thread that raises each event (the
-    caller of `VstartDriverScript`, the message thread for the timer, the network
-    objects' threads, the thread of a control's value), always under the processor's
-    recursive lock, so the script never runs on two threads at once. Each entry into
-    the script has the sandbox's time budget. The console changes only under that
-    lock and its listeners are called under it; reading it (`VgetConsoleText`) does
-    not wait for a running script. The network objects' maps have their own small
+    Threads and locks: no script runs on the message thread. Once the processor's own
+    thread runs (the manager starts it), the start (`VstartDriverScriptOnOwnThread`),
+    the timer's ticks and every other event raised on the message thread are handed
+    to that thread, which calls the script; the script's effects reach the window
+    through the listeners and the timer, which take any thread. Events of the
+    network objects' threads and of a control's value run the script on their own
+    thread. A processor whose own thread does not run (driven directly) runs each
+    entry on its caller. The script always runs under the processor's recursive
+    lock, so it never runs on two threads at once; each entry has the sandbox's time
+    budget, and stopping the driver ends a running entry at once (the sandbox's stop
+    request). The console and every listener call are guarded by a lock of their
+    own, never held across a script call: reading the console (`VgetConsoleText`)
+    or clearing it does not wait for a running script, and removing a listener
+    waits for a call to it in flight on another thread. The network objects' maps have their own small
     lock, never held across a stop or a join, so stopping never waits for the
     processor lock while a network thread holds it. A network object the script
     closes leaves the maps at once (its handle is free again) and is stopped and
@@ -87,9 +95,18 @@ public:
         IP, parameter table). Every failure goes to the console. */
     void VstartDriverScript (int processorID);
 
-    /** Stops the driver (and its idle thread), keeps the text as the script override
-        and starts again with the same processor ID. */
+    /** Hands the start to the processor's own thread (which must run): the caller
+        does not wait for the script. The processor ID is set at once. */
+    void VstartDriverScriptOnOwnThread (int processorID);
+
+    /** Stops the driver (and its own thread), keeps the text as the script override
+        and starts again with the same processor ID: on its own thread again when it
+        was started there, else on the caller's. */
     void VrestartWithScript (const juce::String& script);
+
+    /** Waits until every entry handed to the processor's own thread so far has run,
+        at most the time given; false when some has not. */
+    bool VwaitForOwnThread (int timeoutMs);
 
     /** Sets the stop flag, stops the timer and closes every network object. */
     void VstopDriver();
@@ -158,12 +175,15 @@ public:
         bytes, 0), with the in-reply flag set. The transfer's code is not passed on. */
     void VcurlReplyHandler (int clientID, int code, const juce::String& bytes) override;
 
-    /** Idles in 50 ms steps until told to exit or stopped. */
+    /** Runs the entries handed to it, idling in 50 ms steps, until told to exit or
+        stopped. */
     void run() override;
 
-    /** Calls `LuaTimerCallback` when the processor lock is free at once; else tries
-        again in 10 ms (or stops when no interval is set). Then restarts the timer
-        with the interval the script left, or stops it. */
+    /** While the processor's own thread runs: stops the timer and hands the tick to
+        that thread, which calls `LuaTimerCallback` and then restarts the timer with
+        the interval the script left. Without it: calls `LuaTimerCallback` when the
+        processor lock is free at once, else tries again in 10 ms (or stops when no
+        interval is set), then restarts the timer likewise. */
     void timerCallback() override;
 
     //==============================================================================
@@ -283,7 +303,19 @@ public:
     static constexpr const char* initErrorText = "*** Error *** error detected when trying to call LuaDriverInitialization\n";
 
 private:
+    void vstartDriverScript (int processorID, bool onOwnThread);
+    /** Queues an entry for the processor's own thread. */
+    void vqueue (std::function<void()> job);
     void vappendToConsole (const juce::String& text, bool notify);
+    /** Calls every listener, newest first, noting each call in flight. */
+    void vcallListeners (const std::function<void (VLuaDeviceDriverListener&)>& call);
+    /** True (the job queued) when the processor's own thread runs and the caller is
+        the message thread or comes before the queued start has run: the entry is
+        that thread's. */
+    bool vhandToOwnThread (std::function<void()> job);
+    /** After a tick on the processor's own thread: the timer again with the
+        interval the script left, or stopped. */
+    void vrearmTimer();
     /** Calls the script function under the processor lock. `stillOpen`, when given, is
         asked once the lock is held: false drops the call (an event of a network object
         the script closed while the event waited for the lock). */
@@ -311,9 +343,24 @@ private:
 
     juce::CriticalSection lock;
     juce::Array<VLuaDeviceDriverListener*, juce::CriticalSection> listeners;
+    // The listener calls in flight (listener, calling thread): removing a listener
+    // waits for the calls to it.
+    juce::CriticalSection callLock;
+    std::vector<std::pair<VLuaDeviceDriverListener*, juce::Thread::ThreadID>> callsInFlight;
+    juce::WaitableEvent callEnded;
+    // Held across a console change and its listener calls, never across a script call.
+    juce::CriticalSection consoleOrderLock;
 
     mutable juce::CriticalSection consoleLock;
     juce::String console;
+
+    // The entries handed to the processor's own thread.
+    juce::CriticalSection jobLock;
+    std::deque<std::function<void()>> jobs;
+    bool jobRunning = false;
+    bool startsOnOwnThread = false;
+    std::atomic<bool> tickQueued { false };
+    std::atomic<bool> startQueued { false };
 
     // The network objects: each kind numbers its handles from 1 with its own
     // allocator. Held shared, so a script function keeps its object alive outside

@@ -5,6 +5,8 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
 
+#include <map>
+
 VCTLLuaParameterStore::VCTLLuaParameterStore (juce::File fileToUse)
     : file (fileToUse == juce::File() ? VSystemSettings::get().VgetApplicationDataFolder().getChildFile (fileName)
                                       : std::move (fileToUse))
@@ -51,15 +53,19 @@ bool VCTLLuaParameterStore::VloadFile()
         return false;
     }
 
+    // A file may repeat a few names any number of times: each is found by the map,
+    // not by a search of every name.
+    std::map<juce::String, int> indexOfName;
     for (auto* entry : root->getChildWithTagNameIterator ("PARAM"))
     {
         const auto name = entry->getStringAttribute ("NAME");
         if (name.isEmpty())
             continue;
         const auto value = entry->getStringAttribute ("VALUE");
-        const auto index = names.indexOf (name);
-        if (index >= 0)
+        const auto found = indexOfName.find (name);
+        if (found != indexOfName.end())
         {
+            const int index = found->second;
             if (vhasRoomFor (name.length(), value.length(), values[index].length(), false, "VloadFile"))
             {
                 storedCharacters += value.length() - values[index].length();
@@ -74,6 +80,7 @@ bool VCTLLuaParameterStore::VloadFile()
         }
         if (! vhasRoomFor (name.length(), value.length(), 0, true, "VloadFile"))
             continue;
+        indexOfName.emplace (name, names.size());
         names.add (name);
         values.add (value);
         storedCharacters += name.length() + value.length();

@@ -383,15 +383,16 @@ juce::String VLuaDeviceDriverDefinition::VgetTemplateScript()
 {
     return R"(------------------------------------------------------------------------------
 -- LuaDriverInitialization
--- Called once when the driver starts, with the driver ID, the device IP address
--- and the table of the device's configuration parameters.
+-- Called once when the driver starts, with the processor ID, the device IP
+-- address and the table of the device's configuration parameters. Every script
+-- function takes the processor ID first: keep it (G_driverID).
 ------------------------------------------------------------------------------
 function LuaDriverInitialization(id, ip, deviceParamTable)
     G_driverID = id
     G_deviceIP = ip
     -- A configuration parameter is read by its name, for example:
     -- local port = deviceParamTable["Port"]
-    VConsoleLog("Starting Lua Script initialization for processor ID : " .. tostring(id) .. " Device IP : " .. tostring(ip))
+    VConsoleLog(G_driverID, "Starting Lua Script initialization for processor ID : " .. string.format("%d", id) .. " Device IP : " .. tostring(ip) .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -400,7 +401,7 @@ end
 ------------------------------------------------------------------------------
 function LuaTCPServerConnectionCreatedCallback(serverId, connectionId)
     G_connectionID = connectionId
-    VConsoleLog("LuaTCPServerConnectionCreatedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId))
+    VConsoleLog(G_driverID, "LuaTCPServerConnectionCreatedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId) .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -409,7 +410,7 @@ end
 ------------------------------------------------------------------------------
 function LuaTCPServerConnectionClosedCallback(serverId, connectionId)
     G_connectionID = 0
-    VConsoleLog("LuaTCPServerConnectionClosedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId))
+    VConsoleLog(G_driverID, "LuaTCPServerConnectionClosedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId) .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -417,8 +418,8 @@ end
 -- Called when a TCP server connection receives data.
 ------------------------------------------------------------------------------
 function LuaTCPServerMessageReceivedCallback(serverId, connectionId, receivedData)
-    VConsoleLog("LuaTCPServerMessageReceivedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId))
-    VConsoleLog(receivedData)
+    VConsoleLog(G_driverID, "LuaTCPServerMessageReceivedCallback serverId : " .. tostring(serverId) .. " connectionId : " .. tostring(connectionId) .. "\n")
+    VConsoleLog(G_driverID, receivedData .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -426,8 +427,8 @@ end
 -- Called when a TCP client connection of the driver receives data.
 ------------------------------------------------------------------------------
 function LuaTCPClientMessageReceivedCallback(clientId, receivedData)
-    VConsoleLog("LuaTCPClientMessageReceivedCallback clientId : " .. tostring(clientId))
-    VConsoleLog(receivedData)
+    VConsoleLog(G_driverID, "LuaTCPClientMessageReceivedCallback clientId : " .. tostring(clientId) .. "\n")
+    VConsoleLog(G_driverID, receivedData .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -435,8 +436,8 @@ end
 -- Called when a UDP server of the driver receives a datagram.
 ------------------------------------------------------------------------------
 function LuaUDPServerMessageReceivedCallback(serverId, receivedData)
-    VConsoleLog("LuaUDPServerMessageReceivedCallback serverId : " .. tostring(serverId))
-    VConsoleLog(receivedData)
+    VConsoleLog(G_driverID, "LuaUDPServerMessageReceivedCallback serverId : " .. tostring(serverId) .. "\n")
+    VConsoleLog(G_driverID, receivedData .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -444,8 +445,8 @@ end
 -- Called when a control of a panel that uses the driver changes.
 ------------------------------------------------------------------------------
 function LuaUIUpdatedCallback(objectName, strData)
-    VConsoleLog("LuaUIUpdatedCallback objectName : " .. tostring(objectName))
-    VConsoleLog(strData)
+    VConsoleLog(G_driverID, "LuaUIUpdatedCallback objectName : " .. tostring(objectName) .. "\n")
+    VConsoleLog(G_driverID, strData .. "\n")
 end
 
 ------------------------------------------------------------------------------
@@ -453,7 +454,7 @@ end
 -- Called on every tick of the driver's timer.
 ------------------------------------------------------------------------------
 function LuaTimerCallback()
-    VConsoleLog("LuaTimerCallback")
+    VConsoleLog(G_driverID, "LuaTimerCallback\n")
 end
 )";
 }

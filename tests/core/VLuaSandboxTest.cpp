@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <map>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -365,6 +372,192 @@ TEST (VLuaSandboxTest, LibraryCallsThatWouldLoopInCAreBounded)
     EXPECT_NE (finalizer.message.indexOf ("__gc"), -1);
     EXPECT_TRUE (run (sandbox, "plain = tostring (getmetatable (setmetatable ({}, { __index = {} })) ~= nil)").ok);
     EXPECT_EQ (global (sandbox, "plain"), "true");
+}
+
+TEST (VLuaSandboxTest, TableLibraryLoopsGiveWhatStockLuaGives)
+{
+    // The range loops the sandbox runs itself, against the stock library.
+    const char* const cases[] = {
+        "table.concat ({ 1, 2, 'a' }, ', ')", "table.concat ({ 1, 2, 3 }, '-', 2)", "table.concat ({ 1, 2, 3 }, '', 3, 2)",
+        "table.concat ({ 1, 2, 3 }, '', 2, 2)", "table.concat ({})", "table.concat ({ 1, {}, 3 })",
+        "table.concat ({ 1 }, {})", "table.concat (5)", "table.concat ({ 1, 2 }, '', 1, 3)",
+        "table.concat (setmetatable ({}, { __index = function (_, i) return i * 2 end, __len = function() return 3 end }), ',')",
+        "table.concat ({ 1, 2 }, ',', math.maxinteger - 1, math.maxinteger)", "table.concat ({ 1, 2 }, ',', 1, 'x')",
+        "table.unpack ({ 1, 2, 3 })", "table.unpack ({ 1, 2, 3 }, 2)", "table.unpack ({ 1, 2, 3 }, 2, 5)",
+        "table.unpack ({ 1, 2, 3 }, 3, 2)", "table.unpack ({}, 1, 1e7)", "table.unpack ({}, math.mininteger, math.maxinteger)",
+        "table.unpack ({ 1 }, math.maxinteger, math.maxinteger)", "table.unpack (5, 1, 2)", "table.unpack ({}, 'x')",
+        "table.unpack (setmetatable ({}, { __index = function (_, i) return -i end }), 1, 3)",
+        "table.concat (table.move ({ 1, 2, 3, 4 }, 1, 3, 2), ',')", "table.concat (table.move ({ 1, 2, 3, 4 }, 2, 4, 1), ',')",
+        "table.concat (table.move ({ 1, 2, 3 }, 1, 3, 1, { 9 }), ',')", "#table.move ({ 1 }, 1, 0, 5)",
+        "table.move ({ 1 }, 1, 2, math.maxinteger)", "table.move ({}, 1, 1, 1, 5)", "table.move (5, 1, 1, 1)",
+        "table.move ({}, 'a', 1, 1)", "table.move ({}, math.mininteger, -1, 1)",
+        "(function() local t = { 1, 2, 3 } table.insert (t, 'x') table.insert (t, 1, 'y') table.insert (t, 3, 'z') return table.concat (t, ',') end)()",
+        "table.insert ({ 1 }, 3, 'x')", "table.insert ({ 1 }, 0, 'x')", "table.insert ({ 1 })", "table.insert ({ 1 }, 1, 2, 3)",
+        "table.insert (5, 1)", "table.insert ({}, 'a', 1)",
+        "(function() local t = { 1, 2, 3, 4 } local a = table.remove (t) local b = table.remove (t, 1) return a, b, table.concat (t, ','), #t end)()",
+        "(function() local t = {} return table.remove (t), table.remove (t, 0), table.remove (t, 1), #t end)()",
+        "table.remove ({ 1, 2 }, 5)", "table.remove ({ 1, 2 }, -1)", "table.remove (5)",
+        "(function() local t = { n = 0 } local p = setmetatable ({}, { __index = t, __newindex = t, __len = function() return #t end }) "
+        "table.insert (p, 'a') table.insert (p, 1, 'b') local r = table.remove (p, 1) return r, table.concat (t, ',') end)()",
+        "table.concat (setmetatable ({}, { __index = function() return 'v' end }), '', 1, 2)",
+        "string.rep ('ab', 3, '-')", "string.rep ('ab', 1, '-')", "string.rep ('x', 0)", "string.rep ('x', -5, 'y')",
+        "string.rep ('', 5, '-')", "string.rep ('a', 4)", "string.rep ('abc', 5, '')", "#string.rep ('x', 100000, 'yz')",
+        "string.rep ('x', 2^40)", "string.rep ('xy', 2^31, 'z')", "string.rep ({}, 2)", "string.rep ('x')",
+    };
+    VLuaSandbox sandbox;
+    for (const char* c : cases)
+    {
+        const std::string chunk = std::string (allValues) + "return all (" + c + ")";
+        EXPECT_EQ (sandboxResult (sandbox, chunk), stockResult (chunk)) << c;
+    }
+}
+
+namespace
+{
+/** The outcome of a chunk run on a thread of its own, or nothing when it did not end
+    in a time no test waits for (the thread is then left to run). */
+struct TimedRun
+{
+    bool ended = false;
+    VLuaSandbox::Outcome outcome;
+    juce::int64 elapsedMs = 0;   // on the sandbox's own clock
+};
+
+TimedRun runWithWatchdog (const std::string& chunk, int budgetMs)
+{
+    struct Shared
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        TimedRun result;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread worker ([shared, chunk, budgetMs]
+                        {
+                            auto now = std::make_shared<std::atomic<juce::int64>> (0);
+                            VLuaSandbox::Limits limits;
+                            limits.budgetMs = budgetMs;
+                            limits.clock = [now] { return now->fetch_add (1); };
+                            VLuaSandbox sandbox (limits);
+                            const auto outcome = run (sandbox, chunk);
+                            const std::lock_guard<std::mutex> lock (shared->mutex);
+                            shared->result = { true, outcome, now->load() };
+                            shared->done = true;
+                            shared->ended.notify_all();
+                        });
+    std::unique_lock<std::mutex> lock (shared->mutex);
+    if (! shared->ended.wait_for (lock, std::chrono::seconds (60), [&] { return shared->done; }))
+    {
+        worker.detach();
+        return {};
+    }
+    lock.unlock();
+    worker.join();
+    return shared->result;
+}
+} // namespace
+
+TEST (VLuaSandboxTest, EveryLibraryFunctionEndsWithinTheBudgetWithHostileRangesAndCMetamethods)
+{
+    // Every metamethod of `H` is a C function: a library loop that calls one runs no
+    // instruction of the script. `H[k]` is "" for every k, so a range over it never
+    // meets its end.
+    const std::string prelude = "local big = math.maxinteger "
+                                "local H = setmetatable ({}, { __index = table.concat, __newindex = rawset, __len = rawlen, "
+                                "__call = table.concat, __concat = table.concat, __eq = rawequal, __lt = rawequal, "
+                                "__le = rawequal, __unm = table.concat, __tostring = table.concat }) "
+                                "local function longLen (n) return setmetatable ({}, { __index = rawlen, "
+                                "__newindex = rawset, __len = function() return n end }) end ";
+    const std::string longText = "local s = ('x'):rep (1e6) ";
+
+    // How each function is called; a function without a row is called as
+    // `f (H, 1, big, H)`. `true`: a loop that only the budget ends.
+    const std::map<std::string, std::pair<std::string, bool>> hostile = {
+        { "table.concat", { "table.concat (H, '', 1, big)", true } },
+        { "table.unpack", { "table.unpack (H, 1, 900000)", true } },
+        { "table.move", { "table.move (H, 1, 2^24 - 1, 2)", true } },
+        { "table.insert", { "table.insert (longLen (2^24 - 2), 1, 'x')", true } },
+        { "table.remove", { "table.remove (longLen (2^24 - 2), 1)", true } },
+        { "table.sort", { "local t = {} for i = 1, 5e4 do t[i] = setmetatable ({}, getmetatable (H)) end table.sort (t)", false } },
+        { "table.pack", { "table.pack (table.unpack (H, 1, 900000))", true } },
+        { "string.rep", { "string.rep ('', big) string.rep ('x', 2^31 - 2) string.rep ('ab', 2^24)", false } },
+        { "string.gsub", { longText + "s:gsub ('.', H)", true } },
+        { "string.find", { longText + "s:find ('.-.-.-y')", true } },
+        { "string.match", { longText + "s:match ('.-.-.-y')", true } },
+        { "string.gmatch", { longText + "for _ in s:gmatch ('.-.-.-y') do end", true } },
+        { "string.format", { "string.format (('%s'):rep (100), table.unpack (H, 1, 100))", false } },
+        { "string.byte", { longText + "string.byte (s:sub (1, 4e5), 1, big)", false } },
+        { "string.char", { "string.char (string.byte (('x'):rep (4e5), 1, -1))", false } },
+        { "string.pack", { "string.pack ('c2000000000', '')", false } },
+        { "string.packsize", { "string.packsize (('c2000000000'):rep (10))", false } },
+        { "string.unpack", { "string.unpack (('i1'):rep (1e5), ('x'):rep (1e5))", false } },
+        { "string.dump", { "string.dump (load ('return 1'))", false } },
+        { "string.sub", { longText + "s:sub (-big, big)", false } },
+        { "string.len", { longText + "s:len()", false } },
+        { "string.lower", { longText + "s:lower()", false } },
+        { "string.upper", { longText + "s:upper()", false } },
+        { "string.reverse", { longText + "s:reverse()", false } },
+        { "load", { "pcall (load, collectgarbage) load (function() return 'x = 1 ' end)", true } },
+        { "ipairs", { "for _ in ipairs (H) do end", true } },
+        { "pairs", { "for _ in pairs (setmetatable ({}, { __pairs = function() return table.concat, H, 0 end })) do end", true } },
+        { "select", { "select ('#', table.unpack (H, 1, 900000))", true } },
+        { "pcall", { "pcall (table.concat, H, '', 1, big)", true } },
+        { "xpcall", { "xpcall (table.concat, table.concat, H, '', 1, big)", true } },
+        { "print", { "print (setmetatable ({}, { __tostring = table.concat }))", false } },
+        { "collectgarbage", { "collectgarbage ('step', 2^30) collectgarbage()", false } },
+        { "coroutine.wrap", { "coroutine.wrap (table.concat) (H, '', 1, big)", true } },
+        { "coroutine.resume", { "coroutine.resume (coroutine.create (table.concat), H, '', 1, big)", true } },
+        { "coroutine.create", { "coroutine.resume (coroutine.create (table.unpack), H, 1, 900000)", true } },
+        { "coroutine.yield", { "coroutine.wrap (function() while true do coroutine.yield (table.concat (H, '', 1, big)) end end)()", true } },
+        { "utf8.len", { longText + "utf8.len (s, 1, -1)", false } },
+        { "utf8.codepoint", { longText + "utf8.codepoint (s, 1, 4e5)", false } },
+        { "utf8.codes", { longText + "for _ in utf8.codes (s) do end for _ in utf8.codes (s) do end", true } },
+        { "utf8.offset", { longText + "utf8.offset (s, 1e6)", false } },
+        { "utf8.char", { "utf8.char (string.byte (('x'):rep (4e5), 1, -1))", false } },
+    };
+
+    // Every function the sandbox opens: a new one needs a look at its loops.
+    std::vector<std::string> functions;
+    {
+        VLuaSandbox sandbox;
+        auto* state = sandbox.VgetState();
+        for (const char* library : { "_G", "table", "string", "math", "utf8", "coroutine" })
+        {
+            lua_getglobal (state, library);
+            lua_pushnil (state);
+            while (lua_next (state, -2) != 0)
+            {
+                if (lua_type (state, -1) == LUA_TFUNCTION && lua_type (state, -2) == LUA_TSTRING)
+                    functions.push_back (std::string (library) == "_G" ? lua_tostring (state, -2)
+                                                                        : std::string (library) + "." + lua_tostring (state, -2));
+                lua_pop (state, 1);
+            }
+            lua_pop (state, 1);
+        }
+    }
+    ASSERT_GT (functions.size(), 80u);
+    for (const auto& entry : hostile)
+        EXPECT_NE (std::find (functions.begin(), functions.end(), entry.first), functions.end()) << entry.first;
+
+    constexpr int budgetMs = 1000;
+    for (const auto& name : functions)
+    {
+        const auto row = hostile.find (name);
+        const std::string call = row != hostile.end() ? row->second.first : name + " (H, 1, big, H)";
+        const auto timed = runWithWatchdog (prelude + call, budgetMs);
+        if (! timed.ended)
+        {
+            ADD_FAILURE() << name << " never ended: " << call;
+            return; // its thread still runs
+        }
+        EXPECT_LE (timed.elapsedMs, budgetMs + 100) << name << ": " << call;
+        if (row != hostile.end() && row->second.second)
+        {
+            EXPECT_FALSE (timed.outcome.ok) << name;
+            EXPECT_NE (timed.outcome.message.indexOf ("time budget"), -1) << name << ": " << timed.outcome.message;
+        }
+    }
 }
 
 TEST (VLuaSandboxTest, MemoryLimitGivesAnErrorAndTheStateLivesOn)

@@ -4,7 +4,11 @@
 #include "lua/VLuaTestSupport.h"
 #include "protocols/VDSPGenericParameterID.h"
 
+#include "support/VTestEnvironment.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace
 {
@@ -26,12 +30,16 @@ protected:
         VLuaDeviceDriverManager::VsetLuaDebugLogging (false);
     }
 
+    /** Registers a driver and waits for its start, which runs on the processor's own
+        thread. */
     bool registerScript (const juce::String& ip, const juce::String& script, juce::String* error = nullptr)
     {
         juce::String text;
         const bool ok = manager.VregisterProcessor (ip, VmakeLuaDriver (script), nullptr, text);
         if (error != nullptr)
             *error = text;
+        if (ok)
+            EXPECT_TRUE (manager.VgetProcessor (ip)->VwaitForOwnThread (10000));
         return ok;
     }
 
@@ -144,6 +152,7 @@ TEST_F (VLuaDeviceDriverManagerTest, AHeldProcessorOutlivesItsRemovalAndRunsNoMo
     volume.VaddKeyAttributeString ("Volume");
     held->VclearConsoleText();
     held->VuiUpdated (&volume, juce::var (12));
+    EXPECT_TRUE (held->VwaitForOwnThread (10000));
     EXPECT_EQ (held->VgetConsoleText(), "Volume=12\n");
 
     juce::String error;
@@ -186,10 +195,11 @@ TEST_F (VLuaDeviceDriverManagerTest, ListenersAreCalledNewestFirstAndMayLeaveDur
     manager.VaddListener (&third);
     third.onConsole = [&] { manager.VremoveListener (&third); };
 
-    // A processor's console reaches the manager's listeners.
+    // A processor's console reaches the manager's listeners, the start's last line
+    // too: the start ran on the processor's own thread.
     ASSERT_TRUE (registerScript ("10.0.0.1", goodScript));
-    EXPECT_EQ (order, juce::StringArray ({ "third", "second", "first", "second", "first" }));
-    EXPECT_EQ (first.VgetLastConsole(), startOf (1));
+    EXPECT_EQ (order, juce::StringArray ({ "third", "second", "first", "second", "first", "second", "first" }));
+    EXPECT_EQ (first.VgetLastConsole(), startOf (1) + VLuaDeviceDriverProcessor::completeText);
 
     order.clear();
     manager.VLuaDeviceDriverConsoleUpdated ("text");
@@ -201,6 +211,53 @@ TEST_F (VLuaDeviceDriverManagerTest, ListenersAreCalledNewestFirstAndMayLeaveDur
     juce::var value;
     manager.VLuaDeviceDriverDataGetState (nullptr, value);
     EXPECT_EQ (value.toString(), "from first");
+}
+
+TEST_F (VLuaDeviceDriverManagerTest, ALoopingDriverNeverHoldsTheMessageThread)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto msSince = [] (Clock::time_point start)
+    { return std::chrono::duration_cast<std::chrono::milliseconds> (Clock::now() - start).count(); };
+
+    // The window's own timer: each gap between its ticks is measured.
+    struct GapTimer : juce::Timer
+    {
+        void timerCallback() override
+        {
+            const auto now = Clock::now();
+            if (ticks++ > 0)
+                longestGapMs = juce::jmax (longestGapMs, (juce::int64) std::chrono::duration_cast<std::chrono::milliseconds> (now - last).count());
+            last = now;
+        }
+        Clock::time_point last;
+        juce::int64 longestGapMs = 0;
+        int ticks = 0;
+    } window;
+
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    juce::String error;
+    const auto starting = Clock::now();
+    ASSERT_TRUE (manager.VregisterProcessor ("10.0.0.7", VmakeLuaDriver (R"(
+        function LuaDriverInitialization (id) P = id VStartTimer (id, 50) end
+        function LuaTimerCallback() VConsoleLog (P, "looping\n") while true do end end
+    )"), nullptr, error));
+    EXPECT_LE (msSince (starting), 200);
+    const auto processor = manager.VgetProcessor ("10.0.0.7");
+    ASSERT_NE (processor, nullptr);
+
+    window.startTimer (50);
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return processor->VgetConsoleText().contains ("looping"); },
+                                                         5000));
+    VTestEnvironment::VrunMessageLoop (1000);
+    window.stopTimer();
+    EXPECT_GE (window.ticks, 10);
+    EXPECT_LE (window.longestGapMs, 200);
+
+    const auto stopping = Clock::now();
+    EXPECT_TRUE (manager.VunregisterProcessor ("10.0.0.7", error));
+    EXPECT_LE (msSince (stopping), 200);
+    EXPECT_FALSE (processor->isThreadRunning());
+    EXPECT_TRUE (processor->VgetConsoleText().contains ("driver is stopping")) << processor->VgetConsoleText();
 }
 
 TEST (VLuaDeviceDriverManagerInstanceTest, InstanceIsMadeOnceAndDeletedWithItsProcessors)

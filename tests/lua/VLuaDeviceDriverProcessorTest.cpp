@@ -7,6 +7,7 @@
 #include "net/VNetTestSupport.h"
 #include "net/VUDPClient.h"
 #include "net/VUDPLuaServer.h"
+#include "peers/VLoopbackPeers.h"
 #include "protocols/VDSPGenericParameterID.h"
 
 #include <gtest/gtest.h>
@@ -59,7 +60,23 @@ struct CallbackCase
     std::function<void (VLuaDeviceDriverProcessor&)> raise;
 };
 
-std::vector<CallbackCase> allCallbacks()
+/** Opens one object of each kind whose events name it (a TCP server on a free
+    loopback port, a TCP client, a UDP server), each with handle 1, and returns the
+    TCP server's port. Events of objects that are not open never reach the script. */
+int openEventSources (VLuaDeviceDriverProcessor& processor)
+{
+    bool bound = false;
+    auto udp = std::make_unique<VUDPLuaServer> (0, bound);
+    EXPECT_TRUE (bound);
+    EXPECT_EQ (processor.VaddUDPServer (std::move (udp)), 1u);
+    EXPECT_EQ (processor.VTCPClientSetup ("127.0.0.1", 9, 0), 1u);
+    const int port = VLoopbackPorts::VopenOnFreePort ([&] (int p) { return processor.VTCPServerSetup (p, 0) == 1u; });
+    EXPECT_NE (port, 0);
+    return port;
+}
+
+/** Every callback, raised for the objects `openEventSources` opened. */
+std::vector<CallbackCase> allCallbacks (int tcpPort)
 {
     static const uint8_t bytes[] = { 'a', 0, 'b' };
     static VDSPGenericParameterID volume;
@@ -68,10 +85,10 @@ std::vector<CallbackCase> allCallbacks()
 
     return {
         { "LuaTimerHandler", [] (auto& p) { p.timerCallback(); } },
-        { "LuaTCPServerConnectionCreatedCallback", [] (auto& p) { p.VtcpServerConnectionCreatedHandler (5, nullptr, 4000); } },
-        { "LuaTCPServerConnectionClosedCallback", [] (auto& p) { p.VtcpServerConnectionClosedHandler (5, nullptr, 4000); } },
-        { "LuaTCPServerMessageReceivedCallback", [] (auto& p) { p.VtcpServerMessageReceivedHandler (2, 7, bytes, 3); } },
-        { "LuaTCPClientMessageReceivedCallback", [] (auto& p) { p.VtcpClientMessageReceivedHandler (3, nullptr, 0); } },
+        { "LuaTCPServerConnectionCreatedCallback", [tcpPort] (auto& p) { p.VtcpServerConnectionCreatedHandler (5, nullptr, tcpPort); } },
+        { "LuaTCPServerConnectionClosedCallback", [tcpPort] (auto& p) { p.VtcpServerConnectionClosedHandler (5, nullptr, tcpPort); } },
+        { "LuaTCPServerMessageReceivedCallback", [] (auto& p) { p.VtcpServerMessageReceivedHandler (1, 7, bytes, 3); } },
+        { "LuaTCPClientMessageReceivedCallback", [] (auto& p) { p.VtcpClientMessageReceivedHandler (1, nullptr, 0); } },
         { "LuaUDPServerMessageReceivedCallback", [] (auto& p) { p.VudpServerMessageReceivedHandler (1, bytes, 1); } },
         { "LuaURLReplyCallback", [] (auto& p) { p.VurlReplyHandler (4, "http://127.0.0.1/", true, 200, true, "{}"); } },
         { "LuaHTTPReplyCallback", [] (auto& p) { p.VcurlReplyHandler (6, 200, "abc"); } },
@@ -198,6 +215,7 @@ TEST (VLuaDeviceDriverProcessorTest, ConsoleStaysWithinItsLimitWhateverAScriptLo
     VRecordingDriverListener listener;
     processor->VaddListener (&listener);
     processor->VstartDriverScript (1);
+    openEventSources (*processor);
     const uint8_t datagram[] = { 1 };
     for (int i = 0; i < 6; ++i)
     {
@@ -219,19 +237,20 @@ TEST (VLuaDeviceDriverProcessorTest, EachCallbackGetsItsArgumentsWithTheirBytes)
 {
     auto processor = makeProcessor (reportingScript);
     processor->VstartDriverScript (1);
+    const int port = openEventSources (*processor);
 
     const char* expected[] = {
         "timer",
-        "created,0.0,5.0", // no TCP server of the script listens on port 4000
-        "closed,0.0,5.0",
-        "tcpserver,2.0,7.0,\"a\\0b\"",
-        "tcpclient,3.0,\"\"",
+        "created,1.0,5.0",
+        "closed,1.0,5.0",
+        "tcpserver,1.0,7.0,\"a\\0b\"",
+        "tcpclient,1.0,\"\"",
         "udp,1.0,\"a\"",
         "url,4.0,\"{}\",200.0,true",
         "http,6.0,\"abc\",0.0",
         "ui,\"Volume\",\"12\"",
     };
-    const auto callbacks = allCallbacks();
+    const auto callbacks = allCallbacks (port);
     for (size_t i = 0; i < callbacks.size(); ++i)
     {
         processor->VclearConsoleText();
@@ -266,8 +285,9 @@ TEST (VLuaDeviceDriverProcessorTest, CallbackErrorsWithoutTextNameTheCallback)
         LuaUIUpdatedCallback = fail
     )");
     processor->VstartDriverScript (1);
+    const int port = openEventSources (*processor);
 
-    for (const auto& callback : allCallbacks())
+    for (const auto& callback : allCallbacks (port))
     {
         processor->VclearConsoleText();
         callback.raise (*processor);
@@ -281,6 +301,7 @@ TEST (VLuaDeviceDriverProcessorTest, CallbackErrorTextAndMissingCallbackGoToTheC
     auto processor = makeProcessor ("function LuaDriverInitialization() end\n"
                                     "function LuaTimerCallback() error ('x', 0) end");
     processor->VstartDriverScript (1);
+    openEventSources (*processor);
     processor->VclearConsoleText();
 
     processor->timerCallback();
@@ -309,15 +330,43 @@ TEST (VLuaDeviceDriverProcessorTest, ReplyFlagIsSetOnlyWhileAReplyCallbackRuns)
     EXPECT_FALSE (processor.VisInReply()); // also after the failed HTTP callback
 }
 
+TEST (VLuaDeviceDriverProcessorTest, EventsOfObjectsThatAreNotOpenNeverReachTheScript)
+{
+    auto processor = makeProcessor (reportingScript);
+    processor->VstartDriverScript (1);
+    const int port = openEventSources (*processor);
+
+    // Closed by the script: an event that arrives afterwards names no object.
+    EXPECT_TRUE (processor->VTCPServerClose (1));
+    EXPECT_TRUE (processor->VTCPClientClose (1));
+    EXPECT_TRUE (processor->VUDPServerClose (1));
+    processor->VclearConsoleText();
+    const uint8_t bytes[] = { 'x' };
+    for (uint32_t handle : { 1u, 7u })
+    {
+        processor->VtcpServerConnectionCreatedHandler (5, nullptr, port);
+        processor->VtcpServerConnectionClosedHandler (5, nullptr, port);
+        processor->VtcpServerMessageReceivedHandler ((int) handle, 5, bytes, 1);
+        processor->VtcpClientMessageReceivedHandler (handle, bytes, 1);
+        processor->VudpServerMessageReceivedHandler ((int) handle, bytes, 1);
+    }
+    EXPECT_EQ (processor->VgetConsoleText(), "");
+
+    // The script's own events still come.
+    processor->VuiUpdated (nullptr, juce::var ("x"));
+    EXPECT_EQ (processor->VgetConsoleText(), "ui,\"\",\"x\"\n");
+}
+
 TEST (VLuaDeviceDriverProcessorTest, StoppedProcessorRunsNoScript)
 {
     auto processor = makeProcessor (reportingScript);
     processor->VstartDriverScript (1);
+    const int port = openEventSources (*processor);
     processor->VstopDriver();
     EXPECT_TRUE (processor->VisStopped());
     processor->VclearConsoleText();
 
-    for (const auto& callback : allCallbacks())
+    for (const auto& callback : allCallbacks (port))
         callback.raise (*processor);
     EXPECT_EQ (processor->VgetConsoleText(), "");
     EXPECT_FALSE (processor->isTimerRunning());

@@ -294,7 +294,7 @@ TEST_F (VLuaScriptNetworkTest, RestartAndUnregisterFreeThePortsAndTheHandles)
     {
         tcpPort = openTcpServer (processor);
         udpPort = openUdpServer (processor);
-        ASSERT_GT (tcpPort, 0);
+        ASSERT_GT (tcpPort, 0) << processor.VgetConsoleText();
         ASSERT_GT (udpPort, 0);
         ASSERT_TRUE (netCall (processor, "return VTCPClientSetup (P, '127.0.0.1', " + juce::String (device.VgetPort())
                                              + ", 0), VTCPClientSendMessage (P, 1, 'x'), VUDPClientSendMessage (P, '127.0.0.1', "

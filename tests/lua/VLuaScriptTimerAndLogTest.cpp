@@ -273,3 +273,51 @@ TEST_F (VLuaScriptTimerAndLogTest, ConsoleLogFollowsTheEchoAndDebugFlags)
                      .contains ("ERROR"))
         << log;
 }
+
+TEST_F (VLuaScriptTimerAndLogTest, TheNewDriverTemplateWritesItsOwnLinesToTheConsole)
+{
+    VLuaDeviceDriverManager::VsetOnlineTestMode (true);
+    VLuaDeviceDriverProcessor processor ("10.0.0.5", VmakeLuaDriver (VLuaDeviceDriverDefinition::VgetTemplateScript()),
+                                         nullptr);
+    processor.VstartDriverScript (3);
+    EXPECT_EQ (processor.VgetConsoleText(),
+               juce::String (VLuaDeviceDriverProcessor::bannerText) + " Lua Processor ID : 3\n"
+                   + "Starting Lua Script initialization for processor ID : 3 Device IP : 10.0.0.5\n"
+                   + VLuaDeviceDriverProcessor::completeText);
+
+    processor.VclearConsoleText();
+    processor.timerCallback();
+    VDSPGenericParameterID volume;
+    volume.VaddKeyAttributeString ("Volume");
+    processor.VuiUpdated (&volume, juce::var ("7"));
+    EXPECT_EQ (processor.VgetConsoleText(), "LuaTimerCallback\nLuaUIUpdatedCallback objectName : Volume\n7\n");
+}
+
+TEST_F (VLuaScriptTimerAndLogTest, RemovingAListenerWaitsForACallToItInFlight)
+{
+    auto processor = makeTimerTestProcessor();
+    juce::WaitableEvent entered, release;
+    VRecordingDriverListener listener;
+    listener.onConsole = [&]
+    {
+        entered.signal();
+        release.wait (10000);
+    };
+    processor->VaddListener (&listener);
+
+    std::thread writer ([&] { processor->VlogToConsole ("from a network thread\n"); });
+    ASSERT_TRUE (entered.wait (10000));
+    std::atomic<bool> removed { false };
+    std::thread remover ([&]
+                         {
+                             processor->VremoveListener (&listener);
+                             removed = true;
+                         });
+    // The panel that removes itself is freed right after: the call must have ended.
+    juce::Thread::sleep (100);
+    EXPECT_FALSE (removed.load());
+    release.signal();
+    remover.join();
+    writer.join();
+    EXPECT_TRUE (removed.load());
+}

@@ -254,7 +254,10 @@ TEST_F (VLuaScriptWebTest, BlockingRequestsEndWithTheScriptsBudget)
         const auto console = webCall (*processor, juce::String (code).replace ("%s", url));
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT (took, std::chrono::milliseconds (3500)) << code;
-        EXPECT_TRUE (console == "= \"\",400.0,false\n" || console == "= \"\",400.0\n") << console;
+        // The failure results, or the budget's stop at the script's next call.
+        EXPECT_TRUE (console == "= \"\",400.0,false\n" || console == "= \"\",400.0\n"
+                     || console.contains ("time budget of 1000 ms"))
+            << console;
 
         processor->VclearConsoleText();
         processor->timerCallback();

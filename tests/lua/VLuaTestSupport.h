@@ -123,7 +123,10 @@ inline juce::String VevaluateInDriver (VLuaDeviceDriverProcessor& processor, con
 {
     VDSPGenericParameterID identifier;
     identifier.VaddKeyAttributeString ("eval");
+    // A processor whose own thread runs takes its entries there: the start first.
+    processor.VwaitForOwnThread (10000);
     processor.VclearConsoleText();
     processor.VuiUpdated (&identifier, juce::var (code));
+    processor.VwaitForOwnThread (10000);
     return processor.VgetConsoleText();
 }

@@ -330,6 +330,35 @@ TEST_F (VCTLULUA___CComponentTest, ParameterStoreKeepsOrderAndSurvivesBadFiles)
     EXPECT_TRUE (blocked.isDirectory());
 }
 
+TEST_F (VCTLULUA___CComponentTest, ADebugTextIsKeptToItsLimit)
+{
+    rigLua ("return {}, string.rep ('d', 1e7)");
+    const auto lines = reported (poke());
+    ASSERT_EQ (lines.size(), 1);
+    EXPECT_TRUE (lines[0].startsWith ("9/255/0/2=ddd"));
+    EXPECT_EQ (lines[0].length(), juce::String ("9/255/0/2=").length() + (int) VLuaSandbox::maxErrorTextBytes);
+}
+
+TEST_F (VCTLULUA___CComponentTest, ParameterStoreFileWithRepeatedNamesKeepsEachNameOnceInItsPlace)
+{
+    // Every name of a full store, then each again and again with later values.
+    using Store = VCTLLuaParameterStore;
+    std::string text = "<PELORA>";
+    for (int round = 0; round < 20; ++round)
+        for (int i = 0; i < Store::maxEntries; ++i)
+            text += "<PARAM NAME=\"n" + std::to_string (i) + "\" VALUE=\"" + std::to_string (round) + "\"/>";
+    ASSERT_TRUE (VTestFiles::VwriteText (storeFile(), juce::String (text + "</PELORA>")));
+
+    VCTLLuaParameterStore store (storeFile());
+    ASSERT_TRUE (store.VloadFile());
+    ASSERT_EQ (store.VgetSize(), Store::maxEntries);
+    for (int i : { 0, 1, 500, Store::maxEntries - 1 })
+    {
+        EXPECT_EQ (store.VgetNames()[i], "n" + juce::String (i));
+        EXPECT_EQ (store.VgetValues()[i], "19");
+    }
+}
+
 TEST_F (VCTLULUA___CComponentTest, ParameterStoreRefusesWhatItCannotKeep)
 {
     using Store = VCTLLuaParameterStore;
@@ -398,6 +427,8 @@ TEST_F (VCTLULUA___CComponentTest, HostileScriptsEndWithinTheirBudgetAndTheNextR
         "('a'):rep (40):find (('a?'):rep (40) .. ('a'):rep (40))",
         "for w in ('a'):rep (2e5):gmatch ('.-.-.-.-b') do end",
         "table.sort (setmetatable ({}, { __len = function() return 2^31 - 2 end }), rawequal)",
+        // A library loop that calls a metamethod written in C runs no instruction.
+        "table.concat (setmetatable ({}, { __index = table.concat }), '', 1, math.maxinteger)",
         // The store refuses what it cannot keep, and a saving loop ends at the deadline.
         "local big = string.rep ('x', 2^17) for i = 1, 1e9 do VsavePersistentParameter ('k' .. i, big) end",
         "local v = string.rep ('x', 6e4) for i = 1, 1e9 do VsavePersistentParameter ('k' .. i, v) end",
