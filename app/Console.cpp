@@ -845,8 +845,10 @@ void Console::vdeleteWorkspaceManagers()
         VBorelineDeviceProxyManager::VdeleteInstance();
         VMarwenDeviceProxyManager::VdeleteInstance();
         VGrenmoorDeviceProxyManager::VdeleteInstance();
-        VDSPProxyManager::VdeleteInstance();
     }
+    // The project editor makes the DSP proxy manager also when the services never
+    // started: it goes in either case.
+    VDSPProxyManager::VdeleteInstance();
     // The Lua drivers last: the DSP proxy manager listened to them. The debug-logging
     // command makes the manager even offline. Their processors stop with the manager,
     // and no project starts one again.

@@ -7,12 +7,32 @@
 #include "net/VUDPClient.h"
 #include "net/VUDPGenericServer.h"
 #include "protocols/VDSPGenericParameterID.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "protocols/VGenericMessage.h"
 #include "protocols/VGenericOutMessage.h"
+#include "protocols/VGenericProtocolDefinition.h"
 #include "protocols/VGenericProtocolDescription.h"
 #include "protocols/VGenericProtocolProcessing.h"
 #include "protocols/VGenericSpecialStream.h"
 #include "texts/VTextTables.h"
+
+namespace
+{
+/** The library's definition that owns the description, shared, so that records can
+    keep it alive; null for a description the library does not hold. */
+std::shared_ptr<const void> genericServiceDescriptionOwner (const VGenericProtocolDescription* description)
+{
+    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary);
+    for (const int id : library.VgetDefinitionIDList())
+    {
+        auto held = library.VfindDefinitionByID (id);
+        if (auto* definition = dynamic_cast<const VGenericProtocolDefinition*> (held.get()))
+            if (&definition->VgetProtocolDescription() == description)
+                return held;
+    }
+    return {};
+}
+} // namespace
 
 VGenericDSPService::VGenericDSPService()
     : VGenericDSPService (Options())
@@ -109,12 +129,14 @@ std::shared_ptr<VUDPClient> VGenericDSPService::vgetUDPClient() const
 VGenericDSPService::Record* VGenericDSPService::vcreateRecord (RecordMap& map, const juce::String& key,
                                                                const VGenericProtocolDescription& description,
                                                                const juce::String& address, int port, int localPort,
-                                                               const VDeviceGenericParameterID* deviceParameters)
+                                                               const VDeviceGenericParameterID* deviceParameters,
+                                                               const std::shared_ptr<const void>& owner)
 {
     if (map.count (key) != 0)
         return nullptr;
 
     auto record = std::make_unique<Record> (&description, address, port, localPort);
+    record->VholdDescription (owner);
     auto parameter = std::make_unique<VDSPGenericParameterID>();
     description.VinitializeDSPKeyAttributes (parameter.get());
     if (deviceParameters != nullptr)
@@ -131,9 +153,10 @@ VGenericDSPService::Record* VGenericDSPService::vcreateRecord (RecordMap& map, c
 void VGenericDSPService::vcreateIncomingProcessing (RecordMap& map, const juce::String& key,
                                                     const VGenericProtocolDescription& description,
                                                     const juce::String& address, int port,
-                                                    const VDeviceGenericParameterID* deviceParameters)
+                                                    const VDeviceGenericParameterID* deviceParameters,
+                                                    const std::shared_ptr<const void>& owner)
 {
-    if (auto* record = vcreateRecord (map, key, description, address, port, 0, deviceParameters))
+    if (auto* record = vcreateRecord (map, key, description, address, port, 0, deviceParameters, owner))
         for (auto* message : description.VgetProcessMessages())
             record->VaddMessage (std::make_unique<VGenericMessage> (message), -1, -1, -1);
 }
@@ -143,9 +166,11 @@ VGenericDSPService::Record* VGenericDSPService::vcreateOutgoingProcessing (Recor
                                                                            const juce::String& address, int localPort,
                                                                            const juce::OwnedArray<VGenericOutMessage>& entries,
                                                                            bool periodic,
-                                                                           const VDeviceGenericParameterID* deviceParameters)
+                                                                           const VDeviceGenericParameterID* deviceParameters,
+                                                                           const std::shared_ptr<const void>& owner)
 {
-    auto* record = vcreateRecord (map, key, description, address, description.VgetRemotePort(), localPort, deviceParameters);
+    auto* record = vcreateRecord (map, key, description, address, description.VgetRemotePort(), localPort, deviceParameters,
+                                  owner);
     if (record == nullptr)
         return nullptr;
 
@@ -214,6 +239,10 @@ bool VGenericDSPService::vstartUDPServer (const juce::String& address, const VGe
         return false;
 
     boundPort = server->VgetBoundPort();
+    // The server tells its listeners the registered address: only that device's
+    // datagrams may arrive under it.
+    server->VsetClock (options.clock);
+    server->VacceptOnlyFrom (address);
     server->VaddGenericProtocolListener (this);
     server->startThread();
     serversByPort.emplace (boundPort, server.get());
@@ -232,6 +261,7 @@ bool VGenericDSPService::VregisterGenericProtocolProcessing (const juce::String&
 
     const auto tcpKey = VgetKey (address, description->VgetRemotePort());
     const auto udpKey = VgetKey (address, description->VgetUDPServerPort());
+    const auto owner = genericServiceDescriptionOwner (description);
     auto client = vgetTCPClient();
     StartMessages startMessages;
     Record* heldPeriodic = nullptr;
@@ -252,7 +282,7 @@ bool VGenericDSPService::VregisterGenericProtocolProcessing (const juce::String&
                 }
                 udpServerProtocols[udpKey] = description;
                 udpIncomingKeys[VgetKey (address, boundPort)] = udpKey;
-                vcreateIncomingProcessing (incomingUDPRecords, udpKey, *description, address, boundPort, deviceParameters);
+                vcreateIncomingProcessing (incomingUDPRecords, udpKey, *description, address, boundPort, deviceParameters, owner);
             }
         }
 
@@ -270,11 +300,11 @@ bool VGenericDSPService::VregisterGenericProtocolProcessing (const juce::String&
             {
                 tcpProtocols[tcpKey] = description;
                 vcreateIncomingProcessing (incomingTCPRecords, tcpKey, *description, address,
-                                           description->VgetRemotePort(), deviceParameters);
+                                           description->VgetRemotePort(), deviceParameters, owner);
                 vcreateOutgoingProcessing (tcpStartRecords, tcpKey, *description, address, 0,
-                                           description->VgetTCPStartMessages(), false, deviceParameters);
+                                           description->VgetTCPStartMessages(), false, deviceParameters, owner);
                 heldPeriodic = vcreateOutgoingProcessing (tcpPeriodicRecords, tcpKey, *description, address, 0,
-                                                          description->VgetTCPPeriodicMessages(), true, deviceParameters);
+                                                          description->VgetTCPPeriodicMessages(), true, deviceParameters, owner);
                 // The periodic messages wait until the start messages opened the connection.
                 if (heldPeriodic != nullptr && ! heldPeriodic->VsetBusy())
                     heldPeriodic = nullptr;
@@ -287,7 +317,7 @@ bool VGenericDSPService::VregisterGenericProtocolProcessing (const juce::String&
             const auto server = udpServerPorts.find (udpKey);
             const int localPort = server != udpServerPorts.end() ? server->second : description->VgetLocalUDPPort();
             vcreateOutgoingProcessing (udpPeriodicRecords, udpKey, *description, address, localPort,
-                                       description->VgetUDPPeriodicMessages(), true, deviceParameters);
+                                       description->VgetUDPPeriodicMessages(), true, deviceParameters, owner);
         }
     }
 
@@ -369,7 +399,7 @@ bool VGenericDSPService::VstopService()
 void VGenericDSPService::vwaitForRecordsReleased()
 {
     const auto limit = options.tcpTimings.connectTimeoutMs + options.tcpTimings.writeWaitMs + recordReleaseExtraMs;
-    const auto start = juce::Time::getMillisecondCounter();
+    const auto start = vclock().VgetMilliseconds();
     for (;;)
     {
         bool inUse = false;
@@ -380,12 +410,12 @@ void VGenericDSPService::vwaitForRecordsReleased()
         }
         if (! inUse)
             return;
-        if ((int) (juce::Time::getMillisecondCounter() - start) > limit)
+        if (vclock().VgetMilliseconds() - start > limit)
         {
             VUtility::VlogMessage (1, "VGenericDSPService::VstopService: A protocol record is still in use. Going on without it");
             return;
         }
-        juce::Thread::sleep (5);
+        vclock().Vsleep (5);
     }
 }
 

@@ -166,14 +166,17 @@ private:
     bool vstartUDPServer (const juce::String& address, const VGenericProtocolDescription& description,
                           const juce::String& key, int& boundPort);
     // Under the protocol lock.
+    // Every record holds `owner` (the share of the description's owner, may be null).
     Record* vcreateRecord (RecordMap& map, const juce::String& key, const VGenericProtocolDescription& description,
                            const juce::String& address, int port, int localPort,
-                           const VDeviceGenericParameterID* deviceParameters);
+                           const VDeviceGenericParameterID* deviceParameters, const std::shared_ptr<const void>& owner);
     void vcreateIncomingProcessing (RecordMap& map, const juce::String& key, const VGenericProtocolDescription& description,
-                                    const juce::String& address, int port, const VDeviceGenericParameterID* deviceParameters);
+                                    const juce::String& address, int port, const VDeviceGenericParameterID* deviceParameters,
+                                    const std::shared_ptr<const void>& owner);
     Record* vcreateOutgoingProcessing (RecordMap& map, const juce::String& key, const VGenericProtocolDescription& description,
                                        const juce::String& address, int localPort, const juce::OwnedArray<VGenericOutMessage>& entries,
-                                       bool periodic, const VDeviceGenericParameterID* deviceParameters);
+                                       bool periodic, const VDeviceGenericParameterID* deviceParameters,
+                                       const std::shared_ptr<const void>& owner);
     StartMessages vcopyStartMessages (const juce::String& tcpKey) const;
     void vpurgeReleasedProcessing();
     /** Waits until no record is busy, at most the connect and write waits and

@@ -6,7 +6,9 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <map>
 #include <memory>
+#include <set>
 
 class VUDPClient;
 class VUDPIP232Server;
@@ -55,6 +57,13 @@ public:
         juce::String destination { "255.255.255.255" }; ///< where they go (tests: a loopback address)
         std::shared_ptr<VNetworkClock> clock;          ///< loop pauses and the pause after a configuration
     };
+
+    /** Anyone on the network can send announcements: at most this many adapters are
+        taken from one sender address, and this many in all, while the service lives.
+        An adapter taken once is always taken again; the rest are ignored, with one
+        log line when a cap is met. */
+    static constexpr int maximumAdaptersPerSender = 8;
+    static constexpr int maximumAdapters = 256;
 
     static constexpr int discoveryIntervalMs = 10000;
     static constexpr int passMs = 500;
@@ -123,6 +132,9 @@ private:
         client's port). */
     bool vsendDatagram (const void* data, int size);
     std::shared_ptr<VUDPClient> vgetClient() const;
+    /** The caps on new adapters (receive thread): true when the adapter of this MAC,
+        announced from `sender`, goes on. */
+    bool vadmitAdapter (uint32_t sender, uint64_t mac);
     VNetworkClock& vclock() const;
 
     const Options options;
@@ -137,6 +149,13 @@ private:
     std::unique_ptr<VUDPIP232Server> udpServer;
 
     juce::Array<VIP232DeviceServiceListener*, juce::CriticalSection> listeners;
+
+    // The adapters taken so far and from whom (under `admissionLock`).
+    juce::CriticalSection admissionLock;
+    std::set<uint64_t> admittedAdapters;
+    std::map<uint32_t, int> adaptersPerSender;
+    std::set<uint32_t> sendersAtCap;
+    bool totalCapLogged = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIP232Service)
 };

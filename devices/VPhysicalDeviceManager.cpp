@@ -147,6 +147,8 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
 
 VPhysicalDeviceManager::~VPhysicalDeviceManager()
 {
+    writeTimer.stopTimer();
+    VflushDeviceList();
     VPhysicalDeviceLookup::VuninstallLookup (this);
     removeActionListener (this);
 
@@ -205,6 +207,8 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
             manager->VremoveProxyListener (this);
             manager->VremoveProxyRemovalListener (this);
         }
+    // Nothing changes the devices any more: the last change reaches the file now.
+    VflushDeviceList();
 }
 
 //==============================================================================
@@ -323,7 +327,7 @@ void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* 
         if (boundDante)
             vcallUpdated (device);
     }
-    vupdateDeviceListXML();
+    vdeviceListChanged();
 }
 
 void VPhysicalDeviceManager::vbindDante (VPhysicalDevice* device, VDanteDeviceProxy* dante)
@@ -387,7 +391,7 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
     {
         vpendDante (dante);
     }
-    vupdateDeviceListXML();
+    vdeviceListChanged();
 }
 
 void VPhysicalDeviceManager::vpendDante (VDanteDeviceProxy* dante)
@@ -446,7 +450,7 @@ void VPhysicalDeviceManager::VproxyUpdatedHandler (VDeviceProxy* proxy)
     }
     if (device->VgetDanteDeviceProxy() == nullptr && vattachPendingDanteProxy (proxy, device))
         vcallUpdated (device);
-    vupdateDeviceListXML();
+    vdeviceListChanged();
 }
 
 void VPhysicalDeviceManager::vforgetDanteProxy (VDanteDeviceProxy* dante)
@@ -507,7 +511,7 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
         VUtility::VlogMessage (1, "VPhysicalDeviceManager::vremoveDevice: cannot find device to remove");
     }
     proxy->removeActionListener (this);
-    vupdateDeviceListXML();
+    vdeviceListChanged();
 }
 
 //==============================================================================
@@ -534,7 +538,7 @@ void VPhysicalDeviceManager::actionListenerCallback (const juce::String& message
     }
     else if (message == "a" || message == "d" || message == "i" || message == "j" || message == "k")
     {
-        vupdateDeviceListXML();
+        vdeviceListChanged();
     }
 }
 
@@ -666,8 +670,51 @@ juce::File VPhysicalDeviceManager::VgetDeviceListFile() const
     return VSystemSettings::get().VgetApplicationDataFolder().getChildFile (deviceListName);
 }
 
+void VPhysicalDeviceManager::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
+}
+
+void VPhysicalDeviceManager::vdeviceListChanged()
+{
+    deviceListDirty = true;
+    if (! writeTimer.isTimerRunning())
+        writeTimer.startTimer (deviceListWriteGapMs / 4);
+}
+
+void VPhysicalDeviceManager::WriteTimer::timerCallback()
+{
+    manager.VwriteDeviceListIfDue();
+    if (! manager.deviceListDirty.load())
+        stopTimer();
+}
+
+bool VPhysicalDeviceManager::VwriteDeviceListIfDue()
+{
+    if (! deviceListDirty.load() || clock->VgetMilliseconds() - lastDeviceListWrite.load() < deviceListWriteGapMs)
+        return false;
+    return vwriteChangedDeviceList();
+}
+
+bool VPhysicalDeviceManager::VflushDeviceList()
+{
+    return deviceListDirty.load() && vwriteChangedDeviceList();
+}
+
+bool VPhysicalDeviceManager::vwriteChangedDeviceList()
+{
+    // A change made while the file is written marks it again for the next write.
+    if (! deviceListDirty.exchange (false))
+        return false;
+    vupdateDeviceListXML();
+    return true;
+}
+
 bool VPhysicalDeviceManager::vupdateDeviceListXML()
 {
+    const juce::ScopedLock writing (writeLock);
+    lastDeviceListWrite = clock->VgetMilliseconds();
+    ++deviceListWrites;
     const auto target = VgetDeviceListFile();
     target.getParentDirectory().createDirectory();
 

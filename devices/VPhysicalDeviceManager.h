@@ -4,7 +4,11 @@
 #include "devices/VPhysicalDeviceListener.h"
 #include "model/devices/VPhysicalDeviceLookup.h"
 
+#include "net/VNetworkClock.h"
+
 #include <juce_events/juce_events.h>
+#include <atomic>
+#include <limits>
 #include <map>
 #include <memory>
 
@@ -27,7 +31,11 @@ class VDeviceProxy;
     stored passwords included, is lost by a rewrite.
 
     "Devices.xml" holds device passwords: it is written owner-only through a
-    temporary file that is renamed into place.
+    temporary file that is renamed into place. Changes of the devices are written
+    together: the file is rewritten on the message thread at most once a second
+    (`deviceListWriteGapMs`, on the manager's clock), always after the last change,
+    and at once when the manager unregisters or goes; a burst of announcements thus
+    costs a few writes, not one per device.
 
     Threads: the proxy managers call the three proxy-listener operations under the
     JUCE message-manager lock from their own thread; look-ups from the message thread
@@ -83,8 +91,20 @@ public:
     void VremovePhysicalDeviceRemovalListener (VPhysicalDeviceListener* listener);
 
     /** Writes "Devices.xml" (the known devices and the entries kept from the file,
-        in device-ID order); true on success. */
+        in device-ID order) now; true on success. */
     bool vupdateDeviceListXML();
+
+    /** The least time between two writes of the device list after changes. */
+    static constexpr int deviceListWriteGapMs = 1000;
+    /** The clock the gap is measured on (tests; the system clock otherwise). */
+    void VsetClock (std::shared_ptr<VNetworkClock> clock);
+    /** Writes the device list when a change waits and the last write is at least the
+        gap ago (the write timer's step); true when it wrote. */
+    bool VwriteDeviceListIfDue();
+    /** Writes the device list now when a change waits; true when it wrote. */
+    bool VflushDeviceList();
+    /** Writes of the device list so far (tests). */
+    int VgetDeviceListWriteCount() const noexcept   { return deviceListWrites.load(); }
     /** Reads "Devices.xml", keeps every entry and hands each remembered device to its
         proxy manager. */
     bool vloadDeviceListXML();
@@ -106,6 +126,9 @@ private:
     /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
     void vforgetDanteProxy (VDanteDeviceProxy* dante);
     void vcallUpdated (VPhysicalDevice* device);
+    /** Notes a change of what "Devices.xml" holds; the write timer writes it (any thread). */
+    void vdeviceListChanged();
+    bool vwriteChangedDeviceList();
     /** A device of that ID is known again: its kept file entry goes. */
     void vforgetKeptEntry (uint64_t deviceID);
 
@@ -121,6 +144,20 @@ private:
     std::map<int64_t, VDanteDeviceProxy*> pendingDanteByMac;
     juce::Array<VPhysicalDevice*> newDevices;
     std::map<uint64_t, std::unique_ptr<juce::XmlElement>> keptEntries;
+
+    /** Steps the coalesced writes on the message thread while a change waits. */
+    struct WriteTimer : juce::Timer
+    {
+        explicit WriteTimer (VPhysicalDeviceManager& m) : manager (m) {}
+        void timerCallback() override;
+        VPhysicalDeviceManager& manager;
+    };
+    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
+    juce::CriticalSection writeLock;   ///< one writer of the file at a time; taken before `mapLock`
+    std::atomic<bool> deviceListDirty { false };
+    std::atomic<juce::int64> lastDeviceListWrite { std::numeric_limits<juce::int64>::min() / 2 };
+    std::atomic<int> deviceListWrites { 0 };
+    WriteTimer writeTimer { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDeviceManager)
 };

@@ -14,6 +14,11 @@ int VUDPDatagramServer::vgetMessageLength (const uint8_t*, int length)
     return length;
 }
 
+bool VUDPDatagramServer::vadmit (const Source&, const uint8_t*, int)
+{
+    return true;
+}
+
 void VUDPDatagramServer::run()
 {
     const juce::String prefix = juce::String (settings.className) + "->run: ";
@@ -35,14 +40,15 @@ void VUDPDatagramServer::run()
             if (ready != 1)
                 continue;
 
-            const int length = vreadDatagram (buffer, bufferSize);
+            Source source;
+            const int length = vreadDatagram (buffer, bufferSize, source);
             if (length < 0 && settings.logSocketErrors)
                 VUtility::VlogMessageString (1, prefix + "***** UDP socket read error ***** !");
             if (length <= 0)
                 continue;
 
             const int messageLength = vgetMessageLength (buffer, length);
-            if (messageLength <= 0)
+            if (messageLength <= 0 || ! vadmit (source, buffer, messageLength))
                 continue;
 
             vtraceReceived (settings.traceAddress, buffer, messageLength);

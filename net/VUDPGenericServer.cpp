@@ -1,10 +1,13 @@
 #include "net/VUDPGenericServer.h"
 
+#include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "net/VListenerCalls.h"
 #include "protocols/VGenericProtocolDescription.h"
 
+#include <arpa/inet.h>
 #include <cxxabi.h>
+#include <netdb.h>
 
 namespace
 {
@@ -36,6 +39,62 @@ void VUDPGenericServer::VremoveGenericProtocolListener (VGenericProtocolListener
     listeners.removeFirstMatchingValue (listener);
 }
 
+bool VUDPGenericServer::VacceptOnlyFrom (const juce::String& address)
+{
+    deviceOnly = true;
+    deviceAddress = 0;
+    // The text is read as the sends read it (a numeric address in any of its forms,
+    // else a host name), so that the device's own datagrams are recognised.
+    in_addr numeric {};
+    if (::inet_aton (address.toRawUTF8(), &numeric) != 0)
+    {
+        deviceAddress = ntohl (numeric.s_addr);
+        return true;
+    }
+    addrinfo hints {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo (address.toRawUTF8(), nullptr, &hints, &found) != 0 || found == nullptr)
+    {
+        VUtility::VlogMessageString (1, "VUDPGenericServer: Cannot resolve the device address " + address
+                                            + "; no datagram is taken");
+        return false;
+    }
+    deviceAddress = ntohl (reinterpret_cast<const sockaddr_in*> (found->ai_addr)->sin_addr.s_addr);
+    ::freeaddrinfo (found);
+    return true;
+}
+
+void VUDPGenericServer::VsetClock (std::shared_ptr<VNetworkClock> newClock)
+{
+    clock = newClock != nullptr ? std::move (newClock) : VNetworkClock::VgetSharedSystemClock();
+}
+
+bool VUDPGenericServer::vfromTheDevice (const Source& source)
+{
+    if (! deviceOnly || (deviceAddress != 0 && source.address == deviceAddress))
+        return true;
+
+    const auto now = clock->VgetMilliseconds();
+    auto known = droppedSenders.find (source.address);
+    if (known != droppedSenders.end() && now - known->second < droppedSenderLogGapMs)
+        return false;
+    if (known == droppedSenders.end() && (int) droppedSenders.size() >= droppedSendersKept)
+    {
+        // Many senders: forget those logged over a minute ago; while all are recent,
+        // a new one is dropped without a line.
+        for (auto it = droppedSenders.begin(); it != droppedSenders.end();)
+            it = now - it->second >= droppedSenderLogGapMs ? droppedSenders.erase (it) : std::next (it);
+        if ((int) droppedSenders.size() >= droppedSendersKept)
+            return false;
+    }
+    droppedSenders[source.address] = now;
+    VUtility::VlogMessageString (1, "VUDPGenericServer->run: Datagram from " + VUtility::VgetIPAddressString (source.address)
+                                        + ":" + juce::String (source.port) + " dropped: not the device " + protocolName);
+    return false;
+}
+
 //==============================================================================
 int VUDPGenericServer::VreceiveStep (uint8_t* buffer, int maximum)
 {
@@ -44,7 +103,11 @@ int VUDPGenericServer::VreceiveStep (uint8_t* buffer, int maximum)
         wait (passMs);   // a failing wait returns at once: the pass still takes its time
     if (ready != 1)
         return 0;
-    return juce::jmax (0, vreadDatagram (buffer, maximum));
+    Source source;
+    const int length = vreadDatagram (buffer, maximum, source);
+    if (length > 0 && ! vfromTheDevice (source))
+        return 0;
+    return juce::jmax (0, length);
 }
 
 bool VUDPGenericServer::VshouldGiveUp()

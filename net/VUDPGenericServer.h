@@ -2,7 +2,11 @@
 
 #include "net/VFramedReader.h"
 #include "net/VGenericProtocolListener.h"
+#include "net/VNetworkClock.h"
 #include "net/VUDPServer.h"
+
+#include <map>
+#include <memory>
 
 class VGenericProtocolDescription;
 
@@ -18,6 +22,11 @@ class VGenericProtocolDescription;
     Each pass waits up to 20 ms for a datagram; a framing type without a reader
     delivers nothing and still pauses 20 ms a pass. A message split across datagrams
     is not put together: bytes that form no message are dropped.
+
+    A server bound to one device (`VacceptOnlyFrom`) drops every datagram whose sender
+    is another address, with one log line per sender and minute: only the device
+    speaks for the device. The description fixes no port the device sends from
+    (`REMOTE_PORT` is where it receives), so the sender's port is not checked.
 
     The description (not owned) must outlive the server and not change while it runs.
     Lifecycle as `VUDPServer`: construct (check `success`), add listeners,
@@ -39,6 +48,16 @@ public:
 
     const juce::String& VgetProtocolName() const noexcept     { return protocolName; }
 
+    /** Takes datagrams only from this device address (before the thread starts). An
+        address that does not resolve to IPv4 takes none; false then. */
+    bool VacceptOnlyFrom (const juce::String& deviceAddress);
+    /** The clock of the once-a-minute log line (before the thread starts). */
+    void VsetClock (std::shared_ptr<VNetworkClock> clock);
+
+    /** How often a dropped sender is logged, and how many senders are remembered. */
+    static constexpr int droppedSenderLogGapMs = 60000;
+    static constexpr int droppedSendersKept = 64;
+
     /** The reader that FRAME_TYPE chooses, into `output` (bufferSize bytes): the
         message length, 0 when a stray stop was dropped, -1 when none. */
     int vreadNextMessage (uint8_t* output);
@@ -54,10 +73,16 @@ public:
 private:
     int VreceiveStep (uint8_t* buffer, int maximum) override;
     bool VshouldGiveUp() override;
+    /** False for a datagram of another sender than the device (logged as the class says). */
+    bool vfromTheDevice (const Source& source);
 
     const juce::String protocolName;
     const VGenericProtocolDescription* const description;
     VDatagramFrameReader reader;
+    bool deviceOnly = false;
+    uint32_t deviceAddress = 0;
+    std::shared_ptr<VNetworkClock> clock = VNetworkClock::VgetSharedSystemClock();
+    std::map<uint32_t, juce::int64> droppedSenders;   ///< sender -> when last logged (receive thread)
     juce::Array<VGenericProtocolListener*, juce::CriticalSection> listeners;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VUDPGenericServer)

@@ -8,6 +8,8 @@
 #include "net/VSocketUtil.h"
 
 #include <cerrno>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 namespace
@@ -288,15 +290,29 @@ int VUDPServer::vwaitForDatagram (int timeoutMs)
 
 int VUDPServer::vreadDatagram (void* buffer, int maximum)
 {
+    Source ignored;
+    return vreadDatagram (buffer, maximum, ignored);
+}
+
+int VUDPServer::vreadDatagram (void* buffer, int maximum, Source& source)
+{
+    source = {};
     if (socket == nullptr || maximum <= 0)
         return 0;
     // One non-blocking receive: the caller has waited already, and a busy site sends
     // hundreds of datagrams a second, so no further readiness check per datagram.
     for (;;)
     {
-        const auto received = ::recv (socket->getRawSocketHandle(), buffer, (size_t) maximum, MSG_DONTWAIT);
+        sockaddr_in from {};
+        socklen_t fromLength = sizeof (from);
+        const auto received = ::recvfrom (socket->getRawSocketHandle(), buffer, (size_t) maximum, MSG_DONTWAIT,
+                                          reinterpret_cast<sockaddr*> (&from), &fromLength);
         if (received >= 0)
+        {
+            if (from.sin_family == AF_INET)
+                source = { ntohl (from.sin_addr.s_addr), (int) ntohs (from.sin_port) };
             return (int) received;
+        }
         if (errno == EINTR)
             continue;
         return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;

@@ -31,6 +31,14 @@ public:
     /** Largest datagram the servers send. */
     static constexpr int maximumDatagramSize = 2048;
 
+    /** Where a datagram came from: the IPv4 address (first octet in the high byte)
+        and port of its sender. */
+    struct Source
+    {
+        uint32_t address = 0;
+        int port = 0;
+    };
+
     /** Binds to the port on all local addresses (0: any free port); `success` tells
         whether it could. The thread is not started. */
     VUDPServer (int port, bool& success);
@@ -103,6 +111,9 @@ protected:
     /** Reads one waiting datagram without blocking (at most `maximum` bytes; the rest
         of a longer datagram is lost). Returns its length, 0 or -1. */
     int vreadDatagram (void* buffer, int maximum);
+
+    /** `vreadDatagram` that also tells the sender (zero when unknown). */
+    int vreadDatagram (void* buffer, int maximum, Source& source);
 
     /** Lets the server's socket send to broadcast addresses; false without a socket
         or when the system refuses. */

@@ -23,7 +23,9 @@ class VGenericProtocolDescription;
 
     The record takes no lock: whoever sets busy (refused while busy) has it to itself
     until clearing it, and a record marked for removal is deleted only while not busy.
-    The description is not owned; the codecs and the parameter are.
+    The description is not owned; the codecs and the parameter are. A record may hold
+    a share of the description's owner (`VholdDescription`), so that the description
+    lives as long as a thread may still use the record.
 */
 class VGenericProtocolProcessing
 {
@@ -65,6 +67,8 @@ public:
     const juce::Array<int32_t>& VgetMessageLengths() const noexcept { return messageLengths; }
     const juce::Array<int32_t>& VgetSendGaps() const noexcept { return sendGaps; }
     const VGenericProtocolDescription* VgetDescription() const noexcept { return description; }
+    /** Keeps the description's owner alive while the record lives. */
+    void VholdDescription (std::shared_ptr<const void> owner) { descriptionOwner = std::move (owner); }
     const juce::String& VgetAddress() const noexcept { return address; }
     int VgetPort() const noexcept { return port; }
     int VgetDynamicUDPPort() const noexcept { return dynamicUDPPort; }
@@ -85,6 +89,7 @@ private:
     juce::Array<int32_t> messageLengths;
     std::unique_ptr<VDSPGenericParameterID> parameter;
     const VGenericProtocolDescription* description = nullptr;
+    std::shared_ptr<const void> descriptionOwner;
     juce::String address;
     int32_t port = 0;
     int32_t dynamicUDPPort = 0;

@@ -229,6 +229,17 @@ public:
         file takes it from here. */
     static juce::String VgetWebPageFileName (const juce::String& pageName);
 
+    /** The file names of a site's pages, in page order, each unique: a name that
+        another page before it already gives (compared without case), or "index"
+        (the site's home page), gets "_2", "_3", ... before ".html". A page without
+        name keeps ".html". */
+    static juce::StringArray VgetUniqueWebPageFileNames (const juce::StringArray& pageNames);
+
+    /** The file name of the page called `pageName` on the site of `onSite` (a page or
+        anything on a page): the first page of that name among the site's pages, or
+        the plain file name of the name when none is found. */
+    static juce::String VfindWebPageFileName (const VBaseObject* onSite, const juce::String& pageName);
+
     /** Writes "web/<file name>" and "web/javascript/VObjectList_<n>.js" below the
         data folder, n being the page index, then advances the index. The items go
         in display order, each that is sizable through its `VgenerateWebFiles` with

@@ -9,6 +9,8 @@
 #include <exception>
 #include <memory>
 
+#include <set>
+
 namespace
 {
 constexpr const char* webPageWriter = "VControlPanelWebContainer::VgenerateContainerWebFiles: ";
@@ -61,6 +63,69 @@ juce::String VControlPanelWebContainer::VgetWebPageFileName (const juce::String&
     return pageName.replaceCharacter (' ', '_').replaceCharacter ('/', '_').replaceCharacter ('\\', '_') + ".html";
 }
 
+juce::StringArray VControlPanelWebContainer::VgetUniqueWebPageFileNames (const juce::StringArray& pageNames)
+{
+    // The home page is the site's own "index.html".
+    std::set<juce::String> taken { "index" };
+    juce::StringArray fileNames;
+    for (const auto& name : pageNames)
+    {
+        if (name.isEmpty())
+        {
+            fileNames.add (VgetWebPageFileName (name));
+            continue;
+        }
+        const auto base = VgetWebPageFileName (name).dropLastCharacters (5);
+        auto candidate = base;
+        for (int suffix = 2; taken.count (candidate.toLowerCase()) != 0; ++suffix)
+            candidate = base + "_" + juce::String (suffix);
+        taken.insert (candidate.toLowerCase());
+        fileNames.add (candidate + ".html");
+    }
+    return fileNames;
+}
+
+namespace
+{
+/** The web pages of the site a page belongs to, in page order (just the page when
+    it stands alone). */
+juce::Array<const VControlPanelWebContainer*> webSitePages (const VControlPanelWebContainer& page)
+{
+    juce::Array<const VControlPanelWebContainer*> pages;
+    auto* site = dynamic_cast<const VBaseContainer*> (page.VgetParent());
+    if (site == nullptr)
+    {
+        pages.add (&page);
+        return pages;
+    }
+    for (int i = 0; i < site->VgetChildCount(); ++i)
+        if (auto* sibling = dynamic_cast<const VControlPanelWebContainer*> (site->VgetChild (i)))
+            pages.add (sibling);
+    return pages;
+}
+
+juce::StringArray webSitePageNames (const juce::Array<const VControlPanelWebContainer*>& pages)
+{
+    juce::StringArray names;
+    for (auto* page : pages)
+        names.add (page->VgetName());
+    return names;
+}
+} // namespace
+
+juce::String VControlPanelWebContainer::VfindWebPageFileName (const VBaseObject* onSite, const juce::String& pageName)
+{
+    const VControlPanelWebContainer* page = nullptr;
+    for (auto* object = onSite; object != nullptr && page == nullptr; object = object->VgetParent())
+        page = dynamic_cast<const VControlPanelWebContainer*> (object);
+    if (page == nullptr || pageName.isEmpty())
+        return VgetWebPageFileName (pageName);
+    const auto pages = webSitePages (*page);
+    const auto names = webSitePageNames (pages);
+    const int index = names.indexOf (pageName);
+    return index >= 0 ? VgetUniqueWebPageFileNames (names)[index] : VgetWebPageFileName (pageName);
+}
+
 bool VControlPanelWebContainer::VgenerateWebPageFiles (VWebPageMap& pageMap, int32_t& pageIndex)
 {
     return VgenerateContainerWebFiles (pageMap, pageIndex);
@@ -68,7 +133,10 @@ bool VControlPanelWebContainer::VgenerateWebPageFiles (VWebPageMap& pageMap, int
 
 juce::String VControlPanelWebContainer::VgetPageFileName() const
 {
-    return VgetWebPageFileName (VgetName());
+    // Unique among the site's pages: two pages never write one file.
+    const auto pages = webSitePages (*this);
+    const int index = pages.indexOf (this);
+    return index >= 0 ? VgetUniqueWebPageFileNames (webSitePageNames (pages))[index] : VgetWebPageFileName (VgetName());
 }
 
 bool VControlPanelWebContainer::VgenerateContainerWebFiles (VWebPageMap& pageMap, int32_t& pageIndex)
@@ -81,7 +149,7 @@ bool VControlPanelWebContainer::VgenerateContainerWebFiles (VWebPageMap& pageMap
 
     const int32_t pageNumber = pageIndex;
     const auto webFolder = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("web");
-    const auto pageFile = fileInFolder (webFolder, VgetWebPageFileName (VgetName()));
+    const auto pageFile = fileInFolder (webFolder, VgetPageFileName());
     const auto listFile = webFolder.getChildFile ("javascript").getChildFile ("VObjectList_" + juce::String (pageNumber) + ".js");
 
     std::unique_ptr<juce::FileOutputStream> page, list;

@@ -119,6 +119,13 @@ juce::String VDrawingPageButtonComponent::VgetWebPageLink (const juce::String& p
     return "cgi/VLogin.php?PAGE=" + VBorelineSMDevice::VencodePageLink (VControlPanelWebContainer::VgetWebPageFileName (pageName));
 }
 
+juce::String VDrawingPageButtonComponent::vgetSiteWebPageLink() const
+{
+    // The file the page of that name got on this button's site: pages whose names
+    // give the same file name are told apart there.
+    return "cgi/VLogin.php?PAGE=" + VBorelineSMDevice::VencodePageLink (VControlPanelWebContainer::VfindWebPageFileName (this, pageName));
+}
+
 bool VDrawingPageButtonComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA,
                                                      void* contextB, void* contextC)
 {
@@ -131,7 +138,7 @@ bool VDrawingPageButtonComponent::VgenerateWebFiles (juce::OutputStream* html, j
     if (buttonType == pictureButton)
         tail << "image:\"" << VescapeJavaScriptString (picture.name) << "\", ";
     tail << "objLabel:\"" << VescapeJavaScriptString (buttonLabel.replaceCharacter ('\n', ' ')) << "\", "
-         << "page:\"" << VgetWebPageLink (pageName) << "\"\n\n};\n";
+         << "page:\"" << vgetSiteWebPageLink() << "\"\n\n};\n";
     VUtility::VwriteToStream (*script, tail);
 
     const auto id = "V_" + juce::String (VgetObjectID());

@@ -41,6 +41,9 @@ public:
 
     /** The link of the web panel entry: the login page with the target page's file. */
     static juce::String VgetWebPageLink (const juce::String& pageName);
+    /** The link to the target page as its site names the page's file (see
+        `VControlPanelWebContainer::VfindWebPageFileName`). */
+    juce::String vgetSiteWebPageLink() const;
 
     bool VloadImageData (juce::String& message)             { return picture.Vload (message); }
     bool VreadImageFile (const juce::String& path, juce::String& message) { return picture.VreadFile (path, message); }

@@ -1,6 +1,7 @@
 #include "model/definitions/VDeviceParameterDefinition.h"
 
 #include "core/VTextUtil.h"
+#include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
@@ -155,7 +156,8 @@ bool VDeviceParameterDefinition::VappendKeyAttribute (VDeviceGenericParameterID&
         case Type::typeInt64:  list.VaddKeyAttributeInt64 (VparseInt64 (text)); return true;
         case Type::typeDouble: list.VaddKeyAttributeDouble (VparseDouble (text)); return true;
         case Type::typeFloat:  list.VaddKeyAttributeFloat ((float) VparseDouble (text)); return true;
-        case Type::typeBoolean: list.VaddKeyAttributeBoolean (VparseInt32 (text) == 1); return true;
+        // A default written as a flag ("TRUE") is true, as every flag of the files reads.
+        case Type::typeBoolean: list.VaddKeyAttributeBoolean (VUtility::VparseFlag (text) || VparseInt32 (text) == 1); return true;
         case Type::typeString: list.VaddKeyAttributeString (text); return true;
         default:
             return false;

@@ -2,6 +2,7 @@
 // the services and the network tick; a first-line device on loopback announces
 // itself by heartbeat, its tile appears in the network view and it is remembered in
 // the device list. Everything stays on loopback and every wait is bounded.
+#include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
@@ -46,7 +47,7 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     device.VsetIdentity (identity);
     device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
     if (! (device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp()))
-        GTEST_SKIP() << "no loopback port for the simulated device";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated device");
 
     auto& started = startedConsole();
     started.setSize (1000, 700);
@@ -165,7 +166,7 @@ TEST_F (ConsoleRig, ShutDownDuringAHeartbeatWaitingForTheMessageThreadEnds)
     identity.mac = "00-1c-91-0a-0b-0d"; // not the computer's own
     device.VsetIdentity (identity);
     if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
-        GTEST_SKIP() << "no loopback port for the simulated device";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated device");
     startedConsole();
     Blocker blocker;
     marwenService.VaddDeviceServiceListener (&blocker);

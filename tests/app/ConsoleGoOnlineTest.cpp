@@ -4,6 +4,7 @@
 // an online preset recall, the third-party services stopped on the way back, and
 // Close Project taking an online panel offline first; for a project mapped to a
 // simulated first-line unit on loopback, the load the unit receives and the recall.
+#include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VProjectEditorPanel.h"
 
@@ -196,7 +197,7 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     unit.VsetBlock ("/Dev/CurrentValue", "/DSP/Gain/1/1/0/0/3:5;");
     // The device control port the service uses is the sink's number.
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
-        GTEST_SKIP() << "no loopback port for the simulated unit";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
     const uint64_t unitID = 0x001c910a0b1eull;
 
     auto& started = startedConsole();

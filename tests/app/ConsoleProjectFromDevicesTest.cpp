@@ -1,6 +1,7 @@
 // A new project from devices found on the network: refused while a project is
 // open, an empty project for unknown IDs, and, on loopback, a simulated first-line
 // processor taken into the project in a row and saved bound to the unit.
+#include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "devices/VPhysicalDevice.h"
@@ -67,7 +68,7 @@ TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItB
     unit.VsetIdentity (identity);
     unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
-        GTEST_SKIP() << "no loopback port for the simulated unit";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
     const uint64_t unitID = 0x001c910a0b2eull;
 
     auto& started = startedConsole();

@@ -1,6 +1,7 @@
 // The main component's start-up: first run, the pending-step state machine, the
 // start-up dialog's results and the shut-down request. The timer, the quit request
 // and the adapter list are replaced, so that no test waits or quits for real.
+#include "devices/VDSPProxyManager.h"
 #include "app/Console.h"
 #include "support/VTestFiles.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
@@ -451,6 +452,19 @@ TEST_F (ConsoleStartup, ShutDownEndsTheNetworkTickAndThreadCleanup)
     EXPECT_EQ (VNetworkTimerManager::VgetInstance(), nullptr);   // no object can register again
     EXPECT_EQ (VNetworkThreadCleanupManager::VfindInstance(), nullptr);
     EXPECT_TRUE (workerDeleted);
+}
+
+// The project editor makes the DSP proxy manager even when the device services never
+// started (a start cut short before step 2): the Console's end deletes it all the same.
+TEST_F (ConsoleStartup, TheDSPProxyManagerGoesAtExitAlsoWhenTheServicesNeverStarted)
+{
+    makeNotFirstRun();
+    makeConsole();
+    ASSERT_FALSE (console->VhasRunStep2());
+    ASSERT_NE (VDSPProxyManager::VgetInstance(), nullptr);
+
+    console.reset();
+    EXPECT_EQ (VDSPProxyManager::VfindInstance(), nullptr);
 }
 
 TEST_F (ConsoleStartup, Step2StartsTheVersionCheckerWhichTheConsoleLeavesWhenDestroyed)

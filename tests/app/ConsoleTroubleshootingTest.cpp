@@ -1,5 +1,6 @@
 // The Troubleshooting menu's heartbeat monitor and network message capture: the
 // question, the save chooser, the file they write and the capture stop button.
+#include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VAddressUtil.h"
@@ -229,7 +230,7 @@ juce::String reformatCapture (const juce::String& text, int& entries, int& fromD
 TEST_F (ConsoleTroubleshootingWithDevice, TheCaptureReplacesItsFileAndRecordsTheDevicesTraffic)
 {
     if (! listening)
-        GTEST_SKIP() << "no loopback port for the simulated device";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated device");
     startedOnline();
     const auto file = folderFile ("capture.txt");
     ASSERT_TRUE (VTestFiles::VwriteText (file, "old capture\r\n"));
@@ -258,7 +259,7 @@ TEST_F (ConsoleTroubleshootingWithDevice, TheCaptureReplacesItsFileAndRecordsThe
 TEST_F (ConsoleTroubleshootingWithDevice, TheHeartbeatMonitorListsTheOnlineDeviceBetweenItsStartAndStopLines)
 {
     if (! listening)
-        GTEST_SKIP() << "no loopback port for the simulated device";
+        VSKIP_UNLESS_CI ("no loopback port for the simulated device");
     startedOnline();
     ASSERT_TRUE (device.VsendHeartBeat());
     ASSERT_TRUE (pumpUntil ([this] { return deviceOnline(); }));

@@ -1,4 +1,5 @@
 // The main window on a real (virtual) display: its size limits.
+#include "support/VSkipUnlessCI.h"
 #include "app/ConsoleWindow.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VScriptedDialogLauncher.h"
@@ -17,7 +18,7 @@ protected:
     void SetUp() override
     {
         if (! VTestEnvironment::VopenTestDisplay())
-            GTEST_SKIP() << "opens a real window: run under xvfb-run";
+            VSKIP_UNLESS_CI ("opens a real window: run under xvfb-run");
         VTempDataFolder::SetUp();
     }
 

@@ -522,6 +522,7 @@ TEST_F (VDanteBaseTest, AReportedDeviceIsAnnouncedFromTheProcessingThreadAndWrit
     });
     ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (stageMac) != nullptr; }, 5000));
     EXPECT_EQ (announcements.count.load(), 1);
+    devices->VflushDeviceList();   // changes are written together
     const auto list = devices->VgetDeviceListFile().loadFileAsString();
     EXPECT_TRUE (list.contains ("<DEVICE_DANTE")) << list;
     EXPECT_TRUE (list.contains ("NAME=\"StageA\"")) << list;

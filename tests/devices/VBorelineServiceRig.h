@@ -96,7 +96,9 @@ struct BorelineServiceRig
         options.clock = std::move (clock);
         options.tcpTimings.connectTimeoutMs = 1000;
         options.tcpTimings.writeWaitMs = 300;
-        options.tcpTimings.replyLimitMs = 300;
+        // A simulated device on a loaded machine may take a while to answer; no test
+        // waits for this limit to run out.
+        options.tcpTimings.replyLimitMs = 3000;
         if (adjust)
             adjust (options);
         own.VsetMAC (pcMac);

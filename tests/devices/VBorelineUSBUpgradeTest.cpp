@@ -83,13 +83,14 @@ TEST_F (VBorelineUSBUpgradeTest, DeviceThatIsUpGetsTheStartCommandAndEveryBlock)
     };
     const Case cases[] = {
         { "answers within the first second", 0, false },
-        { "answers only after a power cycle", 400, true },
+        { "answers only after a power cycle", 3000, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         clock->clear();
-        VSimulatedBorelineUSBDevice device (40, c.silentMs);
+        // The device's silence runs on the upgrade's own clock, however slow the machine.
+        VSimulatedBorelineUSBDevice device (40, c.silentMs, [this] { return clock->VgetMilliseconds(); });
         ASSERT_TRUE (device.VisReady());
         const auto image = borelineUSBImage (3);
         const auto firmware = borelineUSBFirmware (image, device.VgetPortPath());

@@ -184,6 +184,7 @@ TEST_F (VDanteDeviceProxyManagerTest, TheAnnouncedDeviceIsWrittenToTheDeviceList
     auto* device = VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (stageID);
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->VgetDanteNumberOfInputs(), 8);
+    VPhysicalDeviceManager::VgetInstance()->VflushDeviceList();   // changes are written together
     const auto text = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString();
     EXPECT_TRUE (text.contains ("<DEVICE_DANTE")) << text;
     EXPECT_TRUE (text.contains ("NAME=\"StageA\"")) << text;
@@ -295,6 +296,7 @@ TEST_F (VDanteDeviceProxyManagerTest, AStoredDeviceIsAnOfflineProxyKeepingItsSto
     EXPECT_EQ (proxy->VgetDanteModelName(), "Model X");
     EXPECT_EQ (proxy->VgetDanteNumberOfReceiveChannels(), 4);
 
+    VPhysicalDeviceManager::VgetInstance()->VflushDeviceList();   // changes are written together
     const auto text = VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString();
     EXPECT_TRUE (text.contains ("DANTE_MODEL_NAME=\"Model X\"")) << text;
     EXPECT_TRUE (text.contains ("DANTE_SUBNET_1=\"255.255.0.0\"")) << text;

@@ -2,6 +2,7 @@
 // and their refusals, start and periodic messages, incoming values, commands with
 // replies and the stop. The service's loop is moved pass by pass on a hand-moved
 // clock; every wait for a network event is bounded.
+#include "support/VSkipUnlessCI.h"
 #include "VGenericServiceRig.h"
 #include "peers/VLoopbackPeers.h"
 #include "peers/VSimulatedProtocolDevice.h"
@@ -9,7 +10,10 @@
 
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
+#include "net/VUDPGenericServer.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "protocols/VGenericMessageDefinition.h"
+#include "protocols/VGenericProtocolDefinition.h"
 #include "protocols/VGenericProtocolProcessing.h"
 #include "texts/VTextTables.h"
 
@@ -113,10 +117,20 @@ TEST_F (VGenericDSPServiceTest, AddressesWhoseKeyTextsShareAHashAreTwoRegistrati
     // "127.0.0.0X1" (127.0.0.1 written with a hexadecimal last part) and "127.0.0.191"
     // give key texts with the same 32-bit text hash.
     VLogCapture log;
-    VSimulatedProtocolDevice first ("127.0.0.1"), second ("127.0.0.191");
-    ASSERT_TRUE (first.Vlisten());
-    if (! second.Vlisten (first.VgetPort()))
-        GTEST_SKIP() << "port " << first.VgetPort() << " is taken on 127.0.0.191";
+    // Both devices need one port number: a port taken on 127.0.0.191 is tried again.
+    std::unique_ptr<VSimulatedProtocolDevice> firstDevice, secondDevice;
+    for (int attempt = 0; attempt < 5 && secondDevice == nullptr; ++attempt)
+    {
+        firstDevice = std::make_unique<VSimulatedProtocolDevice> ("127.0.0.1");
+        ASSERT_TRUE (firstDevice->Vlisten());
+        auto candidate = std::make_unique<VSimulatedProtocolDevice> ("127.0.0.191");
+        if (candidate->Vlisten (firstDevice->VgetPort()))
+            secondDevice = std::move (candidate);
+    }
+    if (secondDevice == nullptr)
+        VSKIP_UNLESS_CI ("no port free on both 127.0.0.1 and 127.0.0.191");
+    auto& first = *firstDevice;
+    auto& second = *secondDevice;
     const auto port = juce::String (first.VgetPort());
     ASSERT_EQ (("127.0.0.0X1:" + port).hashCode(), ("127.0.0.191:" + port).hashCode());
 
@@ -275,6 +289,58 @@ TEST_F (VGenericDSPServiceTest, ARecordInUseAtTheStopGoesAtTheCleanUpAfterItIsFr
 }
 
 //==============================================================================
+// The stop waits a bounded time for a busy record and then goes on; the caller may
+// then let the protocol go (a library reload). A record still in use holds its
+// description: the message being decoded reaches its second value safely.
+TEST_F (VGenericDSPServiceTest, AStopThatGivesUpOnABusyRecordLeavesItsDescriptionAlive)
+{
+    VLogCapture log;
+    constexpr int protocolID = 2000042;
+    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary);
+    auto definition = std::make_unique<VGenericProtocolDefinition>();
+    const auto twoValues = valueMessage (false).replace (
+        "</MSG>", "<PROCESS_PROXY ID=\"1\" KEY_FIELDS=\"1\" VALUE_FIELD=\"2\" CREATE_PROXY_IF_NEEDED=\"FALSE\"/></MSG>");
+    auto element = juce::parseXML ("<DEFINITION ID=\"" + juce::String (protocolID) + "\" NAME=\"Held\" "
+                                   + udpServerAttributes (9) + ">" + twoValues + "</DEFINITION>");
+    ASSERT_NE (element, nullptr);
+    ASSERT_EQ (definition->VloadXML (element.get()), protocolID);
+    const auto& description = definition->VgetProtocolDescription();
+    ASSERT_TRUE (library.vaddDefinition (std::move (definition)));
+    juce::String error;
+    ASSERT_TRUE (registerAt ("127.0.0.1", description, error)) << error;
+    const int serverPort = service.VgetUDPServerPort ("127.0.0.1:0");
+
+    // At the first value the service is stopped and the library lets the protocol go.
+    struct Dropper : VGenericDSPServiceListener
+    {
+        void VDSPGenericDataUpdated (VDSPGenericParameterID*, const juce::var& value, uint8_t) override
+        {
+            values.add (value);
+            if (values.size() == 1)
+            {
+                service->VstopService();
+                library->VremoveDefinitionByID (protocolID);
+            }
+        }
+        VGenericDSPService* service = nullptr;
+        VObjectDefinitionLibrary* library = nullptr;
+        juce::Array<juce::var> values;
+    } dropper;
+    dropper.service = &service;
+    dropper.library = &library;
+    service.VaddDSPServiceListener (&dropper);
+    const uint8_t message[] = { 0x56, 0x02, 0x05 };
+    service.VgenericMessageReceivedHandler (1, "127.0.0.1", serverPort, message, 3);
+    service.VremoveDSPServiceListener (&dropper);
+
+    EXPECT_EQ (dropper.values, juce::Array<juce::var> ({ 5, 5 })) << "both values of the message";
+    EXPECT_EQ (log.count ("A protocol record is still in use. Going on without it"), 1);
+    EXPECT_EQ (library.VfindDefinitionByID (protocolID), nullptr);
+    for (int pass = 0; pass < VGenericDSPService::purgePasses; ++pass)
+        service.VrunPass();
+    EXPECT_EQ (service.VgetRecordCount(), 0) << "the record, and with it the protocol, went at the clean-up";
+}
+
 TEST_F (VGenericDSPServiceTest, TheSpecialStreamReportsItsValuesFromTheServersDatagrams)
 {
     VLoopbackUdpSink device;
@@ -322,6 +388,40 @@ TEST_F (VGenericDSPServiceTest, AnIncomingValueGivesTheProxyManagerOneValidProxy
     EXPECT_EQ (proxy->VgetProxyValue(), juce::var (43));
     EXPECT_TRUE (proxy->VisValueValid());
     VDSPProxyManager::VdeleteInstance();
+}
+
+// A UDP server reports what arrives as the registered device's: a datagram from any
+// other host is dropped (one log line per sender and minute), the device's own pass.
+TEST_F (VGenericDSPServiceTest, DatagramsFromAnotherHostThanTheDeviceAreDropped)
+{
+    VLogCapture log;
+    VLoopbackUdpSink device ("127.0.0.5"), spoofer ("127.0.0.9");
+    auto description = make (udpServerAttributes (device.VgetPort()), valueMessage (false));
+    juce::String error;
+    ASSERT_TRUE (registerAt ("127.0.0.5", *description, error)) << error;
+    const int serverPort = service.VgetUDPServerPort ("127.0.0.5:0");
+    ASSERT_GT (serverPort, 0);
+
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE (spoofer.VsendTo (serverPort, VSimulatedProtocolDevice::Vhex ("56 03 2A")));
+    ASSERT_TRUE (device.VsendTo (serverPort, VSimulatedProtocolDevice::Vhex ("56 04 07")));
+    ASSERT_TRUE (VwaitUntil ([&] { return listener.count() == 1; }));
+
+    const auto dropped = "not the device 127.0.0.5";
+    auto reports = listener.get();
+    EXPECT_EQ (reports[0].key, reportedIdentifier (*description, "127.0.0.5", 4)->VgetParameterKey());
+    EXPECT_EQ (reports[0].value, juce::var (7));
+    EXPECT_EQ (log.count (dropped), 1) << "one line per sender and minute";
+    EXPECT_TRUE (log.contains ("Datagram from 127.0.0.9:" + juce::String (spoofer.VgetPort())));
+
+    // A minute later the same sender is told of again; its bytes never pass.
+    clock->Vadvance (VUDPGenericServer::droppedSenderLogGapMs);
+    ASSERT_TRUE (spoofer.VsendTo (serverPort, VSimulatedProtocolDevice::Vhex ("56 03 2B")));
+    ASSERT_TRUE (device.VsendTo (serverPort, VSimulatedProtocolDevice::Vhex ("56 04 08")));
+    ASSERT_TRUE (VwaitUntil ([&] { return listener.count() == 2; }));
+    EXPECT_EQ (listener.get()[1].value, juce::var (8));
+    EXPECT_EQ (log.count (dropped), 2);
+    EXPECT_EQ (listener.count(), 2u);
 }
 
 TEST_F (VGenericDSPServiceTest, AListenerThatThrowsIsLoggedAndTheNextMessageIsDecoded)

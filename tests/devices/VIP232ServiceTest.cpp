@@ -10,9 +10,11 @@
 #include "devices/VDeviceProxy.h"
 #include "devices/VIP232DeviceProxyManager.h"
 #include "devices/VIP232Service.h"
+#include "devices/VPhysicalDeviceManager.h"
 #include "model/identity/VIP232DeviceID.h"
 #include "net/VNetTestSupport.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace
@@ -142,6 +144,61 @@ TEST_F (VIP232ServiceTest, AnAnnouncementReportsTheAdapterToTheListenersAndItsPr
     ip232.VudpMessageHandler (exact, 35, result);
     ASSERT_EQ (listener.get().size(), 2u);
     EXPECT_EQ (listener.get()[1].deviceID, (juce::int64) 0x001122334466);
+}
+
+// Anyone can announce adapters. A flood of 3,000 announcements from one host, each
+// a new MAC, leaves at most the per-sender cap of adapters, "Devices.xml" is written
+// a few times rather than once per adapter, and a real adapter announced after it,
+// from another address, is still found and remembered.
+TEST_F (VIP232ServiceTest, AFloodOfAnnouncementsLeavesTheCapAndARealAdapterIsStillFound)
+{
+    VLogCapture log;
+    auto& ip232 = start();
+    auto* proxies = VIP232DeviceProxyManager::VgetInstance();
+    ip232.VaddDeviceServiceListener (proxies);
+    auto* devices = VPhysicalDeviceManager::VgetInstance();
+    auto writeClock = std::make_shared<VManualClock>();
+    devices->VsetClock (writeClock);
+    devices->VregisterWithProxyManagers();
+    const int port = ip232.VgetUDPServerPort();
+    ASSERT_GT (port, 0);
+
+    VLoopbackUdpSink flooder ("127.0.0.9"), adapter ("127.0.0.10");
+    for (int i = 0; i < 3000; ++i)
+    {
+        char mac[24];
+        std::snprintf (mac, sizeof (mac), "02 00 00 %02X %02X %02X", (i >> 16) & 0xFF, (i >> 8) & 0xFF, i & 0xFF);
+        ASSERT_TRUE (flooder.VsendTo (port, ip232Announcement (mac)));
+    }
+    // A real adapter answers every discovery: it announces itself until it is found
+    // (a datagram of it may be lost while the flood fills the socket).
+    const uint64_t realAdapter = 0x001122334455;
+    bool found = false;
+    for (int attempt = 0; attempt < 100 && ! found; ++attempt)
+    {
+        ASSERT_TRUE (adapter.VsendTo (port, ip232Announcement ("00 11 22 33 44 55")));
+        found = VTestEnvironment::VrunMessageLoopUntil ([&] { return proxies->VfindDeviceProxy (realAdapter) != nullptr; }, 100);
+    }
+    ASSERT_TRUE (found);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return devices->VgetPhysicalDevice (realAdapter) != nullptr; }, 5000));
+
+    EXPECT_LE (proxies->VgetProxyCount(), VIP232Service::maximumAdaptersPerSender + 1);
+    EXPECT_EQ (log.count ("adapters announced from 127.0.0.9; further adapters from that sender are ignored"), 1);
+    EXPECT_LE (devices->VgetDeviceListWriteCount(), 1) << "no second write within the second";
+
+    // A second later the last change is in the file, written at most once more.
+    writeClock->Vadvance (VPhysicalDeviceManager::deviceListWriteGapMs);
+    const auto realEntry = "ID=\"" + juce::String ((juce::int64) realAdapter) + "\"";
+    const auto file = devices->VgetDeviceListFile();
+    EXPECT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return file.loadFileAsString().contains (realEntry); }, 5000))
+        << file.loadFileAsString();
+    VTestEnvironment::VrunMessageLoop (600);
+    EXPECT_LE (devices->VgetDeviceListWriteCount(), 2);
+    EXPECT_LE (file.getSize(), 20000);
+
+    ip232.VremoveDeviceServiceListener (proxies);
+    devices->VunregisterFromProxyManagers();
+    VPhysicalDeviceManager::VdeleteInstance();
 }
 
 TEST_F (VIP232ServiceTest, AUnicastAnswerReachesTheServerWhenClientAndServerShareThePort)

@@ -1,3 +1,4 @@
+#include "support/VSkipUnlessCI.h"
 #include "VMarwenServiceRig.h"
 
 #include <sys/socket.h>
@@ -47,7 +48,7 @@ bool fixedPortFree()
 TEST_F (VMarwenServiceAnnouncementTest, HeartBeatFetchesDeviceInfoOnceAndOpensTheUpdateConnection)
 {
     if (! VwaitUntil (fixedPortFree, 5000))
-        GTEST_SKIP() << "127.0.0.2:19150 is held by another process";
+        VSKIP_UNLESS_CI ("127.0.0.2:19150 is held by another process");
     Rig rig (19150);
     ASSERT_TRUE (rig.listening && rig.started);
     rig.recorder.subscriptions = { "/Dev/Mute", "/Dev/CurrentPreset" };

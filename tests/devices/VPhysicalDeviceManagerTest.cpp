@@ -60,7 +60,13 @@ protected:
         VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (id, *identity);
     }
 
-    juce::String deviceList() const { return VPhysicalDeviceManager::VgetInstance()->VgetDeviceListFile().loadFileAsString(); }
+    /** The device list with every change written (the manager writes them together). */
+    juce::String deviceList() const
+    {
+        auto* manager = VPhysicalDeviceManager::VgetInstance();
+        manager->VflushDeviceList();
+        return manager->VgetDeviceListFile().loadFileAsString();
+    }
 
     VRecordingDeviceListener listener;
 };
@@ -502,6 +508,7 @@ TEST_F (VPhysicalDeviceManagerTest, ADeviceRemovedBeforeItsNoticeIsNeverToldOfAn
     manager->VgetDeviceListFile().deleteFile();
     EXPECT_TRUE (VIP232DeviceProxyManager::VgetInstance()->VremoveOfflineProxy (hallID));
     EXPECT_TRUE (log.contains ("VPhysicalDeviceManager::vremoveDevice: cannot find device to remove"));
+    EXPECT_TRUE (manager->VflushDeviceList());
     EXPECT_TRUE (manager->VgetDeviceListFile().existsAsFile());
     EXPECT_NE (manager->VgetPhysicalDevice (hallID), nullptr);
 }

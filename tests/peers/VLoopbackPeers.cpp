@@ -124,12 +124,16 @@ void VLoopbackTcpPeer::Vclose()
 }
 
 //==============================================================================
-VLoopbackUdpSink::VLoopbackUdpSink()
+VLoopbackUdpSink::VLoopbackUdpSink (const char* loopbackAddress)
 {
     fd = ::socket (AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
         return;
     auto address = loopbackPeerAddress (0);
+    // Only loopback addresses: a test never sends from or to the real network.
+    in_addr chosen {};
+    if (::inet_aton (loopbackAddress, &chosen) != 0 && (ntohl (chosen.s_addr) >> 24) == 127)
+        address.sin_addr = chosen;
     if (::bind (fd, (sockaddr*) &address, sizeof (address)) != 0)
     {
         ::close (fd);

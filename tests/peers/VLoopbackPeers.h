@@ -26,11 +26,12 @@ private:
     int fd = -1;
 };
 
-/** A UDP socket bound to 127.0.0.1 on a free port that keeps what arrives. */
+/** A UDP socket bound to 127.0.0.1 (or another loopback address: a second host) on
+    a free port that keeps what arrives. */
 class VLoopbackUdpSink
 {
 public:
-    VLoopbackUdpSink();
+    explicit VLoopbackUdpSink (const char* loopbackAddress = "127.0.0.1");
     ~VLoopbackUdpSink();
 
     int VgetPort() const noexcept         { return port; }

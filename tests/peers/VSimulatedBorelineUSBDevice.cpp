@@ -1,9 +1,15 @@
 #include "peers/VSimulatedBorelineUSBDevice.h"
 
-VSimulatedBorelineUSBDevice::VSimulatedBorelineUSBDevice (int size, int silentMs)
-    : blockSize (size), firstAnswerAt (juce::Time::getMillisecondCounter() + (juce::uint32) silentMs)
+VSimulatedBorelineUSBDevice::VSimulatedBorelineUSBDevice (int size, int silentMs, Clock time)
+    : blockSize (size), clock (std::move (time))
 {
+    firstAnswerAt = vnow() + silentMs;
     Vstart();
+}
+
+juce::int64 VSimulatedBorelineUSBDevice::vnow() const
+{
+    return clock ? clock() : (juce::int64) juce::Time::getMillisecondCounter();
 }
 
 VSimulatedBorelineUSBDevice::~VSimulatedBorelineUSBDevice()
@@ -26,7 +32,7 @@ std::vector<uint8_t> VSimulatedBorelineUSBDevice::VgetBlockBytes() const
 void VSimulatedBorelineUSBDevice::vidle()
 {
     // The boot loader announces itself until the PC starts the upgrade.
-    if (! started.load() && juce::Time::getMillisecondCounter() >= firstAnswerAt)
+    if (! started.load() && vnow() >= firstAnswerAt)
         Vsend ({ 0x03, 0x03 });
 }
 

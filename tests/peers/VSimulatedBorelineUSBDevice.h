@@ -2,6 +2,8 @@
 
 #include "peers/VSimulatedSerialDevice.h"
 
+#include <functional>
+
 /**
     A second-line device's USB boot loader on a simulated serial line: it repeats
     03 03 (from the start, or only after a simulated power cycle), answers the
@@ -11,8 +13,13 @@
 class VSimulatedBorelineUSBDevice : public VSimulatedSerialDevice
 {
 public:
-    /** `silentMs`: how long (real time) it stays silent before its first 03 03. */
-    VSimulatedBorelineUSBDevice (int blockSize, int silentMs);
+    /** A clock in milliseconds: the test's, so that the device's silence is measured
+        on the same time as the waits of the code under test. */
+    using Clock = std::function<juce::int64()>;
+
+    /** `silentMs`: how long, on `clock` (real time when empty), it stays silent
+        before its first 03 03. */
+    VSimulatedBorelineUSBDevice (int blockSize, int silentMs, Clock clock = {});
     ~VSimulatedBorelineUSBDevice() override;
 
     int VgetBlocksReceived() const noexcept     { return blocks.load(); }
@@ -26,8 +33,11 @@ protected:
     void vidle() override;
 
 private:
+    juce::int64 vnow() const;
+
     int blockSize;
-    juce::uint32 firstAnswerAt;
+    Clock clock;
+    juce::int64 firstAnswerAt;
     std::atomic<bool> started { false };
     std::atomic<int> blocks { 0 };
     std::vector<uint8_t> pending;

@@ -10,6 +10,16 @@
     back here), remembers a correct one for the page in the browser's session and
     answers a wrong one with an error page. Opening redirects to "../" + the name.
 
+    Wrong passwords are limited per client address: the first
+    VLOGIN_FREE_FAILURES wrong passwords cost nothing; each further one makes the
+    client wait before its next try, 1 s after the first of them and twice as long
+    after each next, at most VLOGIN_MAX_DELAY_SECONDS. A password posted while the
+    client waits is not checked: the answer is 429 with Retry-After. A correct
+    password clears the count; a count is forgotten a day after its last failure.
+    The counts live in the unit's data folder ("../../data/VLoginAttempts.json",
+    owner-only, at most VLOGIN_MAX_CLIENTS clients, the longest quiet dropped
+    first).
+
     The session also remembers the page's number (the N of the "VObjectList_N.js"
     the page loads), which the DSP scripts require before they read or write a
     parameter of the page. PAGE=".html" (the logout buttons' link) ends the session
@@ -19,6 +29,10 @@ declare(strict_types=1);
 
 const VLOGIN_MAX_PAGE_BYTES = 4194304;
 const VLOGIN_MAX_CONF_BYTES = 1048576;
+const VLOGIN_FREE_FAILURES = 3;
+const VLOGIN_MAX_DELAY_SECONDS = 300;
+const VLOGIN_FORGET_SECONDS = 86400;
+const VLOGIN_MAX_CLIENTS = 1000;
 
 function VpanelFolder(): string
 {
@@ -107,6 +121,99 @@ function VpageNumber(string $name): ?int
     return (int) $found[1];
 }
 
+//==============================================================================
+// The limit on wrong passwords, per client address.
+
+function VattemptsPath(): string
+{
+    return dirname(__DIR__, 2) . '/data/VLoginAttempts.json';
+}
+
+function VclientAddress(): string
+{
+    $address = $_SERVER['REMOTE_ADDR'] ?? '';
+    return is_string($address) && $address !== '' ? substr($address, 0, 64) : 'unknown';
+}
+
+/**
+    Runs $change on the table of counts (client => [failures, until, last]) under an
+    exclusive lock and writes back what it returns; answers what $change returned
+    beside the table. A table that cannot be opened counts nothing and limits
+    nothing but is logged by PHP.
+*/
+function VwithAttempts(callable $change)
+{
+    $path = VattemptsPath();
+    $folder = dirname($path);
+    if (!is_dir($folder) && !@mkdir($folder, 0700, true) && !is_dir($folder)) {
+        return $change([])[1];
+    }
+    $previousMask = umask(0077);
+    $handle = @fopen($path, 'c+');
+    umask($previousMask);
+    if ($handle === false) {
+        return $change([])[1];
+    }
+    try {
+        flock($handle, LOCK_EX);
+        $text = stream_get_contents($handle, VLOGIN_MAX_CONF_BYTES);
+        $table = is_string($text) && $text !== '' ? json_decode($text, true) : [];
+        if (!is_array($table)) {
+            $table = [];
+        }
+        $now = time();
+        foreach ($table as $client => $entry) {
+            if (!is_array($entry) || !isset($entry['failures'], $entry['until'], $entry['last'])
+                || $now - (int) $entry['last'] > VLOGIN_FORGET_SECONDS) {
+                unset($table[$client]);
+            }
+        }
+        [$table, $result] = $change($table);
+        if (count($table) > VLOGIN_MAX_CLIENTS) {
+            uasort($table, fn($a, $b) => (int) $a['last'] <=> (int) $b['last']);
+            $table = array_slice($table, count($table) - VLOGIN_MAX_CLIENTS, null, true);
+        }
+        ftruncate($handle, 0);
+        rewind($handle);
+        fwrite($handle, json_encode($table === [] ? new stdClass() : $table));
+        fflush($handle);
+        flock($handle, LOCK_UN);
+        return $result;
+    } finally {
+        fclose($handle);
+    }
+}
+
+/** Seconds the client must still wait before its next password is checked. */
+function VsecondsToWait(string $client): int
+{
+    return VwithAttempts(function (array $table) use ($client) {
+        $until = isset($table[$client]) ? (int) $table[$client]['until'] : 0;
+        return [$table, max(0, $until - time())];
+    });
+}
+
+function VnoteFailure(string $client): void
+{
+    VwithAttempts(function (array $table) use ($client) {
+        $now = time();
+        $failures = (isset($table[$client]) ? (int) $table[$client]['failures'] : 0) + 1;
+        $over = $failures - VLOGIN_FREE_FAILURES;
+        $delay = $over <= 0 ? 0 : min(VLOGIN_MAX_DELAY_SECONDS, 1 << min($over - 1, 20));
+        $table[$client] = ['failures' => $failures, 'until' => $now + $delay, 'last' => $now];
+        return [$table, null];
+    });
+}
+
+function VclearFailures(string $client): void
+{
+    VwithAttempts(function (array $table) use ($client) {
+        unset($table[$client]);
+        return [$table, null];
+    });
+}
+
+//==============================================================================
 /** Remembers the page as opened (and its number for the DSP scripts), then opens it. */
 function VopenPage(string $name): void
 {
@@ -166,11 +273,21 @@ $form = "<form class=\"VLoginForm\" method=\"post\" action=\"VLogin.php?PAGE=" .
       . "</form>\n";
 
 if (($_SERVER['REQUEST_METHOD'] ?? 'GET') === 'POST' && isset($_POST['PASSWORD'])) {
+    $client = VclientAddress();
+    $wait = VsecondsToWait($client);
+    if ($wait > 0) {
+        session_write_close();
+        header('Retry-After: ' . $wait);
+        VanswerPage(429, 'Too many attempts', "<div class=\"VMessage\"><p>Too many wrong passwords. Try again in "
+                    . $wait . " seconds.</p></div>\n" . $form);
+    }
     if (is_string($_POST['PASSWORD']) && hash_equals($password, $_POST['PASSWORD'])) {
+        VclearFailures($client);
         session_regenerate_id(true);
         $_SESSION['VpassedPages'][$name] = true;
         VopenPage($name);
     }
+    VnoteFailure($client);
     session_write_close();
     VanswerPage(403, 'Wrong password', "<div class=\"VMessage\"><p>The password is not correct.</p></div>\n" . $form);
 }

@@ -23,6 +23,7 @@ struct VCgiRequest
     std::string query;
     std::string body;
     std::string cookie;
+    std::string remoteAddress = "127.0.0.1";   // the client as the web server names it
 };
 
 struct VCgiAnswer
@@ -57,7 +58,7 @@ inline VCgiAnswer VrunPhpCgi (const juce::File& script, const VCgiRequest& reque
     const auto name = "/" + script.getParentDirectory().getFileName().toStdString() + "/" + script.getFileName().toStdString();
     options.environment = {
         "REDIRECT_STATUS=200", "GATEWAY_INTERFACE=CGI/1.1", "SERVER_PROTOCOL=HTTP/1.1", "SERVER_NAME=127.0.0.1",
-        "SERVER_PORT=80", "REMOTE_ADDR=127.0.0.1", "REQUEST_METHOD=" + request.method, "QUERY_STRING=" + request.query,
+        "SERVER_PORT=80", "REMOTE_ADDR=" + request.remoteAddress, "REQUEST_METHOD=" + request.method, "QUERY_STRING=" + request.query,
         "SCRIPT_FILENAME=" + script.getFullPathName().toStdString(), "SCRIPT_NAME=" + name,
         "REQUEST_URI=" + name + (request.query.empty() ? "" : "?" + request.query),
         "CONTENT_TYPE=application/x-www-form-urlencoded", "CONTENT_LENGTH=" + std::to_string (request.body.size()),

@@ -5,6 +5,8 @@
 
 #include "support/VTestEnvironment.h"
 
+#include <sys/stat.h>
+
 namespace
 {
 const char* const webGainKey = "0x00000000004D:3:3:0:0:1";
@@ -174,6 +176,76 @@ TEST_F (VWebPanelServerScriptTest, LoginAsksForAPasswordAndTheSessionRemembersAC
     EXPECT_EQ (out.status, 303);
     EXPECT_EQ (out.header ("location"), "../index.html");
     EXPECT_EQ (login ("PAGE=Secret.html", renewed).status, 200);
+}
+
+// Passwords cannot be guessed at full speed: after three wrong ones a client waits,
+// longer after each further one, and while it waits no password of it is checked.
+// Another client is not held up; a correct password clears the count.
+TEST_F (VWebPanelServerScriptTest, WrongPasswordsMakeTheClientWaitLongerEachTime)
+{
+    const auto attempts = root.getChildFile ("data").getChildFile ("VLoginAttempts.json");
+    const auto session = login ("PAGE=Secret.html").cookie();
+    const auto tryPassword = [&] (const char* password, const std::string& client)
+    {
+        VCgiRequest request;
+        request.method = "POST";
+        request.body = std::string ("PASSWORD=") + password;
+        request.cookie = session;
+        request.query = "PAGE=Secret.html";
+        request.remoteAddress = client;
+        return run ("VLogin.php", request);
+    };
+    // Time moves by setting the end of the client's wait: into the past (the wait is
+    // over) or ten minutes ahead (still waiting, however slow the machine).
+    const auto setWaitEnd = [&] (const char* client, juce::int64 until)
+    {
+        auto table = juce::JSON::parse (attempts.loadFileAsString());
+        auto* entry = table[client].getDynamicObject();
+        ASSERT_NE (entry, nullptr) << attempts.loadFileAsString();
+        entry->setProperty ("until", until);
+        ASSERT_TRUE (VTestFiles::VwriteText (attempts, juce::JSON::toString (table)));
+    };
+    const auto waitIsOver = [&] (const char* client) { setWaitEnd (client, 0); };
+    const auto stillWaiting = [&] (const char* client)
+    {
+        setWaitEnd (client, juce::Time::currentTimeMillis() / 1000 + 600);
+    };
+    const auto waitOf = [&] (const char* client)
+    {
+        const auto table = juce::JSON::parse (attempts.loadFileAsString());
+        return (juce::int64) table[client]["until"] - (juce::int64) table[client]["last"];
+    };
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (tryPassword ("0000", "192.0.2.7").status, 403) << "free attempt " << i;
+    EXPECT_EQ (waitOf ("192.0.2.7"), 0);
+    EXPECT_EQ (tryPassword ("0000", "192.0.2.7").status, 403);
+    EXPECT_EQ (waitOf ("192.0.2.7"), 1);
+
+    // Waiting: even the right password is not checked.
+    stillWaiting ("192.0.2.7");
+    const auto held = tryPassword ("1234", "192.0.2.7");
+    EXPECT_EQ (held.status, 429);
+    EXPECT_GT (std::atoi (held.header ("retry-after").c_str()), 500);
+    EXPECT_EQ (held.header ("location"), "");
+    EXPECT_EQ (tryPassword ("1234", "192.0.2.8").status, 303) << "another client is not held up";
+
+    // Each further wrong password doubles the wait.
+    for (const int expected : { 2, 4, 8 })
+    {
+        waitIsOver ("192.0.2.7");
+        EXPECT_EQ (tryPassword ("0000", "192.0.2.7").status, 403);
+        EXPECT_EQ (waitOf ("192.0.2.7"), expected);
+        stillWaiting ("192.0.2.7");
+        EXPECT_EQ (tryPassword ("0000", "192.0.2.7").status, 429);
+    }
+
+    waitIsOver ("192.0.2.7");
+    EXPECT_EQ (tryPassword ("1234", "192.0.2.7").status, 303);
+    EXPECT_FALSE (juce::JSON::parse (attempts.loadFileAsString()).hasProperty ("192.0.2.7")) << "a correct password clears the count";
+    struct stat info {};
+    ASSERT_EQ (::stat (attempts.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
 }
 
 TEST_F (VWebPanelServerScriptTest, UnreadablePasswordListOpensNoPage)

@@ -21,6 +21,7 @@
 #include "dante/library/dt_dnssd/dt_dnssd.h"
 
 #include "support/VLogCapture.h"
+#include "support/VSkipUnlessCI.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -260,7 +261,7 @@ namespace
         {
             const std::string skip = dtAvahiEnv ("PELORA_AVAHI_SKIP");
             if (! skip.empty())
-                GTEST_SKIP() << skip;
+                VSKIP_UNLESS_CI (skip);
             config = dtAvahiEnv ("PELORA_AVAHI_CONFIG");
             ASSERT_FALSE (config.empty()) << "run through scripts/test-avahi.sh, which sets up the daemon";
             interfaceIndex = if_nametoindex (dtAvahiEnv ("PELORA_AVAHI_INTERFACE").c_str());

@@ -142,11 +142,25 @@ TEST (VDeviceParameterDefinitionTest, AppendsKeyAttributesFromDefaults)
     ASSERT_TRUE (list.VgetKeyAttributeBoolean (5, flag));
     EXPECT_TRUE (flag);
     ASSERT_TRUE (list.VgetKeyAttributeBoolean (6, flag));
-    EXPECT_FALSE (flag);
+    EXPECT_TRUE (flag) << "\"TRUE\" is true, as every flag reads";
     int16_t i16 = 0;
     ASSERT_TRUE (list.VgetKeyAttributeInt16 (7, i16));
     EXPECT_EQ (i16, -1);
     float f = 1.0f;
     ASSERT_TRUE (list.VgetKeyAttributeFloat (8, f));
     EXPECT_EQ (f, 0.0f);
+}
+
+TEST (VDeviceParameterDefinitionTest, ABooleanDefaultIsTrueForTheFlagTextsAndOne)
+{
+    const std::pair<const char*, bool> cases[] = { { "1", true }, { "TRUE", true }, { "0", false }, { "FALSE", false },
+                                                   { "", false }, { "2", false } };
+    for (const auto& c : cases)
+    {
+        VDeviceGenericParameterID list;
+        ASSERT_TRUE (makeDefinition (11, c.first).VappendKeyAttribute (list));
+        bool flag = ! c.second;
+        ASSERT_TRUE (list.VgetKeyAttributeBoolean (0, flag));
+        EXPECT_EQ (flag, c.second) << '"' << c.first << '"';
+    }
 }

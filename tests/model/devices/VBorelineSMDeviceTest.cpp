@@ -13,6 +13,8 @@
 #include "devices/VBorelineSMDeviceProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VProxyProcessorPool.h"
+#include "model/connectivity/VSizableComponent.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VProjectThirdPartyControlContainer.h"
 #include "model/devices/VProjectWebServerContainer.h"
@@ -546,6 +548,51 @@ TEST_F (VBorelineSMDeviceTest, PageButtonsAndPasswordsAreWrittenAndEscapedForThe
     ASSERT_NE (entry, nullptr);
     EXPECT_EQ (entry->getChildElementAllSubText ("PAGE_NAME", {}), "A&B\"<.html");
     EXPECT_EQ (entry->getChildElementAllSubText ("PASSWORD", {}), "p<&'w");
+}
+
+// Page names that differ only by blanks, "/", "\\", "_" or case, and a page called
+// "index", would write one file and replace each other (and the home page): each page
+// gets a file of its own, and the home page, the password list and a page button
+// name the file their page got.
+TEST_F (VBorelineSMDeviceTest, PagesWhoseNamesGiveOneFileNameEachGetAFileOfTheirOwn)
+{
+    bindToSiteUnit();
+    removeDefaultPage();
+    const struct
+    {
+        const char *name, *fileName;
+    } cases[] = {
+        { "Main Hall", "Main_Hall.html" },   { "Main_Hall", "Main_Hall_2.html" }, { "main hall", "main_hall_3.html" },
+        { "Main/Hall", "Main_Hall_4.html" }, { "Main\\Hall", "Main_Hall_5.html" }, { "index", "index_2.html" },
+    };
+    for (const auto& c : cases)
+        addPage (c.name, juce::String (c.fileName) == "Main_Hall_2.html" ? "pw" : "");
+    // A button on the last page opens the page named "Main_Hall".
+    ASSERT_TRUE (VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::controlLibrary)
+                     .VloadLibraryXML ("PeloraControlComponentConf_xml"));
+    auto& last = *dynamic_cast<VControlPanelWebContainer*> (webServer().VgetChild (webServer().VgetChildCount() - 1));
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (112016, &last, nullptr));
+    auto* button = dynamic_cast<VSizableComponent*> (object.get());
+    ASSERT_NE (button, nullptr);
+    auto xml = juce::parseXML ("<COMPONENT PAGE_NAME=\"Main_Hall\" NAME=\"Go\"/>");
+    ASSERT_TRUE (button->VloadXML (*xml));
+    last.VaddChild (object.release());
+
+    const auto compiled = compile();
+    ASSERT_TRUE (compiled.result) << compiled.message << log->text();
+    const auto index = siteWebFile ("index.html").loadFileAsString();
+    int page = 0;
+    for (const auto& c : cases)
+    {
+        const auto file = siteWebFile (c.fileName);
+        ASSERT_TRUE (file.existsAsFile()) << c.fileName;
+        EXPECT_TRUE (file.loadFileAsString().contains ("javascript/VObjectList_" + juce::String (page++) + ".js")) << c.fileName;
+        EXPECT_TRUE (index.contains ("cgi/VLogin.php?PAGE=" + juce::String (c.fileName) + "'")) << c.fileName;
+    }
+    EXPECT_TRUE (index.contains ("<div class=\"VButtonList\"")) << "the home page is still the home page";
+    EXPECT_TRUE (siteWebFile ("password.conf").loadFileAsString().contains ("<PAGE_NAME>Main_Hall_2.html</PAGE_NAME>"));
+    const auto buttons = siteWebFile ("javascript/VObjectList_5.js").loadFileAsString();
+    EXPECT_TRUE (buttons.contains ("page:\"cgi/VLogin.php?PAGE=Main_Hall_2.html\"")) << buttons;
 }
 
 TEST_F (VBorelineSMDeviceTest, TwoPagesListTheirFilesAfterTheBuiltInOnesAndShareTheParameterEntries)

@@ -1,4 +1,5 @@
 // The go-online device selection dialog and the result a window close delivers.
+#include "support/VSkipUnlessCI.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedDialogLauncher.h"
@@ -374,7 +375,7 @@ TEST_F (GoOnlineDialog, TeardownAfterFreedListsReadsAndSavesNothing)
 TEST_F (GoOnlineDialog, RealWindowCloseAndEscapeDeliverTheDialogsAnswer)
 {
     if (! VTestEnvironment::VopenTestDisplay())
-        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
     struct RealWindows
     {

@@ -1,6 +1,7 @@
 // The design template selection dialog and the device option configuration dialog:
 // the shared template tree with downloads from a fake server and cache clearing,
 // applying a template, the sections of the option screen and its choosers.
+#include "support/VSkipUnlessCI.h"
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 #include "support/VTestFiles.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -477,7 +478,7 @@ TEST_F (DesignTemplateDialogs, ADownloadsEndReachesTheEntryOnlyThroughTheMessage
 TEST_F (DesignTemplateDialogs, TheOptionDialogOpensInARealWindowAndOkClosesIt)
 {
     if (! VTestEnvironment::VopenTestDisplay())
-        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
     struct RealWindows
     {

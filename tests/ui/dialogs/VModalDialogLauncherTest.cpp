@@ -1,4 +1,5 @@
 // The modal dialog result broadcast and the shared alert boxes.
+#include "support/VSkipUnlessCI.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "support/VScriptedDialogLauncher.h"
@@ -144,7 +145,7 @@ TEST (ModalDialogLauncher, ScriptedLaunchDeliversOnlyPositiveIds)
 TEST (ModalDialogWindow, ReusedDialogKeepsItsSizeAtEveryLaunch)
 {
     if (! VTestEnvironment::VopenTestDisplay())
-        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
     VJuceModalDialogLauncher launcher;
     std::vector<juce::String> log;

@@ -1,5 +1,6 @@
 // The device setup tab base, the three tabbed setup dialogs and the tiles' choice
 // of dialog, with physical devices and proxies made from identities.
+#include "support/VSkipUnlessCI.h"
 #include "devices/VProxyTestSupport.h"
 
 #include "dante/ui/VDanteDeviceSetupScreen.h"
@@ -541,7 +542,7 @@ TEST_F (DeviceSetupDialogs, SetupActionOpensTheChosenDialog)
 TEST_F (DeviceSetupDialogs, DoneClosesTheRealWindowAndLeavesTheDevice)
 {
     if (! VTestEnvironment::VopenTestDisplay())
-        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
     struct RealWindows
     {

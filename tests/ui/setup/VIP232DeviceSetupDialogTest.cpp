@@ -144,7 +144,12 @@ protected:
         return texts;
     }
 
-    juce::String deviceList() const { return manager->VgetDeviceListFile().loadFileAsString(); }
+    /** The device list with every change written (the manager writes them together). */
+    juce::String deviceList() const
+    {
+        manager->VflushDeviceList();
+        return manager->VgetDeviceListFile().loadFileAsString();
+    }
 
     VLoopbackUdpSink adapterSide;
     std::shared_ptr<VManualClock> clock = std::make_shared<VManualClock>();

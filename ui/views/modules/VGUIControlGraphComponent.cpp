@@ -100,23 +100,43 @@ void VGUIControlGraphComponent::vfillBoxes()
     minimumBox.clear (juce::dontSendNotification);
 
     static const char* const maximumTexts[] = { "+80dB", "+70dB", "+60dB", "+50dB", "+40dB", "+30dB", "+20dB", "+10dB", "  0dB" };
+    for (int id = 1; id <= 9; ++id)
+        maximumBox.addItem (maximumTexts[id - 1], id);
+    for (int id = 1; id <= 8; ++id)
+        minimumBox.addItem ("-" + juce::String (10 * id) + "dB", id);
+    vselectRangeBoxes();
+}
+
+void VGUIControlGraphComponent::vselectRangeBoxes()
+{
+    if (maximumBox.getNumItems() == 0)
+        return;
     int maximumID = 0;
     for (int id = 1; id <= 9; ++id)
-    {
-        maximumBox.addItem (maximumTexts[id - 1], id);
         if (80.0 - 10.0 * (id - 1) >= maximumGain)
             maximumID = id;
-    }
-    maximumBox.setSelectedId (maximumID == 0 ? 4 : maximumID, juce::sendNotificationAsync);
-
     int minimumID = 0;
     for (int id = 1; id <= 8; ++id)
-    {
-        minimumBox.addItem ("-" + juce::String (10 * id) + "dB", id);
         if (-10.0 * id >= minimumGain)
             minimumID = id;
-    }
-    minimumBox.setSelectedId (minimumID == 0 ? 3 : minimumID, juce::sendNotificationAsync);
+    // Selected without a notification: showing the view reads the module and must
+    // not write it back (that marked the module modified by a mere look). The plot
+    // takes the range the boxes show.
+    maximumBox.setSelectedId (maximumID == 0 ? 4 : maximumID, juce::dontSendNotification);
+    minimumBox.setSelectedId (minimumID == 0 ? 3 : minimumID, juce::dontSendNotification);
+    vreadRangeBoxes();
+}
+
+bool VGUIControlGraphComponent::vreadRangeBoxes()
+{
+    const double maximumBefore = maximumGain, minimumBefore = minimumGain;
+    const int maximumID = maximumBox.getSelectedId();
+    if (maximumID >= 1 && maximumID <= 9)
+        maximumGain = 80.0 - 10.0 * (maximumID - 1);
+    const int minimumID = minimumBox.getSelectedId();
+    if (minimumID >= 1 && minimumID <= 8)
+        minimumGain = -10.0 * minimumID;
+    return maximumGain != maximumBefore || minimumGain != minimumBefore;
 }
 
 void VGUIControlGraphComponent::VrefreshFromDataModel()
@@ -192,6 +212,7 @@ void VGUIControlGraphComponent::VobtainDataFromModel()
     {
         return std::any_of (slots.begin(), slots.end(), [this] (int s) { return curveEnabled[(size_t) s]; });
     };
+    vselectRangeBoxes();
     showMagnitude = magnitudeMode == 2 || (magnitudeMode != 1 && anyOf ({ 0, 1, 2, 5, 6, 7, 8, 9 }));
     showPhase = phaseMode == 2 || (phaseMode != 1 && anyOf ({ 3, 4, 5, 6 }));
 
@@ -526,20 +547,9 @@ void VGUIControlGraphComponent::buttonClicked (juce::Button* button)
 
 void VGUIControlGraphComponent::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box == &maximumBox)
-    {
-        const int id = maximumBox.getSelectedId();
-        if (id >= 1 && id <= 9)
-            maximumGain = 80.0 - 10.0 * (id - 1);
-    }
-    else if (box == &minimumBox)
-    {
-        const int id = minimumBox.getSelectedId();
-        if (id >= 1 && id <= 8)
-            minimumGain = -10.0 * id;
-    }
-    else
+    if (box != &maximumBox && box != &minimumBox)
         return;
+    vreadRangeBoxes();
     // The module's attributes do not come back to this view as a change: clamp the
     // summed curves to the new range here.
     vsumCurves();

@@ -106,6 +106,11 @@ private:
     void vstoreGraphAttributes();
     void vsendBandValue (int curve, int kind, int band, double value);
     void vfillBoxes();
+    /** Selects the boxes' items for the view's range (no notification), then takes
+        their range. */
+    void vselectRangeBoxes();
+    /** Takes the range of the boxes' selections into the view; true when it changed. */
+    bool vreadRangeBoxes();
     void vdrawGrid (juce::Graphics& g);
     void vdrawCurves (juce::Graphics& g);
     double vbandValue (int curve, int kind, int band) const;

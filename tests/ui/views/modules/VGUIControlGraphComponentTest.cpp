@@ -249,6 +249,35 @@ TEST_F (VGUIControlGraphComponentTest, TheRangeBoxesFollowTheModuleAndStoreTheir
     EXPECT_EQ (view->VgetMinimumGain(), -70.0);
 }
 
+// Opening a project and looking at a graph must not ask to save it: showing the view
+// (also with a range the boxes cannot show exactly, and automatic show flags) leaves
+// the module's attributes and its modified mark as they were.
+TEST_F (VGUIControlGraphComponentTest, ShowingTheViewLeavesTheModuleUnmodified)
+{
+    const std::pair<double, double> ranges[] = { { 40, -40 }, { 25, -35 }, { 90, -5 } };
+    for (const auto& range : ranges)
+    {
+        auto* graph = load (record (0, 1));
+        auto* module = makeModule();
+        graph->VassignDSPModuleObject (module);
+        graph->VsetModuleGraphAttributes (0, 0, range.first, range.second);
+        module->VsetModified (false);
+
+        auto* view = show (graph);
+        VTestEnvironment::VrunMessageLoop (50);
+        EXPECT_FALSE (module->VisModified()) << range.first;
+        double maximum = 0, minimum = 0;
+        int32_t magnitude = -1, phase = -1;
+        ASSERT_TRUE (graph->VgetModuleGraphAttributes (maximum, minimum, magnitude, phase));
+        EXPECT_EQ (maximum, range.first);
+        EXPECT_EQ (minimum, range.second);
+        EXPECT_EQ (magnitude, 0);
+        EXPECT_EQ (phase, 0);
+        EXPECT_EQ (view->VgetMaximumGain(), 80.0 - 10.0 * (view->VgetMaximumBox().getSelectedId() - 1))
+            << "the plot shows the range its box shows";
+    }
+}
+
 TEST_F (VGUIControlGraphComponentTest, AutomaticShowFlagsFollowTheEnabledSlots)
 {
     struct Case { juce::String records; bool magnitude, phase; };
