@@ -364,6 +364,16 @@ juce::String VPhysicalDevice::VgetDanteModelName() const
     return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteModelName(); });
 }
 
+uint64_t VPhysicalDevice::VgetDanteManufacturerID() const
+{
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteManufacturerID(); });
+}
+
+uint64_t VPhysicalDevice::VgetDanteModelID() const
+{
+    return physicalDanteValue (vgetDanteSource(), (uint64_t) 0, [] (VDanteDeviceProxy& d) { return d.VgetDanteModelID(); });
+}
+
 juce::String VPhysicalDevice::VgetDanteSoftwareVersion() const
 {
     return physicalDanteValue (vgetDanteSource(), juce::String(), [] (VDanteDeviceProxy& d) { return d.VgetDanteSoftwareVersion(); });

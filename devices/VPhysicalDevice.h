@@ -93,6 +93,8 @@ public:
     juce::String VgetDanteProductType() const override;
     juce::String VgetDanteProductVersion() const override;
     juce::String VgetDanteModelName() const override;
+    uint64_t VgetDanteManufacturerID() const override;
+    uint64_t VgetDanteModelID() const override;
     juce::String VgetDanteSoftwareVersion() const override;
     juce::String VgetDanteFirmwareVersion() const override;
     int32_t VgetDanteNumberOfInterfaces() const override;

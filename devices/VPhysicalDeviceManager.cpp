@@ -600,6 +600,19 @@ bool VPhysicalDeviceManager::VgetDanteDeviceIDs (uint64_t manufacturerID, uint64
     return any;
 }
 
+bool VPhysicalDeviceManager::VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) const
+{
+    const juce::ScopedLock sl (mapLock);
+    bool any = false;
+    for (auto& entry : devices)
+        if (dynamic_cast<VDantePhysicalDevice*> (entry.second) != nullptr)
+        {
+            ids.add (entry.first);
+            any = true;
+        }
+    return any;
+}
+
 bool VPhysicalDeviceManager::VisDeviceNameUnique (const juce::String& name) const
 {
     const juce::ScopedLock sl (mapLock);

@@ -78,6 +78,8 @@ public:
         manufacturer ID and this model ID; true when any was found. An identifier of
         0 is unknown and matches nothing (identities without them report 0). */
     bool VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids) const;
+    /** Appends the IDs of every Dante device; true when any was found. */
+    bool VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) const;
     bool VisDeviceNameUnique (const juce::String& name) const;
     /** Removes an offline device's proxy through whichever manager holds it. */
     bool VremoveOfflineProxy (uint64_t deviceID);

@@ -552,9 +552,21 @@ VSchematicContainer* VEditorPanel::schematicOfEditor() const
     return dynamic_cast<VSchematicContainer*> (editor->VgetContainer());
 }
 
-bool VEditorPanel::vgetIOConfiguration (VSchematicContainer&, IOConfiguration&)
+bool VEditorPanel::vgetIOConfiguration (VSchematicContainer& schematic, IOConfiguration& configuration)
 {
-    return false;
+    // The processor modules fill the roles: the hardware module is the first
+    // object, the system module the second (the resource panel's key and its
+    // master section), the CPU module the third (the mic/line panel's key) and the
+    // resource object (its preset recall); the IO module of object type 3 leads
+    // the mic/line panel, which the hardware panel name names.
+    VDSPCompilableComponent *ioModule = nullptr, *hardware = nullptr, *system = nullptr, *cpu = nullptr;
+    schematic.VgetSystemModules (ioModule, hardware, system, cpu, configuration.panelName);
+    configuration.ioModule = ioModule;
+    configuration.first = hardware;
+    configuration.second = system;
+    configuration.third = cpu;
+    configuration.resource = cpu;
+    return true;
 }
 
 void VEditorPanel::VcontrolPanelPageChangeRequest (const juce::String& pageName)

@@ -190,8 +190,11 @@ public:
     void resized() override;
 
 protected:
-    /** The schematic's IO card configuration; false while the schematic does not
-        name it (the device resource and mic/line panels then stay closed). */
+    /** The schematic's IO card configuration from its processor modules: the
+        hardware, system and CPU modules as first, second and third object, the CPU
+        module also as the resource object, the IO module of object type 3 and the
+        hardware panel name; false when the schematic cannot say (the device
+        resource and mic/line panels then stay closed). */
     virtual bool vgetIOConfiguration (VSchematicContainer& schematic, IOConfiguration& configuration);
 
     /** Makes the child of a multi-page panel type (1 pages, 2 site manager) from
@@ -220,9 +223,11 @@ protected:
         The children's editors and displays may name this panel's editor as their
         parent object: a panel that deletes editors of its own calls this first. */
     void vcloseAllChildPanels();
-    /** Closes the child editor panels that show `scope` or anything inside it, for a
-        part of the document (a page) about to be deleted with its editor. */
-    void vcloseChildEditorPanelsWithin (const VBaseObject* scope);
+    /** Closes the child panels of every kind that show `scope` or anything inside
+        it, and the parameter and device panels whose pages were made for
+        `scopeEditor`: for a part of the document (a page) about to be deleted with
+        its editor. */
+    void vcloseChildPanelsWithin (const VBaseObject* scope, const VBaseEditor* scopeEditor);
 
     VBaseEditor* editor = nullptr;
     bool ownsEditor = true;

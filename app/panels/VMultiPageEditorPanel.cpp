@@ -287,7 +287,7 @@ void VMultiPageEditorPanel::VdeletePageRequest()
     currentPage = -1;
     // The child panels of what goes with the page close first: their editors may
     // name the page's editor as their parent object, and they show parts of the page.
-    vcloseChildEditorPanelsWithin (dynamic_cast<VBaseObject*> (named));
+    vcloseChildPanelsWithin (dynamic_cast<VBaseObject*> (named), gone.get());
     // The editor goes before its page: it may still look at it while it is destroyed.
     gone.reset();
     pageContainer->VremoveChild (named);

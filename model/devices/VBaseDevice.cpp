@@ -1,5 +1,6 @@
 #include "model/devices/VBaseDevice.h"
 
+#include "compiler/VSchematicContainer.h"
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "model/devices/VDeviceMaps.h"
@@ -469,4 +470,16 @@ void VBaseDevice::VsendDeviceSoftReset()
 {
     if (auto* device = vgetDanteDevice())
         device->VsendDeviceSoftReset();
+}
+
+//==============================================================================
+void VBaseDevice::VgetSchematicDSPSettings (VDSPCompilableComponent*& ioModule, VDSPCompilableComponent*& hardware,
+                                            VDSPCompilableComponent*& system, VDSPCompilableComponent*& cpu) const
+{
+    ioModule = hardware = system = cpu = nullptr;
+    if (auto* schematic = dynamic_cast<VSchematicContainer*> (VgetChild (0)))
+    {
+        juce::String panelName;
+        schematic->VgetSystemModules (ioModule, hardware, system, cpu, panelName);
+    }
 }

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class VDSPCompilableComponent;
 class VDeviceGenericParameterID;
 class VDeviceParameterDefinition;
 class VPhysicalDeviceFace;
@@ -119,6 +120,14 @@ public:
     virtual uint16_t VgetCPUModuleID();
     virtual uint16_t VgetMaxSystemChannels();
     virtual uint16_t VgetSystemModuleID();
+
+    /** What the device's first child, when it is a DSP schematic, says about its
+        processor: its first IO module of object type 3 (the control module of a
+        wall-panel unit), its hardware, system and CPU modules; each none when
+        missing, all none without a schematic. The editor opens a simple device's
+        parameter panel through it. */
+    void VgetSchematicDSPSettings (VDSPCompilableComponent*& ioModule, VDSPCompilableComponent*& hardware,
+                                   VDSPCompilableComponent*& system, VDSPCompilableComponent*& cpu) const;
 
     /** Called on every device while the project is saved; nothing here. */
     virtual void VupdatePanelControlComponents (VDeviceMaps& maps);

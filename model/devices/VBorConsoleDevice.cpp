@@ -7,6 +7,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/VBorelineMiniDevice.h"
 #include "model/devices/VBorelinePanelDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VControlPanelPage.h"
@@ -216,6 +217,84 @@ juce::String VBorConsoleDevice::VgetDeviceImageName()
     if (VgetBoundPhysicalDevice() != nullptr)
         return VBaseDevice::VgetDeviceImageName();
     return definition->VgetImage();
+}
+
+namespace
+{
+/** The page type and its editor type of a paged panel kind; none for the others. */
+bool consolePageKind (VBorConsoleDevice::Kind kind, int32_t& pageType, int32_t& editorType)
+{
+    switch (kind)
+    {
+        case VBorConsoleDevice::touchKind:
+            pageType = VBorConsoleDevice::touchPageTypeID;
+            editorType = VBorConsoleDevice::touchPageEditorTypeID;
+            return true;
+        case VBorConsoleDevice::pcKind:
+            pageType = VBorConsoleDevice::pcPageTypeID;
+            editorType = VBorConsoleDevice::pcPageEditorTypeID;
+            return true;
+        case VBorConsoleDevice::controlKind:
+            pageType = VBorConsoleDevice::controlPageTypeID;
+            editorType = VMarwenControlDevice::pageEditorTypeID;
+            return true;
+        case VBorConsoleDevice::miniKind:
+            pageType = VBorConsoleDevice::miniPanelTypeID;
+            editorType = VBorelineMiniDevice::miniPanelEditorTypeID;
+            return true;
+        default:
+            return false;
+    }
+}
+} // namespace
+
+bool VBorConsoleDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors)
+{
+    const auto kind = VgetKind();
+    if (kind == siteManagerKind)
+        return VBorelineSMDevice::VcreateSiteManagerEditors (*this, editorParent, editorKind, editors,
+                                                            [] (int32_t type, VBaseObject* parent, VBaseContainer* subject)
+                                                            { return VBaseObject::VcreateObject (type, parent, subject); });
+    int32_t pageType = 0, editorType = 0;
+    if (! consolePageKind (kind, pageType, editorType))
+        return VBorelineBaseDevice::VcreateObjectEditor (editorParent, editorKind, editors);
+
+    // The mini panel is one page in a plain panel; the other kinds' pages, in
+    // display order, go to a multi-page panel.
+    editorKind = kind == miniKind ? 0 : 1;
+    for (int order = 0;;)
+    {
+        auto* child = VgetNextChildByOrder (order);
+        if (child == nullptr)
+            break;
+        if (child->VgetObjectTypeID() != pageType)
+            continue;
+        if (auto* editor = VBaseObject::VcreateObject (editorType, editorParent, dynamic_cast<VBaseContainer*> (child)))
+            editors.add (editor);
+        if (kind == miniKind)
+            break;
+    }
+    if (kind == miniKind && editors.isEmpty())
+    {
+        VUtility::VlogMessage (1, "VBorConsoleDevice::VcreateObjectEditor: Not able to obtain mini panel for device");
+        return false;
+    }
+    return true;
+}
+
+VBaseObject* VBorConsoleDevice::VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child)
+{
+    const auto kind = VgetKind();
+    if (kind == siteManagerKind)
+        return nullptr;
+    int32_t pageType = 0, editorType = 0;
+    if (! consolePageKind (kind, pageType, editorType))
+        return VBorelineBaseDevice::VcreateObjectEditorForChild (editorParent, child);
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (VgetChild (i) == child && child->VgetObjectTypeID() == pageType)
+            return VBaseObject::VcreateObject (editorType, editorParent, dynamic_cast<VBaseContainer*> (child));
+    VUtility::VlogMessage (1, "VBorConsoleDevice->VcreateObjectEditorForChild: Child not found!");
+    return nullptr;
 }
 
 bool VBorConsoleDevice::VcreateDefaultChild()

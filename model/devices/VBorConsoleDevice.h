@@ -52,6 +52,8 @@ public:
     static constexpr int32_t pcPageTypeID = 130007;
     static constexpr int32_t touchPageTypeID = 130013;
     static constexpr int32_t controlPageTypeID = 130020;
+    static constexpr int32_t touchPageEditorTypeID = 220011;
+    static constexpr int32_t pcPageEditorTypeID = 220004;
     /** The presets a second-line processor holds: 0 to 69. */
     static constexpr int numPresets = 70;
 
@@ -112,6 +114,11 @@ public:
 
     /** The default children of the kind (logged, none, when they cannot be made). */
     bool VcreateDefaultChild() override;
+    /** What the kind's own device class opens: the page editors of a touch, PC or
+        control panel (editor kind 1), the mini panel's editor, the site manager's
+        editors, the DSP schematic's editor. */
+    bool VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors) override;
+    VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
     int32_t VgetNetworkViewGUIObjectID() override               { return networkViewObjectID; }
     bool VisDSPDevice() override                                { return VgetKind() == dspKind; }
     /** The definition's `MANUFACTURER`; "Pelora" without a second-line definition. */

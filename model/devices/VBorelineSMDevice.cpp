@@ -85,26 +85,38 @@ VBaseObject* VBorelineSMDevice::vcreateEditor (int32_t editorType, VBaseObject* 
 bool VBorelineSMDevice::VcreateObjectEditor (VBaseObject* editorParent, int& editorKind,
                                              juce::Array<VBaseObject*>& editors)
 {
-    if (auto* webServer = VgetWebServerContainer())
+    return VcreateSiteManagerEditors (*this, editorParent, editorKind, editors,
+                                      [this] (int32_t type, VBaseObject* parent, VBaseContainer* subject)
+                                      { return vcreateEditor (type, parent, subject); });
+}
+
+bool VBorelineSMDevice::VcreateSiteManagerEditors (const VBaseDevice& holder, VBaseObject* editorParent,
+                                                   int& editorKind, juce::Array<VBaseObject*>& editors,
+                                                   const EditorMaker& makeEditor)
+{
+    if (auto* webServer = holder.VgetFirstChildOfClass<VProjectWebServerContainer>())
     {
         editorKind = siteMasterPagesEditorKind;
         for (auto* page : webServer->VgetWebPages())
-            if (auto* editor = vcreateEditor (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (page)))
+            if (auto* editor = makeEditor (pageEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (page)))
                 editors.add (editor);
     }
 
-    VBaseObject* scheduler = nullptr;
-    if (VgetScheduleContainer (&scheduler) != nullptr)
+    for (int i = 0; i < holder.VgetChildCount(); ++i)
     {
+        auto* scheduler = holder.VgetChild (i);
+        if (dynamic_cast<VSiteMasterScheduler*> (scheduler) == nullptr)
+            continue;
         editorKind = siteMasterSchedulerEditorKind;
-        if (auto* editor = vcreateEditor (schedulerEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (scheduler)))
+        if (auto* editor = makeEditor (schedulerEditorTypeID, editorParent, dynamic_cast<VBaseContainer*> (scheduler)))
             editors.add (editor);
+        break;
     }
 
-    if (auto* list = VgetThirdPartyControlContainer())
+    if (auto* list = holder.VgetFirstChildOfClass<VProjectThirdPartyControlContainer>())
     {
         editorKind = siteMasterListEditorKind;
-        if (auto* editor = vcreateEditor (thirdPartyEditorTypeID, editorParent, list))
+        if (auto* editor = makeEditor (thirdPartyEditorTypeID, editorParent, list))
             editors.add (editor);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "compiler/data/VBorelinePanelImageConfig.h"
 #include "compiler/data/VBorelineWebFileListConfig.h"
 #include "model/devices/VBorelineDevice.h"
@@ -55,6 +57,11 @@ public:
     /** The web pages' editors, then the scheduler's, then the third-party list's (a
         missing container is skipped); the editor kind ends at 2. Always true. */
     bool VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors) override;
+    /** The same editors for any device holding the three containers (the console
+        device of the site-manager kind); always true. */
+    using EditorMaker = std::function<VBaseObject* (int32_t editorType, VBaseObject* editorParent, VBaseContainer* subject)>;
+    static bool VcreateSiteManagerEditors (const VBaseDevice& holder, VBaseObject* editorParent, int& editorKind,
+                                           juce::Array<VBaseObject*>& editors, const EditorMaker& makeEditor);
     /** No editor of its own for a child, and no log line. */
     VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
     /** The web server (with its first page), the third-party list and the scheduler,

@@ -10,6 +10,7 @@
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
 #include "protocols/VGenericProtocolDefinition.h"
 
@@ -20,6 +21,10 @@ constexpr int danteSlot = 1;
 constexpr int networkSlot = 6;
 
 const char* const danteElementName = "DANTE_DEVICE";
+const char* const manufacturerAttribute = "DANTE_MANUFACTURER_ID";
+const char* const modelAttribute = "DANTE_MODEL_ID";
+/** The row of the identity table that holds the Dante identifiers. */
+constexpr int32_t danteIdentityRow = 2;
 
 const VGenericProtocolDescription* danteProtocolDescription (int32_t protocolID)
 {
@@ -285,7 +290,53 @@ void VDanteDevice::VaddChild (VBaseObject* child)
         VMarwenBaseDevice::VaddChild (child);
 }
 
-uint64_t VDanteDevice::VgetIdentityValue (int32_t, int32_t) const
+uint64_t VDanteDevice::VgetIdentityValue (int32_t row, int32_t column) const
 {
-    return 0;
+    if (row != danteIdentityRow)
+        return 0;
+    return column == 0 ? danteManufacturerID : column == 1 ? danteModelID : 0;
+}
+
+bool VDanteDevice::VattachPhysicalDevice (uint64_t deviceID)
+{
+    if (! VMarwenBaseDevice::VattachPhysicalDevice (deviceID))
+        return false;
+    // A device that reports no identifiers leaves those the project kept.
+    auto* device = VgetBoundPhysicalDevice();
+    if (device != nullptr && device->VisDantePhysicalDevice())
+    {
+        const auto manufacturer = device->VgetDanteManufacturerID();
+        const auto model = device->VgetDanteModelID();
+        // Not marked modified: the mapping that calls this marks the device, and a
+        // project loaded bound to its units stays unmodified.
+        if (manufacturer != 0 && model != 0)
+            VsetDanteIdentifiers (manufacturer, model);
+    }
+    return true;
+}
+
+void VDanteDevice::VobjectClone (VBaseObject* target, bool deep)
+{
+    VMarwenBaseDevice::VobjectClone (target, deep);
+    if (auto* copy = dynamic_cast<VDanteDevice*> (target))
+        copy->VsetDanteIdentifiers (danteManufacturerID, danteModelID);
+}
+
+bool VDanteDevice::VloadXMLAttribute (const juce::XmlElement& element)
+{
+    if (! VMarwenBaseDevice::VloadXMLAttribute (element))
+        return false;
+    VsetDanteIdentifiers (VXmlAttribute::VreadUInt64 (element, manufacturerAttribute),
+                          VXmlAttribute::VreadUInt64 (element, modelAttribute));
+    return true;
+}
+
+bool VDanteDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
+{
+    if (! VMarwenBaseDevice::VsaveXMLAttribute (stream, contextA, contextB))
+        return false;
+    // Only known identifiers are written: a file without them reads as before.
+    return ! VhasDanteIdentifiers()
+        || (VXmlAttribute::VwriteUInt (stream, manufacturerAttribute, danteManufacturerID)
+            && VXmlAttribute::VwriteUInt (stream, modelAttribute, danteModelID));
 }

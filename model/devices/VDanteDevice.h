@@ -91,8 +91,22 @@ public:
 
     /** One value of the device's identity table; row 2 holds the Dante manufacturer
         (column 0) and model (column 1) identifiers, which pick the Dante devices the
-        device may be mapped to. 0 (unknown) here: no device kind keeps them yet. */
+        device may be mapped to; every other value is 0 (unknown). */
     virtual uint64_t VgetIdentityValue (int32_t row, int32_t column) const;
+    /** Binds the physical device; a Dante one that reports its identifiers gives
+        them to the device (kept in the project as `DANTE_MANUFACTURER_ID` and
+        `DANTE_MODEL_ID`). A device without identifiers may map to any Dante device. */
+    bool VattachPhysicalDevice (uint64_t deviceID) override;
+    bool VhasDanteIdentifiers() const noexcept { return danteManufacturerID != 0 && danteModelID != 0; }
+    void VsetDanteIdentifiers (uint64_t manufacturerID, uint64_t modelID) noexcept
+    {
+        danteManufacturerID = manufacturerID;
+        danteModelID = modelID;
+    }
+
+    void VobjectClone (VBaseObject* target, bool deep) override;
+    bool VloadXMLAttribute (const juce::XmlElement& element) override;
+    bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
 
 protected:
     /** Builds the control display of one page (the factory, with the page as
@@ -104,5 +118,7 @@ protected:
     bool vsetMasterCounts (VDeviceIOCard::Counts inputs, VDeviceIOCard::Counts outputs);
 
 private:
+    uint64_t danteManufacturerID = 0, danteModelID = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteDevice)
 };

@@ -168,6 +168,10 @@ public:
     virtual juce::String VgetDanteModelName() const = 0;
     virtual juce::String VgetDanteSoftwareVersion() const = 0;
     virtual juce::String VgetDanteFirmwareVersion() const = 0;
+    /** The Dante manufacturer and model identifiers (0 without a Dante proxy): what
+        picks the Dante devices a project device of the same kind may map to. */
+    virtual uint64_t VgetDanteManufacturerID() const = 0;
+    virtual uint64_t VgetDanteModelID() const = 0;
 
     // Interface statistics and clock state (interface 0 or 1)
     virtual uint32_t VgetDanteDeviceDNS (int32_t interfaceNumber) const = 0;

@@ -3,8 +3,10 @@
 // processor count behind the template offer.
 #include "app/VProjectFromDevices.h"
 
+#include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VProxyTestSupport.h"
 #include "model/containers/VContainerTestDoubles.h"
+#include "model/devices/VDanteDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 
@@ -119,4 +121,37 @@ TEST_F (ProjectFromDevicesTest, NoKnownUnitLeavesTheProjectEmpty)
     EXPECT_EQ (result.dspCount, 0);
     EXPECT_EQ (result.lastDSP, nullptr);
     EXPECT_TRUE (VProjectFromDevices::Vbuild (*project, {}, nullptr).analogWarnings.isEmpty());
+}
+
+// A Dante unit becomes a plain Dante device that carries the unit's Dante
+// manufacturer and model identifiers: mappable, it lists the unit among the
+// devices it may map to, and the project file keeps the identifiers.
+TEST_F (ProjectFromDevicesTest, ADanteUnitBecomesAMappableDeviceWithTheUnitsIdentifiers)
+{
+    constexpr uint64_t danteUnitID = 0x001dc1000001ull;
+    auto identity = danteIdentity (danteUnitID, "Stage Box", 0x001dc1000001ull, "");
+    identity->VsetDanteDeviceManufacturerID (0x1234);
+    identity->VsetDanteDeviceModelID (0x10);
+    identity->VsetDanteDeviceNumInputs (4);
+    identity->VsetDanteDeviceNumOutputs (2);
+    VDanteDeviceProxyManager::VgetInstance()->VaddDeviceFromDeviceID (danteUnitID, *identity);
+    ASSERT_NE (manager->VgetPhysicalDevice (danteUnitID), nullptr);
+
+    VProjectFromDevices::Vbuild (*project, { danteUnitID }, manager);
+    ASSERT_EQ (project->VgetChildCount(), 1);
+    auto* dante = dynamic_cast<VDanteDevice*> (project->VgetChild (0));
+    ASSERT_NE (dante, nullptr);
+    EXPECT_EQ (dante->VgetMappedDeviceID(), danteUnitID);
+    EXPECT_TRUE (dante->VhasConfigMap());
+    EXPECT_EQ (dante->VgetIdentityValue (2, 0), 0x1234u);
+    EXPECT_EQ (dante->VgetIdentityValue (2, 1), 0x10u);
+    EXPECT_EQ (dante->VgetInputListSize(), 5) << "the unit's four receive channels and its interface stay the device's inputs";
+
+    juce::Array<uint64_t> candidates;
+    EXPECT_TRUE (manager->VgetDanteDeviceIDs (dante->VgetIdentityValue (2, 0), dante->VgetIdentityValue (2, 1), candidates));
+    EXPECT_EQ (candidates, juce::Array<uint64_t> { danteUnitID });
+
+    juce::MemoryOutputStream out;
+    ASSERT_TRUE (dante->VsaveXML (out, 0, nullptr, nullptr));
+    EXPECT_TRUE (out.toString().contains ("DANTE_MANUFACTURER_ID=\"4660\" DANTE_MODEL_ID=\"16\"")) << out.toString();
 }

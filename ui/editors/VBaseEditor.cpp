@@ -1,7 +1,10 @@
 #include "ui/editors/VBaseEditor.h"
 
+#include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VAWDSPModuleComponent.h"
+#include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "control/logic/VCTLModuleComponent.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
@@ -10,6 +13,8 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
+#include "model/devices/VDanteDevice.h"
+#include "model/devices/VGenericDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
@@ -44,11 +49,25 @@ bool isParameterModule (VComponent* model)
     return dynamic_cast<VDSPModuleComponent*> (model) != nullptr || dynamic_cast<VCTLModuleComponent*> (model) != nullptr;
 }
 
-/** Devices whose editor is a parameter panel fed by queries of their schematics;
-    they open nothing until those queries exist. */
+/** Devices whose editor is a parameter panel of their schematic's control module:
+    wall-panel I/O units and processor-platform devices. */
 bool isSimpleDSPDevice (VComponent* model)
 {
     return dynamic_cast<VMarwenQDPIODevice*> (model) != nullptr || dynamic_cast<VGrenmoorDSPDevice*> (model) != nullptr;
+}
+
+/** Devices whose editor is the panel of the control pages they supply. */
+bool hasDeviceControlPages (VComponent* model)
+{
+    return dynamic_cast<VDanteDevice*> (model) != nullptr || dynamic_cast<VGenericDevice*> (model) != nullptr;
+}
+
+/** The mic/line panel of an IO card: the one its schematic's processor names,
+    whose controls edit the hardware module's channels of the card. */
+juce::String micPrePanelOf (const VDSPPhysicalIOCardComponent& card)
+{
+    auto* schematic = dynamic_cast<VSchematicContainer*> (card.VgetParent());
+    return schematic != nullptr ? schematic->VgetHardwarePanelName() : juce::String();
 }
 
 /** A sum of view coordinates, brought back into the range of an int. */
@@ -184,9 +203,37 @@ void VBaseEditor::VguiComponentEditRequestHandler (VGUIComponent* view)
     const uint16_t id = view->VgetObjectID();
     if (dynamic_cast<VBaseContainer*> (model) != nullptr)
     {
-        if (isSimpleDSPDevice (model))
-            return;
-        vcallEditorListeners ([id, model] (VEditorListener& l) { l.VeditContainerRequest (id, 0, model, 0); });
+        if (hasDeviceControlPages (model))
+        {
+            auto* device = dynamic_cast<VBaseDevice*> (model);
+            vcallEditorListeners ([id, device] (VEditorListener& l) { l.VeditDeviceControlContainerRequest (id, device); });
+        }
+        else if (isSimpleDSPDevice (model))
+        {
+            // The parameters of the control module of the device's schematic; a
+            // device whose schematic has none opens nothing.
+            auto* device = dynamic_cast<VBaseDevice*> (model);
+            VDSPCompilableComponent *ioModule = nullptr, *hardware = nullptr, *system = nullptr, *cpu = nullptr;
+            device->VgetSchematicDSPSettings (ioModule, hardware, system, cpu);
+            if (ioModule == nullptr)
+                return;
+            auto* named = dynamic_cast<VNamedComponent*> (model);
+            const auto title = named != nullptr ? named->VgetName() : juce::String();
+            vcallEditorListeners ([id, device, &title, ioModule] (VEditorListener& l)
+                                  { l.VeditSimpleDSPDeviceParameterRequest (id, device, title, ioModule); });
+        }
+        else
+            vcallEditorListeners ([id, model] (VEditorListener& l) { l.VeditContainerRequest (id, 0, model, 0); });
+    }
+    else if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (model);
+             card != nullptr && card->VgetRelatedModule (1) != nullptr && card->VgetRelatedModule (2) != nullptr
+                 && card->VgetRelatedModule (3) != nullptr)
+    {
+        auto* hardware = card->VgetRelatedModule (1);
+        auto* system = card->VgetRelatedModule (2);
+        const auto panelName = micPrePanelOf (*card);
+        vcallEditorListeners ([id, card, hardware, system, &panelName] (VEditorListener& l)
+                              { l.VeditDSPMicPreParameterRequest (id, panelName, card, hardware, system); });
     }
     else if (auto* module = dynamic_cast<VDSPModuleComponent*> (model))
         vcallEditorListeners ([id, module] (VEditorListener& l) { l.VeditDSPParameterRequest (id, module); });
@@ -273,6 +320,11 @@ void VBaseEditor::VguiComponentCloseEditorRequestHandler (VGUIComponent* view)
     const uint16_t id = view->VgetObjectID();
     if (isParameterModule (model))
         vcallEditorListeners ([id] (VEditorListener& l) { l.VcloseParameterEditorRequest (id); });
+    else if (hasDeviceControlPages (model))
+    {
+        auto* device = dynamic_cast<VBaseDevice*> (model);
+        vcallEditorListeners ([id, device] (VEditorListener& l) { l.VcloseDeviceControlContainerRequest (id, device); });
+    }
     else if (dynamic_cast<VBaseContainer*> (model) != nullptr)
         vcallEditorListeners ([id, model] (VEditorListener& l) { l.VcloseContainerEditorRequest (id, model); });
 }

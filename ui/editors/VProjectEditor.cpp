@@ -7,6 +7,7 @@
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/definitions/VPlainDefinitions.h"
+#include "model/devices/VBorConsoleDevice.h"
 #include "model/devices/VGrenmoorBasedDevice.h"
 #include "model/devices/VMarwenBaseDevice.h"
 #include "model/devices/VMarwenDevice.h"
@@ -135,6 +136,12 @@ bool VProjectEditor::VdropOrPasteComponentToContainer (VComponent* object)
     {
         if (platform->VgetChildCount() == 0)
             platform->VcreateDefaultChild();
+    }
+    else if (auto* console = dynamic_cast<VBorConsoleDevice*> (object))
+    {
+        // The children of its kind: without them it would have nothing to open.
+        if (console->VgetChildCount() == 0)
+            console->VcreateDefaultChild();
     }
     else if (auto* systemComponent = dynamic_cast<VSystemComponent*> (object))
     {

@@ -6,7 +6,9 @@
 #include "app/panels/VEditorPanel.h"
 #include "app/panels/VMultiPageControlPanel.h"
 
+#include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VCompilableTestSupport.h"
+#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
 #include "control/panel/VExpandableControlPanelContainer.h"
@@ -28,10 +30,14 @@
 #include "texts/VTextTables.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/editors/VControlDisplay.h"
+#include "ui/editors/VEditorTestSupport.h"
 #include "ui/editors/VPollingEditor.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
+#include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "ui/views/drawing/VGUIDrawingPageButtonComponent.h"
+#include "ui/widgets/VTitleBar.h"
 
 #include <gtest/gtest.h>
 
@@ -601,4 +607,89 @@ TEST_F (ControlPanelTest, OfflineADialOfAModulePanelSetsTheModulesValueWhichItsS
     juce::var saved;
     ASSERT_TRUE (reloaded->VgetCurrentValueByAddress (0, 1, 0, saved));
     EXPECT_EQ ((int) saved, -6000);
+}
+
+//==============================================================================
+// A first-line schematic in its editor panel: online, the title bar's device
+// resource button opens the resource panel of the system and CPU modules; the
+// panel's page button asks for the mic/line page, which opens the panel the
+// hardware panel name names, led by the IO module. Offline the button is hidden.
+TEST_F (ControlPanelTest, OnlineTheResourceButtonOpensTheResourcePanelWhosePageButtonOpensTheMicLinePanel)
+{
+    std::unique_ptr<VBaseObject> owned (VBaseObject::VcreateObject (VSchematicContainer::objectTypeID, nullptr, nullptr));
+    auto* schematic = dynamic_cast<VSchematicContainer*> (owned.get());
+    ASSERT_NE (schematic, nullptr);
+    schematic->VsetDSPTypeAndCoreCount (1, 1);
+    schematic->VsetHardwarePanelName ("HWPanel_MDSP");
+    const auto systemModule = [] (int32_t type, uint16_t id)
+    {
+        std::unique_ptr<VDSPCompilableComponent> module (
+            dynamic_cast<VDSPCompilableComponent*> (VBaseObject::VcreateObject (type, nullptr, nullptr)));
+        if (module != nullptr)
+            module->VsetObjectID (id);
+        return module;
+    };
+    schematic->VsetSystemModule (VSchematicContainer::cpuModuleID, systemModule (65499, 1));
+    schematic->VsetSystemModule (VSchematicContainer::hardwareModuleID, systemModule (65501, 2));
+    schematic->VsetSystemModule (VSchematicContainer::systemModuleID, systemModule (65500, 3));
+    auto* input = dynamic_cast<VComponent*> (VBaseObject::VcreateObject (3, static_cast<VComponent*> (schematic), nullptr));
+    ASSERT_NE (input, nullptr);
+    input->VsetObjectID (10);
+    schematic->VaddChild (input);
+    // An analog input card in slot 0: linked to the processor modules.
+    ASSERT_TRUE (schematic->VreplaceCardModuleToSchematic (65527, 0, 8));
+    VDSPPhysicalIOCardComponent* card = nullptr;
+    for (int i = 0; i < schematic->VgetChildCount() && card == nullptr; ++i)
+        card = dynamic_cast<VDSPPhysicalIOCardComponent*> (schematic->VgetChild (i));
+    ASSERT_NE (card, nullptr);
+    ASSERT_NE (card->VgetRelatedModule (3), nullptr);
+
+    auto panel = std::make_unique<DisplayEditorPanel> (nullptr);
+    panel->realDisplays = true;
+    panel->setBounds (0, 0, 1000, 800);
+    panel->VsetEditor (dynamic_cast<VBaseEditor*> (VBaseObject::VcreateObject (VSchematicContainer::editorTypeID, nullptr, schematic)));
+    ASSERT_NE (panel->VgetEditor(), nullptr);
+    auto* titleBar = panel->VgetTitleBar();
+    ASSERT_NE (titleBar, nullptr);
+    VScriptedPromptService::Guard prompts;
+    panel->VsetOnlineState (0, 0, nullptr);
+    EXPECT_FALSE (titleBar->VisButtonShown (VTitleBar::deviceResourceButtonID));
+    panel->VsetOnlineState (1, 0x5001, nullptr);
+    ASSERT_TRUE (titleBar->VisButtonShown (VTitleBar::deviceResourceButtonID));
+
+    titleBar->buttonClicked (titleBar->VgetButton (VTitleBar::deviceResourceButtonID));
+    auto* resource = dynamic_cast<VControlPanel*> (panel->VgetParameterPanel (3));
+    ASSERT_NE (resource, nullptr) << "kept under the system module's ID";
+    EXPECT_EQ (resource->VgetPanelTitle(), "Device Resource");
+    auto* display = resource->VgetControlDisplay();
+    ASSERT_NE (display, nullptr);
+
+    VGUIDrawingPageButtonComponent* pageButton = nullptr;
+    for (int i = 0; i < display->VgetChildCount() && pageButton == nullptr; ++i)
+        pageButton = dynamic_cast<VGUIDrawingPageButtonComponent*> (display->VgetChild (i));
+    ASSERT_NE (pageButton, nullptr) << "the resource panel offers the mic/line page";
+    const auto at = pageButton->getLocalBounds().getCentre().toFloat();
+    juce::Component& button = *pageButton;
+    button.mouseDown (VeditorMouseEvent (button, at, at, editorLeftButton));
+    button.mouseUp (VeditorMouseEvent (button, at, at, juce::ModifierKeys()));
+
+    auto* micLine = dynamic_cast<VControlPanel*> (panel->VgetParameterPanel (1));
+    ASSERT_NE (micLine, nullptr) << "kept under the CPU module's ID";
+    EXPECT_EQ (micLine->VgetPanelTitle(), "Mic/Line Pre Control Panel");
+    EXPECT_NE (micLine->VgetControlDisplay(), nullptr);
+
+    // Double-clicking the card opens the same panel for the card's channels.
+    VGUISizableComponent* cardView = nullptr;
+    auto* editor = panel->VgetEditor();
+    for (int i = 0; i < editor->VgetChildCount() && cardView == nullptr; ++i)
+        if (auto* view = dynamic_cast<VGUISizableComponent*> (editor->VgetChild (i)); view != nullptr && view->VgetModelObject() == card)
+            cardView = view;
+    ASSERT_NE (cardView, nullptr);
+    panel->VsetOnlineState (0, 0, nullptr);
+    juce::Component& clicked = *cardView;
+    clicked.mouseDoubleClick (VeditorMouseEvent (clicked, { 5.0f, 5.0f }, { 5.0f, 5.0f }, editorLeftButton, 2));
+    auto* cardPanel = dynamic_cast<VControlPanel*> (panel->VgetParameterPanel (card->VgetObjectID()));
+    ASSERT_NE (cardPanel, nullptr);
+    EXPECT_EQ (cardPanel->VgetPanelTitle(), card->VgetName());
+    EXPECT_TRUE (prompts.service.prompts.empty()) << "nothing was missing";
 }

@@ -4,6 +4,12 @@
 // save and a reload.
 #include "app/panels/VMultiPageEditorPanel.h"
 
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "devices/VDSPProxyManager.h"
+#include "model/connectivity/VSizableComponent.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/devices/VGenericDevice.h"
+
 #include "control/panel/VCANControllerContainer.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "model/containers/VContainerTestDoubles.h"
@@ -17,6 +23,7 @@
 #include "ui/dialogs/VAsyncUserInputDialog.h"
 #include "ui/editors/VBaseEditor.h"
 #include "ui/editors/VEditorTestSupport.h"
+#include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/core/VSharedDrawingResources.h"
 
 #include <gtest/gtest.h>
@@ -373,6 +380,93 @@ TEST_F (MultiPageEditorPanelTest, ChildPanelsOfAPageCloseBeforeItsEditorGoes)
         }
         EXPECT_EQ (SubContainer::Editor::parentWidth(), pageWidth);
     }
+}
+
+// A module's parameter panel and a device's control panel opened from objects on a
+// page hold the objects and a display made for the page's editor: deleting the page
+// closes them with it, and the panels of another page stay.
+TEST_F (MultiPageEditorPanelTest, ParameterAndDevicePanelsOpenedFromAPageCloseWithIt)
+{
+    struct PagedGenericDevice : public VGenericDevice
+    {
+        bool VcreateObjectControlPanel (VBaseObject* parent, juce::Array<VBaseObject*>& panels, juce::StringArray& names) override
+        {
+            auto* display = new VSelectableDisplay (&controls);
+            display->VsetParent (parent);
+            panels.add (static_cast<VComponent*> (display));
+            names.add ("Main");
+            return true;
+        }
+        VTestNamedContainer controls;
+    };
+
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    definitions.VclearAllLibraries();
+    ASSERT_TRUE (definitions.VloadAllDefinitions());
+    const auto onPage = [this] (int pageIndex, VComponent* object, uint16_t id)
+    {
+        auto* page = dynamic_cast<VBaseContainer*> (book->VgetChild (pageIndex));
+        object->VsetParent (book->VgetChild (pageIndex));
+        object->VsetObjectID (id);
+        object->VsetGUIObjectTypeID (editorTestViewType);
+        if (auto* sizable = dynamic_cast<VSizableComponent*> (object))
+        {
+            sizable->VsetPosition (50, 50);
+            sizable->VsetSize (100, 60);
+        }
+        page->VaddChild (object);
+    };
+    const auto gainModule = []
+    {
+        auto* module = new VDSPModuleComponent();
+        module->VsetObjectTypeID (1);
+        module->VobjectInitialize();
+        module->VsetInputGroupCount (2);
+        module->VsetOutputGroupCount (1);
+        module->VreConstructIOPointsFromDefinition();
+        module->vreGenerateCurrentValueList (false, false, 0, 0);
+        return module;
+    };
+
+    book->addPage ("A");
+    book->addPage ("B");
+    onPage (0, gainModule(), 21);
+    auto* device = new PagedGenericDevice();
+    onPage (0, device, 22);
+    onPage (1, gainModule(), 31);
+    showPages ({});
+    ASSERT_EQ (shownPage(), "A");
+
+    // Double-clicks on the page's views open the panels.
+    const auto doubleClick = [this] (uint16_t id)
+    {
+        auto* pageEditor = dynamic_cast<VWithTestViews<VBaseEditor>*> (panel->VgetEditor());
+        ASSERT_NE (pageEditor, nullptr);
+        auto* view = pageEditor->viewOf (id);
+        ASSERT_NE (view, nullptr) << id;
+        juce::Component& clicked = *view;
+        clicked.mouseDoubleClick (VeditorMouseEvent (clicked, { 5.0f, 5.0f }, { 5.0f, 5.0f }, editorLeftButton, 2));
+    };
+    doubleClick (21);
+    doubleClick (22);
+    ASSERT_NE (panel->VgetParameterPanel (21), nullptr);
+    ASSERT_NE (panel->VgetDeviceControlPanel (22), nullptr);
+    panel->VselectPage (1);
+    ASSERT_EQ (shownPage(), "B");
+    doubleClick (31);
+    ASSERT_NE (panel->VgetParameterPanel (31), nullptr);
+    panel->VselectPage (0);
+
+    prompts.service.VqueueAlertAnswer (0);
+    panel->VdeletePageRequest();
+    EXPECT_EQ (shownPage(), "B");
+    EXPECT_EQ (panel->VgetParameterPanel (21), nullptr);
+    EXPECT_EQ (panel->VgetDeviceControlPanel (22), nullptr);
+    EXPECT_NE (panel->VgetParameterPanel (31), nullptr) << "the other page's panel stays";
+    panel.reset();
+    // The run-mode controls registered their parameters with it.
+    VDSPProxyManager::VdeleteInstance();
+    definitions.VclearAllLibraries();
 }
 
 TEST_F (MultiPageEditorPanelTest, MovingTheShownFirstPageBehindTheSecondKeepsItShown)

@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/panels/VBaseTitleBarPanelTest.cpp
     tests/app/panels/VControlPanelTest.cpp
     tests/app/panels/VEditorPanelTest.cpp
+    tests/app/panels/VEditorRequestTableTest.cpp
     tests/app/panels/VMultiPageEditorPanelTest.cpp
     tests/app/panels/VNVBorelineDeviceGUIComponentTest.cpp
     tests/app/panels/VNetworkViewDisplayTest.cpp

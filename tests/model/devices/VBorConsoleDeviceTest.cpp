@@ -23,10 +23,12 @@
 #include "model/devices/VProjectWebServerContainer.h"
 #include "model/devices/VSiteMasterScheduler.h"
 #include "texts/VTextTables.h"
+#include "ui/editors/VSelectableDisplay.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <typeinfo>
 
 using namespace VSecondLineTesting;
 
@@ -164,6 +166,57 @@ TEST_F (VBorConsoleDeviceTest, TheDefinitionsCompileTypeChoosesTheKindAndItsChil
     EXPECT_FALSE (foreign->VcreateDefaultChild());
     EXPECT_EQ (static_cast<VBaseDevice&> (*foreign).VgetManufacturer(), "Pelora");
     EXPECT_EQ (foreign->VgetDeviceImageName(), "device_default_png");
+}
+
+// Each kind opens what the kind's own device class opens: the same panel type and
+// the same editors over children of the same types (touch, PC and control pages
+// in a multi-page panel, the mini panel, the site manager's three editors, the
+// DSP schematic).
+TEST_F (VBorConsoleDeviceTest, EachKindOpensTheEditorsOfItsOwnDeviceClass)
+{
+    struct Case { int32_t console, own; };
+    const Case cases[] = {
+        { dspConsoleType, 700000 }, { touchConsoleType, 700104 }, { miniConsoleType, 700110 },
+        { pcConsoleType, 700100 }, { siteConsoleType, 700070 }, { controlConsoleType, 701012 },
+    };
+    /** Panel type, then "editor type:edited type" of each editor. */
+    const auto editorsOf = [] (VBaseContainer& device)
+    {
+        int panelType = -1;
+        juce::Array<VBaseObject*> editors;
+        const bool made = device.VcreateObjectEditor (nullptr, panelType, editors);
+        juce::StringArray described { made ? juce::String (panelType) : juce::String ("failed") };
+        for (auto* editor : editors)
+        {
+            auto* display = dynamic_cast<VSelectableDisplay*> (editor);
+            auto* edited = display != nullptr ? dynamic_cast<VBaseObject*> (display->VgetContainer()) : nullptr;
+            described.add (juce::String (typeid (*editor).name()) + ":"
+                           + (edited != nullptr ? juce::String (edited->VgetObjectTypeID()) : juce::String ("-")));
+            delete editor;
+        }
+        return described.joinIntoString (" ");
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.console);
+        auto* console = newConsole (c.console);
+        ASSERT_NE (console, nullptr);
+        auto* object = VBaseObject::VcreateObject (c.own, project.get(), nullptr);
+        auto* own = dynamic_cast<VBaseDevice*> (object);
+        ASSERT_NE (own, nullptr);
+        project->VaddChild (object);
+        own->VcreateDefaultChild();
+        ASSERT_GT (own->VgetChildCount(), 0);
+        const auto expected = editorsOf (*own);
+        EXPECT_TRUE (expected.contains (":")) << expected;
+        EXPECT_EQ (editorsOf (*console), expected);
+        if (console->VgetChildCount() > 0)
+        {
+            auto* child = dynamic_cast<VComponent*> (console->VgetChild (0));
+            std::unique_ptr<VBaseObject> forChild (console->VcreateObjectEditorForChild (nullptr, child));
+            EXPECT_EQ (forChild != nullptr, c.console != siteConsoleType);
+        }
+    }
 }
 
 // The console keeps the base device's child elements, so the children of every kind

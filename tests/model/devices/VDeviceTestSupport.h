@@ -65,6 +65,7 @@ public:
     uint32_t capabilityMask = 0;
     uint64_t unicastLatency = 1000, framesPerPacket = 16, networkLatency = 1;
     juce::String vendorName, productType, productVersion, danteModel, softwareVersion, firmwareVersion;
+    uint64_t danteManufacturerID = 0, danteModelID = 0;
     int32_t txUtilisation[2] {}, rxUtilisation[2] {}, txErrors[2] {}, rxErrors[2] {};
     /** Each receive channel's subscription, "<channel>@<device>". */
     juce::StringArray receiveConnections;
@@ -164,6 +165,8 @@ public:
     juce::String VgetDanteModelName() const override            { return danteModel; }
     juce::String VgetDanteSoftwareVersion() const override      { return softwareVersion; }
     juce::String VgetDanteFirmwareVersion() const override      { return firmwareVersion; }
+    uint64_t VgetDanteManufacturerID() const override           { return danteManufacturerID; }
+    uint64_t VgetDanteModelID() const override                  { return danteModelID; }
     uint32_t VgetDanteDeviceDNS (int32_t) const override        { return 0; }
     int32_t VgetDanteIfstatTxUtilitization (int32_t n) const override { return n == 0 || n == 1 ? txUtilisation[n] : 0; }
     int32_t VgetDanteIfstatRxUtilitization (int32_t n) const override { return n == 0 || n == 1 ? rxUtilisation[n] : 0; }

@@ -58,8 +58,15 @@ bool VDanteDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
             }
             MappingRule rule;
             rule.tickNeedsBinding = false;
+            // A device that knows no identifiers yet (dropped from the palette, or
+            // from a file of before they were kept) may map to any Dante device; the
+            // device it maps to gives it its own.
             rule.collect = [manufacturerID, modelID] (juce::Array<uint64_t>& ids) {
-                VPhysicalDeviceDirectory::get().VgetDanteDeviceIDs (manufacturerID, modelID, ids);
+                auto& directory = VPhysicalDeviceDirectory::get();
+                if (manufacturerID == 0 || modelID == 0)
+                    directory.VgetAllDanteDeviceIDs (ids);
+                else
+                    directory.VgetDanteDeviceIDs (manufacturerID, modelID, ids);
             };
             mapping = vbuildMappingSubMenu (*device, rule);
         }

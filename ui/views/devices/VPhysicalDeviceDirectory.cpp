@@ -26,6 +26,11 @@ bool VPhysicalDeviceDirectory::VgetDanteDeviceIDs (uint64_t manufacturerID, uint
     return VPhysicalDeviceManager::VgetInstance()->VgetDanteDeviceIDs (manufacturerID, modelID, ids);
 }
 
+bool VPhysicalDeviceDirectory::VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids)
+{
+    return VPhysicalDeviceManager::VgetInstance()->VgetAllDanteDeviceIDs (ids);
+}
+
 VPhysicalDeviceDirectory& VPhysicalDeviceDirectory::get()
 {
     static ManagerDirectory managerDirectory;

@@ -27,6 +27,8 @@ public:
     /** Appends the IDs of the Dante devices of that Dante manufacturer and model
         identifier; true when any was found. The manager's answer unless overridden. */
     virtual bool VgetDanteDeviceIDs (uint64_t manufacturerID, uint64_t modelID, juce::Array<uint64_t>& ids);
+    /** Appends the IDs of every Dante device; true when any was found. */
+    virtual bool VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids);
 
     /** The installed directory, else the one backed by the physical device manager. */
     static VPhysicalDeviceDirectory& get();

@@ -67,17 +67,6 @@ constexpr int32_t kindMappedWallType = 701026;      // "MWD-4", made mappable by
 constexpr int32_t kindPresetDSPType = 701023;       // first-line "QDP-IO-XLR": its design holds modules
 constexpr int32_t kindDanteBothType = 900003, kindDanteControlType = 900004, kindDanteConfigType = 900001;
 
-/** A Dante device whose identity table names its Dante manufacturer and model. */
-class IdentifiedDanteDevice : public VDanteDevice
-{
-public:
-    uint64_t VgetIdentityValue (int32_t row, int32_t column) const override
-    {
-        return row == 2 && column == 0 ? manufacturer : row == 2 && column == 1 ? model : 0;
-    }
-    uint64_t manufacturer = 0, model = 0;
-};
-
 /** The physical devices the blocks see: by model name, and Dante ones by their Dante
     manufacturer and model identifiers. */
 class KindDirectory : public VPhysicalDeviceDirectory
@@ -114,6 +103,13 @@ public:
                 any = true;
             }
         return any;
+    }
+
+    bool VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) override
+    {
+        for (auto& e : dante)
+            ids.add (e.second->VgetDeviceID());
+        return ! dante.empty();
     }
 
     VPhysicalDevice* VgetPhysicalDevice (uint64_t deviceID) override
@@ -255,11 +251,10 @@ protected:
         return unit;
     }
 
-    IdentifiedDanteDevice* newDante (int32_t type, const juce::String& name, uint64_t manufacturer = 0, uint64_t model = 0)
+    VDanteDevice* newDante (int32_t type, const juce::String& name, uint64_t manufacturer = 0, uint64_t model = 0)
     {
-        auto* device = new IdentifiedDanteDevice();
-        device->manufacturer = manufacturer;
-        device->model = model;
+        auto* device = new VDanteDevice();
+        device->VsetDanteIdentifiers (manufacturer, model);
         device->VsetParent (project.get());
         device->VsetObjectTypeID (type);
         device->VobjectInitialize();
@@ -739,11 +734,66 @@ TEST_F (VDeviceKindBlocksTest, DanteMenusFollowTheMapsAndTheDanteIdentifiers)
     EXPECT_TRUE (log.contains (VDanteDeviceGUIComponent::unableToMapText));
     EXPECT_EQ (mapped->VgetMappedDeviceID(), 0x61u);
 
-    // Unknown identifiers find nothing.
-    auto* unknown = newDante (kindDanteConfigType, "Unknown");
-    entries = menuOf (block<VDanteDeviceGUIComponent> (unknown));
-    ASSERT_NE (kindFind (entries, 1000), nullptr);
-    EXPECT_FALSE (kindFind (entries, 1000)->enabled);
+    // Mapped, the device took the unit's identifiers (here the unit reports none:
+    // the test's were kept) and the project file keeps them.
+    EXPECT_EQ (mapped->VgetIdentityValue (2, 0), 0x1234u);
+    EXPECT_EQ (mapped->VgetIdentityValue (2, 1), 0x10u);
+    EXPECT_EQ (mapped->VgetIdentityValue (1, 0), 0u);
+    EXPECT_TRUE (kindSavedXml (*mapped).contains ("DANTE_MANUFACTURER_ID=\"4660\" DANTE_MODEL_ID=\"16\""));
+}
+
+// A Dante device that knows no identifiers yet (dropped from the palette) lists
+// every Dante device; mapping one gives it that unit's identifiers, which then
+// choose what it lists, survive a copy and a save and load.
+TEST_F (VDeviceKindBlocksTest, ADroppedDanteDeviceListsEveryDanteUnitAndTakesTheIdentifiersOfTheOneItMapsTo)
+{
+    VSecondLineTesting::RecordingProxy<VDanteDeviceProxy>* proxy = nullptr;
+    auto& boxA = units.add<VDantePhysicalDevice, VDanteDeviceProxy, VDanteDeviceID> (0x61, "Box A", true);
+    auto& boxB = units.add<VDantePhysicalDevice, VDanteDeviceProxy, VDanteDeviceID> (0x62, "Box B", true, &proxy);
+    auto* identity = dynamic_cast<VDanteDeviceID*> (proxy->VgetIdentity());
+    ASSERT_NE (identity, nullptr);
+    identity->VsetDanteDeviceManufacturerID (0x1234);
+    identity->VsetDanteDeviceModelID (0x11);
+    directory.addDante (0x1234, 0x10, boxA);
+    directory.addDante (0x1234, 0x11, boxB);
+
+    auto* dropped = newDante (kindDanteConfigType, "Dropped");
+    EXPECT_FALSE (kindSavedXml (*dropped).contains ("DANTE_MANUFACTURER_ID"));
+    auto& view = block<VDanteDeviceGUIComponent> (dropped);
+    auto entries = menuOf (view);
+    EXPECT_EQ (view.VgetCandidateIDs(), (juce::Array<uint64_t> { 0x61, 0x62 }));
+    ASSERT_NE (kindFind (entries, 1000002), nullptr);
+    EXPECT_EQ (kindFind (entries, 1000002)->text.upToFirstOccurrenceOf (" <", false, false), "Box B");
+
+    dropped->VsetModified (false);
+    view.VperformPopupAction (1000002);
+    EXPECT_EQ (dropped->VgetMappedDeviceID(), 0x62u);
+    EXPECT_EQ (dropped->VgetIdentityValue (2, 0), 0x1234u);
+    EXPECT_EQ (dropped->VgetIdentityValue (2, 1), 0x11u);
+    EXPECT_TRUE (dropped->VisModified());
+    entries = menuOf (view);
+    EXPECT_EQ (view.VgetCandidateIDs(), juce::Array<uint64_t> { 0x62 });
+    ASSERT_NE (kindFind (entries, 1000001), nullptr);
+    EXPECT_TRUE (kindFind (entries, 1000001)->ticked);
+
+    // Unmapped again, it keeps them; a copy and a reloaded file have them too.
+    view.VperformPopupAction (1000001);
+    EXPECT_EQ (dropped->VgetMappedDeviceID(), 0u);
+    EXPECT_EQ (dropped->VgetIdentityValue (2, 1), 0x11u);
+    const auto saved = kindSavedXml (*dropped);
+    EXPECT_TRUE (saved.contains ("DANTE_MANUFACTURER_ID=\"4660\" DANTE_MODEL_ID=\"17\"")) << saved;
+    auto element = juce::parseXML (saved);
+    ASSERT_NE (element, nullptr);
+    VDanteDevice loaded;
+    loaded.VsetParent (project.get());
+    loaded.VsetObjectTypeID (kindDanteConfigType);
+    loaded.VobjectInitialize();
+    ASSERT_TRUE (loaded.VloadXMLAttribute (*element));
+    EXPECT_EQ (loaded.VgetIdentityValue (2, 0), 0x1234u);
+    EXPECT_EQ (loaded.VgetIdentityValue (2, 1), 0x11u);
+    VDanteDevice copy;
+    dropped->VobjectClone (&copy, false);
+    EXPECT_EQ (copy.VgetIdentityValue (2, 1), 0x11u);
 }
 
 // A connection-detail block never fades its body and reads "Not Mapped" also
