@@ -112,7 +112,9 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
             }
             if (marwenDefinition->VisDanteOptionAvailable())
             {
-                const int32_t danteCard = dspUnit->VgetDanteCardCode();
+                // The board type of the Dante slot (the raw code would name no board):
+                // 0 when the unit reports no Dante card.
+                const int32_t danteCard = dspUnit->VgetMasterCardID();
                 if (danteCard != noCardReported)
                     device->VsetDanteOptionCard (danteCard);
             }
