@@ -43,7 +43,8 @@ VMarwenBaseDevice* createDeviceOfType (int32_t typeID, VProjectContainer& projec
         delete object;
         return nullptr;
     }
-    device->VobjectInitialize();
+    // The factory has initialised it and given it its view type; initialising it
+    // again would take the view type away and leave the new project's canvas empty.
     return device;
 }
 
@@ -112,7 +113,9 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
             }
             if (marwenDefinition->VisDanteOptionAvailable())
             {
-                const int32_t danteCard = dspUnit->VgetDanteCardCode();
+                // The board type of the Dante slot (the raw code would name no board):
+                // 0 when the unit reports no Dante card.
+                const int32_t danteCard = dspUnit->VgetMasterCardID();
                 if (danteCard != noCardReported)
                     device->VsetDanteOptionCard (danteCard);
             }
@@ -163,7 +166,6 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
                 delete object;
                 continue;
             }
-            dante->VobjectInitialize();
             if (auto* proxy = danteProxyOf (*physical))
             {
                 dante->VsetDanteIOConfiguration (proxy->VgetDanteNumberOfInterfaces(), proxy->VgetDanteNumberOfReceiveChannels(),

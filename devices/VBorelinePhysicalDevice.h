@@ -297,12 +297,14 @@ public:
     /** The code the device reports for its Dante card slot (`CARD_DANTE`); 0 without
         a card or a first-line identity. */
     int32_t VgetDanteCardCode() const;
-    /** The type ID of the device's main I/O board; 0 without one. */
+    /** The board type the device's model maps its Dante slot's code to (the board it
+        reports besides its option cards); 0 when the slot reports no card. */
     int32_t VgetMasterCardID() const;
     bool VhasMasterCard() const                                    { return VgetMasterCardID() != 0; }
     /** Whether the device's cards accept the card list (slot by slot, a card the
         device reports elsewhere than the list must list the list's card among its
-        compatible cards) and the main board accepts the master card key. */
+        compatible cards) and the board of its Dante slot (`VgetMasterCardID`, none
+        for an empty slot) accepts the card key. */
     bool VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const;
     /** Values of the cached definition's card group: `IOCARD_CONFIGURABLE`,
         `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */

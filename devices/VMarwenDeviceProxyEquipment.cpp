@@ -45,9 +45,12 @@ bool marwenEquipmentVersionsDiffer (const VMarwenDeviceID& a, const VMarwenDevic
 
 void VMarwenDeviceProxy::VderiveCardTypes (VMarwenDeviceID& identity, const VMarwenDeviceDefinition& definition)
 {
-    identity.VsetDanteCardType (definition.VgetIOBoardType (identity.VgetDanteCardID()));
+    // A slot reporting card ID 0 is empty. The model's board map has an entry 0 too
+    // (its master board), which must not stand in for a card that is not there.
+    auto typeOf = [&definition] (int32_t cardID) { return cardID > 0 ? definition.VgetIOBoardType (cardID) : 0; };
+    identity.VsetDanteCardType (typeOf (identity.VgetDanteCardID()));
     for (int slot = 0; slot < VMarwenDeviceID::numSlots; ++slot)
-        identity.VsetCardType (slot, definition.VgetIOBoardType (identity.VgetCardID (slot)));
+        identity.VsetCardType (slot, typeOf (identity.VgetCardID (slot)));
 }
 
 //==============================================================================
@@ -104,14 +107,14 @@ void VMarwenDeviceProxy::vcomputeDeviceIOCounts()
     if (def == nullptr || ! def->VisIOCardConfigurable())
         return;
 
-    int32_t mainBoard = 0;
+    int32_t danteCard = 0;
     int32_t cards[VMarwenDeviceID::numSlots] {};
     {
         const juce::ScopedLock sl (identityLock);
         auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
         if (first == nullptr)
             return;
-        mainBoard = first->VgetDanteCardType();
+        danteCard = first->VgetDanteCardType();
         for (int slot = 0; slot < VMarwenDeviceID::numSlots; ++slot)
             cards[slot] = first->VgetCardType (slot);
     }
@@ -132,11 +135,16 @@ void VMarwenDeviceProxy::vcomputeDeviceIOCounts()
         for (int t = 0; t < numCardTotals; ++t)
             totals[t] += marwenEquipmentPoints (*board, marwenEquipmentTotalEntries[t]);
     }
-    if (auto board = marwenEquipmentBoard (mainBoard))
+    // The model's master board is always there; the Dante slot holds a card only when
+    // the device reports one. Both count only in the network totals.
+    const auto master = std::dynamic_pointer_cast<const VIOBoardDefinition> (
+        VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (def->VgetMasterIOCard()));
+    for (const auto& board : { master, marwenEquipmentBoard (danteCard) })
     {
+        if (board == nullptr)
+            continue;
         for (int n = 0; n < numIOCountEntries; ++n)
             table[n] += marwenEquipmentPoints (*board, n);
-        // The main board counts only in the network totals.
         totals[2] += marwenEquipmentPoints (*board, marwenEquipmentTotalEntries[2]);
         totals[3] += marwenEquipmentPoints (*board, marwenEquipmentTotalEntries[3]);
     }

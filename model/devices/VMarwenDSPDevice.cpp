@@ -570,12 +570,19 @@ void VMarwenDSPDevice::vplaceFixedCardModules (VSchematicContainer& schematic, b
         schematic.VreplaceCardModuleToSchematic (presetTriggerModuleID, presetTriggerSlot, presetTriggerPoints);
 }
 
+void VMarwenDSPDevice::vplaceOptionCardModules (VSchematicContainer& schematic)
+{
+    for (int slot = 0; slot < numOptionSlots; ++slot)
+        if (auto* board = vgetBoard (VgetOptionCardName (slot)))
+            schematic.VreplaceCardModuleToSchematic (board->VgetCardModuleID(), slot + 1, board->VgetNumberOfPoints());
+}
+
 bool VMarwenDSPDevice::VcreateDefaultChild()
 {
     return vcreateDefaultSchematic ("VMarwenDSPDevice::VcreateDefaultChild: Error creating child schematic", true);
 }
 
-bool VMarwenDSPDevice::vcreateDefaultSchematic (const char* failureLine, bool withNetworkCards)
+bool VMarwenDSPDevice::vcreateDefaultSchematic (const char* failureLine, bool fullDevice)
 {
     std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
     auto* schematic = dynamic_cast<VSchematicContainer*> (object.get());
@@ -588,7 +595,11 @@ bool VMarwenDSPDevice::vcreateDefaultSchematic (const char* failureLine, bool wi
     }
     VaddChild (object.release());
     VapplyDefinitionToSchematics();
-    vplaceFixedCardModules (*schematic, false, withNetworkCards);
+    // The cards the device starts with (its definition's fixed slot cards) were fitted
+    // before it had a schematic, so their hooks found nothing to change.
+    if (fullDevice)
+        vplaceOptionCardModules (*schematic);
+    vplaceFixedCardModules (*schematic, false, fullDevice);
     return true;
 }
 
@@ -754,9 +765,7 @@ bool VMarwenDSPDevice::VimportSchematic (const juce::File& file, juce::String& m
     VapplyDefinitionToSchematics();
     VsynchronizeProjectPresets<VDeviceProject>();
 
-    for (int slot = 0; slot < numOptionSlots; ++slot)
-        if (auto* board = vgetBoard (VgetOptionCardName (slot)))
-            loaded->VreplaceCardModuleToSchematic (board->VgetCardModuleID(), slot + 1, board->VgetNumberOfPoints());
+    vplaceOptionCardModules (*loaded);
     vplaceFixedCardModules (*loaded, true, true);
 
     if (loaded->VgetSamplingRateIndex() != setting)

@@ -227,9 +227,10 @@ public:
 
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card
-        module and, when asked, the network cards and the preset trigger; the line is
-        logged and nothing added when the schematic cannot be made. */
-    bool vcreateDefaultSchematic (const char* failureLine, bool withNetworkCards);
+        module and, for a processor (`fullDevice`), the modules of the cards in its option
+        slots, the network cards and the preset trigger; the line is logged and nothing
+        added when the schematic cannot be made. */
+    bool vcreateDefaultSchematic (const char* failureLine, bool fullDevice);
 
 private:
     const VIOBoardDefinition* vgetBoard (const juce::String& name) const;
@@ -238,6 +239,8 @@ private:
     /** The Dante, network and preset-trigger card modules of the default schematic and
         of an import; `importing` takes the option cards and the import rules. */
     void vplaceFixedCardModules (VSchematicContainer& schematic, bool importing, bool networkCards);
+    /** One card module per card in the option slots 1 to 24, at the card's full size. */
+    void vplaceOptionCardModules (VSchematicContainer& schematic);
     std::unique_ptr<VMarwenControlDevice> vcreateControlDevice (int32_t typeID);
     void vadoptControlDevice (std::unique_ptr<VMarwenControlDevice> device);
     template <class Project>

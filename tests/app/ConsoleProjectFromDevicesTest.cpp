@@ -10,6 +10,8 @@
 #include "peers/VSimulatedMarwenDevice.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
+#include "ui/editors/VBaseEditor.h"
+#include "ui/views/core/VGUIComponent.h"
 
 using namespace VConsoleTesting;
 
@@ -97,6 +99,23 @@ TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItB
     EXPECT_TRUE (made[0]->VgetName().startsWith ("Hall unit"));
     EXPECT_TRUE (dialogs.launcher.launches.empty());
     ASSERT_NE (started.VgetProjectPanel(), nullptr);
+
+    // The new project's panel draws both processors at once, where they were placed.
+    auto* editor = started.VgetProjectPanel()->VgetEditor();
+    ASSERT_NE (editor, nullptr);
+    for (auto* device : made)
+    {
+        VGUIComponent* shown = nullptr;
+        for (int i = 0; i < editor->VgetChildCount() && shown == nullptr; ++i)
+            if (auto* view = dynamic_cast<VGUIComponent*> (editor->VgetChild (i)); view != nullptr && view->VgetModelObject() == device)
+                shown = view;
+        ASSERT_NE (shown, nullptr) << "no view of " << device->VgetName();
+        auto* drawn = dynamic_cast<juce::Component*> (shown);
+        ASSERT_NE (drawn, nullptr);
+        EXPECT_TRUE (drawn->isVisible());
+        EXPECT_GT (drawn->getWidth(), 0);
+        EXPECT_EQ (drawn->getPosition(), juce::Point<int> (device->VgetX(), device->VgetY()));
+    }
 
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("FromUnit.pjxml");
     prompts.service.VqueueFileAnswer (file);

@@ -7,6 +7,8 @@
 #include "devices/VProxyTestSupport.h"
 #include "model/containers/VContainerTestDoubles.h"
 #include "model/devices/VDanteDevice.h"
+#include "compiler/VSchematicContainer.h"
+#include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 
@@ -154,4 +156,57 @@ TEST_F (ProjectFromDevicesTest, ADanteUnitBecomesAMappableDeviceWithTheUnitsIden
     juce::MemoryOutputStream out;
     ASSERT_TRUE (dante->VsaveXML (out, 0, nullptr, nullptr));
     EXPECT_TRUE (out.toString().contains ("DANTE_MANUFACTURER_ID=\"4660\" DANTE_MODEL_ID=\"16\"")) << out.toString();
+}
+
+// Card ID 0 is an empty slot. A unit reporting no cards (and no Dante card) gives a
+// processor without cards, not the master board in every slot; one reporting its two
+// cards gives those two, and the schematic carries their card modules.
+TEST_F (ProjectFromDevicesTest, ReportedCardIDsGiveTheCardsAndZeroGivesNone)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> cardIDs;   ///< reported per slot from slot 1; the rest report 0
+        int32_t danteID;
+        const char* cards;              ///< the eight option slots and the Dante slot
+        const char* modules;            ///< the option-card modules of the schematic
+    };
+    const Case cases[] = {
+        { "Empty", {}, 0, "||||||| Dante:", "" },
+        { "Two cards", { 1, 2 }, 0, "CARD_AIN8|CARD_AOUT8|||||| Dante:", "1@65527:8 2@65526:8" },
+        { "Dante", { 0, 2 }, 14, "|CARD_AOUT8|||||| Dante:CARD_DANTE64_48K", "2@65526:8" },
+    };
+    uint64_t id = 0x001c91000100ull;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto identity = firstLineIdentity (++id, c.name, "MDSP-1616");
+        for (size_t slot = 0; slot < c.cardIDs.size(); ++slot)
+            identity->VsetCardID ((int) slot, c.cardIDs[slot]);
+        identity->VsetDanteCardID (c.danteID);
+        VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) id, *identity, true, false);
+        ASSERT_NE (manager->VgetPhysicalDevice (id), nullptr);
+
+        projectObject.reset (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+        project = dynamic_cast<VProjectContainer*> (projectObject.get());
+        VProjectFromDevices::Vbuild (*project, { id }, manager);
+        ASSERT_EQ (processors().size(), 1);
+        auto* device = processors()[0];
+
+        juce::StringArray slots;
+        for (int slot = 0; slot < 8; ++slot)
+            slots.add (device->VgetOptionCardName (slot));
+        EXPECT_EQ (slots.joinIntoString ("|") + " Dante:" + device->VgetDanteOptionName(), c.cards);
+
+        juce::StringArray modules;
+        auto* schematic = device->VgetSchematic();
+        ASSERT_NE (schematic, nullptr);
+        for (int i = 0; i < schematic->VgetChildCount(); ++i)
+            if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (schematic->VgetChild (i)))
+                if (card->VgetSlot() >= 1 && card->VgetSlot() <= 24)
+                    modules.add (juce::String (card->VgetSlot()) + "@" + juce::String (card->VgetObjectTypeID()) + ":"
+                                 + juce::String (card->VgetInputGroupCount()));
+        modules.sort (false);
+        EXPECT_EQ (modules.joinIntoString (" "), c.modules);
+    }
 }

@@ -195,12 +195,13 @@ void loadEquipmentDefinitions (bool configurable)
         "<DEFINITION ID=\"240900\" NAME=\"MODEL_EQ\" CPU_FW=\"1_0_0\" ANALOG_FW=\"4_1\" BOOT_ID=\"0x3099\" PROXY_ID=\"300007\""
         " IO_BOARD_T_0=\"600900\" IO_BOARD_T_1=\"600901\" IO_BOARD_T_2=\"600902\"/>"), "test"));
     ASSERT_TRUE (manager.VgetLibrary (Slot::marwenDeviceLibrary).VloadLibraryText (VlibraryDocument (
-        juce::String ("<DEFINITION ID=\"700900\" NAME=\"EQ-1\" DESC=\"Equipment test\" BOOT_ID=\"0x3099\" NUM_IN=\"2\" NUM_OUT=\"3\"")
+        juce::String ("<DEFINITION ID=\"700900\" NAME=\"EQ-1\" DESC=\"Equipment test\" BOOT_ID=\"0x3099\" NUM_IN=\"2\" NUM_OUT=\"3\""
+                     " MASTER_IO_CARD=\"EQ_MASTER\"")
         + (configurable ? " IOCARD_CONFIGURABLE=\"TRUE\" IOCARD_MAX=\"4\"" : "") + "/>"), "test"));
     juce::ignoreUnused (equipmentModelBoot);
 }
 
-/** A reported identity of model "EQ-1": master board code 0 and the given card codes. */
+/** A reported identity of model "EQ-1": no Dante card (code 0) and the given card codes. */
 std::unique_ptr<VMarwenDeviceID> equipmentReport (std::initializer_list<int> cardCodes, const juce::String& mainVersion = "4.2")
 {
     auto identity = std::make_unique<VMarwenDeviceID>();
@@ -222,8 +223,8 @@ class VMarwenDeviceProxyEquipmentTest : public VDefinitionTest
 };
 
 // The type IDs follow the reported codes through the model's board map; the I/O
-// counts add up the master board and the cards; a change of one card's code is an
-// equipment change ("k") while a report of the same equipment is none.
+// counts add up the model's master board and the cards; a change of one card's code
+// is an equipment change ("k") while a report of the same equipment is none.
 TEST_F (VMarwenDeviceProxyEquipmentTest, CardCodesGiveTypesCountsAndEquipmentChanges)
 {
     loadEquipmentDefinitions (true);
@@ -232,7 +233,7 @@ TEST_F (VMarwenDeviceProxyEquipmentTest, CardCodesGiveTypesCountsAndEquipmentCha
     WanProxyWatcher watcher (proxy);
 
     EXPECT_TRUE (proxy.VupdateDeviceID (*equipmentReport ({ 1, 2 })));
-    EXPECT_EQ (proxy.VgetMainBoardTypeID(), 600900);
+    EXPECT_EQ (proxy.VgetMainBoardTypeID(), 0) << "code 0 in the Dante slot is no card, not the map's entry 0";
     EXPECT_EQ (proxy.VgetCardTypeID (0), 600901);
     EXPECT_EQ (proxy.VgetCardTypeID (1), 600902);
     VTestEnvironment::VrunMessageLoop (30);

@@ -3,6 +3,7 @@
 
 #include "devices/VMarwenServiceRig.h"
 
+#include "compiler/modules/VDSPCompilableComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VFileUtil.h"
 #include "core/VZipUtil.h"
@@ -244,6 +245,67 @@ TEST_F (VProjectGoOnlineTest, ASecondGoingOnlineFindsTheDesignInStep)
     Lists third;
     ASSERT_TRUE (prepare (third)) << third.message;
     EXPECT_EQ (third.load, juce::Array<bool> (true));
+}
+
+// The design of a mapped processor is compiled before the device list is shown: above
+// 100 % of its MIPS the user is asked (message 265) and may stop; above the maximum
+// of its DSP type (130 % on this line) it is refused (264, the figure, 268, then
+// 267). An unmapped device is not compiled and asks nothing.
+TEST_F (VProjectGoOnlineTest, AnOverFullDesignOfTheMappedDeviceAsksOrIsRefusedBeforeTheList)
+{
+    // 1040 of the 1000 MIPS with the line's 15 % reserve: 119 %.
+    defineModule (11, "Heavy", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\"/>"
+                               "<DSP_MARWEN_MIPS MIPS_HARDCODE=\"TRUE\" MIPS_BASE=\"1040\"/>");
+    auto* schematic = device->VgetSchematic();
+    ASSERT_NE (schematic, nullptr);
+    auto addHeavy = [schematic]
+    {
+        std::unique_ptr<VBaseObject> module (VBaseObject::VcreateObject (11, schematic, nullptr));
+        ASSERT_NE (dynamic_cast<VDSPCompilableComponent*> (module.get()), nullptr);
+        schematic->VaddChild (module.release());
+    };
+    addHeavy();
+    auto& asked = prompts->service.prompts;
+
+    struct Answer { int button; bool goesOn; };
+    for (const auto& a : { Answer { 1, false }, Answer { 0, true } })
+    {
+        SCOPED_TRACE (a.button);
+        asked.clear();
+        prompts->service.VqueueAlertAnswer (a.button);
+        Lists lists;
+        EXPECT_EQ (prepare (lists), a.goesOn) << lists.message;
+        ASSERT_EQ (asked.size(), 1u);
+        EXPECT_EQ (asked[0].text, VUtility::VgetMessageText (265));
+        if (a.goesOn)
+        {
+            EXPECT_EQ (lists.devices, juce::Array<VBaseDevice*> { (VBaseDevice*) device });
+            EXPECT_EQ (lists.mapped, juce::Array<bool> (true));
+        }
+        else
+        {
+            EXPECT_TRUE (lists.message.contains (VUtility::VgetMessageText (267))) << lists.message;
+        }
+    }
+
+    // Twice as much: 223 %, above the maximum.
+    addHeavy();
+    asked.clear();
+    prompts->service.VqueueAlertAnswer (0);
+    Lists refused;
+    EXPECT_FALSE (prepare (refused));
+    ASSERT_EQ (asked.size(), 1u);
+    EXPECT_TRUE (asked[0].text.startsWith (VUtility::VgetMessageText (264) + "223%")) << asked[0].text;
+    EXPECT_TRUE (asked[0].text.endsWith (VUtility::VgetMessageText (268))) << asked[0].text;
+    EXPECT_TRUE (refused.message.contains (VUtility::VgetMessageText (267))) << refused.message;
+
+    // Not mapped: not compiled, nothing asked, listed as unmapped.
+    ASSERT_TRUE (device->VdetachPhysicalDevice());
+    asked.clear();
+    Lists unmapped;
+    EXPECT_TRUE (prepare (unmapped)) << unmapped.message;
+    EXPECT_TRUE (asked.empty());
+    EXPECT_EQ (unmapped.mapped, juce::Array<bool> (false));
 }
 
 // A project without a file keeps no backup: no archive (not even one left from an

@@ -3,6 +3,7 @@
 #include "model/devices/VMarwenDSPDeviceSupport.h"
 
 #include "control/panel/VCANControllerContainer.h"
+#include "control/panel/VControlCANControlComponent.h"
 #include "control/panel/VControlPanelCANContainer.h"
 #include "core/VEmbeddedResources.h"
 #include "project/VProjectContainer.h"
@@ -140,6 +141,41 @@ TEST_F (VCANControllerContainerTest, PagesAreNamedByBusIDAndKeepTheirTemplate)
     EXPECT_EQ (pageNames (*controller), (juce::StringArray { "Panel 1 (ID:0)|0|CAN_S4K1_xml", "Panel 1 (ID:1)|1|CAN_S4_xml",
                                                              "Panel 1 (ID:5)|5|CAN_K1_xml" }));
     EXPECT_TRUE (controller->VisModified());
+}
+
+// Each panel type's page holds the controls its name states, each numbered once,
+// inside the page and without an error line.
+TEST_F (VCANControllerContainerTest, EachPanelTypeHoldsTheButtonsAndKnobItsNameStates)
+{
+    const struct
+    {
+        const char* resource;
+        int buttons, knobs;
+    } cases[] = { { "CAN_S4K1_xml", 4, 1 }, { "CAN_S4_xml", 4, 0 }, { "CAN_K1_xml", 0, 1 } };
+    int busID = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.resource);
+        log->clear();
+        auto* page = controller->VcreateSpecificChild (c.resource, "Panel", busID++);
+        ASSERT_NE (page, nullptr);
+        int buttons = 0, knobs = 0;
+        juce::Array<int> numbers;
+        for (int i = 0; i < page->VgetChildCount(); ++i)
+        {
+            auto* control = dynamic_cast<VControlCANControlComponent*> (page->VgetChild (i));
+            ASSERT_NE (control, nullptr) << "child " << i;
+            buttons += dynamic_cast<VControlCANButtonComponent*> (control) != nullptr ? 1 : 0;
+            knobs += dynamic_cast<VControlCANDialComponent*> (control) != nullptr ? 1 : 0;
+            EXPECT_FALSE (numbers.contains (control->VgetControlID())) << "control number " << (int) control->VgetControlID();
+            EXPECT_GT (control->VgetControlID(), 0);
+            numbers.add (control->VgetControlID());
+            EXPECT_TRUE (juce::Rectangle<int> (0, 0, 200, 400).contains (control->VgetBounds())) << "child " << i;
+        }
+        EXPECT_EQ (buttons, c.buttons);
+        EXPECT_EQ (knobs, c.knobs);
+        EXPECT_TRUE (log->errors().isEmpty()) << log->errors().joinIntoString ("\n");
+    }
 }
 
 TEST_F (VCANControllerContainerTest, ANewControllerStaysEmptyAndEditsOnlyItsOwnPages)

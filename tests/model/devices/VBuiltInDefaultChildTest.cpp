@@ -8,6 +8,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VGrenmoorBasedDevice.h"
 #include "support/VLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +31,14 @@ constexpr int32_t childWebServer = 130014, childThirdPartyList = 130016, childSc
 // their kinds never read: both build their children in code.
 const DefaultChildCase defaultChildCases[] = {
     { 200000, { childSchematic }, nullptr },
+    { 200001, { childSchematic }, nullptr },
+    { 200002, { childSchematic }, nullptr },
     { 200100, { childMiniPanel }, nullptr },
     { 700000, { childSchematic }, nullptr },
     { 700070, { childWebServer, childThirdPartyList, childScheduler }, nullptr },
     { 700110, { childMiniPanel }, nullptr },
+    { 701008, { childSchematic }, nullptr },
+    { 701009, { childSchematic }, nullptr },
     { 701012, { childControlPage }, "Page 1" },
     { 701021, { childWallPage }, nullptr },
     { 701023, { childSchematic }, nullptr },
@@ -41,6 +46,7 @@ const DefaultChildCase defaultChildCases[] = {
     { 701026, { childWallPage }, nullptr },
     { 701028, { childSchematic }, nullptr },
     { 701030, { childSchematic }, nullptr },
+    { 701500, { childSchematic }, nullptr },
 };
 
 /** The audio IO module of a type in a schematic; nullptr without one. */
@@ -100,7 +106,10 @@ TEST_F (VBuiltInDefaultChildTest, ANewDeviceGetsItsDefaultChild)
         auto* device = dynamic_cast<VBaseDevice*> (unit);
         ASSERT_NE (device, nullptr);
         unit->VobjectInitialize();
-        unit->VreConstructIOPointsFromDefinition();
+        // The project editor builds no points for the processor platform, whose
+        // definition is no module definition.
+        if (dynamic_cast<VGrenmoorBasedDevice*> (unit) == nullptr)
+            unit->VreConstructIOPointsFromDefinition();
         project->VaddChild (unit);
         EXPECT_TRUE (device->VcreateDefaultChild());
         EXPECT_FALSE (log.hasErrorLine()) << log.text();

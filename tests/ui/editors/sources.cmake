@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/ui/editors/VDisplayOperationsTest.cpp
     tests/ui/editors/VDisplayPresetMarksTest.cpp
     tests/ui/editors/VProjectEditorDropTest.cpp
+    tests/ui/editors/VBuiltInDeviceDropTest.cpp
     tests/ui/editors/VSchematicEditorTest.cpp
     tests/ui/editors/VControlSchematicEditorTest.cpp
     tests/ui/editors/VControlPanelEditorTest.cpp

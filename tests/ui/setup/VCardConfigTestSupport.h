@@ -27,7 +27,8 @@ namespace VCardConfigTesting
 /** Board types of the fixture; `board12` lists `board15` among its compatible cards. */
 constexpr int32_t board12 = 600112, board15 = 600115, danteBoard = 600120;
 inline const juce::String board12Name = "AIN8 Card", board15Name = "AIN8 Plus Card", danteName = "Dante 64 Card";
-/** Reported codes the model maps: 1 to board 12, 2 to board 15, 3 to the Dante board. */
+/** Reported codes the model maps: 1 to board 12, 2 to board 15, 3 to the Dante board;
+    the map's entry 0 is the model's master board, as in the built-in models. */
 constexpr int32_t code12 = 1, code15 = 2, codeDante = 3;
 
 inline juce::String libraryDocument (const juce::String& definitions)
@@ -49,14 +50,15 @@ inline bool loadCardLibraries()
     return load (Slot::ioBoardLibrary,
                  "<DEFINITION ID=\"600112\" NAME=\"AIN8 Card\" IOFIX=\"TRUE\" NUM_OF_POINTS=\"8\" AFFELIATES=\"600115\"><IO G_3_T_4_IN=\"8\"/></DEFINITION>"
                  "<DEFINITION ID=\"600115\" NAME=\"AIN8 Plus Card\" IOFIX=\"TRUE\" NUM_OF_POINTS=\"8\"><IO G_3_T_4_IN=\"8\"/></DEFINITION>"
-                 "<DEFINITION ID=\"600120\" NAME=\"Dante 64 Card\" IOFIX=\"TRUE\" NUM_OF_POINTS=\"64\"><IO G_3_T_2_IN=\"64\"/></DEFINITION>")
+                 "<DEFINITION ID=\"600120\" NAME=\"Dante 64 Card\" IOFIX=\"TRUE\" NUM_OF_POINTS=\"64\"><IO G_3_T_2_IN=\"64\"/></DEFINITION>"
+                 "<DEFINITION ID=\"600002\" NAME=\"Master Board\" MASTER=\"TRUE\" NUM_OF_POINTS=\"8\"><IO G_3_T_4_IN=\"8\"/></DEFINITION>")
         && load (Slot::deviceProcessorLibrary,
                  "<DEFINITION ID=\"610000\" NAME=\"NO_PROCESSOR\" SAMPLE_RATES=\"0\"/>"
                  "<DEFINITION ID=\"610001\" NAME=\"P_ALL\" SAMPLE_RATES=\"0 1 2\"/>"
                  "<DEFINITION ID=\"610002\" NAME=\"P_LOW\" SAMPLE_RATES=\"0 2\"/>")
         && load (Slot::deviceModelLibrary,
                  "<DEFINITION ID=\"240900\" NAME=\"MODEL_CARD\" BOOT_ID=\"0x3099\""
-                 " IO_BOARD_T_1=\"600112\" IO_BOARD_T_2=\"600115\" IO_BOARD_T_3=\"600120\"/>")
+                 " IO_BOARD_T_0=\"600002\" IO_BOARD_T_1=\"600112\" IO_BOARD_T_2=\"600115\" IO_BOARD_T_3=\"600120\"/>")
         && load (Slot::marwenDeviceLibrary,
                  "<DEFINITION ID=\"700900\" NAME=\"CARD-DSP\" BOOT_ID=\"0x3099\" PROCESSOR=\"P_ALL\""
                  " IOCARD_CONFIGURABLE=\"TRUE\" IOCARD_MAX=\"4\" DANTE_OPTION_AVAILABLE=\"TRUE\"/>"

@@ -166,6 +166,34 @@ TEST_F (DeviceSetupCardTab, SlotsReadBoardNameAndVersionOrEmptySlot)
     EXPECT_FALSE (tab.VgetRateList().isEnabled());
 }
 
+// A unit that reports no cards sends 0 for every slot and for its Dante slot: the
+// map's entry 0 (the master board) stands for none of them.
+TEST_F (DeviceSetupCardTab, CardIDZeroReadsEmptySlotAlsoInTheDanteField)
+{
+    devices.dsp (derivedIdentity ("CARD-DSP", { 0, 0, 0, 0 }, 0));
+    CardTab tab;
+    tab.VsetPhysicalDevice (devices.last());
+    const auto empty = VUtility::VgetCaptionText (676);
+    ASSERT_TRUE (tab.VisCardSectionShown());
+    ASSERT_TRUE (tab.VisDanteSectionShown());
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        EXPECT_EQ (tab.VgetCardField (slot).getText(), empty) << slot;
+        EXPECT_NE (tab.VgetCardField (slot).findColour (juce::TextEditor::backgroundColourId), cardTabTestReadOnly) << slot;
+    }
+    EXPECT_EQ (tab.VgetDanteField().getText(), empty);
+    EXPECT_NE (tab.VgetDanteField().findColour (juce::TextEditor::backgroundColourId), cardTabTestReadOnly);
+
+    // Two cards reported: those two, the other slots and the Dante slot stay empty.
+    devices.dsp (derivedIdentity ("CARD-DSP", { code12, 0, code15 }, 0));
+    tab.VsetPhysicalDevice (devices.last());
+    EXPECT_EQ (tab.VgetCardField (0).getText(), board12Name);
+    EXPECT_EQ (tab.VgetCardField (1).getText(), empty);
+    EXPECT_EQ (tab.VgetCardField (2).getText(), board15Name);
+    EXPECT_EQ (tab.VgetCardField (3).getText(), empty);
+    EXPECT_EQ (tab.VgetDanteField().getText(), empty);
+}
+
 TEST_F (DeviceSetupCardTab, RateChangeAsksAndStartsCommand36)
 {
     auto identity = derivedIdentity ("CARD-DSP", { code12 }, codeDante);

@@ -214,7 +214,7 @@ void VBorelineDeviceGUIComponent::vaddDesignEntries (juce::PopupMenu& menu, VBas
 void VBorelineDeviceGUIComponent::vprepareCardCheck (VBaseDevice& device)
 {
     designCards.clearQuick();
-    designMasterCard = 0;
+    designDanteCard = 0;
     auto* boreline = dynamic_cast<VBorelineDevice*> (VgetModelObject());
     if (boreline == nullptr)
         return;
@@ -231,7 +231,9 @@ void VBorelineDeviceGUIComponent::vprepareCardCheck (VBaseDevice& device)
             for (int slot = 0; slot < slots; ++slot)
                 designCards.add (cardID (boreline->VgetOptionCard (slot)));
         }
-    designMasterCard = cardID (boreline->VgetMasterCard());
+    // The unit reports the board of its Dante slot where the design holds its Dante
+    // option card; the master board is the model's and never differs.
+    designDanteCard = cardID (boreline->VgetDanteOptionCard());
     juce::ignoreUnused (device);
 }
 
@@ -240,7 +242,7 @@ bool VBorelineDeviceGUIComponent::vdescribeCandidate (VBaseDevice& device, VPhys
 {
     auto* firstLine = dynamic_cast<VMarwenPhysicalDevice*> (&candidate);
     if (firstLine != nullptr && firstLine->VgetDeviceCardConfigFlag() != 0
-        && ! firstLine->VisCardConfigurationCompatible (designCards, designMasterCard))
+        && ! firstLine->VisCardConfigurationCompatible (designCards, designDanteCard))
     {
         text = candidate.VgetDeviceName() + " <" + VformatMac (candidate.VgetDeviceMac()) + "> ";
         if (! candidate.VisDeviceOnline())

@@ -107,7 +107,7 @@ private:
     void vcloseDeviceEditors();
 
     juce::Array<int32_t> designCards;
-    int32_t designMasterCard = 0;
+    int32_t designDanteCard = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceGUIComponent)
 };

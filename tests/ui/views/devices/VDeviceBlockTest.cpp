@@ -10,6 +10,8 @@
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "model/identity/VMarwenDeviceID.h"
 #include "model/connectivity/VIO.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -203,6 +205,22 @@ protected:
         proxy->VsetDeviceDefinitionCache (
             std::dynamic_pointer_cast<const VMarwenDeviceDefinition> (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition ("MDSP-816")));
         directory.add ("MDSP-816", unit);
+        return unit;
+    }
+
+    /** A first-line DSP unit of "MDSP-816" whose types come from reported card IDs
+        through the model's board map, as a device report gives them. */
+    VMarwenDSPPhysicalDevice& reportingUnit (uint64_t id, const char* name, std::initializer_list<int32_t> slotIDs,
+                                             int32_t danteID)
+    {
+        auto& unit = firstLineUnit (id, name, 0);
+        auto& identity = *dynamic_cast<VMarwenDeviceID*> (unit.VgetDeviceProxy()->VgetIdentity());
+        int slot = 0;
+        for (auto cardID : slotIDs)
+            identity.VsetCardID (slot++, cardID);
+        identity.VsetDanteCardID (danteID);
+        VMarwenDeviceProxy::VderiveCardTypes (
+            identity, *dynamic_cast<VMarwenDeviceDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition ("MDSP-816")));
         return unit;
     }
 
@@ -442,6 +460,52 @@ TEST_F (VDeviceBlockTest, CandidatesAreCheckedAgainstTheDesignsCards)
     ASSERT_NE (findEntry (entries, 1000003), nullptr);
     EXPECT_EQ (findEntry (entries, 1000003)->text, "Dante <>");
     EXPECT_TRUE (second.VgetCandidateUsable()[2]);
+}
+
+// A unit reports card ID 0 for every empty slot and for an empty Dante slot: a
+// design with the same empty slots, or with the two cards a unit reports, is no
+// conflict; a real difference still is.
+TEST_F (VDeviceBlockTest, EmptySlotsReportedAsZeroAreNoCardConflict)
+{
+    auto* empty = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Empty rack");
+    auto* twoCards = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Two-card rack");
+    ASSERT_NE (empty, nullptr);
+    ASSERT_NE (twoCards, nullptr);
+    ASSERT_TRUE (twoCards->VsetOptionCard (0, ain8));
+    ASSERT_TRUE (twoCards->VsetOptionCard (1, aout8));
+    ASSERT_TRUE (twoCards->VsetDanteOptionCard (dante64));
+    reportingUnit (0x71, "Bare", {}, 0);
+    reportingUnit (0x72, "Pair", { 1, 2 }, 14);   // codes of the model's AIN8, AOUT8 and Dante 64
+
+    const struct
+    {
+        VMarwenDSPDevice* design;
+        const char* bare;
+        const char* pair;
+    } cases[] = {
+        { empty, "Bare <>", "Pair <> " },
+        { twoCards, "Bare <>", "Pair <>" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.design->VgetName());
+        auto& view = block (c.design);
+        const auto entries = menuOf (view);
+        ASSERT_NE (findEntry (entries, 1000001), nullptr);
+        ASSERT_NE (findEntry (entries, 1000002), nullptr);
+        EXPECT_EQ (findEntry (entries, 1000001)->text, c.bare);
+        if (juce::String (c.pair).endsWithChar (' '))
+            EXPECT_EQ (findEntry (entries, 1000002)->text, c.pair + caption (675));
+        else
+            EXPECT_EQ (findEntry (entries, 1000002)->text, c.pair);
+    }
+
+    // Mapping the empty design to the bare unit opens no conflict warning.
+    auto& view = block (empty);
+    menuOf (view);
+    view.VperformPopupAction (1000001);
+    EXPECT_EQ (empty->VgetMappedDeviceID(), 0x71u);
+    EXPECT_TRUE (dialogs.launcher.launches.empty()) << "a false \"Device I/O Config Conflict Warning\"";
 }
 
 //==============================================================================
