@@ -94,7 +94,7 @@ bool VJucePromptService::VaskForText (const juce::String& title, const juce::Str
     return confirmed;
 }
 
-bool VJucePromptService::VchooseFile (const juce::String& title, const juce::File& startLocation,
+bool VJucePromptService::vaskForFile (const juce::String& title, const juce::File& startLocation,
                                       const juce::String& patterns, bool forSaving, juce::File& result)
 {
     bool chosen = false;
