@@ -28,4 +28,5 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VBaseTableScreen.cpp
     ui/widgets/VBaseTableComponent.cpp
     ui/widgets/VPopupMenuPlacement.cpp
+    ui/widgets/VButtonCaption.cpp
 )
