@@ -1,4 +1,5 @@
 #include "support/VScriptedPromptService.h"
+#include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
 
 #include "core/VAlertHelpers.h"
@@ -74,7 +75,7 @@ TEST_F (VAlertHelpersTest, AFileToWriteGetsItsKindsExtensionWhenTheNameLacksIt)
     EXPECT_EQ (chosen, folder.getChildFile ("Hall.pjxml"));
     EXPECT_EQ (prompts.service.prompts.back().kind, "file") << "no file of that name yet: no question";
 
-    ASSERT_TRUE (folder.getChildFile ("Hall.pjxml").replaceWithText ("old"));
+    ASSERT_TRUE (VTestFiles::VwriteText (folder.getChildFile ("Hall.pjxml"), "old"));
     for (const int answer : { 1, 0 })   // No, then Yes
     {
         chosen = juce::File();
