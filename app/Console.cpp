@@ -241,8 +241,17 @@ void Console::vaskForRegion()
 {
     auto* dialog = VConsoleRegionSetupDialog::VgetInstance();
     dialog->VfillRegionChoices();
+    vshowStartupText (false);
     VaddModalDialogResultListener (this);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (532), true, false, regionSetupDialogID);
+}
+
+void Console::vshowStartupText (bool show)
+{
+    // A dialog opens centred over the window and would hide the text: the text shows
+    // when no dialog waits for the user any more, while the start-up goes on.
+    if (startupLabel != nullptr)
+        startupLabel->setVisible (show);
 }
 
 void Console::vregionChosen()
@@ -260,6 +269,7 @@ void Console::vaskForLanguage()
 {
     auto* dialog = VConsoleLanguageSetupDialog::VgetInstance();
     dialog->VfillLanguageChoices();
+    vshowStartupText (false);
     VaddModalDialogResultListener (this);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (714), true, false, languageSetupDialogID);
 }
@@ -274,6 +284,7 @@ void Console::vlanguageChosen()
     settings.VsaveSettings();
     VUtility::VsetTextLanguage (settings.language);
 
+    vshowStartupText (true);
     viewMode = networkViewMode;
     VschedulePendingStep (step1, step1DelayMs);
 }
@@ -318,6 +329,7 @@ void Console::vstartUpDialogEnded (int result)
         default:
             return;
     }
+    vshowStartupText (true);
     VschedulePendingStep (step2, step2AfterDialogDelayMs);
 }
 
@@ -352,6 +364,7 @@ void Console::vrunStep1()
         auto* dialog = VConsoleStartUpDialog::VgetInstance();
         dialog->VsetBanner (VUtility::VgetEditionLogoName(),
                             VUtility::VgetEditionText (VEditionTable::applicationTitle) + VUtility::VgetCaptionText (525));
+        vshowStartupText (false);
         VaddModalDialogResultListener (this);
         VlaunchModalDialog (dialog, VUtility::VgetCaptionText (524), true, false, startUpDialogID);
         return;

@@ -366,6 +366,9 @@ private:
     void vrequestQuit();
 
     void vaskForRegion();
+    /** Shows or hides the start-up text ("Please Wait..."), hidden while a start-up
+        dialog is open. */
+    void vshowStartupText (bool show);
     void vaskForLanguage();
     void vregionChosen();
     void vlanguageChosen();

@@ -1,5 +1,6 @@
 #include "app/VJucePromptService.h"
 
+#include "app/VWindowEventWake.h"
 #include "texts/VTextTables.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -24,6 +25,50 @@ void runOnMessageThread (const std::function<void()>& function)
     manager->callFunctionOnMessageThread (call, const_cast<std::function<void()>*> (&function));
 }
 
+/**
+    An alert box that makes sure it is painted once it is on the screen. A paint done
+    before the window system has mapped the window is lost, and events the display
+    connection has queued meanwhile (the expose, the end of the last paint) wait for
+    the next event on the socket: the box would stay blank until the pointer moves
+    over it. For its first second on screen it wakes the event handling and repaints
+    itself every 100 ms.
+*/
+class VFreshlyPaintedAlertWindow : public juce::AlertWindow,
+                                   private juce::Timer
+{
+public:
+    using juce::AlertWindow::AlertWindow;
+    ~VFreshlyPaintedAlertWindow() override { stopTimer(); }
+
+    static constexpr int intervalMs = 100;
+    static constexpr int ticksOnShow = 10;
+
+private:
+    void visibilityChanged() override
+    {
+        juce::AlertWindow::visibilityChanged();
+        if (isVisible())
+        {
+            ticksLeft = ticksOnShow;
+            startTimer (intervalMs);
+        }
+        else
+        {
+            stopTimer();
+        }
+    }
+
+    void timerCallback() override
+    {
+        VWindowEventWake::VwakeWindow (getWindowHandle());
+        repaint();
+        if (--ticksLeft <= 0)
+            stopTimer();
+    }
+
+    int ticksLeft = 0;
+};
+
 juce::MessageBoxIconType toJuceIcon (VPromptService::Icon icon)
 {
     switch (icon)
@@ -44,7 +89,7 @@ int VJucePromptService::VshowAlert (Icon icon, const juce::String& title, const 
     int answer = -1;
     runOnMessageThread ([&]
     {
-        juce::AlertWindow window (title, text, toJuceIcon (icon), nullptr);
+        VFreshlyPaintedAlertWindow window (title, text, toJuceIcon (icon), nullptr);
 
         // Return codes are button index + 1, so that 0 stays "closed without a choice".
         for (int i = 0; i < buttons.size(); ++i)
@@ -74,7 +119,7 @@ bool VJucePromptService::VaskForText (const juce::String& title, const juce::Str
     bool confirmed = false;
     runOnMessageThread ([&]
     {
-        juce::AlertWindow window (title, text, juce::MessageBoxIconType::QuestionIcon, nullptr);
+        VFreshlyPaintedAlertWindow window (title, text, juce::MessageBoxIconType::QuestionIcon, nullptr);
         window.addTextEditor ("UserInput", value, {}, masked);
 
         if (auto* editor = window.getTextEditor ("UserInput"))
@@ -94,7 +139,7 @@ bool VJucePromptService::VaskForText (const juce::String& title, const juce::Str
     return confirmed;
 }
 
-bool VJucePromptService::VchooseFile (const juce::String& title, const juce::File& startLocation,
+bool VJucePromptService::vaskForFile (const juce::String& title, const juce::File& startLocation,
                                       const juce::String& patterns, bool forSaving, juce::File& result)
 {
     bool chosen = false;

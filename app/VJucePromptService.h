@@ -17,7 +17,7 @@ public:
     int VshowAlert (Icon icon, const juce::String& title, const juce::String& text,
                     const juce::StringArray& buttons) override;
     bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
-    bool VchooseFile (const juce::String& title, const juce::File& startLocation,
+    bool vaskForFile (const juce::String& title, const juce::File& startLocation,
                       const juce::String& patterns, bool forSaving, juce::File& result) override;
     bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) override;
 

@@ -10,4 +10,5 @@ list (APPEND PELORA_SOURCES
     app/VDanteDeviceBridge.cpp
     app/MarwenRazozApplication.cpp
     app/VAllKinds.cpp
+    app/VWindowEventWake.cpp
 )

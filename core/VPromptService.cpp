@@ -1,9 +1,13 @@
 #include "core/VPromptService.h"
 
+#include "core/VAlertHelpers.h"
 #include "core/VLog.h"
+#include "texts/VTextTables.h"
 
 namespace
 {
+constexpr int replaceQuestionMessage = 199;
+
 /** Answers every prompt as closed; used before the application installs its service. */
 class VNoPromptService final : public VPromptService
 {
@@ -20,7 +24,7 @@ public:
         return false;
     }
 
-    bool VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File&) override
+    bool vaskForFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File&) override
     {
         VUtility::VlogMessageString (2, "VPromptService->VchooseFile: No prompt service for: " + title);
         return false;
@@ -46,6 +50,46 @@ VPromptService& VPromptService::get()
     if (service == nullptr)
         service = std::make_unique<VNoPromptService>();
     return *service;
+}
+
+bool VPromptService::VchooseFile (const juce::String& title, const juce::File& startLocation,
+                                  const juce::String& patterns, bool forSaving, juce::File& result)
+{
+    juce::File chosen;
+    if (! vaskForFile (title, startLocation, patterns, forSaving, chosen))
+        return false;
+
+    if (forSaving && chosen != juce::File())
+    {
+        // The chooser asked about replacing the name as typed, not the one written.
+        const auto withExtension = VwithFileKindExtension (chosen, patterns);
+        if (withExtension != chosen && withExtension.existsAsFile()
+            && ! VUtility::VaskYesNo ("\"" + withExtension.getFullPathName() + "\"" + VUtility::VgetMessageText (replaceQuestionMessage)))
+            return false;
+        chosen = withExtension;
+    }
+    result = chosen;
+    return true;
+}
+
+juce::File VPromptService::VwithFileKindExtension (const juce::File& file, const juce::String& patterns)
+{
+    juce::StringArray extensions;
+    for (auto pattern : juce::StringArray::fromTokens (patterns, ";,", {}))
+    {
+        pattern = pattern.trim();
+        if (! pattern.startsWith ("*.") || pattern.substring (2).containsAnyOf ("*?") || pattern.length() < 3)
+            continue;
+        extensions.add (pattern.substring (1));
+    }
+    if (extensions.isEmpty() || file == juce::File())
+        return file;
+
+    const auto name = file.getFileName();
+    for (const auto& extension : extensions)
+        if (name.endsWithIgnoreCase (extension) && name.length() > extension.length())
+            return file;
+    return juce::File (file.getFullPathName() + extensions[0]);
 }
 
 std::unique_ptr<VPromptService> VPromptService::Vinstall (std::unique_ptr<VPromptService> service)

@@ -51,12 +51,20 @@ public:
     }
 
     /** Lets the user pick a file to open (`forSaving` false) or a file to write.
-        True with the choice in `result`, false when cancelled. */
-    virtual bool VchooseFile (const juce::String& title, const juce::File& startLocation,
-                              const juce::String& patterns, bool forSaving, juce::File& result) = 0;
+        True with the choice in `result`, false when cancelled. A file to write whose
+        name does not end with the file kind's extension (the first pattern's, "*.pjxml"
+        gives ".pjxml") gets it added, as the user typed the bare name; when the file
+        with the extension exists already the user is asked whether to replace it. */
+    bool VchooseFile (const juce::String& title, const juce::File& startLocation,
+                      const juce::String& patterns, bool forSaving, juce::File& result);
 
     /** Lets the user pick a folder. True with the choice in `result`. */
     virtual bool VchooseFolder (const juce::String& title, const juce::File& startLocation, juce::File& result) = 0;
+
+    /** The file with the kind's extension of `patterns` (patterns separated by ';' or
+        ','; "*" and "*.*" name no kind): unchanged when its name ends with one of the
+        patterns' extensions, whatever the letter case, else with the first added. */
+    static juce::File VwithFileKindExtension (const juce::File& file, const juce::String& patterns);
 
     //==============================================================================
     /** The installed service. Without one installed, every prompt answers as if it
@@ -65,4 +73,9 @@ public:
 
     /** Installs the service, returning the one it replaces. */
     static std::unique_ptr<VPromptService> Vinstall (std::unique_ptr<VPromptService> service);
+
+protected:
+    /** The chooser itself, behind `VchooseFile`: the file as the user chose it. */
+    virtual bool vaskForFile (const juce::String& title, const juce::File& startLocation,
+                              const juce::String& patterns, bool forSaving, juce::File& result) = 0;
 };

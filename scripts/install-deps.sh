@@ -4,6 +4,7 @@
 #
 #     bash scripts/install-deps.sh          the build, the application and the tests
 #     bash scripts/install-deps.sh --fuzz   also clang and libFuzzer (scripts/fuzz.sh)
+#     bash scripts/install-deps.sh --trial  also a window manager, xdotool and xwd
 set -euo pipefail
 
 SUDO=""
@@ -25,6 +26,13 @@ PACKAGES=(
     # the web panel tests: the server scripts through PHP, the pages in a browser
     php-cli php-cgi php-xml chromium
 )
+
+# Optional: trying the application as a user would, under Xvfb with a window manager,
+# driven with xdotool, screenshots taken with xwd.
+TRIAL_PACKAGES=(openbox xdotool x11-apps)
+if [ "${1:-}" = "--trial" ]; then
+    PACKAGES+=("${TRIAL_PACKAGES[@]}")
+fi
 
 # Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and
 # the symbolizer that turns crash stacks into file and line).

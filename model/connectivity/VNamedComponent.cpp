@@ -109,6 +109,8 @@ bool VNamedComponent::VreplaceName (const juce::String& newName)
     if (! container->VreleaseChildName (name))
     {
         VUtility::VlogMessageString (1, "VNamedComponent::VreplaceName: Cannot release name :" + name + " in container");
+        // The rename does not happen: the new name must not stay taken.
+        container->VreleaseChildName (newName);
         return false;
     }
 

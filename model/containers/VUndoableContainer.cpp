@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/connectivity/VSizableComponent.h"
 
 #include <algorithm>
@@ -273,6 +274,17 @@ void VUndoableContainer::VforgetUndoEntriesOf (VComponent* object)
 }
 
 //==============================================================================
+void VUndoableContainer::restoreRegisteredName (const juce::String& current, const juce::String& restored)
+{
+    // A rename that is undone gives its name back and takes the old one again, or
+    // the registry would keep the new name taken and the old one free.
+    if (current == restored || VgetNameRegistry() == nullptr)
+        return;
+    VreleaseChildName (current);
+    if (! VreserveChildName (restored))
+        logUndoError ("VUndoableContainer::VperformUndoAction: Restored name already used :" + restored);
+}
+
 void VUndoableContainer::VperformUndoAction()
 {
     undoInProgress = true;
@@ -321,7 +333,11 @@ void VUndoableContainer::VperformUndoAction()
                 auto* live = dynamic_cast<VComponent*> (VgetChildByCompID (entry.object->VgetObjectID()));
                 if (live != nullptr && isSizable (*live))
                 {
+                    const auto* named = dynamic_cast<const VNamedComponent*> (live);
+                    const auto nameBefore = named != nullptr ? named->VgetName() : juce::String();
                     entry.object->VobjectClone (live, false);
+                    if (named != nullptr)
+                        restoreRegisteredName (nameBefore, named->VgetName());
                     live->VsendChangeMessage();
                 }
                 else

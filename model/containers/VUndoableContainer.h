@@ -85,6 +85,8 @@ private:
 
     bool isRecording() const noexcept           { return ! suspended && ! undoInProgress; }
     void push (int kind, VComponent* object, bool owned);
+    /** Moves a child's entry in the name registry from `current` to `restored`. */
+    void restoreRegisteredName (const juce::String& current, const juce::String& restored);
 
     std::vector<UndoEntry> stack;
     bool undoInProgress = false;

@@ -254,6 +254,26 @@ TEST_F (ConsoleCommands, NewSaveAsCloseAndOpenShowTheProjectUnderItsName)
     EXPECT_TRUE (prompts.service.prompts.size() == 2u); // the two file choosers only
 }
 
+TEST_F (ConsoleCommands, SaveAsWithABareNameWritesAProjectFileThatOpenLists)
+{
+    ASSERT_TRUE (console->VnewEmptyProject());
+    prompts.service.VqueueFileAnswer (projectFile ("Hall B"));
+    ASSERT_TRUE (console->VsaveProjectAs());
+    const auto written = projectFile ("Hall B.pjxml");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (projectFile ("Hall B").exists());
+    EXPECT_EQ (VSystemSettings::get().recentFiles[0], written.getFullPathName());
+    EXPECT_EQ (console->VgetProjectPanel()->VgetPanelTitle(), "Hall B");
+    ASSERT_TRUE (console->VcloseProject());
+
+    // File > Open Project lists the files of its pattern: the written one is among them.
+    const auto pattern = prompts.service.fileRequests.back().patterns;
+    EXPECT_TRUE (written.getParentDirectory().findChildFiles (juce::File::findFiles, false, pattern).contains (written));
+    prompts.service.VqueueFileAnswer (written);
+    ASSERT_TRUE (console->VopenProject());
+    EXPECT_EQ (console->VgetProject()->VgetName(), "Hall B");
+}
+
 TEST_F (ConsoleCommands, ClosingAModifiedProjectAsksAndCancelKeepsIt)
 {
     ASSERT_TRUE (console->VnewEmptyProject());

@@ -586,3 +586,28 @@ TEST_F (ConsoleStartup, ShutDownLetsTheDanteSetupDialogGoOfItsDevice)
     EXPECT_EQ (VDanteDeviceSetupDialog::VgetExistingInstance(), nullptr);
     EXPECT_EQ (detail->VgetDanteConnectionListenerCount(), 0);
 }
+
+TEST_F (ConsoleStartup, ThePleaseWaitTextShowsOnlyOnceNoStartUpDialogHidesIt)
+{
+    // Every start-up dialog opens centred over the window, where the text is: the
+    // text waits until the user has answered them.
+    auto& c = makeConsole();
+    auto* cover = dynamic_cast<juce::Label*> (c.getChildComponent (0));
+    ASSERT_NE (cover, nullptr);
+    ASSERT_EQ (cover->getName(), "Startup");
+
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    EXPECT_FALSE (cover->isVisible()) << "region question";
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_EQ (dialogs.launcher.launches.size(), 2u);
+    EXPECT_FALSE (cover->isVisible()) << "language question";
+    VConsoleLanguageSetupDialog::VgetExistingInstance()->VgetOkButton().triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_TRUE (cover->isVisible()) << "waiting for step 1";
+
+    tick();   // step 1 shows the start-up dialog
+    ASSERT_EQ (dialogs.launcher.launches.size(), 3u);
+    EXPECT_FALSE (cover->isVisible()) << "start-up dialog";
+    dialogs.launcher.VcloseDialog (VConsoleStartUpDialog::networkView);
+    EXPECT_TRUE (cover->isVisible()) << "waiting for step 2";
+}

@@ -22,4 +22,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/VDanteDeviceBridgeTest.cpp
     tests/app/VDanteMatrixRoadTest.cpp
     tests/app/VProjectFromDevicesTest.cpp
+    tests/app/ConsoleAlertsOnScreenTest.cpp
 )

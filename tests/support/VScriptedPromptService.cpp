@@ -32,7 +32,7 @@ bool VScriptedPromptService::VaskForText (const juce::String& title, const juce:
     return answer.first;
 }
 
-bool VScriptedPromptService::VchooseFile (const juce::String& title, const juce::File& start, const juce::String& patterns,
+bool VScriptedPromptService::vaskForFile (const juce::String& title, const juce::File& start, const juce::String& patterns,
                                           bool forSaving, juce::File& result)
 {
     prompts.push_back ({ "file", title, {}, {} });

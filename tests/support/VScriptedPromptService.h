@@ -41,7 +41,7 @@ public:
 
     int VshowAlert (Icon, const juce::String& title, const juce::String& text, const juce::StringArray& buttons) override;
     bool VaskForText (const juce::String& title, const juce::String& text, juce::String& value) override;
-    bool VchooseFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;
+    bool vaskForFile (const juce::String& title, const juce::File&, const juce::String&, bool, juce::File& result) override;
     bool VchooseFolder (const juce::String& title, const juce::File&, juce::File& result) override;
 
     /** Installs a fresh scripted service for the lifetime of the guard. */

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 #include <gtest/gtest.h>
 
 /**
@@ -31,6 +32,10 @@ namespace VTestEnvironment
         application's own start does: without a window manager some of the window
         hints JUCE sets are refused, which would otherwise end the test process. */
     bool VopenTestDisplay();
+
+    /** What the X server shows in an area of the screen (a null image without a
+        display): the pixels a user sees, whatever the application thinks it painted. */
+    juce::Image VcaptureScreenArea (juce::Rectangle<int> area);
 }
 
 /** A test fixture with a fresh, empty data folder root and default settings. */

@@ -1,4 +1,5 @@
 #include "ui/dialogs/VConsoleDeviceFirmwareManagerDialog.h"
+#include "ui/widgets/VButtonCaption.h"
 
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
@@ -270,16 +271,31 @@ void VConsoleDeviceFirmwareManagerScreen::paint (juce::Graphics& g)
 void VConsoleDeviceFirmwareManagerScreen::resized()
 {
     const int w = getWidth();
-    downloadAllButton.setBounds (w - 180, 20, 170, 30);
-    clearButton.setBounds (w - 360, 20, 170, 30);
+    // Widths that show each caption whole (the texts come in several languages),
+    // at least the usual ones, right-aligned with 10 pixels between buttons.
+    const int downloadWidth = VButtonCaption::VwidthToFit (downloadAllButton, downloadAllButton.getButtonText(), 30, 170);
+    const int clearWidth = VButtonCaption::VwidthToFit (clearButton, clearButton.getButtonText(), 30, 170);
+    downloadAllButton.setBounds (w - 10 - downloadWidth, 20, downloadWidth, 30);
+    clearButton.setBounds (downloadAllButton.getX() - 10 - clearWidth, 20, clearWidth, 30);
     for (int i = 0; i < groupHeaders.size() && i < (int) headerTops.size(); ++i)
         groupHeaders[i]->setBounds (20, headerTops[(size_t) i], w - 20, groupHeaderHeight);
+
+    int noteWidth = 80, fileWidth = 80;
+    if (! noteButtons.isEmpty())
+    {
+        noteWidth = VButtonCaption::VwidthToFit (*noteButtons[0], VUtility::VgetCaptionText (firmwareManagerReleaseNote), 20, 80);
+        fileWidth = VButtonCaption::VwidthToFitAll (*getFileButtons[0],
+                                                    { VUtility::VgetCaptionText (firmwareManagerDownloaded),
+                                                      VUtility::VgetCaptionText (firmwareManagerLoading),
+                                                      VUtility::VgetCaptionText (firmwareManagerGetFile) },
+                                                    20, 80);
+    }
     for (int i = 0; i < versionLabels.size() && i < (int) rowTops.size(); ++i)
     {
         const int y = rowTops[(size_t) i];
-        versionLabels[i]->setBounds (50, y, w - 240, 20);
-        noteButtons[i]->setBounds (w - 180, y, 80, 20);
-        getFileButtons[i]->setBounds (w - 90, y, 80, 20);
+        getFileButtons[i]->setBounds (w - 10 - fileWidth, y, fileWidth, 20);
+        noteButtons[i]->setBounds (getFileButtons[i]->getX() - 10 - noteWidth, y, noteWidth, 20);
+        versionLabels[i]->setBounds (50, y, juce::jmax (0, noteButtons[i]->getX() - 10 - 50), 20);
     }
 }
 

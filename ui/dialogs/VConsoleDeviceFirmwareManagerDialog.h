@@ -34,7 +34,8 @@ class VConsoleDeviceFirmwareManagerScreen : public VURLFileLoaderListener,
 {
 public:
     static constexpr int screenWidth = 560;
-    static constexpr int topHeight = 40;
+    /** The two top buttons lie at 20 to 50; the first group starts below them. */
+    static constexpr int topHeight = 60;
     static constexpr int groupHeaderHeight = 20;
     static constexpr int groupGap = 25;
     static constexpr int rowHeight = 25;

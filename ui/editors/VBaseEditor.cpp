@@ -190,6 +190,17 @@ void VBaseEditor::VcomponentChangedHandler (VGUIComponent*)
     VupdatePropertyPanel (editable);
 }
 
+void VBaseEditor::vselectionListsChanged (bool gained)
+{
+    if (gained || VisShowingProperties())
+        propertyPanelRefresh.triggerAsyncUpdate();
+}
+
+void VBaseEditor::PropertyPanelRefresh::handleAsyncUpdate()
+{
+    editor.VupdatePropertyPanel (editor.editable);
+}
+
 //==============================================================================
 // Edit requests
 

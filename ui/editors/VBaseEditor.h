@@ -210,7 +210,26 @@ protected:
     VProjectContainer* project = nullptr;
     bool editable = true;
 
+protected:
+    /** The property panel follows every change of the selection, whatever made it (a
+        right-click's menu keeps the mouse-up from the editor): once per message loop
+        turn, so that a lasso of many views refills the panel once. A selection lost
+        refreshes the panel only while it shows this editor's objects. */
+    void vselectionListsChanged (bool gained) override;
+
 private:
+    /** Refills the property panel on the next turn of the message loop. */
+    class PropertyPanelRefresh : public juce::AsyncUpdater
+    {
+    public:
+        explicit PropertyPanelRefresh (VBaseEditor& e) : editor (e) {}
+        ~PropertyPanelRefresh() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override;
+
+    private:
+        VBaseEditor& editor;
+    };
+
     struct MoveDelta
     {
         int dx = 0, dy = 0, dw = 0, dh = 0;
@@ -251,6 +270,7 @@ private:
     int widthGrowth = 0, heightGrowth = 0, widthShrink = 0, heightShrink = 0;
     int limitWidth = 0, limitHeight = 0;
     int moveState = 0;
+    PropertyPanelRefresh propertyPanelRefresh { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBaseEditor)
 };

@@ -1,4 +1,5 @@
 #include "ui/editors/VSelectableDisplay.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 
 #include <cmath>
 
@@ -284,15 +285,19 @@ bool VSelectableDisplay::isOfKind (VGUIComponent* view, SelectionKind kind) cons
 
 void VSelectableDisplay::VresetSelectionLists()
 {
+    bool hadSelection = ! selectedLinkEnds.isEmpty();
     // Copies: hiding a thumb may reach back into the display.
     for (auto* list : { &selectedComponents, &selectedIOs, &selectedLinks })
     {
         const auto views = *list;
         list->clear();
+        hadSelection = hadSelection || ! views.isEmpty();
         for (auto* view : views)
             view->vsetThumbVisible (false);
     }
     selectedLinkEnds.clear();
+    if (hadSelection)
+        vselectionListsChanged (false);
 }
 
 void VSelectableDisplay::selectOnly (VGUIComponent* view, SelectionKind kind)
@@ -303,6 +308,7 @@ void VSelectableDisplay::selectOnly (VGUIComponent* view, SelectionKind kind)
     view->vsetThumbVisible (true);
     listOf (kind)->add (view);
     vtellSelectionChanged();
+    vselectionListsChanged (true);
 }
 
 void VSelectableDisplay::selectAlso (VGUIComponent* view, SelectionKind kind, const char* handlerName)
@@ -316,6 +322,7 @@ void VSelectableDisplay::selectAlso (VGUIComponent* view, SelectionKind kind, co
         return;
     view->vsetThumbVisible (true);
     listOf (kind)->add (view);
+    vselectionListsChanged (true);
 }
 
 void VSelectableDisplay::toggle (VGUIComponent* view, SelectionKind kind, const char* handlerName)
@@ -325,7 +332,8 @@ void VSelectableDisplay::toggle (VGUIComponent* view, SelectionKind kind, const 
         logNonGUIObject (handlerName);
         return;
     }
-    if (listOf (kind)->contains (view))
+    const bool gained = ! listOf (kind)->contains (view);
+    if (! gained)
     {
         view->vsetThumbVisible (false);
         listOf (kind)->removeAllInstancesOf (view);
@@ -336,6 +344,7 @@ void VSelectableDisplay::toggle (VGUIComponent* view, SelectionKind kind, const 
         listOf (kind)->add (view);
     }
     vtellSelectionChanged();
+    vselectionListsChanged (gained);
 }
 
 void VSelectableDisplay::deselect (VGUIComponent* view, SelectionKind kind, const char* handlerName)
@@ -349,6 +358,7 @@ void VSelectableDisplay::deselect (VGUIComponent* view, SelectionKind kind, cons
         return;
     view->vsetThumbVisible (false);
     listOf (kind)->removeAllInstancesOf (view);
+    vselectionListsChanged (false);
 }
 
 void VSelectableDisplay::removeFromList (VGUIComponent* view, SelectionKind kind)
@@ -939,7 +949,7 @@ void VSelectableDisplay::mouseDown (const juce::MouseEvent& event)
 
     if (event.mods.isPopupMenu())
     {
-        showPopupMenu();
+        showPopupMenu (event);
         return;
     }
     if (! event.mods.isLeftButtonDown())
@@ -955,19 +965,18 @@ void VSelectableDisplay::mouseDown (const juce::MouseEvent& event)
     }
 }
 
-void VSelectableDisplay::showPopupMenu()
+void VSelectableDisplay::showPopupMenu (const juce::MouseEvent& event)
 {
     juce::PopupMenu menu;
     if (! VaddDisplayPopupMenuItems (menu) || menu.getNumItems() == 0)
         return;
 
     juce::WeakReference<VSelectableDisplay> weakThis (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this),
-                        [weakThis] (int chosen)
-                        {
-                            if (auto* display = weakThis.get(); display != nullptr && chosen != 0)
-                                display->VperformDisplayPopupAction (chosen);
-                        });
+    VPopupMenuPlacement::VshowAt (menu, event, [weakThis] (int chosen)
+                                  {
+                                      if (auto* display = weakThis.get(); display != nullptr && chosen != 0)
+                                          display->VperformDisplayPopupAction (chosen);
+                                  });
 }
 
 void VSelectableDisplay::mouseDrag (const juce::MouseEvent& event)

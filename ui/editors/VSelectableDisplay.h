@@ -275,6 +275,10 @@ protected:
 
     void vtellSelectionChanged();
 
+    /** Called whenever a selection list changed, however it changed (a view's select
+        request, a right-click, Escape, a lasso); `gained` when something was added. */
+    virtual void vselectionListsChanged (bool gained) { juce::ignoreUnused (gained); }
+
     /** Adds a view made for a model child with `VaddChild`; a view that is no sizable
         view is not kept (it is deleted). Null when nothing was kept. */
     VGUISizableComponent* vadoptView (VGUIComponent* view);
@@ -294,7 +298,7 @@ private:
     void toggle (VGUIComponent* view, SelectionKind kind, const char* handlerName);
     void deselect (VGUIComponent* view, SelectionKind kind, const char* handlerName);
     void removeFromList (VGUIComponent* view, SelectionKind kind);
-    void showPopupMenu();
+    void showPopupMenu (const juce::MouseEvent& event);
     void leaveMouseFilter();
     /** Empties the property panel when it shows the object (null: anything of this
         display), so that it never keeps a deleted object. */

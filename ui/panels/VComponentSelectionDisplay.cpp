@@ -1,4 +1,5 @@
 #include "ui/panels/VComponentSelectionDisplay.h"
+#include "ui/widgets/VButtonCaption.h"
 
 #include "core/VAppDataFolder.h"
 #include "core/VLog.h"
@@ -597,8 +598,10 @@ void VComponentSelectionDisplay::resized()
 {
     const int w = getWidth(), h = getHeight();
     searchLabel.setBounds (0, 4, 37, 18);
-    doneButton.setBounds (w - 33, 3, 30, 20);
-    searchBox.setBounds (40, 3, w - 75, 18);
+    // "Done" as wide as its caption needs (30 at least), the search box up to it.
+    const int doneWidth = VButtonCaption::VwidthToFit (doneButton, doneButton.getButtonText(), 20, 30);
+    doneButton.setBounds (w - 3 - doneWidth, 3, doneWidth, 20);
+    searchBox.setBounds (40, 3, juce::jmax (0, w - 45 - doneWidth), 18);
 
     if (libraryType == deviceLibrary && typeRoot != nullptr)
     {

@@ -51,7 +51,8 @@ void VColorComboBox::VsetValue (const juce::String& name)
         return;
 
     value = name;
-    if (const int index = vfindText (name, true); index > 0)
+    // An object without a colour of its own has "DEFAULT" (components store it empty).
+    if (const int index = vfindText (name.isEmpty() ? juce::String (defaultColourName) : name, true); index > 0)
         VsetSelectedIndex (index);
 }
 

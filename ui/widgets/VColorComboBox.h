@@ -20,9 +20,11 @@ class VColorComboBox : public VBaseComboBox
 public:
     VColorComboBox();
 
-    /** Selects the first colour whose name equals `name` ignoring case; when none
-        does, the selection stays as it is. */
+    /** Selects the first colour whose name equals `name` ignoring case (an empty
+        name selects "DEFAULT"); when none does, the selection stays as it is. */
     void VsetValue (const juce::String& name);
+
+    static constexpr const char* defaultColourName = "DEFAULT";
     const juce::String& VgetValue() const noexcept          { return value; }
 
     void VcommitSelection (juce::ComboBox& source) override;

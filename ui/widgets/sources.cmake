@@ -27,4 +27,6 @@ list (APPEND PELORA_SOURCES
     ui/widgets/VFileSelectionBox.cpp
     ui/widgets/VBaseTableScreen.cpp
     ui/widgets/VBaseTableComponent.cpp
+    ui/widgets/VPopupMenuPlacement.cpp
+    ui/widgets/VButtonCaption.cpp
 )

@@ -7,4 +7,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/compiler/modules/VDSPParameterFileTest.cpp
     tests/compiler/modules/VDSPPhysicalIOCardComponentTest.cpp
     tests/compiler/modules/VModuleValuesTest.cpp
+    tests/compiler/modules/VBuiltInModuleDefaultsTest.cpp
 )

@@ -160,6 +160,17 @@ TEST_F (VConsoleBOMDialogTest, CellsFollowTheirSuppressionRules)
                                                   "VConsoleBOMScreen::paintCell: Invalid Column ID" }));
 }
 
+TEST_F (VConsoleBOMDialogTest, ABareNameIsWrittenAsAWorkbookFile)
+{
+    auto& screen = open();
+    const auto folder = freshFolder ("Bare");
+    exportTo (screen, folder.getChildFile ("bom"));
+    const auto written = folder.getChildFile ("bom.xlsx");
+    EXPECT_TRUE (written.existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("bom").exists());
+    EXPECT_EQ (alertTexts(), juce::StringArray (message (187) + written.getFullPathName()));
+}
+
 TEST_F (VConsoleBOMDialogTest, ExportWritesAnEquipmentRowPerRowAndACableRowPerCable)
 {
     project->VsetCompanyName ("Acme & Sons");

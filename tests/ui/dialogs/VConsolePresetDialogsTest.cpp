@@ -539,7 +539,7 @@ TEST_F (PresetDialogsTest, ManagerWarningThatTakesTheFocusDoesNotWarnTwice)
             return 0;
         }
         bool VaskForText (const juce::String&, const juce::String&, juce::String&) override { return false; }
-        bool VchooseFile (const juce::String&, const juce::File&, const juce::String&, bool, juce::File&) override { return false; }
+        bool vaskForFile (const juce::String&, const juce::File&, const juce::String&, bool, juce::File&) override { return false; }
         bool VchooseFolder (const juce::String&, const juce::File&, juce::File&) override { return false; }
     };
 

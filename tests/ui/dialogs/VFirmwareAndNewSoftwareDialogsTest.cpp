@@ -6,7 +6,10 @@
 #include "support/VTestFiles.h"
 #include "peers/VFakeHttpServer.h"
 #include "support/VScriptedDialogLauncher.h"
+#include "support/VLayoutChecks.h"
 #include "support/VScriptedPromptService.h"
+#include "ui/widgets/VLookAndFeel.h"
+#include "ui/widgets/VLookAndFeels.h"
 #include "support/VTestEnvironment.h"
 #include "updates/VUpdateTestSupport.h"
 
@@ -112,9 +115,9 @@ TEST_F (FirmwareAndNewSoftwareDialogs, RowsAreGroupedByBootIDAndShowTheCache)
     VConsoleDeviceFirmwareManagerDialog dialog ({}, clock);
     auto& screen = *dialog.VgetScreen();
 
-    // No list: the two top buttons only, 40 high.
+    // No list: the two top buttons only (20 to 50), 60 high.
     dialog.VrefreshFirmwareList();
-    EXPECT_EQ (screen.getHeight(), 40);
+    EXPECT_EQ (screen.getHeight(), 60);
     EXPECT_EQ (screen.getNumChildComponents(), 2);
     EXPECT_TRUE (screen.VgetDownloadAllButton().isVisible());
     EXPECT_EQ (screen.VgetDownloadAllButton().getButtonText(), "Download All Firmware");
@@ -127,19 +130,25 @@ TEST_F (FirmwareAndNewSoftwareDialogs, RowsAreGroupedByBootIDAndShowTheCache)
                          { "0x4001", "Processor", "2.0", "p.vfw", "n2" } });
     dialog.VrefreshFirmwareList();
 
-    // 40, then per boot ID a 20 gap, a 25 header line and 25 per entry.
-    EXPECT_EQ (screen.getHeight(), 40 + (20 + 25 + 3 * 25) + (20 + 25 + 25));
+    // 60, then per boot ID a 20 gap, a 25 header line and 25 per entry.
+    EXPECT_EQ (screen.getHeight(), 60 + (20 + 25 + 3 * 25) + (20 + 25 + 25));
     ASSERT_EQ (screen.VgetNumGroupHeaders(), 2);
     ASSERT_EQ (screen.VgetNumRows(), 4);
     const int w = screen.getWidth();
     EXPECT_EQ (w, 580 - 24);
     EXPECT_EQ (screen.VgetGroupHeader (0)->getText(), "Amplifier");
-    EXPECT_EQ (screen.VgetGroupHeader (0)->getBounds(), juce::Rectangle<int> (20, 60, w - 20, 20));
-    EXPECT_EQ (screen.VgetGroupHeader (1)->getBounds().getY(), 180);
+    EXPECT_EQ (screen.VgetGroupHeader (0)->getBounds(), juce::Rectangle<int> (20, 80, w - 20, 20));
+    EXPECT_EQ (screen.VgetGroupHeader (1)->getBounds().getY(), 200);
     EXPECT_EQ (screen.VgetVersionLabel (2)->getText(), "Version :1.2");
-    EXPECT_EQ (screen.VgetVersionLabel (0)->getBounds(), juce::Rectangle<int> (50, 85, w - 240, 20));
-    EXPECT_EQ (screen.VgetNoteButton (1)->getBounds(), juce::Rectangle<int> (w - 180, 110, 80, 20));
-    EXPECT_EQ (screen.VgetFileButton (3)->getBounds(), juce::Rectangle<int> (w - 90, 205, 80, 20));
+    // Right-aligned, 10 apart, at least 80 wide: as wide as their captions need.
+    const auto note = screen.VgetNoteButton (1)->getBounds();
+    const auto file = screen.VgetFileButton (3)->getBounds();
+    EXPECT_EQ (file.getRight(), w - 10);
+    EXPECT_EQ (file.getY(), 225);
+    EXPECT_GE (file.getWidth(), 80);
+    EXPECT_EQ (note.getRight(), file.getX() - 10);
+    EXPECT_EQ (note.getY(), 130);
+    EXPECT_EQ (screen.VgetVersionLabel (0)->getBounds(), juce::Rectangle<int> (50, 105, note.getX() - 60, 20));
 
     auto* cached = screen.VgetFileButton (1);
     EXPECT_EQ (cached->getButtonText(), "Downloaded");
@@ -153,6 +162,28 @@ TEST_F (FirmwareAndNewSoftwareDialogs, RowsAreGroupedByBootIDAndShowTheCache)
     EXPECT_EQ (dialog.getWidth(), 580);
     EXPECT_EQ (dialog.getHeight(), 420);
     EXPECT_EQ (dialog.VgetDoneButton().getBounds(), juce::Rectangle<int> ((580 - 74) / 2, 420 - 39, 70, 30));
+}
+
+TEST_F (FirmwareAndNewSoftwareDialogs, EveryButtonLiesInsideItsParentAndShowsItsWholeCaption)
+{
+    // Drawn with the application's own look, in the first language and in the others.
+    VLookAndFeels::VcreateLookAndFeels (VSystemSettings::get());
+    juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeels::VgetLookAndFeel());
+    ASSERT_TRUE (VTestFiles::VwriteText (cache.getChildFile ("a2.vfw"), "cached"));
+    writeFirmwareList ({ { "0x2020", "Amplifier", "1.0", "a1.vfw", "n1" },
+                         { "0x2020", "Amplifier", "1.1", "a2.vfw", "n1" } });
+    for (const int language : { 0, 3, 4, 5 })
+    {
+        SCOPED_TRACE (language);
+        VUtility::VsetTextLanguage (language);
+        VConsoleDeviceFirmwareManagerDialog dialog ({}, clock);
+        dialog.VrefreshFirmwareList();
+        for (const auto& fault : VlayoutFaults (dialog))
+            ADD_FAILURE() << fault;
+    }
+    VUtility::VsetTextLanguage (0);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    VLookAndFeels::VdeleteLookAndFeels();
 }
 
 TEST_F (FirmwareAndNewSoftwareDialogs, GetFileFetchesIntoTheCacheAndOutlivesAListReload)

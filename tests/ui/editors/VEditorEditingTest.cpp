@@ -11,6 +11,7 @@
 #include "ui/editors/VEditorClipboard.h"
 #include "ui/panels/VObjectPropertyDisplay.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 
 #include <functional>
 #include <vector>
@@ -487,4 +488,181 @@ TEST_F (EditorOperations, ADestroyedEditorEmptiesThePropertyPanelOnlyWhenItShowe
     EXPECT_FALSE (panels.display.VisKindShown (nameProperty));
     panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("renamed"));
     EXPECT_EQ (children[0]->VgetName(), "a");
+}
+
+TEST_F (EditorOperations, AnUndoneRenameGivesTheNewNameBackAndKeepsTheOldOne)
+{
+    VScriptedPromptService::Guard prompts;   // a name refused would warn: no warning may come
+    PropertyDisplayPanels panels;
+    container->VcreateUniqueRegistries (true, false);
+    auto* names = container->VgetNameRegistry();
+    for (auto* child : children)
+    {
+        child->VsetParent (container.get());   // as the factory makes them
+        names->VaddName (child->VgetName());
+    }
+    auto* a = children[0];
+
+    editor->VguiComponentSelectRequestHandler (view (a));
+    editor->VupdatePropertyPanel (true);
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("MainEQ"));
+    ASSERT_EQ (a->VgetName(), "MainEQ");
+
+    container->VperformUndoAction();
+    ASSERT_EQ (a->VgetName(), "a");
+    EXPECT_TRUE (names->VhasName ("a"));
+    EXPECT_FALSE (names->VhasName ("MainEQ"));
+
+    // The user selects the module again and goes on renaming: the undone name is
+    // free, the old one is not.
+    editor->VguiComponentSelectRequestHandler (view (a));
+    editor->VupdatePropertyPanel (true);
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("Other"));
+    EXPECT_EQ (a->VgetName(), "Other");
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("MainEQ"));
+    EXPECT_EQ (a->VgetName(), "MainEQ");
+    EXPECT_TRUE (prompts.service.prompts.empty());
+    EXPECT_FALSE (names->VhasName ("Other"));
+
+    editor->VguiComponentSelectRequestHandler (view (children[1]));
+    editor->VupdatePropertyPanel (true);
+    prompts.service.VqueueAlertAnswer (0);
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("MainEQ"));
+    EXPECT_EQ (children[1]->VgetName(), "b") << "a name in use is still refused";
+    EXPECT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (names->VgetNameCount(), 3);
+}
+
+TEST_F (EditorOperations, ThePropertyPanelFollowsTheSelectionWhateverChangedIt)
+{
+    PropertyDisplayPanels panels;
+    auto shownName = [&panels] { return panels.display.VgetPropertyTable().VgetEntry (nameProperty).VgetValue().toString(); };
+    auto* a = children[0];
+    auto* b = children[1];
+
+    // A left click: the editor's mouse-up refreshes the panel.
+    editor->VguiComponentSelectRequestHandler (view (a));
+    editor->VupdatePropertyPanel (true);
+    ASSERT_EQ (shownName(), "a");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+        juce::String shown;   // empty: the container's own properties
+    };
+    const Case cases[] = {
+        // A right click selects the view, then its menu takes the mouse-up.
+        { "a right click on b", [&] { view (b)->VrequestSelect(); }, "b" },
+        { "Escape", [&] { editor->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }, {} },
+        { "a toggle of a", [&] { editor->VguiComponentToggleSelectRequestHandler (view (a)); }, "a" },
+        { "a lasso over b and c", [&] {
+              editor->VresetSelectionLists();
+              editor->VguiComponentMultipleSelectRequestHandler (view (b));
+              editor->VguiComponentMultipleSelectRequestHandler (view (children[2])); }, "<several>" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        VTestEnvironment::VrunMessageLoop (20);
+        const auto& entry = panels.display.VgetPropertyTable().VgetEntry (nameProperty);
+        if (c.shown.isEmpty())
+            EXPECT_FALSE (juce::StringArray ({ "a", "b", "c" }).contains (shownName())) << "the container is shown";
+        else if (c.shown == "<several>")
+            EXPECT_TRUE (entry.VisMultiple());
+        else
+            EXPECT_EQ (shownName(), c.shown);
+    }
+}
+
+TEST_F (EditorOperations, ContextMenusOpenAtThePointerOfAScrolledZoomedView)
+{
+    std::vector<juce::Rectangle<int>> shownAt;
+    const auto previous = VPopupMenuPlacement::Vinstall (
+        [&shownAt] (const juce::PopupMenu&, const juce::PopupMenu::Options& options, std::function<void (int)>)
+        { shownAt.push_back (options.getTargetScreenArea()); });
+
+    // The window at (100, 50), the editor panel's viewport at (20, 30) in it, the
+    // editor zoomed to 150 % and scrolled by (300, 120).
+    juce::Component window;
+    window.setBounds (100, 50, 700, 500);
+    juce::Viewport viewport;
+    viewport.setBounds (20, 30, 600, 400);
+    window.addAndMakeVisible (viewport);
+    viewport.setViewedComponent (editor.get(), false);
+    editor->VsetZoomFactor (1.5f);
+    viewport.setViewPosition (300, 120);
+    // Where the zoomed editor's corner lies in the viewport, as the viewport placed it.
+    const auto corner = editor->getBoundsInParent().getTopLeft();
+    ASSERT_LT (corner.x, 0);
+    ASSERT_LT (corner.y, 0);
+    auto onScreen = [&] (juce::Point<float> inEditor)
+    {
+        return juce::Point<int> (100 + 20, 50 + 30) + corner + (inEditor * 1.5f).roundToInt();
+    };
+
+    auto* shownView = dynamic_cast<VEventLoggingView*> (view (children[1]));
+    ASSERT_NE (shownView, nullptr);
+    shownView->withMenu = true;
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* pressed;
+        juce::Point<float> at;          // in the pressed component
+        juce::Point<float> inEditor;    // the same point in the editor
+    };
+    const auto viewAt = shownView->getPosition().toFloat();
+    const Case cases[] = {
+        // Points whose zoomed place is a whole pixel, so that no rounding blurs the check.
+        { "background near the top left", editor.get(), { 150, 90 }, { 150, 90 } },
+        { "background low and right", editor.get(), { 560, 380 }, { 560, 380 } },
+        { "background far down", editor.get(), { 900, 590 }, { 900, 590 } },
+        { "a block near its top", shownView, { 6, 2 }, viewAt + juce::Point<float> (6, 2) },
+        { "a block near its bottom", shownView, { 36, 28 }, viewAt + juce::Point<float> (36, 28) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        shownAt.clear();
+        c.pressed->mouseDown (VeditorMouseEvent (*c.pressed, c.at, c.at, right));
+        ASSERT_EQ (shownAt.size(), 1u);
+        EXPECT_EQ (shownAt[0], juce::Rectangle<int> (onScreen (c.inEditor).x, onScreen (c.inEditor).y, 1, 1));
+    }
+
+    viewport.setViewedComponent (nullptr, false);
+    VPopupMenuPlacement::Vinstall (previous);
+}
+
+TEST_F (EditorOperations, EachPropertyEditIsOneUndoStep)
+{
+    PropertyDisplayPanels panels;
+    constexpr int colourProperty = 7;
+    for (auto* child : children)
+        child->VsetParent (container.get());   // a rename asks the container for the name
+    auto* a = children[0];
+    auto* b = children[1];
+    editor->VguiComponentSelectRequestHandler (view (a));
+    editor->VupdatePropertyPanel (true);
+
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("first"));
+    panels.display.VpropertyInputBoxValueChanged (colourProperty, juce::var ("Red"));
+    editor->VguiComponentSelectRequestHandler (view (b));
+    editor->VupdatePropertyPanel (true);
+    panels.display.VpropertyInputBoxValueChanged (nameProperty, juce::var ("second"));
+    ASSERT_EQ (a->VgetComponentColour(), "Red");
+    ASSERT_EQ (b->VgetName(), "second");
+
+    container->VperformUndoAction();
+    EXPECT_EQ (b->VgetName(), "b");
+    EXPECT_EQ (a->VgetComponentColour(), "Red");
+    EXPECT_EQ (a->VgetName(), "first");
+    container->VperformUndoAction();
+    EXPECT_EQ (a->VgetComponentColour(), "black");
+    EXPECT_EQ (a->VgetName(), "first");
+    container->VperformUndoAction();
+    EXPECT_EQ (a->VgetName(), "a");
+    EXPECT_TRUE (container->VisUndoBufferEmpty());
 }

@@ -38,7 +38,16 @@ public:
         VGUINamedComponent::VdetachFromDisplay();
     }
 
+    /** With `withMenu`, the view's context menu holds one item. */
+    bool VaddPopupMenuItems (juce::PopupMenu& menu) override
+    {
+        if (withMenu)
+            menu.addItem (1, "item");
+        return withMenu;
+    }
+
     std::vector<std::string>* log;
+    bool withMenu = false;
 };
 
 /** Builds the views a display asks for as the object factory would (parent, then

@@ -17,6 +17,10 @@
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
+#include "support/VLayoutChecks.h"
+#include "ui/widgets/VLookAndFeel.h"
+#include "ui/widgets/VLookAndFeels.h"
+#include "core/VSystemSettings.h"
 #include "ui/panels/VPaletteCategoryTable.h"
 #include "ui/widgets/VDragAndDropData.h"
 #include "updates/VUpdateTestSupport.h"
@@ -248,6 +252,31 @@ TEST_F (ComponentSelectionDisplayTest, TabsSwitchTheDeviceRootOnlyWhenNotActive)
 }
 
 //==============================================================================
+TEST_F (ComponentSelectionDisplayTest, WhileSearchingDoneShowsItsWholeCaptionInsideThePalette)
+{
+    VLookAndFeels::VcreateLookAndFeels (VSystemSettings::get());
+    juce::LookAndFeel::setDefaultLookAndFeel (VLookAndFeels::VgetLookAndFeel());
+    loadLibrary (VDefinitionLibraryManager::dspLibrary, "<DEFINITION ID=\"2\" NAME=\"Mixer\" CAT1=\"MIXERS\" DISPLAY_ORDER=\"3\"/>");
+    for (const int width : { 240, 300 })   // the side panel's usual and a wider width
+    {
+        SCOPED_TRACE (width);
+        auto& p = makePalette();
+        p.setSize (width, 600);
+        p.VsetLibraryType (2);
+        typeSearch (p, "MIX");
+        ASSERT_TRUE (p.VgetDoneButton().isVisible());
+        std::vector<std::string> faults;
+        for (const auto& fault : VlayoutFaults (p))
+            if (juce::String (fault).contains ("'" + p.VgetDoneButton().getButtonText() + "'"))
+                faults.push_back (fault);
+        EXPECT_TRUE (faults.empty()) << faults.front();
+        EXPECT_LE (p.VgetSearchBox().getRight(), p.VgetDoneButton().getX()) << "the box stops before the button";
+    }
+    palette.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    VLookAndFeels::VdeleteLookAndFeels();
+}
+
 TEST_F (ComponentSelectionDisplayTest, LibrarySwitchAndSearch)
 {
     loadLibrary (VDefinitionLibraryManager::dspLibrary,

@@ -4,7 +4,9 @@
 // message loop.
 #include "VInputBoxTestSupport.h"
 
+#include "control/panel/VControlMeterComponent.h"
 #include "core/VColourNames.h"
+#include "model/object/VObjectPropertyTable.h"
 #include "ui/widgets/VBaseComboBox.h"
 #include "ui/widgets/VColorComboBox.h"
 
@@ -300,4 +302,41 @@ TEST_F (ComboBoxInputTest, EnabledStateSetsTheBackground)
     EXPECT_TRUE (combo.isEnabled());
     EXPECT_EQ (colourOf (combo, juce::ComboBox::backgroundColourId), juce::Colour (0xffededed));
     EXPECT_EQ (box.VgetComponent(), &combo);
+}
+
+TEST_F (ComboBoxInputTest, AnObjectWithoutAColourOfItsOwnShowsDefaultNotTheMixedMark)
+{
+    // Shown after a selection of several objects with different colours, a new meter
+    // or LED (no colour of its own) must not keep the mark or the colour before.
+    VColorComboBox box;
+    box.VsetMultipleValues (true, false);
+    box.VshowMixedValues();
+    deliver();
+    ASSERT_EQ (box.VgetComboBox().getText(), "<-->");
+    box.VsetMultipleValues (false, true);
+    box.VsetValue ({});
+    deliver();
+    EXPECT_EQ (box.VgetComboBox().getText(), "DEFAULT");
+
+    box.VsetValue ("Red");
+    box.VsetValue ({});
+    deliver();
+    EXPECT_EQ (box.VgetComboBox().getText(), "DEFAULT");
+    EXPECT_EQ (recorder.count(), 0u);
+
+    // What a new meter hands the panel for its two LED colour rows is on the list.
+    VControlMeterComponent meter;
+    meter.VobjectInitialize();
+    VObjectPropertyTable table;
+    table.VclearAll();
+    meter.VfillObjectProperties (table, true, true);
+    for (const int kind : { 76, 77 })
+    {
+        SCOPED_TRACE (kind);
+        ASSERT_TRUE (table.VgetEntry (kind).VisPresent());
+        VColorComboBox shown;
+        shown.VsetValue (table.VgetEntry (kind).VgetValue().toString());
+        deliver();
+        EXPECT_NE (shown.VgetComboBox().getText(), "<-->");
+    }
 }

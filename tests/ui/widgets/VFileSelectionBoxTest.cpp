@@ -41,7 +41,7 @@ public:
         ADD_FAILURE() << "Unexpected input box " << title;
         return false;
     }
-    bool VchooseFile (const juce::String& title, const juce::File& start, const juce::String& patterns, bool forSaving,
+    bool vaskForFile (const juce::String& title, const juce::File& start, const juce::String& patterns, bool forSaving,
                       juce::File& result) override
     {
         requests.push_back ({ title, start, patterns, forSaving });

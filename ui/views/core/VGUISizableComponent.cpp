@@ -1,6 +1,7 @@
 #include "ui/views/core/VGUISizableComponent.h"
 
 #include "core/VLog.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 #include "model/connectivity/VSizableComponent.h"
 #include "ui/views/core/VGUIEditorHost.h"
 #include "ui/views/core/VViewMath.h"
@@ -600,7 +601,7 @@ void VGUISizableComponent::mouseDown (const juce::MouseEvent& event)
         if (! VaddPopupMenuItems (menu) || menu.getNumItems() == 0)
             return;
 
-        menu.showMenuAsync (juce::PopupMenu::Options(), vmakePopupResultHandler());
+        VPopupMenuPlacement::VshowAt (menu, event, vmakePopupResultHandler());
         return;
     }
 

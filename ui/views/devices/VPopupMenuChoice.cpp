@@ -1,5 +1,7 @@
 #include "ui/views/devices/VPopupMenuChoice.h"
 
+#include "ui/widgets/VPopupMenuPlacement.h"
+
 namespace VPopupMenuChoice
 {
 namespace
@@ -16,7 +18,7 @@ int Vchoose (const juce::PopupMenu& menu)
     if (auto& chooser = installedChooser())
         return chooser (menu);
 #if JUCE_MODAL_LOOPS_PERMITTED
-    return juce::PopupMenu (menu).show();
+    return juce::PopupMenu (menu).showMenu (VPopupMenuPlacement::VoptionsAtPointer());
 #else
     return 0;
 #endif

@@ -1,6 +1,7 @@
 #include "ui/views/wiring/VGUILink.h"
 
 #include "core/VLog.h"
+#include "ui/widgets/VPopupMenuPlacement.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
 #include "model/containers/VBaseContainer.h"
@@ -1315,7 +1316,7 @@ void VGUILink::mouseDown (const juce::MouseEvent& eventOnAnyPart)
             return;
         // The view may be gone when the menu closes: then the choice is dropped.
         juce::Component::SafePointer<VGUILink> safeThis (this);
-        menu.showMenuAsync (juce::PopupMenu::Options(), [safeThis] (int result) {
+        VPopupMenuPlacement::VshowAt (menu, event, [safeThis] (int result) {
             if (auto* view = safeThis.getComponent())
                 view->VperformPopupAction (result);
         });
