@@ -5,6 +5,9 @@
 
 #include "devices/VProxyTestSupport.h"
 #include "model/containers/VContainerTestDoubles.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "model/cards/VDeviceIOCard.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 
@@ -119,4 +122,33 @@ TEST_F (ProjectFromDevicesTest, NoKnownUnitLeavesTheProjectEmpty)
     EXPECT_EQ (result.dspCount, 0);
     EXPECT_EQ (result.lastDSP, nullptr);
     EXPECT_TRUE (VProjectFromDevices::Vbuild (*project, {}, nullptr).analogWarnings.isEmpty());
+}
+
+// A unit still reporting the eight-output analog card's first board revision (600143)
+// gets its successor (600119) in that slot, with the card's points; a slot reporting
+// the successor itself gets the same.
+TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWithItsPoints)
+{
+    auto identity = firstLineIdentity (hallUnitID, "Hall");
+    for (int slot : { 0, 1 })
+        identity->VsetCardID (slot, 7 + slot);
+    identity->VsetCardType (0, 600143);
+    identity->VsetCardType (1, 600119);
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallUnitID, *identity, true, false);
+    auto* unit = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallUnitID));
+    ASSERT_NE (unit, nullptr);
+    ASSERT_EQ (unit->VgetCardType (0), 600143);
+
+    VProjectFromDevices::Vbuild (*project, { hallUnitID }, manager);
+    const auto made = processors();
+    ASSERT_EQ (made.size(), 1);
+    for (int slot : { 0, 1 })
+    {
+        auto* card = made[0]->VgetOptionCard (slot);
+        ASSERT_NE (card, nullptr) << slot;
+        EXPECT_EQ (VCardConnectivityComponent::VgetCardTypeID (card), 600119) << slot;
+        EXPECT_EQ (card->VgetNumberOfPoints(), 8) << slot;
+        EXPECT_EQ (made[0]->VgetOptionCardName (slot), "CARD_AOUT8_V2") << slot;
+    }
+    EXPECT_NE (VDefinitionLibraryManager::VgetInstance().VgetDefinition (600143), nullptr);
 }
