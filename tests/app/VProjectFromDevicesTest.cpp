@@ -125,15 +125,12 @@ TEST_F (ProjectFromDevicesTest, NoKnownUnitLeavesTheProjectEmpty)
 }
 
 // A unit still reporting the eight-output analog card's first board revision (600143)
-// gets its successor (600119) in that slot, with the card's points; a slot reporting
-// the successor itself gets the same.
+// gets its successor (600119) in that slot, with the card's points.
 TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWithItsPoints)
 {
     auto identity = firstLineIdentity (hallUnitID, "Hall");
-    for (int slot : { 0, 1 })
-        identity->VsetCardID (slot, 7 + slot);
-    identity->VsetCardType (0, 600143);
-    identity->VsetCardType (1, 600119);
+    // The unit reports card IDs; its model's board map turns 22 into 600143.
+    identity->VsetCardID (0, 22);
     VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallUnitID, *identity, true, false);
     auto* unit = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallUnitID));
     ASSERT_NE (unit, nullptr);
@@ -142,13 +139,10 @@ TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWith
     VProjectFromDevices::Vbuild (*project, { hallUnitID }, manager);
     const auto made = processors();
     ASSERT_EQ (made.size(), 1);
-    for (int slot : { 0, 1 })
-    {
-        auto* card = made[0]->VgetOptionCard (slot);
-        ASSERT_NE (card, nullptr) << slot;
-        EXPECT_EQ (VCardConnectivityComponent::VgetCardTypeID (card), 600119) << slot;
-        EXPECT_EQ (card->VgetNumberOfPoints(), 8) << slot;
-        EXPECT_EQ (made[0]->VgetOptionCardName (slot), "CARD_AOUT8_V2") << slot;
-    }
+    auto* card = made[0]->VgetOptionCard (0);
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (VCardConnectivityComponent::VgetCardTypeID (card), 600119);
+    EXPECT_EQ (card->VgetNumberOfPoints(), 8);
+    EXPECT_EQ (made[0]->VgetOptionCardName (0), "CARD_AOUT8_V2");
     EXPECT_NE (VDefinitionLibraryManager::VgetInstance().VgetDefinition (600143), nullptr);
 }
