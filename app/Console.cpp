@@ -1195,7 +1195,13 @@ void Console::vopenAboutDialog()                     { VAboutDialog::Vopen(); }
 void Console::vopenHelpUpdateDialog()                { VConsoleNewSWDetectedDialog::VopenForHelpUpdate(); }
 void Console::vopenLuaDriverList()
 {
-    auto* dialog = VConsoleLuaDriverBuilderDialog::VgetInstance();
+    auto* dialog = VConsoleLuaDriverBuilderDialog::VgetInstanceMadeWith (options.luaDriverServerUrl, options.luaDriverLoaderClock);
+    dialog->VgetScreen()->onDriverInstalled = [self = selfReference] (int)
+    {
+        if (self != nullptr)
+            self->vluaDriverInstalledFromList();
+    };
+    luaDriverListOpen = true;
     dialog->VprepareForShow();
     VaddModalDialogResultListener (this);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (891), true, false, luaDriverListDialogID);
@@ -1203,8 +1209,24 @@ void Console::vopenLuaDriverList()
 
 void Console::VshowLuaDriverList() { vopenLuaDriverList(); }
 
+void Console::vluaDriverInstalledFromList()
+{
+    // While the list is open its closing rebuilds the palette (or, when a driver opens
+    // in the editor, the next switch to the network view does); a download that ends
+    // after the list closed reaches the palette at once.
+    paletteRefreshPending = true;
+    if (luaDriverListOpen)
+        return;
+    if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+    {
+        paletteRefreshPending = false;
+        palette->VrebuildLibrary();
+    }
+}
+
 void Console::vluaDriverListEnded()
 {
+    luaDriverListOpen = false;
     auto* dialog = VConsoleLuaDriverBuilderDialog::VgetExistingInstance();
     int driverID = 0;
     bool newDriver = false;
@@ -1217,9 +1239,12 @@ void Console::vluaDriverListEnded()
             return;
         }
     }
-    // Drivers imported or deleted in the list reach the palette here.
+    // Drivers imported, loaded or deleted in the list reach the palette here.
     if (auto* palette = VComponentSelectionPanel::VgetExistingInstance())
+    {
+        paletteRefreshPending = false;
         palette->VrebuildLibrary();
+    }
     VshowNetworkView();
 }
 

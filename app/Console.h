@@ -437,6 +437,8 @@ private:
     void vmarwenFirmwareChosen (int kind, const juce::File& file);
     void vopenLuaDriverList();
     void vluaDriverListEnded();
+    /** The driver list loaded a driver into the libraries: the palette follows. */
+    void vluaDriverInstalledFromList();
     /** The panel's close button: closes the driver and shows the list again. */
     bool vcloseLuaDriver();
     bool visLuaDriverTesting() const;
@@ -498,6 +500,7 @@ private:
     int rightSideWidth = 250;
     bool rightSideCollapsed = false;
     bool paletteRefreshPending = false;
+    bool luaDriverListOpen = false;
     // Fetches the official drivers missing from the cache; the cache paths it was
     // given and has not reported yet.
     std::unique_ptr<VURLFileLoader> luaDriverLoader;

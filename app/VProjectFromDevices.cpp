@@ -51,7 +51,8 @@ VMarwenBaseDevice* createDeviceOfType (int32_t typeID, VProjectContainer& projec
 /** The text the analog limit check gives for a device whose cards exceed it. */
 juce::String analogLimitText (const juce::String& deviceName, const juce::String& checkText)
 {
-    return VUtility::VgetMessageText (12) + " \"" + deviceName + "\" " + VUtility::VgetMessageText (415) + "\n\n"
+    // Message 12 opens the quotes around the name.
+    return VUtility::VgetMessageText (12) + deviceName + "\" " + VUtility::VgetMessageText (415) + "\n\n"
          + checkText;
 }
 

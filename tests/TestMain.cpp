@@ -7,6 +7,7 @@
 #include "dante/VDanteBase.h"
 #include "dante/VDanteBrowseProcessor.h"
 #include "net/VNetworkTimerManager.h"
+#include "support/VMissingTexts.h"
 #include "support/VTestEnvironment.h"
 #include "ui/editors/VEditorClipboard.h"
 
@@ -55,6 +56,8 @@ int main (int argc, char** argv)
     setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
+    // A text the program asks for and does not have fails the test that asked.
+    VMissingTexts::VinstallFailingHandler();
     juce::ScopedJuceInitialiser_GUI juce;
     const int result = RUN_ALL_TESTS();
     VTestEnvironment::VremovePrivateHome();

@@ -1,5 +1,7 @@
 #include "texts/VTextTables.h"
 
+#include "texts/VMissingTextHandler.h"
+
 #include <atomic>
 
 namespace VTextTableData
@@ -17,6 +19,7 @@ namespace
 std::atomic<int> captionLanguage { 0 };
 std::atomic<int> messageLanguage { 0 };
 std::atomic<int> tooltipLanguage { 0 };
+std::atomic<VUtility::MissingTextHandler> missingTextHandler { nullptr };
 
 int clampLanguage (int language)
 {
@@ -30,8 +33,20 @@ juce::String cell (const char* const* table, int count, int number, int language
     return juce::String::fromUTF8 (table[number * VUtility::numLanguages + language]);
 }
 
-juce::String lookUp (const char* const* table, int count, int number, int language, const char* unknown)
+bool hasTextInAnyLanguage (const char* const* table, int count, int number)
 {
+    for (int language = 0; language < VUtility::numLanguages; ++language)
+        if (*table[number * VUtility::numLanguages + language] != 0)
+            return true;
+    juce::ignoreUnused (count);
+    return false;
+}
+
+juce::String lookUp (const char* const* table, int count, int number, int language, const char* unknown, const char* tableName)
+{
+    if (number < 0 || number >= count || ! hasTextInAnyLanguage (table, count, number))
+        if (auto handler = missingTextHandler.load())
+            handler (tableName, number);
     if (number < 0 || number >= count)
         return unknown;
     auto text = cell (table, count, number, language);
@@ -45,17 +60,17 @@ namespace VUtility
 {
 juce::String VgetCaptionText (int number)
 {
-    return lookUp (VTextTableData::captions, VTextTableData::captionsCount, number, captionLanguage, "*** Unknown ***");
+    return lookUp (VTextTableData::captions, VTextTableData::captionsCount, number, captionLanguage, "*** Unknown ***", "caption");
 }
 
 juce::String VgetMessageText (int number)
 {
-    return lookUp (VTextTableData::messages, VTextTableData::messagesCount, number, messageLanguage, "*** Unknown Message ***");
+    return lookUp (VTextTableData::messages, VTextTableData::messagesCount, number, messageLanguage, "*** Unknown Message ***", "message");
 }
 
 juce::String VgetTooltipText (int number)
 {
-    return lookUp (VTextTableData::tooltips, VTextTableData::tooltipsCount, number, tooltipLanguage, "*** Unknown Message ***");
+    return lookUp (VTextTableData::tooltips, VTextTableData::tooltipsCount, number, tooltipLanguage, "*** Unknown Message ***", "tooltip");
 }
 
 juce::String VgetCaptionTextDirect (int number, int language) { return cell (VTextTableData::captions, VTextTableData::captionsCount, number, language); }
@@ -68,6 +83,8 @@ void VsetTooltipLanguage (int language) { tooltipLanguage = clampLanguage (langu
 int VgetCaptionLanguage() { return captionLanguage; }
 int VgetMessageLanguage() { return messageLanguage; }
 int VgetTooltipLanguage() { return tooltipLanguage; }
+
+void VsetMissingTextHandler (MissingTextHandler handler) { missingTextHandler = handler; }
 
 void VsetTextLanguage (int language)
 {

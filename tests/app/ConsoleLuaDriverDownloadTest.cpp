@@ -6,7 +6,9 @@
 #include "app/panels/VComponentSelectionPanel.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VLuaDeviceDriverDefinitionLibrary.h"
+#include "model/definitions/VMarwenDeviceDefinition.h"
 #include "support/VTestFiles.h"
+#include "ui/dialogs/VConsoleLuaDriverBuilderDialog.h"
 #include "ui/panels/VComponentSelectionDisplay.h"
 #include "updates/VUpdateTestSupport.h"
 
@@ -28,11 +30,11 @@ protected:
                + juce::String (id) + "\" VERSION=\"1.0.0\" " + extra + "/>";
     }
 
-    static std::string driverFile (int id)
+    static std::string driverFile (int id, const juce::String& extra = {})
     {
         return ("<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA>\n<PELORA_HEADER XML_TYPE=\"15\" XML_CONSOLE_APP=\"MarwenConsole\" "
                 "XML_APP_VERSION=\"4.9.0.1\" XML_OEM_ID=\"7\" XML_LUA_VERSION=\"1.0.0\"></PELORA_HEADER>\n<LIBRARY><DRIVER_DEF>"
-                + driverElement (id) + "</DRIVER_DEF></LIBRARY>\n</PELORA>\n").toStdString();
+                + driverElement (id, extra) + "</DRIVER_DEF></LIBRARY>\n</PELORA>\n").toStdString();
     }
 
     static std::string archiveOf (int id, int definedID)
@@ -255,4 +257,63 @@ TEST_F (ConsoleLuaDriverDownload, AConsoleDestroyedDuringADownloadHearsNothingAn
     // Neither download left anything unpacked behind.
     EXPECT_FALSE (Console::VgetLuaDriverStagingFolder (dropped).exists());
     EXPECT_FALSE (Console::VgetLuaDriverStagingFolder (fetched).exists());
+}
+
+// The driver list's own road: the start-up download failed, the user presses "Load
+// Driver" in the list opened from the menu. The downloaded driver is loaded into the
+// libraries (its device definition comes from the file, here with six inputs and the
+// file's author) and reaches the palette when the list closes, or at once when the
+// download ends after the list closed; no restart.
+TEST_F (ConsoleLuaDriverDownload, ADriverLoadedFromTheDriverListReachesThePaletteWithoutARestart)
+{
+    constexpr int early = 4000106, late = 4000107;
+    auto& started = startWith ({ early, late });
+    for (int id : { early, late })
+        ASSERT_TRUE (waitUntilReported (id)) << id;   // 404 at start-up: not installed
+    auto& devices = manager().VgetLibrary (VDefinitionLibraryManager::marwenDeviceLibrary);
+    for (int id : { early, late })
+    {
+        ASSERT_FALSE (driver (id)->VisInstalled());
+        updateServer.Vserve ("GET", serverPath (id).toStdString(),
+                             Response::ok (VUpdateTestSupport::VmakeZip ({ { ("Lua_" + juce::String (id) + ".xml").toStdString(),
+                                                                             driverFile (id, "NUM_IN=\"6\" AUTHOR=\"Acme Labs\"") } })));
+    }
+    auto& display = VComponentSelectionPanel::VgetExistingInstance()->VgetSelectionDisplay();
+    const auto loadFromList = [&] (int id)
+    {
+        started.perform (juce::ApplicationCommandTarget::InvocationInfo (Console::cmdLuaEditor));
+        ASSERT_EQ (dialogs.launcher.launches.back().dialogID, VConsoleLuaDriverBuilderDialog::dialogID);
+        auto& screen = *VConsoleLuaDriverBuilderDialog::VgetExistingInstance()->VgetScreen();
+        for (int row = 0; row < screen.getNumRows(); ++row)
+            if (screen.VgetRowDriver (row)->VgetDefinitionID() == id)
+                screen.VcellButtonClicked (row, VConsoleLuaDriverListScreen::installedColumn, VConsoleLuaDriverListScreen::loadButton);
+        ASSERT_TRUE (driver (id)->VisDownloadQueued());
+    };
+    const auto loadedFromItsFile = [&] (int id)
+    {
+        auto* device = dynamic_cast<VMarwenDeviceDefinition*> (devices.VgetDefinitionByID (id));
+        return device != nullptr && device->VgetNumIn() == 6 && driver (id)->VgetAuthor() == "Acme Labs";
+    };
+
+    // The download ends while the list is open; closing it shows the driver.
+    loadFromList (early);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! driver (early)->VisDownloadQueued(); }, 10000));
+    EXPECT_TRUE (driver (early)->VisInstalled());
+    EXPECT_TRUE (loadedFromItsFile (early));
+    dialogs.launcher.VcloseDialog (0);
+    auto* leaf = leafOf (display.VgetDevicesBranch(), early);
+    ASSERT_NE (leaf, nullptr);
+    EXPECT_EQ (leaf->VgetText(), "Acme4000106");
+    EXPECT_EQ (leaf->VgetDefinition(), devices.VgetDefinitionByID (early));
+
+    // The list closes before the download ends: the palette follows at once.
+    loadFromList (late);
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ! driver (late)->VisDownloadQueued(); }, 10000));
+    EXPECT_TRUE (loadedFromItsFile (late));
+    EXPECT_FALSE (started.VisPaletteRefreshPending());
+    leaf = leafOf (display.VgetDevicesBranch(), late);
+    ASSERT_NE (leaf, nullptr);
+    EXPECT_EQ (leaf->VgetText(), "Acme4000107");
+    EXPECT_EQ (leaf->VgetDefinition(), devices.VgetDefinitionByID (late));
 }

@@ -9,6 +9,9 @@
 #include "model/devices/VDanteDevice.h"
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "model/cards/VDeviceIOCard.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 
@@ -209,4 +212,27 @@ TEST_F (ProjectFromDevicesTest, ReportedCardIDsGiveTheCardsAndZeroGivesNone)
         modules.sort (false);
         EXPECT_EQ (modules.joinIntoString (" "), c.modules);
     }
+}
+
+// A unit still reporting the eight-output analog card's first board revision (600143)
+// gets its successor (600119) in that slot, with the card's points.
+TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWithItsPoints)
+{
+    auto identity = firstLineIdentity (hallUnitID, "Hall");
+    // The unit reports card IDs; its model's board map turns 22 into 600143.
+    identity->VsetCardID (0, 22);
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallUnitID, *identity, true, false);
+    auto* unit = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallUnitID));
+    ASSERT_NE (unit, nullptr);
+    ASSERT_EQ (unit->VgetCardType (0), 600143);
+
+    VProjectFromDevices::Vbuild (*project, { hallUnitID }, manager);
+    const auto made = processors();
+    ASSERT_EQ (made.size(), 1);
+    auto* card = made[0]->VgetOptionCard (0);
+    ASSERT_NE (card, nullptr);
+    EXPECT_EQ (VCardConnectivityComponent::VgetCardTypeID (card), 600119);
+    EXPECT_EQ (card->VgetNumberOfPoints(), 8);
+    EXPECT_EQ (made[0]->VgetOptionCardName (0), "CARD_AOUT8_V2");
+    EXPECT_NE (VDefinitionLibraryManager::VgetInstance().VgetDefinition (600143), nullptr);
 }

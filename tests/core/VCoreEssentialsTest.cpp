@@ -1,3 +1,7 @@
+#include "support/VMissingTexts.h"
+
+#include <gtest/gtest-spi.h>
+
 #include "support/VTempFileCheck.h"
 #include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
@@ -123,6 +127,7 @@ TEST_F (VLogTest, LineFormatAndLevels)
 
 TEST (VTextTablesTest, FallbackAndUnknown)
 {
+    const VMissingTexts::Allowance beyondTheTables;
     EXPECT_EQ (VUtility::VgetCaptionText (85), "Please Select");
     EXPECT_EQ (VUtility::VgetCaptionText (997), "*** Unknown ***");
     EXPECT_EQ (VUtility::VgetMessageText (496), "*** Unknown Message ***");
@@ -137,6 +142,21 @@ TEST (VTextTablesTest, FallbackAndUnknown)
                "Device \"Amp\" is NOT mapped to a physical device Yet. please map device to a physical device.");
     EXPECT_TRUE (VUtility::VgetMessageText (441).endsWith (".\n\n"));
     EXPECT_EQ (VUtility::VgetCaptionText (89), "Delete");
+}
+
+// The runner fails the test that looks up a number without text, in every table,
+// whether the number lies beyond its table or its row is empty; a number with text
+// in English only passes in any language.
+TEST (VTextTablesTest, ALookUpOfANumberWithoutTextFailsTheTest)
+{
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetCaptionText (997), "caption 997 was looked up but has no text");
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetCaptionText (13), "caption 13 was looked up but has no text");
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetMessageText (-1), "message -1 was looked up but has no text");
+    EXPECT_NONFATAL_FAILURE (VUtility::VgetTooltipText (237), "tooltip 237 was looked up but has no text");
+
+    VUtility::VsetTextLanguage (4);
+    EXPECT_EQ (VUtility::VgetCaptionText (248), "Import Device Design from File ...");
+    VUtility::VsetTextLanguage (0);
 }
 
 TEST (VEmbeddedResourcesTest, ATestResourceShadowsABuiltInOneOnlyWhileItLives)

@@ -1,3 +1,4 @@
 list (APPEND PELORA_TEST_SOURCES
     tests/scripts/VCheckFloorsTest.cpp
+    tests/scripts/VCheckNamesTest.cpp
 )

@@ -37,6 +37,11 @@ FALL_BACKS = {
     "device_ip232.png": "IP-232",
 }
 
+# The pictures the Dante brand table names for the makers' IDs a Dante device
+# reports: each is the plain Dante device plate, with no maker's mark of any kind.
+DANTE_MAKER_PICTURES = ["device_ashley.png", "device_atterotech.png", "device_bose.png", "device_karray.png",
+                        "device_pelora.png", "device_powersoft.png", "device_rdl.png", "device_yamaha.png"]
+
 # A 5 x 7 block font: one string of five cells per row, "#" lit.
 GLYPHS = {
     "A": [".###.", "#...#", "#...#", "#####", "#...#", "#...#", "#...#"],
@@ -187,6 +192,7 @@ def device_pictures():
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     pictures = dict(FALL_BACKS)
+    pictures.update({name: FALL_BACKS["device_dante.png"] for name in DANTE_MAKER_PICTURES})
     pictures.update(device_pictures())
     for name, text in sorted(pictures.items()):
         write_png(os.path.join(OUT, name), draw(text))

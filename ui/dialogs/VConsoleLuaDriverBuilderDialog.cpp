@@ -428,6 +428,8 @@ void VConsoleLuaDriverListScreen::VimportDriver()
     // The table shows the library's new drivers before the box lets other work run.
     VclearTable();
     VreloadTable();
+    if (onDriverInstalled != nullptr)
+        onDriverInstalled (driverID);
     VshowInformationMessageBox (VUtility::VgetMessageText (luaListImported) + juce::String (driverID));
 }
 
@@ -450,14 +452,27 @@ void VConsoleLuaDriverListScreen::vdownloadEnded (const juce::String& localFileP
 
     // Whether the cache now holds the driver's file decides, not the job's result.
     vinstallStagedDriver (driverID);
-    if (auto* driver = VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VgetDriver (driverID))
+    auto& manager = VDefinitionLibraryManager::VgetInstance();
+    bool loaded = false;
+    if (auto* driver = manager.VgetLuaDriverLibrary().VgetDriver (driverID))
     {
         driver->VsetDownloadQueued (false);
         driver->VupdateInstalledState();
+        // The driver and its device definition come from the installed file, so the
+        // palette and new devices use it without a restart.
+        if (driver->VisInstalled())
+        {
+            juce::String errorText;
+            loaded = manager.VloadLuaDriverFromCache (driverID, errorText);
+            if (! loaded)
+                VUtility::VlogMessageString (1, "VConsoleLuaDriverListScreen->vdownloadEnded: " + errorText.trimEnd());
+        }
     }
     VrefreshDriverList();
     tableChanged = true;
     startTimer (tableChangedDelayMs);
+    if (loaded && onDriverInstalled != nullptr)
+        onDriverInstalled (driverID);
 }
 
 bool VConsoleLuaDriverListScreen::vinstallStagedDriver (int driverID)

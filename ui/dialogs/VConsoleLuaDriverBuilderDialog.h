@@ -97,6 +97,11 @@ public:
     /** The folder a driver's archive is unpacked into before its check. */
     static juce::File VgetStagingFolder (int driverID);
 
+    /** Told on the message thread, with the driver's ID, each time the list has loaded
+        a downloaded or imported driver into the definition library (the opener brings
+        the palette up to date). */
+    std::function<void (int driverID)> onDriverInstalled;
+
     //==============================================================================
     bool VcellButtonClicked (int row, int column, int buttonID) override;
     int getNumRows() override;

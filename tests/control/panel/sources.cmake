@@ -2,6 +2,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/control/panel/VCANControllerContainerTest.cpp
     tests/control/panel/VControlBaseComponentTest.cpp
     tests/control/panel/VControlButtonComponentTest.cpp
+    tests/control/panel/VControlDefinitionsTest.cpp
     tests/control/panel/VControlDialComponentTest.cpp
     tests/control/panel/VControlGraphComponentTest.cpp
     tests/control/panel/VControlMeterComponentTest.cpp

@@ -2,6 +2,7 @@
 // drops, the shared branch colours, and selection and double-clicks driven by mouse
 // events through a real tree view (root hidden), headless.
 #include "support/VLogCapture.h"
+#include "support/VMissingTexts.h"
 #include "support/VTestEnvironment.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VDragAndDropData.h"
@@ -120,6 +121,7 @@ TEST_F (TreeItemTest, LeafTooltipFollowsItsNumberAndBeyondTheTableShowsTheUnknow
     EXPECT_TRUE (leaf.getTooltip().isNotEmpty());
     EXPECT_NE (leaf.getTooltip(), "*** Unknown Message ***");
 
+    const VMissingTexts::Allowance beyondTheTable;
     for (int number : { 237, 300, -1 })
     {
         leaf.VsetTooltipNumber (number);

@@ -656,8 +656,11 @@ TEST_F (VDeviceBlockTest, DesignEntriesFollowTheCrossedFlags)
     secondLineUnit (0x71, "Source", true);
 
     auto entries = menuOf (block (macOnly));
-    EXPECT_NE (findEntry (entries, 53), nullptr);
+    ASSERT_NE (findEntry (entries, 53), nullptr);
+    EXPECT_EQ (findEntry (entries, 53)->text, "Import Device Design from File ...");
     EXPECT_NE (findEntry (entries, 54), nullptr);
+    for (const auto& entry : entries)
+        EXPECT_TRUE (entry.text.isNotEmpty()) << entry.id;
     EXPECT_EQ (findEntry (entries, 55), nullptr);
     EXPECT_EQ (findEntry (entries, 52), nullptr); // no template for the model
     entries = menuOf (block (both));
