@@ -9,6 +9,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDanteTest.cpp
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
+    tests/app/ConsoleOnlineValuesTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleProjectFromDevicesTest.cpp
     tests/app/ConsoleRecoveryTest.cpp
