@@ -23,6 +23,7 @@
 #include "devices/V3rdPartyService.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VNetworkCaptureState.h"
+#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDSPServices.h"
 #include "devices/VGenericDSPService.h"
@@ -500,6 +501,9 @@ void Console::vstartDeviceServices()
     // the generic one below); leaving online mode releases the registrations.
     VDSPServices::VsetThirdPartyService (&thirdParty);
     VDSPServices::VsetGenericService (&generic);
+    // The processors' value proxies write through the two line services this Console runs.
+    VDSPPeloraProxy::VsetService (&marwen);
+    VDSPPeloraProxy::VsetBorelineService (&boreline);
     VThirdPartyServiceHooks::get().registerGenericProtocol = [&generic] (const juce::String& address,
                                                                           const VGenericProtocolDescription& description,
                                                                           const VDeviceGenericParameterID* deviceParameters,
@@ -736,6 +740,8 @@ void Console::vstopDeviceServices()
     VThirdPartyServiceHooks::get().stopGenericProtocolService = nullptr;
     VDSPServices::VsetGenericService (nullptr);
     VDSPServices::VsetThirdPartyService (nullptr);
+    VDSPPeloraProxy::VsetService (nullptr);
+    VDSPPeloraProxy::VsetBorelineService (nullptr);
 
     boreline.VstopService();
     boreline.stopThread (10000);

@@ -5,7 +5,11 @@ namespace
 constexpr int quitTimerMs = 50;
 }
 
-ConsoleWindow::ConsoleWindow()
+ConsoleWindow::ConsoleWindow() : ConsoleWindow (Console::Options())
+{
+}
+
+ConsoleWindow::ConsoleWindow (Console::Options options)
     : juce::DocumentWindow ("Pelora Divizuve (Razoz)", juce::Colour (0xffd3d3d3), juce::DocumentWindow::allButtons, true)
 {
     // The command manager made its key-press mapping set; no default keys are defined.
@@ -15,7 +19,7 @@ ConsoleWindow::ConsoleWindow()
     setResizeLimits (minimumWidth, minimumHeight, maximumSize, maximumSize);
     setUsingNativeTitleBar (true);
 
-    console = std::make_unique<Console>();
+    console = std::make_unique<Console> (std::move (options));
     console->VsetCommandManager (&commandManager);
 
     commandManager.registerAllCommandsForTarget (console.get());

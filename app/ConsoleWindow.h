@@ -16,6 +16,9 @@ class ConsoleWindow : public juce::DocumentWindow,
 {
 public:
     ConsoleWindow();
+    /** The main window over a Console made with these options (the services and seams
+        a whole-window test hands in). */
+    explicit ConsoleWindow (Console::Options options);
     ~ConsoleWindow() override;
 
     void closeButtonPressed() override;

@@ -174,7 +174,9 @@ bool VDSPPeloraParameterID::VsetFromParameterPath (const juce::String& path)
                                     (uint8_t)VParamXml::VparseInt64 (segments[4]),
                                     (uint8_t)VParamXml::VparseInt64 (segments[5]));
     pathDirty = true;
-    VupdateParameterPath();
+    // A key cached before (the DSP type setter computes one for the empty path) would
+    // otherwise name another value: the path is the key.
+    VcomputeParameterKey();
     return true;
 }
 

@@ -80,8 +80,9 @@ public:
         line's export. */
     void VlogParameter() const;
 
-    /** Sets processor type, module name and ID and the address from a parameter path;
-        false for a DSP type other than 1, an unknown prefix or a missing segment. */
+    /** Sets processor type, module name and ID and the address from a parameter path
+        and recomputes the key and hash; false (nothing changed) for a DSP type other
+        than 1, an unknown prefix or a missing segment. */
     bool VsetFromParameterPath (const juce::String& path);
 
     /** Prefix by processor type ("/DSP/", "/CTL/", "/D_B/"), then the module name, ID

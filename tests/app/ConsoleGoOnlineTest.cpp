@@ -6,6 +6,7 @@
 // simulated first-line unit on loopback, the load the unit receives and the recall.
 #include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VProjectEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
@@ -54,44 +55,6 @@ struct CountingHooks
     int genericStops = 0, luaStops = 0;
 };
 
-/** Runs the message loop until the condition holds (false after the time is up); the
-    unit keeps sending its heartbeat meanwhile, as a device on the network does. */
-bool pumpWithHeartbeats (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    auto lastBeat = start;
-    while (! condition())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now - start >= (juce::uint32) timeoutMs)
-            return condition();
-        if (now - lastBeat >= 250)
-        {
-            unit.VsendHeartBeat();
-            lastBeat = now;
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-
-/** Command word and first path of every control message the unit received. */
-juce::StringArray unitCommands (const VSimulatedMarwenDevice& unit)
-{
-    juce::StringArray commands;
-    for (const auto& received : unit.VgetReceived())
-    {
-        const auto& bytes = received.bytes;
-        const auto word = VSimulatedMarwenDevice::VgetWord (bytes);
-        if (received.update || word == "KeepAlive")
-            continue;
-        const auto start = bytes.find (' ');
-        const auto colon = bytes.find (':', start);
-        commands.add (start == std::string::npos || colon == std::string::npos
-                          ? juce::String (word) : juce::String (word + " " + bytes.substr (start + 1, colon - start - 1)));
-    }
-    return commands;
-}
 } // namespace
 
 TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
@@ -186,26 +149,20 @@ TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
 TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesBack)
 {
     VSimulatedMarwenDevice unit ("127.0.0.2", 30000);
-    VSimulatedMarwenDevice::Identity identity;
-    identity.mac = "00-1c-91-0a-0b-1e";
-    identity.model = "MDSP-816";
-    identity.name = "Hall unit";
-    identity.version = "4.1.0"; // the firmware the built-in model definition names
-    unit.VsetIdentity (identity);
-    unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    VmakeHallUnit (unit);
     // The run-time values the unit reads back after a load.
     unit.VsetBlock ("/Dev/CurrentValue", "/DSP/Gain/1/1/0/0/3:5;");
     // The device control port the service uses is the sink's number.
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
-    const uint64_t unitID = 0x001c910a0b1eull;
+    const uint64_t unitID = hallUnitID;
 
     auto& started = startedConsole();
     started.setSize (1000, 700);
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     ASSERT_TRUE (unit.VsendHeartBeat());
     auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
-    ASSERT_TRUE (pumpWithHeartbeats (unit, [&] {
+    ASSERT_TRUE (VpumpWithHeartbeats (unit, [&] {
         auto* found = physicalDevices->VgetPhysicalDevice (unitID);
         return found != nullptr && found->VisProxyOnline();
     }));
@@ -258,15 +215,15 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
 
     // The cover stays while the unit is not in step.
     bool coverLeftEarly = false;
-    const bool ready = pumpWithHeartbeats (unit, [&] {
+    const bool ready = VpumpWithHeartbeats (unit, [&] {
         if (! panel->VisCoverShown() && proxy->VgetSyncState() != 1)
             coverLeftEarly = true;
         return ! panel->VisCoverShown();
     });
-    EXPECT_TRUE (ready) << unitCommands (unit).joinIntoString ("\n") << "\n" << logCapture.text();
+    EXPECT_TRUE (ready) << VunitCommands (unit).joinIntoString ("\n") << "\n" << logCapture.text();
     EXPECT_FALSE (coverLeftEarly);
     EXPECT_EQ (proxy->VgetSyncState(), 1);
-    const auto commands = unitCommands (unit);
+    const auto commands = VunitCommands (unit);
     EXPECT_TRUE (commands.contains ("Run /Dev/NetlistInit")) << commands.joinIntoString ("\n");
     EXPECT_TRUE (commands.contains ("Upload /Dev/Netlist")) << commands.joinIntoString ("\n");
     EXPECT_EQ (panel->VgetProjectTitleBar()->VgetPresetComboBox().getText(), "Select Preset");
@@ -278,8 +235,8 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     panel->VtitleComboBoxActionHandler (2);
     EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (95));
     EXPECT_EQ (project->VgetPresetContainer()->VgetLastOnlinePreset(), 1);
-    EXPECT_TRUE (pumpWithHeartbeats (unit, [&] { return unit.VgetValue ("/Dev/CurrentPreset") == "1"; }))
-        << unitCommands (unit).joinIntoString ("\n");
+    EXPECT_TRUE (VpumpWithHeartbeats (unit, [&] { return unit.VgetValue ("/Dev/CurrentPreset") == "1"; }))
+        << VunitCommands (unit).joinIntoString ("\n");
 
     // Back with "Discard": design mode, reading off, both services stopped, the file as it was.
     prompts.service.VqueueAlertAnswer (1);

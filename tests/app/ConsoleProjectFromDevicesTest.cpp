@@ -3,6 +3,7 @@
 // processor taken into the project in a row and saved bound to the unit.
 #include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
+#include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VProjectEditorPanel.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VPhysicalDeviceManager.h"
@@ -15,27 +16,6 @@
 
 using namespace VConsoleTesting;
 
-namespace
-{
-bool pumpUnitUntil (VSimulatedMarwenDevice& unit, const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const auto start = juce::Time::getMillisecondCounter();
-    auto lastBeat = start;
-    while (! condition())
-    {
-        const auto now = juce::Time::getMillisecondCounter();
-        if (now - start >= (juce::uint32) timeoutMs)
-            return condition();
-        if (now - lastBeat >= 250)
-        {
-            unit.VsendHeartBeat();
-            lastBeat = now;
-        }
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
-}
-} // namespace
 
 TEST_F (ConsoleRig, ProjectFromDevicesIsRefusedWhileAProjectIsOpenAndUnknownIDsGiveAnEmptyProject)
 {
@@ -78,7 +58,7 @@ TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItB
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
     ASSERT_TRUE (unit.VsendHeartBeat());
     auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
-    ASSERT_TRUE (pumpUnitUntil (unit, [&] { return physicalDevices->VgetPhysicalDevice (unitID) != nullptr; }));
+    ASSERT_TRUE (VpumpWithHeartbeats (unit, [&] { return physicalDevices->VgetPhysicalDevice (unitID) != nullptr; }));
 
     // The same unit twice with an unknown ID between: two processors in a row (no
     // template offer for two), the unknown one skipped without leaving a gap.

@@ -10,6 +10,8 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleDeviceServicesTest.cpp
     tests/app/ConsoleEditorRequestsTest.cpp
     tests/app/ConsoleGoOnlineTest.cpp
+    tests/app/ConsoleOnlineValuesTest.cpp
+    tests/app/ConsoleWholeWindowTest.cpp
     tests/app/ConsoleProjectDialogsTest.cpp
     tests/app/ConsoleProjectFromDevicesTest.cpp
     tests/app/ConsoleRecoveryTest.cpp

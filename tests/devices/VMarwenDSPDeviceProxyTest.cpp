@@ -294,7 +294,7 @@ TEST_F (VMarwenDSPDeviceProxyTest, OnlineCheckFetchesTheDesignAndTheCurrentValue
     cacheFile ("_Netlist.dat").deleteFile();
     cacheFile ("_Schematic.xml").deleteFile();
 
-    rig->device.VsetBlock ("/Dev/CurrentValue", gainPath.toStdString() + ":42;");
+    rig->device.VsetBlock ("/Dev/CurrentValue", gainPath.toStdString() + ":42;/DSP/Gain/1/1/0/0/4:-6000;");
     proxy = makeProxy();
     ASSERT_TRUE (proxy->VperformRemoteCommand (6, {}));
     EXPECT_EQ (proxy->VgetSyncState(), 1);
@@ -305,15 +305,28 @@ TEST_F (VMarwenDSPDeviceProxyTest, OnlineCheckFetchesTheDesignAndTheCurrentValue
     EXPECT_TRUE (cacheFile ("_Netlist.dat").existsAsFile());
     EXPECT_EQ (cacheFile ("_Schematic.xml").loadFileAsString(), "<SCHEMATIC B/>");
 
+    // The key a control of the gain module computes from its own fields, not from the
+    // path: a key taken from the path the way the block's walk takes it would hide a
+    // walk that files every value under one wrong key.
     VDSPPeloraParameterID parameter;
     parameter.VsetDSPType (1);
     parameter.VsetDeviceID ((uint64_t) deviceID);
-    ASSERT_TRUE (parameter.VsetFromParameterPath (gainPath));
+    parameter.VsetModuleDefinitionName ("Gain");
+    parameter.VsetModuleID (1);
+    parameter.VsetModuleType (1);
+    parameter.VsetParamID (3);
+    parameter.VcomputeParameterKey();
+    ASSERT_EQ (parameter.VgetParameterPath(), gainPath);
     auto* value = VDSPProxyManager::VgetInstance()->VfindDSPProxy ((uint64_t) deviceID, parameter.VgetParameterKey());
     ASSERT_NE (value, nullptr);
     EXPECT_EQ ((int) value->VgetProxyValue(), 42);
     EXPECT_EQ (value->VgetProxyUsers(), 1);
-    EXPECT_EQ (proxy->VgetAttachedProxyCount(), 1);
+    // Each segment has a proxy of its own.
+    EXPECT_EQ (proxy->VgetAttachedProxyCount(), 2);
+    parameter.VsetParamID (4);
+    auto* second = VDSPProxyManager::VgetInstance()->VfindDSPProxy ((uint64_t) deviceID, parameter.VcomputeParameterKey());
+    ASSERT_NE (second, nullptr);
+    EXPECT_EQ ((int) second->VgetProxyValue(), -6000);
 
     // A second check adds no second user count.
     ASSERT_TRUE (proxy->VperformRemoteCommand (15, {}));

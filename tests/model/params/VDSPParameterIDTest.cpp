@@ -321,6 +321,32 @@ TEST (VDSPPeloraParameterIDTest, ParameterPathSetsTheFields)
     EXPECT_EQ (id.VgetProcessorType(), 2);
 }
 
+// The DSP type setter caches the key of the still empty path; the path set after it
+// must bring its own key, the one a module's control computes field by field, or a
+// device's value lands on a proxy no control ever finds.
+TEST (VDSPPeloraParameterIDTest, KeyFollowsAPathSetAfterTheDSPType)
+{
+    auto control = gain12 (7, 0, 0, 0);
+    control.VsetDSPType (1);
+    control.VcomputeParameterKey();
+    ASSERT_EQ (control.VgetParameterPath(), "/DSP/GAIN/12/7/0/0/0");
+
+    VDSPPeloraParameterID decoded;
+    decoded.VsetDSPType (1);
+    const auto emptyPathKey = decoded.VgetCachedParameterKey();
+    ASSERT_TRUE (decoded.VsetFromParameterPath ("/DSP/GAIN/12/7/0/0/0"));
+    EXPECT_NE (decoded.VgetCachedParameterKey(), emptyPathKey);
+    EXPECT_EQ (decoded.VgetCachedParameterKey(), control.VgetParameterKey());
+    EXPECT_EQ (decoded.VgetParameterHash(), control.VgetParameterHash());
+
+    // The same identifier walked on to the next segment takes that segment's key.
+    ASSERT_TRUE (decoded.VsetFromParameterPath ("/DSP/GAIN/12/7/0/0/1"));
+    auto next = gain12 (7, 0, 0, 1);
+    next.VsetDSPType (1);
+    EXPECT_EQ (decoded.VgetCachedParameterKey(), next.VcomputeParameterKey());
+    EXPECT_NE (decoded.VgetCachedParameterKey(), control.VgetParameterKey());
+}
+
 TEST (VDSPPeloraParameterIDTest, NameFromDeviceBufferIsCut)
 {
     VDSPPeloraParameterID id;

@@ -1,0 +1,392 @@
+// The first-line road in the main window, as a user walks it with the mouse and the
+// keyboard against a simulated MDSP-816 on loopback: a new project, the processor
+// dropped from the palette, its schematic opened, an input, a gain and an output
+// placed from the palette and wired by dragging, the processor mapped to the unit,
+// the design loaded, the gain's panel showing the unit's value and sending a change,
+// turning non-operable when the unit stops, and the unit's empty return reported.
+// Every action enters through the windows' own mouse and key entry points at screen
+// coordinates; the model is only read, to know where to look and what to expect.
+#include "app/ConsoleWindow.h"
+#include "app/VConsoleTestRig.h"
+#include "app/VSimulatedUnitSupport.h"
+#include "app/panels/VControlPanel.h"
+#include "app/panels/VEditorPanel.h"
+#include "app/panels/VNVDeviceGUIComponent.h"
+#include "app/panels/VProjectEditorPanel.h"
+
+#include "compiler/VSchematicContainer.h"
+#include "compiler/modules/VDSPModuleComponent.h"
+#include "control/panel/VControlBaseComponent.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
+#include "devices/VPhysicalDeviceManager.h"
+#include "model/connectivity/VIO.h"
+#include "model/definitions/VObjectDefinition.h"
+#include "model/devices/VMarwenDSPDevice.h"
+#include "model/params/VDSPPeloraParameterID.h"
+#include "project/VProjectContainer.h"
+#include "support/VLogCapture.h"
+#include "support/VScreenInput.h"
+#include "support/VSkipUnlessCI.h"
+#include "texts/VTextTables.h"
+#include "ui/dialogs/VConsoleGoOnlineDialog.h"
+#include "ui/panels/VComponentSelectionDisplay.h"
+#include "ui/views/controls/VGUIControlComponent.h"
+#include "ui/views/controls/VGUIControlDialComponent.h"
+#include "ui/views/core/VGUIComponent.h"
+#include "ui/views/core/VGUIConnectivityComponent.h"
+#include "ui/views/wiring/VGUIIO.h"
+#include "ui/widgets/VClickableLabel.h"
+#include "ui/widgets/VProjectTitleBar.h"
+#include "ui/widgets/VTitleBar.h"
+#include "net/VNetTestSupport.h"
+#include "net/VNetworkTimerManager.h"
+
+#include <typeinfo>
+
+using namespace VConsoleTesting;
+
+namespace
+{
+/** Every component below `root` (itself included) of type T that passes the test, in
+    paint order. */
+template <typename T>
+std::vector<T*> findAll (juce::Component& root, const std::function<bool (T&)>& wanted = nullptr)
+{
+    std::vector<T*> found;
+    std::function<void (juce::Component&)> walk = [&] (juce::Component& c) {
+        if (auto* t = dynamic_cast<T*> (&c); t != nullptr && c.isShowing() && (! wanted || wanted (*t)))
+            found.push_back (t);
+        for (auto* child : c.getChildren())
+            walk (*child);
+    };
+    walk (root);
+    return found;
+}
+
+template <typename T>
+T* findFirst (juce::Component& root, const std::function<bool (T&)>& wanted = nullptr)
+{
+    auto all = findAll<T> (root, wanted);
+    return all.empty() ? nullptr : all.front();
+}
+
+/** Every window on the desktop, front first. */
+std::vector<juce::Component*> desktopWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        windows.push_back (desktop.getComponent (i));
+    return windows;
+}
+
+/** The item of an open popup menu whose text contains `text`, as the screen shows it. */
+juce::Component* menuItem (const juce::String& text)
+{
+    for (auto* window : desktopWindows())
+    {
+        if (! juce::String (typeid (*window).name()).contains ("MenuWindow"))
+            continue;
+        for (auto* item : findAll<juce::Component> (*window))
+            if (auto* handler = item->getAccessibilityHandler();
+                handler != nullptr && item != window && handler->getTitle().contains (text))
+                return item;
+    }
+    return nullptr;
+}
+
+/** The view of a model object anywhere below `root`. */
+juce::Component* viewOf (juce::Component& root, const VBaseObject* model)
+{
+    return dynamic_cast<juce::Component*> (findFirst<VGUIComponent> (root, [model] (VGUIComponent& view) { return view.VgetModelObject() == model; }));
+}
+
+/** The IO point view of a module: its first input or first output. */
+VGUIIO* pointOf (juce::Component& root, const VBaseObject* module, bool output)
+{
+    return findFirst<VGUIIO> (root, [module, output] (VGUIIO& point) {
+        auto* io = point.VgetIOModel();
+        auto* owner = point.VgetOwnerView();
+        return io != nullptr && owner != nullptr && owner->VgetModelObject() == module && io->VisOutput() == output
+               && point.VgetIOIndex() == 0;
+    });
+}
+} // namespace
+
+class ConsoleWholeWindowTest : public ConsoleRig
+{
+protected:
+    void SetUp() override
+    {
+        if (! VTestEnvironment::VopenTestDisplay())
+            VSKIP_UNLESS_CI ("opens the main window: run under xvfb-run");
+        ConsoleRig::SetUp();
+        // The go-online dialog opens as a real window, clicked like the rest.
+        scriptedLauncher = VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        capture.reset();
+        if (scriptedLauncher != nullptr)
+            VModalDialogLauncher::Vinstall (std::move (scriptedLauncher));
+        ConsoleRig::TearDown();
+    }
+
+    /** Pumps with the unit's heartbeats (none while it is stopped) until the condition holds. */
+    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
+    {
+        return VpumpWithHeartbeats (unitRunning ? &unit : nullptr, condition, timeoutMs);
+    }
+
+    juce::Component& screen() { return *window; }
+
+    /** A click on a menu item, once the menu has been open long enough to take one. */
+    void chooseMenuItem (juce::Component& item)
+    {
+        VScreenInput::Vpump (300);
+        const auto at = VScreenInput::VcentreOf (item);
+        input.Vmove (at + juce::Point<int> (3, 0));
+        input.Vmove (at);
+        input.Vpress (at);
+        VScreenInput::Vpump (120);
+        input.Vrelease (at);
+        VScreenInput::Vpump (120);
+    }
+
+    /** Drags the palette entry whose text contains `text` to a point on screen. */
+    void dragFromPalette (const juce::String& text, const juce::String& definitionName, juce::Point<int> to)
+    {
+        auto* palette = findFirst<VComponentSelectionDisplay> (screen());
+        ASSERT_NE (palette, nullptr);
+        auto* search = findFirst<juce::TextEditor> (*palette);
+        ASSERT_NE (search, nullptr);
+        input.Vclick (VScreenInput::VcentreOf (*search));
+        input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+        input.Vtype (text);
+        input.Vkey (juce::KeyPress (juce::KeyPress::returnKey));
+        auto* tree = findFirst<juce::TreeView> (*palette);
+        ASSERT_NE (tree, nullptr);
+        juce::TreeViewItem* leaf = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            for (int row = 0; row < tree->getNumRowsInTree() && leaf == nullptr; ++row)
+                if (auto* item = dynamic_cast<VPaletteLeafItem*> (tree->getItemOnRow (row)))
+                    if (item->VgetDefinition() != nullptr && item->VgetDefinition()->VgetName() == definitionName)
+                        leaf = item;
+            return leaf != nullptr;
+        }, 3000)) << text;
+        const auto row = leaf->getItemPosition (true);
+        const auto from = tree->localPointToGlobal (juce::Point<int> (row.getX() + 40, row.getCentreY()));
+        input.Vdrag (from, to);
+    }
+
+    VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
+    bool unitRunning = true;
+    std::unique_ptr<VModalDialogLauncher> scriptedLauncher;
+    std::unique_ptr<ConsoleWindow> window;
+    VScreenInput input;
+    /** Debug lines from the Console's start on (its settings are read by then). */
+    juce::String logText() const { return capture != nullptr ? capture->text() : juce::String(); }
+    std::unique_ptr<VLogCapture> capture;
+};
+
+// Unfinished, hence disabled: peer events carry the palette drag (the processor lands
+// in the project), but JUCE's popup menus poll the live pointer of the display, so
+// the menu steps (New Project, the block's mapping sub-menu) need the real pointer
+// moved (XTest) before this runs; the steps from the schematic on have not run yet.
+TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperatedOnlineAndFollowsItsUnitAway)
+{
+    VmakeHallUnit (unit);
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    window = std::make_unique<ConsoleWindow> (options());
+    VSystemSettings::get().skipDante = true;
+    auto* console = window->VgetConsole();
+    console->timerCallback();
+    console->timerCallback();
+    capture = std::make_unique<VLogCapture> (4);
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    // As a window manager gives a new main window the focus (a menu closes at once in
+    // an application without it).
+    window->toFront (true);
+    window->getPeer()->grabFocus();
+    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    ASSERT_TRUE (waitFor ([&] {
+        auto* found = VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (hallUnitID);
+        return found != nullptr && found->VisProxyOnline();
+    }));
+
+    // File > New Project.
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+    juce::Component* item = nullptr;
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (8))) != nullptr; }, 3000));
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 3000));
+    auto* project = console->VgetProject();
+    auto* projectPanel = console->VgetProjectPanel();
+    auto* projectEditor = projectPanel->VgetEditor();
+    ASSERT_NE (projectEditor, nullptr);
+
+    // The processor from the palette into the project.
+    dragFromPalette ("MDSP-816", "MDSP-816", projectEditor->localPointToGlobal (juce::Point<int> (260, 180)));
+    if (HasFatalFailure())
+        return;
+    VMarwenDSPDevice* processor = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
+            processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
+        return processor != nullptr;
+    }, 3000)) << logText();
+
+    // Its schematic, by a double-click on its block.
+    auto* block = viewOf (*projectEditor, processor);
+    ASSERT_NE (block, nullptr);
+    input.VdoubleClick (VScreenInput::VcentreOf (*block));
+    VEditorPanel* schematicPanel = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
+        return schematicPanel != nullptr && schematicPanel->isShowing();
+    }, 3000)) << logText();
+    auto* schematicEditor = schematicPanel->VgetEditor();
+    ASSERT_NE (schematicEditor, nullptr);
+    auto* schematic = processor->VgetSchematic();
+    ASSERT_NE (schematic, nullptr);
+    input.Vclick (schematicEditor->localPointToGlobal (juce::Point<int> (20, 20)));
+
+    // Input, gain and output from the palette.
+    struct Placed { const char* text; const char* name; int x; VDSPModuleComponent* module = nullptr; };
+    Placed placed[] = { { "Audio Input", "AIN____0", 120 }, { "Gain", "GAIN___0", 320 }, { "Audio Output", "AOUT___0", 520 } };
+    for (auto& p : placed)
+    {
+        const int before = schematic->VgetChildCount();
+        dragFromPalette (p.text, p.name, schematicEditor->localPointToGlobal (juce::Point<int> (p.x, 260)));
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE (waitFor ([&] { return schematic->VgetChildCount() > before; }, 3000)) << p.text << "\n" << logText();
+        for (int i = schematic->VgetChildCount(); --i >= 0 && p.module == nullptr;)
+            if (auto* module = dynamic_cast<VDSPModuleComponent*> (schematic->VgetChild (i)); module != nullptr && module->VgetDefinitionName() == p.name)
+                p.module = module;
+        ASSERT_NE (p.module, nullptr) << p.text;
+    }
+    auto* gain = placed[1].module;
+
+    // Wired by dragging from each output point to the next input point.
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* from = pointOf (*schematicEditor, placed[i].module, true);
+        auto* to = pointOf (*schematicEditor, placed[i + 1].module, false);
+        ASSERT_NE (from, nullptr);
+        ASSERT_NE (to, nullptr);
+        input.Vdrag (VScreenInput::VcentreOf (*from), VScreenInput::VcentreOf (*to));
+        EXPECT_TRUE (waitFor ([&] { return to->VgetInputLink() != nullptr; }, 2000)) << i;
+    }
+
+    // Mapped to the unit from the block's menu.
+    input.Vclick (VScreenInput::VcentreOf (*block), true);
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (246))) != nullptr; }, 3000));
+    // Resting on the entry opens its sub-menu.
+    VScreenInput::Vpump (300);
+    input.Vmove (VScreenInput::VcentreOf (*item) + juce::Point<int> (2, 0));
+    input.Vmove (VScreenInput::VcentreOf (*item));
+    ASSERT_TRUE (waitFor ([&] { return (item = menuItem ("Hall unit")) != nullptr; }, 3000));
+    chooseMenuItem (*item);
+    ASSERT_TRUE (waitFor ([&] { return processor->VgetMappedDeviceID() == hallUnitID; }, 3000));
+
+    // The value the unit holds for the gain, read back after the load.
+    const auto gainPath = VgainPathOf (*gain);
+    unit.VsetBlock ("/Dev/CurrentValue", (gainPath + ":-6000;").toStdString());
+
+    // Load Design to Device(s): the online button, the save question, the dialog's Ok.
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
+    prompts.service.VqueueAlertAnswer (0);
+    prompts.service.VqueueFileAnswer (file);
+    auto* online = projectPanel->VgetProjectTitleBar()->VgetButton (VTitleBar::onlineButtonID);
+    ASSERT_NE (online, nullptr);
+    input.Vclick (VScreenInput::VcentreOf (*online));
+    VConsoleGoOnlineDialog* dialog = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (auto* w : desktopWindows())
+            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
+                dialog = found;
+        return dialog != nullptr;
+    }, 5000)) << logText();
+    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); }, 30000))
+        << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
+    ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n");
+
+    // The gain's panel, opened online by a double-click on the module: the unit's value.
+    auto* gainView = viewOf (*schematicEditor, gain);
+    ASSERT_NE (gainView, nullptr);
+    input.VdoubleClick (VScreenInput::VcentreOf (*gainView));
+    VGainControl control;
+    ASSERT_TRUE (waitFor ([&] {
+        auto* panel = schematicPanel->VgetParameterPanel (gain->VgetObjectID());
+        control = VgainControlOf (panel);
+        return panel != nullptr && panel->isShowing() && control.view != nullptr && control.view->isShowing();
+    }, 3000)) << logText();
+    EXPECT_EQ (control.model->VgetCurrentValue(), -6000);
+    EXPECT_TRUE (control.operable());
+    auto* dial = dynamic_cast<VGUIControlDialComponent*> (control.view);
+    ASSERT_NE (dial, nullptr);
+    auto* label = dial->VgetValueLabel();
+    ASSERT_NE (label, nullptr);
+    EXPECT_EQ (label->getText(), control.model->VgetCurrentValueText());
+
+    // A value typed into the panel reaches the unit as "Set".
+    input.VdoubleClick (VScreenInput::VcentreOf (*label));
+    ASSERT_TRUE (waitFor ([&] { return label->isBeingEdited(); }, 2000));
+    input.Vkey (juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    input.Vtype ("-3");
+    input.Vkey (juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (waitFor ([&] { return control.model->VgetCurrentValue() != -6000; }, 2000));
+    const auto typed = juce::String (control.model->VgetCurrentValue());
+    EXPECT_TRUE (waitFor ([&] { return VunitReceivedSet (unit, gainPath, typed); }))
+        << typed << "\n" << VunitCommands (unit).joinIntoString ("\n");
+
+    // The unit stops: within the offline detection time the open panel turns non-operable.
+    auto* proxy = dynamic_cast<VMarwenDSPDeviceProxy*> (VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (hallUnitID)->VgetDeviceProxy());
+    ASSERT_NE (proxy, nullptr);
+    proxy->VsetWaitClock (std::make_shared<VManualClock>());
+    unitRunning = false;
+    unit.VstopListening();
+    unit.VresetAll();
+    const int detectionTicks = 10 + VSystemSettings::get().offlineTolerance + 1;
+    for (int tick = 0; tick < detectionTicks; ++tick)
+    {
+        VNetworkTimerManager::VgetInstance()->timerCallback();
+        VScreenInput::Vpump (20);
+    }
+    EXPECT_TRUE (waitFor ([&] { return ! control.operable(); }, 3000));
+
+    // It starts again without a design: the online check reports an empty device.
+    unit.VsetValue ("/Dev/Netlist/Size", "0");
+    unit.VsetValue ("/Dev/Netlist/Hash", "");
+    unit.VsetValue ("/Dev/Schematic/Size", "0");
+    unit.VsetValue ("/Dev/Schematic/Hash", "");
+    ASSERT_TRUE (unit.Vlisten (sink.port()));
+    unitRunning = true;
+    auto* card = VcardOf (*console, hallUnitID);
+    ASSERT_NE (card, nullptr);
+    EXPECT_TRUE (waitFor ([&] {
+        return card->VgetShownIndicator (VNVDeviceGUIComponent::dataStateLabel) != nullptr
+               && card->VgetIndicatorText (VNVDeviceGUIComponent::dataStateLabel) == VUtility::VgetCaptionText (784);
+    }, 20000)) << proxy->VgetSyncState() << "\n" << logText();
+    EXPECT_TRUE (logText().contains ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!"));
+    EXPECT_FALSE (control.operable());
+
+    // Back to design mode without keeping run-time values.
+    prompts.service.VqueueAlertAnswer (1);
+    input.Vclick (VScreenInput::VcentreOf (*online));
+    EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 3000));
+}

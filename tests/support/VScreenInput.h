@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Mouse and key input at screen coordinates for whole-window tests, entering each
+    window the way the window system's events enter it: through its peer's mouse and
+    key entry points. A press goes to the window under the point and that window keeps
+    the pointer until the release (as the window system's implicit grab does); keys
+    go to the window that holds the keyboard focus. Between events the message loop
+    runs, so timers, asynchronous updates and drags see the events as they would.
+
+    Nothing here calls the model or an editor: a test finds where to click by looking
+    at the components on screen, as a user looks at the screen. Message thread only.
+
+    Limit: the display's own pointer does not move. Components that poll it instead of
+    their events (JUCE's popup menus do) do not see these events; those need the
+    pointer moved through the window system (XTest).
+*/
+class VScreenInput
+{
+public:
+    /** Moves the pointer (a drag while a button is held). */
+    void Vmove (juce::Point<int> screen);
+    void Vpress (juce::Point<int> screen, bool right = false);
+    void Vrelease (juce::Point<int> screen);
+    void Vclick (juce::Point<int> screen, bool right = false);
+    void VdoubleClick (juce::Point<int> screen);
+    /** Press at `from`, move there in steps, release at `to`. */
+    void Vdrag (juce::Point<int> from, juce::Point<int> to, int steps = 10);
+
+    /** Characters typed one by one into the focused window. */
+    void Vtype (const juce::String& text);
+    void Vkey (const juce::KeyPress& key);
+
+    /** The centre of a component on screen. */
+    static juce::Point<int> VcentreOf (const juce::Component& component);
+
+    /** Runs the message loop for this long. */
+    static void Vpump (int milliseconds);
+
+private:
+    juce::ComponentPeer* vpeerAt (juce::Point<int> screen) const;
+    void vsend (juce::ComponentPeer* peer, juce::Point<int> screen, juce::ModifierKeys buttons);
+
+    juce::Component::SafePointer<juce::Component> grabbed;
+    juce::ModifierKeys held;
+    juce::int64 time = 1000;
+};
