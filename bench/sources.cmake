@@ -1,5 +1,5 @@
-# The benchmark binary: its own files, then the test support and simulated peers it
-# shares with the tests.
+# The benchmark binary: its own files (it links the test support and simulated
+# peers, compiled once for the tests and the benchmarks).
 list (APPEND PELORA_BENCH_SOURCES
     bench/BenchMain.cpp
     bench/VBenchDesigns.cpp
@@ -9,13 +9,4 @@ list (APPEND PELORA_BENCH_SOURCES
     bench/VBenchProjectMemory.cpp
     bench/VBenchRatios.cpp
     bench/VBenchStartup.cpp
-    tests/peers/VFakeHttpServer.cpp
-    tests/peers/VSimulatedConMonManager.cpp
-    tests/peers/VSimulatedConMonServer.cpp
-    tests/peers/VSimulatedMarwenDevice.cpp
-    tests/peers/VTestCertificates.cpp
-    tests/support/VScriptedDialogLauncher.cpp
-    tests/support/VScriptedPromptService.cpp
-    tests/support/VTestDisplay.cpp
-    tests/support/VTestEnvironment.cpp
 )

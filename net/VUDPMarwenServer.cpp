@@ -8,8 +8,8 @@ const char* const VUDPMarwenServer::traceAddress = "Marwen_UDP";
 
 namespace
 {
-constexpr uint8_t startByte = 0x1B;
-constexpr uint8_t endByte = 0x0D;
+constexpr uint8_t udpStartByte = 0x1B;
+constexpr uint8_t udpEndByte = 0x0D;
 } // namespace
 
 VUDPMarwenServer::VUDPMarwenServer (bool& success, int portToBind)
@@ -30,11 +30,11 @@ void VUDPMarwenServer::VsplitDatagram (const uint8_t* buffer, int held,
     int scan = 0;
     while (buffer != nullptr && scan < held)
     {
-        const auto* startAt = static_cast<const uint8_t*> (std::memchr (buffer + scan, startByte, (size_t) (held - scan)));
+        const auto* startAt = static_cast<const uint8_t*> (std::memchr (buffer + scan, udpStartByte, (size_t) (held - scan)));
         if (startAt == nullptr)
             break;
         const int start = (int) (startAt - buffer);
-        const auto* endAt = static_cast<const uint8_t*> (std::memchr (startAt + 1, endByte, (size_t) (held - start - 1)));
+        const auto* endAt = static_cast<const uint8_t*> (std::memchr (startAt + 1, udpEndByte, (size_t) (held - start - 1)));
         if (endAt == nullptr)
             break;
         const int end = (int) (endAt - buffer);

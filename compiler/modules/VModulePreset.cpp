@@ -12,7 +12,7 @@
 
 namespace
 {
-void logError (const juce::String& text)
+void logPresetError (const juce::String& text)
 {
     VUtility::VlogMessageString (1, text);
 }
@@ -25,7 +25,7 @@ juce::var readValue (const juce::XmlElement& element)
     const auto text = element.getStringAttribute ("V");
     if (dataType < 0 || dataType > 4)
     {
-        logError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
+        logPresetError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
         return text;
     }
     return VUtility::VconvertStringToVar (dataType, text);
@@ -94,7 +94,7 @@ juce::var readGatheredValue (const PresetValueAttributes& attributes)
     const auto& text = attributes.value != nullptr ? *attributes.value : juce::String();
     if (dataType < 0 || dataType > 4)
     {
-        logError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
+        logPresetError ("VModulePreset::VloadXML: Unknown value type " + juce::String (dataType) + ", value kept as text");
         return text;
     }
     return VUtility::VconvertStringToVar (dataType, text);
@@ -208,7 +208,7 @@ void VModulePreset::VsetPresetID (uint16_t id)
         presetID = id;
         return;
     }
-    logError ("VModulePreset::VsetPresetID: Error Setting preset ID:" + juce::String (id));
+    logPresetError ("VModulePreset::VsetPresetID: Error Setting preset ID:" + juce::String (id));
 }
 
 juce::Array<uint32_t> VModulePreset::VgetKeys() const
@@ -226,7 +226,7 @@ bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
 {
     if (value == nullptr)
     {
-        logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
+        logPresetError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
     // One look-up finds a taken key and makes the slot: a load adds every value here.
@@ -234,7 +234,7 @@ bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
     auto slot = values.try_emplace (key);
     if (! slot.second)
     {
-        logError ("VModulePreset::VaddValue: Error adding DSP value to preset");
+        logPresetError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
     slot.first->second = std::move (value);
@@ -299,7 +299,7 @@ bool VModulePreset::VremoveValue (uint32_t key)
 {
     if (values.erase (key) == 0)
     {
-        logError ("VModulePreset::VremoveValue: Error removing DSP value from preset");
+        logPresetError ("VModulePreset::VremoveValue: Error removing DSP value from preset");
         return false;
     }
     return true;
@@ -351,7 +351,7 @@ void VModulePreset::VapplyPreset (VModulePreset& target) const
         if (target.VhasValue (key))
             target.VsetValue (key, values.at (key)->VgetValue());
         else
-            logError ("VModulePreset::VapplyPreset: Error applying preset value key:" + VDSPValue::VkeyText (key));
+            logPresetError ("VModulePreset::VapplyPreset: Error applying preset value key:" + VDSPValue::VkeyText (key));
     }
 }
 

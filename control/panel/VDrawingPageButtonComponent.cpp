@@ -15,7 +15,7 @@ enum PageButtonRow
     pageNameRow = 21,
     buttonLabelRow = 83,
     buttonImageRow = 84,
-    buttonTypeRow = 85
+    pageButtonTypeRow = 85
 };
 } // namespace
 
@@ -71,7 +71,7 @@ bool VDrawingPageButtonComponent::VfillObjectProperties (VObjectPropertyTable& t
     if (! VDragableComponent::VfillObjectProperties (table, allowEdit, allowEdit2))
         return false;
     const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
-    table.VsetPropertyValue (buttonTypeRow, readOnly, buttonType);
+    table.VsetPropertyValue (pageButtonTypeRow, readOnly, buttonType);
     table.VsetPropertyValue (pageNameRow, readOnly, pageName);
     if (buttonType == textButton)
         table.VsetPropertyValue (buttonLabelRow, readOnly, buttonLabel);
@@ -97,7 +97,7 @@ bool VDrawingPageButtonComponent::VupdateObjectProperty (int propertyNumber, con
             picture.name = value.toString();
             picture.loadPending = true;
             break;
-        case buttonTypeRow:
+        case pageButtonTypeRow:
         {
             const int32_t type = (int) value;
             if (type == buttonType)

@@ -27,7 +27,7 @@ const juce::StringArray& stringMapNames()
     return names;
 }
 
-const juce::String& emptyText()
+const juce::String& emptyParameterText()
 {
     static const juce::String empty;
     return empty;
@@ -44,12 +44,12 @@ VParameterDefinition::VParameterDefinition()
 
 const juce::String& VParameterDefinition::VgetScopeName (int scopeNumber)
 {
-    return scopeNumber >= 0 && scopeNumber < numScopes ? scopeNames().getReference (scopeNumber) : emptyText();
+    return scopeNumber >= 0 && scopeNumber < numScopes ? scopeNames().getReference (scopeNumber) : emptyParameterText();
 }
 
 const juce::String& VParameterDefinition::VgetStringMapAttributeName (int value)
 {
-    return value >= 0 && value <= maxMappedValue ? stringMapNames().getReference (value) : emptyText();
+    return value >= 0 && value <= maxMappedValue ? stringMapNames().getReference (value) : emptyParameterText();
 }
 
 int VParameterDefinition::VparseScope (const juce::String& text)

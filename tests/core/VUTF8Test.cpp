@@ -6,7 +6,7 @@
 
 namespace
 {
-std::string bytesOf (const juce::String& text)
+std::string utf8BytesOf (const juce::String& text)
 {
     return text.toStdString();
 }
@@ -56,7 +56,7 @@ TEST (VUTF8Test, DecodeRefusesAndLossyDecodeReplacesEachIllFormedPart)
 {
     juce::String text = "stale";
     EXPECT_TRUE (VUtility::VdecodeUTF8 ("Zone \xC3\xA9", 7, text));
-    EXPECT_EQ (bytesOf (text), "Zone \xC3\xA9");
+    EXPECT_EQ (utf8BytesOf (text), "Zone \xC3\xA9");
     EXPECT_FALSE (VUtility::VdecodeUTF8 ("Zone\xC1\x84", 6, text));
     EXPECT_TRUE (text.isEmpty());
 
@@ -72,7 +72,7 @@ TEST (VUTF8Test, DecodeRefusesAndLossyDecodeReplacesEachIllFormedPart)
     for (const auto& c : cases)
     {
         const auto repaired = VUtility::VstringFromUTF8 (c.bytes.data(), c.bytes.size());
-        EXPECT_EQ (bytesOf (repaired), c.expected) << c.bytes;
+        EXPECT_EQ (utf8BytesOf (repaired), c.expected) << c.bytes;
         const auto* raw = repaired.toRawUTF8();
         EXPECT_TRUE (VUtility::VisValidUTF8 (raw, std::strlen (raw)));
     }

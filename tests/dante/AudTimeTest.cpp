@@ -16,11 +16,11 @@ namespace
     }
 
     /** Runs the test in UTC so the date texts do not depend on the machine's zone. */
-    struct UtcZone
+    struct TimeUtcZone
     {
         std::string saved;
         bool had = false;
-        UtcZone()
+        TimeUtcZone()
         {
             if (const char* tz = std::getenv ("TZ"))
             {
@@ -30,7 +30,7 @@ namespace
             setenv ("TZ", "UTC", 1);
             tzset();
         }
-        ~UtcZone()
+        ~TimeUtcZone()
         {
             if (had)
                 setenv ("TZ", saved.c_str(), 1);
@@ -66,7 +66,7 @@ TEST (AudTimeTest, AdditionCarriesMicroseconds)
 
 TEST (AudTimeTest, DateTextPadsTheDayWithABlank)
 {
-    UtcZone utc;
+    TimeUtcZone utc;
     char text[AUD_CTIME_SIZE];
     const aud_time t { 741476948, 0 };   // 1993-06-30 21:49:08 UTC
     EXPECT_STREQ (aud_time_ctime (&t, text), "Wed Jun 30 21:49:08 1993\n");

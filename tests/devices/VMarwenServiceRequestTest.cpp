@@ -13,7 +13,7 @@ namespace
 using VMarwenServiceRequestTest = VNetworkTest;
 
 const juce::String requestedID = juce::String::toHexString (deviceID);
-const auto errorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
+const auto serviceErrorReply = Device::Response { Device::Action::reply, Device::Vframe ("Error", "/Int/Error:1"), 0, 0 };
 const auto silentReply = Device::Response { Device::Action::silent, {}, 0, 0 };
 const auto droppedReply = Device::Response { Device::Action::drop, {}, 0, 0 };
 
@@ -177,7 +177,7 @@ TEST_F (VMarwenServiceRequestTest, EveryRequestFailsWithoutAnOk)
     const std::vector<std::string> words { "Set", "SetStr", "Run", "Get", "GetStr", "Upload", "ProjectGroup",
                                            "Download", "UploadFile", "DownloadFile", "GetFileInfo", "DeleteFile",
                                            "DevInfo", "Reset" };
-    for (auto& answer : { errorReply, silentReply, droppedReply })
+    for (auto& answer : { serviceErrorReply, silentReply, droppedReply })
     {
         SCOPED_TRACE ((int) answer.action);
         Rig rig;
@@ -294,7 +294,7 @@ TEST_F (VMarwenServiceRequestTest, DSPMultipleReadSkipsOtherParametersAndStopsAt
         for (int i = 0; i < 60; ++i)
             parameters.addFirstParty ("/DSP/Gain/" + juce::String (i) + "/1/0/0/3");
         rig.device.VqueueResponse ("Get", { Device::Action::builtin, {}, 0, 0 });
-        rig.device.VqueueResponse ("Get", errorReply);
+        rig.device.VqueueResponse ("Get", serviceErrorReply);
         EXPECT_FALSE (rig.service->VsendDeviceDSPMultipleRead (&rig.target(), parameters.list));
         EXPECT_EQ (rig.received ("Get").size(), 2u);
         EXPECT_EQ (rig.recorder.get ("value").size(), 20);
@@ -486,7 +486,7 @@ TEST_F (VMarwenServiceRequestTest, DeviceInformationReadsConvertTheirValues)
 
     // The second request fails: what the first brought stays.
     rig.device.VqueueResponse ("Get", replyWith (Device::Vframe ("Ok", "/CPU/TOVIL-AMP/Out2Status:4;/CPU/TOVIL-AMP/Ch3Mute:1")));
-    rig.device.VqueueResponse ("GetStr", errorReply);
+    rig.device.VqueueResponse ("GetStr", serviceErrorReply);
     VMarwenDeviceID::AmplifierInfo amplifier;
     amplifier.inputPower = 17;
     EXPECT_FALSE (rig.service->VreadDeviceAmpInfo (device, amplifier));
@@ -547,7 +547,7 @@ TEST_F (VMarwenServiceRequestTest, FileUploadGoesPieceByPieceEachAfterTheLastOk)
 TEST_F (VMarwenServiceRequestTest, UnacknowledgedPieceEndsTheUploadWithoutFinishing)
 {
     const auto file = pattern (2 * 1048576 + 1);
-    for (auto& answer : { errorReply, silentReply, droppedReply })
+    for (auto& answer : { serviceErrorReply, silentReply, droppedReply })
     {
         SCOPED_TRACE ((int) answer.action);
         Rig rig;
@@ -715,7 +715,7 @@ TEST_F (VMarwenServiceRequestTest, ResetFallsBackToBroadcastsAndFailsWhenNoneWen
         Rig rig;
         ASSERT_TRUE (rig.listening);
         VSystemSettings::get().VsetLocalInterfaceAddresses (c.interfaces);
-        rig.device.VsetResponse ("Reset", errorReply);
+        rig.device.VsetResponse ("Reset", serviceErrorReply);
         EXPECT_EQ (rig.service->VsendRemoteResetRequest (&rig.target()), c.result);
         EXPECT_EQ (rig.received ("Reset")[0].bytes, "\x1bReset \r");
         ASSERT_TRUE (VwaitUntil ([&] { return (int) rig.device.VgetDatagrams().size() >= c.datagrams; }));

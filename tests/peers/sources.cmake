@@ -1,4 +1,4 @@
-list (APPEND PELORA_TEST_SOURCES
+list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/peers/VSimulatedBorelineDevice.cpp
     tests/peers/VSimulatedBorelineTCPDevice.cpp
     tests/peers/VSimulatedBorelineDSPDevice.cpp

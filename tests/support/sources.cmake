@@ -1,10 +1,12 @@
-list (APPEND PELORA_TEST_SOURCES
+list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/support/VChildProcess.cpp
     tests/support/VScriptedDialogLauncher.cpp
-    tests/support/VSanitizerOptions.cpp
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VScreenInput.cpp
     tests/support/VTestDisplay.cpp
     tests/support/VTestEnvironment.cpp
 )
+# The sanitizer options are read at start-up by each binary that defines them, so
+# they are compiled into the test binary itself rather than into the shared objects.
+list (APPEND PELORA_TEST_SOURCES tests/support/VSanitizerOptions.cpp)

@@ -17,7 +17,7 @@ namespace
         return std::strpbrk (name, ".=@") != nullptr;
     }
 
-    int hexValue (char c)
+    int idHexValue (char c)
     {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -79,8 +79,8 @@ int aud_id64_from_text (uint8_t* id, const char* text)
             return 0;
         for (size_t i = 0; i < digits / 2; ++i)
         {
-            const int high = hexValue (hex[2 * i]);
-            const int low = hexValue (hex[2 * i + 1]);
+            const int high = idHexValue (hex[2 * i]);
+            const int low = idHexValue (hex[2 * i + 1]);
             if (high < 0 || low < 0)
                 return 0;
             bytes[i] = (uint8_t) ((high << 4) | low);
@@ -100,8 +100,8 @@ aud_error aud_id64_from_hex (uint8_t* id, const char* text)
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i)
     {
-        const int high = hexValue (p[0]);
-        const int low = high >= 0 ? hexValue (p[1]) : -1;
+        const int high = idHexValue (p[0]);
+        const int low = high >= 0 ? idHexValue (p[1]) : -1;
         if (low < 0)
             return AUD_ERR_INVALIDDATA;
         bytes[i] = (uint8_t) ((high << 4) | low);

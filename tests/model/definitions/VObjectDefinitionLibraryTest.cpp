@@ -10,7 +10,7 @@ namespace
 {
 using Library = VTypedDefinitionLibrary<VObjectDefinition>;
 
-std::unique_ptr<VObjectDefinition> makeDefinition (int id, const juce::String& name)
+std::unique_ptr<VObjectDefinition> makeObjectDefinition (int id, const juce::String& name)
 {
     auto definition = std::make_unique<VObjectDefinition>();
     definition->VsetDefinitionID (id);
@@ -73,22 +73,22 @@ TEST_F (VObjectDefinitionLibraryTest, DuplicateIDIsRefusedAndDuplicateNameIsReac
 {
     VLogCapture log (4);
     Library library ("VTestLibrary");
-    auto owned = makeDefinition (1, "Name");
+    auto owned = makeObjectDefinition (1, "Name");
     auto* first = owned.get();
     EXPECT_TRUE (library.vaddDefinition (std::move (owned)));
-    EXPECT_FALSE (library.vaddDefinition (makeDefinition (1, "Other")));
+    EXPECT_FALSE (library.vaddDefinition (makeObjectDefinition (1, "Other")));
     EXPECT_TRUE (log.contains ("VObjectDefinitionLibrary::vaddDefinition: try to add in duplicate definition id=1"));
     EXPECT_EQ (library.VgetDefinitionByID (1), first);
     EXPECT_EQ (library.VgetNumDefinitions(), 1);
 
-    EXPECT_TRUE (library.vaddDefinition (makeDefinition (2, "Name")));
+    EXPECT_TRUE (library.vaddDefinition (makeObjectDefinition (2, "Name")));
     EXPECT_TRUE (log.contains ("VObjectDefinitionLibrary::vaddDefinition: try to add in duplicate definition name=Name"));
     EXPECT_EQ (library.VgetDefinitionByName ("Name"), first);
     ASSERT_NE (library.VgetDefinitionByID (2), nullptr);
     EXPECT_EQ (library.VgetDefinitionByID (2)->VgetName(), "Name");
 
     // Names compare case-sensitively.
-    EXPECT_TRUE (library.vaddDefinition (makeDefinition (3, "name")));
+    EXPECT_TRUE (library.vaddDefinition (makeObjectDefinition (3, "name")));
     EXPECT_EQ (library.VgetDefinitionByName ("name")->VgetDefinitionID(), 3);
 
     EXPECT_FALSE (library.vaddDefinition (nullptr));
@@ -98,8 +98,8 @@ TEST_F (VObjectDefinitionLibraryTest, DuplicateIDIsRefusedAndDuplicateNameIsReac
 TEST_F (VObjectDefinitionLibraryTest, RemovedDefinitionsStayUsableUntilClear)
 {
     Library library ("VTestLibrary");
-    library.vaddDefinition (makeDefinition (5, "Five"));
-    library.vaddDefinition (makeDefinition (7, "Seven"));
+    library.vaddDefinition (makeObjectDefinition (5, "Five"));
+    library.vaddDefinition (makeObjectDefinition (7, "Seven"));
     auto* five = library.VgetDefinitionByID (5);
 
     EXPECT_TRUE (library.VremoveDefinitionByID (5));
@@ -112,7 +112,7 @@ TEST_F (VObjectDefinitionLibraryTest, RemovedDefinitionsStayUsableUntilClear)
     library.VclearLibrary();
     EXPECT_EQ (library.VgetNumDefinitions(), 0);
     EXPECT_EQ (library.VgetNumRetiredDefinitions(), 0);
-    EXPECT_TRUE (library.vaddDefinition (makeDefinition (5, "Five")));
+    EXPECT_TRUE (library.vaddDefinition (makeObjectDefinition (5, "Five")));
 }
 
 TEST_F (VObjectDefinitionLibraryTest, ReplaceRefusesANameOwnedByAnotherID)
@@ -122,10 +122,10 @@ TEST_F (VObjectDefinitionLibraryTest, ReplaceRefusesANameOwnedByAnotherID)
     for (auto& c : cases)
     {
         Library library ("VTestLibrary");
-        library.vaddDefinition (makeDefinition (5, "Five"));
-        library.vaddDefinition (makeDefinition (7, "Seven"));
+        library.vaddDefinition (makeObjectDefinition (5, "Five"));
+        library.vaddDefinition (makeObjectDefinition (7, "Seven"));
 
-        auto replacement = makeDefinition (5, c.newName);
+        auto replacement = makeObjectDefinition (5, c.newName);
         EXPECT_EQ (library.VreplaceDefinition (5, replacement), c.accepted) << c.newName;
         EXPECT_EQ (replacement == nullptr, c.accepted) << "ownership moves only on success";
         EXPECT_EQ (library.VgetDefinitionByID (5)->VgetName(), juce::String (c.accepted ? c.newName : "Five"));
