@@ -1,6 +1,7 @@
 // The application's alert boxes on a real (virtual) display: each one shown in a row
 // is painted on the screen, its text there in pixels, soon after it appears.
 #include "app/VJucePromptService.h"
+#include "support/VSkipUnlessCI.h"
 #include "support/VTestEnvironment.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -70,7 +71,7 @@ private:
 TEST (ConsoleAlertsOnScreen, FiftyQuestionsInARowAreEachPaintedWithinASecond)
 {
     if (! VTestEnvironment::VopenTestDisplay())
-        GTEST_SKIP() << "opens real windows: run under xvfb-run";
+        VSKIP_UNLESS_CI ("opens real windows: run under xvfb-run");
 
     // A window behind the questions, as the main window is.
     juce::DocumentWindow behind ("behind", juce::Colours::darkgrey, 0);
