@@ -554,10 +554,17 @@ TEST_F (DtDnsAvahiDaemon, ATxtRecordKeepsItsWireOrderAndKeysReadAsRfc6763Says)
     // A repeated key counts by its first entry, and keys match in any case.
     const std::vector<std::string> txt { "ARCP_vers=2.8.1", "mf=_0000000000001234", "MF=_00000000000000ff",
                                          "Model=_00000000000000ab", "router_info=first", "Router_Info=second" };
+    // A name of its own: the daemon may still hold the records of the earlier tests' device.
+    const char* const name = "Pelora.Order";
     publishHost();
-    publishService ("_netaudio-arc._udp", 4440, txt);
+    std::vector<std::string> args { "avahi-publish", "-s", "-H", dtAvahiHost, name, "_netaudio-arc._udp", "4441" };
+    args.insert (args.end(), txt.begin(), txt.end());
+    publish (args);
     startBrowsing();
-    ASSERT_TRUE (until ([this] { return flags() == DB_BROWSE_TYPE_MEDIA_DEVICE; })) << "found and resolved";
+    const auto found = [this, name] { return db_network_find_device (db_browse_get_network (browse), name); };
+    ASSERT_TRUE (until ([&] { return found() != nullptr && db_device_get_flags (found()) == DB_BROWSE_TYPE_MEDIA_DEVICE
+                                     && spy->fullname["_netaudio-arc._udp."].rfind ("Pelora\\.Order", 0) == 0; }))
+        << "found and resolved";
 
     std::string wire;
     for (const std::string& entry : txt)
@@ -576,11 +583,11 @@ TEST_F (DtDnsAvahiDaemon, ATxtRecordKeepsItsWireOrderAndKeysReadAsRfc6763Says)
     EXPECT_EQ (value ("model"), "_00000000000000ab");
     EXPECT_EQ (value ("arcp_vers"), "2.8.1");
 
-    const db_device* found = device();
-    ASSERT_NE (found, nullptr);
-    EXPECT_EQ (found->media.info.arcp_vers.major, 2);
-    EXPECT_EQ (found->media.info.arcp_vers.minor, 8);
-    EXPECT_EQ (found->media.info.mf[7], 0x34);
-    EXPECT_EQ (found->media.info.model[7], 0xab);
-    EXPECT_STREQ (found->media.info.router_info, "first");
+    const db_device* ordered = found();
+    ASSERT_NE (ordered, nullptr);
+    EXPECT_EQ (ordered->media.info.arcp_vers.major, 2);
+    EXPECT_EQ (ordered->media.info.arcp_vers.minor, 8);
+    EXPECT_EQ (ordered->media.info.mf[7], 0x34);
+    EXPECT_EQ (ordered->media.info.model[7], 0xab);
+    EXPECT_STREQ (ordered->media.info.router_info, "first");
 }
