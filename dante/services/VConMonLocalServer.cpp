@@ -175,6 +175,7 @@ void VConMonLocalServer::run()
         directory->Vtick (vnow());
         vcheckNetworks (false);
         vexpireClients();
+        vexpireWaiting();
     }
 }
 
@@ -377,7 +378,21 @@ void VConMonLocalServer::vsendMessage (Client& client, const uint8_t* data, size
         return answer (statusNotSupported);            // this machine runs no Dante device
     const VDanteKnownDevice* device = directory->Vfind (name);
     if (device == nullptr)
-        return answer (statusNotFound);
+    {
+        // DNS-SD may report it a moment later than the client's own browse did.
+        const juce::int64 timeoutMs = (juce::int64) conmon_local_read_u32 (data + 12) * 1000
+                                      + conmon_local_read_u32 (data + 16) / 1000;
+        if (waiting.size() >= maxWaiting || timeoutMs <= 0)
+            return answer (statusNotFound);
+        Waiting held;
+        held.client = to;
+        held.name = name;
+        held.request.assign (data, data + conmon_local_get_length (data));
+        held.deadline = vnow() + std::min<juce::int64> (timeoutMs, maxWaitMs);
+        waiting.push_back (std::move (held));
+        clientLock.unlock();
+        return;
+    }
     const size_t bodySize = (size_t) conmon_read_u16 (data + 52 + 2) - CONMON_MESSAGE_HEAD_SIZE;
     const uint8_t* body = data + 52 + CONMON_MESSAGE_HEAD_SIZE;
     if (bodySize < CONMON_BODY_HEADER_SIZE)
@@ -448,9 +463,53 @@ std::vector<uint8_t> VConMonLocalServer::vsubscriptionRecord (uint16_t channelTy
     return record;
 }
 
+void VConMonLocalServer::vexpireWaiting()
+{
+    const auto now = vnow();
+    std::vector<Waiting> expired;
+    for (auto it = waiting.begin(); it != waiting.end();)
+    {
+        if (now < it->deadline)
+        {
+            ++it;
+            continue;
+        }
+        expired.push_back (std::move (*it));
+        it = waiting.erase (it);
+    }
+    for (const auto& held : expired)
+        vrespond (held.client, conmon_local_get_version (held.request.data()), held.request.data(), statusNotFound);
+}
+
 void VConMonLocalServer::vpresenceChanged (const VDanteKnownDevice& device, bool present)
 {
     knownDevices += present ? 1 : -1;
+    if (present)
+    {
+        // The requests that waited for this device go on now.
+        std::vector<Waiting> ready;
+        for (auto it = waiting.begin(); it != waiting.end();)
+        {
+            if (it->name != device.name)
+            {
+                ++it;
+                continue;
+            }
+            ready.push_back (std::move (*it));
+            it = waiting.erase (it);
+        }
+        for (const auto& held : ready)
+        {
+            clientLock.lock();
+            Client* client = vfindClient (held.client);
+            if (client == nullptr)
+            {
+                clientLock.unlock();
+                continue;
+            }
+            vsendMessage (*client, held.request.data(), held.request.size());   // unlocks
+        }
+    }
     std::vector<Client> copy;
     {
         std::lock_guard<std::mutex> guard (clientLock);

@@ -35,7 +35,9 @@
       interface status waits for the device's address); every other control message or
       query, which would need the device's own control-and-monitoring service, gets
       status 9 ("Not Supported"); a device DNS-SD does not report gets 13 ("Not Found");
-      the local device (no name, or the server's own) gets 9;
+      the local device (no name, or the server's own) gets 9; a request for a device
+      DNS-SD has not reported yet waits for it up to the request's own time-out (at most
+      `maxWaitMs`; `maxWaiting` at a time);
     - any other request: 9 ("Not Supported"), or the validation's own status.
     A datagram without a valid header (too short, length field not its size, version
     outside 0x1000..0x1FFF) or that is no request is dropped unanswered.
@@ -59,6 +61,8 @@ public:
     static constexpr size_t maxSubscriptions = 96;
     static constexpr size_t maxPendingQueries = 64;
     static constexpr int idleReplaceMs = 31000;
+    static constexpr size_t maxWaiting = 64;
+    static constexpr int maxWaitMs = 10000;
 
     static constexpr uint16_t statusNotSupported = 9;
     static constexpr uint16_t statusNoBuffers = 12;
@@ -124,6 +128,16 @@ private:
     std::thread thread;
     mutable std::mutex clientLock;     ///< the count read from other threads
     std::vector<Client> clients;
+    /** A Send Message for a device DNS-SD has not reported yet, held until it does or
+        until the request's time-out (at most `maxWaitMs`). */
+    struct Waiting
+    {
+        sockaddr_in client {};
+        std::string name;
+        std::vector<uint8_t> request;
+        juce::int64 deadline = 0;
+    };
+    std::vector<Waiting> waiting;      ///< server thread only
     std::unique_ptr<VDanteDeviceDirectory> directory;
     std::vector<VDanteServiceInterface> networks;
     uint8_t serverId[8] {};
@@ -143,6 +157,7 @@ private:
     void vaddressKnown (const VDanteKnownDevice& device);
     void vcheckNetworks (bool force);
     void vexpireClients();
+    void vexpireWaiting();
     Client* vfindClient (const sockaddr_in& from);
     std::vector<uint8_t> vsubscriptionRecord (uint16_t channelType, const std::string& name) const;
     std::vector<uint8_t> vnetworkRecords() const;

@@ -413,7 +413,9 @@ TEST_F (VLocalDanteServicesTest, WhatCannotBeRelayedFailsAtOnceWithItsReason)
         { [&] { processor->VsendConMonSampleRate (stage, 48000); }, "Result code:9" },
         { [&] { processor->VsendConMonIdentify (stage); }, "Result code:9" },
         { [&] { processor->VsendConMonStatistics (stage); }, "Result code:9" },
-        { [&] { processor->VsendConMonQuery (stranger, 0xC1); }, "Result code:11" },
+        // A device DNS-SD does not report is waited for, up to the request's time-out (4 s).
+        { [&] { processor->VsendConMonQuery (stranger, 0xC1); pump ([] { return false; }, 100);
+                serviceClock->Vadvance (4001); }, "Result code:11" },
     };
     for (const auto& c : cases)
     {
