@@ -568,8 +568,10 @@ void VConMonLocalServer::vcheckNetworks (bool force)
                                      { return a.VsameAs (b); });
     if (same && ! force)
         return;
-    const bool moved = force || active.empty() != networks.empty()
-                       || (! active.empty() && active.front().index != networks.front().index);
+    // DNS-SD looks on the interface the user chose, else on every interface.
+    const uint32_t browseIndex = choice.VisActiveChosen() && ! active.empty() ? active.front().index : 0;
+    const bool moved = force || browseIndex != browsedIndex;
+    browsedIndex = browseIndex;
     networks = active;
     // The server's own id: its interface's MAC in the EUI-64 form, so that it never
     // equals a device's.
@@ -581,7 +583,7 @@ void VConMonLocalServer::vcheckNetworks (bool force)
         std::memcpy (serverId, id, 8);
     }
     if (moved)
-        directory->Vstart (networks.empty() ? 0 : networks.front().index);
+        directory->Vstart (browseIndex);
     if (force)
         return;
     std::vector<Client> copy;

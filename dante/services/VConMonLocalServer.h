@@ -49,8 +49,9 @@
     the table is full, a Connect takes the place of the client silent longest if it has
     been silent for `idleReplaceMs`.
 
-    A change of the active interface sends Networks Changed to every client and moves
-    the DNS-SD browse to that interface.
+    A change of the active interface sends Networks Changed to every client. DNS-SD
+    browses on the interface the user chose, and on every interface while none is
+    chosen.
 */
 class VConMonLocalServer
 {
@@ -140,6 +141,7 @@ private:
     std::vector<Waiting> waiting;      ///< server thread only
     std::unique_ptr<VDanteDeviceDirectory> directory;
     std::vector<VDanteServiceInterface> networks;
+    uint32_t browsedIndex = 0;
     uint8_t serverId[8] {};
     uint16_t processId = 0;
     uint16_t messageSequence = 0;

@@ -92,6 +92,12 @@ juce::String VDanteInterfaceChoice::VgetChosenName() const
     return chosen;
 }
 
+bool VDanteInterfaceChoice::VisActiveChosen() const
+{
+    std::lock_guard<std::mutex> guard (lock);
+    return std::any_of (offered.begin(), offered.end(), [this] (const auto& entry) { return entry.name == chosen; });
+}
+
 std::vector<VDanteServiceInterface> VDanteInterfaceChoice::VgetActive() const
 {
     std::lock_guard<std::mutex> guard (lock);
@@ -159,8 +165,10 @@ bool VDanteInterfaceChoice::vsave (const juce::String& name) const
 
 std::vector<VDanteServiceInterface> VDanteInterfaceChoice::VreadSystemInterfaces()
 {
-    std::vector<VDanteServiceInterface> physical, virtualOnes;
-    for (const auto& adapter : VNetworkInterfaces::VlistAllAdapters())
+    std::vector<VDanteServiceInterface> withRoute, physical, virtualOnes;
+    auto adapters = VNetworkInterfaces::VlistAllAdapters();
+    std::sort (adapters.begin(), adapters.end(), [] (const auto& a, const auto& b) { return a.index < b.index; });
+    for (const auto& adapter : adapters)
     {
         if (! adapter.isUp || adapter.isLoopback || ! adapter.hasAddress || adapter.index <= 0)
             continue;
@@ -172,8 +180,9 @@ std::vector<VDanteServiceInterface> VDanteInterfaceChoice::VreadSystemInterfaces
         entry.netmask = danteChoicePrefixMask (adapter.prefixLength);
         if (adapter.hasGateway)
             entry.gateway = danteChoiceNetworkOrder (adapter.gateway);
-        (adapter.isVirtual ? virtualOnes : physical).push_back (entry);
+        (adapter.hasGateway ? withRoute : adapter.isVirtual ? virtualOnes : physical).push_back (entry);
     }
-    physical.insert (physical.end(), virtualOnes.begin(), virtualOnes.end());
-    return physical;
+    withRoute.insert (withRoute.end(), physical.begin(), physical.end());
+    withRoute.insert (withRoute.end(), virtualOnes.begin(), virtualOnes.end());
+    return withRoute;
 }

@@ -25,9 +25,10 @@ struct VDanteServiceInterface
     ConMon manager (which offers and chooses) and the ConMon server (which reports the
     active one as its network and browses on it).
 
-    Offered are the interfaces that are up, are not loopback and have an IPv4 address,
-    physical ones before virtual ones. The active interface is the chosen one while it is
-    offered, else the first offered one. A choice is kept by name in "DanteInterface.xml"
+    Offered are the interfaces that are up, are not loopback and have an IPv4 address:
+    those with the default route first, then physical ones, then virtual ones, each by
+    interface index. The active interface is the chosen one while it is offered, else
+    the first offered one. A choice is kept by name in "DanteInterface.xml"
     of the data folder (written through a temporary file), so it holds across starts;
     a missing or unreadable file means no choice.
 
@@ -48,6 +49,8 @@ public:
         and keeps the choice; false when none is offered. */
     bool Vchoose (const uint8_t* mac, const juce::String& name);
     juce::String VgetChosenName() const;
+    /** True while the active interface is one the user chose (not the first offered). */
+    bool VisActiveChosen() const;
 
     /** The active interface (none when nothing is offered). */
     std::vector<VDanteServiceInterface> VgetActive() const;

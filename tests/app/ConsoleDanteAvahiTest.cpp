@@ -261,6 +261,12 @@ TEST_F (ConsoleDanteAvahi, APublishedDeviceComesUpInTheDanteViewWithNoFatalQuest
     EXPECT_EQ (proxy->VgetDanteNumberOfReceiveChannels(), 2);
     EXPECT_TRUE (alerts().empty()) << "no fatal-error question";
 
+    // The records go, and so does the device; published again, it comes back.
+    publishers.clear();
+    ASSERT_TRUE (cdaPumpUntil ([this] { return ! listed().contains (deviceName); }, 30000)) << "gone from the Dante view";
+    publish();
+    ASSERT_TRUE (cdaPumpUntil ([this] { return listed().contains (deviceName); }, 30000)) << "listed again";
+
     // The daemon restarts: the processing loop's sweeps go on meanwhile, and the device
     // is listed again soon after the daemon is back.
     auto& loop = VDanteBrowseProcessor::VgetInstance();
@@ -294,8 +300,4 @@ TEST_F (ConsoleDanteAvahi, APublishedDeviceComesUpInTheDanteViewWithNoFatalQuest
     EXPECT_LE (listedAfter, 5000u);
     EXPECT_TRUE (alerts().empty());
 
-    // The records go, and so does the device.
-    publishers.clear();
-    ASSERT_TRUE (cdaPumpUntil ([this] { return ! listed().contains (deviceName); }, 30000)) << "gone from the Dante view";
-    EXPECT_TRUE (alerts().empty());
 }
