@@ -87,13 +87,7 @@ bool VConMonLocalServer::Vstart()
     directory->onPresence = [this] (const VDanteKnownDevice& device, bool present) { vpresenceChanged (device, present); };
     directory->onAddress = [this] (const VDanteKnownDevice& device) { vaddressKnown (device); };
     if (choiceListener < 0)
-        choiceListener = choice.VaddChangeListener ([this] {
-        if (wakeFd >= 0)
-        {
-            const uint64_t one = 1;
-            [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
-        }
-    });
+        choiceListener = choice.VaddChangeListener ([this] { VDanteServiceSocket::Vwake (wakeFd); });
     stopping = false;
     thread = std::thread ([this] { run(); });
     return true;
@@ -102,11 +96,7 @@ bool VConMonLocalServer::Vstart()
 void VConMonLocalServer::Vstop()
 {
     stopping = true;
-    if (wakeFd >= 0)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
-    }
+    VDanteServiceSocket::Vwake (wakeFd);
     if (thread.joinable())
         thread.join();
     directory.reset();
@@ -151,10 +141,7 @@ void VConMonLocalServer::run()
         if (stopping)
             break;
         if (ready[1])
-        {
-            uint64_t count = 0;
-            [[maybe_unused]] const auto read = ::read (wakeFd, &count, sizeof (count));
-        }
+            VDanteServiceSocket::VclearWake (wakeFd);
         if (ready[0])
         {
             for (int i = 0; i < 64; ++i)      // a bounded batch per turn

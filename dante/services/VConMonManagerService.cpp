@@ -91,11 +91,7 @@ bool VConMonManagerService::Vstart()
 void VConMonManagerService::Vstop()
 {
     stopping = true;
-    if (wakeFd >= 0)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
-    }
+    VDanteServiceSocket::Vwake (wakeFd);
     if (thread.joinable())
         thread.join();
     for (int* fd : { &socketFd, &netlinkFd, &wakeFd })
@@ -122,11 +118,7 @@ int VConMonManagerService::VgetNumberOfClients() const
 void VConMonManagerService::VreadInterfacesAgain()
 {
     rereadWanted = true;
-    if (wakeFd >= 0)
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const auto written = ::write (wakeFd, &one, sizeof (one));
-    }
+    VDanteServiceSocket::Vwake (wakeFd);
 }
 
 juce::int64 VConMonManagerService::vnow() const
@@ -145,10 +137,7 @@ void VConMonManagerService::run()
         if (stopping)
             break;
         if (ready[2])
-        {
-            uint64_t count = 0;
-            [[maybe_unused]] const auto read = ::read (wakeFd, &count, sizeof (count));
-        }
+            VDanteServiceSocket::VclearWake (wakeFd);
         if (ready[1])
         {
             // Only the fact of a change counts: drain the reports, then read the interfaces.
