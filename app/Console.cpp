@@ -20,6 +20,8 @@
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "dante/VDanteBase.h"
+#include "dante/VDanteConmonProcessor.h"
+#include "dante/services/VLocalDanteServices.h"
 #include "devices/V3rdPartyService.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VNetworkCaptureState.h"
@@ -565,7 +567,28 @@ void Console::vstartDanteProcessing()
     if (danteBridge != nullptr)
         danteBridge->VlistenTo (dante);
     danteStarted = true;
+
+    // The local Dante services first (or another instance's): the ConMon client connects
+    // to them as Dante processing starts.
+    const auto& conmon = VDanteConmonProcessor::VgetInstance();
+    VLocalDanteServices::Options serviceOptions;
+    serviceOptions.serverPort = conmon.VgetConmonServerPort();
+    serviceOptions.managerPort = conmon.VgetConmonManagerPort();
+    serviceOptions.choiceFile = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("DanteInterface.xml");
+    auto& services = VLocalDanteServices::VgetInstance();
+    // Another instance's services went: Dante processing ends as on a failed connection
+    // (message 112), on the message thread.
+    services.onPeerLost = [self = selfReference] (const juce::String& reason) {
+        juce::MessageManager::callAsync ([self, reason] {
+            if (auto* console = self.getComponent(); console != nullptr && console->danteStarted)
+                VDanteBase::VgetInstance().VdanteConMonInitConnectionFailedHandler (reason);
+        });
+    };
+    const auto mode = services.Vstart (serviceOptions);
+
     dante.VstartDanteProcessing();
+    if (mode == VLocalDanteServices::Mode::failed)
+        dante.VdanteConMonInitConnectionFailedHandler (services.VgetFailure());
 }
 void Console::vsendFirstDeviceInfoRequest()
 {
@@ -781,6 +804,9 @@ void Console::vstopDanteProcessing()
     }
     if (VDanteBase::VfindInstance() != nullptr)
         VDanteBase::VdeleteInstance();
+    // The services outlive the layer that used them.
+    if (VLocalDanteServices::VhasInstance())
+        VLocalDanteServices::VdeleteInstance();
 }
 
 void Console::VdanteSystemErrorHandler (int32_t errorCode, const juce::String& text)

@@ -115,9 +115,10 @@ void VDanteCommonProcessor::VdanteConmonGlobalRegisterResultHandler (conmon_clie
 void VDanteCommonProcessor::VdanteConmonSendMessageResultHandler (conmon_client*, conmon_client_request* request, aud_error result)
 {
     const auto requestId = (uintptr_t) request;
-    bool found = false;
+    VDanteProcessDevice* device = nullptr;
     if (requestId != 0)
-        found = VDanteConmonProcessor::VgetInstance().vclearOutstandingRequest (requestId) != nullptr;
+        device = VDanteConmonProcessor::VgetInstance().vclearOutstandingRequest (requestId);
+    const bool found = device != nullptr;
 
     if (! found)
     {
@@ -129,8 +130,12 @@ void VDanteCommonProcessor::VdanteConmonSendMessageResultHandler (conmon_client*
     if (result == AUD_SUCCESS)
         VUtility::VlogMessage (4, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Conmon message sending successful.");
     else
+    {
         VUtility::VlogMessageString (1, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Failed to send message to ConMon channel: "
                                             + danteCommonErrorText (result) + " Result code:" + juce::String (result));
+        // Kept for the device's setup screen, which shows why a setting did not take.
+        VDanteConmonProcessor::VgetInstance().VnoteControlFailure (device->name, result, danteCommonErrorText (result));
+    }
 }
 
 void VDanteCommonProcessor::VdanteConmonKeepAliveResultHandler (conmon_client*, conmon_client_request* request, aud_error result)

@@ -65,6 +65,12 @@ VDanteConmonProcessor& VDanteConmonProcessor::VgetInstance()
     return *instance;
 }
 
+VDanteConmonProcessor* VDanteConmonProcessor::VfindInstance()
+{
+    std::lock_guard<std::mutex> guard (danteConmonInstanceLock());
+    return danteConmonInstance().get();
+}
+
 void VDanteConmonProcessor::VdeleteInstance()
 {
     std::unique_ptr<VDanteConmonProcessor> old;
@@ -508,4 +514,37 @@ juce::String VDanteConmonProcessor::VgetClockPortStateName (uint16_t state)
 juce::String VDanteConmonProcessor::VgetManagerInterfaceName (const uint16_t* name)
 {
     return danteConmonWideName (name);
+}
+
+// ----------------------------------------------------------------------------------
+// Refused control messages
+
+juce::String VDanteConmonProcessor::VgetControlFailureText (aud_error result, const juce::String& errorText)
+{
+    switch (result)
+    {
+        case AUD_ERR_NOTSUPPORTED:
+            return "Not done: the local Dante service cannot pass this setting or query on to the device (" + errorText + ").";
+        case AUD_ERR_NOTFOUND:
+            return "Not done: the local Dante service does not find the device on the network (" + errorText + ").";
+        default:
+            return "Not done: the local Dante service refused it (" + errorText + ").";
+    }
+}
+
+void VDanteConmonProcessor::VnoteControlFailure (const juce::String& deviceName, aud_error result, const juce::String& errorText)
+{
+    const juce::ScopedLock guard (interfaceLock);
+    if (controlFailures.size() >= 256 && controlFailures.find (deviceName) == controlFailures.end())
+        controlFailures.erase (controlFailures.begin());
+    // Numbered across instances, so that a dialog never takes a new refusal for one it saw.
+    static std::atomic<int> numbering { 0 };
+    controlFailures[deviceName] = { ++numbering, VgetControlFailureText (result, errorText) };
+}
+
+VDanteConmonProcessor::VControlFailure VDanteConmonProcessor::VgetControlFailure (const juce::String& deviceName) const
+{
+    const juce::ScopedLock guard (interfaceLock);
+    const auto found = controlFailures.find (deviceName);
+    return found != controlFailures.end() ? found->second : VControlFailure {};
 }

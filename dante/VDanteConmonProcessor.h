@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <thread>
 
@@ -55,6 +56,8 @@ public:
     static constexpr uint32_t headerOnlyParameter = 1000000;
 
     static VDanteConmonProcessor& VgetInstance();
+    /** The instance when it exists, else null (no creation). */
+    static VDanteConmonProcessor* VfindInstance();
     static void VdeleteInstance();
 
     VDanteConmonProcessor();
@@ -67,6 +70,9 @@ public:
         ConMon server (8900) and of the ConMon manager (8850); 0 keeps the default. */
     void VsetConmonServerPort (uint16_t port) { serverPort = port; }
     void VsetConmonManagerPort (uint16_t port) { managerPort = port; }
+    /** The ports the clients use (the defaults when none was set). */
+    uint16_t VgetConmonServerPort() const  { return serverPort != 0 ? serverPort : (uint16_t) 8900; }
+    uint16_t VgetConmonManagerPort() const { return managerPort != 0 ? managerPort : (uint16_t) 8850; }
     /** The clock of the request pacing and full-table waits. */
     void VsetClock (std::shared_ptr<VNetworkClock> clock) { requests.VsetClock (std::move (clock)); }
 
@@ -142,6 +148,21 @@ public:
     void VsetActiveInterface (const juce::String& name);
     void VsetInterfaceNames (const juce::StringArray& names);
 
+    // ------------------------------------------------------------------------------
+    // Control messages the local ConMon server refused (any thread)
+
+    struct VControlFailure
+    {
+        int sequence = 0;          ///< grows with every failure noted (0: none yet)
+        juce::String text;         ///< why, for the user
+    };
+    /** Notes the failed result of a control message to the device (processing thread). */
+    void VnoteControlFailure (const juce::String& deviceName, aud_error result, const juce::String& errorText);
+    /** The last failure noted for the device. */
+    VControlFailure VgetControlFailure (const juce::String& deviceName) const;
+    /** The failure text shown for a result. */
+    static juce::String VgetControlFailureText (aud_error result, const juce::String& errorText);
+
     static juce::String VgetClockSyncStateName (uint16_t state);
     static juce::String VgetClockPortStateName (uint16_t state);
     /** A manager interface name (UTF-16 up to its first 0) as text. */
@@ -182,6 +203,7 @@ private:
     mutable juce::CriticalSection interfaceLock;
     juce::StringArray interfaceNames;
     juce::String activeInterface;
+    std::map<juce::String, VControlFailure> controlFailures;   ///< under interfaceLock, at most 256 devices
     std::unique_ptr<EventQueue> handOver;        ///< work for the processing thread
     std::atomic<std::thread::id> libraryThread {};
 

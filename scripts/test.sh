@@ -36,4 +36,12 @@ fi
 # The DNS-SD layer against a real avahi-daemon, in namespaces of its own.
 echo "DNS-SD integration test (scripts/test-avahi.sh):"
 bash scripts/test-avahi.sh "$BUILD_DIR/pelora_avahi_tests" || status=1
+# The whole application with Dante processing on, against that daemon, on a display.
+echo "Dante integration test of the whole application (scripts/test-avahi.sh, ConsoleDanteAvahi):"
+avahi_app=(bash scripts/test-avahi.sh "$BUILD_DIR/pelora_tests" --gtest_filter='ConsoleDanteAvahi.*')
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x1024x24" "${avahi_app[@]}" || status=1
+else
+    "${avahi_app[@]}" || status=1
+fi
 exit "$status"

@@ -6,6 +6,7 @@
 #include "app/VAllKinds.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteBrowseProcessor.h"
+#include "dante/services/VLocalDanteServices.h"
 #include "net/VNetworkTimerManager.h"
 #include "support/VMissingTexts.h"
 #include "support/VTestEnvironment.h"
@@ -41,6 +42,9 @@ class VEndProcessServices : public testing::EmptyTestEventListener
             thread.VrequestStop();
             thread.stopThread (10000);
         }
+        // The local Dante services hold their ports and threads.
+        if (VLocalDanteServices::VhasInstance())
+            VLocalDanteServices::VdeleteInstance();
     }
 };
 } // namespace
@@ -53,7 +57,10 @@ int main (int argc, char** argv)
     // No test reaches the machine's D-Bus system bus: an avahi-daemon there would browse
     // the real network. The DNS-SD layer's own bus and daemon run in the separate
     // integration test (scripts/test-avahi.sh).
-    setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
+    // (scripts/test-avahi.sh also runs the whole-application Dante test of this binary
+    // in its namespaces, on its own bus: PELORA_AVAHI_CONFIG is set there.)
+    if (std::getenv ("PELORA_AVAHI_CONFIG") == nullptr)
+        setenv ("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/pelora-tests/system_bus_socket", 1);
     testing::InitGoogleTest (&argc, argv);
     testing::UnitTest::GetInstance()->listeners().Append (new VEndProcessServices());
     // A text the program asks for and does not have fails the test that asked.

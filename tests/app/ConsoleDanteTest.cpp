@@ -8,7 +8,10 @@
 #include "dante/VDanteBrowseProcessor.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/library/aud/aud_error.h"
+#include "dante/library/cmm/cmm_client.h"
+#include "dante/library/conmon/conmon_client.h"
 #include "dante/library/db/db_browse.h"
+#include "dante/services/VLocalDanteServices.h"
 #include "devices/VDanteConfigurationFace.h"
 #include "peers/VSimulatedConMonManager.h"
 #include "peers/VSimulatedConMonServer.h"
@@ -43,6 +46,24 @@ bool consoleDantePumpUntil (const std::function<bool()>& condition, int timeoutM
     }
     return true;
 }
+
+/** A UDP port on 127.0.0.1 held by a socket that answers nothing. */
+struct ConsoleDanteSilentPort
+{
+    ConsoleDanteSilentPort()
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
+        socklen_t length = sizeof (address);
+        ::getsockname (fd, reinterpret_cast<sockaddr*> (&address), &length);
+        port = ntohs (address.sin_port);
+    }
+    ~ConsoleDanteSilentPort() { ::close (fd); }
+    int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    uint16_t port = 0;
+};
 
 /** What the scripted prompt service saw of one prompt and of the start-up then. */
 struct ConsoleDantePromptSeen
@@ -102,14 +123,38 @@ TEST_F (ConsoleDante, WithSkipDanteStartAndShutDownLeaveDanteAlone)
     EXPECT_FALSE (VDanteBrowseProcessor::VhasInstance());
 }
 
-TEST_F (ConsoleDante, WithoutLocalDanteServicesOneQuestionComesAfterStepTwoAndEitherAnswerRunsOn)
+TEST_F (ConsoleDante, WithDanteOnTheLocalServicesStartFirstAndNoQuestionComes)
 {
-    // Linux has no local ConMon server: its port is closed, as is the manager's.
+    danteAt (consoleDanteClosedPort(), consoleDanteClosedPort());
+    auto& started = startedConsole();
+    ASSERT_TRUE (started.VisDanteStarted());
+    ASSERT_TRUE (VLocalDanteServices::VhasInstance());
+    EXPECT_EQ (VLocalDanteServices::VgetInstance().VgetMode(), VLocalDanteServices::Mode::own);
+    auto& conmon = VDanteConmonProcessor::VgetInstance();
+    EXPECT_EQ (VLocalDanteServices::VgetInstance().VgetServer()->Vport(), conmon.VgetConmonServerPort());
+    ASSERT_TRUE (consoleDantePumpUntil ([&conmon] {
+        return conmon.VgetConmonClient() != nullptr && conmon_client_get_server_device_name (conmon.VgetConmonClient()) != nullptr;
+    })) << "the ConMon client connected to the application's own server";
+    ASSERT_TRUE (consoleDantePumpUntil ([&conmon] {
+        return conmon.VgetConmonManagerClient() != nullptr && cmm_client_get_connection_state (conmon.VgetConmonManagerClient()) == 2;
+    })) << "the manager answered the registration";
+    settle (300);
+    EXPECT_TRUE (alerts().empty()) << "no fatal-error question";
+    EXPECT_TRUE (VDanteBrowseProcessor::VgetInstance().isThreadRunning());
+
+    console.reset();
+    EXPECT_FALSE (VLocalDanteServices::VhasInstance()) << "shut-down ends the services";
+}
+
+TEST_F (ConsoleDante, WhenTheLocalServicesCannotStartOneQuestionComesAfterStepTwoAndEitherAnswerRunsOn)
+{
+    // Both ports are held by a program that does not answer.
     for (const int answer : { 0, 1 })
     {
         SCOPED_TRACE (answer == 0 ? "Ok" : "Cancel");
         prompts.service.prompts.clear();
-        danteAt (consoleDanteClosedPort(), consoleDanteClosedPort());
+        ConsoleDanteSilentPort serverHolder, managerHolder;
+        danteAt (serverHolder.port, managerHolder.port);
         ConsoleDantePromptSeen seen;
         watchNextAlert (seen);
         prompts.service.VqueueAlertAnswer (answer);
@@ -129,7 +174,7 @@ TEST_F (ConsoleDante, WithoutLocalDanteServicesOneQuestionComesAfterStepTwoAndEi
         EXPECT_TRUE (question.contains ("Wi-Fi") && question.contains ("not installed properly")) << question;
         EXPECT_TRUE (shown[0].text.startsWith (question)) << shown[0].text;
         EXPECT_TRUE (shown[0].text.endsWith ("\n\nDo you want to continue application?")) << shown[0].text;
-        EXPECT_TRUE (shown[0].text.contains ("CONNREFUSED")) << shown[0].text;
+        EXPECT_TRUE (shown[0].text.contains ("The local Dante services cannot start: UDP port")) << shown[0].text;
         EXPECT_TRUE (log.contains ("VDanteBase->VdanteConMonInitConnectionFailedHandler: Fatal Error :"));
 
         // The application runs on; shut-down stops what the run started.

@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/app/ConsoleDanteAvahiTest.cpp
     tests/app/ConsoleLookAndFeelTest.cpp
     tests/app/ConsolePanelReportsTest.cpp
     tests/app/ConsoleLuaDriverDownloadTest.cpp

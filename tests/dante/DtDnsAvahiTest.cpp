@@ -21,13 +21,14 @@
 
 namespace
 {
-    /** An Avahi string list holding `strings` as Avahi holds a record's strings: the last
-        on the wire first. */
+    /** An Avahi string list holding `strings` as the client hands a resolved record's
+        strings: the first on the wire first (each add goes in front, so the list is
+        built from the last string on). */
     AvahiStringList* dtAvahiTestList (const std::vector<std::string>& wireOrder)
     {
         AvahiStringList* list = nullptr;
-        for (const std::string& s : wireOrder)
-            list = avahi_string_list_add_arbitrary (list, reinterpret_cast<const uint8_t*> (s.data()), s.size());
+        for (auto s = wireOrder.rbegin(); s != wireOrder.rend(); ++s)
+            list = avahi_string_list_add_arbitrary (list, reinterpret_cast<const uint8_t*> (s->data()), s->size());
         return list;
     }
 

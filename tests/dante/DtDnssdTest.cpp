@@ -97,6 +97,27 @@ TEST (DtDnssdTxt, RoutingAndControlRecordsSetFlagsOnlyForValuesThatParse)
     EXPECT_EQ (std::memcmp (&m.vba, expected, 4), 0);
 }
 
+TEST (DtDnssdTxt, KeysMatchInAnyCaseAndOnlyTheFirstEntryOfAKeyCounts)
+{
+    // RFC 6763 section 6.4: keys are case-insensitive; a repeated key is ignored, even
+    // when its first entry does not parse.
+    const std::string cmc = dtDnssdTxt ({ "ID=0011223344556677", "Process=7", "process=9", "channels=zz",
+                                          "CHANNELS=ff", "Server_Vers=4.2.1" });
+    dt_dnssd_cmc_txt m {};
+    ASSERT_EQ (dt_dnssd_parse_cmc_txt (&m, dtDnssdBytes (cmc), cmc.size()), AUD_SUCCESS);
+    EXPECT_EQ (m.flags, DT_DNSSD_CMC_ID | DT_DNSSD_CMC_PROCESS | DT_DNSSD_CMC_SERVER_VERS);
+    EXPECT_EQ (m.id[7], 0x77);
+    EXPECT_EQ (m.process, 7);
+    EXPECT_EQ (m.server_vers.major, 4);
+
+    uint8_t length = 0;
+    const uint8_t* value = dt_dns_txt_get_value_ptr ((uint16_t) cmc.size(), dtDnssdBytes (cmc), "PROCESS", &length);
+    ASSERT_NE (value, nullptr);
+    EXPECT_EQ (std::string (reinterpret_cast<const char*> (value), length), "7");
+    EXPECT_EQ (dt_dns_txt_contains_key ((uint16_t) cmc.size(), dtDnssdBytes (cmc), "server_vers"), 1);
+    EXPECT_EQ (dt_dns_txt_contains_key ((uint16_t) cmc.size(), dtDnssdBytes (cmc), "server"), 0);
+}
+
 TEST (DtDnssdTxt, ZizIdentifiersAreConvertedWithinTheirValue)
 {
     dapi_env* env = nullptr;

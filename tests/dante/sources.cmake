@@ -50,4 +50,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/VDanteRouteChannelUpdateTest.cpp
     tests/dante/VDanteRouteRequestLifetimeTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
+    tests/dante/VLocalDanteServicesTest.cpp
 )

@@ -1,5 +1,6 @@
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 
+#include "dante/VDanteConmonProcessor.h"
 #include "dante/ui/VDanteDeviceSetupScreen.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/devices/VBaseDevice.h"
@@ -42,6 +43,13 @@ VDanteDeviceSetupDialog::VDanteDeviceSetupDialog()
     doneButton.setButtonText (VUtility::VgetCaptionText (219));
     doneButton.addListener (this);
     addAndMakeVisible (doneButton);
+    failureLabel.setFont (juce::Font (12.0f));
+    failureLabel.setColour (juce::Label::textColourId, juce::Colour (0xffb00000));
+    failureLabel.setJustificationType (juce::Justification::centredLeft);
+    failureLabel.setMinimumHorizontalScale (0.8f);
+    addAndMakeVisible (failureLabel);
+    failureWatch.check = [this] { VcheckControlFailure(); };
+    failureWatch.startTimer (250);
     constructing = false;
     setSize (600, 460);
 }
@@ -49,6 +57,7 @@ VDanteDeviceSetupDialog::VDanteDeviceSetupDialog()
 VDanteDeviceSetupDialog::~VDanteDeviceSetupDialog()
 {
     constructing = true; // no tab change attaches anything from here on
+    failureWatch.stopTimer();
     VreleaseDevice();
     doneButton.removeListener (this);
     clearTabs();
@@ -75,6 +84,34 @@ VBaseDevice* VDanteDeviceSetupDialog::vgetShownDevice() const
     if (directDevice != nullptr)
         return directDevice;
     return dynamic_cast<VBaseDevice*> (createdDevice.get());
+}
+
+juce::String VDanteDeviceSetupDialog::vgetShownDanteName() const
+{
+    auto* device = vgetShownDevice();
+    auto* physical = device != nullptr ? device->VgetBoundPhysicalDevice() : nullptr;
+    return physical != nullptr ? physical->VgetDanteDeviceName() : juce::String();
+}
+
+void VDanteDeviceSetupDialog::vresetFailure()
+{
+    failureLabel.setText ({}, juce::dontSendNotification);
+    const auto name = vgetShownDanteName();
+    auto* processor = VDanteConmonProcessor::VfindInstance();
+    failureSeen = name.isEmpty() || processor == nullptr ? 0 : processor->VgetControlFailure (name).sequence;
+}
+
+void VDanteDeviceSetupDialog::VcheckControlFailure()
+{
+    auto* processor = VDanteConmonProcessor::VfindInstance();
+    const auto name = processor != nullptr ? vgetShownDanteName() : juce::String();
+    if (name.isEmpty())
+        return;
+    const auto failure = processor->VgetControlFailure (name);
+    if (failure.sequence <= failureSeen)
+        return;
+    failureSeen = failure.sequence;
+    failureLabel.setText (failure.text, juce::dontSendNotification);
 }
 
 void VDanteDeviceSetupDialog::vattachCurrentTab()
@@ -115,6 +152,7 @@ void VDanteDeviceSetupDialog::VsetDevice (VPhysicalDevice* device)
     // what it set on the device (the statistics polling) is undone before it goes.
     vdetachAttachedTab();
     createdDevice = std::move (created);
+    vresetFailure();
     if (createdDevice == nullptr)
     {
         attachedIndex = -1;
@@ -129,6 +167,7 @@ void VDanteDeviceSetupDialog::VattachDeviceObject (VBaseDevice* device)
     vsetDirectDevice (device);
     physicalDevice = nullptr;
     createdDevice.reset();
+    vresetFailure();
     if (device != nullptr)
         vattachCurrentTab();
 }
@@ -139,6 +178,7 @@ void VDanteDeviceSetupDialog::VreleaseDevice()
     physicalDevice = nullptr;
     vsetDirectDevice (nullptr);
     createdDevice.reset();
+    failureLabel.setText ({}, juce::dontSendNotification);
 }
 
 void VDanteDeviceSetupDialog::VcomponentDestroyed (VComponent* component)
@@ -179,6 +219,7 @@ void VDanteDeviceSetupDialog::resized()
     const int w = getWidth();
     const int h = getHeight();
     doneButton.setBounds ((w - 70) / 2, h - 44, 70, 30);
+    failureLabel.setBounds (6, h - 46, (w - 70) / 2 - 12, 34);
 
     const int screenWidth = w - 4 < 500 ? 480 : w - 24;
     for (int i = 0; i < numTabs; ++i)

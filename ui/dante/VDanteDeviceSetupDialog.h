@@ -64,6 +64,11 @@ public:
     VBaseDevice* VgetDirectDeviceObject() const noexcept    { return directDevice; }
     VPhysicalDevice* VgetPhysicalDevice() const noexcept    { return physicalDevice; }
     juce::Button& VgetDoneButton() noexcept                 { return doneButton; }
+    /** Why the last setting or query sent to the shown device did not take (the local
+        Dante service's refusal, noted since the device was shown); empty otherwise. */
+    juce::String VgetFailureText() const                    { return failureLabel.getText(); }
+    /** Looks for a new refusal (the dialog's timer does this every 250 ms). */
+    void VcheckControlFailure();
 
     //==============================================================================
     void VcomponentDestroyed (VComponent* component) override;
@@ -78,10 +83,20 @@ private:
     void vattachCurrentTab();
     void vdetachAttachedTab();
     void vsetDirectDevice (VBaseDevice* device);
+    juce::String vgetShownDanteName() const;
+    /** Starts the failure watch afresh for the device now shown. */
+    void vresetFailure();
 
     std::array<std::unique_ptr<VDanteDeviceSetupScreen>, numTabs> screens;
     std::array<std::unique_ptr<VScrollWindow>, numTabs> windows;
     juce::TextButton doneButton;
+    juce::Label failureLabel;
+    struct FailureWatch : juce::Timer
+    {
+        std::function<void()> check;
+        void timerCallback() override { check(); }
+    } failureWatch;
+    int failureSeen = 0;
     VPhysicalDevice* physicalDevice = nullptr;      // not owned, never dereferenced
     std::unique_ptr<VBaseObject> createdDevice;
     VBaseDevice* directDevice = nullptr;            // not owned

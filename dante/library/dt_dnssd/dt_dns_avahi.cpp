@@ -850,29 +850,18 @@ size_t dt_dns_avahi_txt_to_wire (const AvahiStringList* list, uint8_t* out, size
         return 0;
     const auto usable = [] (const AvahiStringList* s) { return s->size > 0 && s->size <= dtAvahiMaxEntry; };
 
-    // The wire holds the list back to front: the last string goes first. Keeping the
-    // start of the record means keeping the end of the list: skip strings from the
-    // front of the list until the rest fits.
+    // The client hands a resolved record's strings in wire order: written as listed,
+    // until the next whole entry would not fit.
     size_t total = 0;
     for (const AvahiStringList* s = list; s != nullptr; s = s->next)
-        if (usable (s))
-            total += 1 + s->size;
-    const AvahiStringList* first = list;
-    while (total > capacity && first != nullptr)
-    {
-        if (usable (first))
-            total -= 1 + first->size;
-        first = first->next;
-    }
-    // Written from the end of the record towards its start.
-    size_t end = total;
-    for (const AvahiStringList* s = first; s != nullptr; s = s->next)
     {
         if (! usable (s))
             continue;
-        end -= 1 + s->size;
-        out[end] = (uint8_t) s->size;
-        std::memcpy (out + end + 1, s->text, s->size);
+        if (total + 1 + s->size > capacity)
+            break;
+        out[total] = (uint8_t) s->size;
+        std::memcpy (out + total + 1, s->text, s->size);
+        total += 1 + s->size;
     }
     return total;
 }

@@ -67,10 +67,11 @@ bool dt_dns_avahi_daemon_running (dt_dns_avahi* avahi);
 // Conversions between Avahi's forms and the library's (no client needed).
 
 /** Writes the entries of an Avahi string list as TXT wire bytes into `out` and answers
-    how many bytes it wrote. Avahi keeps a record's strings last-on-the-wire first, so
-    the list is written back to front. Empty strings and strings longer than 255 bytes
-    cannot stand in a TXT record and are left out; when the rest does not fit in
-    `capacity` bytes, whole entries at the end of the record are left out. */
+    how many bytes it wrote. The list of a resolver's reply holds the record's strings
+    in the order they travel, and they are written in that order. Empty strings and
+    strings longer than 255 bytes cannot stand in a TXT record and are left out; when the
+    rest does not fit in `capacity` bytes, whole entries at the end of the record are
+    left out. */
 size_t dt_dns_avahi_txt_to_wire (const AvahiStringList* list, uint8_t* out, size_t capacity);
 
 /** A name, type or host as the library gives it ("_netaudio-arc._udp.", "a.local.") in

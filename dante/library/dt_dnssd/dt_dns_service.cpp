@@ -24,7 +24,19 @@ namespace
         return true;
     }
 
-    /** Walks the entries of a TXT record; the entry of `key` or null. */
+    /** Keys of a TXT record compare without regard to ASCII case (RFC 6763 section 6.4). */
+    bool dtDnsKeyEquals (const uint8_t* entry, const char* key, size_t keyLength)
+    {
+        for (size_t i = 0; i < keyLength; ++i)
+        {
+            const auto lower = [] (unsigned char c) { return c >= 'A' && c <= 'Z' ? (unsigned char) (c - 'A' + 'a') : c; };
+            if (lower (entry[i]) != lower ((unsigned char) key[i]))
+                return false;
+        }
+        return true;
+    }
+
+    /** Walks the entries of a TXT record; the first entry of `key` or null. */
     const uint8_t* dtDnsTxtFind (uint16_t length, const uint8_t* txt, const char* key, uint8_t* entryLength)
     {
         if (txt == nullptr || key == nullptr)
@@ -37,7 +49,7 @@ namespace
             if (at + 1 + size > length)
                 return nullptr;
             const uint8_t* entry = txt + at + 1;
-            if (size >= keyLength && std::memcmp (entry, key, keyLength) == 0 && (size == keyLength || entry[keyLength] == '='))
+            if (size >= keyLength && dtDnsKeyEquals (entry, key, keyLength) && (size == keyLength || entry[keyLength] == '='))
             {
                 *entryLength = size;
                 return entry;

@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -107,6 +110,9 @@ namespace
     template <typename Take>
     void dtDnssdEachEntry (const uint8_t* txt, size_t length, Take take)
     {
+        // Keys are compared without regard to case and only the first entry of a key
+        // counts (RFC 6763 section 6.4): each key reaches `take` once, in lower case.
+        std::vector<std::string> seen;
         dt_dnssd_txt_iterator it;
         dt_dnssd_txt_begin (&it, txt, length);
         dt_dnssd_txt_entry entry;
@@ -114,6 +120,13 @@ namespace
         {
             const char* value = dt_dnssd_txt_value (&entry, nullptr);
             entry.text[entry.key_length] = 0;
+            for (size_t i = 0; i < entry.key_length; ++i)
+                if (entry.text[i] >= 'A' && entry.text[i] <= 'Z')
+                    entry.text[i] = (char) (entry.text[i] - 'A' + 'a');
+            std::string key (entry.text, entry.key_length);
+            if (std::find (seen.begin(), seen.end(), key) != seen.end())
+                continue;
+            seen.push_back (std::move (key));
             take (entry.text, value != nullptr ? value : "");
         }
     }

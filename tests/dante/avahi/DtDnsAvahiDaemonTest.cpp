@@ -549,3 +549,46 @@ TEST_F (DtDnsAvahiDaemon, BrowsesTheDaemonEndedStartAgainAndFindNewServicesOnceI
     }, 20)) << "the new service found by a restarted browse";
     EXPECT_TRUE (log->contains ("DNS-SD: avahi-daemon running")) << log->text();
 }
+
+TEST_F (DtDnsAvahiDaemon, ATxtRecordKeepsItsWireOrderAndKeysReadAsRfc6763Says)
+{
+    // A repeated key counts by its first entry, and keys match in any case.
+    const std::vector<std::string> txt { "ARCP_vers=2.8.1", "mf=_0000000000001234", "MF=_00000000000000ff",
+                                         "Model=_00000000000000ab", "router_info=first", "Router_Info=second" };
+    // A name of its own: the daemon may still hold the records of the earlier tests' device.
+    const char* const name = "Pelora.Order";
+    publishHost();
+    std::vector<std::string> args { "avahi-publish", "-s", "-H", dtAvahiHost, name, "_netaudio-arc._udp", "4441" };
+    args.insert (args.end(), txt.begin(), txt.end());
+    publish (args);
+    startBrowsing();
+    const auto found = [this, name] { return db_network_find_device (db_browse_get_network (browse), name); };
+    ASSERT_TRUE (until ([&] { return found() != nullptr && db_device_get_flags (found()) == DB_BROWSE_TYPE_MEDIA_DEVICE
+                                     && spy->fullname["_netaudio-arc._udp."].rfind ("Pelora\\.Order", 0) == 0; }))
+        << "found and resolved";
+
+    std::string wire;
+    for (const std::string& entry : txt)
+        wire += std::string (1, (char) entry.size()) + entry;
+    const std::string& record = spy->txt["_netaudio-arc._udp."];
+    EXPECT_EQ (record, wire) << "the entries in the order avahi-publish put them on the wire";
+
+    const auto value = [&record] (const char* key) {
+        uint8_t length = 0;
+        const uint8_t* found = dt_dns_txt_get_value_ptr ((uint16_t) record.size(),
+                                                         reinterpret_cast<const uint8_t*> (record.data()), key, &length);
+        return found != nullptr ? std::string (reinterpret_cast<const char*> (found), length) : std::string ("(none)");
+    };
+    EXPECT_EQ (value ("mf"), "_0000000000001234");
+    EXPECT_EQ (value ("MF"), "_0000000000001234");
+    EXPECT_EQ (value ("model"), "_00000000000000ab");
+    EXPECT_EQ (value ("arcp_vers"), "2.8.1");
+
+    const db_device* ordered = found();
+    ASSERT_NE (ordered, nullptr);
+    EXPECT_EQ (ordered->media.info.arcp_vers.major, 2);
+    EXPECT_EQ (ordered->media.info.arcp_vers.minor, 8);
+    EXPECT_EQ (ordered->media.info.mf[7], 0x34);
+    EXPECT_EQ (ordered->media.info.model[7], 0xab);
+    EXPECT_STREQ (ordered->media.info.router_info, "first");
+}

@@ -101,10 +101,11 @@ VFUZZ_TARGET (dante_avahi_conversions) (const uint8_t* data, size_t size)
         at += length;
     }
 
-    // TXT strings: Avahi lists a record's strings last-on-the-wire first.
+    // TXT strings: the client hands a resolved record's strings in wire order (each add
+    // goes in front, so the list is built from the last string on).
     AvahiStringList* list = nullptr;
-    for (const std::string& item : items)
-        list = avahi_string_list_add_arbitrary (list, reinterpret_cast<const uint8_t*> (item.data()), item.size());
+    for (auto item = items.rbegin(); item != items.rend(); ++item)
+        list = avahi_string_list_add_arbitrary (list, reinterpret_cast<const uint8_t*> (item->data()), item->size());
     std::vector<uint8_t> wire (DT_DNS_AVAHI_MAX_TXT + 1, 0xA5);
     for (const size_t capacity : { DT_DNS_AVAHI_MAX_TXT, size > 0 ? (size_t) (data[0] % 64) : (size_t) 0 })
     {

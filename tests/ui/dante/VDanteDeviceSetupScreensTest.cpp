@@ -7,6 +7,8 @@
 #include "support/VScriptedDialogLauncher.h"
 #include "support/VScriptedPromptService.h"
 #include "support/VViewRenderHarness.h"
+#include "dante/VDanteConmonProcessor.h"
+#include "dante/library/aud/aud_error.h"
 #include "ui/dante/VDanteDeviceSetupConfigScreen.h"
 #include "ui/dante/VDanteDeviceSetupDialog.h"
 #include "ui/dante/VDanteDeviceSetupGeneralScreen.h"
@@ -625,4 +627,33 @@ TEST_F (DanteSetupScreens, DialogStopsThePollingOfTheDeviceItReplaces)
     dialog->VgetDoneButton().triggerClick();
     VTestEnvironment::VrunMessageLoop (20);
     EXPECT_EQ (second.commands, juce::StringArray ({ "flag 1", "flag 0" }));
+}
+
+//==============================================================================
+// The dialog's word on a refused setting
+
+TEST_F (DanteSetupScreens, TheDialogShowsWhyTheLocalDanteServiceRefusedASetting)
+{
+    auto& stage = unit ("Stage");
+    auto& processor = VDanteConmonProcessor::VgetInstance();
+    processor.VnoteControlFailure ("Stage", AUD_ERR_NOTSUPPORTED, "Not supported");
+
+    VScriptedDialogLauncher::Guard launcher;
+    auto* dialog = VDanteDeviceSetupDialog::VgetInstance();
+    dialog->VattachDeviceObject (detail (stage));
+    dialog->VcheckControlFailure();
+    EXPECT_TRUE (dialog->VgetFailureText().isEmpty()) << "a refusal from before the device was shown";
+
+    processor.VnoteControlFailure ("Elsewhere", AUD_ERR_NOTFOUND, "Not found");
+    dialog->VcheckControlFailure();
+    EXPECT_TRUE (dialog->VgetFailureText().isEmpty()) << "another device's refusal";
+
+    processor.VnoteControlFailure ("Stage", AUD_ERR_NOTSUPPORTED, "Not supported");
+    dialog->VcheckControlFailure();
+    EXPECT_EQ (dialog->VgetFailureText(),
+               "Not done: the local Dante service cannot pass this setting or query on to the device (Not supported).");
+
+    dialog->VreleaseDevice();
+    EXPECT_TRUE (dialog->VgetFailureText().isEmpty());
+    VDanteConmonProcessor::VdeleteInstance();
 }

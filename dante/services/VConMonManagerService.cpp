@@ -1,0 +1,453 @@
+#include "dante/services/VConMonManagerService.h"
+
+#include "core/VLog.h"
+#include "dante/library/cmm/cmm_message.h"
+#include "dante/library/dgcp2/dgcp2_message.h"
+#include "dante/services/VDanteServiceSocket.h"
+
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace
+{
+    constexpr uint16_t cmmServiceStatusUnrecognised = 0x31;
+    constexpr uint16_t cmmServiceStatusTooManyClients = 0x82;
+    constexpr uint16_t cmmServiceStatusInvalidData = 0x101;
+    constexpr uint16_t cmmServiceSystemReady = 1;
+    constexpr uint16_t cmmServiceSystemChanging = 2;
+
+    void cmmServiceInterface (const VDanteServiceInterface& from, cmm_interface& to)
+    {
+        std::memset (&to, 0, sizeof (to));
+        const auto utf16 = from.name.toUTF16();
+        for (int i = 0; i < CMM_NAME_CHARS - 1 && utf16[i] != 0; ++i)
+            to.name[i] = (uint16_t) utf16[i];
+        std::memcpy (to.mac, from.mac, CMM_MAC_SIZE);
+    }
+
+    bool cmmServiceSame (const std::vector<VDanteServiceInterface>& a, const std::vector<VDanteServiceInterface>& b)
+    {
+        return a.size() == b.size()
+               && std::equal (a.begin(), a.end(), b.begin(),
+                              [] (const VDanteServiceInterface& x, const VDanteServiceInterface& y) { return x.VsameAs (y); });
+    }
+
+    int cmmServiceOpenNetlink()
+    {
+        const int fd = ::socket (AF_NETLINK, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, NETLINK_ROUTE);
+        if (fd < 0)
+            return -1;
+        sockaddr_nl address {};
+        address.nl_family = AF_NETLINK;
+        address.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR;
+        if (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+        {
+            ::close (fd);
+            return -1;
+        }
+        return fd;
+    }
+}
+
+VConMonManagerService::VConMonManagerService (VDanteInterfaceChoice& interfaceChoice, Options serviceOptions)
+    : choice (interfaceChoice), options (std::move (serviceOptions))
+{
+    if (options.clock == nullptr)
+        options.clock = VNetworkClock::VgetSharedSystemClock();
+    if (! options.readInterfaces)
+        options.readInterfaces = [] { return VDanteInterfaceChoice::VreadSystemInterfaces(); };
+}
+
+VConMonManagerService::~VConMonManagerService()
+{
+    Vstop();
+}
+
+bool VConMonManagerService::Vstart()
+{
+    if (thread.joinable())
+        return true;
+    socketFd = VDanteServiceSocket::Vopen (options.port);
+    if (socketFd < 0)
+        return false;
+    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (options.watchNetlink)
+        netlinkFd = cmmServiceOpenNetlink();
+    vreadInterfaces();
+    sentOptions = choice.VgetOffered();
+    sentActive = choice.VgetActive();
+    stopping = false;
+    thread = std::thread ([this] { run(); });
+    return true;
+}
+
+void VConMonManagerService::Vstop()
+{
+    stopping = true;
+    VDanteServiceSocket::Vwake (wakeFd);
+    if (thread.joinable())
+        thread.join();
+    for (int* fd : { &socketFd, &netlinkFd, &wakeFd })
+        if (*fd >= 0)
+        {
+            ::close (*fd);
+            *fd = -1;
+        }
+    std::lock_guard<std::mutex> guard (clientLock);
+    clients.clear();
+}
+
+uint16_t VConMonManagerService::Vport() const
+{
+    return socketFd >= 0 ? VDanteServiceSocket::VgetPort (socketFd) : 0;
+}
+
+int VConMonManagerService::VgetNumberOfClients() const
+{
+    std::lock_guard<std::mutex> guard (clientLock);
+    return (int) clients.size();
+}
+
+void VConMonManagerService::VreadInterfacesAgain()
+{
+    rereadWanted = true;
+    VDanteServiceSocket::Vwake (wakeFd);
+}
+
+juce::int64 VConMonManagerService::vnow() const
+{
+    return options.clock->VgetMilliseconds();
+}
+
+void VConMonManagerService::run()
+{
+    uint8_t buffer[DGCP2_MESSAGE_MAX + 1];
+    while (! stopping)
+    {
+        const int fds[3] = { socketFd, netlinkFd, wakeFd };
+        bool ready[3] = {};
+        VDanteServiceSocket::Vwait (fds, ready, 3, 250);
+        if (stopping)
+            break;
+        if (ready[2])
+            VDanteServiceSocket::VclearWake (wakeFd);
+        if (ready[1])
+        {
+            // Only the fact of a change counts: drain the reports, then read the interfaces.
+            char drain[4096];
+            while (::recv (netlinkFd, drain, sizeof (drain), MSG_DONTWAIT) > 0)
+            {
+            }
+            rereadWanted = true;
+        }
+        if (ready[0])
+        {
+            for (int i = 0; i < 64; ++i)      // a bounded batch per turn
+            {
+                sockaddr_in from {};
+                socklen_t length = sizeof (from);
+                const ssize_t got = ::recvfrom (socketFd, buffer, sizeof (buffer), MSG_DONTWAIT,
+                                                reinterpret_cast<sockaddr*> (&from), &length);
+                if (got < 0)
+                    break;
+                if (got <= DGCP2_MESSAGE_MAX)
+                    vhandle (buffer, (size_t) got, from);
+            }
+        }
+        if (rereadWanted.exchange (false))
+            vreadInterfaces();
+        vexpireClients();
+        vsendChanges();
+    }
+}
+
+void VConMonManagerService::vreadInterfaces()
+{
+    auto interfaces = options.readInterfaces();
+    if (interfaces.size() > (size_t) CMM_OPTION_INTERFACES)
+        interfaces.resize ((size_t) CMM_OPTION_INTERFACES);
+    choice.VsetOffered (std::move (interfaces));
+}
+
+void VConMonManagerService::vexpireClients()
+{
+    const auto now = vnow();
+    std::lock_guard<std::mutex> guard (clientLock);
+    clients.erase (std::remove_if (clients.begin(), clients.end(),
+                                   [now] (const Client& c) { return now - c.lastHeard > silenceMs; }),
+                   clients.end());
+}
+
+void VConMonManagerService::vsendChanges()
+{
+    const auto offered = choice.VgetOffered();
+    const auto active = choice.VgetActive();
+    const bool optionsChanged = ! cmmServiceSame (offered, sentOptions);
+    const bool stateChanged = ! cmmServiceSame (active, sentActive);
+    if (! optionsChanged && ! stateChanged)
+        return;
+    sentOptions = offered;
+    sentActive = active;
+    std::vector<Client> copy;
+    {
+        std::lock_guard<std::mutex> guard (clientLock);
+        copy = clients;
+    }
+    for (const auto& client : copy)
+    {
+        if (optionsChanged)
+            vsendEvent (client, CMM_EVENT_OPTIONS);
+        if (stateChanged)
+            vsendEvent (client, CMM_EVENT_STATE);
+    }
+}
+
+std::vector<VConMonManagerService::Process> VConMonManagerService::vprocesses() const
+{
+    std::vector<Process> list;
+    std::lock_guard<std::mutex> guard (clientLock);
+    for (const auto& client : clients)
+        list.push_back (client.process);
+    return list;
+}
+
+void VConMonManagerService::vanswer (const dgcp2_packet& request, const sockaddr_in& to, uint16_t status,
+                                     dgcp2_packet& answer)
+{
+    // The header of the answer repeats the request's sequence number, opcode and client.
+    const uint16_t length = dgcp2_header_length (&answer);
+    std::memcpy (answer.raw, request.raw, DGCP2_HEADER_V2);
+    dgcp2_header_set_length (&answer, length);
+    dgcp2_header_set_status (&answer, status);
+    VDanteServiceSocket::VsendTo (socketFd, answer.raw, dgcp2_header_length (&answer), to);
+}
+
+void VConMonManagerService::vsendEvent (const Client& client, uint16_t type)
+{
+    dgcp2_packet event;
+    dgcp2_packet_init (&event, 2);
+    dgcp2_header_init (&event, CMM_PROTOCOL, type);
+    std::memcpy (event.raw + 10, client.id, sizeof (client.id));
+    const bool written = type == CMM_EVENT_OPTIONS
+                             ? VwriteOptions (event, choice.VgetOffered())
+                             : VwriteState (event, options.deviceName, cmmServiceSystemReady, choice.VgetActive(), {},
+                                            vprocesses());
+    if (! written)
+        return;
+    dgcp2_header_set_seqnum (&event, ++eventSequence);
+    dgcp2_header_set_status (&event, DGCP2_STATUS_EVENT);
+    VDanteServiceSocket::VsendTo (socketFd, event.raw, dgcp2_header_length (&event), client.address);
+}
+
+void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const sockaddr_in& from)
+{
+    dgcp2_packet request;
+    dgcp2_packet_init (&request, 2);
+    if (size < DGCP2_HEADER_V2 || size > sizeof (request.raw))
+        return;
+    std::memcpy (request.raw, data, size);
+    if (dgcp2_header_length (&request) != size || dgcp2_header_protocol (&request) != CMM_PROTOCOL
+        || dgcp2_header_status (&request) != DGCP2_STATUS_REQUEST)
+        return;
+
+    const uint16_t opcode = dgcp2_header_opcode (&request);
+    dgcp2_packet answer;
+    dgcp2_packet_init (&answer, 2);
+    dgcp2_header_init (&answer, CMM_PROTOCOL, opcode);
+    const auto now = vnow();
+
+    std::unique_lock<std::mutex> guard (clientLock);
+    auto known = std::find_if (clients.begin(), clients.end(),
+                               [&from] (const Client& c) { return VDanteServiceSocket::VsameAddress (c.address, from); });
+    if (known != clients.end())
+        known->lastHeard = now;
+
+    switch (opcode)
+    {
+        case DGCP2_OPCODE_CONNECT:
+        {
+            if (known == clients.end() && (int) clients.size() >= maxClients)
+            {
+                guard.unlock();
+                vanswer (request, from, cmmServiceStatusTooManyClients, answer);
+                return;
+            }
+            if (known == clients.end())
+                known = clients.insert (clients.end(), Client {});
+            Client& client = *known;
+            client.address = from;
+            client.lastHeard = now;
+            std::memcpy (client.id, request.raw + 10, sizeof (client.id));
+            // The registration names the process: the name and the 32-bit identifier.
+            dgcp2_array root {};
+            if (dgcp2_body_get_array (&request, 0, &root) == AUD_SUCCESS && root.count >= 2)
+            {
+                char name[CMM_NAME_CHARS] = {};
+                size_t length = sizeof (name);
+                if (dgcp2_body_get_string (&request, dgcp2_array_get (&root, 0), name, &length) == AUD_SUCCESS)
+                    client.process.name = juce::String::fromUTF8 (name, (int) length);
+                uint32_t id = 0;
+                if (dgcp2_body_get_u32 (&request, dgcp2_array_get (&root, 1), &id) == AUD_SUCCESS)
+                    client.process.id = id;
+            }
+            const Client copy = client;
+            guard.unlock();
+            VwriteCapabilities (answer);
+            vanswer (request, from, DGCP2_STATUS_RESPONSE, answer);
+            vsendEvent (copy, CMM_EVENT_OPTIONS);
+            vsendEvent (copy, CMM_EVENT_STATE);
+            return;
+        }
+
+        case DGCP2_OPCODE_KEEPALIVE:
+        {
+            const bool registered = known != clients.end();
+            guard.unlock();
+            vanswer (request, from, registered ? DGCP2_STATUS_RESPONSE : DGCP2_STATUS_NOT_CONNECTED, answer);
+            return;
+        }
+
+        case DGCP2_OPCODE_DISCONNECT:
+            if (known != clients.end())
+                clients.erase (known);
+            guard.unlock();
+            vanswer (request, from, DGCP2_STATUS_RESPONSE, answer);
+            return;
+
+        case CMM_OPCODE_SET_CONFIG:
+        {
+            if (known == clients.end())
+            {
+                guard.unlock();
+                vanswer (request, from, DGCP2_STATUS_NOT_CONNECTED, answer);
+                return;
+            }
+            guard.unlock();
+            const auto before = choice.VgetActive();
+            bool chosen = false;
+            dgcp2_array root {};
+            if (dgcp2_body_get_array (&request, 0, &root) == AUD_SUCCESS && root.count >= 2
+                && (dgcp2_array_get (&root, 0) & CMM_CONFIG_HAS_INTERFACES) != 0)
+            {
+                cmm_interface_list list {};
+                if (cmm_interface_list_read (&request, dgcp2_array_get (&root, 1), &list) == AUD_SUCCESS && list.count > 0)
+                    chosen = choice.Vchoose (list.interfaces[0].mac, {});
+            }
+            if (! chosen)
+            {
+                VwriteState (answer, options.deviceName, cmmServiceSystemReady, before, {}, vprocesses());
+                vanswer (request, from, cmmServiceStatusInvalidData, answer);
+                return;
+            }
+            VUtility::VlogMessageString (3, "VConMonManagerService: Dante interface chosen: " + choice.VgetChosenName());
+            VwriteState (answer, options.deviceName, cmmServiceSystemChanging, before, choice.VgetActive(), vprocesses());
+            vanswer (request, from, DGCP2_STATUS_RESPONSE, answer);
+            // The change is made: every client hears the new state.
+            sentActive = choice.VgetActive();
+            std::vector<Client> everyone;
+            {
+                std::lock_guard<std::mutex> again (clientLock);
+                everyone = clients;
+            }
+            for (const auto& c : everyone)
+                vsendEvent (c, CMM_EVENT_STATE);
+            return;
+        }
+
+        default:
+            guard.unlock();
+            vanswer (request, from, cmmServiceStatusUnrecognised, answer);
+            return;
+    }
+}
+
+bool VConMonManagerService::VwriteCapabilities (dgcp2_packet& packet)
+{
+    dgcp2_array root {};
+    if (dgcp2_body_add_array (&packet, 4, &root) != AUD_SUCCESS)
+        return false;
+    dgcp2_array_set (&root, 0, 1);
+    dgcp2_array_set (&root, 1, 0);
+    dgcp2_array_set (&root, 2, 0);
+    dgcp2_array_set (&root, 3, supportedInterfaces);
+    return true;
+}
+
+bool VConMonManagerService::VwriteOptions (dgcp2_packet& packet, const std::vector<VDanteServiceInterface>& offered)
+{
+    // As many interfaces as fit in one datagram (long names take 4 bytes a character).
+    const uint16_t start = dgcp2_header_length (&packet);
+    for (size_t count = std::min (offered.size(), (size_t) CMM_OPTION_INTERFACES);; --count)
+    {
+        dgcp2_header_set_length (&packet, start);
+        std::vector<cmm_interface> entries (count);
+        for (size_t i = 0; i < count; ++i)
+            cmmServiceInterface (offered[i], entries[i]);
+        dgcp2_array root {};
+        uint16_t list = 0;
+        if (dgcp2_body_add_array (&packet, 1, &root) == AUD_SUCCESS
+            && cmm_interfaces_write (&packet, CMM_PROTOCOL, entries.data(), (uint16_t) count, &list) == AUD_SUCCESS)
+        {
+            dgcp2_array_set (&root, 0, list);
+            return true;
+        }
+        if (count == 0)
+            return false;
+    }
+}
+
+bool VConMonManagerService::VwriteState (dgcp2_packet& packet, const juce::String& deviceName, uint16_t status,
+                                         const std::vector<VDanteServiceInterface>& active,
+                                         const std::vector<VDanteServiceInterface>& pending,
+                                         const std::vector<Process>& processes)
+{
+    dgcp2_array root {};
+    if (dgcp2_body_add_array (&packet, 5, &root) != AUD_SUCCESS)
+        return false;
+    dgcp2_array_set (&root, 0, status);
+    uint16_t nameOffset = 0, configOffset = 0, pendingOffset = 0, processOffset = 0;
+    if (dgcp2_body_add_string (&packet, deviceName.substring (0, CMM_DEVICE_NAME_SIZE - 1).toRawUTF8(), &nameOffset)
+        != AUD_SUCCESS)
+        return false;
+    const auto writeList = [&packet] (const std::vector<VDanteServiceInterface>& interfaces, uint16_t& offset) {
+        cmm_interface_list list {};
+        list.count = (uint16_t) std::min (interfaces.size(), (size_t) CMM_CONFIG_INTERFACES);
+        for (uint16_t i = 0; i < list.count; ++i)
+            cmmServiceInterface (interfaces[i], list.interfaces[i]);
+        return cmm_config_write (&packet, CMM_PROTOCOL, &list, &offset) == AUD_SUCCESS;
+    };
+    if (! writeList (active, configOffset) || (! pending.empty() && ! writeList (pending, pendingOffset)))
+        return false;
+    // Every listed process must be whole (a reader stops at the first bad field): few
+    // enough, with short names, to fit beside two interfaces.
+    const uint16_t count = (uint16_t) std::min (processes.size(), (size_t) maxClients);
+    dgcp2_array processArray {};
+    if (dgcp2_body_add_array (&packet, count, &processArray) != AUD_SUCCESS)
+        return false;
+    processOffset = processArray.offset;
+    for (uint16_t i = 0; i < count; ++i)
+    {
+        dgcp2_array entry {};
+        uint16_t name = 0, id = 0;
+        if (dgcp2_body_add_array (&packet, 3, &entry) != AUD_SUCCESS
+            || dgcp2_body_add_string (&packet, processes[i].name.substring (0, 31).toRawUTF8(), &name) != AUD_SUCCESS
+            || dgcp2_body_add_u32 (&packet, processes[i].id, &id) != AUD_SUCCESS)
+            return false;
+        dgcp2_array_set (&entry, 0, name);
+        dgcp2_array_set (&entry, 1, id);
+        dgcp2_array_set (&entry, 2, 0);
+        dgcp2_array_set (&processArray, i, entry.offset);
+    }
+    dgcp2_array_set (&root, 1, nameOffset);
+    dgcp2_array_set (&root, 2, configOffset);
+    dgcp2_array_set (&root, 3, pendingOffset);
+    dgcp2_array_set (&root, 4, processOffset);
+    return true;
+}

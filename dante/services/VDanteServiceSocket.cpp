@@ -1,0 +1,87 @@
+#include "dante/services/VDanteServiceSocket.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace VDanteServiceSocket
+{
+int Vopen (uint16_t port)
+{
+    const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons (port);
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    if (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0)
+    {
+        const int error = errno;
+        ::close (fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool VgetBound (int socket, sockaddr_in& address)
+{
+    socklen_t length = sizeof (address);
+    std::memset (&address, 0, sizeof (address));
+    return ::getsockname (socket, reinterpret_cast<sockaddr*> (&address), &length) == 0 && address.sin_family == AF_INET;
+}
+
+uint16_t VgetPort (int socket)
+{
+    sockaddr_in address {};
+    return VgetBound (socket, address) ? ntohs (address.sin_port) : 0;
+}
+
+bool VsendTo (int socket, const void* data, size_t size, const sockaddr_in& to)
+{
+    const ssize_t sent = ::sendto (socket, data, size, MSG_DONTWAIT | MSG_NOSIGNAL,
+                                   reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+    return sent == (ssize_t) size;
+}
+
+void Vwait (const int* sockets, bool* ready, int count, int milliseconds)
+{
+    pollfd fds[64] {};
+    count = count > 64 ? 64 : count;
+    for (int i = 0; i < count; ++i)
+    {
+        fds[i].fd = sockets[i];
+        fds[i].events = POLLIN;
+        ready[i] = false;
+    }
+    if (::poll (fds, (nfds_t) count, milliseconds) <= 0)
+        return;
+    for (int i = 0; i < count; ++i)
+        ready[i] = sockets[i] >= 0 && (fds[i].revents & (POLLIN | POLLERR | POLLHUP)) != 0;
+}
+
+bool VsameAddress (const sockaddr_in& a, const sockaddr_in& b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+void Vwake (int eventFd)
+{
+    if (eventFd < 0)
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write (eventFd, &one, sizeof (one));
+}
+
+void VclearWake (int eventFd)
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read (eventFd, &count, sizeof (count));
+}
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <cstddef>
+#include <cstdint>
+
+/**
+    The UDP socket of a local Dante service: bound to 127.0.0.1 only (never to any
+    address), non-blocking, closed on exec, without address re-use, so that a second
+    instance of the application finds the port taken (EADDRINUSE) rather than sharing it.
+*/
+namespace VDanteServiceSocket
+{
+    /** The socket, or -1 with errno set. Port 0 takes any free port. */
+    int Vopen (uint16_t port);
+    /** The address the socket is bound to (getsockname); false on failure. */
+    bool VgetBound (int socket, sockaddr_in& address);
+    /** The bound port in host order; 0 on failure. */
+    uint16_t VgetPort (int socket);
+    /** Sends without blocking and without SIGPIPE; false when not all went. */
+    bool VsendTo (int socket, const void* data, size_t size, const sockaddr_in& to);
+    /** Waits until one of the sockets (up to 64) is readable or `milliseconds` pass;
+        `ready` gets a flag per socket. */
+    void Vwait (const int* sockets, bool* ready, int count, int milliseconds);
+    bool VsameAddress (const sockaddr_in& a, const sockaddr_in& b);
+    /** Makes an eventfd readable (wakes the thread that waits on it); nothing for -1. */
+    void Vwake (int eventFd);
+    /** Takes the wake-ups of an eventfd. */
+    void VclearWake (int eventFd);
+}

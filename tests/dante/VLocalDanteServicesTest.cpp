@@ -1,0 +1,573 @@
+// The application's own local Dante services (ConMon server and ConMon manager) against
+// the library's own clients: the ConMon processor with its ConMon client, and the
+// ConMon-manager client. Devices come from the loopback DNS-SD stand-in; the services
+// run on free loopback ports.
+#include "dante/VDanteBrowseProcessor.h"
+#include "dante/VDanteConmonProcessor.h"
+#include "dante/VDanteProcessDevice.h"
+#include "dante/VDanteProcessDeviceList.h"
+#include "dante/library/aud/aud_runtime.h"
+#include "dante/library/aud/aud_time.h"
+#include "dante/library/cmm/cmm_client.h"
+#include "dante/library/conmon/conmon_client.h"
+#include "dante/library/dapi/dapi_env.h"
+#include "dante/library/dt_dnssd/dt_dns_loopback.h"
+#include "dante/services/VLocalDanteServices.h"
+
+#include "VDanteRecordingProcessorListener.h"
+#include "net/VNetTestSupport.h"
+#include "support/VLogCapture.h"
+#include "support/VTestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/select.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+    /** The loopback DNS-SD stand-in behind one lock, so that the server's thread and
+        the test may both use it (replies run under the lock, hence recursive). */
+    struct LdsLockedDns
+    {
+        dt_dns_loopback* loopback = dt_dns_loopback_new();
+        const dt_dns_service* inner = dt_dns_loopback_service (loopback);
+        std::recursive_mutex lock;
+        dt_dns_service outer {};
+
+        static LdsLockedDns& of (void* c) { return *static_cast<LdsLockedDns*> (c); }
+
+        LdsLockedDns()
+        {
+            outer.context = this;
+            outer.browse = [] (void* c, dt_dns_ref* r, uint32_t f, uint32_t i, const char* t, const char* d,
+                               dt_dns_browse_reply reply, void* rc) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                return of (c).inner->browse (of (c).inner->context, r, f, i, t, d, reply, rc);
+            };
+            outer.resolve = [] (void* c, dt_dns_ref* r, uint32_t f, uint32_t i, const char* n, const char* t,
+                                const char* d, dt_dns_resolve_reply reply, void* rc) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                return of (c).inner->resolve (of (c).inner->context, r, f, i, n, t, d, reply, rc);
+            };
+            outer.query_record = [] (void* c, dt_dns_ref* r, uint32_t f, uint32_t i, const char* n, uint16_t t,
+                                     uint16_t k, dt_dns_query_reply reply, void* rc) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                return of (c).inner->query_record (of (c).inner->context, r, f, i, n, t, k, reply, rc);
+            };
+            outer.reconfirm_record = [] (void*, uint32_t, uint32_t, const char*, uint16_t, uint16_t, uint16_t,
+                                         const void*) { return DT_DNS_ERR_UNSUPPORTED; };
+            outer.process_result = [] (void* c, dt_dns_ref r) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                return of (c).inner->process_result (of (c).inner->context, r);
+            };
+            outer.ref_socket = [] (void* c, dt_dns_ref r) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                return of (c).inner->ref_socket (of (c).inner->context, r);
+            };
+            outer.ref_end = [] (void* c, dt_dns_ref r) {
+                std::lock_guard<std::recursive_mutex> g (of (c).lock);
+                of (c).inner->ref_end (of (c).inner->context, r);
+            };
+        }
+
+        ~LdsLockedDns() { dt_dns_loopback_delete (loopback); }
+
+        template <typename F>
+        void with (F&& f)
+        {
+            std::lock_guard<std::recursive_mutex> g (lock);
+            f (loopback);
+        }
+    };
+
+    std::string ldsTxt (const std::vector<std::string>& entries)
+    {
+        std::string wire;
+        for (const auto& e : entries)
+        {
+            wire.push_back ((char) e.size());
+            wire += e;
+        }
+        return wire;
+    }
+
+    VDanteServiceInterface ldsInterface (const char* name, uint8_t last, uint32_t index, const char* address)
+    {
+        VDanteServiceInterface i;
+        i.name = name;
+        const uint8_t mac[6] = { 0x02, 0x00, 0x00, 0x00, 0x00, last };
+        std::memcpy (i.mac, mac, 6);
+        i.index = index;
+        i.address = inet_addr (address);
+        i.netmask = inet_addr ("255.255.255.0");
+        return i;
+    }
+
+    uint16_t ldsLe16 (const uint8_t* at) { return (uint16_t) (at[0] | (at[1] << 8)); }
+    uint16_t ldsBe16 (const uint8_t* at) { return (uint16_t) ((at[0] << 8) | at[1]); }
+
+    /** A UDP socket on loopback that sends raw datagrams to a port and reads answers. */
+    struct LdsRawPeer
+    {
+        int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+
+        explicit LdsRawPeer (uint16_t port)
+        {
+            sockaddr_in to {};
+            to.sin_family = AF_INET;
+            to.sin_port = htons (port);
+            to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            ::connect (fd, reinterpret_cast<const sockaddr*> (&to), sizeof (to));
+        }
+        ~LdsRawPeer() { ::close (fd); }
+
+        void send (const std::vector<uint8_t>& bytes) { ::send (fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+        /** The next datagram within the time (empty when none). */
+        std::vector<uint8_t> receive (int milliseconds = 2000)
+        {
+            pollfd wait { fd, POLLIN, 0 };
+            if (::poll (&wait, 1, milliseconds) <= 0)
+                return {};
+            std::vector<uint8_t> bytes (8192);
+            const ssize_t got = ::recv (fd, bytes.data(), bytes.size(), 0);
+            bytes.resize (got > 0 ? (size_t) got : 0);
+            return bytes;
+        }
+    };
+
+    std::vector<uint8_t> ldsConMonRequest (uint16_t opcode, uint16_t version = 0x1503, size_t size = 10)
+    {
+        std::vector<uint8_t> m (size, 0);
+        m[0] = (uint8_t) version; m[1] = (uint8_t) (version >> 8);
+        m[2] = (uint8_t) size; m[3] = (uint8_t) (size >> 8);
+        m[4] = 7;
+        m[6] = (uint8_t) opcode; m[7] = (uint8_t) (opcode >> 8);
+        return m;
+    }
+
+    std::vector<uint8_t> ldsManagerRequest (uint16_t opcode)
+    {
+        std::vector<uint8_t> m (20, 0);
+        m[0] = 0x10; m[1] = 0x01; m[3] = 20; m[5] = 9; m[7] = (uint8_t) opcode;
+        return m;
+    }
+
+    struct LdsClock
+    {
+        aud_time now { 300000, 0 };
+        static aud_error read (aud_time* out, void* context) { *out = static_cast<LdsClock*> (context)->now; return AUD_SUCCESS; }
+        LdsClock()  { aud_time_set_source (read, this); }
+        ~LdsClock() { aud_time_set_source (nullptr, nullptr); }
+    };
+}
+
+class VLocalDanteServicesTest : public VTempDataFolder
+{
+protected:
+    void SetUp() override
+    {
+        VTempDataFolder::SetUp();
+        choiceFile = configRoot().getChildFile ("DanteInterface.xml");
+        dns.with ([] (dt_dns_loopback* l) {
+            dt_dns_loopback_add_service (l, { "StageA", "_netaudio-cmc._udp.", 101, "stage-a.local.", 8800,
+                                              ldsTxt ({ "cmcp_vers=1.4.0", "id=001dc1fffe0a0b0c", "process=3",
+                                                        "mf=_0000000000001234", "model=_00000000000000ab",
+                                                        "server_vers=4.2.1" }) });
+            dt_dns_loopback_add_service (l, { "StageA", "_netaudio-arc._udp.", 101, "stage-a.local.", 4440,
+                                              ldsTxt ({ "arcp_vers=2.8.1", "router_vers=4.3.2" }) });
+            dt_dns_loopback_add_host (l, { "stage-a.local.", 101, std::string ("\x0a\x01\x00\x07", 4) });
+        });
+    }
+
+    void TearDown() override
+    {
+        VDanteConmonProcessor::VdeleteInstance();
+        VDanteBrowseProcessor::VdeleteInstance();
+        VDanteProcessDeviceList::VdeleteInstance();
+        if (env != nullptr)
+            dapi_env_delete (env);
+        services.reset();
+        VTempDataFolder::TearDown();
+    }
+
+    VLocalDanteServices::Options options()
+    {
+        VLocalDanteServices::Options o;
+        o.serverPort = 0;
+        o.managerPort = 0;
+        o.dnssd = &dns.outer;
+        o.useAvahi = false;
+        o.watchNetlink = false;
+        o.readInterfaces = [this] {
+            std::lock_guard<std::mutex> g (interfaceLock);
+            return interfaces;
+        };
+        o.choiceFile = choiceFile;
+        o.clock = serviceClock;
+        return o;
+    }
+
+    void startServices()
+    {
+        services = std::make_unique<VLocalDanteServices>();
+        ASSERT_EQ (services->Vstart (options()), VLocalDanteServices::Mode::own);
+    }
+
+    /** The ConMon processor (the application's holder of both library clients) on the
+        services' ports, driven as the processing thread drives it. */
+    void startProcessor()
+    {
+        ASSERT_EQ (dapi_env_new (&env), AUD_SUCCESS);
+        processor = &VDanteConmonProcessor::VgetInstance();
+        processor->VaddProcessorListener (&listener);
+        processor->VsetConmonServerPort (services->VgetServer()->Vport());
+        processor->VsetConmonManagerPort (services->VgetManager()->Vport());
+        EXPECT_EQ (processor->VinitializeConmonService (env), AUD_SUCCESS);
+        ASSERT_TRUE (pump ([this] { return conmon_client_get_server_device_name (processor->VgetConmonClient()) != nullptr; }));
+    }
+
+    bool pump (const std::function<bool()>& done, int milliseconds = 3000)
+    {
+        aud_runtime* runtime = dapi_env_get_runtime (env);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            aud_fdsets sets {};
+            aud_fdsets_clear (&sets);
+            aud_runtime_get_fdsets (runtime, &sets, nullptr);
+            timeval wait { 0, 20000 };
+            if (::select ((int) sets.count, &sets.read, nullptr, nullptr, &wait) <= 0)
+                FD_ZERO (&sets.read);
+            aud_runtime_process_fdsets (runtime, &sets);
+        }
+        return true;
+    }
+
+    bool called (const juce::String& call) const
+    {
+        for (const auto& c : listener.VgetCalls())
+            if (c == call)
+                return true;
+        return false;
+    }
+
+    static bool eventually (const std::function<bool()>& done, int milliseconds = 3000)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        while (! done())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+
+    /** The browses of the server (once running) hear of StageA's two services. */
+    void announce()
+    {
+        for (const char* type : { "_netaudio-cmc._udp.", "_netaudio-arc._udp." })
+            ASSERT_TRUE (eventually ([&] {
+                int taken = 0;
+                dns.with ([&] (dt_dns_loopback* l) { taken = dt_dns_loopback_push_browse (l, { "StageA", type, 101 }); });
+                return taken > 0;
+            })) << type;
+        ASSERT_TRUE (eventually ([this] { return services->VgetServer()->VgetNumberOfKnownDevices() == 1; }))
+            << "the server found the device through DNS-SD";
+    }
+
+    VDanteProcessDevice* device (const juce::String& name = "StageA")
+    {
+        auto& list = VDanteProcessDeviceList::VgetInstance();
+        auto* existing = list.VgetProcessDevice (name);
+        return existing != nullptr ? existing : list.VcreateProcessDevice (name);
+    }
+
+    LdsLockedDns dns;
+    std::mutex interfaceLock;
+    std::vector<VDanteServiceInterface> interfaces { ldsInterface ("eth-a", 1, 101, "10.1.0.1"),
+                                                     ldsInterface ("eth-b", 2, 102, "10.2.0.1") };
+    juce::File choiceFile;
+    std::shared_ptr<VManualClock> serviceClock = std::make_shared<VManualClock>();
+    std::unique_ptr<VLocalDanteServices> services;
+    dapi_env* env = nullptr;
+    VDanteConmonProcessor* processor = nullptr;
+    VDanteRecordingProcessorListener listener;
+};
+
+TEST_F (VLocalDanteServicesTest, BothServicesListenOnLoopbackOnly)
+{
+    startServices();
+    for (const int socket : { services->VgetServer()->VgetSocket(), services->VgetManager()->VgetSocket() })
+    {
+        sockaddr_in bound {};
+        socklen_t length = sizeof (bound);
+        ASSERT_EQ (::getsockname (socket, reinterpret_cast<sockaddr*> (&bound), &length), 0);
+        EXPECT_EQ (bound.sin_family, AF_INET);
+        EXPECT_EQ (ntohl (bound.sin_addr.s_addr), (uint32_t) INADDR_LOOPBACK);
+        EXPECT_NE (bound.sin_port, 0);
+    }
+}
+
+TEST_F (VLocalDanteServicesTest, TheClientsConnectAndTheChosenInterfaceIsKeptAcrossStarts)
+{
+    startServices();
+    startProcessor();
+    EXPECT_STREQ (conmon_client_get_server_device_name (processor->VgetConmonClient()),
+                  VConMonLocalServer::VgetHostDeviceName().toRawUTF8());
+    // The six registrations and the global subscription are all answered: no failure.
+    ASSERT_TRUE (pump ([this] { return called ("cmmList eth-a,eth-b") && called ("cmmActive eth-a"); }))
+        << listener.VgetCalls().size();
+    EXPECT_TRUE (listener.VgetCalls ("conMonFailed").empty());
+    EXPECT_EQ (processor->VgetActiveInterface(), "eth-a") << "nothing chosen: the first offered";
+    const conmon_networks* networks = conmon_client_get_networks (processor->VgetConmonClient());
+    ASSERT_EQ (networks->count, 1);
+    EXPECT_EQ (networks->networks[0].interface_index, 101u);
+
+    // The user picks the second interface: the manager takes it, the server's network
+    // follows, and the choice is in the data folder.
+    listener.Vclear();
+    processor->VsetConmonManagerInterface (1);
+    ASSERT_TRUE (pump ([this] { return called ("cmmActive eth-b") && conmon_client_get_networks (processor->VgetConmonClient())->networks[0].interface_index == 102; }));
+    EXPECT_TRUE (choiceFile.existsAsFile());
+
+    // The next start uses it.
+    services.reset();
+    VDanteInterfaceChoice again (choiceFile);
+    again.VsetOffered (interfaces);
+    ASSERT_EQ (again.VgetActive().size(), 1u);
+    EXPECT_EQ (again.VgetActive()[0].name, "eth-b");
+    // A choice no longer offered falls back to the first offered, and stays kept.
+    again.VsetOffered ({ interfaces[0] });
+    EXPECT_EQ (again.VgetActive()[0].name, "eth-a");
+    EXPECT_EQ (again.VgetChosenName(), "eth-b");
+}
+
+TEST_F (VLocalDanteServicesTest, ADeviceFoundByDnsSdIsBroughtUpFromItsRecords)
+{
+    startServices();
+    startProcessor();
+    announce();
+    auto* stage = device();
+
+    // The keepalive subscription follows the device's presence.
+    processor->VregisterDeviceKeepAliveMessage (stage);
+    ASSERT_TRUE (pump ([this] { return called ("keepAlive 1"); }));
+
+    // Manufacturer query: the ids of the TXT record and the routing version.
+    processor->VsendConMonQuery (stage, 0xC1);
+    ASSERT_TRUE (pump ([this] { return called ("deviceInfo"); }));
+    EXPECT_TRUE (stage->manufacturerInfoReceived);
+    EXPECT_EQ (stage->productVersion, "4.3.2");
+
+    processor->VsendConMonQuery (stage, 0x61);
+    ASSERT_TRUE (pump ([this] { return called ("versions"); }));
+    EXPECT_EQ (stage->softwareVersion, "4.2.1.0");
+    EXPECT_EQ (stage->firmwareVersion, "4.3.2.0");
+
+    // Interface query: interface 0 with the resolved address and the id's MAC, which
+    // gives the device its MAC-derived id.
+    processor->VsendConMonQuery (stage, 0x13);
+    ASSERT_TRUE (pump ([this] { return called ("interface 0"); }));
+    EXPECT_EQ (stage->ipAddress[0], inet_addr ("10.1.0.7")) << "as the body carries it";
+    EXPECT_EQ (stage->macAddress[0], (std::array<uint8_t, 6> { 0x00, 0x1d, 0xc1, 0x0a, 0x0b, 0x0c }));
+    EXPECT_EQ (stage->deviceID, 0x001dc10a0b0cull);
+    EXPECT_EQ (stage->subnetMask[0], inet_addr ("255.255.255.0")) << "the netmask of the interface it is on";
+    pump ([] { return false; }, 100);
+    EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0) << "every request has its result";
+
+    // The device's records go: its keepalive reports it unresolved (16).
+    dns.with ([] (dt_dns_loopback* l) {
+        dt_dns_loopback_push_browse (l, { "StageA", "_netaudio-cmc._udp.", 101, 0 });
+        dt_dns_loopback_push_browse (l, { "StageA", "_netaudio-arc._udp.", 101, 0 });
+    });
+    ASSERT_TRUE (pump ([this] { return called ("keepAliveMessage 16"); }));
+}
+
+TEST_F (VLocalDanteServicesTest, WhatCannotBeRelayedFailsAtOnceWithItsReason)
+{
+    startServices();
+    startProcessor();
+    VLogCapture log (1);
+    announce();
+    auto* stage = device();
+    auto* stranger = device ("Nowhere");
+
+    struct Case { std::function<void()> send; const char* result; };
+    const Case cases[] = {
+        { [&] { processor->VsendConMonSampleRate (stage, 48000); }, "Result code:9" },
+        { [&] { processor->VsendConMonIdentify (stage); }, "Result code:9" },
+        { [&] { processor->VsendConMonStatistics (stage); }, "Result code:9" },
+        // A device DNS-SD does not report is waited for, up to the request's time-out (4 s).
+        { [&] { processor->VsendConMonQuery (stranger, 0xC1); pump ([] { return false; }, 100);
+                serviceClock->Vadvance (4001); }, "Result code:11" },
+    };
+    for (const auto& c : cases)
+    {
+        log.clear();
+        c.send();
+        ASSERT_TRUE (pump ([&] { return log.contains (c.result); })) << c.result << "\n" << log.text();
+        EXPECT_TRUE (log.contains ("Failed to send message to ConMon channel: "));
+        EXPECT_EQ (processor->VgetNumberOfOutstandingRequests(), 0) << "freed by its result, not by the sweep";
+    }
+}
+
+TEST_F (VLocalDanteServicesTest, ManagerClientsAreCappedAndASilentOneIsForgotten)
+{
+    LdsClock libraryClock;
+    startServices();
+    const uint16_t port = services->VgetManager()->Vport();
+
+    // A flood of registrations from separate sockets: the first are taken, then 0x82.
+    std::vector<std::unique_ptr<LdsRawPeer>> peers;
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < VConMonManagerService::maxClients + 4; ++i)
+    {
+        peers.push_back (std::make_unique<LdsRawPeer> (port));
+        peers.back()->send (ldsManagerRequest (1));
+        const auto answer = peers.back()->receive();
+        ASSERT_GE (answer.size(), 20u);
+        const uint16_t status = ldsBe16 (answer.data() + 8);
+        accepted += status == 1;
+        refused += status == 0x82;
+    }
+    EXPECT_EQ (accepted, VConMonManagerService::maxClients);
+    EXPECT_EQ (refused, 4);
+    EXPECT_EQ (services->VgetManager()->VgetNumberOfClients(), VConMonManagerService::maxClients);
+
+    // Silent for 31 s by the service's clock: forgotten, which frees the places.
+    serviceClock->Vadvance (VConMonManagerService::silenceMs + 1);
+    ASSERT_TRUE (eventually ([this] { return services->VgetManager()->VgetNumberOfClients() == 0; }));
+
+    // The library's client registers, hears nothing but "not connected" once the
+    // manager forgot it, and declares the manager gone 31 s after its last answer.
+    dapi_env* clientEnv = nullptr;
+    ASSERT_EQ (dapi_env_new (&clientEnv), AUD_SUCCESS);
+    env = clientEnv;
+    cmm_client* client = cmm_client_new (dapi_env_get_aud_env (env));
+    ASSERT_NE (client, nullptr);
+    ASSERT_EQ (cmm_client_set_server_port (client, port), AUD_SUCCESS);
+    ASSERT_EQ (cmm_client_init (client, "Conmon Manager Client"), AUD_SUCCESS);
+    ASSERT_EQ (cmm_client_register (client), AUD_SUCCESS);
+    ASSERT_TRUE (pump ([&] { return cmm_client_get_connection_state (client) == 2 && cmm_client_get_state (client) != nullptr; }));
+    EXPECT_EQ (cmm_capabilities_get_max_interfaces (cmm_client_get_capabilities (client)), 1u);
+
+    serviceClock->Vadvance (VConMonManagerService::silenceMs + 1);
+    ASSERT_TRUE (eventually ([this] { return services->VgetManager()->VgetNumberOfClients() == 0; }));
+    for (int step = 0; step < 3; ++step)
+    {
+        libraryClock.now.seconds += step < 2 ? 10 : 11;
+        pump ([] { return false; }, 150);
+    }
+    EXPECT_EQ (cmm_client_get_connection_state (client), 0) << "the manager counts as gone";
+    cmm_client_delete (client);
+}
+
+TEST_F (VLocalDanteServicesTest, TheServerCapsItsClientsAndAnswersOnlyValidHeaders)
+{
+    startServices();
+    const uint16_t port = services->VgetServer()->Vport();
+
+    // No valid header, no answer: too short, a length field that is not the size, a
+    // version outside the protocol's.
+    LdsRawPeer raw (port);
+    for (const auto& bad : { std::vector<uint8_t> (7, 0), ldsConMonRequest (0, 0x1503, 12),
+                             ldsConMonRequest (0, 0x2000) })
+    {
+        auto datagram = bad;
+        if (datagram.size() == 12)
+            datagram[2] = 10;
+        raw.send (datagram);
+        EXPECT_TRUE (raw.receive (200).empty());
+    }
+    // An old client is told its version is not spoken.
+    raw.send (ldsConMonRequest (0x100, 0x1100, 44));
+    auto answer = raw.receive();
+    ASSERT_GE (answer.size(), 10u);
+    EXPECT_EQ (ldsLe16 (answer.data() + 8), 3);
+
+    // Connections are capped: No Buffers (12) for the ones past the table.
+    std::vector<std::unique_ptr<LdsRawPeer>> peers;
+    int accepted = 0, refused = 0;
+    for (int i = 0; i < VConMonLocalServer::maxClients + 3; ++i)
+    {
+        auto connect = ldsConMonRequest (0x100, 0x1503, 44);
+        std::memcpy (connect.data() + 10, "flood", 5);
+        peers.push_back (std::make_unique<LdsRawPeer> (port));
+        peers.back()->send (connect);
+        answer = peers.back()->receive();
+        ASSERT_GE (answer.size(), 10u);
+        accepted += ldsLe16 (answer.data() + 8) == 1;
+        refused += ldsLe16 (answer.data() + 8) == 12;
+    }
+    EXPECT_EQ (accepted, VConMonLocalServer::maxClients);
+    EXPECT_EQ (refused, 3);
+}
+
+TEST_F (VLocalDanteServicesTest, ASecondInstanceUsesTheFirstsServicesAndHearsWhenTheyGo)
+{
+    startServices();
+    auto o = options();
+    o.serverPort = services->VgetServer()->Vport();
+    o.managerPort = services->VgetManager()->Vport();
+    o.peerProbeIntervalMs = 20;
+    VLocalDanteServices second;
+    std::atomic<int> lost { 0 };
+    second.onPeerLost = [&lost] (const juce::String&) { ++lost; };
+    ASSERT_EQ (second.Vstart (o), VLocalDanteServices::Mode::peer);
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (lost.load(), 0) << "the first instance still answers";
+
+    services.reset();
+    ASSERT_TRUE (eventually ([&lost] { return lost.load() == 1; }, 5000));
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (lost.load(), 1) << "told once";
+
+    // A port held by a program that does not answer: the services cannot run.
+    LdsRawPeer holder (0);
+    const int silent = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    ASSERT_EQ (::bind (silent, reinterpret_cast<const sockaddr*> (&address), sizeof (address)), 0);
+    socklen_t length = sizeof (address);
+    ::getsockname (silent, reinterpret_cast<sockaddr*> (&address), &length);
+    VLocalDanteServices third;
+    auto held = options();
+    held.serverPort = ntohs (address.sin_port);
+    held.probeTimeoutMs = 100;
+    EXPECT_EQ (third.Vstart (held), VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (third.VgetFailure().contains (juce::String (held.serverPort)));
+    ::close (silent);
+}
+
+TEST_F (VLocalDanteServicesTest, AChangeOfTheMachinesInterfacesReachesTheClients)
+{
+    startServices();
+    startProcessor();
+    ASSERT_TRUE (pump ([this] { return called ("cmmList eth-a,eth-b"); }));
+    {
+        std::lock_guard<std::mutex> g (interfaceLock);
+        interfaces = { ldsInterface ("eth-c", 3, 103, "10.3.0.1") };
+    }
+    listener.Vclear();
+    services->VgetManager()->VreadInterfacesAgain();
+    ASSERT_TRUE (pump ([this] { return called ("cmmList eth-c") && called ("cmmActive eth-c"); }));
+    ASSERT_TRUE (pump ([this] { return conmon_client_get_networks (processor->VgetConmonClient())->networks[0].interface_index == 103; }))
+        << "Networks Changed reached the ConMon client";
+}
