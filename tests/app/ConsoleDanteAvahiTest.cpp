@@ -6,6 +6,7 @@
 // Runs only inside scripts/test-avahi.sh (private network namespace, D-Bus and
 // avahi-daemon of its own; PELORA_AVAHI_CONFIG set), which scripts/test.sh runs under a
 // virtual display; skipped elsewhere.
+#include "support/VSkipUnlessCI.h"
 #include "app/VConsoleTestRig.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteBrowseProcessor.h"
@@ -110,7 +111,7 @@ protected:
     {
         const std::string skip = cdaEnv ("PELORA_AVAHI_SKIP");
         if (! skip.empty())
-            GTEST_SKIP() << skip;
+            VSKIP_UNLESS_CI (skip);
         if (cdaEnv ("PELORA_AVAHI_CONFIG").empty())
             GTEST_SKIP() << "runs inside scripts/test-avahi.sh, which sets up its own avahi-daemon";
         ConsoleRig::SetUp();
