@@ -148,6 +148,9 @@ VPhysicalDeviceManager::VPhysicalDeviceManager()
 VPhysicalDeviceManager::~VPhysicalDeviceManager()
 {
     writeTimer.stopTimer();
+    // The proxy managers outlive this one: a manager deleted while still registered
+    // must not be called as their listener afterwards.
+    vleaveProxyManagers();
     VflushDeviceList();
     VPhysicalDeviceLookup::VuninstallLookup (this);
     removeActionListener (this);
@@ -197,6 +200,13 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
         const juce::ScopedLock sl (mapLock);
         newDevices.clear();
     }
+    vleaveProxyManagers();
+    // Nothing changes the devices any more: the last change reaches the file now.
+    VflushDeviceList();
+}
+
+void VPhysicalDeviceManager::vleaveProxyManagers()
+{
     for (VDeviceProxyManager* manager : { (VDeviceProxyManager*) VDanteDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VBorelineDeviceProxyManager::VfindInstance(),
                                           (VDeviceProxyManager*) VMarwenDeviceProxyManager::VfindInstance(),
@@ -207,8 +217,6 @@ void VPhysicalDeviceManager::VunregisterFromProxyManagers()
             manager->VremoveProxyListener (this);
             manager->VremoveProxyRemovalListener (this);
         }
-    // Nothing changes the devices any more: the last change reaches the file now.
-    VflushDeviceList();
 }
 
 //==============================================================================

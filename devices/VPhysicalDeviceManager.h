@@ -115,6 +115,8 @@ public:
     juce::File VgetDeviceListFile() const;
 
 private:
+    /** Leaves the listener lists of every proxy manager that exists. */
+    void vleaveProxyManagers();
     /** Step 3 of an added proxy: binds the Dante proxy, gives it its own device or
         lets it wait. */
     void vaddDanteProxy (VDanteDeviceProxy* dante);

@@ -567,3 +567,22 @@ TEST_F (VPhysicalDeviceManagerTest, DanteDevicesAreFoundByTheirManufacturerAndMo
     for (const auto& box : boxes)
         EXPECT_TRUE (VDanteDeviceProxyManager::VgetInstance()->VremoveOfflineProxy (box.id));
 }
+
+// The proxy managers outlive the device manager: one deleted while still registered
+// leaves none of their listener lists holding it, so a later announcement is heard by
+// nobody rather than by freed memory.
+TEST_F (VPhysicalDeviceManagerTest, AManagerDeletedWhileRegisteredLeavesNoListenerBehind)
+{
+    registerManager();
+    VPhysicalDeviceManager::VdeleteInstance();
+
+    constexpr uint64_t rackID = 0x001DC1000031ull;
+    VGrenmoorDeviceID identity;
+    identity.VsetID (rackID);
+    identity.VsetDeviceName ("Late rack");
+    identity.VsetModelName ("GPX-16");
+    VGrenmoorDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) rackID, identity, false);
+    announceHall (false);
+    EXPECT_NE (VGrenmoorDeviceProxyManager::VgetInstance()->VfindDeviceProxy (rackID), nullptr);
+    EXPECT_EQ (VPhysicalDeviceManager::VfindInstance(), nullptr);
+}

@@ -199,7 +199,9 @@ TEST_F (EditorRequestTableTest, EveryDeviceKindSendsItsKindsRequestAndOpensItsPa
             if (editor.VgetChildCount() == 0)
                 editor.VinstantiateContainerGUIComponent();
 
-            if (dynamic_cast<VMarwenQDPIODevice*> (device) != nullptr)
+            const bool ioModuleRequest = dynamic_cast<VMarwenQDPIODevice*> (device) != nullptr
+                                         || dynamic_cast<VGrenmoorDSPDevice*> (device) != nullptr;
+            if (ioModuleRequest)
                 prompts.service.VqueueAlertAnswer (0);
             const auto outcome = doubleClick (*component);
             ++checked;
@@ -209,16 +211,13 @@ TEST_F (EditorRequestTableTest, EveryDeviceKindSendsItsKindsRequestAndOpensItsPa
                 // A device that supplies no page opens nothing.
                 EXPECT_TRUE (outcome.panel == "device control" || outcome.panel == "none") << outcome.panel;
             }
-            else if (dynamic_cast<VMarwenQDPIODevice*> (device) != nullptr)
+            else if (ioModuleRequest)
             {
-                // The control module of the wall-panel unit's design has no
-                // parameters: no page describes it.
+                // The control module of the wall-panel unit's and the platform
+                // device's default designs is an audio input without parameters: no
+                // page describes it, so the request ends in warning 242.
                 EXPECT_EQ (outcome.requests, "simple device");
                 EXPECT_EQ (outcome.panel, "none");
-            }
-            else if (dynamic_cast<VGrenmoorDSPDevice*> (device) != nullptr)
-            {
-                EXPECT_EQ (outcome.requests, "") << "a platform device without a design has no control module";
             }
             else
             {

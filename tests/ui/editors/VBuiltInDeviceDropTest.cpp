@@ -235,6 +235,7 @@ const std::map<int, juce::String>& builtInDeviceRows()
         { 200200, "130014 \"Name\" + 130016 \"Name-1\" + 130017 \"Name-2\"" },
         // Dante, generic and third-party devices: pages come with their driver.
         { 700057, "nothing" },
+        { 701002, "nothing" },   // the plain Dante device a unit found on the network becomes
         { 702000, "nothing" },
         { 701004, "nothing" },
         { 701005, "nothing" },
