@@ -9,6 +9,9 @@
 
 namespace
 {
+/** The panel being squeezed into its parent's area just now (message thread only). */
+const VBaseTitleBarPanel* titlePanelBeingFitted = nullptr;
+
 // Large enough that the border never lets a child panel leave its parent.
 constexpr int titlePanelOnScreenAmount = 0x0fffffff;
 constexpr int titlePanelMaximumSize = 0x0fffffff;
@@ -357,6 +360,9 @@ void VBaseTitleBarPanel::VfitToParentArea()
         return;
     }
 
+    // A size forced on the panel by a smaller parent is not the size it should come
+    // back with: the attributes keep what the panel was given or dragged to.
+    const juce::ScopedValueSetter<const VBaseTitleBarPanel*> fitting (titlePanelBeingFitted, this);
     if (maximised)
     {
         setBounds (getX(), getY(), availableWidth, availableHeight);
@@ -633,7 +639,7 @@ void VBaseTitleBarPanel::resized()
     if (resizableBorder != nullptr)
         resizableBorder->setBounds (0, 0, w, h);
 
-    if (vcanWriteAttributes())
+    if (vcanWriteAttributes() && titlePanelBeingFitted != this)
     {
         editingAttributes->width = normalBounds.getWidth();
         editingAttributes->height = normalBounds.getHeight();

@@ -360,6 +360,10 @@ void VEditorPanel::VeditContainerRequest (uint16_t componentID, uint16_t variant
         panel->VsetPanelTitle (named->VgetName());
 
     panel->VshowPanel();
+    // Its editor takes the keys at once (a panel given the focus would hand it to the
+    // first button of its title bar): the first Ctrl+Z undoes in this schematic.
+    if (auto* opened = panel->VgetEditor(); opened != nullptr && opened->isShowing())
+        opened->grabKeyboardFocus();
     ++openChildCount;
 }
 

@@ -284,6 +284,14 @@ bool VEditorPanel::reexpandParameterPanel (uint16_t key, const Expansion& expans
     if (found != parameterPanelContainers.end())
         if (auto* page = dynamic_cast<VExpandableControlPanelContainer*> (found->second.get()))
             expandPage (*page, expansion, modules);
+    // The remembered geometry, taken as a new panel takes it: a smaller parent may
+    // have squeezed the panel while it was away.
+    if (auto* attributes = panel->VgetEditingAttributes())
+    {
+        panel->VsetEditingAttributes (nullptr);
+        panel->VsetPanelBounds (attributes->x, attributes->y, attributes->width, attributes->height);
+        panel->VsetEditingAttributes (attributes);
+    }
     panel->VfitToParentArea();
     panel->VsetZoomFactor (panel->VgetZoomFactor());
     return true;

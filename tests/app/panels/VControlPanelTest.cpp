@@ -693,3 +693,53 @@ TEST_F (ControlPanelTest, OnlineTheResourceButtonOpensTheResourcePanelWhosePageB
     EXPECT_EQ (cardPanel->VgetPanelTitle(), card->VgetName());
     EXPECT_TRUE (prompts.service.prompts.empty()) << "nothing was missing";
 }
+
+TEST_F (ControlPanelTest, AnEqualiserPanelSqueezedByItsParentReopensShowingEveryBand)
+{
+    constexpr int32_t peqType = 5;   // PEQ____0: a row of controls per band
+    auto* peq = addModule (peqType, 1, 7, 20, 60);
+    peq->VsetBandCount (3);
+    peq->VreConstructIOPointsFromDefinition();
+    peq->vreGenerateCurrentValueList (false, false, 0, 0);
+
+    // Every control of the panel lies inside the part of the panel that shows its page.
+    auto expectEveryControlShown = [this] (const char* when)
+    {
+        SCOPED_TRACE (when);
+        auto* panel = parameterPanel (7);
+        ASSERT_NE (panel, nullptr);
+        ASSERT_TRUE (panel->isVisible());
+        const auto shown = panel->VgetScrollWindow()->getBounds();
+        const auto views = controlViewsOf (*panel->VgetControlDisplay());
+        ASSERT_GT (views.size(), 3);
+        for (auto* view : views)
+        {
+            auto& component = *dynamic_cast<juce::Component*> (view);
+            EXPECT_TRUE (shown.contains (panel->getLocalArea (&component, component.getLocalBounds())))
+                << component.getBounds().toString() << " outside " << shown.toString() << " of "
+                << panel->getBounds().toString();
+        }
+    };
+
+    top->VeditDSPParameterRequest (7, peq);
+    expectEveryControlShown ("first opening");
+    const int wanted = parameterPanel (7)->getWidth();
+
+    // The parent narrows for a while (restored from maximised, say) and widens again.
+    struct Case { const char* what; std::function<void()> close; };
+    const Case cases[] = {
+        { "closed by its title bar", [this] { parameterPanel (7)->VtitleButtonActionHandler (VTitleBar::closeButtonID); } },
+        { "closed for good", [this] { top->VcloseParameterEditorRequest (7); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        top->setBounds (0, 0, wanted / 2, 619);
+        EXPECT_LT (parameterPanel (7)->getWidth(), wanted);
+        top->setBounds (0, 0, 804, 619);
+        c.close();
+        top->VeditDSPParameterRequest (7, peq);
+        expectEveryControlShown ("reopened");
+        EXPECT_EQ (parameterPanel (7)->getWidth(), wanted);
+    }
+}

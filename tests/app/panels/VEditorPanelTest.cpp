@@ -18,6 +18,9 @@
 #include "ui/editors/VPollingEditor.h"
 #include "ui/editors/VSchematicEditor.h"
 #include "ui/views/core/VSharedDrawingResources.h"
+#include "support/VScreenInput.h"
+#include "support/VSkipUnlessCI.h"
+#include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -734,4 +737,59 @@ TEST_F (EditorPanelTest, AChildMovedAndZoomedOutReopensWhereItWasLeftAfterASaveA
     EXPECT_EQ (panel->getBounds(), juce::Rectangle<int> (170, 120, 400, 300));
     EXPECT_NEAR (panel->VgetZoomFactor(), 0.7f, 1e-6);
     top.reset();
+}
+
+namespace
+{
+/** An undoable schematic that opens in a test editor. */
+class UndoableTestSchematic : public VTestUndoableContainer
+{
+public:
+    bool VcreateObjectEditor (VBaseObject*, int& type, juce::Array<VBaseObject*>& editors) override
+    {
+        type = 0;
+        editors.add (static_cast<VComponent*> (new PanelTestEditor (this, "schematic")));
+        return true;
+    }
+};
+} // namespace
+
+TEST_F (EditorPanelTest, TheFirstCtrlZInAnOpenedSchematicUndoesTheLastEdit)
+{
+    if (! VTestEnvironment::VopenTestDisplay())
+        VSKIP_UNLESS_CI ("puts the panel in a window: run under xvfb-run");
+
+    auto* schematic = new UndoableTestSchematic();
+    schematic->VsetParent (static_cast<VComponent*> (root.get()));
+    schematic->VsetPosition (40, 40);
+    schematic->VsetContainerSize (600, 400);
+    auto* module = makeViewChild (100, 100, 40, 30);
+    schematic->VaddChild (module);
+    schematic->VclearUndoBuffer();
+    root->VaddChild (static_cast<VComponent*> (schematic));
+
+    showTopEditor();
+    top->addToDesktop (0);
+    top->setVisible (true);
+    top->toFront (true);
+    ASSERT_NE (top->getPeer(), nullptr);
+    top->getPeer()->grabFocus();
+    VScreenInput::Vpump (100);
+
+    auto* panel = open (schematic);
+    ASSERT_NE (panel, nullptr);
+    VScreenInput::Vpump (100);
+    auto* editor = editorOf (panel);
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->hasKeyboardFocus (false)) << "the opened schematic's editor takes the keys";
+
+    // An edit that no click in the editor went with: a module added to the schematic.
+    schematic->VaddChild (makeViewChild (300, 100, 40, 30));
+    ASSERT_EQ (schematic->VgetChildCount(), 2);
+
+    // Ctrl+Z as the window delivers it: to the focused component, then up its parents.
+    VScreenInput input;
+    input.Vkey (juce::KeyPress ('z', juce::ModifierKeys::ctrlModifier, 0));
+    EXPECT_EQ (schematic->VgetChildCount(), 1);
+    top->removeFromDesktop();
 }
