@@ -19,7 +19,7 @@
 
 namespace
 {
-constexpr uint64_t hallUnitID = 0x001c91000001ull;
+constexpr uint64_t fromDevicesHallUnitID = 0x001c91000001ull;
 constexpr uint64_t foyerUnitID = 0x001c91000002ull;
 constexpr uint64_t barUnitID = 0x001c91000003ull;
 
@@ -78,14 +78,14 @@ TEST (ProjectFromDevicesCards, ReportedCardTypesAndTheSlotLimit)
 
 TEST_F (ProjectFromDevicesTest, ThreeUnitsArePlacedInARowBoundToTheirUnitsAndUnknownIDsAreSkipped)
 {
-    announce (hallUnitID, "Hall");
+    announce (fromDevicesHallUnitID, "Hall");
     announce (foyerUnitID, "Foyer");
     announce (barUnitID, "Bar");
     ASSERT_NE (manager->VgetPhysicalDevice (barUnitID), nullptr);
 
     VRecordingListener listener;
     project->VaddContainerListener (&listener);
-    const auto result = VProjectFromDevices::Vbuild (*project, { hallUnitID, 0x77ull, foyerUnitID, barUnitID }, manager);
+    const auto result = VProjectFromDevices::Vbuild (*project, { fromDevicesHallUnitID, 0x77ull, foyerUnitID, barUnitID }, manager);
     const auto made = processors();
     ASSERT_EQ (made.size(), 3);
     // The row goes in as one run: the drawing area is fitted once, at its end, and
@@ -101,7 +101,7 @@ TEST_F (ProjectFromDevicesTest, ThreeUnitsArePlacedInARowBoundToTheirUnitsAndUnk
     project->VremoveContainerListener (&listener);
     const int expectedX[] = { 100, 250, 400 };
     const char* expectedNames[] = { "Hall", "Foyer", "Bar" };
-    const uint64_t expectedUnits[] = { hallUnitID, foyerUnitID, barUnitID };
+    const uint64_t expectedUnits[] = { fromDevicesHallUnitID, foyerUnitID, barUnitID };
     for (int i = 0; i < 3; ++i)
     {
         EXPECT_EQ (made[i]->VgetX(), expectedX[i]) << i;
@@ -114,7 +114,7 @@ TEST_F (ProjectFromDevicesTest, ThreeUnitsArePlacedInARowBoundToTheirUnitsAndUnk
     // One processor alone is the one a template is offered for.
     projectObject.reset (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
     project = dynamic_cast<VProjectContainer*> (projectObject.get());
-    const auto single = VProjectFromDevices::Vbuild (*project, { hallUnitID }, manager);
+    const auto single = VProjectFromDevices::Vbuild (*project, { fromDevicesHallUnitID }, manager);
     EXPECT_EQ (single.dspCount, 1);
     EXPECT_EQ (single.lastDSP, processors().getFirst());
 }
@@ -218,15 +218,15 @@ TEST_F (ProjectFromDevicesTest, ReportedCardIDsGiveTheCardsAndZeroGivesNone)
 // gets its successor (600119) in that slot, with the card's points.
 TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWithItsPoints)
 {
-    auto identity = firstLineIdentity (hallUnitID, "Hall");
+    auto identity = firstLineIdentity (fromDevicesHallUnitID, "Hall");
     // The unit reports card IDs; its model's board map turns 22 into 600143.
     identity->VsetCardID (0, 22);
-    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) hallUnitID, *identity, true, false);
-    auto* unit = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (hallUnitID));
+    VMarwenDeviceProxyManager::VgetInstance()->VDeviceInfoReceived ((juce::int64) fromDevicesHallUnitID, *identity, true, false);
+    auto* unit = dynamic_cast<VMarwenDSPPhysicalDevice*> (manager->VgetPhysicalDevice (fromDevicesHallUnitID));
     ASSERT_NE (unit, nullptr);
     ASSERT_EQ (unit->VgetCardType (0), 600143);
 
-    VProjectFromDevices::Vbuild (*project, { hallUnitID }, manager);
+    VProjectFromDevices::Vbuild (*project, { fromDevicesHallUnitID }, manager);
     const auto made = processors();
     ASSERT_EQ (made.size(), 1);
     auto* card = made[0]->VgetOptionCard (0);
