@@ -174,6 +174,23 @@ VConMonLocalServer::Client* VConMonLocalServer::vfindClient (const sockaddr_in& 
     return nullptr;
 }
 
+void VConMonLocalServer::VhandleDatagram (const uint8_t* data, size_t size, const sockaddr_in& from)
+{
+    jassert (! thread.joinable());
+    if (directory == nullptr)
+        directory = std::make_unique<VDanteDeviceDirectory> (options.dnssd);
+    if (size <= CONMON_LOCAL_BUFFER_SIZE)
+        vhandle (data, size, from);
+}
+
+void VConMonLocalServer::vsend (const uint8_t* data, size_t size, const sockaddr_in& to)
+{
+    if (options.send)
+        options.send (data, size, to);
+    else
+        VDanteServiceSocket::VsendTo (socketFd, data, size, to);
+}
+
 void VConMonLocalServer::vrespond (const sockaddr_in& to, uint16_t version, const uint8_t* request, uint16_t status,
                                    const std::vector<uint8_t>& payload)
 {
@@ -183,7 +200,7 @@ void VConMonLocalServer::vrespond (const sockaddr_in& to, uint16_t version, cons
     conmon_local_set_length (message.data(), (uint16_t) message.size());
     conmon_local_set_sequence (message.data(), conmon_local_get_sequence (request));
     conmon_local_set_status_word (message.data(), status);
-    VDanteServiceSocket::VsendTo (socketFd, message.data(), message.size(), to);
+    vsend (message.data(), message.size(), to);
 }
 
 void VConMonLocalServer::vhandle (const uint8_t* data, size_t size, const sockaddr_in& from)
@@ -431,7 +448,7 @@ void VConMonLocalServer::vsendStatus (const Client& client, const VDanteKnownDev
     message.insert (message.end(), body.begin(), body.end());
     conmon_local_set_length (message.data(), (uint16_t) message.size());
     conmon_local_set_status_word (message.data(), CONMON_LOCAL_STATUS_EVENT);
-    VDanteServiceSocket::VsendTo (socketFd, message.data(), message.size(), client.address);
+    vsend (message.data(), message.size(), client.address);
 }
 
 std::vector<uint8_t> VConMonLocalServer::vsubscriptionRecord (uint16_t channelType, const std::string& name) const
@@ -522,7 +539,7 @@ void VConMonLocalServer::vpresenceChanged (const VDanteKnownDevice& device, bool
         message.insert (message.end(), records.begin(), records.end());
         conmon_local_set_length (message.data(), (uint16_t) message.size());
         conmon_local_set_status_word (message.data(), CONMON_LOCAL_STATUS_EVENT);
-        VDanteServiceSocket::VsendTo (socketFd, message.data(), message.size(), client.address);
+        vsend (message.data(), message.size(), client.address);
     }
 }
 
@@ -589,7 +606,7 @@ void VConMonLocalServer::vcheckNetworks (bool force)
         message.insert (message.end(), records.begin(), records.end());
         conmon_local_set_length (message.data(), (uint16_t) message.size());
         conmon_local_set_status_word (message.data(), CONMON_LOCAL_STATUS_EVENT);
-        VDanteServiceSocket::VsendTo (socketFd, message.data(), message.size(), client.address);
+        vsend (message.data(), message.size(), client.address);
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -76,6 +77,8 @@ public:
         std::shared_ptr<VNetworkClock> clock;
         juce::String deviceName;               ///< the host name when empty
         juce::String dnsDomain;                ///< the resolver's search domain when empty
+        /** Where the datagrams go instead of the socket when set (tests, fuzz targets). */
+        std::function<void (const uint8_t*, size_t, const sockaddr_in&)> send;
     };
 
     VConMonLocalServer (VDanteInterfaceChoice& choice, Options options);
@@ -93,6 +96,10 @@ public:
     juce::String VgetDeviceName() const { return options.deviceName; }
     /** How many devices DNS-SD reports (any thread). */
     int VgetNumberOfKnownDevices() const { return knownDevices.load(); }
+
+    /** Handles one received datagram as the server's thread does; only while the server
+        is not started (tests and fuzz targets, with `Options::send`). */
+    void VhandleDatagram (const uint8_t* data, size_t size, const sockaddr_in& from);
 
     /** The host name as a Dante device name: its first label, at most 31 characters. */
     static juce::String VgetHostDeviceName();
@@ -152,6 +159,7 @@ private:
     void vconnect (const uint8_t* data, size_t size, const sockaddr_in& from);
     void vsubscribe (Client& client, const uint8_t* data, size_t size, bool subscribe);
     void vsendMessage (Client& client, const uint8_t* data, size_t size);
+    void vsend (const uint8_t* data, size_t size, const sockaddr_in& to);
     void vrespond (const sockaddr_in& to, uint16_t version, const uint8_t* request, uint16_t status,
                    const std::vector<uint8_t>& payload = {});
     void vsendStatus (const Client& client, const VDanteKnownDevice& device, const std::vector<uint8_t>& body);

@@ -218,6 +218,21 @@ std::vector<VConMonManagerService::Process> VConMonManagerService::vprocesses() 
     return list;
 }
 
+void VConMonManagerService::VhandleDatagram (const uint8_t* data, size_t size, const sockaddr_in& from)
+{
+    jassert (! thread.joinable());
+    if (size <= DGCP2_MESSAGE_MAX)
+        vhandle (data, size, from);
+}
+
+void VConMonManagerService::vsend (const uint8_t* data, size_t size, const sockaddr_in& to)
+{
+    if (options.send)
+        options.send (data, size, to);
+    else
+        VDanteServiceSocket::VsendTo (socketFd, data, size, to);
+}
+
 void VConMonManagerService::vanswer (const dgcp2_packet& request, const sockaddr_in& to, uint16_t status,
                                      dgcp2_packet& answer)
 {
@@ -226,7 +241,7 @@ void VConMonManagerService::vanswer (const dgcp2_packet& request, const sockaddr
     std::memcpy (answer.raw, request.raw, DGCP2_HEADER_V2);
     dgcp2_header_set_length (&answer, length);
     dgcp2_header_set_status (&answer, status);
-    VDanteServiceSocket::VsendTo (socketFd, answer.raw, dgcp2_header_length (&answer), to);
+    vsend (answer.raw, dgcp2_header_length (&answer), to);
 }
 
 void VConMonManagerService::vsendEvent (const Client& client, uint16_t type)
@@ -243,7 +258,7 @@ void VConMonManagerService::vsendEvent (const Client& client, uint16_t type)
         return;
     dgcp2_header_set_seqnum (&event, ++eventSequence);
     dgcp2_header_set_status (&event, DGCP2_STATUS_EVENT);
-    VDanteServiceSocket::VsendTo (socketFd, event.raw, dgcp2_header_length (&event), client.address);
+    vsend (event.raw, dgcp2_header_length (&event), client.address);
 }
 
 void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const sockaddr_in& from)
@@ -291,7 +306,9 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
             {
                 char name[CMM_NAME_CHARS] = {};
                 size_t length = sizeof (name);
-                if (dgcp2_body_get_string (&request, dgcp2_array_get (&root, 0), name, &length) == AUD_SUCCESS)
+                // A name that is no well-formed UTF-8 is dropped: it would be read past its end.
+                if (dgcp2_body_get_string (&request, dgcp2_array_get (&root, 0), name, &length) == AUD_SUCCESS
+                    && juce::CharPointer_UTF8::isValidString (name, (int) length))
                     client.process.name = juce::String::fromUTF8 (name, (int) length);
                 uint32_t id = 0;
                 if (dgcp2_body_get_u32 (&request, dgcp2_array_get (&root, 1), &id) == AUD_SUCCESS)

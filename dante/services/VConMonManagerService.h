@@ -56,6 +56,8 @@ public:
         std::function<std::vector<VDanteServiceInterface>()> readInterfaces;
         bool watchNetlink = true;
         juce::String deviceName;         ///< the local Dante device name in the state
+        /** Where the datagrams go instead of the socket when set (tests, fuzz targets). */
+        std::function<void (const uint8_t*, size_t, const sockaddr_in&)> send;
     };
 
     VConMonManagerService (VDanteInterfaceChoice& choice, Options options);
@@ -70,6 +72,10 @@ public:
     int VgetSocket() const { return socketFd; }
     uint16_t Vport() const;
     int VgetNumberOfClients() const;
+
+    /** Handles one received datagram as the service's thread does; only while the
+        service is not started (tests and fuzz targets, with `Options::send`). */
+    void VhandleDatagram (const uint8_t* data, size_t size, const sockaddr_in& from);
 
     /** Asks the thread to read the interfaces again (as a netlink report does). */
     void VreadInterfacesAgain();
@@ -116,6 +122,7 @@ private:
     void vsendChanges();
     void vexpireClients();
     juce::int64 vnow() const;
+    void vsend (const uint8_t* data, size_t size, const sockaddr_in& to);
     void vanswer (const dgcp2_packet& request, const sockaddr_in& to, uint16_t status, dgcp2_packet& answer);
     void vsendEvent (const Client& client, uint16_t type);
     std::vector<Process> vprocesses() const;

@@ -12,6 +12,8 @@ set (PELORA_FUZZ_TARGET_SOURCES
     tests/fuzz/targets/cmm_manager_datagram.cpp
     tests/fuzz/targets/conmon_channel_datagram.cpp
     tests/fuzz/targets/conmon_local_message.cpp
+    tests/fuzz/targets/conmon_local_server_request.cpp
+    tests/fuzz/targets/conmon_manager_request.cpp
     tests/fuzz/targets/conmon_status_body.cpp
     tests/fuzz/targets/control_list_json.cpp
     tests/fuzz/targets/control_schematic.cpp
