@@ -87,6 +87,7 @@ GLYPH_W, GLYPH_H, GLYPH_GAP, LINE_GAP = 5, 7, 1, 3
 
 
 def write_png(path, pixels):
+    """Writes rows of (r, g, b, a) pixels as an 8-bit RGBA PNG file."""
     rows = bytearray()
     for row in pixels:
         rows.append(0)
@@ -98,7 +99,7 @@ def write_png(path, pixels):
         return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
     png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", WIDTH, HEIGHT, 8, 6, 0, 0, 0))
+    png += chunk(b"IHDR", struct.pack(">IIBBBBB", len(pixels[0]), len(pixels), 8, 6, 0, 0, 0))
     png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
     png += chunk(b"IEND", b"")
     with open(path, "wb") as f:

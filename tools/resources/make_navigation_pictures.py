@@ -17,8 +17,8 @@ supersampling. Only the standard library is used. Run it again only to change th
 
 import math
 import os
-import struct
-import zlib
+
+from make_device_pictures import rounded_rect, write_png as write_rgba_png
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 VIEWS = os.path.join(ROOT, "resources", "views")
@@ -33,9 +33,9 @@ MARK = (52, 56, 66, 255)
 
 def write_png(path, width, height, colour_at):
     """colour_at(x, y) -> (r, g, b, a) for a point; each pixel averages 4 x 4 points."""
-    rows = bytearray()
+    pixels = []
     for py in range(height):
-        rows.append(0)
+        row = []
         for px in range(width):
             total = [0, 0, 0, 0]
             for sy in range(SAMPLES):
@@ -47,30 +47,11 @@ def write_png(path, width, height, colour_at):
                     total[3] += a
             alpha = total[3] / (SAMPLES * SAMPLES)
             if total[3] == 0:
-                rows.extend((0, 0, 0, 0))
+                row.append((0, 0, 0, 0))
             else:
-                rows.extend((round(total[0] / total[3]), round(total[1] / total[3]), round(total[2] / total[3]), round(alpha)))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n"
-    png += chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(bytes(rows), 9))
-    png += chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
-
-
-def rounded_rect(x0, y0, x1, y1, r):
-    def inside(x, y):
-        if not (x0 <= x <= x1 and y0 <= y <= y1):
-            return False
-        cx = min(max(x, x0 + r), x1 - r)
-        cy = min(max(y, y0 + r), y1 - r)
-        return math.hypot(x - cx, y - cy) <= r
-    return inside
+                row.append((round(total[0] / total[3]), round(total[1] / total[3]), round(total[2] / total[3]), round(alpha)))
+        pixels.append(row)
+    write_rgba_png(path, pixels)
 
 
 def polygon(points):
