@@ -38,7 +38,7 @@ printf 'processor time of the build: %dm%02ds (%dm%02ds per job)\n' \
     $((cpu / 60)) $((cpu % 60)) $((cpu / JOBS / 60)) $((cpu / JOBS % 60))
 
 if [ "${PELORA_TIME_TESTS:-1}" = "1" ]; then
-    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS")
+    run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*')
     tests_start=$(date +%s)
     status=0
     if [ -z "${DISPLAY:-}" ]; then

@@ -25,7 +25,9 @@ else
     bash scripts/build.sh
 fi
 JOBS="${JOBS:-$(nproc)}"
-run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS")
+# The whole-application Dante test needs the daemon of its own namespace: it runs
+# below, inside scripts/test-avahi.sh, and not among the shards.
+run=(python3 scripts/test-shards.py "$BUILD_DIR/pelora_tests" --jobs "$JOBS" --filter '*-ConsoleDanteAvahi.*')
 status=0
 # Whole-window tests need a display: use a virtual one when there is none.
 if [ -z "${DISPLAY:-}" ]; then

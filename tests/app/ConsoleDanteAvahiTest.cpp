@@ -113,7 +113,7 @@ protected:
         if (! skip.empty())
             VSKIP_UNLESS_CI (skip);
         if (cdaEnv ("PELORA_AVAHI_CONFIG").empty())
-            GTEST_SKIP() << "runs inside scripts/test-avahi.sh, which sets up its own avahi-daemon";
+            VSKIP_UNLESS_CI ("runs inside scripts/test-avahi.sh, which sets up its own avahi-daemon");
         ConsoleRig::SetUp();
         ASSERT_EQ (cdaRun ({ "avahi-daemon", "-c" }), 0) << "the daemon runs";
         // The device's own address, on the far end of the namespace's veth pair.
