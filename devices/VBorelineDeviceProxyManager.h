@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/VBorelineDeviceServiceListener.h"
-#include "devices/VDeviceProxyManager.h"
+#include "devices/VFamilyProxyManager.h"
 
 class VBorelineDeviceID;
 
@@ -16,16 +16,11 @@ class VBorelineDeviceID;
     operations below on its receiving or requesting thread. `VsetDeviceInfoRequester`
     is how the service lends its broadcast. A singleton like the other managers.
 */
-class VBorelineDeviceProxyManager : public VDeviceProxyManager,
-                                    public VBorelineDeviceServiceListener
+class VBorelineDeviceProxyManager : public VFamilyProxyManager<VBorelineDeviceProxyManager, VBorelineDeviceServiceListener>
 {
 public:
     VBorelineDeviceProxyManager();
     ~VBorelineDeviceProxyManager() override;
-
-    static VBorelineDeviceProxyManager* VgetInstance();
-    static VBorelineDeviceProxyManager* VfindInstance();
-    static void VdeleteInstance();
 
     /** The second-line service's device-information broadcast. */
     void VsetDeviceInfoRequester (std::function<void()> requester);

@@ -1,6 +1,5 @@
 #include "devices/VDanteDeviceProxyManager.h"
 
-#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "model/identity/VDanteDeviceID.h"
@@ -11,12 +10,6 @@
 
 namespace
 {
-VInstanceSlot<VDanteDeviceProxyManager>& danteManagerSlot()
-{
-    static VInstanceSlot<VDanteDeviceProxyManager> slot;
-    return slot;
-}
-
 constexpr int32_t danteProxyObjectType = 300006;
 
 juce::String danteManagerQuoted (uint64_t deviceID, const juce::String& name)
@@ -65,7 +58,7 @@ private:
 
 //==============================================================================
 VDanteDeviceProxyManager::VDanteDeviceProxyManager()
-    : VDeviceProxyManager ("VDanteDeviceProxyManager", false)
+    : VFamilyProxyManager ("VDanteDeviceProxyManager", false)
 {
     idAllocator.VsetFirstID (firstTemporaryID);
 }
@@ -85,21 +78,6 @@ VDanteDeviceProxyManager::~VDanteDeviceProxyManager()
     // Each goes now, or with the last report still working on it.
     for (auto* proxy : proxies)
         VBaseProxy::VreleaseProxy (proxy);
-}
-
-VDanteDeviceProxyManager* VDanteDeviceProxyManager::VgetInstance()
-{
-    return danteManagerSlot().VobtainOrMake ([] { return new VDanteDeviceProxyManager(); });
-}
-
-VDanteDeviceProxyManager* VDanteDeviceProxyManager::VfindInstance()
-{
-    return danteManagerSlot().Vfind();
-}
-
-void VDanteDeviceProxyManager::VdeleteInstance()
-{
-    delete danteManagerSlot().Vtake();
 }
 
 //==============================================================================

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "devices/VDanteProxyUpdateFace.h"
-#include "devices/VDeviceProxyManager.h"
+#include "devices/VFamilyProxyManager.h"
 #include "model/ids/VUnique64BitID.h"
 
 #include <map>
@@ -32,8 +32,7 @@ class VDanteDeviceProxy;
     report is done. Announcements take the JUCE message-manager lock and are skipped
     when it cannot be had (the calling thread is being stopped).
 */
-class VDanteDeviceProxyManager : public VDeviceProxyManager,
-                                 public VDanteProxyUpdateFace
+class VDanteDeviceProxyManager : public VFamilyProxyManager<VDanteDeviceProxyManager, VDanteProxyUpdateFace>
 {
 public:
     /** IDs at or above this are temporary. */
@@ -42,10 +41,6 @@ public:
 
     VDanteDeviceProxyManager();
     ~VDanteDeviceProxyManager() override;
-
-    static VDanteDeviceProxyManager* VgetInstance();
-    static VDanteDeviceProxyManager* VfindInstance();
-    static void VdeleteInstance();
 
     //==============================================================================
     // Look-ups (the pointers stay valid on the message thread until the proxy's

@@ -3,6 +3,7 @@
 #include "core/VAddressUtil.h"
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
+#include "devices/VBorelineDeviceProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -17,6 +18,11 @@ namespace
 /** Object types of the device proxy classes. */
 constexpr int32_t firstDeviceProxyType = 300000;
 constexpr int32_t lastDeviceProxyType = 300016;
+
+/** A heartbeat this close to the device's last accepted one is a duplicate... */
+constexpr int64_t duplicateBeatWindowMs = 100;
+/** ...unless the clock jumped this far between the two. */
+constexpr int64_t beatClockJumpMs = 5000;
 
 std::atomic<bool> proxyManagerLocksMessageThread { true };
 
@@ -384,4 +390,139 @@ VDeviceProxyManager::Found VDeviceProxyManager::vfindOrCreateProxy (uint64_t dev
     proxy->VacquireProxyUse();
     found.proxy = proxy;
     return found;
+}
+
+//==============================================================================
+VDeviceProxyManager::Beat VDeviceProxyManager::vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly)
+{
+    Beat beat;
+    beat.now = vnow();
+    const juce::ScopedLock sl (lock);
+    if (rule == BeatRule::timed)
+    {
+        auto time = deviceTimes.find (deviceID);
+        if (time != deviceTimes.end())
+        {
+            const auto since = beat.now - time->second;
+            if (since < duplicateBeatWindowMs && std::abs (since) < beatClockJumpMs)
+            {
+                beat.duplicate = true;
+                return beat;
+            }
+        }
+        deviceTimes[deviceID] = beat.now;
+    }
+
+    auto it = proxyTable.find (deviceID);
+    if (it != proxyTable.end() && (! onlineProxyOnly || it->second->VisProxyOnline()))
+    {
+        if (rule == BeatRule::counted)
+            deviceTimes.erase (deviceID);
+        beat.proxy = it->second;
+        beat.proxy->VacquireProxyUse();
+        return beat;
+    }
+    if (rule == BeatRule::counted)
+        beat.missed = ++deviceTimes[deviceID];
+    return beat;
+}
+
+void VDeviceProxyManager::vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online,
+                                              const InfoSteps& steps)
+{
+    auto found = vfindOrCreateProxy (deviceID, identity, steps.alwaysKeep);
+    auto* proxy = found.proxy;
+    if (proxy == nullptr)
+        return;
+
+    if (steps.beforeUpdate)
+        steps.beforeUpdate (*proxy);
+    if (! found.added)
+        proxy->VupdateDeviceID (identity);
+
+    if (found.added)
+        vcallAdded (proxy);
+    else if (steps.tellUpdated)
+        vcallUpdated (proxy);
+
+    if (steps.beforeOnline)
+        steps.beforeOnline (*proxy);
+    proxy->VsetDeviceOnlineStatus (online);
+    if (steps.afterOnline)
+        steps.afterOnline (*proxy);
+    VBaseProxy::VreleaseProxyUse (proxy);
+}
+
+void VDeviceProxyManager::vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction)
+{
+    if (! vwithProxy (deviceID, [&] (VDeviceProxy& proxy) { proxy.VupdateProgress (finished, caption, fraction); }))
+        VUtility::VlogMessageString (1, className + "::VDeviceLocalProgressUpdate: Error locating device proxy object");
+}
+
+void VDeviceProxyManager::vstatusReceived (uint64_t deviceID, uint32_t stateWord)
+{
+    vwithProxy (deviceID, [stateWord] (VDeviceProxy& proxy)
+    {
+        proxy.VsetDeviceOnlineStatus (true);
+        proxy.VsetDeviceStateWord (stateWord);
+    });
+}
+
+void VDeviceProxyManager::vudpTestResponse (uint64_t deviceID)
+{
+    vwithProxy (deviceID, [] (VDeviceProxy& proxy)
+    {
+        if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (&proxy))
+            lineProxy->VhandleUDPTestResponse();
+    });
+}
+
+void VDeviceProxyManager::vfillHeardIdentity (VDeviceID& identity, uint64_t deviceID, const juce::String& ipAddress,
+                                              const juce::String& gateway, const juce::String& subnetMask, bool dhcp)
+{
+    identity.VsetID (deviceID);
+    uint8_t mac[6];
+    VUtility::VsetMACAddressBytes (deviceID & 0xffffffffffffULL, mac);
+    identity.VsetMAC (mac);
+    uint8_t bytes[4];
+    if (VUtility::VparseIPAddress (ipAddress, bytes))
+        identity.VsetIPAddress (bytes);
+    if (VUtility::VparseIPAddress (gateway, bytes))
+        identity.VsetGateway (bytes);
+    if (VUtility::VparseIPAddress (subnetMask, bytes))
+        identity.VsetSubnetMask (bytes);
+    identity.VsetDHCP (dhcp);
+}
+
+const VMarwenDeviceDefinition* VDeviceProxyManager::vdeviceDefinitionOf (const VSharedDefinition& shared,
+                                                                        const VDeviceID& identity) const
+{
+    auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
+    if (definition == nullptr)
+        vlogUnknownModel (identity);
+    return definition;
+}
+
+VDeviceProxy* VDeviceProxyManager::vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
+                                                     std::unique_ptr<VDeviceID> newIdentity,
+                                                     const std::function<void (const VMarwenDeviceDefinition&)>& prepare,
+                                                     const std::function<void (VDeviceProxy&)>& equip)
+{
+    const auto* definition = vdeviceDefinitionOf (shared, identity);
+    if (definition == nullptr || vrefusesPlatformProxy (definition->VgetProxyID(), identity))
+        return nullptr;
+
+    newIdentity->VcopyFrom (identity, false);
+    if (prepare)
+        prepare (*definition);
+    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity.release());
+    if (proxy == nullptr)
+        return nullptr;
+    // Whatever the proxy needs before anything (the definition's cache load
+    // included) can start a request goes in first.
+    if (equip)
+        equip (*proxy);
+    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+        lineProxy->VsetDeviceDefinitionCache (shared);
+    return proxy;
 }

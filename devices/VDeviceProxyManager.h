@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 #include <functional>
 #include <map>
+#include <memory>
 
 class VMarwenDeviceDefinition;
 
@@ -89,6 +90,61 @@ protected:
     void vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID);
     /** The proxy held, or null. */
     VDeviceProxy* vholdProxy (uint64_t deviceID) const;
+    /** Runs `work` on the ID's proxy, held outside `lock`; false when there is none. */
+    template <typename Work>
+    bool vwithProxy (uint64_t deviceID, Work&& work) const
+    {
+        auto* proxy = vholdProxy (deviceID);
+        if (proxy == nullptr)
+            return false;
+        work (*proxy);
+        VBaseProxy::VreleaseProxyUse (proxy);
+        return true;
+    }
+
+    //==============================================================================
+    // What every family's service listener does the same way
+
+    /** How a family keeps `deviceTimes` for heartbeats. */
+    enum class BeatRule
+    {
+        timed,   ///< the time of the last accepted heartbeat; one within 100 ms of it is a duplicate
+        counted  ///< the number of heartbeats of a device without a (fitting) proxy
+    };
+    struct Beat
+    {
+        VDeviceProxy* proxy = nullptr;  ///< held: release with VBaseProxy::VreleaseProxyUse
+        bool duplicate = false;
+        int64_t now = 0;                ///< the manager's clock at the heartbeat
+        int64_t missed = 0;             ///< counted: this heartbeat's number, 0 when a proxy was found
+    };
+    /** The one bookkeeping of a heartbeat, under `lock`: the duplicate test or the
+        count of `rule`, and the device's proxy (held). `onlineProxyOnly`: an offline
+        proxy counts as none. */
+    Beat vbookHeartBeat (uint64_t deviceID, BeatRule rule, bool onlineProxyOnly);
+
+    /** The steps of device information that differ between the families. */
+    struct InfoSteps
+    {
+        bool alwaysKeep = false;    ///< an existing proxy is never replaced
+        bool tellUpdated = false;   ///< an existing proxy's update is told to the listeners
+        std::function<void (VDeviceProxy&)> beforeUpdate;   ///< before the identity update
+        std::function<void (VDeviceProxy&)> beforeOnline;   ///< after the listeners, before the online change
+        std::function<void (VDeviceProxy&)> afterOnline;
+    };
+    /** A device's information: find, replace or create its proxy, update an existing
+        one's identity, tell the listeners, then set its online state. */
+    void vreceiveDeviceInfo (uint64_t deviceID, const VDeviceID& identity, bool online, const InfoSteps& steps);
+    /** Progress of a transfer for the ID's proxy; logged when there is none. */
+    void vprogressUpdate (uint64_t deviceID, bool finished, const juce::String& caption, double fraction);
+    /** The device answered: its proxy goes online with the state word. */
+    void vstatusReceived (uint64_t deviceID, uint32_t stateWord);
+    /** The ID's proxy is told that its device answered a UDP test. */
+    void vudpTestResponse (uint64_t deviceID);
+    /** A heard device's identity: the ID, its MAC (the ID's 48 low bits), the
+        addresses that parse and the DHCP flag. */
+    static void vfillHeardIdentity (VDeviceID& identity, uint64_t deviceID, const juce::String& ipAddress,
+                                    const juce::String& gateway, const juce::String& subnetMask, bool dhcp);
 
     void vcallAdded (VDeviceProxy* proxy);
     void vcallUpdated (VDeviceProxy* proxy);
@@ -104,6 +160,16 @@ protected:
     /** True (logged) when a product line's model names the proxy type of the
         processor platform, which speaks HTTP and could not talk to such a device. */
     bool vrefusesPlatformProxy (int32_t proxyType, const VDeviceID& identity) const;
+    /** The device definition held by `shared`, or null (logged as an unknown model). */
+    const VMarwenDeviceDefinition* vdeviceDefinitionOf (const VSharedDefinition& shared, const VDeviceID& identity) const;
+    /** A product line's proxy: the class the definition names, made with
+        `newIdentity` (empty, of the family's class) as a copy of `identity`.
+        `prepare` completes the new identity, `equip` the proxy before it takes its
+        definition. Null (logged) for an unknown model or a platform proxy class. */
+    VDeviceProxy* vcreateLineProxy (const VDeviceID& identity, const VSharedDefinition& shared,
+                                    std::unique_ptr<VDeviceID> newIdentity,
+                                    const std::function<void (const VMarwenDeviceDefinition&)>& prepare = {},
+                                    const std::function<void (VDeviceProxy&)>& equip = {});
 
     int64_t vnow() const;
     virtual bool vclearsDSPProxies() const               { return true; }

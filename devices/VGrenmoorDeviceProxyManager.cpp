@@ -1,58 +1,17 @@
 #include "devices/VGrenmoorDeviceProxyManager.h"
 
-#include "core/VAddressUtil.h"
-#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VGrenmoorService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VGrenmoorDeviceID.h"
 
-namespace
-{
-VInstanceSlot<VGrenmoorDeviceProxyManager>& platformManagerSlot()
-{
-    static VInstanceSlot<VGrenmoorDeviceProxyManager> slot;
-    return slot;
-}
-} // namespace
-
 VGrenmoorDeviceProxyManager::VGrenmoorDeviceProxyManager()
-    : VDeviceProxyManager ("VGrenmoorDeviceProxyManager", true)
+    : VServedProxyManager ("VGrenmoorDeviceProxyManager", true)
 {
 }
 
 VGrenmoorDeviceProxyManager::~VGrenmoorDeviceProxyManager() = default;
-
-VGrenmoorDeviceProxyManager* VGrenmoorDeviceProxyManager::VgetInstance()
-{
-    return platformManagerSlot().VobtainOrMake ([] { return new VGrenmoorDeviceProxyManager(); });
-}
-
-VGrenmoorDeviceProxyManager* VGrenmoorDeviceProxyManager::VfindInstance()
-{
-    return platformManagerSlot().Vfind();
-}
-
-void VGrenmoorDeviceProxyManager::VdeleteInstance()
-{
-    auto* manager = platformManagerSlot().Vtake();
-    if (manager != nullptr)
-        manager->VgetService().VremoveDeviceServiceListener (manager);
-    delete manager;
-}
-
-VGrenmoorService& VGrenmoorDeviceProxyManager::VgetService() const
-{
-    auto* chosen = service.load();
-    return chosen != nullptr ? *chosen : VGrenmoorService::VgetInstance();
-}
-
-void VGrenmoorDeviceProxyManager::VsetWaitClock (std::shared_ptr<VNetworkClock> clock)
-{
-    const juce::ScopedLock sl (clockLock);
-    waitClock = std::move (clock);
-}
 
 const char* VGrenmoorDeviceProxyManager::vmissingProxyText() const
 {
@@ -63,12 +22,9 @@ const char* VGrenmoorDeviceProxyManager::vmissingProxyText() const
 VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
     auto shared = vfindDeviceDefinition (identity.VgetModelName());
-    auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
+    const auto* definition = vdeviceDefinitionOf (shared, identity);
     if (definition == nullptr)
-    {
-        vlogUnknownModel (identity);
         return nullptr;
-    }
 
     if (definition->VgetProxyID() != VGrenmoorDSPDeviceProxy::objectType)
     {
@@ -85,11 +41,8 @@ VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identi
     if (auto* platform = dynamic_cast<VGrenmoorDeviceProxy*> (proxy))
     {
         // The service and clock go in before anything can start a request.
-        platform->VsetService (service.load());
-        {
-            const juce::ScopedLock sl (clockLock);
-            platform->VsetWaitClock (waitClock);
-        }
+        platform->VsetService (vchosenService());
+        platform->VsetWaitClock (vwaitClock());
         platform->VsetDeviceDefinitionCache (shared);
     }
     return proxy;
@@ -97,22 +50,9 @@ VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identi
 
 void VGrenmoorDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VGrenmoorDeviceID& identity, bool online)
 {
-    auto found = vfindOrCreateProxy ((uint64_t) deviceID, identity, false);
-    auto* proxy = found.proxy;
-    if (proxy == nullptr)
-        return;
-
-    if (found.added)
-    {
-        vcallAdded (proxy);
-    }
-    else
-    {
-        proxy->VupdateDeviceID (identity);
-        vcallUpdated (proxy);
-    }
-    proxy->VsetDeviceOnlineStatus (online);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    InfoSteps steps;
+    steps.tellUpdated = true;
+    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
 }
 
 void VGrenmoorDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VGrenmoorDeviceID& identity)
@@ -143,31 +83,14 @@ void VGrenmoorDeviceProxyManager::VDeviceFound (juce::int64 deviceID, const juce
     if (name.isEmpty())
         return;
     VGrenmoorDeviceID identity;
-    const auto id = (uint64_t) deviceID;
-    identity.VsetID (id);
     identity.VsetDeviceName (name);
     // Until the device tells more, its first name is the model it was looked for as.
     identity.VsetModelName (name);
-    uint8_t mac[6];
-    VUtility::VsetMACAddressBytes (id & 0xffffffffffffULL, mac);
-    identity.VsetMAC (mac);
-    uint8_t bytes[4];
-    if (VUtility::VparseIPAddress (ipAddress, bytes))
-        identity.VsetIPAddress (bytes);
-    if (VUtility::VparseIPAddress (gateway, bytes))
-        identity.VsetGateway (bytes);
-    if (VUtility::VparseIPAddress (subnetMask, bytes))
-        identity.VsetSubnetMask (bytes);
-    identity.VsetDHCP (dhcp);
+    vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
     VDeviceInfoReceived (deviceID, identity, false);
 }
 
 void VGrenmoorDeviceProxyManager::VDeviceStatusReceived (juce::int64 deviceID, uint32_t stateWord)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-        return;
-    proxy->VsetDeviceOnlineStatus (true);
-    proxy->VsetDeviceStateWord (stateWord);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vstatusReceived ((uint64_t) deviceID, stateWord);
 }

@@ -1,14 +1,10 @@
 #pragma once
 
-#include "devices/VDeviceProxyManager.h"
+#include "devices/VFamilyProxyManager.h"
 #include "devices/VGrenmoorDeviceServiceListener.h"
-
-#include <atomic>
-#include <memory>
 
 class VGrenmoorDeviceID;
 class VGrenmoorService;
-class VNetworkClock;
 
 /**
     The proxy manager of the processor platform: one `VGrenmoorDeviceProxy` per
@@ -25,24 +21,12 @@ class VNetworkClock;
     A singleton: `VgetInstance` creates it, `VdeleteInstance` takes it off its service
     and deletes it with every proxy.
 */
-class VGrenmoorDeviceProxyManager : public VDeviceProxyManager,
-                                    public VGrenmoorDeviceServiceListener
+class VGrenmoorDeviceProxyManager : public VServedProxyManager<VGrenmoorDeviceProxyManager, VGrenmoorDeviceServiceListener,
+                                                            VGrenmoorService>
 {
 public:
     VGrenmoorDeviceProxyManager();
     ~VGrenmoorDeviceProxyManager() override;
-
-    static VGrenmoorDeviceProxyManager* VgetInstance();
-    static VGrenmoorDeviceProxyManager* VfindInstance();
-    static void VdeleteInstance();
-
-    /** The service the proxies use and the manager listens to (null: the
-        application's); set before the manager hears devices. */
-    void VsetService (VGrenmoorService* newService) noexcept  { service = newService; }
-    VGrenmoorService& VgetService() const;
-    /** The clock new DSP proxies pause on between online-check attempts (null: the
-        system's); set before the manager hears devices. */
-    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock);
 
     /** A device known before it was heard (a remembered one): its identity, offline. */
     void VaddKnownDevice (uint64_t deviceID, VGrenmoorDeviceID& identity);
@@ -65,9 +49,5 @@ protected:
     const char* vmissingProxyText() const override;
 
 private:
-    std::atomic<VGrenmoorService*> service { nullptr };
-    juce::CriticalSection clockLock;
-    std::shared_ptr<VNetworkClock> waitClock;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorDeviceProxyManager)
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "devices/VDeviceProxyManager.h"
+#include "devices/VFamilyProxyManager.h"
 #include "devices/VIP232DeviceServiceListener.h"
 
 class VIP232DeviceID;
@@ -12,18 +12,13 @@ class VIP232DeviceID;
     no name table and asks the DSP proxies nothing. A singleton; it listens to the
     serial-over-IP service (`VIP232Service`) while the device services run.
 */
-class VIP232DeviceProxyManager : public VDeviceProxyManager,
-                                 public VIP232DeviceServiceListener
+class VIP232DeviceProxyManager : public VFamilyProxyManager<VIP232DeviceProxyManager, VIP232DeviceServiceListener>
 {
 public:
     static constexpr int32_t proxyObjectType = 300010;
 
     VIP232DeviceProxyManager();
     ~VIP232DeviceProxyManager() override;
-
-    static VIP232DeviceProxyManager* VgetInstance();
-    static VIP232DeviceProxyManager* VfindInstance();
-    static void VdeleteInstance();
 
     void VaddKnownDevice (uint64_t deviceID, VIP232DeviceID& identity);
     /** The serial-bridge service's answer of a bridge (or a remembered bridge, offline). */

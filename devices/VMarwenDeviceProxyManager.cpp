@@ -1,7 +1,5 @@
 #include "devices/VMarwenDeviceProxyManager.h"
 
-#include "core/VAddressUtil.h"
-#include "core/VInstanceSlot.h"
 #include "core/VLog.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenService.h"
@@ -10,60 +8,16 @@
 
 namespace
 {
-VInstanceSlot<VMarwenDeviceProxyManager>& marwenManagerSlot()
-{
-    static VInstanceSlot<VMarwenDeviceProxyManager> slot;
-    return slot;
-}
-
-
-constexpr int64_t duplicateWindowMs = 100;
-constexpr int64_t clockJumpMs = 5000;
+/** Known devices are asked for their device information this often. */
 constexpr int64_t informationIntervalMs = 10000;
 } // namespace
 
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
-    : VDeviceProxyManager ("VMarwenDeviceProxyManager", true)
+    : VServedProxyManager ("VMarwenDeviceProxyManager", true)
 {
 }
 
 VMarwenDeviceProxyManager::~VMarwenDeviceProxyManager() = default;
-
-VMarwenDeviceProxyManager* VMarwenDeviceProxyManager::VgetInstance()
-{
-    return marwenManagerSlot().VobtainOrMake ([] { return new VMarwenDeviceProxyManager(); });
-}
-
-VMarwenDeviceProxyManager* VMarwenDeviceProxyManager::VfindInstance()
-{
-    return marwenManagerSlot().Vfind();
-}
-
-void VMarwenDeviceProxyManager::VdeleteInstance()
-{
-    auto* manager = marwenManagerSlot().Vtake();
-    if (manager != nullptr)
-        manager->VgetService().VremoveDeviceServiceListener (manager);
-    delete manager;
-}
-
-void VMarwenDeviceProxyManager::VregisterServiceListener()
-{
-    auto* manager = VgetInstance();
-    manager->VgetService().VaddDeviceServiceListener (manager);
-}
-
-void VMarwenDeviceProxyManager::VunregisterServiceListener()
-{
-    if (auto* manager = VfindInstance())
-        manager->VgetService().VremoveDeviceServiceListener (manager);
-}
-
-VMarwenService& VMarwenDeviceProxyManager::VgetService() const
-{
-    auto* chosen = service.load();
-    return chosen != nullptr ? *chosen : VMarwenService::VgetInstance();
-}
 
 const char* VMarwenDeviceProxyManager::vmissingProxyText() const
 {
@@ -73,31 +27,18 @@ const char* VMarwenDeviceProxyManager::vmissingProxyText() const
 //==============================================================================
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {
-    auto shared = vfindDeviceDefinition (identity.VgetModelName());
-    auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
-    if (definition == nullptr)
-    {
-        vlogUnknownModel (identity);
-        return nullptr;
-    }
-
-    if (vrefusesPlatformProxy (definition->VgetProxyID(), identity))
-        return nullptr;
-
-    auto* newIdentity = new VMarwenDeviceID();
-    newIdentity->VcopyFrom (identity, false);
-    VMarwenDeviceProxy::VderiveCardTypes (*newIdentity, *definition);
-
-    auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
-    // The service and clock go in before anything (the definition's cache load
-    // included) can start a request.
-    if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (proxy))
-        firstLine->VsetService (service.load());
-    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
-        dsp->VsetWaitClock (waitClock);
-    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
-        lineProxy->VsetDeviceDefinitionCache (shared);
-    return proxy;
+    auto newIdentity = std::make_unique<VMarwenDeviceID>();
+    auto& firstLineIdentity = *newIdentity;
+    return vcreateLineProxy (identity, vfindDeviceDefinition (identity.VgetModelName()), std::move (newIdentity),
+                             [&firstLineIdentity] (const VMarwenDeviceDefinition& definition)
+                             { VMarwenDeviceProxy::VderiveCardTypes (firstLineIdentity, definition); },
+                             [this] (VDeviceProxy& proxy)
+                             {
+                                 if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (&proxy))
+                                     firstLine->VsetService (vchosenService());
+                                 if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy))
+                                     dsp->VsetWaitClock (vwaitClock());
+                             });
 }
 
 void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarwenDeviceID& identity, bool online,
@@ -106,29 +47,21 @@ void VMarwenDeviceProxyManager::VDeviceInfoReceived (juce::int64 deviceID, VMarw
     const bool remote = queried;
     identity.VsetRemote (remote);
 
-    auto found = vfindOrCreateProxy ((uint64_t) deviceID, identity, false);
-    auto* proxy = found.proxy;
-    if (proxy == nullptr)
-        return;
-
-    if (remote)
-        proxy->VresetOnlineCountdown();
-    else
-        proxy->VsetCountdownBase (0);
-
-    if (! found.added)
-        proxy->VupdateDeviceID (identity);
-
-    if (found.added)
-        vcallAdded (proxy);
-    else
-        vcallUpdated (proxy);
-
-    if (online && proxy->VisProxyOnline() && proxy->VgetSyncState() == 2)
-        proxy->VprocessRemoteCommand (0, 6);
-
-    proxy->VsetDeviceOnlineStatus (online);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    InfoSteps steps;
+    steps.tellUpdated = true;
+    steps.beforeUpdate = [remote] (VDeviceProxy& proxy)
+    {
+        if (remote)
+            proxy.VresetOnlineCountdown();
+        else
+            proxy.VsetCountdownBase (0);
+    };
+    steps.beforeOnline = [online] (VDeviceProxy& proxy)
+    {
+        if (online && proxy.VisProxyOnline() && proxy.VgetSyncState() == 2)
+            proxy.VprocessRemoteCommand (0, 6);
+    };
+    vreceiveDeviceInfo ((uint64_t) deviceID, identity, online, steps);
 }
 
 void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity)
@@ -139,41 +72,28 @@ void VMarwenDeviceProxyManager::VaddKnownDevice (uint64_t deviceID, VMarwenDevic
 void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, bool& skip, bool& networkInfoWanted,
                                                           bool& deviceInfoWanted)
 {
-    const auto now = vnow();
-    const auto id = (uint64_t) deviceID;
-    VDeviceProxy* proxy = nullptr;
+    const auto beat = vbookHeartBeat ((uint64_t) deviceID, BeatRule::timed, false);
+    if (beat.duplicate)
     {
-        const juce::ScopedLock sl (lock);
-        auto time = deviceTimes.find (id);
-        if (time != deviceTimes.end())
-        {
-            const auto since = now - time->second;
-            if (since < duplicateWindowMs && std::abs (since) < clockJumpMs)
-            {
-                skip = true;
-                return;
-            }
-        }
-        deviceTimes[id] = now;
-
-        auto it = proxyTable.find (id);
-        if (it == proxyTable.end())
-        {
-            networkInfoWanted = true;
-            deviceInfoWanted = true;
-            return;
-        }
-        proxy = it->second;
+        skip = true;
+        return;
+    }
+    if (beat.proxy == nullptr)
+    {
+        networkInfoWanted = true;
+        deviceInfoWanted = true;
+        return;
     }
 
-    if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (proxy))
+    if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (beat.proxy))
     {
-        if (now - lineProxy->VgetInformationRequestTime() > informationIntervalMs)
+        if (beat.now - lineProxy->VgetInformationRequestTime() > informationIntervalMs)
         {
             deviceInfoWanted = true;
-            lineProxy->VsetInformationRequestTime (now);
+            lineProxy->VsetInformationRequestTime (beat.now);
         }
     }
+    VBaseProxy::VreleaseProxyUse (beat.proxy);
 }
 
 void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID, const juce::String& model,
@@ -181,25 +101,13 @@ void VMarwenDeviceProxyManager::VDeviceNetworkInfoReceived (juce::int64 deviceID
                                                             const juce::String& subnetMask, bool dhcp)
 {
     VMarwenDeviceID identity;
-    const auto id = (uint64_t) deviceID;
-    identity.VsetID (id);
     identity.VsetModelName (model);
     // A heard device's first name is its model text until its information arrives.
     identity.VsetDeviceName (model);
     if (identity.VgetDeviceName().isEmpty())
         return;
 
-    uint8_t mac[6];
-    VUtility::VsetMACAddressBytes (id & 0xffffffffffffULL, mac);
-    identity.VsetMAC (mac);
-    uint8_t bytes[4];
-    if (VUtility::VparseIPAddress (ipAddress, bytes))
-        identity.VsetIPAddress (bytes);
-    if (VUtility::VparseIPAddress (gateway, bytes))
-        identity.VsetGateway (bytes);
-    if (VUtility::VparseIPAddress (subnetMask, bytes))
-        identity.VsetSubnetMask (bytes);
-    identity.VsetDHCP (dhcp);
+    vfillHeardIdentity (identity, (uint64_t) deviceID, ipAddress, gateway, subnetMask, dhcp);
     VDeviceInfoReceived (deviceID, identity, false, false);
 }
 
@@ -207,56 +115,37 @@ void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, 
                                                           const juce::String& gateway, const juce::String& subnetMask,
                                                           bool dhcp)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-        return;
-    if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (proxy))
-        lineProxy->VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
-    proxy->VsetSyncState (2);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
+    {
+        if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (&proxy))
+            lineProxy->VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
+        proxy.VsetSyncState (2);
+    });
 }
 
 void VMarwenDeviceProxyManager::VDeviceStatusReceived (juce::int64 deviceID, int32_t status)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-        return;
-    proxy->VsetDeviceOnlineStatus (true);
-    proxy->VsetDeviceStateWord ((uint32_t) status);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vstatusReceived ((uint64_t) deviceID, (uint32_t) status);
 }
 
 void VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate (juce::int64 deviceID, bool, bool finished,
                                                             const juce::String& caption, double fraction)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenDeviceProxyManager::VDeviceLocalProgressUpdate: Error locating device proxy object");
-        return;
-    }
-    proxy->VupdateProgress (finished, caption, fraction);
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vprogressUpdate ((uint64_t) deviceID, finished, caption, fraction);
 }
 
 void VMarwenDeviceProxyManager::VDeviceUdpTestResponseReceived (juce::int64 deviceID)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-        return;
-    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
-        lineProxy->VhandleUDPTestResponse();
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vudpTestResponse ((uint64_t) deviceID);
 }
 
 void VMarwenDeviceProxyManager::VDeviceUpdateReceived (juce::int64 deviceID)
 {
-    auto* proxy = vholdProxy ((uint64_t) deviceID);
-    if (proxy == nullptr)
-        return;
-    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
-        const juce::ScopedLock wait (dsp->VgetDesignOperationLock());
-    VBaseProxy::VreleaseProxyUse (proxy);
+    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
+    {
+        if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy))
+            const juce::ScopedLock wait (dsp->VgetDesignOperationLock());
+    });
 }
 
 bool VMarwenDeviceProxyManager::VgetDSPDeviceProxyList (juce::Array<VMarwenDSPDeviceProxy*>& list) const

@@ -1,15 +1,11 @@
 #pragma once
 
-#include "devices/VDeviceProxyManager.h"
+#include "devices/VFamilyProxyManager.h"
 #include "devices/VMarwenDeviceServiceListener.h"
-
-#include <atomic>
-#include <memory>
 
 class VMarwenDeviceID;
 class VMarwenDSPDeviceProxy;
 class VMarwenService;
-class VNetworkClock;
 
 /**
     The proxy manager of the first product line: the first-line service's device
@@ -23,29 +19,15 @@ class VNetworkClock;
     its wait clock for the DSP proxies' retry pauses (the system's unless one is
     set), so that a test rig's loopback service and hand-moved clock reach them.
 
-    A singleton: `VgetInstance` creates it, `VdeleteInstance` deletes it.
+    A singleton: `VgetInstance` creates it, `VdeleteInstance` takes it off its
+    service and deletes it.
 */
-class VMarwenDeviceProxyManager : public VDeviceProxyManager,
-                                  public VMarwenDeviceServiceListener
+class VMarwenDeviceProxyManager : public VServedProxyManager<VMarwenDeviceProxyManager, VMarwenDeviceServiceListener,
+                                                          VMarwenService>
 {
 public:
     VMarwenDeviceProxyManager();
     ~VMarwenDeviceProxyManager() override;
-
-    static VMarwenDeviceProxyManager* VgetInstance();
-    static VMarwenDeviceProxyManager* VfindInstance();
-    static void VdeleteInstance();
-    /** Joins the first-line service's device listeners (once); `Unregister` leaves them. */
-    static void VregisterServiceListener();
-    static void VunregisterServiceListener();
-
-    /** The service the manager listens to and its new proxies use (null: the
-        application's); set before the manager hears devices. */
-    void VsetService (VMarwenService* newService) noexcept   { service = newService; }
-    VMarwenService& VgetService() const;
-    /** The clock new DSP proxies pause on between online-check attempts (null: the
-        system's); set before the manager hears devices. */
-    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) { waitClock = std::move (clock); }
 
     /** A device known before it was heard: its information, offline, remote from `REMOTE`. */
     void VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity);
@@ -78,8 +60,5 @@ protected:
     const char* vmissingProxyText() const override;
 
 private:
-    std::atomic<VMarwenService*> service { nullptr };
-    std::shared_ptr<VNetworkClock> waitClock;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxyManager)
 };

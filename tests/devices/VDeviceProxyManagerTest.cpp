@@ -143,6 +143,49 @@ TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAnUnknownDeviceAskForInfo
     EXPECT_EQ (requestedAt, juce::Array<int> ({ 1, 2, 4, 8, 16, 32, 64, 128, 256, 384 }));
 }
 
+TEST_F (VDeviceProxyManagerTest, SecondLineHeartbeatsOfAKnownDeviceCountOnlyWhileItsProxyCannotTakeThem)
+{
+    auto* manager = VBorelineDeviceProxyManager::VgetInstance();
+    int requests = 0;
+    manager->VsetDeviceInfoRequester ([&] { ++requests; });
+    const uint64_t id = 0x00CC00000002ull;
+    VBorelineDeviceID identity;
+    identity.VsetID (id);
+    identity.VsetDeviceName ("Foyer");
+    identity.VsetModelName ("BSM-100");
+    manager->VDeviceInfoReceived ((juce::int64) id, identity, false);
+    auto* proxy = manager->VfindDeviceProxy (id);
+    ASSERT_NE (proxy, nullptr);
+    ASSERT_FALSE (proxy->VisProxyOnline());
+
+    struct Step
+    {
+        const char* what;
+        uint16_t stateWord;
+        bool goOfflineFirst;
+        bool online;
+        int requests;
+    };
+    const Step steps[] = {
+        { "bit 0x1 while the proxy is offline: missed, the first request", 0x0001, false, false, 1 },
+        { "again: the second missed heartbeat asks too", 0x0001, false, false, 2 },
+        { "bit 0x1 clear: the proxy takes it and goes online", 0x0004, false, true, 2 },
+        { "bit 0x1 while the proxy is online: taken", 0x0005, false, true, 2 },
+        { "offline again: the count starts anew, so the first miss asks", 0x0001, true, false, 3 },
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        if (step.goOfflineFirst)
+            proxy->VsetDeviceOnlineStatus (false);
+        manager->VDeviceHeartBeatReceived ((juce::int64) id, step.stateWord);
+        EXPECT_EQ (proxy->VisProxyOnline(), step.online);
+        EXPECT_EQ (requests, step.requests);
+        if (step.online)
+            EXPECT_EQ (proxy->VgetDeviceStateWord(), step.stateWord);
+    }
+}
+
 TEST_F (VDeviceProxyManagerTest, TheBridgeConfigurationDatagram)
 {
     juce::DatagramSocket receiver;
