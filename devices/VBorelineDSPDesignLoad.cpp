@@ -9,6 +9,7 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VLog.h"
 #include "devices/VBorelineService.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "model/identity/VBorelineDeviceID.h"
 
 namespace
@@ -102,15 +103,12 @@ bool VBorelineDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
         }
 
         // 9. The changed presets, in number order.
-        for (int n = 0; n < numPresets; ++n)
-        {
-            if (! changed[n])
-                continue;
-            uint32_t size = 0;
-            const auto* data = presets->VgetFilledPresetBuffer (n, size);
-            if (data == nullptr || size == 0 || ! service.VloadPresetToDevice (target.get(), (uint16_t) n, data, size))
-                return fail ("error loading preset data for Preset ID:" + juce::String (n));
-        }
+        const int unsent = VDeviceDesignSteps::VsendPresets (
+            *presets, numPresets, [&changed] (int n) { return changed[n]; },
+            [&] (int n, const uint8_t* data, uint32_t size)
+            { return service.VloadPresetToDevice (target.get(), (uint16_t) n, data, size); });
+        if (unsent >= 0)
+            return fail ("error loading preset data for Preset ID:" + juce::String (unsent));
 
         // 10. The configuration, whole.
         uint32_t thirdPartySize = 0;
@@ -127,9 +125,10 @@ bool VBorelineDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
             return fail ("Netlist verification error");
 
         cachedPresets->VgenerateAllHashes();
-        for (int n = 0; n < numPresets; ++n)
-            if (mask[n] == 0x00 && cachedPresets->VgetHash (n) != presets->VgetHash (n))
-                return fail ("Preset:" + juce::String (n) + " verification error!");
+        const int unverified = VDeviceDesignSteps::VfindUnverifiedPreset (*presets, *cachedPresets, numPresets,
+                                                                        [&mask] (int n) { return mask[n] == 0x00; });
+        if (unverified >= 0)
+            return fail ("Preset:" + juce::String (unverified) + " verification error!");
 
         if (loadThirdParty)
         {
@@ -143,8 +142,8 @@ bool VBorelineDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
         }
 
         // 12. Cache files, then the identity.
-        if (! cachedNetlist->VwriteToCacheFile() || ! cachedSchematic->VwriteToCacheFile()
-            || ! cachedPresets->VwriteToCacheFile() || ! cachedThirdParty->VwriteToCacheFile())
+        if (! VDeviceDesignSteps::VwriteCacheFiles (*cachedNetlist, cachedSchematic.get(), cachedPresets.get(),
+                                                  *cachedThirdParty))
             return fail ("error saving netlist, schematic, preset or 3rd party config to cache file!");
         {
             const juce::ScopedLock sl (identityLock);

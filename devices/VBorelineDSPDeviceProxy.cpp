@@ -9,6 +9,7 @@
 #include "core/VTimeUtil.h"
 #include "devices/VBorelineService.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
@@ -29,13 +30,8 @@ VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
       cachedThirdParty (std::make_unique<VDSPBoreline3rdPartyControlConfig>()),
       cachedPresets (std::make_unique<VDSPBorelinePreset>())
 {
-    const auto id = VgetDeviceID();
-    cachedNetlist->VinitializeNetlistHeader (id, 1);
-    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
-    cachedPresets->VinitializePresets (id);
-    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
-    const int period = VSystemSettings::get().dspPeriodicRead;
-    periodicCounter = period > 0 ? -(std::abs (VUtility::VgetRandomNumber()) % period) : 0;
+    VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
+    periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
 }
 
 VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
@@ -56,8 +52,7 @@ void VBorelineDSPDeviceProxy::vsetState (int32_t state)
 
 int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const
 {
-    const juce::ScopedLock sl (attachedLock);
-    return attachedProxies.size();
+    return attachedProxies.Vsize();
 }
 
 juce::String VBorelineDSPDeviceProxy::VgetDeviceNetlistHash() const
@@ -122,21 +117,15 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VBorelineDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    for (int attempt = 0; attempt < onlineCheckAttempts; ++attempt)
-    {
-        if (vcheckDSPDeviceOnlineAction (false, true, true))
-        {
-            vsetState (1);
-            return true;
-        }
-        if (! vwait (onlineRetryWaitMs))
-        {
-            logBorelineDSP ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping");
-            return false;
-        }
-    }
-    logBorelineDSP ("VBorelineDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
-    return false;
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VBorelineDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+                                                        [this]
+                                                        {
+                                                            if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                                return false;
+                                                            vsetState (1);
+                                                            return true;
+                                                        },
+                                                        [this] (int ms) { return vwait (ms); });
 }
 
 //==============================================================================
@@ -364,61 +353,23 @@ bool VBorelineDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const uint8_t*
             break;
         const auto value = (int32_t) (((uint32_t) block[at] << 24) | ((uint32_t) block[at + 1] << 16)
                                       | ((uint32_t) block[at + 2] << 8) | (uint32_t) block[at + 3]);
-        if (manager->VhasDSPProxy (deviceID, parameter))
-        {
+        if (attachedProxies.VobtainFor (*manager, deviceID, parameter))
             manager->VupdateProxyValue (parameter, value);
-            continue;
-        }
-        // The user count is taken with the look-up, so no release pass can take the
-        // proxy before it is attached.
-        if (auto* proxy = manager->VacquireDSPProxy (deviceID, parameter))
-        {
-            {
-                const juce::ScopedLock sl (attachedLock);
-                if (! attachedProxies.contains (proxy))
-                    attachedProxies.add (proxy);
-                else
-                    proxy->VremoveProxyUser();
-            }
-            manager->VupdateProxyValue (parameter, value);
-        }
     }
     return true;
 }
 
 void VBorelineDSPDeviceProxy::vreleaseDSPProxies()
 {
-    const juce::ScopedLock sl (attachedLock);
-    for (auto* proxy : attachedProxies)
-        proxy->VremoveProxyUser();
-    attachedProxies.clear();
+    attachedProxies.VreleaseAll();
 }
 
 //==============================================================================
 void VBorelineDSPDeviceProxy::VnetworkTimerCallback()
 {
     VBorelineDeviceProxy::VnetworkTimerCallback();
-    const int period = VSystemSettings::get().dspPeriodicRead;
-    if (period > 0)
-    {
-        if (VgetOnlineCountdown() > 0)
-        {
-            if (periodicCounter++ > period)
-            {
-                periodicCounter = 0;
-                if (! VprocessRemoteCommand (0, 15))
-                    logBorelineDSP ("VBorelineDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
-            }
-        }
-        else if (periodicCounter > 0)
-        {
-            periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % period);
-        }
-    }
-    else if (periodicCounter > 0)
-    {
-        periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % 60);
-    }
+    VDeviceDesignSteps::VcountPeriodicRead (periodicCounter, VgetOnlineCountdown() > 0, "VBorelineDSPDeviceProxy",
+                                            [this] { return VprocessRemoteCommand (0, 15); });
 }
 
 //==============================================================================
@@ -496,21 +447,16 @@ void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce:
 bool VBorelineDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
     const juce::ScopedTryLock sl (designLock);
-    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
-        return false;
-    data.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
-    text = cachedSchematic->VgetSchematicText();
-    return true;
+    return sl.isLocked() && VDeviceDesignSteps::VcopySchematic (*cachedSchematic, data, text);
 }
 
 bool VBorelineDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
 {
     copy = {};
     const juce::ScopedTryLock sl (designLock);
-    if (! sl.isLocked() || cachedNetlist->VgetUsedSize() == 0 || cachedSchematic->VgetDataSize() == 0)
+    if (! sl.isLocked() || cachedNetlist->VgetUsedSize() == 0
+        || ! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
         return false;
-    copy.schematic.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
-    copy.schematicText = cachedSchematic->VgetSchematicText();
 
     // Every parameter the netlist lists, with the value each preset stored for it.
     for (int index = 0; index < (int) VDSPBorelineNetlist::maxParameterEntries; ++index)
@@ -522,8 +468,7 @@ bool VBorelineDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
         {
             int32_t value = 0;
             if (cachedPresets->VgetPresetDataValue (preset, index, value))
-                copy.presetValues.push_back ({ preset, id.VgetModuleID(), id.VgetModuleType(), id.VgetChannelID(),
-                                               id.VgetAuxID(), id.VgetParamID(), value });
+                copy.presetValues.push_back (VDeviceDesignSteps::VpresetValue (preset, id, value));
         }
     }
     return true;

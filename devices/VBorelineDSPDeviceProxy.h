@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/VAttachedProxySet.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VCachedPresetValue.h"
 
@@ -138,14 +139,13 @@ private:
     void vsetState (int32_t state);
 
     juce::CriticalSection designLock;
-    mutable juce::CriticalSection attachedLock;
     std::unique_ptr<VDSPBorelineNetlist> cachedNetlist;
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
     std::unique_ptr<VDSPBoreline3rdPartyControlConfig> cachedThirdParty;
     std::unique_ptr<VDSPBorelinePreset> cachedPresets;
     std::atomic<int32_t> periodicCounter { 0 };
     std::atomic<bool> valueReadBusy { false };
-    juce::Array<VDSPProxy*> attachedProxies;
+    VAttachedProxySet attachedProxies;
     std::shared_ptr<VNetworkClock> waitClock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDSPDeviceProxy)

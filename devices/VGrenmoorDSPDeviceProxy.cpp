@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "devices/VGrenmoorService.h"
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VGrenmoorControlList.h"
@@ -16,10 +17,7 @@ VGrenmoorDSPDeviceProxy::VGrenmoorDSPDeviceProxy (VDeviceID* newIdentity)
 
 VGrenmoorDSPDeviceProxy::~VGrenmoorDSPDeviceProxy()
 {
-    const juce::ScopedLock sl (listLock);
-    for (auto* proxy : attachedProxies)
-        proxy->VremoveProxyUser();
-    attachedProxies.clear();
+    attachedProxies.VreleaseAll();
 }
 
 //==============================================================================
@@ -41,21 +39,15 @@ bool VGrenmoorDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 bool VGrenmoorDSPDeviceProxy::vgoOnline()
 {
     VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), true);
-    for (int attempt = 0; attempt < onlineCheckAttempts; ++attempt)
-    {
-        if (vcheckDSPDeviceOnlineAction())
-        {
-            VsetSyncState (1);
-            return true;
-        }
-        if (! vwait (onlineRetryWaitMs))
-        {
-            VUtility::VlogMessage (1, "VGrenmoorDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping");
-            return false;
-        }
-    }
-    VUtility::VlogMessage (1, "VGrenmoorDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
-    return false;
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VGrenmoorDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+                                                        [this]
+                                                        {
+                                                            if (! vcheckDSPDeviceOnlineAction())
+                                                                return false;
+                                                            VsetSyncState (1);
+                                                            return true;
+                                                        },
+                                                        [this] (int ms) { return vwait (ms); });
 }
 
 bool VGrenmoorDSPDeviceProxy::vcheckDSPDeviceOnlineAction()
@@ -94,16 +86,7 @@ bool VGrenmoorDSPDeviceProxy::vapplyControlList (const juce::String& controlList
     VGrenmoorControlList::VderiveParameterIDs (controlList, deviceKey, [&] (VDSPGrenmoorParameterID& parameter)
     {
         // A value that has a proxy already (a panel made it) is the panel's.
-        if (manager->VhasDSPProxy (deviceKey, parameter))
-            return;
-        // The user is counted with the look-up, so no release pass can take the proxy
-        // before it is attached.
-        auto* proxy = manager->VacquireDSPProxy (deviceKey, parameter);
-        if (proxy == nullptr)
-            return;
-        const juce::ScopedLock sl (listLock);
-        if (! attachedProxies.insert (proxy).second)
-            proxy->VremoveProxyUser();
+        attachedProxies.VobtainFor (*manager, deviceKey, parameter);
     });
     return true;
 }
@@ -167,12 +150,10 @@ void VGrenmoorDSPDeviceProxy::VsetSchematicCache (VDSPPeloraSchematic::Ptr schem
 
 int VGrenmoorDSPDeviceProxy::VgetAttachedProxyCount() const
 {
-    const juce::ScopedLock sl (listLock);
-    return (int) attachedProxies.size();
+    return attachedProxies.Vsize();
 }
 
 bool VGrenmoorDSPDeviceProxy::VisAttached (const VDSPProxy* proxy) const
 {
-    const juce::ScopedLock sl (listLock);
-    return attachedProxies.count (const_cast<VDSPProxy*> (proxy)) != 0;
+    return attachedProxies.Vcontains (proxy);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "devices/VAttachedProxySet.h"
 #include "devices/VGrenmoorDeviceProxy.h"
 
 #include <atomic>
-#include <unordered_set>
 
 class VDSPProxy;
 
@@ -19,8 +19,8 @@ class VDSPProxy;
 
     Threads: the commands run on proxy workers; the schematic cache is replaced whole
     under its lock and handed out as a shared copy, so the network view reads it from
-    the message thread while a check runs. The list lock guards the attached proxies;
-    the update lock makes value reads of one device run one at a time, and a read
+    the message thread while a check runs. The attached set has its own lock; the
+    update lock makes value reads of one device run one at a time, and a read
     asked for while one runs returns at once. No lock of this class is held across a
     network call except the update lock.
 
@@ -70,8 +70,7 @@ private:
     mutable juce::CriticalSection schematicLock;
     VDSPPeloraSchematic::Ptr schematicCache;
 
-    mutable juce::CriticalSection listLock;
-    std::unordered_set<VDSPProxy*> attachedProxies;
+    VAttachedProxySet attachedProxies;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorDSPDeviceProxy)
 };

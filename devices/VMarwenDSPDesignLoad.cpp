@@ -7,6 +7,7 @@
 #include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "devices/VMarwenService.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/identity/VMarwenDeviceID.h"
@@ -98,21 +99,17 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
     bool loadNetlist = force;
     if (! force)
     {
-        juce::String projectID, deviceNetlistHash, deviceSchematicHash;
-        int32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
-        if (! svc.VreadDeviceConfigInfo (first, projectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
-                                         deviceSchematicSize))
+        HeldDesign held;
+        if (! vreadHeldDesign (*first, *schematic, held))
             return fail ("error reading Netlist or Schematic info!");
-        schematic->VsetSchematicText (projectID);
-        loadNetlist = ! (deviceNetlistHash == newNetlistHash && deviceSchematicSize == (int32_t) schematicSize
-                         && deviceSchematicHash == newSchematicHash);
+        loadNetlist = ! (held.netlistHash == newNetlistHash && held.schematicSize == (int32_t) schematicSize
+                         && held.schematicHash == newSchematicHash);
         if (! loadNetlist)
             VUtility::VlogMessageString (3, loadOrigin + "No need to load same netlist to device. Return.");
     }
 
     // 2. The presets to send and to delete.
     presets->VgenerateAllHashes();
-    bool absent[VDSPPeloraPreset::maxPresets] {};
     bool presetsChanged = false;
     int changedCount = 0;
     juce::Array<uint16_t> deleteList;
@@ -128,7 +125,6 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
         }
         else
         {
-            absent[n] = true;
             if (cachedPresets->VgetHash (n).isNotEmpty())
             {
                 presetsChanged = true;
@@ -137,15 +133,9 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
         }
     }
 
-    // 3. The third-party block: two zero bytes for an empty configuration.
+    // 3. The third-party block.
     uint32_t thirdPartySize = 0;
-    const uint8_t* thirdPartyData = thirdParty->VgetConfigBuffer (thirdPartySize);
-    const uint8_t emptyThirdParty[2] = { 0, 0 };
-    if (thirdParty->VgetConfigCount() == 0)
-    {
-        thirdPartyData = emptyThirdParty;
-        thirdPartySize = 2;
-    }
+    const uint8_t* thirdPartyData = vthirdPartyBlock (*thirdParty, thirdPartySize);
 
     VsetProgressSteps ((loadNetlist ? 4 : 0) + (presetsChanged ? 2 * changedCount : 0) + 3, 0);
     VsetLoading (true);
@@ -153,13 +143,8 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
     // 4. Netlist and schematic.
     if (loadNetlist)
     {
-        const auto spaces = juce::String::repeatedString (" ", 32);
-        if (! svc.VsendTCPStringCommand (first, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
-            || ! svc.VsendDeviceNetlistSchematicInfo (first, {}, spaces, 0, spaces, 0)
-            || ! svc.VloadDeviceNetlist (first, netlistData, (int) netlistSize)
-            || ! svc.VloadDeviceSchematic (first, schematic->VgetData(), (int) schematicSize)
-            || ! svc.VsendDeviceNetlistSchematicInfo (first, schematic->VgetSchematicText(), newNetlistHash,
-                                                      (int) netlistSize, newSchematicHash, (int) schematicSize))
+        if (! vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash, schematic->VgetSchematicText(),
+                                               schematic->VgetData(), schematicSize, newSchematicHash, true }))
             return fail ("error updating device Netlist/Schematic!");
         if (marwenNetlist != nullptr)
         {
@@ -180,15 +165,12 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
     // 5. Changed presets, then the dropped ones.
     if (presetsChanged)
     {
-        for (int n = 0; n < VDSPPeloraPreset::maxPresets; ++n)
-        {
-            if (absent[n] || ! presets->VhasPreset (n) || presets->VgetHash (n) == cachedPresets->VgetHash (n))
-                continue;
-            uint32_t size = 0;
-            const auto* data = presets->VgetFilledPresetBuffer (n, size);
-            if (data == nullptr || size == 0 || ! svc.VloadDevicePreset (first, n, data, (int) size))
-                return fail ("error loading preset data for Preset ID:" + juce::String (n));
-        }
+        const int unsent = VDeviceDesignSteps::VsendPresets (
+            *presets, VDSPPeloraPreset::maxPresets,
+            [&] (int n) { return presets->VhasPreset (n) && presets->VgetHash (n) != cachedPresets->VgetHash (n); },
+            [&] (int n, const uint8_t* data, uint32_t size) { return svc.VloadDevicePreset (first, n, data, (int) size); });
+        if (unsent >= 0)
+            return fail ("error loading preset data for Preset ID:" + juce::String (unsent));
         if (! deleteList.isEmpty() && ! svc.VremoveDevicePreset (first, deleteList))
             return fail ("error deleting old preset data");
     }
@@ -296,27 +278,15 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
         return fail ("Netlist verification error");
 
     cachedPresets->VgenerateAllHashes();
-    for (int n = 0; n < VDSPPeloraPreset::maxPresets; ++n)
-        if (presets->VhasPreset (n) && cachedPresets->VgetHash (n) != presets->VgetHash (n))
-            return fail ("Preset:" + juce::String (n) + " verification error!");
-
-    {
-        uint32_t capacity = 0;
-        cachedThirdParty->VgetConfigBuffer (capacity);
-        juce::MemoryBlock block (capacity);
-        const bool read = svc.VreadDevice3rdPartyConfig (first, block.getData(), capacity);
-        // The device sends back what was uploaded: at most the buffer, at least the count.
-        bool verified = read && cachedThirdParty->VloadFromMemoryBuffer (block.getData(), juce::jmin (capacity, thirdPartySize))
-                        && cachedThirdParty->VgetConfigCount() == thirdParty->VgetConfigCount();
-        if (verified && thirdParty->VgetConfigCount() != 0)
-            verified = cachedThirdParty->VgenerateHash() == thirdParty->VgenerateHash();
-        if (! verified)
-            return fail ("3rd party config verification error!");
-    }
+    const int unverified = VDeviceDesignSteps::VfindUnverifiedPreset (*presets, *cachedPresets, VDSPPeloraPreset::maxPresets,
+                                                                    [&] (int n) { return presets->VhasPreset (n); });
+    if (unverified >= 0)
+        return fail ("Preset:" + juce::String (unverified) + " verification error!");
+    if (! vverifyThirdParty (*first, *thirdParty, thirdPartySize))
+        return fail ("3rd party config verification error!");
 
     // 10. Cache files and identity.
-    if (! cachedNetlist->VwriteToCacheFile() || ! cachedSchematic->VwriteToCacheFile()
-        || ! cachedPresets->VwriteToCacheFile() || ! cachedThirdParty->VwriteToCacheFile())
+    if (! VDeviceDesignSteps::VwriteCacheFiles (*cachedNetlist, cachedSchematic.get(), cachedPresets.get(), *cachedThirdParty))
         return fail ("error saving netlist, schematic, preset or 3rd party config to cache file!");
     {
         const juce::ScopedLock sl (identityLock);
@@ -330,17 +300,74 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
     // 11. Power-on preset, name, run, values.
     if (! svc.VsendTCPCommand (first, "/Dev/PowerOnPreset", juce::String ((int) schematic->VgetSchematicNumber())))
         return fail ("error setting device power on preset!");
-    if (! svc.VsetDeviceName (first, deviceName))
-        return fail ("error setting device name!");
-    if (loadNetlist && ! svc.VsendDeviceNetlistRunRequest (first))
-        return fail ("error issuing netlist run command to device!");
-    if (first->VisRemote())
+    const auto unfinished = vfinishDesignLoad (*first, deviceName, loadNetlist);
+    return unfinished.isEmpty() || fail (unfinished);
+}
+
+//==============================================================================
+bool VMarwenDSPDeviceProxy::vreadHeldDesign (VMarwenDeviceID& first, VDSPPeloraSchematic& schematic, HeldDesign& held)
+{
+    juce::String projectID;
+    if (! vservice().VreadDeviceConfigInfo (&first, projectID, held.netlistHash, held.netlistSize, held.schematicHash,
+                                            held.schematicSize))
+        return false;
+    schematic.VsetSchematicText (projectID);
+    return true;
+}
+
+const uint8_t* VMarwenDSPDeviceProxy::vthirdPartyBlock (const VDSPPelora3rdPartyControlConfig& config, uint32_t& size)
+{
+    static const uint8_t emptyThirdParty[2] = { 0, 0 };
+    if (config.VgetConfigCount() == 0)
     {
-        svc.VcloseDeviceUpdateConnection (first, false);
-        svc.VopenDeviceUpdateConnection (first);
+        size = 2;
+        return emptyThirdParty;
+    }
+    return config.VgetConfigBuffer (size);
+}
+
+bool VMarwenDSPDeviceProxy::vsendNetlistSchematic (VMarwenDeviceID& first, const NetlistUpload& upload)
+{
+    auto& svc = vservice();
+    const auto spaces = juce::String::repeatedString (" ", 32);
+    return svc.VsendTCPStringCommand (&first, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
+           && svc.VsendDeviceNetlistSchematicInfo (&first, {}, spaces, 0, spaces, 0)
+           && svc.VloadDeviceNetlist (&first, upload.netlist, (int) upload.netlistSize)
+           && (! upload.withSchematic || svc.VloadDeviceSchematic (&first, upload.schematic, (int) upload.schematicSize))
+           && svc.VsendDeviceNetlistSchematicInfo (&first, upload.schematicText, upload.netlistHash, (int) upload.netlistSize,
+                                                   upload.schematicHash, (int) upload.schematicSize);
+}
+
+bool VMarwenDSPDeviceProxy::vverifyThirdParty (VMarwenDeviceID& first, VDSPPelora3rdPartyControlConfig& loaded,
+                                               uint32_t sentSize)
+{
+    uint32_t capacity = 0;
+    cachedThirdParty->VgetConfigBuffer (capacity);
+    juce::MemoryBlock block (capacity);
+    const bool read = vservice().VreadDevice3rdPartyConfig (&first, block.getData(), capacity);
+    // The device sends back what was uploaded: at most the buffer, at least the count.
+    bool verified = read && cachedThirdParty->VloadFromMemoryBuffer (block.getData(), juce::jmin (capacity, sentSize))
+                    && cachedThirdParty->VgetConfigCount() == loaded.VgetConfigCount();
+    if (verified && loaded.VgetConfigCount() != 0)
+        verified = cachedThirdParty->VgenerateHash() == loaded.VgenerateHash();
+    return verified;
+}
+
+juce::String VMarwenDSPDeviceProxy::vfinishDesignLoad (VMarwenDeviceID& first, const juce::String& deviceName,
+                                                       bool netlistLoaded)
+{
+    auto& svc = vservice();
+    if (! svc.VsetDeviceName (&first, deviceName))
+        return "error setting device name!";
+    if (netlistLoaded && ! svc.VsendDeviceNetlistRunRequest (&first))
+        return "error issuing netlist run command to device!";
+    if (first.VisRemote())
+    {
+        svc.VcloseDeviceUpdateConnection (&first, false);
+        svc.VopenDeviceUpdateConnection (&first);
     }
     if (! vreadDeviceCurrentValue())
-        return fail ("error reading back current value from device!");
+        return "error reading back current value from device!";
     VsetSyncState (1);
-    return true;
+    return {};
 }

@@ -11,6 +11,7 @@
 #include "core/VXmlEnvelope.h"
 #include "core/VZipUtil.h"
 #include "devices/VDSPProxyManager.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "devices/VMarwenService.h"
 #include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -35,33 +36,15 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
       cachedPresets (std::make_unique<VDSPMarwenPreset>()),
       cachedThirdParty (std::make_unique<VDSPMarwen3rdPartyControlConfig>())
 {
-    const auto id = VgetDeviceID();
-    cachedNetlist->VinitializeNetlistHeader (id, 1);
-    cachedSchematic->VsetSchematicInfo (id, {}, VDSPPeloraSchematic::defaultSchematicNumber);
-    cachedPresets->VinitializePresets (id);
-    cachedThirdParty->VsetDeviceID ((uint32_t) (id >> 32), (uint32_t) id);
-    const int period = VSystemSettings::get().dspPeriodicRead;
-    periodicCounter = period > 0 ? -(std::abs (VUtility::VgetRandomNumber()) % period) : 0;
+    VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
+    periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
 }
 
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
 {
     VMarwenDeviceProxy::VnetworkTimerCallback();
-    const int period = VSystemSettings::get().dspPeriodicRead;
-    if (period > 0 && VgetOnlineCountdown() > 0)
-    {
-        if (periodicCounter++ > period)
-        {
-            periodicCounter = 0;
-            if (! VprocessRemoteCommand (0, 15))
-                VUtility::VlogMessage (1, "VMarwenDSPDeviceProxy::timerCallback: Error trying to sync DSP data!");
-        }
-    }
-    else if (periodicCounter > 0)
-    {
-        const int spread = period > 0 ? period : 60;
-        periodicCounter = -(std::abs (VUtility::VgetRandomNumber()) % spread);
-    }
+    VDeviceDesignSteps::VcountPeriodicRead (periodicCounter, VgetOnlineCountdown() > 0, "VMarwenDSPDeviceProxy",
+                                            [this] { return VprocessRemoteCommand (0, 15); });
 }
 
 VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
@@ -95,21 +78,15 @@ bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
     const juce::ScopedTryLock sl (designOperationLock);
-    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
-        return false;
-    data.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
-    text = cachedSchematic->VgetSchematicText();
-    return true;
+    return sl.isLocked() && VDeviceDesignSteps::VcopySchematic (*cachedSchematic, data, text);
 }
 
 bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
 {
     copy = {};
     const juce::ScopedTryLock sl (designOperationLock);
-    if (! sl.isLocked() || cachedSchematic->VgetDataSize() == 0)
+    if (! sl.isLocked() || ! VDeviceDesignSteps::VcopySchematic (*cachedSchematic, copy.schematic, copy.schematicText))
         return false;
-    copy.schematic.replaceAll (cachedSchematic->VgetData(), cachedSchematic->VgetDataSize());
-    copy.schematicText = cachedSchematic->VgetSchematicText();
 
     // Each segment moves the position forward inside a bounded block; the cap only
     // guards against a reader that would stop advancing.
@@ -123,16 +100,14 @@ bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)
         int32_t value = 0;
         for (uint32_t guard = 0; guard < VDSPMarwenPreset::maxValueSize
                                  && cachedPresets->VobtainParamIDAndDateFromBuffer (preset, position, id, value); ++guard)
-            copy.presetValues.push_back ({ preset, id.VgetModuleID(), id.VgetModuleType(), id.VgetChannelID(),
-                                           id.VgetAuxID(), id.VgetParamID(), value });
+            copy.presetValues.push_back (VDeviceDesignSteps::VpresetValue (preset, id, value));
     }
     return true;
 }
 
 int VMarwenDSPDeviceProxy::VgetAttachedProxyCount() const
 {
-    const juce::ScopedLock sl (attachedLock);
-    return attachedProxies.size();
+    return attachedProxies.Vsize();
 }
 
 //==============================================================================
@@ -270,26 +245,18 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
 
 bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    for (int attempt = 0; attempt < onlineCheckAttempts; ++attempt)
-    {
-        bool checked = false;
-        {
-            const juce::ScopedLock sl (designOperationLock);
-            checked = vcheckDSPDeviceOnlineAction (false, true, true);
-        }
-        if (checked)
-        {
-            VsetSyncState (1);
-            return true;
-        }
-        if (! vwait (onlineRetryWaitMs))
-        {
-            logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online check stopped, worker stopping");
-            return false;
-        }
-    }
-    logDSPProxy ("VMarwenDSPDeviceProxy->VperformRemoteCommand: Online Full Read action failed after all retry.");
-    return false;
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VMarwenDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+                                                        [this]
+                                                        {
+                                                            {
+                                                                const juce::ScopedLock sl (designOperationLock);
+                                                                if (! vcheckDSPDeviceOnlineAction (false, true, true))
+                                                                    return false;
+                                                            }
+                                                            VsetSyncState (1);
+                                                            return true;
+                                                        },
+                                                        [this] (int ms) { return vwait (ms); });
 }
 
 bool VMarwenDSPDeviceProxy::VclearDeviceData()
@@ -331,6 +298,33 @@ bool VMarwenDSPDeviceProxy::vreadDeviceFilePresence (bool& changedHashes)
         first->VsetProjectHash (projectHash);
         first->VsetTouchControllerHash (touchHash);
         changedHashes = true;
+    }
+    return true;
+}
+
+bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed,
+                                           const juce::String& origin)
+{
+    uint32_t capacity = 0;
+    cachedNetlist->VgetNetlistBuffer (capacity);
+    if (size <= 0 || (uint32_t) size > capacity)
+        return false;
+    juce::MemoryBlock block ((size_t) size);
+    if (! vservice().VreadDeviceNetlist (&first, block.getData(), (uint32_t) size)
+        || ! cachedNetlist->VloadFromMemoryBuffer (block.getData(), (uint32_t) size))
+        return false;
+    cachedNetlist->VbuildParameterIndex ((uint32_t) size);
+    const auto hash = cachedNetlist->VgenerateHash();
+    if (writeCache)
+    {
+        {
+            const juce::ScopedLock sl (identityLock);
+            first.VsetNetlistHash (hash);
+            first.VsetNetlistSize ((uint32_t) size);
+        }
+        changed = true;
+        if (! cachedNetlist->VwriteToCacheFile())
+            VUtility::VlogMessageString (1, origin + "error writing Netlist to cache file!");
     }
     return true;
 }
@@ -408,28 +402,8 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
     // the device reports beyond the cached netlist's buffer is refused, never read.
     if (netlistSize > 0 && netlistHash.isNotEmpty() && (force || netlistHash != first->VgetNetlistHash()))
     {
-        uint32_t capacity = 0;
-        cachedNetlist->VgetNetlistBuffer (capacity);
-        juce::MemoryBlock block;
-        if ((uint32_t) netlistSize > capacity)
+        if (! vfetchNetlist (*first, netlistSize, writeCache, designChanged, "VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: "))
             return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist Data from Device!");
-        block.setSize ((size_t) netlistSize);
-        if (! svc.VreadDeviceNetlist (first, block.getData(), (uint32_t) netlistSize)
-            || ! cachedNetlist->VloadFromMemoryBuffer (block.getData(), (uint32_t) netlistSize))
-            return fail ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist Data from Device!");
-        cachedNetlist->VbuildParameterIndex ((uint32_t) netlistSize);
-        const auto hash = cachedNetlist->VgenerateHash();
-        if (writeCache)
-        {
-            {
-                const juce::ScopedLock sl (identityLock);
-                first->VsetNetlistHash (hash);
-                first->VsetNetlistSize ((uint32_t) netlistSize);
-            }
-            designChanged = true;
-            if (! cachedNetlist->VwriteToCacheFile())
-                logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Netlist to cache file!");
-        }
     }
     {
         const juce::ScopedLock sl (identityLock);
@@ -592,34 +566,15 @@ bool VMarwenDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const void* bloc
         parameter.VsetDeviceID (deviceID);
         if (! parameter.VsetFromParameterPath (target))
             continue;
-        if (manager->VhasDSPProxy (deviceID, parameter))
-        {
+        if (attachedProxies.VobtainFor (*manager, deviceID, parameter))
             manager->VupdateProxyValueFromText (parameter, value);
-            continue;
-        }
-        // The count is taken with the look-up, so no release pass can take the
-        // proxy before it is attached.
-        if (auto* proxy = manager->VacquireDSPProxy (deviceID, parameter))
-        {
-            {
-                const juce::ScopedLock sl (attachedLock);
-                if (! attachedProxies.contains (proxy))
-                    attachedProxies.add (proxy);
-                else
-                    proxy->VremoveProxyUser();
-            }
-            manager->VupdateProxyValueFromText (parameter, value);
-        }
     }
     return true;
 }
 
 void VMarwenDSPDeviceProxy::vreleaseDSPProxies()
 {
-    const juce::ScopedLock sl (attachedLock);
-    for (auto* proxy : attachedProxies)
-        proxy->VremoveProxyUser();
-    attachedProxies.clear();
+    attachedProxies.VreleaseAll();
 }
 
 //==============================================================================

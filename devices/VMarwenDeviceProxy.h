@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/VAttachedProxySet.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VCachedPresetValue.h"
 #include "model/identity/VMarwenDeviceID.h"
@@ -432,6 +433,53 @@ protected:
     static void vacquireDesignLoadSlot();
     static void vreleaseDesignLoadSlot();
 
+    //==============================================================================
+    // Steps of the first line's design loads and online checks, which the wall-panel
+    // I/O proxy takes too
+
+    /** What a device reports of the design it holds. */
+    struct HeldDesign
+    {
+        juce::String netlistHash, schematicHash;
+        int32_t netlistSize = 0, schematicSize = 0;
+    };
+    /** Before a load: the design information the device reports; its project ID
+        becomes the schematic's text. False when it could not be read. */
+    bool vreadHeldDesign (VMarwenDeviceID& first, VDSPPeloraSchematic& schematic, HeldDesign& held);
+    /** The third-party block to send: the configuration's buffer, or two zero bytes
+        for a configuration without records. */
+    static const uint8_t* vthirdPartyBlock (const VDSPPelora3rdPartyControlConfig& config, uint32_t& size);
+    /** A netlist upload: the netlist, and the schematic whose information goes with
+        it (its bytes too when `withSchematic`). */
+    struct NetlistUpload
+    {
+        const void* netlist = nullptr;
+        uint32_t netlistSize = 0;
+        juce::String netlistHash;
+        juce::String schematicText;
+        const void* schematic = nullptr;
+        uint32_t schematicSize = 0;
+        juce::String schematicHash;
+        bool withSchematic = true;
+    };
+    /** Netlist start, the design information cleared, the netlist, the schematic,
+        then the new design information. */
+    bool vsendNetlistSchematic (VMarwenDeviceID& first, const NetlistUpload& upload);
+    /** Reads the third-party configuration back into the cache (at most what was
+        sent) and compares its record count and, when it has records, its hash with
+        the loaded one. */
+    bool vverifyThirdParty (VMarwenDeviceID& first, VDSPPelora3rdPartyControlConfig& loaded, uint32_t sentSize);
+    /** The end of a design load: the device's name, the run request after a new
+        netlist, a remote device's update connection reopened, the current values read,
+        synchronisation state 1. The failing step's text, empty when all went. */
+    juce::String vfinishDesignLoad (VMarwenDeviceID& first, const juce::String& deviceName, bool netlistLoaded);
+    /** An online check's netlist read: `size` bytes from the device into the cached
+        netlist (a size beyond its buffer is refused, never read), its parameter index
+        built; with `writeCache` the identity takes its hash and size, `changed` is
+        set and the cache file written ("<origin>error writing Netlist to cache file!"
+        when it fails). False when the netlist could not be read. */
+    bool vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed, const juce::String& origin);
+
 private:
     VMarwenDeviceID* vfirstLine() const;
     void vsetStatusBit (uint32_t mask, bool on);
@@ -448,8 +496,7 @@ private:
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
     std::unique_ptr<VDSPMarwenPreset> cachedPresets;
     std::unique_ptr<VDSPMarwen3rdPartyControlConfig> cachedThirdParty;
-    mutable juce::CriticalSection attachedLock;
-    juce::Array<VDSPProxy*> attachedProxies;
+    VAttachedProxySet attachedProxies;
     std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
     std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };

@@ -6,6 +6,7 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "devices/VMarwenReplyReader.h"
 #include "devices/VMarwenService.h"
 #include "firmware/VMarwenFirmware.h"
@@ -253,13 +254,9 @@ bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
 
     VsetProgressSteps (VgetProgressTotal(), 0);
     VsetLoading (true);
-    auto& svc = vservice();
-    const auto spaces = juce::String::repeatedString (" ", 32);
-    if (! haveNetlist || ! svc.VsendTCPStringCommand (device, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
-        || ! svc.VsendDeviceNetlistSchematicInfo (device, {}, spaces, 0, spaces, 0)
-        || ! svc.VloadDeviceNetlist (device, netlist.getData(), (int) netlist.getSize())
-        || ! svc.VsendDeviceNetlistSchematicInfo (device, {}, netlistHash, (int) netlist.getSize(), schematicHash,
-                                                  (int) schematicSize))
+    if (! haveNetlist
+        || ! vsendNetlistSchematic (*device, { netlist.getData(), (uint32_t) netlist.getSize(), netlistHash, {}, nullptr,
+                                               schematicSize, schematicHash, false }))
     {
         logWallPanelIO (qdpioReloadOrigin + "error updating device Netlist!");
         VsetLoading (false);
@@ -272,7 +269,7 @@ bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
     }
     VsendProxyActionMessage (VProxyAction::designChanged);
 
-    const bool started = svc.VsendDeviceNetlistRunRequest (device);
+    const bool started = vservice().VsendDeviceNetlistRunRequest (device);
     if (! started)
         logWallPanelIO (qdpioReloadOrigin + "error issuing netlist run command to device!");
     VsetLoading (false);
@@ -338,36 +335,11 @@ bool VMarwenQDPIODeviceProxy::vcheckOnline (bool force, bool readValues, bool wr
             const juce::ScopedLock sl (identityLock);
             knownHash = first->VgetNetlistHash();
         }
-        if (force || netlistHash != knownHash)
+        if ((force || netlistHash != knownHash) && ! vfetchNetlist (*first, netlistSize, writeCache, changed, qdpioCheckOrigin))
         {
-            // A size the device reports beyond the netlist's buffer is refused, never read.
-            auto& cached = VgetCachedNetlist();
-            uint32_t capacity = 0;
-            cached.VgetNetlistBuffer (capacity);
-            juce::MemoryBlock block;
-            const bool fits = netlistSize > 0 && (uint32_t) netlistSize <= capacity;
-            if (fits)
-                block.setSize ((size_t) netlistSize);
-            if (! fits || ! vservice().VreadDeviceNetlist (first, block.getData(), (uint32_t) netlistSize)
-                || ! cached.VloadFromMemoryBuffer (block.getData(), (uint32_t) netlistSize))
-            {
-                logWallPanelIO (qdpioCheckOrigin + "error reading Netlist Data from Device!");
-                VsendProxyActionMessage (VProxyAction::designChanged);
-                return false;
-            }
-            cached.VbuildParameterIndex ((uint32_t) netlistSize);
-            const auto hash = cached.VgenerateHash();
-            if (writeCache)
-            {
-                {
-                    const juce::ScopedLock sl (identityLock);
-                    first->VsetNetlistHash (hash);
-                    first->VsetNetlistSize ((uint32_t) netlistSize);
-                }
-                changed = true;
-                if (! cached.VwriteToCacheFile())
-                    logWallPanelIO (qdpioCheckOrigin + "error writing Netlist to cache file!");
-            }
+            logWallPanelIO (qdpioCheckOrigin + "error reading Netlist Data from Device!");
+            VsendProxyActionMessage (VProxyAction::designChanged);
+            return false;
         }
         {
             const juce::ScopedLock sl (identityLock);
@@ -440,7 +412,6 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
 
     uint32_t netlistSize = 0;
     const uint8_t* netlistData = netlist->VgetUsedNetlistBuffer (netlistSize);
-    const auto schematicSize = schematic->VgetDataSize();
     const auto newNetlistHash = netlist->VgetHash();
     const auto newSchematicHash = schematic->VgetHash();
 
@@ -448,13 +419,10 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
     bool loadNetlist = force;
     if (! force)
     {
-        juce::String projectID, deviceNetlistHash, deviceSchematicHash;
-        int32_t deviceNetlistSize = 0, deviceSchematicSize = 0;
-        if (! svc.VreadDeviceConfigInfo (first, projectID, deviceNetlistHash, deviceNetlistSize, deviceSchematicHash,
-                                         deviceSchematicSize))
+        HeldDesign held;
+        if (! vreadHeldDesign (*first, *schematic, held))
             return fail ("error reading Netlist or Schematic info!");
-        schematic->VsetSchematicText (projectID);
-        loadNetlist = deviceNetlistHash != newNetlistHash;
+        loadNetlist = held.netlistHash != newNetlistHash;
         if (! loadNetlist)
             logWallPanelIO (qdpioLoadOrigin + "No need to load same netlist to device. Return.", 3);
     }
@@ -465,27 +433,16 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
         thirdPartyWanted = first->VhasThirdPartyControl();
     }
     uint32_t thirdPartySize = 0;
-    const uint8_t* thirdPartyData = thirdParty->VgetConfigBuffer (thirdPartySize);
-    const uint8_t emptyThirdParty[2] = { 0, 0 };
-    if (thirdParty->VgetConfigCount() == 0)
-    {
-        thirdPartyData = emptyThirdParty;
-        thirdPartySize = 2;
-    }
+    const uint8_t* thirdPartyData = vthirdPartyBlock (*thirdParty, thirdPartySize);
 
     VsetProgressSteps ((loadNetlist ? 2 : 0) + 1, 0);
     VsetLoading (true);
 
-    if (loadNetlist)
-    {
-        const auto spaces = juce::String::repeatedString (" ", 32);
-        if (! svc.VsendTCPStringCommand (first, VMarwenMessage::commandRun, "/Dev/NetlistInit", "1")
-            || ! svc.VsendDeviceNetlistSchematicInfo (first, {}, spaces, 0, spaces, 0)
-            || ! svc.VloadDeviceNetlist (first, netlistData, (int) netlistSize)
-            || ! svc.VsendDeviceNetlistSchematicInfo (first, schematic->VgetSchematicText(), newNetlistHash,
-                                                      (int) netlistSize, newSchematicHash, (int) schematicSize))
-            return fail ("error updating device Netlist!");
-    }
+    // The schematic itself is not uploaded: only its information goes with the netlist.
+    if (loadNetlist
+        && ! vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash, schematic->VgetSchematicText(),
+                                              nullptr, schematic->VgetDataSize(), newSchematicHash, false }))
+        return fail ("error updating device Netlist!");
 
     if (thirdPartyWanted && thirdPartyData != nullptr && thirdPartySize > 0
         && ! svc.VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
@@ -500,21 +457,10 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
         return fail ("Netlist verification error");
 
     auto& cachedThirdParty = VgetCachedThirdPartyConfig();
-    if (thirdPartyWanted)
-    {
-        uint32_t capacity = 0;
-        cachedThirdParty.VgetConfigBuffer (capacity);
-        juce::MemoryBlock block (capacity);
-        const bool read = svc.VreadDevice3rdPartyConfig (first, block.getData(), capacity);
-        bool verified = read && cachedThirdParty.VloadFromMemoryBuffer (block.getData(), juce::jmin (capacity, thirdPartySize))
-                        && cachedThirdParty.VgetConfigCount() == thirdParty->VgetConfigCount();
-        if (verified && thirdParty->VgetConfigCount() != 0)
-            verified = cachedThirdParty.VgenerateHash() == thirdParty->VgenerateHash();
-        if (! verified)
-            return fail ("3rd party config verification error!");
-    }
+    if (thirdPartyWanted && ! vverifyThirdParty (*first, *thirdParty, thirdPartySize))
+        return fail ("3rd party config verification error!");
 
-    if (! cachedNetlist.VwriteToCacheFile() || ! cachedThirdParty.VwriteToCacheFile())
+    if (! VDeviceDesignSteps::VwriteCacheFiles (cachedNetlist, nullptr, nullptr, cachedThirdParty))
         return fail ("error saving netlist, preset or 3rd party config to cache file!");
     {
         const juce::ScopedLock sl (identityLock);
@@ -524,19 +470,8 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetli
     VsendProxyActionMessage (VProxyAction::designChanged);
     VsetLoading (false);
 
-    if (! svc.VsetDeviceName (first, deviceName))
-        return fail ("error setting device name!");
-    if (loadNetlist && ! svc.VsendDeviceNetlistRunRequest (first))
-        return fail ("error issuing netlist run command to device!");
-    if (first->VisRemote())
-    {
-        svc.VcloseDeviceUpdateConnection (first, false);
-        svc.VopenDeviceUpdateConnection (first);
-    }
-    if (! vreadDeviceCurrentValue())
-        return fail ("error reading back current value from device!");
-    VsetSyncState (1);
-    return true;
+    const auto unfinished = vfinishDesignLoad (*first, deviceName, loadNetlist);
+    return unfinished.isEmpty() || fail (unfinished);
 }
 
 //==============================================================================

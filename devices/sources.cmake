@@ -1,5 +1,6 @@
 list (APPEND PELORA_SOURCES
     devices/V3rdPartyService.cpp
+    devices/VAttachedProxySet.cpp
     devices/VBaseProxy.cpp
     devices/VBorelineCPUDataLoadMessage.cpp
     devices/VBorelineCPUDeviceInfoMessage.cpp
@@ -39,6 +40,7 @@ list (APPEND PELORA_SOURCES
     devices/VDanteDeviceProxy.cpp
     devices/VDanteDeviceProxyManager.cpp
     devices/VDantePhysicalDevice.cpp
+    devices/VDeviceDesignSteps.cpp
     devices/VDeviceProxy.cpp
     devices/VDeviceProxyManager.cpp
     devices/VGenericDSPService.cpp
