@@ -63,14 +63,14 @@ int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const
 juce::String VBorelineDSPDeviceProxy::VgetDeviceNetlistHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     return second != nullptr ? second->VgetNetlistHash() : juce::String();
 }
 
 juce::String VBorelineDSPDeviceProxy::VgetDeviceSchematicHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     return second != nullptr ? second->VgetSchematicHash() : juce::String();
 }
 
@@ -442,7 +442,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
     uint32_t schematicSize = 0;
     {
         const juce::ScopedLock sl (identityLock);
-        auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+        auto* second = secondLineIdentity;
         if (second == nullptr)
             return;
         netlistHash = second->VgetNetlistHash();
@@ -462,7 +462,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
             second->VsetNetlistHash ({});
     }
 
@@ -473,7 +473,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
             second->VsetSchematicHash ({});
     }
 
@@ -488,7 +488,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
 void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce::String& schematicHash) const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     netlistHash = second != nullptr ? second->VgetNetlistHash() : juce::String();
     schematicHash = second != nullptr ? second->VgetSchematicHash() : juce::String();
 }
