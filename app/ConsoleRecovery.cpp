@@ -142,8 +142,8 @@ void Console::vshowRecoveryProgress()
 void Console::vstartRecoveryUpload (const juce::String& port)
 {
     auto& state = VgetRecovery();
-    auto* device = dynamic_cast<VBorelinePhysicalDevice*> (state.VgetDevice());
-    if (device == nullptr)
+    auto* device = state.VgetDevice();
+    if (device == nullptr || ! device->VhasCapability (VDeviceCapability::lineProtocol))
         return;
     juce::String errorText;
     if (! device->VloadDeviceUSBFirmware (state.kind, port, state.firmwarePath, errorText))

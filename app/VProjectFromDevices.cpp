@@ -146,7 +146,7 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
                 }
             }
         }
-        else if (dynamic_cast<VBorelinePhysicalDevice*> (physical) != nullptr && definition != nullptr)
+        else if (physical->VhasCapability (VDeviceCapability::lineProtocol) && definition != nullptr)
         {
             device = createDeviceOfType (definition->VgetDefinitionID(), project);
             if (device == nullptr)
@@ -158,7 +158,7 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
             int32_t receives = 0, transmits = 0;
             device->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
         }
-        else if (dynamic_cast<VDantePhysicalDevice*> (physical) != nullptr)
+        else if (physical->VisDantePhysicalDevice())
         {
             auto* object = VBaseObject::VcreateObject (701002, static_cast<VComponent*> (&project), nullptr);
             auto* dante = dynamic_cast<VDanteDevice*> (object);

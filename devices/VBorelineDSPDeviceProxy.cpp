@@ -58,14 +58,14 @@ int VBorelineDSPDeviceProxy::VgetAttachedProxyCount() const
 juce::String VBorelineDSPDeviceProxy::VgetDeviceNetlistHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     return second != nullptr ? second->VgetNetlistHash() : juce::String();
 }
 
 juce::String VBorelineDSPDeviceProxy::VgetDeviceSchematicHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     return second != nullptr ? second->VgetSchematicHash() : juce::String();
 }
 
@@ -393,7 +393,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
     uint32_t schematicSize = 0;
     {
         const juce::ScopedLock sl (identityLock);
-        auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+        auto* second = secondLineIdentity;
         if (second == nullptr)
             return;
         netlistHash = second->VgetNetlistHash();
@@ -413,7 +413,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: netlist local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID hash value");
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
             second->VsetNetlistHash ({});
     }
 
@@ -424,7 +424,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: schematic local cache and hash mismatch");
         logBorelineDSP ("VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache: clearing device ID schematic hash value");
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
             second->VsetSchematicHash ({});
     }
 
@@ -439,7 +439,7 @@ void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)
 void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce::String& schematicHash) const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     netlistHash = second != nullptr ? second->VgetNetlistHash() : juce::String();
     schematicHash = second != nullptr ? second->VgetSchematicHash() : juce::String();
 }

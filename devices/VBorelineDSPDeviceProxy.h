@@ -49,6 +49,9 @@ class VNetworkClock;
 class VBorelineDSPDeviceProxy : public VBorelineDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300002; }
+    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
+
     static constexpr int numPresets = 70;
     static constexpr int onlineCheckAttempts = 3;
     static constexpr int onlineRetryWaitMs = 5000;
@@ -82,7 +85,7 @@ public:
     /** A copy of the cached schematic's bytes and its project ID text; false while a
         design operation holds the design lock (the copy would race with it) or when
         nothing is cached. Any thread. */
-    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text) override;
     /** A copy of the cached schematic (as VcopyCachedSchematic) and of every value the
         cached presets hold for the parameters the cached netlist lists, taken in one
         hold of the design lock; false while a design operation holds it, or without a

@@ -14,11 +14,12 @@ namespace
 {
 /** Calls `reader` with the identity when it is a second- or first-line identity. */
 template <typename Value, typename Reader>
-Value borelineProxyReadIdentity (const VDeviceID* identity, Value fallback, Reader&& reader)
+Value borelineProxyReadIdentity (const VBorelineDeviceID* second, const VMarwenDeviceID* first, Value fallback,
+                                 Reader&& reader)
 {
-    if (auto* second = dynamic_cast<const VBorelineDeviceID*> (identity))
+    if (second != nullptr)
         return reader (*second);
-    if (auto* first = dynamic_cast<const VMarwenDeviceID*> (identity))
+    if (first != nullptr)
         return reader (*first);
     return fallback;
 }
@@ -31,7 +32,9 @@ int borelineProxyMajorVersion (const juce::String& text)
 } // namespace
 
 VBorelineDeviceProxy::VBorelineDeviceProxy (VDeviceID* newIdentity)
-    : VDeviceProxy (newIdentity)
+    : VDeviceProxy (newIdentity),
+      secondLineIdentity (dynamic_cast<VBorelineDeviceID*> (newIdentity)),
+      firstLineIdentity (dynamic_cast<VMarwenDeviceID*> (newIdentity))
 {
 }
 
@@ -171,7 +174,7 @@ juce::String VBorelineDeviceProxy::VgetDeviceImageName() const
 juce::String VBorelineDeviceProxy::VgetDeviceVersionText() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get());
+    auto* second = secondLineIdentity;
     if (second == nullptr)
         return {};
     return "Digital(" + second->VgetVersion() + ") Analog(" + juce::String (second->VgetAnalogBoardID()) + ":"
@@ -247,7 +250,7 @@ bool VBorelineDeviceProxy::VcanRecoverDevice() const
     if (! vreadDefinition (false, [] (auto& d) { return d.VcanRecoverOverNetwork(); }))
         return false;
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     return first != nullptr && first->VhasNetworkRecovery();
 }
 
@@ -257,7 +260,7 @@ bool VBorelineDeviceProxy::VhasDanteCard() const
     if (def == nullptr || ! def->VisDante())
         return false;
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     if (first == nullptr)
         return true;
     return def->VgetHardwareModuleID() != 0 && first->VgetDanteCardType() != 0;
@@ -298,13 +301,13 @@ uint32_t VBorelineDeviceProxy::VgetFirmwareStateBits (const juce::String& modelT
 juce::String VBorelineDeviceProxy::VgetDevicePassword() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), juce::String(), [] (auto& id) { return id.VgetDevicePassword(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetDevicePassword(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetLocalPassword() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), juce::String(), [] (auto& id) { return id.VgetLocalPassword(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetLocalPassword(); });
 }
 
 bool VBorelineDeviceProxy::VhasDevicePassword() const
@@ -315,7 +318,7 @@ bool VBorelineDeviceProxy::VhasDevicePassword() const
 bool VBorelineDeviceProxy::VisLocalPasswordAccepted() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), false, [] (auto& id)
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, false, [] (auto& id)
                                       { return id.VgetDevicePassword().isEmpty() || id.VgetLocalPassword() == id.VgetDevicePassword(); });
 }
 
@@ -323,11 +326,10 @@ bool VBorelineDeviceProxy::VsetLocalPassword (const juce::String& password, bool
 {
     {
         const juce::ScopedLock sl (identityLock);
-        auto* id = identity.get();
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (id))
-            second->VsetLocalPassword (password);
-        else if (auto* first = dynamic_cast<VMarwenDeviceID*> (id))
-            first->VsetLocalPassword (password);
+        if (secondLineIdentity != nullptr)
+            secondLineIdentity->VsetLocalPassword (password);
+        else if (firstLineIdentity != nullptr)
+            firstLineIdentity->VsetLocalPassword (password);
         else
             return false;
     }
@@ -337,53 +339,53 @@ bool VBorelineDeviceProxy::VsetLocalPassword (const juce::String& password, bool
 bool VBorelineDeviceProxy::VisDeviceUpgrading() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), false, [] (auto& id) { return id.VisUpgrading(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, false, [] (auto& id) { return id.VisUpgrading(); });
 }
 
 uint32_t VBorelineDeviceProxy::VgetDanteIP (int n) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), (uint32_t) 0,
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
                                       [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).ipAddress); });
 }
 
 uint32_t VBorelineDeviceProxy::VgetDanteSubnet (int n) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), (uint32_t) 0,
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
                                       [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).subnetMask); });
 }
 
 uint32_t VBorelineDeviceProxy::VgetDanteGateway (int n) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), (uint32_t) 0,
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
                                       [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).gateway); });
 }
 
 bool VBorelineDeviceProxy::VgetDanteDHCP (int n) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), false, [n] (auto& id) { return id.VgetDanteInterface (n).VgetDHCP(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, false, [n] (auto& id) { return id.VgetDanteInterface (n).VgetDHCP(); });
 }
 
 uint32_t VBorelineDeviceProxy::VgetDeviceDNSIP() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), (uint32_t) 0,
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
                                       [] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDNSServer()); });
 }
 
 bool VBorelineDeviceProxy::VgetDeviceNTP() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), false, [] (auto& id) { return id.VgetNTP(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, false, [] (auto& id) { return id.VgetNTP(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetDeviceTimeZone() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (identity.get(), juce::String(), [] (auto& id) { return id.VgetTimeZone(); });
+    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetTimeZone(); });
 }
 
 const int VBorelineDeviceProxy::histogramLimits[numHistogramSlots] = { 1, 2, 3, 5, 10, 20, 30, 50, 100, 500, 1000, 2000, 3000 };
@@ -508,9 +510,8 @@ void VBorelineDeviceProxy::VgetUDPTestCounters (int32_t& sent, int32_t& lost, in
 namespace
 {
 template <typename Value, typename Reader>
-Value borelineProxyReadFirstLine (const VDeviceID* identity, Value fallback, Reader&& reader)
+Value borelineProxyReadFirstLine (const VMarwenDeviceID* first, Value fallback, Reader&& reader)
 {
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity);
     return first != nullptr ? reader (*first) : fallback;
 }
 } // namespace
@@ -518,25 +519,25 @@ Value borelineProxyReadFirstLine (const VDeviceID* identity, Value fallback, Rea
 int32_t VBorelineDeviceProxy::VgetMainBoardTypeID() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetDanteCardType(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, 0, [] (auto& id) { return id.VgetDanteCardType(); });
 }
 
 int32_t VBorelineDeviceProxy::VgetCardTypeID (int slot) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), 0, [slot] (auto& id) { return id.VgetCardType (slot); });
+    return borelineProxyReadFirstLine (firstLineIdentity, 0, [slot] (auto& id) { return id.VgetCardType (slot); });
 }
 
 juce::String VBorelineDeviceProxy::VgetCardVersion (int slot) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [slot] (auto& id) { return id.VgetCardVersion (slot); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [slot] (auto& id) { return id.VgetCardVersion (slot); });
 }
 
 bool VBorelineDeviceProxy::VgetFirstLineDanteCardID (int32_t& cardID) const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     if (first == nullptr)
         return false;
     cardID = first->VgetDanteCardID();
@@ -546,49 +547,49 @@ bool VBorelineDeviceProxy::VgetFirstLineDanteCardID (int32_t& cardID) const
 int32_t VBorelineDeviceProxy::VgetSamplingRate() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetSamplingRate(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, 0, [] (auto& id) { return id.VgetSamplingRate(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetNetlistHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetNetlistHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetNetlistHash(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetSchematicHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetSchematicHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetSchematicHash(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetSchedulerHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetSchedulerHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetSchedulerHash(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetControllerHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetControllerHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetControllerHash(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetTouchConfigHash() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), juce::String(), [] (auto& id) { return id.VgetTouchControllerHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetTouchControllerHash(); });
 }
 
 bool VBorelineDeviceProxy::VhasScheduler() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), false, [] (auto& id) { return id.VhasScheduler(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, false, [] (auto& id) { return id.VhasScheduler(); });
 }
 
 bool VBorelineDeviceProxy::VhasController() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), false, [] (auto& id) { return id.VhasController(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, false, [] (auto& id) { return id.VhasController(); });
 }
 
 void VBorelineDeviceProxy::VgetResourceValues (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
@@ -596,7 +597,7 @@ void VBorelineDeviceProxy::VgetResourceValues (int32_t& data1, int32_t& data2, i
 {
     const juce::ScopedLock sl (identityLock);
     int32_t* out[] = { &data1, &data2, &program1, &program2, &external1, &external2 };
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     for (int i = 0; i < 6; ++i)
         *out[i] = first != nullptr ? first->VgetResourceUsage (i) : 0;
 }
@@ -604,13 +605,13 @@ void VBorelineDeviceProxy::VgetResourceValues (int32_t& data1, int32_t& data2, i
 int32_t VBorelineDeviceProxy::VgetResourceValue7() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetTemperature(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, 0, [] (auto& id) { return id.VgetTemperature(); });
 }
 
 int32_t VBorelineDeviceProxy::VgetResourceValue8() const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (identity.get(), 0, [] (auto& id) { return id.VgetDSPErrorCount(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, 0, [] (auto& id) { return id.VgetDSPErrorCount(); });
 }
 
 juce::String VBorelineDeviceProxy::VgetPresetHash (int presetNumber) const

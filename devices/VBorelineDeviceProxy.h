@@ -7,6 +7,7 @@
 #include <memory>
 
 class VBorelineDeviceID;
+class VMarwenDeviceID;
 class VBorelineService;
 class VMarwenDeviceDefinition;
 class VNetworkClock;
@@ -31,6 +32,10 @@ class VNetworkClock;
 class VBorelineDeviceProxy : public VDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300001; }
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::secondLine; }
+    uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::lineProtocol; }
+
     explicit VBorelineDeviceProxy (VDeviceID* identity);
     ~VBorelineDeviceProxy() override;
 
@@ -55,16 +60,16 @@ public:
     /** Keeps the definition (null clears it), then checks the firmware version. */
     virtual void VsetDeviceDefinitionCache (VSharedDefinition definition);
     /** The cached device definition, or null. */
-    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const;
+    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const override;
 
     bool VcanFlash() const;
     bool VcanMute() const;
     bool VcanClearData() const;
-    bool VcanCheckClock() const;
+    bool VcanCheckClock() const override;
     bool VcanSetNetwork() const;
-    bool VcanTestNetwork() const;
-    bool VcanSetPassword() const;
-    bool VcanRemoteReset() const;
+    bool VcanTestNetwork() const override;
+    bool VcanSetPassword() const override;
+    bool VcanRemoteReset() const override;
     bool VcanUpgradeFirmware() const;
     bool VcanUpgradeFrontPanelFirmware() const;
     bool VcanUpgradeIOFirmware() const;
@@ -130,13 +135,10 @@ public:
     juce::String VgetDevicePassword() const;
     juce::String VgetLocalPassword() const;
     bool VhasDevicePassword() const;
-    bool VisLocalPasswordAccepted() const;
+    bool VisLocalPasswordAccepted() const override;
     /** Stores the password as `LOCAL_PASS`; true with `skipCheck`, else whether it is accepted. */
     bool VsetLocalPassword (const juce::String& password, bool skipCheck);
     bool VisDeviceUpgrading() const;
-    /** The first-line proxies report their identity's Dante MAC; 0 here. */
-    virtual uint64_t VgetDanteMac1() const              { return 0; }
-    virtual uint64_t VgetDanteMac2() const              { return 0; }
     /** Dante interface values of the identity (interface 0 or 1). */
     uint32_t VgetDanteIP (int interfaceNumber) const;
     uint32_t VgetDanteSubnet (int interfaceNumber) const;
@@ -243,6 +245,11 @@ public:
     void VsetBorelineService (VBorelineService* newService) noexcept { borelineService = newService; }
 
 protected:
+    /** The identity as its line's class, or null when it is of another: the identity
+        is fixed at construction, so its class is looked at once, here. */
+    VBorelineDeviceID* const secondLineIdentity;
+    VMarwenDeviceID* const firstLineIdentity;
+
     VBorelineService& vborelineService() const;
     /** A copy of the second-line identity, taken under the identity lock, for the
         requests of one operation; null (logged under `caller`) for another identity. */

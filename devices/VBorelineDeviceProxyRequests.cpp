@@ -28,7 +28,7 @@ std::unique_ptr<VBorelineDeviceID> VBorelineDeviceProxy::vsecondLineTarget (cons
 {
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
         {
             auto copy = std::make_unique<VBorelineDeviceID>();
             copy->VcopyFrom (*second, false);
@@ -174,7 +174,7 @@ bool VBorelineDeviceProxy::VreadDeviceExtendedInfo()
     bool changed = false;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
         {
             changed = std::memcmp (second->VgetDNSServer(), dns, 4) != 0 || second->VgetNTP() != ntp
                       || second->VgetTimeZone() != timeZone;

@@ -50,7 +50,7 @@ bool VBorelineDeviceProxy::vrunUSBLoad (const juce::String& caller, const std::f
 void VBorelineDeviceProxy::vsetUSBUpgradingMark (bool on)
 {
     const juce::ScopedLock sl (identityLock);
-    if (auto* id = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+    if (auto* id = secondLineIdentity)
         id->VsetUpgrading (on);
 }
 
@@ -71,7 +71,7 @@ bool VBorelineDeviceProxy::vloadDeviceUSBFirmware (const juce::var& argument)
             return false;
         {
             const juce::ScopedLock sl (identityLock);
-            if (dynamic_cast<VBorelineDeviceID*> (identity.get()) == nullptr)
+            if (secondLineIdentity == nullptr)
             {
                 VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadDeviceUSBFirmware: Invalid Device ID object");
                 return false;

@@ -27,7 +27,7 @@ VBorelineMiniDeviceProxy::VBorelineMiniDeviceProxy (VDeviceID* newIdentity)
     juce::String netlistHash;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
             netlistHash = second->VgetNetlistHash();
     }
     if (! loaded || cacheHash != netlistHash)
@@ -135,7 +135,7 @@ bool VBorelineMiniDeviceProxy::vloadDeviceMiniPanelConfig (VBorelineMiniPanelCon
 
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
         {
             second->VsetNetlistHash (configHash);
             second->VsetNetlistSize (transferSize);

@@ -15,17 +15,17 @@
 #include "model/identity/VDanteDeviceID.h"
 
 VBorelinePhysicalDevice::VBorelinePhysicalDevice (VDeviceProxy* deviceProxy)
-    : VPhysicalDevice (deviceProxy)
+    : VPhysicalDevice (deviceProxy),
+      lineProxy (dynamic_cast<VBorelineDeviceProxy*> (deviceProxy)),
+      secondLineDSPProxy (dynamic_cast<VBorelineDSPDeviceProxy*> (deviceProxy)),
+      firstLineProxy (dynamic_cast<VMarwenDeviceProxy*> (deviceProxy)),
+      firstLineDSPProxy (dynamic_cast<VMarwenDSPDeviceProxy*> (deviceProxy)),
+      wallPanelProxy (dynamic_cast<VMarwenQDPIODeviceProxy*> (deviceProxy))
 {
     VsetSize (250, 120);
 }
 
 VBorelinePhysicalDevice::~VBorelinePhysicalDevice() = default;
-
-VBorelineDeviceProxy* VBorelinePhysicalDevice::vgetLineProxy() const
-{
-    return dynamic_cast<VBorelineDeviceProxy*> (proxy);
-}
 
 void VBorelinePhysicalDevice::actionListenerCallback (const juce::String& message)
 {
@@ -259,7 +259,7 @@ bool VBorelineSMPhysicalDevice::VloadPanelConfig (const juce::var& webFiles, con
 bool VBorelineSMPhysicalDevice::VloadWebServerFiles (const juce::var& webFiles, const juce::var& images, const juce::String& name)
 {
     // Only a site manager's proxy knows command 20; another would refuse it later, on its worker.
-    return dynamic_cast<VBorelineSMDeviceProxy*> (proxy) != nullptr && VloadPanelConfig (webFiles, images, name);
+    return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::siteManager) && VloadPanelConfig (webFiles, images, name);
 }
 
 //==============================================================================
@@ -334,12 +334,12 @@ bool VBorelineSMPhysicalDevice::VloadPanelToDevice (const juce::var& webFiles, c
 
 bool VMarwenPhysicalDevice::VreadDeviceLogArchive (const juce::String& localFile)
 {
-    return dynamic_cast<VMarwenDeviceProxy*> (proxy) != nullptr && vstartCommand (45, { localFile });
+    return firstLineProxy != nullptr && vstartCommand (45, { localFile });
 }
 
 bool VMarwenPhysicalDevice::VsendFirmwareRunRequest()
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr && first->VstartFirmwareRun();
 }
 
@@ -348,7 +348,7 @@ bool VMarwenDSPPhysicalDevice::VloadDeviceDesign (const juce::var& netlist, cons
                                                   bool touchController, const juce::String& name,
                                                   const juce::String& backupMarker, bool force)
 {
-    if (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) == nullptr)
+    if (firstLineDSPProxy == nullptr)
         return false;
     return vstartMarkingCommand (force ? 14 : 13, { netlist, schematic, presets, thirdParty, touchController, name, backupMarker });
 }
@@ -366,7 +366,7 @@ bool VMarwenDSPPhysicalDevice::VgetProjectRoleDigests (bool& scheduler, juce::St
 
 namespace
 {
-bool marwenDSPProxyOf (VDeviceProxy* proxy) { return dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) != nullptr; }
+bool marwenDSPProxyOf (VDeviceProxy* proxy) { return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineDSP); }
 } // namespace
 
 bool VMarwenDSPPhysicalDevice::VrecallPreset (int32_t preset)
@@ -399,7 +399,7 @@ bool VPendrelPhysicalDevice::VloadPanelConfig (const juce::var& panel, const juc
 bool VMarwenControlPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var&,
                                                        const juce::String& name)
 {
-    return dynamic_cast<VMarwenControlDeviceProxy*> (proxy) != nullptr && VloadPanelConfig (configuration, name);
+    return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::controlDevice) && VloadPanelConfig (configuration, name);
 }
 
 bool VQuenbyPhysicalDevice::VloadPanelToDevice (const juce::var& configuration, const juce::var& drivers,
@@ -418,7 +418,7 @@ bool VPendrelPhysicalDevice::VloadPanelToDevice (const juce::var& configuration,
 
 namespace
 {
-bool wallPanelIOProxyOf (VDeviceProxy* proxy) { return dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy) != nullptr; }
+bool wallPanelIOProxyOf (VDeviceProxy* proxy) { return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::wallPanelIO); }
 } // namespace
 
 bool VMarwenQDPIOPhysicalDevice::VreadDeviceBluetoothInfo() { return wallPanelIOProxyOf (proxy) && vstartCommand (41); }

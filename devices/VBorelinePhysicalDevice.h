@@ -10,6 +10,10 @@
 #include "model/identity/VPeloraNetworkConfig.h"
 
 class VBorelineDeviceProxy;
+class VBorelineDSPDeviceProxy;
+class VMarwenDeviceProxy;
+class VMarwenDSPDeviceProxy;
+class VMarwenQDPIODeviceProxy;
 
 /**
     The physical device of a second-line device and, through `VMarwenPhysicalDevice`,
@@ -23,6 +27,9 @@ class VBorelineDeviceProxy;
 class VBorelinePhysicalDevice : public VPhysicalDevice
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::secondLine; }
+    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::lineProtocol; }
+
     explicit VBorelinePhysicalDevice (VDeviceProxy* proxy);
     ~VBorelinePhysicalDevice() override;
 
@@ -55,22 +62,22 @@ public:
     virtual bool VreadDeviceWanInfo();
     /** Network upgrade: here a second-line image (type 1, checked for the model) or
         zip (type 2); the sub-type is the first line's. */
-    virtual bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText);
+    bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
     /** Network recovery: message 327 here, the first line carries it out. */
-    virtual bool VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText);
+    bool VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText) override;
     /** USB load: here boot type 0 (image for the model) or 1 (the second line's
         generic image, checked for 0x4040, whose model field then gets the model). */
-    virtual bool VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
-                                         juce::String& errorText);
+    bool VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
+                                 juce::String& errorText) override;
     /** The firmware object of the last firmware operation (void when none). */
     const juce::var& VgetLastFirmware() const noexcept             { return lastFirmware; }
 
     //==============================================================================
     // Commands (remote command numbers in brackets)
 
-    bool VresetDevice();                                           // 0
+    bool VresetDevice() override;                                  // 0
     bool VsetDeviceNameOnDevice (const juce::String& name);        // 1
-    bool VsetDeviceFlash (bool on);                                // 2
+    bool VsetDeviceFlash (bool on) override;                       // 2
     bool VsetDeviceMute (bool on);                                 // 3
     bool VsetDevicePassword (const juce::String& password);        // 4
     /** Network settings of the device (and its Dante interfaces' current values). */
@@ -83,7 +90,7 @@ public:
     bool VperformUDPTestOnInterface (const juce::String& address); // 11
     bool VclearNetworkTestResults();                               // 12
     bool VclearDeviceData();                                       // 16
-    bool VsyncDeviceRTClock();                                     // 25
+    bool VsyncDeviceRTClock() override;                            // 25
     /** The four bytes combined first byte highest; 0 without bytes. */
     bool VsetDeviceDNS (const uint8_t* address);                   // 26
     bool VsetDeviceTimeZone (bool ntp, const juce::String& timeZone); // 27
@@ -103,7 +110,7 @@ public:
 
     int32_t VgetDeviceModelID() const;
     int32_t VgetFirmwareType() const;
-    bool VisFlashSupported() const;
+    bool VisFlashSupported() const override;
     bool VisMuteSupported() const;
     bool VisClearDataSupported() const;
     bool VisFirmwareUpgradeSupported() const;
@@ -120,7 +127,7 @@ public:
     uint32_t VgetDeviceStatusWord() const;
     bool VisDeviceUpgrading() const;
     juce::String VgetDevicePassword() const;
-    bool VisLocalPasswordAccepted() const;
+    bool VisLocalPasswordAccepted() const override;
     uint32_t VgetDeviceDNS() const;
     bool VgetDeviceNTP() const;
     juce::String VgetDeviceTimeZone() const;
@@ -128,7 +135,17 @@ public:
     bool VisDeviceOnlineFlag() const;
 
 protected:
-    VBorelineDeviceProxy* vgetLineProxy() const;
+    VBorelineDeviceProxy* vgetLineProxy() const noexcept          { return lineProxy; }
+
+    /** The proxy as each class the line devices talk to, or null when it is not of
+        that class: the proxy is fixed at construction, so its class is looked at
+        once, here. */
+    VBorelineDeviceProxy* const lineProxy;
+    VBorelineDSPDeviceProxy* const secondLineDSPProxy;
+    VMarwenDeviceProxy* const firstLineProxy;
+    VMarwenDSPDeviceProxy* const firstLineDSPProxy;
+    VMarwenQDPIODeviceProxy* const wallPanelProxy;
+
     /** Keeps the new firmware object in the firmware field, releasing the previous one. */
     void vkeepFirmware (juce::ReferenceCountedObject* firmware)    { lastFirmware = juce::var (firmware); }
     /** Empties the firmware field (the object of a failed load or check). */
@@ -140,7 +157,7 @@ protected:
         file loaded as a `Firmware`, a file of `modelCheckedType` checked against the
         device's model key, then command 23. Only this file's classes use it. */
     template <class Firmware>
-    bool vloadNetworkFirmware (const VDeviceProxy& lineProxy, uint16_t modelKey, int fileType, int modelCheckedType,
+    bool vloadNetworkFirmware (const VDeviceProxy& targetProxy, uint16_t modelKey, int fileType, int modelCheckedType,
                                const juce::String& file, juce::String& errorText);
     /** Starts a command on the line proxy in mode 0; false for another proxy class. */
     bool vstartCommand (int32_t command, const VRemoteArguments& arguments = {});
@@ -160,6 +177,8 @@ class VBorelineDSPPhysicalDevice : public VBorelinePhysicalDevice,
                                    public VSecondLineDSPPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410002; }
     /** Command 13 (14 with `force`) with netlist, schematic, presets, 3rd-party
@@ -188,7 +207,7 @@ public:
     /** Writes the design the proxy read from the device (schematic, current values
         and presets) to `file` as a design file; false, logged, when the proxy lacks
         any of it or the file cannot be written. Runs on the calling thread. */
-    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
+    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file) override;
 };
 
 /** Second-line wall panels. */
@@ -196,6 +215,8 @@ class VBorelineMiniPhysicalDevice : public VBorelinePhysicalDevice,
                                     public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::panel; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410003; }
     /** Command 18: mini-panel configuration, schematic, name and force on. */
@@ -211,6 +232,8 @@ class VBorelineTouchPhysicalDevice : public VBorelinePhysicalDevice,
                                      public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::panel; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410004; }
     /** Command 17: panel configuration, panel images and name. */
@@ -226,6 +249,8 @@ class VBorelinePCPhysicalDevice : public VBorelinePhysicalDevice,
                                   public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::panel; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410005; }
     /** Command 17: panel configuration, panel images and name. */
@@ -243,6 +268,8 @@ class VBorelineSMPhysicalDevice : public VBorelinePhysicalDevice,
                                   public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::siteManager; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410006; }
     /** Command 20: web file list, panel images and name. */
@@ -259,12 +286,15 @@ public:
 class VMarwenPhysicalDevice : public VBorelinePhysicalDevice
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::firstLineProtocol; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     /** Command 45: the device's log archive into a local file. */
     bool VreadDeviceLogArchive (const juce::String& localFile);
     /** Asks the device to run its loaded firmware, on the caller's thread without
         waiting for a reply; false without a first-line proxy. */
-    bool VsendFirmwareRunRequest();
+    bool VsendFirmwareRunRequest() override;
     /** The proxy's log preparation and archive check, on the caller's thread. */
     bool VprepareDeviceLog();
     bool VhasDeviceLogArchive();
@@ -333,6 +363,8 @@ class VMarwenDSPPhysicalDevice : public VMarwenPhysicalDevice,
                                  public VFirstLineDSPPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenPhysicalDevice::VgetCapabilities() | VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface; }
+
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
 
     //==============================================================================
@@ -383,7 +415,7 @@ public:
         and presets, without the option-card modules) to `file` as a design file;
         false, logged, when the proxy lacks any of it or the file cannot be written.
         Runs on the calling thread. */
-    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
+    bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file) override;
     /** Data memory used on cores 1 and 2, program memory, external memory; the values
         stay as they are without a proxy. */
     void VgetDeviceResourceUsage (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
@@ -402,6 +434,9 @@ class VMarwenControlPhysicalDevice : public VBorelinePhysicalDevice,
                                     public VPanelPhysicalFace
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    uint32_t VgetCapabilities() const noexcept override { return VBorelinePhysicalDevice::VgetCapabilities() | VDeviceCapability::controlDevice; }
+
     using VBorelinePhysicalDevice::VBorelinePhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410009; }
     /** Command 19: control configuration and name. */
@@ -417,6 +452,8 @@ class VQuenbyPhysicalDevice : public VMarwenPhysicalDevice,
                               public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenPhysicalDevice::VgetCapabilities() | VDeviceCapability::controller; }
+
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410009; }
     /** File type 3 only: the controller's firmware archive. */
@@ -436,6 +473,8 @@ class VPendrelPhysicalDevice : public VMarwenPhysicalDevice,
                                public VPanelPhysicalFace
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenPhysicalDevice::VgetCapabilities() | VDeviceCapability::controller; }
+
     using VMarwenPhysicalDevice::VMarwenPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410011; }
     bool VloadPanelConfig (const juce::var& panel, const juce::String& luaDrivers, const juce::String& name);
@@ -450,8 +489,13 @@ public:
 class VMarwenQDPIOPhysicalDevice : public VMarwenDSPPhysicalDevice
 {
 public:
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenDSPPhysicalDevice::VgetCapabilities() | VDeviceCapability::wallPanelIO; }
+
     using VMarwenDSPPhysicalDevice::VMarwenDSPPhysicalDevice;
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410012; }
+    /** The wall-panel proxy, whose reported settings the setup screens show; null
+        for a proxy of another class. */
+    VMarwenQDPIODeviceProxy* VgetWallPanelProxy() const noexcept { return wallPanelProxy; }
     bool VreadDeviceBluetoothInfo();                               // 41
     bool VreadDeviceUSBInfo();                                     // 42
     bool VreadDeviceAmpInfo();                                     // 44

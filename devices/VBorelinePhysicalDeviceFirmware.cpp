@@ -46,10 +46,10 @@ bool VBorelinePhysicalDevice::VreadDeviceWanInfo()
 }
 
 template <class Firmware>
-bool VBorelinePhysicalDevice::vloadNetworkFirmware (const VDeviceProxy& lineProxy, uint16_t modelKey, int fileType,
+bool VBorelinePhysicalDevice::vloadNetworkFirmware (const VDeviceProxy& targetProxy, uint16_t modelKey, int fileType,
                                                     int modelCheckedType, const juce::String& file, juce::String& errorText)
 {
-    if (! lineProxy.VisProxyOnline())
+    if (! targetProxy.VisProxyOnline())
     {
         errorText = VUtility::VgetMessageText (210);
         return false;
@@ -122,7 +122,7 @@ bool VBorelinePhysicalDevice::VloadDeviceUSBFirmware (int bootType, const juce::
 
 bool VMarwenPhysicalDevice::VreadDeviceWanInfo()
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     if (first == nullptr || physicalFirstLineIdentity (proxy) == nullptr || ! first->VisRemoteDevice())
         return false;
     // Asked is answered: a busy pool has logged its own line.
@@ -132,7 +132,7 @@ bool VMarwenPhysicalDevice::VreadDeviceWanInfo()
 
 bool VMarwenPhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::String& file, juce::String& errorText)
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     if (first == nullptr)
         return false;
     return vloadNetworkFirmware<VMarwenFirmware> (*first, (uint16_t) first->VgetDeviceModelID(), fileType,
@@ -141,7 +141,7 @@ bool VMarwenPhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::
 
 bool VMarwenPhysicalDevice::VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText)
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     if (first == nullptr)
         return false;
     if (! first->VisProxyOnline())
@@ -173,7 +173,7 @@ bool VMarwenPhysicalDevice::VloadDeviceNetworkRecovery (int kind, const juce::St
 bool VMarwenPhysicalDevice::VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
                                                     juce::String& errorText)
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     if (first == nullptr)
         return false;
     VMarwenRecoveryFirmware::Ptr firmware (new VMarwenRecoveryFirmware (bootType));
@@ -205,7 +205,7 @@ bool VMarwenPhysicalDevice::VloadDeviceUSBFirmware (int bootType, const juce::St
 bool VMarwenPhysicalDevice::vloadWallPanelFirmware (bool proxyOfKind, int fileType, int subType, const juce::String& file,
                                                     juce::String& errorText)
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     const auto key = first != nullptr ? (uint16_t) first->VgetDeviceModelID() : (uint16_t) 0;
     if (! proxyOfKind || first == nullptr || key == 0 || physicalFirstLineIdentity (proxy) == nullptr)
         return false;
@@ -237,7 +237,7 @@ bool VMarwenPhysicalDevice::vloadWallPanelFirmware (bool proxyOfKind, int fileTy
 
 bool VMarwenQDPIOPhysicalDevice::VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText)
 {
-    return vloadWallPanelFirmware (dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy) != nullptr, fileType, subType, file, errorText);
+    return vloadWallPanelFirmware (wallPanelProxy != nullptr, fileType, subType, file, errorText);
 }
 
 bool VQDPDorinPhysicalDevice::VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText)
@@ -247,7 +247,7 @@ bool VQDPDorinPhysicalDevice::VloadDeviceFirmware (int fileType, int subType, co
 
 bool VQuenbyPhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::String& file, juce::String& errorText)
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     if (first == nullptr || fileType != VPeloraFirmware::firmwareTypeAndroidZip)
         return false;
     if (! first->VisProxyOnline())
@@ -270,7 +270,7 @@ bool VMarwenDSPPhysicalDevice::VloadDeviceFirmware (int fileType, int subType, c
 {
     if (fileType != VPeloraFirmware::firmwareTypeMarwenVfw)
         return false;
-    auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy);
+    auto* dsp = firstLineDSPProxy;
     const auto key = dsp != nullptr ? (uint16_t) dsp->VgetDeviceModelID() : (uint16_t) 0;
     const auto* identity = physicalFirstLineIdentity (proxy);
     if (dsp == nullptr || key == 0 || identity == nullptr)

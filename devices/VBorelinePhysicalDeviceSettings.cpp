@@ -60,7 +60,7 @@ bool VBorelinePhysicalDevice::VgetDanteDeviceDHCP (int32_t n) const
 
 juce::String VBorelineDSPPhysicalDevice::VgetPresetHash (int number) const
 {
-    auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy);
+    auto* dsp = secondLineDSPProxy;
     return dsp != nullptr ? dsp->VgetPresetHash (number) : juce::String();
 }
 
@@ -68,7 +68,7 @@ bool VBorelineDSPPhysicalDevice::VgetDeviceSchematicData (juce::MemoryBlock& dat
 {
     data.reset();
     juce::String text;
-    auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy);
+    auto* dsp = secondLineDSPProxy;
     return dsp != nullptr && dsp->VcopyCachedSchematic (data, text);
 }
 
@@ -76,7 +76,7 @@ juce::String VBorelineDSPPhysicalDevice::VgetDeviceSchematicText() const
 {
     juce::MemoryBlock data;
     juce::String text;
-    if (auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy))
+    if (auto* dsp = secondLineDSPProxy)
         dsp->VcopyCachedSchematic (data, text);
     return text;
 }
@@ -86,39 +86,39 @@ juce::String VBorelineDSPPhysicalDevice::VgetDeviceSchematicText() const
 
 bool VMarwenPhysicalDevice::VprepareDeviceLog()
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr && first->VprepareDeviceLog();
 }
 
 bool VMarwenPhysicalDevice::VhasDeviceLogArchive()
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr && first->VhasDeviceLogArchive();
 }
 
 int32_t VMarwenPhysicalDevice::VgetCardType (int slot) const
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr && slot >= 0 && slot < 24 ? first->VgetCardTypeID (slot) : 0;
 }
 
 juce::String VMarwenPhysicalDevice::VgetCardVersion (int slot) const
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr && slot >= 0 && slot < 24 ? first->VgetCardVersion (slot) : juce::String();
 }
 
 int32_t VMarwenPhysicalDevice::VgetDanteCardCode() const
 {
     int32_t code = 0;
-    if (auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy))
+    if (auto* first = firstLineProxy)
         first->VgetFirstLineDanteCardID (code);
     return code;
 }
 
 int32_t VMarwenPhysicalDevice::VgetMasterCardID() const
 {
-    auto* first = dynamic_cast<VMarwenDeviceProxy*> (proxy);
+    auto* first = firstLineProxy;
     return first != nullptr ? first->VgetMainBoardTypeID() : 0;
 }
 
@@ -131,8 +131,8 @@ std::shared_ptr<const VIOBoardDefinition> physicalBoardDefinition (int32_t typeI
 
 std::shared_ptr<const VMarwenDeviceDefinition> physicalModelDefinition (VDeviceProxy* proxy)
 {
-    auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy);
-    return line != nullptr ? line->VgetDeviceDefinitionCache() : nullptr;
+    return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::lineProtocol) ? proxy->VgetDeviceDefinitionCache()
+                                                                                      : nullptr;
 }
 } // namespace
 
@@ -193,57 +193,56 @@ bool VMarwenPhysicalDevice::VisInstallOnly() const
 namespace
 {
 template <typename Value, typename Reader>
-Value physicalDSPRead (VDeviceProxy* proxy, Value fallback, Reader&& reader)
+Value physicalDSPRead (VMarwenDSPDeviceProxy* dsp, Value fallback, Reader&& reader)
 {
-    auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy);
     return dsp != nullptr ? reader (*dsp) : fallback;
 }
 } // namespace
 
-int32_t VMarwenDSPPhysicalDevice::VgetDeviceSamplingRate() const      { return physicalDSPRead (proxy, 0, [] (auto& p) { return p.VgetSamplingRate(); }); }
-juce::String VMarwenDSPPhysicalDevice::VgetDeviceNetlistHash() const  { return physicalDSPRead (proxy, juce::String(), [] (auto& p) { return p.VgetNetlistHash(); }); }
-juce::String VMarwenDSPPhysicalDevice::VgetDeviceSchematicHash() const { return physicalDSPRead (proxy, juce::String(), [] (auto& p) { return p.VgetSchematicHash(); }); }
-juce::String VMarwenDSPPhysicalDevice::VgetDeviceSchedulerHash() const { return physicalDSPRead (proxy, juce::String(), [] (auto& p) { return p.VgetSchedulerHash(); }); }
-juce::String VMarwenDSPPhysicalDevice::VgetDeviceControllerHash() const { return physicalDSPRead (proxy, juce::String(), [] (auto& p) { return p.VgetControllerHash(); }); }
-juce::String VMarwenDSPPhysicalDevice::VgetDeviceQuenbyConfigHash() const { return physicalDSPRead (proxy, juce::String(), [] (auto& p) { return p.VgetTouchConfigHash(); }); }
-bool VMarwenDSPPhysicalDevice::VhasDeviceScheduler() const            { return physicalDSPRead (proxy, false, [] (auto& p) { return p.VhasScheduler(); }); }
-bool VMarwenDSPPhysicalDevice::VhasDeviceController() const           { return physicalDSPRead (proxy, false, [] (auto& p) { return p.VhasController(); }); }
-int32_t VMarwenDSPPhysicalDevice::VgetDeviceTemperature() const       { return physicalDSPRead (proxy, 0, [] (auto& p) { return p.VgetResourceValue7(); }); }
-int32_t VMarwenDSPPhysicalDevice::VgetDeviceDSPErrorCount() const     { return physicalDSPRead (proxy, 0, [] (auto& p) { return p.VgetResourceValue8(); }); }
-bool VMarwenDSPPhysicalDevice::VhasDeviceReport() const               { return physicalDSPRead (proxy, false, [] (auto& p) { return p.VhasReportFile(); }); }
-bool VMarwenDSPPhysicalDevice::VhasProjectBackup() const              { return physicalDSPRead (proxy, false, [] (auto& p) { return p.VhasProjectBackupFile(); }); }
+int32_t VMarwenDSPPhysicalDevice::VgetDeviceSamplingRate() const      { return physicalDSPRead (firstLineDSPProxy, 0, [] (auto& p) { return p.VgetSamplingRate(); }); }
+juce::String VMarwenDSPPhysicalDevice::VgetDeviceNetlistHash() const  { return physicalDSPRead (firstLineDSPProxy, juce::String(), [] (auto& p) { return p.VgetNetlistHash(); }); }
+juce::String VMarwenDSPPhysicalDevice::VgetDeviceSchematicHash() const { return physicalDSPRead (firstLineDSPProxy, juce::String(), [] (auto& p) { return p.VgetSchematicHash(); }); }
+juce::String VMarwenDSPPhysicalDevice::VgetDeviceSchedulerHash() const { return physicalDSPRead (firstLineDSPProxy, juce::String(), [] (auto& p) { return p.VgetSchedulerHash(); }); }
+juce::String VMarwenDSPPhysicalDevice::VgetDeviceControllerHash() const { return physicalDSPRead (firstLineDSPProxy, juce::String(), [] (auto& p) { return p.VgetControllerHash(); }); }
+juce::String VMarwenDSPPhysicalDevice::VgetDeviceQuenbyConfigHash() const { return physicalDSPRead (firstLineDSPProxy, juce::String(), [] (auto& p) { return p.VgetTouchConfigHash(); }); }
+bool VMarwenDSPPhysicalDevice::VhasDeviceScheduler() const            { return physicalDSPRead (firstLineDSPProxy, false, [] (auto& p) { return p.VhasScheduler(); }); }
+bool VMarwenDSPPhysicalDevice::VhasDeviceController() const           { return physicalDSPRead (firstLineDSPProxy, false, [] (auto& p) { return p.VhasController(); }); }
+int32_t VMarwenDSPPhysicalDevice::VgetDeviceTemperature() const       { return physicalDSPRead (firstLineDSPProxy, 0, [] (auto& p) { return p.VgetResourceValue7(); }); }
+int32_t VMarwenDSPPhysicalDevice::VgetDeviceDSPErrorCount() const     { return physicalDSPRead (firstLineDSPProxy, 0, [] (auto& p) { return p.VgetResourceValue8(); }); }
+bool VMarwenDSPPhysicalDevice::VhasDeviceReport() const               { return physicalDSPRead (firstLineDSPProxy, false, [] (auto& p) { return p.VhasReportFile(); }); }
+bool VMarwenDSPPhysicalDevice::VhasProjectBackup() const              { return physicalDSPRead (firstLineDSPProxy, false, [] (auto& p) { return p.VhasProjectBackupFile(); }); }
 
 juce::String VMarwenDSPPhysicalDevice::VgetPresetHash (int number) const
 {
-    return physicalDSPRead (proxy, juce::String(), [number] (auto& p) { return p.VgetPresetHash (number); });
+    return physicalDSPRead (firstLineDSPProxy, juce::String(), [number] (auto& p) { return p.VgetPresetHash (number); });
 }
 
 bool VMarwenDSPPhysicalDevice::VgetDeviceSchematicData (juce::MemoryBlock& data) const
 {
     data.reset();
     juce::String text;
-    return physicalDSPRead (proxy, false, [&] (auto& p) { return p.VcopyCachedSchematic (data, text); });
+    return physicalDSPRead (firstLineDSPProxy, false, [&] (auto& p) { return p.VcopyCachedSchematic (data, text); });
 }
 
 juce::String VMarwenDSPPhysicalDevice::VgetDeviceSchematicText() const
 {
     juce::MemoryBlock data;
     juce::String text;
-    physicalDSPRead (proxy, false, [&] (auto& p) { return p.VcopyCachedSchematic (data, text); });
+    physicalDSPRead (firstLineDSPProxy, false, [&] (auto& p) { return p.VcopyCachedSchematic (data, text); });
     return text;
 }
 
 void VMarwenDSPPhysicalDevice::VgetDeviceResourceUsage (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
                                                         int32_t& external1, int32_t& external2) const
 {
-    if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+    if (auto* dsp = firstLineDSPProxy)
         dsp->VgetResourceValues (data1, data2, program1, program2, external1, external2);
 }
 
 juce::Array<int32_t> VMarwenDSPPhysicalDevice::VgetSupportedSamplingRates() const
 {
     juce::Array<int32_t> rates;
-    if (dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) == nullptr)
+    if (firstLineDSPProxy == nullptr)
         return rates;
     const auto definition = physicalModelDefinition (proxy);
     if (definition != nullptr && definition->VgetProcessorDefinition() != nullptr)
@@ -258,65 +257,64 @@ juce::Array<int32_t> VMarwenDSPPhysicalDevice::VgetSupportedSamplingRates() cons
 namespace
 {
 template <typename Call>
-bool wallPanelIOSetting (VDeviceProxy* proxy, Call&& call)
+bool wallPanelIOSetting (VMarwenQDPIODeviceProxy* io, Call&& call)
 {
-    auto* io = dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy);
     return io != nullptr && call (*io);
 }
 } // namespace
 
-bool VMarwenQDPIOPhysicalDevice::VsetAmpStartTest()                      { return wallPanelIOSetting (proxy, [] (auto& p) { return p.VstartAmplifierTest(); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpTestVolume (int32_t volume)      { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierTestVolume (volume); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpTestTone (int32_t tone)          { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierTestTone (tone); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpChannelTest (int channel, int32_t value) { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierChannelTest (channel, value); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpChannelMute (int channel, bool muted)    { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierChannelMute (channel, muted); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpMasterMute (bool muted)          { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierMasterMute (muted); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetAmpStandby (bool standby)           { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierStandby (standby); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpStartTest()                      { return wallPanelIOSetting (wallPanelProxy, [] (auto& p) { return p.VstartAmplifierTest(); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpTestVolume (int32_t volume)      { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierTestVolume (volume); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpTestTone (int32_t tone)          { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierTestTone (tone); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpChannelTest (int channel, int32_t value) { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierChannelTest (channel, value); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpChannelMute (int channel, bool muted)    { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierChannelMute (channel, muted); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpMasterMute (bool muted)          { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierMasterMute (muted); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetAmpStandby (bool standby)           { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierStandby (standby); }); }
 bool VMarwenQDPIOPhysicalDevice::VsetAmpChannelName (int channel, const juce::String& name)
 {
-    return wallPanelIOSetting (proxy, [&] (auto& p) { return p.VsetAmplifierChannelName (channel, name); });
+    return wallPanelIOSetting (wallPanelProxy, [&] (auto& p) { return p.VsetAmplifierChannelName (channel, name); });
 }
 bool VMarwenQDPIOPhysicalDevice::VsendAmpPowerTestData (const void* data, int length)
 {
-    return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsendAmplifierPowerTestData (data, length); });
+    return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsendAmplifierPowerTestData (data, length); });
 }
 bool VMarwenQDPIOPhysicalDevice::VsendAmpChannelConfig (int32_t config1, int32_t config2, int32_t config3, int32_t config4)
 {
-    return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetAmplifierChannelConfig (config1, config2, config3, config4); });
+    return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetAmplifierChannelConfig (config1, config2, config3, config4); });
 }
-bool VMarwenQDPIOPhysicalDevice::VapplyUSBConfig()                      { return wallPanelIOSetting (proxy, [] (auto& p) { return p.VapplyUSBConfig(); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetUSBID (int32_t id)                 { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetUSBID (id); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetUSBName (const juce::String& name) { return wallPanelIOSetting (proxy, [&] (auto& p) { return p.VsetUSBName (name); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetUSBEnable (int32_t enable)         { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetUSBEnable (enable != 0); }); }
-bool VMarwenQDPIOPhysicalDevice::VapplyBluetoothConfig()                { return wallPanelIOSetting (proxy, [] (auto& p) { return p.VapplyBluetoothConfig(); }); }
-bool VMarwenQDPIOPhysicalDevice::VdisconnectBluetooth()                 { return wallPanelIOSetting (proxy, [] (auto& p) { return p.VdisconnectBluetooth(); }); }
-bool VMarwenQDPIOPhysicalDevice::VclearBluetoothPairing()               { return wallPanelIOSetting (proxy, [] (auto& p) { return p.VclearBluetoothPairing(); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPinCode (const juce::String& code) { return wallPanelIOSetting (proxy, [&] (auto& p) { return p.VsetBluetoothPinCode (code); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPinMode (int32_t mode)    { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothPinInUse (mode != 0); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothProfile (int32_t profile) { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothSupportedProfile (profile); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothLED (int32_t on)          { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothLED (on != 0); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothConnectionMode (int32_t mode) { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothConnectionMode (mode); }); }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPairing (int32_t on)      { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothPairing (on != 0); }); }
+bool VMarwenQDPIOPhysicalDevice::VapplyUSBConfig()                      { return wallPanelIOSetting (wallPanelProxy, [] (auto& p) { return p.VapplyUSBConfig(); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetUSBID (int32_t id)                 { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetUSBID (id); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetUSBName (const juce::String& name) { return wallPanelIOSetting (wallPanelProxy, [&] (auto& p) { return p.VsetUSBName (name); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetUSBEnable (int32_t enable)         { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetUSBEnable (enable != 0); }); }
+bool VMarwenQDPIOPhysicalDevice::VapplyBluetoothConfig()                { return wallPanelIOSetting (wallPanelProxy, [] (auto& p) { return p.VapplyBluetoothConfig(); }); }
+bool VMarwenQDPIOPhysicalDevice::VdisconnectBluetooth()                 { return wallPanelIOSetting (wallPanelProxy, [] (auto& p) { return p.VdisconnectBluetooth(); }); }
+bool VMarwenQDPIOPhysicalDevice::VclearBluetoothPairing()               { return wallPanelIOSetting (wallPanelProxy, [] (auto& p) { return p.VclearBluetoothPairing(); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPinCode (const juce::String& code) { return wallPanelIOSetting (wallPanelProxy, [&] (auto& p) { return p.VsetBluetoothPinCode (code); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPinMode (int32_t mode)    { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothPinInUse (mode != 0); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothProfile (int32_t profile) { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothSupportedProfile (profile); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothLED (int32_t on)          { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothLED (on != 0); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothConnectionMode (int32_t mode) { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothConnectionMode (mode); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothPairing (int32_t on)      { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothPairing (on != 0); }); }
 bool VMarwenQDPIOPhysicalDevice::VsetBluetoothBroadcastName (const juce::String& name)
 {
-    return wallPanelIOSetting (proxy, [&] (auto& p) { return p.VsetBluetoothBroadcastName (name); });
+    return wallPanelIOSetting (wallPanelProxy, [&] (auto& p) { return p.VsetBluetoothBroadcastName (name); });
 }
-bool VMarwenQDPIOPhysicalDevice::VsetBluetoothEnable (int32_t on)       { return wallPanelIOSetting (proxy, [=] (auto& p) { return p.VsetBluetoothEnable (on != 0); }); }
+bool VMarwenQDPIOPhysicalDevice::VsetBluetoothEnable (int32_t on)       { return wallPanelIOSetting (wallPanelProxy, [=] (auto& p) { return p.VsetBluetoothEnable (on != 0); }); }
 
 VMarwenDeviceID::AmplifierInfo VMarwenQDPIOPhysicalDevice::VgetAmpInfo() const
 {
-    auto* io = dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy);
+    auto* io = wallPanelProxy;
     return io != nullptr ? io->VgetAmplifierSettings() : VMarwenDeviceID::AmplifierInfo();
 }
 
 VMarwenDeviceID::USBInfo VMarwenQDPIOPhysicalDevice::VgetUSBConfig() const
 {
-    auto* io = dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy);
+    auto* io = wallPanelProxy;
     return io != nullptr ? io->VgetUSBSettings() : VMarwenDeviceID::USBInfo();
 }
 
 VMarwenDeviceID::BluetoothInfo VMarwenQDPIOPhysicalDevice::VgetBluetoothConfig() const
 {
-    auto* io = dynamic_cast<VMarwenQDPIODeviceProxy*> (proxy);
+    auto* io = wallPanelProxy;
     return io != nullptr ? io->VgetBluetoothSettings() : VMarwenDeviceID::BluetoothInfo();
 }

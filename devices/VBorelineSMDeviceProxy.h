@@ -27,6 +27,9 @@ class VBorelineWebFileListConfig;
 class VBorelineSMDeviceProxy : public VBorelineDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300008; }
+    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::siteManager; }
+
     /** The largest file one transfer carries. */
     static constexpr uint32_t maximumFileSize = 65535u * 4096u;
 

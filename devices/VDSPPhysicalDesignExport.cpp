@@ -60,7 +60,7 @@ void storePresetValues (VSchematicContainer& schematic, const VCachedDesignCopy&
 bool VBorelineDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const juce::File& file)
 {
     static constexpr const char* className = "VBorelineDSPPhysicalDevice";
-    auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy);
+    auto* dsp = secondLineDSPProxy;
     auto schematic = dsp != nullptr ? newExportSchematic() : nullptr;
     if (schematic == nullptr)
     {
@@ -95,7 +95,7 @@ bool VBorelineDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const ju
 bool VMarwenDSPPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const juce::File& file)
 {
     static constexpr const char* className = "VMarwenDSPPhysicalDevice";
-    auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy);
+    auto* dsp = firstLineDSPProxy;
     auto schematic = dsp != nullptr ? newExportSchematic() : nullptr;
     if (schematic == nullptr)
     {

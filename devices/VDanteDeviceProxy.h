@@ -37,6 +37,10 @@ class VDanteDeviceID;
 class VDanteDeviceProxy : public VDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300006; }
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::dante; }
+    uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::danteDevice; }
+
     static constexpr int maxChannels = 128;
     static constexpr int maxInterfaces = 2;
 

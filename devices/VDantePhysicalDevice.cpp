@@ -72,7 +72,7 @@ juce::String VDantePhysicalDevice::VgetDeviceImageName() const
 
 //==============================================================================
 VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
-    : VPhysicalDevice (deviceProxy)
+    : VPhysicalDevice (deviceProxy), bridgeProxy (dynamic_cast<VIP232DeviceProxy*> (deviceProxy))
 {
     VsetSize (250, 120);
 }
@@ -80,32 +80,36 @@ VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
 namespace
 {
 template <typename Value, typename Reader>
-Value bridgePhysicalRead (VDeviceProxy* proxy, Value fallback, Reader&& reader)
+Value bridgePhysicalRead (VIP232DeviceProxy* bridge, Value fallback, Reader&& reader)
 {
-    auto* bridge = dynamic_cast<VIP232DeviceProxy*> (proxy);
     return bridge != nullptr ? reader (*bridge) : fallback;
 }
 } // namespace
 
-uint32_t VIP232PhysicalDevice::VgetTargetIP() const        { return bridgePhysicalRead (proxy, 0u, [] (auto& p) { return p.VgetTargetIP(); }); }
-uint16_t VIP232PhysicalDevice::VgetTargetPort() const      { return bridgePhysicalRead (proxy, (uint16_t) 0, [] (auto& p) { return p.VgetTargetPort(); }); }
-uint16_t VIP232PhysicalDevice::VgetDevicePort() const      { return bridgePhysicalRead (proxy, (uint16_t) 0, [] (auto& p) { return p.VgetDevicePort(); }); }
-uint8_t VIP232PhysicalDevice::VgetBridgeMode() const       { return bridgePhysicalRead (proxy, (uint8_t) 1, [] (auto& p) { return p.VgetIP232Mode(); }); }
-uint32_t VIP232PhysicalDevice::VgetBaudRate() const        { return bridgePhysicalRead (proxy, 600u, [] (auto& p) { return p.VgetBaudRate(); }); }
-uint8_t VIP232PhysicalDevice::VgetSerialParameters() const { return bridgePhysicalRead (proxy, (uint8_t) 3, [] (auto& p) { return p.VgetIP232Param(); }); }
+uint32_t VIP232PhysicalDevice::VgetTargetIP() const        { return bridgePhysicalRead (bridgeProxy, 0u, [] (auto& p) { return p.VgetTargetIP(); }); }
+uint16_t VIP232PhysicalDevice::VgetTargetPort() const      { return bridgePhysicalRead (bridgeProxy, (uint16_t) 0, [] (auto& p) { return p.VgetTargetPort(); }); }
+uint16_t VIP232PhysicalDevice::VgetDevicePort() const      { return bridgePhysicalRead (bridgeProxy, (uint16_t) 0, [] (auto& p) { return p.VgetDevicePort(); }); }
+uint8_t VIP232PhysicalDevice::VgetBridgeMode() const       { return bridgePhysicalRead (bridgeProxy, (uint8_t) 1, [] (auto& p) { return p.VgetIP232Mode(); }); }
+uint32_t VIP232PhysicalDevice::VgetBaudRate() const        { return bridgePhysicalRead (bridgeProxy, 600u, [] (auto& p) { return p.VgetBaudRate(); }); }
+uint8_t VIP232PhysicalDevice::VgetSerialParameters() const { return bridgePhysicalRead (bridgeProxy, (uint8_t) 3, [] (auto& p) { return p.VgetIP232Param(); }); }
 
 bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
 {
-    auto* bridge = dynamic_cast<VIP232DeviceProxy*> (proxy);
+    auto* bridge = bridgeProxy;
     if (bridge == nullptr || dynamic_cast<VIP232DeviceID*> (settings.getObject()) == nullptr)
         return false;
     return bridge->VprocessRemoteCommand (0, 22, settings);
 }
 
 //==============================================================================
+VGrenmoorDSPPhysicalDevice::VGrenmoorDSPPhysicalDevice (VDeviceProxy* deviceProxy)
+    : VPhysicalDevice (deviceProxy), platformProxy (dynamic_cast<VGrenmoorDSPDeviceProxy*> (deviceProxy))
+{
+}
+
 juce::MemoryBlock VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicData() const
 {
-    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+    if (auto* platform = platformProxy)
         if (auto schematic = platform->VgetSchematicCache())
             return juce::MemoryBlock (schematic->VgetData(), schematic->VgetDataSize());
     return {};
@@ -113,7 +117,7 @@ juce::MemoryBlock VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicData() const
 
 juce::String VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicText() const
 {
-    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+    if (auto* platform = platformProxy)
         if (auto schematic = platform->VgetSchematicCache())
             return schematic->VgetSchematicText();
     return {};
@@ -121,7 +125,7 @@ juce::String VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicText() const
 
 std::shared_ptr<const VMarwenDeviceDefinition> VGrenmoorDSPPhysicalDevice::VgetDeviceDefinition() const
 {
-    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (VgetDeviceProxy()))
+    if (auto* platform = platformProxy)
         return platform->VgetDeviceDefinitionCache();
     return {};
 }

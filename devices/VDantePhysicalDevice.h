@@ -4,6 +4,8 @@
 
 #include <memory>
 
+class VGrenmoorDSPDeviceProxy;
+class VIP232DeviceProxy;
 class VMarwenDeviceDefinition;
 
 /**
@@ -16,6 +18,9 @@ class VMarwenDeviceDefinition;
 class VDantePhysicalDevice : public VPhysicalDevice
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::dante; }
+    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::danteDevice; }
+
     explicit VDantePhysicalDevice (VDeviceProxy* proxy);
     ~VDantePhysicalDevice() override;
 
@@ -44,6 +49,9 @@ private:
 class VIP232PhysicalDevice : public VPhysicalDevice
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::serialBridge; }
+    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::serialBridge; }
+
     explicit VIP232PhysicalDevice (VDeviceProxy* proxy);
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410010; }
     juce::String VgetManufacturer() const override               { return "Pelora"; }
@@ -59,6 +67,10 @@ public:
     uint8_t VgetBridgeMode() const;
     uint32_t VgetBaudRate() const;
     uint8_t VgetSerialParameters() const;
+
+private:
+    /** The proxy as a bridge proxy (null for another class), looked at once. */
+    VIP232DeviceProxy* const bridgeProxy;
 };
 
 /** The physical device of a processor-platform DSP device; its schematic is the
@@ -66,7 +78,10 @@ public:
 class VGrenmoorDSPPhysicalDevice : public VPhysicalDevice
 {
 public:
-    using VPhysicalDevice::VPhysicalDevice;
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::platform; }
+    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::platformDSP | VDeviceCapability::danteInterface; }
+
+    explicit VGrenmoorDSPPhysicalDevice (VDeviceProxy* proxy);
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410013; }
 
     /** The schematic bytes; empty without a platform DSP proxy or before its first check. */
@@ -75,4 +90,8 @@ public:
     juce::String VgetDeviceSchematicText() const;
     /** The model definition of the proxy; null without one. */
     std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinition() const;
+
+private:
+    /** The proxy as a platform DSP proxy (null for another class), looked at once. */
+    VGrenmoorDSPDeviceProxy* const platformProxy;
 };

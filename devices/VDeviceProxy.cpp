@@ -360,3 +360,8 @@ void VDeviceProxy::vendOnlineCheckProcess()
     const juce::ScopedLock sl (onlineCheckLock);
     onlineCheckRunning = false;
 }
+
+bool VDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock&, juce::String&)
+{
+    return false;
+}

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "devices/VBaseProxy.h"
+#include "model/identity/VDeviceFamily.h"
 #include "model/identity/VDeviceID.h"
 #include "net/VNetworkTimerListener.h"
 
 #include <atomic>
 #include <memory>
+
+class VMarwenDeviceDefinition;
 
 /**
     The proxy of one device that a device service discovered (or that the device list
@@ -29,6 +32,44 @@ class VDeviceProxy : public VBaseProxy,
                      public VNetworkTimerListener
 {
 public:
+    /** The object type of the proxy's class (the kind's key in the family table),
+        also for a proxy made without the factory. */
+    virtual int32_t VgetKindTypeID() const noexcept { return 300000; }
+    /** The product family of the proxy's class, and its `VDeviceCapability` bits (each
+        class adds its own to those of the class it extends). */
+    virtual VDeviceFamily VgetFamily() const noexcept { return VDeviceFamily::none; }
+    virtual uint32_t VgetCapabilities() const noexcept { return 0; }
+    /** True when the class has every one of the bits. */
+    bool VhasCapability (uint32_t bits) const noexcept { return (VgetCapabilities() & bits) == bits; }
+
+    /** The device definition the proxy's manager found for the model; null for the
+        kinds that have none. */
+    virtual std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const { return {}; }
+    /** The MACs of the Dante module inside the device; 0 for the kinds without one. */
+    virtual uint64_t VgetDanteMac1() const              { return 0; }
+    virtual uint64_t VgetDanteMac2() const              { return 0; }
+
+    //==============================================================================
+    // What the line proxies know of their device; the neutral answer for the kinds
+    // that have no such thing.
+
+    virtual bool VcanCheckClock() const                 { return false; }
+    virtual bool VcanTestNetwork() const                { return false; }
+    virtual bool VcanSetPassword() const                { return false; }
+    virtual bool VcanRemoteReset() const                { return false; }
+    virtual bool VisLocalPasswordAccepted() const       { return false; }
+    /** The processors' cached schematic and its project text; false without one. */
+    virtual bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+    /** Whether the device reported a project backup file or a report file. */
+    virtual bool VhasProjectBackupFile() const noexcept { return false; }
+    virtual bool VhasReportFile() const noexcept        { return false; }
+    /** The first line's device log: the preparation request and whether the archive
+        is ready; false for the other kinds. */
+    virtual bool VprepareDeviceLog()                    { return false; }
+    virtual bool VhasDeviceLogArchive()                 { return false; }
+    /** The device's clock text as last read; empty for the kinds that do not read it. */
+    virtual juce::String VgetDeviceClockText() const    { return {}; }
+
     /** Takes ownership of the identity (null allowed). */
     explicit VDeviceProxy (VDeviceID* identity);
     ~VDeviceProxy() override;

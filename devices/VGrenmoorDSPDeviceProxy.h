@@ -30,6 +30,9 @@ class VDSPProxy;
 class VGrenmoorDSPDeviceProxy : public VGrenmoorDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300016; }
+    uint32_t VgetCapabilities() const noexcept override { return VGrenmoorDeviceProxy::VgetCapabilities() | VDeviceCapability::platformDSP | VDeviceCapability::danteInterface; }
+
     static constexpr int32_t objectType = 300016;
     static constexpr int onlineCheckAttempts = 3;
     static constexpr int onlineRetryWaitMs = 5000;

@@ -26,6 +26,8 @@ class VNetworkClock;
 class VGrenmoorDeviceProxy : public VDeviceProxy
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::platform; }
+
     explicit VGrenmoorDeviceProxy (VDeviceID* identity);
     ~VGrenmoorDeviceProxy() override;
 
@@ -39,7 +41,7 @@ public:
 
     /** Keeps the definition of the device's model (null clears it). */
     virtual void VsetDeviceDefinitionCache (VSharedDefinition definition);
-    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const;
+    std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const override;
 
     void VsetService (VGrenmoorService* newService) noexcept  { service = newService; }
     VGrenmoorService& VgetService() const;

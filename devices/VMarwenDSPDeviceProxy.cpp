@@ -54,7 +54,7 @@ VMarwenDSPDeviceProxy::~VMarwenDSPDeviceProxy()
 
 VMarwenDeviceID* VMarwenDSPDeviceProxy::vfirstLine() const
 {
-    return dynamic_cast<VMarwenDeviceID*> (identity.get());
+    return firstLineIdentity;
 }
 
 void VMarwenDSPDeviceProxy::vsetStatusBit (uint32_t mask, bool on)
@@ -600,7 +600,7 @@ void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()
     juce::String mainBoardVersion;
     {
         const juce::ScopedLock sl (identityLock);
-        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        auto* first = firstLineIdentity;
         if (first == nullptr)
             return;
         mainBoardVersion = first->VgetMainBoardVersionNumber();

@@ -118,7 +118,7 @@ bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& deviceP
 
 VDeviceID* VMarwenDeviceProxy::vfirstLineIdentity() const
 {
-    return dynamic_cast<VMarwenDeviceID*> (identity.get()) != nullptr ? identity.get() : nullptr;
+    return firstLineIdentity != nullptr ? identity.get() : nullptr;
 }
 
 void VMarwenDeviceProxy::vsetStatusBits (uint32_t mask, bool on)
@@ -223,7 +223,7 @@ bool VMarwenDeviceProxy::VsetDeviceTimeZone (bool ntpOn, const juce::String& zon
 bool VMarwenDeviceProxy::VisRemoteDevice() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     return first != nullptr && first->VisRemote();
 }
 
@@ -231,7 +231,7 @@ void VMarwenDeviceProxy::VsetRemoteDevice (bool remote)
 {
     {
         const juce::ScopedLock sl (identityLock);
-        auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get());
+        auto* first = firstLineIdentity;
         if (first == nullptr)
             return;
         first->VsetRemote (remote);
@@ -242,14 +242,14 @@ void VMarwenDeviceProxy::VsetRemoteDevice (bool remote)
 uint64_t VMarwenDeviceProxy::VgetDanteMac1() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     return first != nullptr ? VUtility::VgetMACAddressValue (first->VgetDanteInterface (0).mac) : 0;
 }
 
 uint64_t VMarwenDeviceProxy::VgetDanteMac2() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     return first != nullptr ? VUtility::VgetMACAddressValue (first->VgetDanteInterface (1).mac) : 0;
 }
 
@@ -289,7 +289,7 @@ bool VMarwenDeviceProxy::VhasDeviceLogArchive()
 juce::String VMarwenDeviceProxy::VgetMainBoardVersionNumber() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     return first != nullptr ? first->VgetMainBoardVersionNumber() : juce::String();
 }
 
@@ -305,7 +305,7 @@ bool VMarwenDeviceProxy::VstartFirmwareRun()
 template <typename Change>
 bool VMarwenDeviceProxy::vchangeFirstLine (Change&& change)
 {
-    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    auto* device = firstLineIdentity;
     if (device == nullptr)
         return false;
     const juce::ScopedLock sl (identityLock);
@@ -406,7 +406,7 @@ VMarwenDeviceID::AmplifierInfo VMarwenDeviceProxy::VgetAmplifierSettings() const
 {
     VMarwenDeviceID::AmplifierInfo info;
     const juce::ScopedLock sl (identityLock);
-    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+    if (auto* device = firstLineIdentity)
         info = device->VgetAmplifierInfo();
     return info;
 }
@@ -438,7 +438,7 @@ VMarwenDeviceID::USBInfo VMarwenDeviceProxy::VgetUSBSettings() const
 {
     VMarwenDeviceID::USBInfo info;
     const juce::ScopedLock sl (identityLock);
-    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+    if (auto* device = firstLineIdentity)
         info = device->VgetUSBInfo();
     return info;
 }
@@ -499,7 +499,7 @@ VMarwenDeviceID::BluetoothInfo VMarwenDeviceProxy::VgetBluetoothSettings() const
 {
     VMarwenDeviceID::BluetoothInfo info;
     const juce::ScopedLock sl (identityLock);
-    if (auto* device = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+    if (auto* device = firstLineIdentity)
         info = device->VgetBluetoothInfo();
     return info;
 }

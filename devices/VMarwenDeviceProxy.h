@@ -22,6 +22,9 @@ class VMarwenService;
 class VMarwenDeviceProxy : public VBorelineDeviceProxy
 {
 public:
+    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineProtocol; }
+
     explicit VMarwenDeviceProxy (VDeviceID* identity);
     ~VMarwenDeviceProxy() override;
 
@@ -65,9 +68,9 @@ public:
     bool VsetDeviceTimeZone (bool ntpOn, const juce::String& zone) override;
 
     /** "Set" of "/CPU/Log/Prepare" to "1", waiting for the reply. */
-    bool VprepareDeviceLog();
+    bool VprepareDeviceLog() override;
     /** True when the device holds a log archive of a size other than 0. */
-    bool VhasDeviceLogArchive();
+    bool VhasDeviceLogArchive() override;
     /** "SetStr" of "/Dev/FirmwareRun" to "8", without waiting for a reply. */
     bool VstartFirmwareRun();
     /** The identity's main-board version up to its first "-" (empty for another identity). */
@@ -90,7 +93,7 @@ public:
     bool vreadDeviceFileToLocalFile (const juce::String& devicePath, const juce::File& localFile, bool unzip);
     /** The device clock text ("%Y-%m-%d %H:%M:%S") of the last clock read (command
         40); empty before. */
-    juce::String VgetDeviceClockText() const;
+    juce::String VgetDeviceClockText() const override;
 
     //==============================================================================
     // USB serial firmware recovery and the serial boot console (processor thread;
@@ -292,6 +295,9 @@ private:
 class VMarwenWanDeviceProxy : public VMarwenDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300014; }
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::wan; }
+
     using VMarwenDeviceProxy::VMarwenDeviceProxy;
 };
 
@@ -326,6 +332,9 @@ class VMarwenService;
 class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300007; }
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface; }
+
     static constexpr int maxDesignLoads = 50;
     static constexpr int onlineCheckAttempts = 3;
     static constexpr int onlineRetryWaitMs = 5000;
@@ -402,7 +411,7 @@ public:
     /** A copy of the cached schematic's bytes and its project ID text; false while a
         design operation holds its lock (the copy would race with it) or when nothing
         is cached. Any thread. */
-    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
+    bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text) override;
     /** A copy of the cached schematic (as VcopyCachedSchematic) and of every value the
         cached presets hold, taken in one hold of the design operation lock; false
         while a design operation holds it, or without a cached schematic. Any thread. */
@@ -411,9 +420,9 @@ public:
     VDSPPeloraSchematic& VgetCachedSchematic() noexcept             { return *cachedSchematic; }
     VDSPMarwenPreset& VgetCachedPresets() noexcept                  { return *cachedPresets; }
     VDSPMarwen3rdPartyControlConfig& VgetCachedThirdPartyConfig() noexcept { return *cachedThirdParty; }
-    bool VhasProjectBackupFile() const noexcept                     { return backupPresent.load(); }
+    bool VhasProjectBackupFile() const noexcept override            { return backupPresent.load(); }
     bool VhasTouchControllerFile() const noexcept                   { return touchConfigPresent.load(); }
-    bool VhasReportFile() const noexcept                            { return reportPresent.load(); }
+    bool VhasReportFile() const noexcept override                   { return reportPresent.load(); }
     /** The value proxies this proxy holds a user count of. */
     int VgetAttachedProxyCount() const;
 

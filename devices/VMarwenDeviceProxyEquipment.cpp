@@ -81,7 +81,7 @@ bool VMarwenDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
     bool equipmentChanged = true;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* current = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        if (auto* current = firstLineIdentity)
             equipmentChanged = ! current->VisSameCardConfiguration (filled)
                             || current->VgetSamplingRate() != filled.VgetSamplingRate()
                             || marwenEquipmentVersionsDiffer (*current, filled);
@@ -111,7 +111,7 @@ void VMarwenDeviceProxy::vcomputeDeviceIOCounts()
     int32_t cards[VMarwenDeviceID::numSlots] {};
     {
         const juce::ScopedLock sl (identityLock);
-        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        auto* first = firstLineIdentity;
         if (first == nullptr)
             return;
         danteCard = first->VgetDanteCardType();
@@ -182,7 +182,7 @@ bool VMarwenDeviceProxy::VqueryWanDeviceInfo()
     juce::String ipAddress;
     {
         const juce::ScopedLock sl (identityLock);
-        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        auto* first = firstLineIdentity;
         if (first == nullptr)
             return false;
         queried.VcopyFrom (*first, false);
@@ -213,7 +213,7 @@ bool VMarwenDeviceProxy::VsetDeviceStateWord (uint32_t word)
     {
         {
             const juce::ScopedLock sl (identityLock);
-            if (auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get()))
+            if (auto* first = firstLineIdentity)
                 first->VsetUpgrading ((word & 0x40) != 0);
         }
         VsendProxyChangeMessage();
@@ -236,7 +236,7 @@ bool VMarwenDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAddre
 juce::String VMarwenDeviceProxy::VgetDeviceVersionText() const
 {
     const juce::ScopedLock sl (identityLock);
-    auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     if (first == nullptr)
         return identity != nullptr ? identity->VgetVersion() : juce::String();
     return "CPU (" + first->VgetVersion() + ") Main Board (" + first->VgetMainVersion() + ")";

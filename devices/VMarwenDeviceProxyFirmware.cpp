@@ -126,7 +126,7 @@ bool VMarwenDSPDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
     juce::String deviceVersion, mainBoardVersion;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        if (auto* first = firstLineIdentity)
         {
             deviceVersion = first->VgetVersion();
             mainBoardVersion = first->VgetMainBoardVersionNumber();

@@ -87,7 +87,7 @@ bool VMarwenDeviceProxy::vrunUSBLoad (const juce::String& caller, const std::fun
 void VMarwenDeviceProxy::vsetUSBUpgradingMark (bool on)
 {
     const juce::ScopedLock sl (identityLock);
-    if (auto* id = dynamic_cast<VMarwenDeviceID*> (identity.get()))
+    if (auto* id = firstLineIdentity)
         id->VsetUpgrading (on);
 }
 

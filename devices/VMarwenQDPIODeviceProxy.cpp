@@ -109,7 +109,7 @@ bool VMarwenQDPIODeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VMarwenQDPIODeviceProxy::vreadSettings (int32_t command)
 {
-    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    auto* device = firstLineIdentity;
     auto& svc = vservice();
     bool read = false;
     const char* failure = "";
@@ -165,7 +165,7 @@ void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     uint64_t deviceID = 0;
     {
         const juce::ScopedLock sl (identityLock);
-        auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get());
+        auto* first = firstLineIdentity;
         if (first == nullptr)
             return;
         modelName = first->VgetModelName();
@@ -240,7 +240,7 @@ bool VMarwenQDPIODeviceProxy::vgetDefaultNetlist (juce::MemoryBlock& bytes, juce
 //==============================================================================
 bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
 {
-    auto* device = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    auto* device = firstLineIdentity;
     if (device == nullptr)
     {
         logWallPanelIO (qdpioReloadOrigin + "Invalid Device ID object");
@@ -485,7 +485,7 @@ bool VMarwenQDPIODeviceProxy::vloadDeviceFirmware (const juce::var& argument)
     bool firstLine = false;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        if (auto* first = firstLineIdentity)
         {
             firstLine = true;
             mainBoardVersion = first->VgetMainBoardVersionNumber();

@@ -37,6 +37,9 @@
 class VMarwenQDPIODeviceProxy : public VMarwenDSPDeviceProxy
 {
 public:
+    int32_t VgetKindTypeID() const noexcept override { return 300013; }
+    uint32_t VgetCapabilities() const noexcept override { return VMarwenDSPDeviceProxy::VgetCapabilities() | VDeviceCapability::wallPanelIO; }
+
     explicit VMarwenQDPIODeviceProxy (VDeviceID* identity);
     ~VMarwenQDPIODeviceProxy() override;
 

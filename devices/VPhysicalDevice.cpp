@@ -250,7 +250,7 @@ uint64_t VPhysicalDevice::VgetDeviceMac() const             { return proxy != nu
 uint32_t VPhysicalDevice::VgetDeviceSubnetMask() const      { return proxy != nullptr ? proxy->VgetDeviceSubnetMask() : 0; }
 uint32_t VPhysicalDevice::VgetDeviceGateway() const         { return proxy != nullptr ? proxy->VgetDeviceGateway() : 0; }
 bool VPhysicalDevice::VgetDeviceDHCP() const                { return proxy != nullptr && proxy->VgetDeviceDHCP(); }
-bool VPhysicalDevice::VhasFirstLineProxy() const            { return dynamic_cast<VMarwenDeviceProxy*> (proxy) != nullptr; }
+bool VPhysicalDevice::VhasFirstLineProxy() const            { return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol); }
 
 void VPhysicalDevice::VsetDanteDeviceProxy (VDanteDeviceProxy* newProxy)
 {
@@ -687,4 +687,29 @@ void VPhysicalDevice::VsetDanteProxyFlag (uint8_t flag)
 {
     if (auto* dante = vgetDanteSource())
         dante->VsetProxyFlag (flag);
+}
+
+bool VPhysicalDevice::VsetDeviceFlash (bool)
+{
+    return false;
+}
+
+bool VPhysicalDevice::VexportDeviceSchamaticAndPresetToFile (const juce::File&)
+{
+    return false;
+}
+
+bool VPhysicalDevice::VloadDeviceNetworkRecovery (int, const juce::String&, juce::String&)
+{
+    return false;
+}
+
+bool VPhysicalDevice::VloadDeviceFirmware (int, int, const juce::String&, juce::String&)
+{
+    return false;
+}
+
+bool VPhysicalDevice::VloadDeviceUSBFirmware (int, const juce::String&, const juce::String&, juce::String&)
+{
+    return false;
 }

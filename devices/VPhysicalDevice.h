@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/connectivity/VNamedComponent.h"
+#include "model/identity/VDeviceFamily.h"
 #include "model/devices/VPhysicalDanteDeviceStatusListener.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
@@ -23,6 +24,35 @@ class VPhysicalDevice : public VNamedComponent,
                         public VPhysicalDeviceFace
 {
 public:
+    /** The product family of the device's kind, and its `VDeviceCapability` bits
+        (each kind adds its own to those of the kind it extends). */
+    virtual VDeviceFamily VgetFamily() const noexcept { return VDeviceFamily::none; }
+    virtual uint32_t VgetCapabilities() const noexcept { return 0; }
+    /** True when the kind has every one of the bits. */
+    bool VhasCapability (uint32_t bits) const noexcept { return (VgetCapabilities() & bits) == bits; }
+
+    //==============================================================================
+    // Operations of the line devices; the neutral answer (false, nothing done) for
+    // the kinds without them.
+
+    virtual bool VisFlashSupported() const                       { return false; }
+    /** Command 2: the device's identification flash. */
+    virtual bool VsetDeviceFlash (bool on);
+    virtual bool VisLocalPasswordAccepted() const                { return false; }
+    /** Commands 0 and 25: restart the device, set its clock to the PC's. */
+    virtual bool VresetDevice()                                  { return false; }
+    virtual bool VsyncDeviceRTClock()                            { return false; }
+    /** Firmware loads over the network and over USB; false, `errorText` left alone, here. */
+    virtual bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText);
+    virtual bool VloadDeviceUSBFirmware (int bootType, const juce::String& portText, const juce::String& file,
+                                         juce::String& errorText);
+    /** Network recovery with a recovery image; false, `errorText` left alone, here. */
+    virtual bool VloadDeviceNetworkRecovery (int kind, const juce::String& file, juce::String& errorText);
+    /** The first line's request to run its loaded firmware. */
+    virtual bool VsendFirmwareRunRequest()                       { return false; }
+    /** Writes the design the processor's proxy read from the device to a design file. */
+    virtual bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
+
     explicit VPhysicalDevice (VDeviceProxy* proxy);
     ~VPhysicalDevice() override;
 

@@ -11,6 +11,7 @@
 #include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VDanteDeviceProxyManager.h"
+#include "devices/VDeviceFamilies.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VGrenmoorDeviceProxyManager.h"
@@ -53,56 +54,6 @@ void physicalManagerCall (juce::Array<VPhysicalDeviceListener*>& list, Call&& ca
     for (int i = snapshot.size(); --i >= 0;)
         if (list.contains (snapshot.getUnchecked (i)))
             call (*snapshot.getUnchecked (i));
-}
-
-/** The physical device made for each kind of second-line and first-line proxy (by the
-    proxy's object type), the name its missing-definition line gives, and whether a
-    waiting Dante interface may belong to it. */
-struct PhysicalManagerKind
-{
-    int32_t proxyType;
-    int32_t deviceType;
-    const char* name;
-    bool takesDante;
-};
-
-constexpr PhysicalManagerKind physicalManagerKinds[] = {
-    { 300002, 320002, "Boreline DSP", true },
-    { 300003, 320003, "Boreline Mini", false },
-    { 300004, 320004, "Boreline Touch", false },
-    { 300005, 320005, "Boreline PC", false },
-    { 300008, 320006, "Boreline SM", false },
-    { 300013, 320013, "Marwen QDP_IO", true },
-    { 300007, 320008, "Marwen DSP", true },
-    { 300009, 320009, "Marwen Control", false },
-    { 300011, 320011, "Quenby", false },
-    { 300015, 320014, "QDP Dorin", false },
-    { 300012, 320012, "Pendrel", false },
-    { 300016, 320015, "Grenmoor DSP", true },
-};
-
-const PhysicalManagerKind* physicalManagerKindOf (VBorelineDeviceProxy& proxy)
-{
-    for (const auto& kind : physicalManagerKinds)
-        if (kind.proxyType == proxy.VgetObjectTypeID())
-            return &kind;
-    // A proxy made without the factory is taken by its class, the most derived
-    // first: a wall-panel I/O proxy is also a first-line DSP proxy, a wall panel also a
-    // wall controller.
-    const auto kindOfType = [] (int32_t proxyType) -> const PhysicalManagerKind*
-    {
-        for (const auto& kind : physicalManagerKinds)
-            if (kind.proxyType == proxyType)
-                return &kind;
-        return nullptr;
-    };
-    if (dynamic_cast<VMarwenQDPIODeviceProxy*> (&proxy) != nullptr)
-        return kindOfType (300013);
-    if (dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy) != nullptr)
-        return kindOfType (300007);
-    if (dynamic_cast<VQDPDorinDeviceProxy*> (&proxy) != nullptr)
-        return kindOfType (300015);
-    return nullptr;
 }
 
 /** The element names of "Devices.xml" entries. */
@@ -244,57 +195,33 @@ void VPhysicalDeviceManager::VproxyAddedHandler (VDeviceProxy* proxy)
     }
     const auto key = proxy->VgetDeviceID();
 
-    if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy))
+    if (proxy->VgetFamily() == VDeviceFamily::dante)
     {
-        vaddDanteProxy (dante);
+        // Only the Dante proxy's class names the Dante family.
+        vaddDanteProxy (static_cast<VDanteDeviceProxy*> (proxy));
         return;
     }
 
-    if (dynamic_cast<VIP232DeviceProxy*> (proxy) != nullptr)
+    // The family table gives the physical device of each kind of proxy, the name its
+    // missing-definition line gives and whether a waiting Dante interface may belong to it.
+    const auto* kind = VDeviceFamilies::VfindKind (*proxy);
+    if (kind == nullptr)
     {
-        if (auto* device = physicalManagerCreate<VPhysicalDevice> (320010, proxy))
-            vaddDevice (device, proxy, key, false);
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \""
+                                            + juce::String (proxy->VgetObjectTypeID()) + "\". Abort Adding Device!");
         return;
     }
-
-    // The second-line and first-line families by the proxy's kind.
-    if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (proxy))
+    if (kind->needsDefinition && proxy->VgetDeviceDefinitionCache() == nullptr)
     {
-        if (const auto* kind = physicalManagerKindOf (*line))
-        {
-            if (line->VgetDeviceDefinitionCache() == nullptr)
-            {
-                VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: " + juce::String (kind->name)
-                                                    + " Device Definition is null. Abort Adding Device!");
-                return;
-            }
-            auto* device = physicalManagerCreate<VPhysicalDevice> (kind->deviceType, proxy);
-            if (device == nullptr)
-                return;
-            const bool bound = kind->takesDante && vattachPendingDanteProxy (proxy, device);
-            vaddDevice (device, proxy, key, bound);
-            return;
-        }
-    }
-
-    // The processor platform's DSP devices.
-    if (auto* platform = dynamic_cast<VGrenmoorDSPDeviceProxy*> (proxy))
-    {
-        if (platform->VgetDeviceDefinitionCache() == nullptr)
-        {
-            VUtility::VlogMessage (1, "VPhysicalDeviceManager::VproxyAddedHandler: Grenmoor DSP Device Definition is null. Abort Adding Device!");
-            return;
-        }
-        auto* device = physicalManagerCreate<VPhysicalDevice> (320015, proxy);
-        if (device == nullptr)
-            return;
-        const bool bound = vattachPendingDanteProxy (proxy, device);
-        vaddDevice (device, proxy, key, bound);
+        VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: " + juce::String (kind->name)
+                                            + " Device Definition is null. Abort Adding Device!");
         return;
     }
-
-    VUtility::VlogMessageString (1, "VPhysicalDeviceManager::VproxyAddedHandler: Unexpected Proxy Type \""
-                                        + juce::String (proxy->VgetObjectTypeID()) + "\". Abort Adding Device!");
+    auto* device = physicalManagerCreate<VPhysicalDevice> (kind->physicalDeviceType, proxy);
+    if (device == nullptr)
+        return;
+    const bool bound = kind->VtakesDante() && vattachPendingDanteProxy (proxy, device);
+    vaddDevice (device, proxy, key, bound);
 }
 
 void VPhysicalDeviceManager::vaddDevice (VPhysicalDevice* device, VDeviceProxy* proxy, uint64_t key, bool boundDante)
@@ -371,8 +298,8 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
         const juce::ScopedLock sl (mapLock);
         if (danteMac != 0)
             for (auto& entry : devices)
-                if (auto* line = dynamic_cast<VBorelineDeviceProxy*> (entry.second->VgetDeviceProxy()))
-                    if (line->VgetDanteMac1() != 0 && vmacText (line->VgetDanteMac1()) == macText)
+                if (auto* own = entry.second->VgetDeviceProxy())
+                    if (own->VgetDanteMac1() != 0 && vmacText (own->VgetDanteMac1()) == macText)
                         found = entry.second;
     }
     else if (! VUtility::VisMACAddressText (nameText))
@@ -386,7 +313,7 @@ void VPhysicalDeviceManager::vaddDanteProxy (VDanteDeviceProxy* dante)
         const juce::ScopedLock sl (mapLock);
         for (auto& entry : devices)
             if (auto* own = entry.second->VgetDeviceProxy())
-                if (dynamic_cast<VDanteDeviceProxy*> (own) == nullptr && vmacText (own->VgetDeviceMac()) == nameText)
+                if (own->VgetFamily() != VDeviceFamily::dante && vmacText (own->VgetDeviceMac()) == nameText)
                     found = entry.second;
     }
 
@@ -425,12 +352,12 @@ bool VPhysicalDeviceManager::vattachPendingDanteProxy (VDeviceProxy* proxy, VPhy
             dante = it->second;
             table.erase (it);
         };
-        if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
+        if (proxy->VhasCapability (VDeviceCapability::firstLineDSP))
         {
-            if (dsp->VgetDanteMac1() != 0)
-                take (pendingDanteByMac, vtextKey (vmacText (dsp->VgetDanteMac1())));
+            if (proxy->VgetDanteMac1() != 0)
+                take (pendingDanteByMac, vtextKey (vmacText (proxy->VgetDanteMac1())));
         }
-        else if (dynamic_cast<VBorelineDeviceProxy*> (proxy) != nullptr)
+        else if (proxy->VhasCapability (VDeviceCapability::lineProtocol))
         {
             take (pendingDanteByName, vtextKey (vmacText (proxy->VgetDeviceMac())));
         }
@@ -461,7 +388,7 @@ void VPhysicalDeviceManager::VproxyUpdatedHandler (VDeviceProxy* proxy)
     vdeviceListChanged();
 }
 
-void VPhysicalDeviceManager::vforgetDanteProxy (VDanteDeviceProxy* dante)
+void VPhysicalDeviceManager::vforgetDanteProxy (const VDeviceProxy* dante)
 {
     {
         const juce::ScopedLock sl (pendingLock);
@@ -486,8 +413,8 @@ void VPhysicalDeviceManager::VproxyRemovedHandler (VDeviceProxy* proxy)
         return;
 
     // A Dante proxy about to be deleted leaves nothing behind that points at it.
-    if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy))
-        vforgetDanteProxy (dante);
+    if (proxy->VgetFamily() == VDeviceFamily::dante)
+        vforgetDanteProxy (proxy);
     // A device removed is no longer remembered, also when only its entry was kept.
     vforgetKeptEntry (proxy->VgetDeviceID());
 
@@ -582,8 +509,8 @@ bool VPhysicalDeviceManager::VgetDanteDeviceIDsByChannelCount (int32_t inputs, i
     const juce::ScopedLock sl (mapLock);
     bool any = false;
     for (auto& entry : devices)
-        if (auto* dante = dynamic_cast<VDantePhysicalDevice*> (entry.second))
-            if (dante->VgetDanteNumberOfInputs() == inputs && dante->VgetDanteNumberOfOutputs() == outputs)
+        if (entry.second->VisDantePhysicalDevice())
+            if (entry.second->VgetDanteNumberOfInputs() == inputs && entry.second->VgetDanteNumberOfOutputs() == outputs)
             {
                 ids.add (entry.first);
                 any = true;
@@ -598,9 +525,8 @@ bool VPhysicalDeviceManager::VgetDanteDeviceIDs (uint64_t manufacturerID, uint64
     const juce::ScopedLock sl (mapLock);
     bool any = false;
     for (auto& entry : devices)
-        if (dynamic_cast<VDantePhysicalDevice*> (entry.second) != nullptr)
-            if (auto* dante = dynamic_cast<VDanteDeviceProxy*> (entry.second->VgetDeviceProxy()))
-                if (dante->VgetDanteManufacturerID() == manufacturerID && dante->VgetDanteModelID() == modelID)
+        if (entry.second->VisDantePhysicalDevice())
+            if (entry.second->VgetDanteManufacturerID() == manufacturerID && entry.second->VgetDanteModelID() == modelID)
                 {
                     ids.add (entry.first);
                     any = true;
@@ -613,7 +539,7 @@ bool VPhysicalDeviceManager::VgetAllDanteDeviceIDs (juce::Array<uint64_t>& ids) 
     const juce::ScopedLock sl (mapLock);
     bool any = false;
     for (auto& entry : devices)
-        if (dynamic_cast<VDantePhysicalDevice*> (entry.second) != nullptr)
+        if (entry.second->VisDantePhysicalDevice())
         {
             ids.add (entry.first);
             any = true;

@@ -128,7 +128,7 @@ private:
     /** Lets a Dante proxy wait for its device (by MAC for an own module, else by name). */
     void vpendDante (VDanteDeviceProxy* dante);
     /** Forgets a Dante proxy everywhere: pending tables and attached devices. */
-    void vforgetDanteProxy (VDanteDeviceProxy* dante);
+    void vforgetDanteProxy (const VDeviceProxy* dante);
     void vcallUpdated (VPhysicalDevice* device);
     /** Notes a change of what "Devices.xml" holds; the write timer writes it (any thread). */
     void vdeviceListChanged();

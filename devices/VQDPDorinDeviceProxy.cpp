@@ -34,7 +34,7 @@ bool VQDPDorinDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
     bool firstLine = false;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* first = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
+        if (auto* first = firstLineIdentity)
         {
             firstLine = true;
             mainBoardVersion = first->VgetMainBoardVersionNumber();

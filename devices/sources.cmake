@@ -75,5 +75,6 @@ list (APPEND PELORA_SOURCES
     devices/VMarwenDeviceProxySerial.cpp
     devices/VMarwenSerialExchange.cpp
     devices/VBorelineDeviceProxySerial.cpp
+    devices/VDeviceFamilies.cpp
     devices/VDeviceKinds.cpp
 )

@@ -74,8 +74,8 @@ VNVBorelineDeviceGUIComponent::Facts VNVBorelineDeviceGUIComponent::vgetFacts() 
 {
     Facts facts;
     auto* device = vgetLineDevice();
-    auto* proxy = device != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy()) : nullptr;
-    if (proxy == nullptr)
+    auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
+    if (proxy == nullptr || ! proxy->VhasCapability (VDeviceCapability::lineProtocol))
         return facts;
     facts.lineDevice = true;
     facts.online = proxy->VisProxyOnline();
@@ -304,10 +304,7 @@ void VNVBorelineDeviceGUIComponent::vexportDesign()
         return;
     settings.lastUsedFolder = chosen.getParentDirectory();
     bool saved = false;
-    if (auto* dsp = dynamic_cast<VBorelineDSPPhysicalDevice*> (physical))
-        saved = dsp->VexportDeviceSchamaticAndPresetToFile (chosen);
-    else if (auto* marwen = dynamic_cast<VMarwenDSPPhysicalDevice*> (physical))
-        saved = marwen->VexportDeviceSchamaticAndPresetToFile (chosen);
+    saved = physical->VexportDeviceSchamaticAndPresetToFile (chosen);
     if (saved)
         VshowInformationMessageBox (VUtility::VgetMessageText (137));
     else

@@ -303,8 +303,7 @@ void VNVDeviceGUIComponent::vupdateConfigurationLabel()
 void VNVDeviceGUIComponent::vupdateIdentifyButton()
 {
     const bool flashing = (vknownStatusBits() & statusFlashing) != 0;
-    auto* lineDevice = dynamic_cast<VBorelinePhysicalDevice*> (device);
-    const bool canIdentify = lineDevice != nullptr && lineDevice->VisFlashSupported() && ! flashing;
+    const bool canIdentify = device != nullptr && device->VisFlashSupported() && ! flashing;
     if (canIdentify && identifyButton.getParentComponent() != this)
         addAndMakeVisible (identifyButton);
     else if (! canIdentify && identifyButton.getParentComponent() == this)

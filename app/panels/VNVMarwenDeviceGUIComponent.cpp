@@ -27,8 +27,8 @@ VBaseObject* VcreateNVPendrelDeviceGUIObject (void* context)
 
 void VrecoverFirstLineFirmware (VPhysicalDevice* physical, const juce::String& missingFileLog)
 {
-    auto* device = dynamic_cast<VBorelinePhysicalDevice*> (physical);
-    if (device == nullptr || ! VshowOkCancelQuestionBox (VUtility::VgetMessageText (328)))
+    auto* device = physical;
+    if (device == nullptr || ! device->VhasCapability (VDeviceCapability::lineProtocol) || ! VshowOkCancelQuestionBox (VUtility::VgetMessageText (328)))
         return;
     auto& settings = VSystemSettings::get();
     juce::File chosen;
@@ -166,7 +166,7 @@ void VNVMarwenQDPIODeviceGUIComponent::VperformPopupAction (int actionID)
 {
     if (actionID == recoveryBootAction)
     {
-        if (auto* device = dynamic_cast<VMarwenPhysicalDevice*> (VgetPhysicalDevice()))
+        if (auto* device = VgetPhysicalDevice())
             device->VsendFirmwareRunRequest();
         return;
     }
@@ -295,7 +295,7 @@ void VNVPendrelDeviceGUIComponent::VperformPopupAction (int actionID)
     }
     if (actionID == recoveryBootAction)
     {
-        if (auto* device = dynamic_cast<VMarwenPhysicalDevice*> (VgetPhysicalDevice()))
+        if (auto* device = VgetPhysicalDevice())
             device->VsendFirmwareRunRequest();
         return;
     }

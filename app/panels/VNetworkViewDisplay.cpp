@@ -300,8 +300,9 @@ void VNetworkViewDisplay::VidentifyDeviceRequest (VPhysicalDevice* device)
     for (int i = 0; i < VgetChildCount(); ++i)
     {
         auto* tile = VgetTile (i);
-        auto* boreline = tile != nullptr ? dynamic_cast<VBorelinePhysicalDevice*> (tile->VgetPhysicalDevice()) : nullptr;
-        if (boreline == nullptr || ! boreline->VhasDeviceProxy() || ! boreline->VisProxyOnline())
+        auto* boreline = tile != nullptr ? tile->VgetPhysicalDevice() : nullptr;
+        if (boreline == nullptr || ! boreline->VhasCapability (VDeviceCapability::lineProtocol) || ! boreline->VhasDeviceProxy()
+            || ! boreline->VisProxyOnline())
             continue;
         const bool flashing = boreline->VgetDeviceProxy()->VisStateBit1();
         if (boreline == device && ! flashing)
@@ -362,11 +363,11 @@ void VNetworkViewDisplay::VsyncClockOfAllDevices()
     for (auto& safeTile : vtilesNow())
     {
         auto* tile = safeTile.getComponent();
-        auto* device = tile != nullptr ? dynamic_cast<VBorelinePhysicalDevice*> (tile->VgetPhysicalDevice()) : nullptr;
-        if (device == nullptr || ! networkViewDeviceIsOnline (device))
+        auto* device = tile != nullptr ? tile->VgetPhysicalDevice() : nullptr;
+        if (device == nullptr || ! device->VhasCapability (VDeviceCapability::lineProtocol) || ! networkViewDeviceIsOnline (device))
             continue;
-        auto* proxy = dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy());
-        if (proxy == nullptr || ! proxy->VcanCheckClock() || (proxy->VgetStatusFlags() & clockNotSynchronised) == 0)
+        auto* proxy = device->VgetDeviceProxy();
+        if (proxy == nullptr || ! proxy->VhasCapability (VDeviceCapability::lineProtocol) || ! proxy->VcanCheckClock() || (proxy->VgetStatusFlags() & clockNotSynchronised) == 0)
             continue;
         const juce::String question = VUtility::VgetMessageText (397) + device->VgetDeviceName() + " -> "
                                       + networkViewTimeNow() + VUtility::VgetMessageText (398);

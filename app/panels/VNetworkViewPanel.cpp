@@ -40,11 +40,7 @@ juce::String nameOfDevice (VDeviceProxy* proxy)
 bool copyDeviceSchematic (VDeviceProxy* proxy, juce::MemoryBlock& data)
 {
     juce::String text;
-    if (auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (proxy))
-        return dsp->VcopyCachedSchematic (data, text);
-    if (auto* marwen = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy))
-        return marwen->VcopyCachedSchematic (data, text);
-    return false;
+    return proxy != nullptr && proxy->VcopyCachedSchematic (data, text);
 }
 
 /** The processor settings of the device's definition, given to the schematic the
@@ -217,12 +213,11 @@ void VNetworkViewPanel::VopenDeviceDesignView (VPhysicalDevice* device, int x, i
         return;
     auto* proxy = device->VgetDeviceProxy();
     std::shared_ptr<const VMarwenDeviceDefinition> definition;
-    if (dynamic_cast<VGrenmoorDSPPhysicalDevice*> (device) != nullptr)
+    if (device->VhasCapability (VDeviceCapability::platformDSP))
     {
-        auto* grenmoor = dynamic_cast<VGrenmoorDeviceProxy*> (proxy);
-        if (grenmoor == nullptr)
+        if (proxy == nullptr || proxy->VgetFamily() != VDeviceFamily::platform)
             return;
-        definition = grenmoor->VgetDeviceDefinitionCache();
+        definition = proxy->VgetDeviceDefinitionCache();
         if (definition != nullptr && definition->VisFixedArchitecture())
         {
             VopenDeviceControlPanel (device, x, y);
@@ -232,10 +227,10 @@ void VNetworkViewPanel::VopenDeviceDesignView (VPhysicalDevice* device, int x, i
         return;
     }
 
-    const bool lineDSP = dynamic_cast<VBorelineDSPPhysicalDevice*> (device) != nullptr
-                         || dynamic_cast<VMarwenDSPPhysicalDevice*> (device) != nullptr;
-    auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy);
-    if (! lineDSP || lineProxy == nullptr || (definition = lineProxy->VgetDeviceDefinitionCache()) == nullptr)
+    const bool lineDSP = device->VhasCapability (VDeviceCapability::secondLineDSP)
+                         || device->VhasCapability (VDeviceCapability::firstLineDSP);
+    const bool lineProxy = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::lineProtocol);
+    if (! lineDSP || ! lineProxy || (definition = proxy->VgetDeviceDefinitionCache()) == nullptr)
         return;
 
     const uint64_t deviceID = device->VgetDeviceID();

@@ -101,10 +101,11 @@ VNetworkViewPanel::ControlPanelParts VNetworkViewPanel::VbuildDeviceControlPanel
     const auto title = proxy != nullptr ? proxy->VgetDeviceName() : juce::String();
     const uint64_t deviceID = device.VgetDeviceID();
 
-    if (dynamic_cast<VMarwenQDPIOPhysicalDevice*> (&device) != nullptr)
+    if (device.VhasCapability (VDeviceCapability::wallPanelIO))
     {
-        auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy);
-        const auto definition = lineProxy != nullptr ? lineProxy->VgetDeviceDefinitionCache() : nullptr;
+        const auto definition = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::lineProtocol)
+                                    ? proxy->VgetDeviceDefinitionCache()
+                                    : nullptr;
         if (definition == nullptr)
             return {};
         auto model = makeDeviceModel<VMarwenQDPIODevice> (*definition);
@@ -130,10 +131,11 @@ VNetworkViewPanel::ControlPanelParts VNetworkViewPanel::VbuildDeviceControlPanel
         return parts;
     }
 
-    if (dynamic_cast<VGrenmoorDSPPhysicalDevice*> (&device) != nullptr)
+    if (device.VhasCapability (VDeviceCapability::platformDSP))
     {
-        auto* platformProxy = dynamic_cast<VGrenmoorDeviceProxy*> (proxy);
-        const auto definition = platformProxy != nullptr ? platformProxy->VgetDeviceDefinitionCache() : nullptr;
+        const auto definition = proxy != nullptr && proxy->VgetFamily() == VDeviceFamily::platform
+                                    ? proxy->VgetDeviceDefinitionCache()
+                                    : nullptr;
         if (definition == nullptr)
             return {};
         auto model = makeDeviceModel<VGrenmoorDSPDevice> (*definition);

@@ -27,6 +27,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenMessageTest.cpp
     tests/devices/VMarwenServiceAnnouncementTest.cpp
     tests/devices/VMarwenServiceRequestTest.cpp
+    tests/devices/VDeviceFamiliesTest.cpp
     tests/devices/VDeviceProxyManagerTest.cpp
     tests/devices/VGrenmoorDSPDeviceProxyTest.cpp
     tests/devices/VGrenmoorServiceTest.cpp

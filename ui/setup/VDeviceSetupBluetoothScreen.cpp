@@ -154,7 +154,7 @@ void VDeviceSetupBluetoothScreen::VloadBluetoothSettings()
     auto* wallPanel = vwallPanel();
     if (wallPanel == nullptr)
         return;
-    auto* proxy = dynamic_cast<VMarwenQDPIODeviceProxy*> (wallPanel->VgetDeviceProxy());
+    auto* proxy = wallPanel->VgetWallPanelProxy();
     // Without a proxy of the right kind the lists choose nothing rather than a
     // setting the device never reported.
     int32_t connectionMode = -1, bridgingMode = -1;

@@ -37,7 +37,7 @@ bool deviceSetupIsForcedDante (const VPhysicalDevice& device)
 
 VDeviceSetupDialogKind VchooseDeviceSetupDialog (const VPhysicalDevice& device)
 {
-    if (dynamic_cast<const VIP232PhysicalDevice*> (&device) != nullptr)
+    if (device.VgetFamily() == VDeviceFamily::serialBridge)
         return VDeviceSetupDialogKind::serialOverIP;
     if (device.VisDantePhysicalDevice())
         return VDeviceSetupDialogKind::danteDevice;

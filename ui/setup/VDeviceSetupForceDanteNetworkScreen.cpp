@@ -173,7 +173,8 @@ void VDeviceSetupForceDanteNetworkScreen::vapply()
         {
             // A first-line device's command carries only its own network block: say
             // plainly that the Dante values were not applied rather than report success.
-            const bool firstLine = dynamic_cast<VMarwenDeviceProxy*> (line->VgetDeviceProxy()) != nullptr;
+            auto* proxy = line->VgetDeviceProxy();
+            const bool firstLine = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol);
             VshowInformationMessageBox (VUtility::VgetMessageText (firstLine ? danteValuesNotAppliedMessage : 231));
             line->VcleanupAndDisconnectDevice();
         }

@@ -111,8 +111,8 @@ void VDeviceSetupGeneralScreen::VsetPhysicalDevice (VPhysicalDevice* device)
 
     auto* line = vlineDevice();
     auto* lineProxy = vlineProxy();
-    auto* dspProxy = dynamic_cast<VMarwenDSPDeviceProxy*> (lineProxy);
-    const bool dspDevice = dynamic_cast<VMarwenDSPPhysicalDevice*> (device) != nullptr;
+    auto* dspProxy = lineProxy != nullptr && lineProxy->VhasCapability (VDeviceCapability::firstLineDSP) ? lineProxy : nullptr;
+    const bool dspDevice = device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP);
     const bool online = visOnline();
     const bool accepted = lineProxy != nullptr && lineProxy->VisLocalPasswordAccepted();
 
@@ -320,8 +320,8 @@ void VDeviceSetupGeneralScreen::vdownload (juce::TextButton& button)
     auto* device = VgetPhysicalDevice();
     const bool log = &button == &logButton;
     auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
-    if (log ? (dynamic_cast<VMarwenPhysicalDevice*> (device) == nullptr || dynamic_cast<VMarwenDeviceProxy*> (proxy) == nullptr)
-            : (dynamic_cast<VMarwenDSPPhysicalDevice*> (device) == nullptr || dynamic_cast<VMarwenDSPDeviceProxy*> (proxy) == nullptr))
+    const uint32_t needed = log ? VDeviceCapability::firstLineProtocol : VDeviceCapability::firstLineDSP;
+    if (device == nullptr || proxy == nullptr || ! device->VhasCapability (needed) || ! proxy->VhasCapability (needed))
         return;
 
     const bool backup = &button == &backupButton;
@@ -345,10 +345,11 @@ void VDeviceSetupGeneralScreen::vdownload (juce::TextButton& button)
 void VDeviceSetupGeneralScreen::vrequestLog()
 {
     auto* device = VgetPhysicalDevice();
-    if (dynamic_cast<VMarwenPhysicalDevice*> (device) == nullptr)
+    if (device == nullptr || ! device->VhasCapability (VDeviceCapability::firstLineProtocol))
         return;
     logRequested = true;
-    if (auto* proxy = dynamic_cast<VMarwenDeviceProxy*> (device->VgetDeviceProxy()))
+    auto* proxy = device->VgetDeviceProxy();
+    if (proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol))
         proxy->VprepareDeviceLog();
     startTimer (timerIntervalMs);
 }
@@ -359,10 +360,10 @@ void VDeviceSetupGeneralScreen::timerCallback()
         stopTimer();
 
     auto* device = VgetPhysicalDevice();
-    auto* proxy = device != nullptr && dynamic_cast<VMarwenPhysicalDevice*> (device) != nullptr
-                      ? dynamic_cast<VMarwenDeviceProxy*> (device->VgetDeviceProxy())
-                      : nullptr;
-    if (proxy == nullptr || dynamic_cast<VMarwenDeviceID*> (proxy->VgetIdentity()) == nullptr)
+    auto* proxy = device != nullptr && device->VhasCapability (VDeviceCapability::firstLineProtocol) ? device->VgetDeviceProxy()
+                                                                                                   : nullptr;
+    if (proxy == nullptr || ! proxy->VhasCapability (VDeviceCapability::firstLineProtocol)
+        || dynamic_cast<VMarwenDeviceID*> (proxy->VgetIdentity()) == nullptr)
         return;
 
     const bool ready = proxy->VhasDeviceLogArchive();

@@ -114,10 +114,10 @@ void VDeviceSetupNetworkScreen::VsetPhysicalDevice (VPhysicalDevice* device)
     auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
     auto* lineProxy = vlineProxy();
 
-    firstLine = dynamic_cast<VMarwenPhysicalDevice*> (device) != nullptr;
+    firstLine = device != nullptr && device->VhasCapability (VDeviceCapability::firstLineProtocol);
     if (dspProxy != nullptr)
         dspProxy->removeActionListener (this);
-    dspProxy = dynamic_cast<VMarwenDSPDeviceProxy*> (proxy);
+    dspProxy = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineDSP) ? proxy : nullptr;
     if (dspProxy != nullptr)
         dspProxy->addActionListener (this);
 
@@ -616,7 +616,8 @@ juce::String VDeviceSetupNetworkScreen::vgetDeviceClockText() const
 {
     // Command 40 leaves the device's clock text on its first-line proxy.
     auto* device = VgetPhysicalDevice();
-    if (auto* proxy = dynamic_cast<VMarwenDeviceProxy*> (device != nullptr ? device->VgetDeviceProxy() : nullptr))
+    auto* proxy = device != nullptr ? device->VgetDeviceProxy() : nullptr;
+    if (proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol))
         return proxy->VgetDeviceClockText();
     return {};
 }

@@ -7,7 +7,7 @@
 
 class VBorelinePhysicalDevice;
 class VBorelineDeviceProxy;
-class VMarwenDSPDeviceProxy;
+class VDeviceProxy;
 
 /**
     The "network" tab of the device setup dialogs, for a second-line device or a
@@ -156,7 +156,7 @@ private:
     bool networkEditing = false, timeEditing = false;
     bool firstLine = false, networkSetup = false, statisticRunning = false;
     juce::StringArray interfaces;
-    VMarwenDSPDeviceProxy* dspProxy = nullptr;
+    VDeviceProxy* dspProxy = nullptr;   // a first-line processor's, heard for its test replies
     std::function<juce::Time()> nowSource;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceSetupNetworkScreen)

@@ -10,6 +10,12 @@ VMarwenDSPPhysicalDevice* resourceTabDSP (VPhysicalDevice* device)
 {
     return dynamic_cast<VMarwenDSPPhysicalDevice*> (device);
 }
+
+bool resourceTabHasDSPProxy (const VPhysicalDevice& device)
+{
+    auto* proxy = device.VgetDeviceProxy();
+    return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineDSP);
+}
 } // namespace
 
 VDeviceSetupResourceScreen::VDeviceSetupResourceScreen()
@@ -35,7 +41,7 @@ void VDeviceSetupResourceScreen::VsetPhysicalDevice (VPhysicalDevice* device)
     if (dsp != nullptr)
     {
         // Once per attach: the figures change slowly and the device is asked on demand.
-        if (dsp->VisDeviceOnline() && dynamic_cast<VMarwenDSPDeviceProxy*> (dsp->VgetDeviceProxy()) != nullptr)
+        if (dsp->VisDeviceOnline() && resourceTabHasDSPProxy (*dsp))
             dsp->VrequestDeviceResources();
         vshowLabels (true);
         VrefreshResourceValues();
@@ -58,7 +64,7 @@ void VDeviceSetupResourceScreen::VrefreshResourceValues()
 {
     auto* dsp = resourceTabDSP (VgetPhysicalDevice());
     // Without a first-line DSP proxy there is nothing read to show: the labels stay.
-    if (dsp == nullptr || dynamic_cast<VMarwenDSPDeviceProxy*> (dsp->VgetDeviceProxy()) == nullptr)
+    if (dsp == nullptr || ! resourceTabHasDSPProxy (*dsp))
         return;
 
     int32_t values[numValues] {};

@@ -211,7 +211,7 @@ void VDeviceSetupTovilAmpScreen::VloadAmpSettings()
     auto* wallPanel = vwallPanel();
     if (wallPanel == nullptr)
         return;
-    if (auto* proxy = dynamic_cast<VMarwenQDPIODeviceProxy*> (wallPanel->VgetDeviceProxy()))
+    if (auto* proxy = wallPanel->VgetWallPanelProxy())
         amp = proxy->VgetAmplifierSettings();
 
     if (! editing)

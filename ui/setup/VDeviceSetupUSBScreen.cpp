@@ -105,7 +105,7 @@ void VDeviceSetupUSBScreen::VloadUSBSettings()
     if (wallPanel == nullptr)
         return;
     int index = 0;
-    if (auto* proxy = dynamic_cast<VMarwenQDPIODeviceProxy*> (wallPanel->VgetDeviceProxy()))
+    if (auto* proxy = wallPanel->VgetWallPanelProxy())
     {
         const auto info = proxy->VgetUSBSettings();
         portEnabled = info.enabled;

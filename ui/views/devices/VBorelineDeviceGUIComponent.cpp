@@ -452,9 +452,9 @@ void VBorelineDeviceGUIComponent::vimportFromPhysicalDevice()
     if (physical == nullptr || dsp == nullptr)
         return;
 
-    auto* secondLine = dynamic_cast<VBorelineDSPPhysicalDevice*> (physical);
-    auto* firstLine = dynamic_cast<VMarwenDSPPhysicalDevice*> (physical);
-    if (! physical->VisDeviceOnline() || (secondLine == nullptr && firstLine == nullptr))
+    const bool lineDSP = physical->VhasCapability (VDeviceCapability::secondLineDSP)
+                         || physical->VhasCapability (VDeviceCapability::firstLineDSP);
+    if (! physical->VisDeviceOnline() || ! lineDSP)
     {
         VshowWarningOkCancelBox (VUtility::VgetMessageText (notOnlineMessage));
         return;
@@ -462,8 +462,7 @@ void VBorelineDeviceGUIComponent::vimportFromPhysicalDevice()
 
     const auto workFile = VgetImportWorkFile (id);
     workFile.deleteFile();
-    const bool read = secondLine != nullptr ? secondLine->VexportDeviceSchamaticAndPresetToFile (workFile)
-                                            : firstLine->VexportDeviceSchamaticAndPresetToFile (workFile);
+    const bool read = physical->VexportDeviceSchamaticAndPresetToFile (workFile);
     if (! read)
     {
         VshowInformationMessageBox (VUtility::VgetMessageText (saveFailedMessage));

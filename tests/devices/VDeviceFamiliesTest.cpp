@@ -1,0 +1,158 @@
+#include "devices/VBorelineDSPDeviceProxy.h"
+#include "devices/VBorelineMiniDeviceProxy.h"
+#include "devices/VBorelinePanelDeviceProxy.h"
+#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VBorelineSMDeviceProxy.h"
+#include "devices/VDanteDeviceProxy.h"
+#include "devices/VDantePhysicalDevice.h"
+#include "devices/VDeviceFamilies.h"
+#include "devices/VGrenmoorDSPDeviceProxy.h"
+#include "devices/VIP232DeviceProxy.h"
+#include "devices/VMarwenControlDeviceProxy.h"
+#include "devices/VMarwenControllerProxy.h"
+#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VQDPDorinDeviceProxy.h"
+#include "model/identity/VBorelineDeviceID.h"
+#include "model/identity/VDanteDeviceID.h"
+#include "model/identity/VDeviceID.h"
+#include "model/identity/VGrenmoorDeviceID.h"
+#include "model/identity/VIP232DeviceID.h"
+#include "model/identity/VMarwenDeviceID.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+// Callers test a kind's capability bits where they once tested classes: each bit must
+// say exactly what the class test said, for the proxies and the physical devices made
+// from every row.
+
+namespace
+{
+struct ClassTest
+{
+    uint32_t bit;
+    bool (*proxyIs) (VDeviceProxy*);
+    bool (*deviceIs) (VPhysicalDevice*);
+};
+
+juce::String identityClassName (const VDeviceID& identity)
+{
+    if (dynamic_cast<const VMarwenDeviceID*> (&identity) != nullptr)
+        return "VMarwenDeviceID";
+    if (dynamic_cast<const VBorelineDeviceID*> (&identity) != nullptr)
+        return "VBorelineDeviceID";
+    if (dynamic_cast<const VGrenmoorDeviceID*> (&identity) != nullptr)
+        return "VGrenmoorDeviceID";
+    if (dynamic_cast<const VIP232DeviceID*> (&identity) != nullptr)
+        return "VIP232DeviceID";
+    if (dynamic_cast<const VDanteDeviceID*> (&identity) != nullptr)
+        return "VDanteDeviceID";
+    return "VDeviceID";
+}
+
+template <class T, class S>
+bool isA (S* object)
+{
+    return dynamic_cast<T*> (object) != nullptr;
+}
+
+const ClassTest classTests[] = {
+    { VDeviceCapability::lineProtocol, isA<VBorelineDeviceProxy>, isA<VBorelinePhysicalDevice> },
+    { VDeviceCapability::firstLineProtocol, isA<VMarwenDeviceProxy>, isA<VMarwenPhysicalDevice> },
+    { VDeviceCapability::firstLineDSP, isA<VMarwenDSPDeviceProxy>, isA<VMarwenDSPPhysicalDevice> },
+    { VDeviceCapability::secondLineDSP, isA<VBorelineDSPDeviceProxy>, isA<VBorelineDSPPhysicalDevice> },
+    { VDeviceCapability::wallPanelIO, isA<VMarwenQDPIODeviceProxy>, isA<VMarwenQDPIOPhysicalDevice> },
+    { VDeviceCapability::platformDSP, isA<VGrenmoorDSPDeviceProxy>, isA<VGrenmoorDSPPhysicalDevice> },
+    { VDeviceCapability::danteDevice, isA<VDanteDeviceProxy>, isA<VDantePhysicalDevice> },
+    { VDeviceCapability::serialBridge, isA<VIP232DeviceProxy>, isA<VIP232PhysicalDevice> },
+    { VDeviceCapability::siteManager, isA<VBorelineSMDeviceProxy>, isA<VBorelineSMPhysicalDevice> },
+    { VDeviceCapability::controlDevice, isA<VMarwenControlDeviceProxy>, isA<VMarwenControlPhysicalDevice> },
+    { VDeviceCapability::controller, isA<VMarwenControllerProxy>, nullptr },
+};
+} // namespace
+
+TEST (VDeviceFamiliesTest, EveryKindsClassesAnswerTheRowAndTheirCapabilitiesMatchTheirClasses)
+{
+    std::set<int32_t> proxyTypes, deviceTypes;
+    for (const auto& kind : VDeviceFamilies::VgetKinds())
+    {
+        SCOPED_TRACE (kind.name);
+        EXPECT_TRUE (proxyTypes.insert (kind.proxyType).second);
+        EXPECT_TRUE (deviceTypes.insert (kind.physicalDeviceType).second);
+
+        const auto* family = VDeviceFamilies::VfindFamily (kind.family);
+        ASSERT_NE (family, nullptr);
+        EXPECT_EQ (kind.capabilities & ~family->capabilities, 0u) << "a kind's bit missing from its family's";
+        if (kind.VtakesDante())
+            EXPECT_TRUE (family->takesDante);
+
+        std::unique_ptr<VDeviceProxy> proxy (
+            dynamic_cast<VDeviceProxy*> (VBaseObject::VcreateObject (kind.proxyType, nullptr, family->newIdentity())));
+        ASSERT_NE (proxy, nullptr);
+        EXPECT_EQ (proxy->VgetKindTypeID(), kind.proxyType);
+        EXPECT_EQ (VDeviceFamilies::VfindKind (*proxy), &kind);
+        EXPECT_EQ (proxy->VgetFamily(), kind.family);
+        EXPECT_EQ (proxy->VgetCapabilities(), kind.capabilities);
+
+        std::unique_ptr<VPhysicalDevice> device (
+            dynamic_cast<VPhysicalDevice*> (VBaseObject::VcreateObject (kind.physicalDeviceType, nullptr, proxy.get())));
+        ASSERT_NE (device, nullptr);
+        EXPECT_EQ (device->VgetFamily(), kind.family);
+        EXPECT_EQ (device->VgetCapabilities(), kind.capabilities);
+        EXPECT_EQ (device->VisDantePhysicalDevice(), kind.family == VDeviceFamily::dante);
+
+        for (const auto& test : classTests)
+        {
+            SCOPED_TRACE (juce::String::toHexString ((int) test.bit).toStdString());
+            EXPECT_EQ (proxy->VhasCapability (test.bit), test.proxyIs (proxy.get()));
+            if (test.deviceIs != nullptr)
+                EXPECT_EQ (device->VhasCapability (test.bit), test.deviceIs (device.get()));
+        }
+    }
+}
+
+TEST (VDeviceFamiliesTest, ProxiesMadeWithoutTheFactoryAnswerByTheirOwnClass)
+{
+    // Proxies made directly (as the tests and a manager's fallback make them) carry the
+    // bits of their own class, not of a kind row.
+    VMarwenDeviceProxy firstLine (new VDeviceID());
+    EXPECT_EQ (firstLine.VgetFamily(), VDeviceFamily::firstLine);
+    EXPECT_TRUE (firstLine.VhasCapability (VDeviceCapability::lineProtocol | VDeviceCapability::firstLineProtocol));
+    EXPECT_FALSE (firstLine.VhasCapability (VDeviceCapability::firstLineDSP));
+    EXPECT_EQ (VDeviceFamilies::VfindKind (firstLine), nullptr);
+
+    VBorelineDeviceProxy secondLine (new VDeviceID());
+    EXPECT_EQ (secondLine.VgetFamily(), VDeviceFamily::secondLine);
+    EXPECT_EQ (secondLine.VgetCapabilities(), (uint32_t) VDeviceCapability::lineProtocol);
+    EXPECT_EQ (VDeviceFamilies::VfindKind (secondLine), nullptr);
+
+    VDeviceProxy bare (nullptr);
+    EXPECT_EQ (bare.VgetFamily(), VDeviceFamily::none);
+    EXPECT_EQ (bare.VgetCapabilities(), 0u);
+    EXPECT_EQ (bare.VgetDanteMac1(), 0u);
+    EXPECT_EQ (bare.VgetDeviceDefinitionCache(), nullptr);
+}
+
+TEST (VDeviceFamiliesTest, EachFamilyRowMakesItsOwnIdentityAndNamesItsKindsPhysicalDevice)
+{
+    std::set<VDeviceFamily> seen;
+    for (const auto& row : VDeviceFamilies::VgetFamilies())
+    {
+        SCOPED_TRACE (row.name);
+        EXPECT_TRUE (seen.insert (row.family).second);
+        EXPECT_EQ (VDeviceFamilies::VfindFamily (row.family), &row);
+        std::unique_ptr<VDeviceID> identity (row.newIdentity());
+        EXPECT_EQ (identityClassName (*identity), juce::String (row.identityType));
+        EXPECT_NE (row.obtainProxyManager, nullptr);
+        EXPECT_NE (row.findProxyManager, nullptr);
+
+        bool principalIsAKind = false;
+        for (const auto& kind : VDeviceFamilies::VgetKinds())
+            principalIsAKind = principalIsAKind || (kind.family == row.family && kind.physicalDeviceType == row.physicalDeviceType);
+        EXPECT_TRUE (principalIsAKind);
+    }
+    EXPECT_EQ (VDeviceFamilies::VfindFamily (VDeviceFamily::none), nullptr);
+}
