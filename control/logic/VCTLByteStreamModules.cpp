@@ -530,61 +530,6 @@ void VCTLBBUFFERCComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_
 }
 
 //==============================================================================
-VCTLBQUEUE_CComponent::~VCTLBQUEUE_CComponent() { VCTLBQUEUE_CComponent::VreleaseProcessControl(); }
-
-void VCTLBQUEUE_CComponent::VinitializeProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLBQUEUE_CComponent::VreleaseProcessControl();
-    const int count = VgetInputTotal();
-    lastInputs.resize ((size_t) count);
-    for (int c = 0; c < count; ++c)
-        vpath ((uint8_t) c, 0);
-    vpath (moduleWideChannel, 1);
-    vsetPending (true);
-}
-
-void VCTLBQUEUE_CComponent::VreleaseProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    lastInputs.clear();
-    queue.clear();
-    queued = 0;
-    lastOutput.reset();
-    VCTLNumericModule::VreleaseProcessControl();
-}
-
-bool VCTLBQUEUE_CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
-}
-
-void VCTLBQUEUE_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    for (int c = 0; c < (int) lastInputs.size(); ++c)
-    {
-        const int id = vgetInputBuffer (c);
-        const auto* block = vinputBlock (buffers, id);
-        if (block == nullptr || ! (buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInputs[(size_t) c])))
-            continue;
-        VUtility::VcopyMemoryBlock (lastInputs[(size_t) c], *block);
-        vreport ((uint8_t) c, 0, VbytesText (*block), changedPaths, changedTexts);
-        queue.push_back (*block);
-    }
-    if (! queue.empty())
-    {
-        lastOutput = std::move (queue.front());
-        queue.pop_front();
-        vwriteBlock (buffers, 0, lastOutput);
-        vreport (moduleWideChannel, 1, VbytesText (lastOutput), changedPaths, changedTexts);
-    }
-    queued = (int) queue.size();
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
-}
-
-//==============================================================================
 VCTLBINSEL_CComponent::~VCTLBINSEL_CComponent() { VCTLBINSEL_CComponent::VreleaseProcessControl(); }
 
 void VCTLBINSEL_CComponent::VinitializeProcessControl()

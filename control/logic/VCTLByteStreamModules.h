@@ -23,20 +23,6 @@
     Nothing here is bounded by design: BQUEUE and BDELAY hold what they are given
     until it leaves or the module is released.
 */
-class VCTLByteStreamModule : public VCTLNumericModule
-{
-protected:
-    /** A setting or state block from the current-value list; empty without one. */
-    juce::MemoryBlock vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
-    /** Writes a copy of the block into output `index`'s cell. */
-    void vwriteBlock (VCTLIOBuffers& buffers, int index, const juce::MemoryBlock& block) const;
-    /** A block from a setting text (hex digit pairs). */
-    static juce::MemoryBlock vblockFromText (const juce::String& text);
-    /** The block of a valid input, or null (absent, or no block). */
-    static const juce::MemoryBlock* vinputBlock (const VCTLIOBuffers& buffers, int id);
-    /** A selector's report text. */
-    static juce::String vselectionText (uint32_t selection)  { return juce::String ((juce::uint64) selection); }
-};
 
 /** One constant block per output, sent after initialisation and after a change. */
 class VCTLBCONST_CComponent : public VCTLByteStreamModule
@@ -167,21 +153,7 @@ private:
 };
 
 /** Fresh inputs queue in input order; one block leaves per pass. */
-class VCTLBQUEUE_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBQUEUE_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    /** Also true while the queue holds a block. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    std::vector<juce::MemoryBlock> lastInputs;
-    std::deque<juce::MemoryBlock> queue;
-    std::atomic<int> queued { 0 };
-    juce::MemoryBlock lastOutput;
-};
+class VCTLBQUEUE_CComponent : public VCTLQueueModule<VCTLByteStream> {};
 
 /** Output 0 takes the byte input the selector (1-based) names. */
 class VCTLBINSEL_CComponent : public VCTLByteStreamModule

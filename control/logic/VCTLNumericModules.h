@@ -1,6 +1,6 @@
 #pragma once
 
-#include "control/logic/VCTLValueModule.h"
+#include "control/logic/VCTLValueKindModules.h"
 
 #include <deque>
 #include <utility>
@@ -18,29 +18,6 @@
     path when it changes (results whenever they are written) and touches its state
     only under the module lock. Conversions to integers saturate and map NaN to 0.
 */
-
-/** Shared run-time state of the numeric classes: the paths of the reported values,
-    one array per parameter, and the number of channels of the repeatable group. */
-class VCTLNumericModule : public VCTLValueModule
-{
-public:
-    void VreleaseProcessControl() override;
-
-protected:
-    /** Builds and keeps the path of a (module type 9) value; answers its index. */
-    const juce::String& vpath (uint8_t channel, uint8_t parameter);
-    /** Reports a value of module type 9 under its kept path. */
-    void vreport (uint8_t channel, uint8_t parameter, const juce::String& text,
-                  juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
-    /** Reads a number of module type 9. */
-    double vstate (uint8_t channel, uint8_t parameter) const  { return vreadNumber (stateModuleType, channel, parameter); }
-
-    /** A present input's number. */
-    static double vinput (const VCTLIOBuffers& buffers, int id) { return vnumberOf (buffers.VgetValue (id)); }
-
-private:
-    std::map<int, juce::String> paths;
-};
 
 class VCTLNCONST_CComponent : public VCTLNumericModule
 {
@@ -213,17 +190,4 @@ private:
     std::vector<double> lastOutputs;
 };
 
-class VCTLNQUEUE_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNQUEUE_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    std::vector<double> lastInputs;
-    double lastOutput = 0.0;
-    std::deque<double> queue;
-    std::atomic<int> queued { 0 };
-};
+class VCTLNQUEUE_CComponent : public VCTLQueueModule<VCTLNumber> {};

@@ -1,0 +1,128 @@
+#include "control/logic/VCTLValueKindModules.h"
+
+#include "core/VMemoryUtil.h"
+
+#include <algorithm>
+
+//==============================================================================
+bool VCTLNumber::Vread (const VCTLIOBuffers& buffers, int id, Value& value)
+{
+    if (! buffers.VisValid (id))
+        return false;
+    value = VCTLValueModule::vnumberOf (buffers.VgetValue (id));
+    return true;
+}
+
+void VCTLNumber::Vwrite (VCTLIOBuffers& buffers, int id, const Value& value)
+{
+    buffers.VwriteValue (id, value);
+}
+
+VCTLNumber::Value VCTLNumber::Vrestore (const VCTLValueModule& module, uint8_t moduleType, uint8_t channel, uint8_t parameter)
+{
+    return module.vreadNumber (moduleType, channel, parameter);
+}
+
+bool VCTLByteStream::Vread (const VCTLIOBuffers& buffers, int id, Value& value)
+{
+    if (! buffers.VisValid (id))
+        return false;
+    const auto* block = VCTLValueModule::vblockOf (buffers.VgetValue (id));
+    if (block == nullptr)
+        return false;
+    VUtility::VcopyMemoryBlock (value, *block);
+    return true;
+}
+
+bool VCTLByteStream::Vsame (const Value& a, const Value& b) noexcept
+{
+    return VUtility::VsameBytes (a, b);
+}
+
+void VCTLByteStream::Vassign (Value& target, const Value& source)
+{
+    VUtility::VcopyMemoryBlock (target, source);
+}
+
+void VCTLByteStream::Vwrite (VCTLIOBuffers& buffers, int id, const Value& value)
+{
+    buffers.VwriteValue (id, juce::var (value));
+}
+
+VCTLByteStream::Value VCTLByteStream::VfromText (const juce::String& text)
+{
+    juce::MemoryBlock block;
+    block.loadFromHexString (text);
+    return block;
+}
+
+VCTLByteStream::Value VCTLByteStream::Vrestore (const VCTLValueModule& module, uint8_t moduleType, uint8_t channel,
+                                                uint8_t parameter)
+{
+    juce::var value;
+    if (module.vreadSetting (moduleType, channel, 0, parameter, value))
+        if (const auto* block = VCTLValueModule::vblockOf (value))
+            return *block;
+    return {};
+}
+
+//==============================================================================
+template <class Kind>
+void VCTLQueueModule<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLQueueModule::VreleaseProcessControl();
+    const int count = this->VgetInputTotal();
+    for (int c = 0; c < count; ++c)
+        lastInputs.push_back (this->vrestoreLast ((uint8_t) c, 0));
+    lastOutput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 1);
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLQueueModule<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    lastInputs.clear();
+    queue.clear();
+    queued = 0;
+    lastOutput = Value();
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+bool VCTLQueueModule<Kind>::VisProcessRequired (const VCTLIOBuffers& buffers)
+{
+    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+}
+
+template <class Kind>
+void VCTLQueueModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths,
+                                                   juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    Value v {};
+    for (int c = 0; c < (int) lastInputs.size(); ++c)
+    {
+        const int id = this->vgetInputBuffer (c);
+        if (! Kind::Vread (buffers, id, v) || ! (buffers.VisUpdated (id) || ! Kind::Vsame (v, lastInputs[(size_t) c])))
+            continue;
+        Kind::Vassign (lastInputs[(size_t) c], v);
+        this->vreportOf ((uint8_t) c, 0, v, changedPaths, changedTexts);
+        queue.push_back (v);
+    }
+    if (! queue.empty())
+    {
+        lastOutput = std::move (queue.front());
+        queue.pop_front();
+        this->vwriteOutput (buffers, 0, lastOutput);
+        this->vreportOf (VCTLValueModule::moduleWideChannel, 1, lastOutput, changedPaths, changedTexts);
+    }
+    queued = (int) queue.size();
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+template class VCTLQueueModule<VCTLNumber>;
+template class VCTLQueueModule<VCTLByteStream>;
