@@ -32,53 +32,6 @@ const juce::MemoryBlock* VCTLByteStreamModule::vinputBlock (const VCTLIOBuffers&
 }
 
 //==============================================================================
-VCTLBCONST_CComponent::~VCTLBCONST_CComponent() { VCTLBCONST_CComponent::VreleaseProcessControl(); }
-
-void VCTLBCONST_CComponent::VinitializeProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLBCONST_CComponent::VreleaseProcessControl();
-    const int count = VgetOutputTotal();
-    for (int c = 0; c < count; ++c)
-    {
-        vpath ((uint8_t) c, 0);
-        constants.push_back (vreadBlock (stateModuleType, (uint8_t) c, 0));
-    }
-    vsetPending (true);
-}
-
-void VCTLBCONST_CComponent::VreleaseProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    constants.clear();
-    VCTLNumericModule::VreleaseProcessControl();
-}
-
-void VCTLBCONST_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    const bool pending = VisProcessPending();
-    for (int c = 0; c < (int) constants.size(); ++c)
-    {
-        if (buffers.VisValid (vgetOutputBuffer (c)) && ! pending)
-            continue;
-        vwriteBlock (buffers, c, constants[(size_t) c]);
-        vreport ((uint8_t) c, 0, VbytesText (constants[(size_t) c]), changedPaths, changedTexts);
-    }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
-}
-
-void VCTLBCONST_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    if (parameter != 0 || channel >= constants.size())
-        return;
-    constants[channel] = vblockFromText (text);
-    vsetPending (true);
-}
-
-//==============================================================================
 VCTLBEXTRA_CComponent::~VCTLBEXTRA_CComponent() { VCTLBEXTRA_CComponent::VreleaseProcessControl(); }
 
 juce::MemoryBlock VCTLBEXTRA_CComponent::Vextract (const juce::MemoryBlock& block, int32_t from, int32_t to)

@@ -25,18 +25,7 @@
 */
 
 /** One constant block per output, sent after initialisation and after a change. */
-class VCTLBCONST_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBCONST_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 0: a channel's constant. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    std::vector<juce::MemoryBlock> constants;
-};
+class VCTLBCONST_CComponent : public VCTLConstantModule<VCTLByteStream> {};
 
 /** Output c takes the bytes From..To (both included) of the input block. */
 class VCTLBEXTRA_CComponent : public VCTLByteStreamModule

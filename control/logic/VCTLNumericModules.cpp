@@ -34,54 +34,6 @@ void VCTLNumericModule::vreport (uint8_t channel, uint8_t parameter, const juce:
 }
 
 //==============================================================================
-VCTLNCONST_CComponent::~VCTLNCONST_CComponent() { VCTLNCONST_CComponent::VreleaseProcessControl(); }
-
-void VCTLNCONST_CComponent::VinitializeProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLNCONST_CComponent::VreleaseProcessControl();
-    const int count = VgetOutputTotal();
-    for (int c = 0; c < count; ++c)
-    {
-        vpath ((uint8_t) c, 0);
-        constants.push_back (vstate ((uint8_t) c, 0));
-    }
-    vsetPending (true);
-}
-
-void VCTLNCONST_CComponent::VreleaseProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    constants.clear();
-    VCTLNumericModule::VreleaseProcessControl();
-}
-
-void VCTLNCONST_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    const bool pending = VisProcessPending();
-    for (int c = 0; c < (int) constants.size(); ++c)
-    {
-        const int id = vgetOutputBuffer (c);
-        if (buffers.VisValid (id) && ! pending)
-            continue;
-        buffers.VwriteValue (id, constants[(size_t) c]);
-        vreport ((uint8_t) c, 0, VnumberText (constants[(size_t) c]), changedPaths, changedTexts);
-    }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
-}
-
-void VCTLNCONST_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    if (! vchannelAccepted (channel, VgetOutputTotal()) || parameter != 0 || channel >= (int) constants.size())
-        return;
-    constants[channel] = text.getDoubleValue();
-    vsetPending (true);
-}
-
-//==============================================================================
 VCTLNRCONV_CComponent::~VCTLNRCONV_CComponent() { VCTLNRCONV_CComponent::VreleaseProcessControl(); }
 
 void VCTLNRCONV_CComponent::VinitializeProcessControl()

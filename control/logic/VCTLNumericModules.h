@@ -19,17 +19,7 @@
     only under the module lock. Conversions to integers saturate and map NaN to 0.
 */
 
-class VCTLNCONST_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNCONST_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    std::vector<double> constants;
-};
+class VCTLNCONST_CComponent : public VCTLConstantModule<VCTLNumber> {};
 
 class VCTLNRCONV_CComponent : public VCTLNumericModule
 {

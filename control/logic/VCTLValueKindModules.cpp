@@ -123,6 +123,60 @@ void VCTLQueueModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
+
+//==============================================================================
+template <class Kind>
+void VCTLConstantModule<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLConstantModule::VreleaseProcessControl();
+    const int count = this->VgetOutputTotal();
+    for (int c = 0; c < count; ++c)
+    {
+        this->vpath ((uint8_t) c, 0);
+        constants.push_back (Kind::Vrestore (*this, VCTLValueModule::stateModuleType, (uint8_t) c, 0));
+    }
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLConstantModule<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    constants.clear();
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+void VCTLConstantModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                      juce::Array<const juce::String*>& changedPaths,
+                                                      juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    const bool pending = this->VisProcessPending();
+    for (int c = 0; c < (int) constants.size(); ++c)
+    {
+        if (buffers.VisValid (this->vgetOutputBuffer (c)) && ! pending)
+            continue;
+        this->vwriteOutput (buffers, c, constants[(size_t) c]);
+        this->vreportOf ((uint8_t) c, 0, constants[(size_t) c], changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+template <class Kind>
+void VCTLConstantModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    // Channel 255 is never below the count: a constant needs its channel.
+    if (parameter != 0 || channel >= constants.size())
+        return;
+    constants[channel] = Kind::VfromText (text);
+    this->vsetPending (true);
+}
+
 //==============================================================================
 template class VCTLQueueModule<VCTLNumber>;
 template class VCTLQueueModule<VCTLByteStream>;
+template class VCTLConstantModule<VCTLNumber>;
+template class VCTLConstantModule<VCTLByteStream>;

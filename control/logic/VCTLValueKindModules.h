@@ -152,6 +152,26 @@ private:
     Value lastOutput {};
 };
 
+/** One constant per output, sent after initialisation and after a change. */
+template <class Kind>
+class VCTLConstantModule : public VCTLValueKindModule<Kind>
+{
+public:
+    using Value = typename Kind::Value;
+
+    ~VCTLConstantModule() override { VCTLConstantModule::VreleaseProcessControl(); }
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 0: a channel's constant. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    std::vector<Value> constants;
+};
+
 // Built once, in VCTLValueKindModules.cpp, for the kinds the named modules use.
 extern template class VCTLQueueModule<VCTLNumber>;
 extern template class VCTLQueueModule<VCTLByteStream>;
+extern template class VCTLConstantModule<VCTLNumber>;
+extern template class VCTLConstantModule<VCTLByteStream>;
