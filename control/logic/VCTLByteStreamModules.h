@@ -127,19 +127,7 @@ private:
 
 /** Inputs pass to their outputs while the enable is true: in rising-edge mode only
     in passes where the enable arrives updated, in level mode in every pass. */
-class VCTLBBUFFERCComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBBUFFERCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 3: level mode. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    bool lastEnable = false, levelMode = false;
-    std::vector<juce::MemoryBlock> lastInputs, held;
-};
+class VCTLBBUFFERCComponent : public VCTLBufferModule<VCTLByteStream> {};
 
 /** Fresh inputs queue in input order; one block leaves per pass. */
 class VCTLBQUEUE_CComponent : public VCTLQueueModule<VCTLByteStream> {};

@@ -143,18 +143,7 @@ private:
     double counter = 0.0, step = 1.0, lowerLimit = 0.0, upperLimit = 1.0, initialValue = 0.0;
 };
 
-class VCTLNBUFFERCComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNBUFFERCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    bool lastEnable = false, levelMode = false;
-    std::vector<double> lastInputs, lastOutputs;
-};
+class VCTLNBUFFERCComponent : public VCTLBufferModule<VCTLNumber> {};
 
 class VCTLNINSEL_CComponent : public VCTLNumericModule
 {

@@ -176,7 +176,87 @@ void VCTLConstantModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uin
 }
 
 //==============================================================================
+template <class Kind>
+void VCTLBufferModule<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLBufferModule::VreleaseProcessControl();
+    constexpr uint8_t moduleWide = VCTLValueModule::moduleWideChannel;
+    this->vpath (moduleWide, 0);
+    lastEnable = Kind::keptFlagsAsIntegers ? this->vreadIntegerFlag (VCTLValueModule::stateModuleType, moduleWide, 0)
+                                           : this->vreadFlag (VCTLValueModule::stateModuleType, moduleWide, 0);
+    const int inputs = this->VgetInputTotal() - 1;
+    const int count = juce::jmax (0, Kind::channelsNeedOutputs ? juce::jmin (inputs, this->VgetOutputTotal()) : inputs);
+    for (int c = 0; c < count; ++c)
+    {
+        lastInputs.push_back (this->vrestoreLast ((uint8_t) c, 1));
+        lastOutputs.push_back (this->vrestoreLast ((uint8_t) c, 2));
+    }
+    levelMode = this->vreadIntegerFlag (VCTLValueModule::settingModuleType, moduleWide, 3);
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLBufferModule<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    lastInputs.clear();
+    lastOutputs.clear();
+    lastEnable = levelMode = false;
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+void VCTLBufferModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                    juce::Array<const juce::String*>& changedPaths,
+                                                    juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    const int enableID = this->vgetInputBuffer (0);
+    const bool enable = buffers.VisValid (enableID) && VCTLValueModule::vlogicOf (buffers.VgetValue (enableID));
+    if (enable != lastEnable)
+    {
+        lastEnable = enable;
+        this->vreport (VCTLValueModule::moduleWideChannel, 0, VCTLValueModule::VlogicText (enable), changedPaths,
+                       changedTexts);
+    }
+    // Rising-edge mode passes in every pass the enable arrives updated and true.
+    const bool pass = enable && (buffers.VisUpdated (enableID) || levelMode);
+    Value v {};
+    for (int c = 0; c < (int) lastInputs.size(); ++c)
+    {
+        if (! Kind::Vread (buffers, this->vgetInputBuffer (c + 1), v))
+            continue;
+        if (! Kind::Vsame (v, lastInputs[(size_t) c]))
+        {
+            Kind::Vassign (lastInputs[(size_t) c], v);
+            this->vreportOf ((uint8_t) c, 1, v, changedPaths, changedTexts);
+        }
+        if (pass)
+        {
+            Kind::Vassign (lastOutputs[(size_t) c], v);
+            this->vreportOf ((uint8_t) c, 2, v, changedPaths, changedTexts);
+            this->vwriteOutput (buffers, c, v);
+        }
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+template <class Kind>
+void VCTLBufferModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    const int inputs = this->VgetInputTotal();
+    if (! VCTLValueModule::vchannelAccepted (channel, Kind::channelsNeedOutputs ? inputs - 1 : inputs) || parameter != 3)
+        return;
+    levelMode = text == "1";
+    this->vsetPending (true);
+}
+
+//==============================================================================
 template class VCTLQueueModule<VCTLNumber>;
 template class VCTLQueueModule<VCTLByteStream>;
 template class VCTLConstantModule<VCTLNumber>;
 template class VCTLConstantModule<VCTLByteStream>;
+template class VCTLBufferModule<VCTLNumber>;
+template class VCTLBufferModule<VCTLByteStream>;

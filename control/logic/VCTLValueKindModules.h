@@ -170,8 +170,30 @@ private:
     std::vector<Value> constants;
 };
 
+/** Inputs pass to their outputs while the enable (input 0) is true: in rising-edge
+    mode only in passes where the enable arrives updated, in level mode in every pass. */
+template <class Kind>
+class VCTLBufferModule : public VCTLValueKindModule<Kind>
+{
+public:
+    using Value = typename Kind::Value;
+
+    ~VCTLBufferModule() override { VCTLBufferModule::VreleaseProcessControl(); }
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 3: level mode. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    bool lastEnable = false, levelMode = false;
+    std::vector<Value> lastInputs, lastOutputs;
+};
+
 // Built once, in VCTLValueKindModules.cpp, for the kinds the named modules use.
 extern template class VCTLQueueModule<VCTLNumber>;
 extern template class VCTLQueueModule<VCTLByteStream>;
 extern template class VCTLConstantModule<VCTLNumber>;
 extern template class VCTLConstantModule<VCTLByteStream>;
+extern template class VCTLBufferModule<VCTLNumber>;
+extern template class VCTLBufferModule<VCTLByteStream>;
