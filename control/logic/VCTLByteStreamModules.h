@@ -103,27 +103,7 @@ private:
 
 /** Each fresh input leaves its channel's output after the delay, one entry per
     channel and pass. */
-class VCTLBDELAY_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBDELAY_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    /** Also true while a channel holds a delayed block. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 2: the delay in ms (entries already scheduled keep their due times). */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    struct Channel
-    {
-        juce::MemoryBlock lastInput, lastOutput;
-        std::deque<std::pair<int64_t, juce::MemoryBlock>> delayed;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> queued { 0 };
-    int32_t delay = 0;
-};
+class VCTLBDELAY_CComponent : public VCTLDelayModule<VCTLByteStream> {};
 
 /** Inputs pass to their outputs while the enable is true: in rising-edge mode only
     in passes where the enable arrives updated, in level mode in every pass. */

@@ -50,26 +50,7 @@ private:
     std::vector<bool> states;
 };
 
-class VCTLNDELAY_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNDELAY_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    struct Channel
-    {
-        bool hasInput = false;
-        double lastInput = 0.0, lastOutput = 0.0;
-        std::deque<std::pair<int64_t, double>> queue;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> queued { 0 };
-    int32_t delay = 0;
-};
+class VCTLNDELAY_CComponent : public VCTLDelayModule<VCTLNumber> {};
 
 /** NADD and NMULT: every input present and one updated writes the combination. */
 class VCTLNumericAccumulator : public VCTLNumericModule

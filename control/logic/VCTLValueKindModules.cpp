@@ -254,9 +254,101 @@ void VCTLBufferModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8
 }
 
 //==============================================================================
+template <class Kind>
+int VCTLDelayModule<Kind>::vchannelCount() const
+{
+    return Kind::channelsNeedOutputs ? juce::jmin (this->VgetInputTotal(), this->VgetOutputTotal()) : this->VgetInputTotal();
+}
+
+template <class Kind>
+void VCTLDelayModule<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLDelayModule::VreleaseProcessControl();
+    const int count = vchannelCount();
+    channels.resize ((size_t) count);
+    for (int c = 0; c < count; ++c)
+    {
+        this->vpath ((uint8_t) c, 0);
+        this->vpath ((uint8_t) c, 1);
+    }
+    delay = this->vreadInteger (VCTLValueModule::settingModuleType, VCTLValueModule::moduleWideChannel, 2);
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLDelayModule<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    channels.clear();
+    queued = 0;
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+bool VCTLDelayModule<Kind>::VisProcessRequired (const VCTLIOBuffers& buffers)
+{
+    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+}
+
+template <class Kind>
+void VCTLDelayModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                   juce::Array<const juce::String*>& changedPaths,
+                                                   juce::StringArray& changedTexts)
+{
+    const int64_t now = this->VgetNowMilliseconds(); // once per pass, before the lock
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    const bool pending = this->VisProcessPending();
+    int waiting = 0;
+    Value x {};
+    for (int c = 0; c < (int) channels.size(); ++c)
+    {
+        auto& channel = channels[(size_t) c];
+        const int id = this->vgetInputBuffer (c);
+        if (Kind::Vread (buffers, id, x))
+        {
+            if ((Kind::reportsFirstInput && ! channel.hasInput) || ! Kind::Vsame (x, channel.lastInput))
+            {
+                channel.hasInput = true;
+                Kind::Vassign (channel.lastInput, x);
+                this->vreportOf ((uint8_t) c, 0, x, changedPaths, changedTexts);
+            }
+            if (buffers.VisUpdated (id) || pending)
+                channel.delayed.emplace_back (now + delay, x);
+        }
+        // At most one entry per channel leaves per pass: the first due in list order.
+        const auto due = std::find_if (channel.delayed.begin(), channel.delayed.end(),
+                                       [now] (const auto& entry) { return entry.first <= now; });
+        if (due != channel.delayed.end())
+        {
+            Kind::Vassign (channel.lastOutput, due->second);
+            this->vwriteOutput (buffers, c, channel.lastOutput);
+            this->vreportOf ((uint8_t) c, 1, channel.lastOutput, changedPaths, changedTexts);
+            channel.delayed.erase (due);
+        }
+        waiting += (int) channel.delayed.size();
+    }
+    queued = waiting;
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+template <class Kind>
+void VCTLDelayModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    const int accepted = Kind::channelsNeedOutputs ? vchannelCount() : this->VgetInputTotal();
+    if (! VCTLValueModule::vchannelAccepted (channel, accepted) || parameter != 2)
+        return;
+    delay = VCTLValueModule::VparseInteger (text);
+    this->vsetPending (true);
+}
+
+//==============================================================================
 template class VCTLQueueModule<VCTLNumber>;
 template class VCTLQueueModule<VCTLByteStream>;
 template class VCTLConstantModule<VCTLNumber>;
 template class VCTLConstantModule<VCTLByteStream>;
 template class VCTLBufferModule<VCTLNumber>;
 template class VCTLBufferModule<VCTLByteStream>;
+template class VCTLDelayModule<VCTLNumber>;
+template class VCTLDelayModule<VCTLByteStream>;

@@ -190,6 +190,37 @@ private:
     std::vector<Value> lastInputs, lastOutputs;
 };
 
+/** Each fresh input leaves its channel's output after the delay, one entry per
+    channel and pass (the first due in list order). */
+template <class Kind>
+class VCTLDelayModule : public VCTLValueKindModule<Kind>
+{
+public:
+    using Value = typename Kind::Value;
+
+    ~VCTLDelayModule() override { VCTLDelayModule::VreleaseProcessControl(); }
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    /** Also true while a channel holds a delayed value. */
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+    /** 2: the delay in ms (entries already scheduled keep their due times). */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+private:
+    int vchannelCount() const;
+
+    struct Channel
+    {
+        bool hasInput = false;
+        Value lastInput {}, lastOutput {};
+        std::deque<std::pair<int64_t, Value>> delayed;
+    };
+    std::vector<Channel> channels;
+    std::atomic<int> queued { 0 };
+    int32_t delay = 0;
+};
+
 // Built once, in VCTLValueKindModules.cpp, for the kinds the named modules use.
 extern template class VCTLQueueModule<VCTLNumber>;
 extern template class VCTLQueueModule<VCTLByteStream>;
@@ -197,3 +228,5 @@ extern template class VCTLConstantModule<VCTLNumber>;
 extern template class VCTLConstantModule<VCTLByteStream>;
 extern template class VCTLBufferModule<VCTLNumber>;
 extern template class VCTLBufferModule<VCTLByteStream>;
+extern template class VCTLDelayModule<VCTLNumber>;
+extern template class VCTLDelayModule<VCTLByteStream>;
