@@ -113,29 +113,7 @@ class VCTLBBUFFERCComponent : public VCTLBufferModule<VCTLByteStream> {};
 class VCTLBQUEUE_CComponent : public VCTLQueueModule<VCTLByteStream> {};
 
 /** Output 0 takes the byte input the selector (1-based) names. */
-class VCTLBINSEL_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBINSEL_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelection = 0.0; // kept across initialisations
-    std::vector<juce::MemoryBlock> lastInputs;
-    juce::MemoryBlock lastOutput;
-};
+class VCTLBINSEL_CComponent : public VCTLInputSelector<VCTLByteStream> {};
 
 /** The byte input goes to the output the selector (1-based) names. */
-class VCTLBOUTSELCComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBOUTSELCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelection = 0.0; // kept across initialisations
-    juce::MemoryBlock lastInput;
-    std::vector<juce::MemoryBlock> lastOutputs;
-};
+class VCTLBOUTSELCComponent : public VCTLOutputSelector<VCTLByteStream> {};

@@ -126,28 +126,8 @@ private:
 
 class VCTLNBUFFERCComponent : public VCTLBufferModule<VCTLNumber> {};
 
-class VCTLNINSEL_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNINSEL_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelector = 0.0, lastOutput = 0.0;
-    std::vector<double> lastInputs;
-};
+class VCTLNINSEL_CComponent : public VCTLInputSelector<VCTLNumber> {};
 
-class VCTLNOUTSELCComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNOUTSELCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelector = 0.0, lastInput = 0.0;
-    std::vector<double> lastOutputs;
-};
+class VCTLNOUTSELCComponent : public VCTLOutputSelector<VCTLNumber> {};
 
 class VCTLNQUEUE_CComponent : public VCTLQueueModule<VCTLNumber> {};

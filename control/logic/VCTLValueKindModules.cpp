@@ -344,6 +344,156 @@ void VCTLDelayModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8_
 }
 
 //==============================================================================
+template <class Kind>
+bool VCTLSelectorModule<Kind>::vreadSelector (const VCTLIOBuffers& buffers, uint32_t& selection, bool& changed,
+                                              juce::Array<const juce::String*>& changedPaths,
+                                              juce::StringArray& changedTexts)
+{
+    const int selectID = this->vgetInputBuffer (0);
+    selection = 0;
+    changed = false;
+    if (! buffers.VisValid (selectID))
+        return false;
+    const double selector = VCTLValueModule::vnumberOf (buffers.VgetValue (selectID));
+    selection = VCTLValueModule::VtruncateToSelector (selector);
+    if (selection != VCTLValueModule::VtruncateToSelector (lastSelector))
+    {
+        lastSelector = selector;
+        changed = true;
+        this->vreport (VCTLValueModule::moduleWideChannel, 0, juce::String ((juce::uint64) selection), changedPaths,
+                       changedTexts);
+    }
+    return true;
+}
+
+template <class Kind>
+void VCTLSelectorModule<Kind>::vrestoreSelector()
+{
+    this->vpath (VCTLValueModule::moduleWideChannel, 0);
+    if (Kind::restoresLastValues)
+        lastSelector = this->vreadNumber (VCTLValueModule::stateModuleType, VCTLValueModule::moduleWideChannel, 0);
+}
+
+template <class Kind>
+void VCTLSelectorModule<Kind>::vresetSelector()
+{
+    if (Kind::restoresLastValues)
+        lastSelector = 0.0;
+}
+
+//==============================================================================
+template <class Kind>
+void VCTLInputSelector<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLInputSelector::VreleaseProcessControl();
+    this->vrestoreSelector();
+    const int count = juce::jmax (0, this->VgetInputTotal() - 1);
+    for (int c = 0; c < count; ++c)
+        lastInputs.push_back (this->vrestoreLast ((uint8_t) c, 1));
+    lastOutput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 2);
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLInputSelector<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    lastInputs.clear();
+    lastOutput = Value();
+    this->vresetSelector();
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+void VCTLInputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                     juce::Array<const juce::String*>& changedPaths,
+                                                     juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    uint32_t s = 0;
+    bool selectionChanged = false;
+    const bool selectPresent = this->vreadSelector (buffers, s, selectionChanged, changedPaths, changedTexts);
+    const int count = (int) lastInputs.size();
+    Value v {};
+    for (int c = 0; c < count; ++c)
+    {
+        if (Kind::Vread (buffers, this->vgetInputBuffer (c + 1), v) && ! Kind::Vsame (v, lastInputs[(size_t) c]))
+        {
+            Kind::Vassign (lastInputs[(size_t) c], v);
+            this->vreportOf ((uint8_t) c, 1, v, changedPaths, changedTexts);
+        }
+    }
+    const int selectedID = s >= 1 && s <= (uint32_t) count ? this->vgetInputBuffer ((int) s) : -1;
+    const bool selected = selectedID >= 0 && buffers.VisValid (selectedID);
+    if (Kind::waitsForSelection && ! selected)
+        return; // nothing selected: the pending mark stays
+    if (selectPresent && selected && (selectionChanged || buffers.VisUpdated (selectedID)))
+    {
+        // A valid input without a value of the kind passes the last value it held.
+        if (! Kind::Vread (buffers, selectedID, lastOutput))
+            Kind::Vassign (lastOutput, lastInputs[(size_t) s - 1]);
+        this->vwriteOutput (buffers, 0, lastOutput);
+        this->vreportOf (VCTLValueModule::moduleWideChannel, 2, lastOutput, changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+template <class Kind>
+void VCTLOutputSelector<Kind>::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLOutputSelector::VreleaseProcessControl();
+    this->vrestoreSelector();
+    lastInput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 1);
+    const int count = this->VgetOutputTotal();
+    for (int c = 0; c < count; ++c)
+        lastOutputs.push_back (this->vrestoreLast ((uint8_t) c, 2));
+    this->vsetPending (true);
+}
+
+template <class Kind>
+void VCTLOutputSelector<Kind>::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    lastInput = Value();
+    lastOutputs.clear();
+    this->vresetSelector();
+    Kind::Module::VreleaseProcessControl();
+}
+
+template <class Kind>
+void VCTLOutputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                      juce::Array<const juce::String*>& changedPaths,
+                                                      juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    uint32_t s = 0;
+    bool selectionChanged = false;
+    const bool selectPresent = this->vreadSelector (buffers, s, selectionChanged, changedPaths, changedTexts);
+    const int dataID = this->vgetInputBuffer (1);
+    Value v {};
+    const bool hasData = Kind::Vread (buffers, dataID, v);
+    if (hasData && ! Kind::Vsame (v, lastInput))
+    {
+        Kind::Vassign (lastInput, v);
+        this->vreportOf (VCTLValueModule::moduleWideChannel, 1, v, changedPaths, changedTexts);
+    }
+    const bool selected = s >= 1 && s <= (uint32_t) lastOutputs.size();
+    if (Kind::waitsForSelection && ! selected)
+        return; // nothing selected: the pending mark stays
+    if (selectPresent && hasData && selected && (selectionChanged || buffers.VisUpdated (dataID)))
+    {
+        const int index = (int) s - 1;
+        Kind::Vassign (lastOutputs[(size_t) index], v);
+        this->vwriteOutput (buffers, index, v);
+        this->vreportOf ((uint8_t) index, 2, v, changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
 template class VCTLQueueModule<VCTLNumber>;
 template class VCTLQueueModule<VCTLByteStream>;
 template class VCTLConstantModule<VCTLNumber>;
@@ -352,3 +502,7 @@ template class VCTLBufferModule<VCTLNumber>;
 template class VCTLBufferModule<VCTLByteStream>;
 template class VCTLDelayModule<VCTLNumber>;
 template class VCTLDelayModule<VCTLByteStream>;
+template class VCTLInputSelector<VCTLNumber>;
+template class VCTLInputSelector<VCTLByteStream>;
+template class VCTLOutputSelector<VCTLNumber>;
+template class VCTLOutputSelector<VCTLByteStream>;

@@ -221,6 +221,57 @@ private:
     int32_t delay = 0;
 };
 
+/** What both selectors share: the selector on input 0, 1-based, reported as an
+    unsigned decimal when its truncation changes. */
+template <class Kind>
+class VCTLSelectorModule : public VCTLValueKindModule<Kind>
+{
+protected:
+    /** Reads the selector; answers whether it is present, sets `selection` and
+        whether it changed. */
+    bool vreadSelector (const VCTLIOBuffers& buffers, uint32_t& selection, bool& changed,
+                        juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
+    void vrestoreSelector();
+    void vresetSelector();
+
+private:
+    double lastSelector = 0.0;
+};
+
+/** Output 0 takes the input the selector names. */
+template <class Kind>
+class VCTLInputSelector : public VCTLSelectorModule<Kind>
+{
+public:
+    using Value = typename Kind::Value;
+
+    ~VCTLInputSelector() override { VCTLInputSelector::VreleaseProcessControl(); }
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+
+private:
+    std::vector<Value> lastInputs;
+    Value lastOutput {};
+};
+
+/** The data input (1) goes to the output the selector names. */
+template <class Kind>
+class VCTLOutputSelector : public VCTLSelectorModule<Kind>
+{
+public:
+    using Value = typename Kind::Value;
+
+    ~VCTLOutputSelector() override { VCTLOutputSelector::VreleaseProcessControl(); }
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+
+private:
+    Value lastInput {};
+    std::vector<Value> lastOutputs;
+};
+
 // Built once, in VCTLValueKindModules.cpp, for the kinds the named modules use.
 extern template class VCTLQueueModule<VCTLNumber>;
 extern template class VCTLQueueModule<VCTLByteStream>;
@@ -230,3 +281,7 @@ extern template class VCTLBufferModule<VCTLNumber>;
 extern template class VCTLBufferModule<VCTLByteStream>;
 extern template class VCTLDelayModule<VCTLNumber>;
 extern template class VCTLDelayModule<VCTLByteStream>;
+extern template class VCTLInputSelector<VCTLNumber>;
+extern template class VCTLInputSelector<VCTLByteStream>;
+extern template class VCTLOutputSelector<VCTLNumber>;
+extern template class VCTLOutputSelector<VCTLByteStream>;
