@@ -2,8 +2,6 @@
 
 #include "control/logic/VCTLNumericModules.h"
 
-#include <deque>
-#include <utility>
 #include <vector>
 
 /**
@@ -22,6 +20,9 @@
     0, false or an empty block) and touch their state only under the module lock.
     Nothing here is bounded by design: BQUEUE and BDELAY hold what they are given
     until it leaves or the module is released.
+
+    BCONST, BDELAY, BBUFFER, BINSEL, BOUTSEL and BQUEUE are the value-kind module
+    templates (VCTLValueKindModules.h) over `VCTLByteStream`.
 */
 
 /** One constant block per output, sent after initialisation and after a change. */

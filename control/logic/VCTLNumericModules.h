@@ -2,8 +2,6 @@
 
 #include "control/logic/VCTLValueKindModules.h"
 
-#include <deque>
-#include <utility>
 #include <vector>
 
 /**
@@ -17,6 +15,9 @@
     initialisation (a missing key reads 0), reports a value under its "/CTL/..."
     path when it changes (results whenever they are written) and touches its state
     only under the module lock. Conversions to integers saturate and map NaN to 0.
+
+    NCONST, NDELAY, NBUFFER, NINSEL, NOUTSEL and NQUEUE are the value-kind module
+    templates (VCTLValueKindModules.h) over `VCTLNumber`.
 */
 
 class VCTLNCONST_CComponent : public VCTLConstantModule<VCTLNumber> {};

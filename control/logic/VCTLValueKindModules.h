@@ -42,8 +42,6 @@ protected:
     static juce::MemoryBlock vblockFromText (const juce::String& text);
     /** The block of a valid input, or null (absent, or no block). */
     static const juce::MemoryBlock* vinputBlock (const VCTLIOBuffers& buffers, int id);
-    /** A selector's report text. */
-    static juce::String vselectionText (uint32_t selection)  { return juce::String ((juce::uint64) selection); }
 };
 
 //==============================================================================
