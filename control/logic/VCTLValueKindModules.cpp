@@ -91,12 +91,6 @@ void VCTLQueueModule<Kind>::VreleaseProcessControl()
 }
 
 template <class Kind>
-bool VCTLQueueModule<Kind>::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
-}
-
-template <class Kind>
 void VCTLQueueModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
                                                    juce::Array<const juce::String*>& changedPaths,
                                                    juce::StringArray& changedTexts)
@@ -283,12 +277,6 @@ void VCTLDelayModule<Kind>::VreleaseProcessControl()
     channels.clear();
     queued = 0;
     Kind::Module::VreleaseProcessControl();
-}
-
-template <class Kind>
-bool VCTLDelayModule<Kind>::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
 }
 
 template <class Kind>

@@ -140,7 +140,10 @@ public:
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
     /** Also true while the queue holds a value. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override
+    {
+        return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+    }
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 private:
@@ -200,7 +203,10 @@ public:
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
     /** Also true while a channel holds a delayed value. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override
+    {
+        return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+    }
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 2: the delay in ms (entries already scheduled keep their due times). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
