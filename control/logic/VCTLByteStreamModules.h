@@ -2,8 +2,6 @@
 
 #include "control/logic/VCTLNumericModules.h"
 
-#include <deque>
-#include <utility>
 #include <vector>
 
 /**
@@ -22,35 +20,13 @@
     0, false or an empty block) and touch their state only under the module lock.
     Nothing here is bounded by design: BQUEUE and BDELAY hold what they are given
     until it leaves or the module is released.
+
+    BCONST, BDELAY, BBUFFER, BINSEL, BOUTSEL and BQUEUE are the value-kind module
+    templates (VCTLValueKindModules.h) over `VCTLByteStream`.
 */
-class VCTLByteStreamModule : public VCTLNumericModule
-{
-protected:
-    /** A setting or state block from the current-value list; empty without one. */
-    juce::MemoryBlock vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
-    /** Writes a copy of the block into output `index`'s cell. */
-    void vwriteBlock (VCTLIOBuffers& buffers, int index, const juce::MemoryBlock& block) const;
-    /** A block from a setting text (hex digit pairs). */
-    static juce::MemoryBlock vblockFromText (const juce::String& text);
-    /** The block of a valid input, or null (absent, or no block). */
-    static const juce::MemoryBlock* vinputBlock (const VCTLIOBuffers& buffers, int id);
-    /** A selector's report text. */
-    static juce::String vselectionText (uint32_t selection)  { return juce::String ((juce::uint64) selection); }
-};
 
 /** One constant block per output, sent after initialisation and after a change. */
-class VCTLBCONST_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBCONST_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 0: a channel's constant. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    std::vector<juce::MemoryBlock> constants;
-};
+class VCTLBCONST_CComponent : public VCTLConstantModule<VCTLByteStream> {};
 
 /** Output c takes the bytes From..To (both included) of the input block. */
 class VCTLBEXTRA_CComponent : public VCTLByteStreamModule
@@ -128,85 +104,17 @@ private:
 
 /** Each fresh input leaves its channel's output after the delay, one entry per
     channel and pass. */
-class VCTLBDELAY_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBDELAY_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    /** Also true while a channel holds a delayed block. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 2: the delay in ms (entries already scheduled keep their due times). */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    struct Channel
-    {
-        juce::MemoryBlock lastInput, lastOutput;
-        std::deque<std::pair<int64_t, juce::MemoryBlock>> delayed;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> queued { 0 };
-    int32_t delay = 0;
-};
+class VCTLBDELAY_CComponent : public VCTLDelayModule<VCTLByteStream> {};
 
 /** Inputs pass to their outputs while the enable is true: in rising-edge mode only
     in passes where the enable arrives updated, in level mode in every pass. */
-class VCTLBBUFFERCComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBBUFFERCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    /** 3: level mode. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    bool lastEnable = false, levelMode = false;
-    std::vector<juce::MemoryBlock> lastInputs, held;
-};
+class VCTLBBUFFERCComponent : public VCTLBufferModule<VCTLByteStream> {};
 
 /** Fresh inputs queue in input order; one block leaves per pass. */
-class VCTLBQUEUE_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBQUEUE_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    /** Also true while the queue holds a block. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    std::vector<juce::MemoryBlock> lastInputs;
-    std::deque<juce::MemoryBlock> queue;
-    std::atomic<int> queued { 0 };
-    juce::MemoryBlock lastOutput;
-};
+class VCTLBQUEUE_CComponent : public VCTLQueueModule<VCTLByteStream> {};
 
 /** Output 0 takes the byte input the selector (1-based) names. */
-class VCTLBINSEL_CComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBINSEL_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelection = 0.0; // kept across initialisations
-    std::vector<juce::MemoryBlock> lastInputs;
-    juce::MemoryBlock lastOutput;
-};
+class VCTLBINSEL_CComponent : public VCTLInputSelector<VCTLByteStream> {};
 
 /** The byte input goes to the output the selector (1-based) names. */
-class VCTLBOUTSELCComponent : public VCTLByteStreamModule
-{
-public:
-    ~VCTLBOUTSELCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelection = 0.0; // kept across initialisations
-    juce::MemoryBlock lastInput;
-    std::vector<juce::MemoryBlock> lastOutputs;
-};
+class VCTLBOUTSELCComponent : public VCTLOutputSelector<VCTLByteStream> {};

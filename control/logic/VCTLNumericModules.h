@@ -1,9 +1,7 @@
 #pragma once
 
-#include "control/logic/VCTLValueModule.h"
+#include "control/logic/VCTLValueKindModules.h"
 
-#include <deque>
-#include <utility>
 #include <vector>
 
 /**
@@ -17,42 +15,12 @@
     initialisation (a missing key reads 0), reports a value under its "/CTL/..."
     path when it changes (results whenever they are written) and touches its state
     only under the module lock. Conversions to integers saturate and map NaN to 0.
+
+    NCONST, NDELAY, NBUFFER, NINSEL, NOUTSEL and NQUEUE are the value-kind module
+    templates (VCTLValueKindModules.h) over `VCTLNumber`.
 */
 
-/** Shared run-time state of the numeric classes: the paths of the reported values,
-    one array per parameter, and the number of channels of the repeatable group. */
-class VCTLNumericModule : public VCTLValueModule
-{
-public:
-    void VreleaseProcessControl() override;
-
-protected:
-    /** Builds and keeps the path of a (module type 9) value; answers its index. */
-    const juce::String& vpath (uint8_t channel, uint8_t parameter);
-    /** Reports a value of module type 9 under its kept path. */
-    void vreport (uint8_t channel, uint8_t parameter, const juce::String& text,
-                  juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
-    /** Reads a number of module type 9. */
-    double vstate (uint8_t channel, uint8_t parameter) const  { return vreadNumber (stateModuleType, channel, parameter); }
-
-    /** A present input's number. */
-    static double vinput (const VCTLIOBuffers& buffers, int id) { return vnumberOf (buffers.VgetValue (id)); }
-
-private:
-    std::map<int, juce::String> paths;
-};
-
-class VCTLNCONST_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNCONST_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    std::vector<double> constants;
-};
+class VCTLNCONST_CComponent : public VCTLConstantModule<VCTLNumber> {};
 
 class VCTLNRCONV_CComponent : public VCTLNumericModule
 {
@@ -83,26 +51,7 @@ private:
     std::vector<bool> states;
 };
 
-class VCTLNDELAY_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNDELAY_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    struct Channel
-    {
-        bool hasInput = false;
-        double lastInput = 0.0, lastOutput = 0.0;
-        std::deque<std::pair<int64_t, double>> queue;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> queued { 0 };
-    int32_t delay = 0;
-};
+class VCTLNDELAY_CComponent : public VCTLDelayModule<VCTLNumber> {};
 
 /** NADD and NMULT: every input present and one updated writes the combination. */
 class VCTLNumericAccumulator : public VCTLNumericModule
@@ -176,54 +125,10 @@ private:
     double counter = 0.0, step = 1.0, lowerLimit = 0.0, upperLimit = 1.0, initialValue = 0.0;
 };
 
-class VCTLNBUFFERCComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNBUFFERCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
-private:
-    bool lastEnable = false, levelMode = false;
-    std::vector<double> lastInputs, lastOutputs;
-};
+class VCTLNBUFFERCComponent : public VCTLBufferModule<VCTLNumber> {};
 
-class VCTLNINSEL_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNINSEL_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelector = 0.0, lastOutput = 0.0;
-    std::vector<double> lastInputs;
-};
+class VCTLNINSEL_CComponent : public VCTLInputSelector<VCTLNumber> {};
 
-class VCTLNOUTSELCComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNOUTSELCComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastSelector = 0.0, lastInput = 0.0;
-    std::vector<double> lastOutputs;
-};
+class VCTLNOUTSELCComponent : public VCTLOutputSelector<VCTLNumber> {};
 
-class VCTLNQUEUE_CComponent : public VCTLNumericModule
-{
-public:
-    ~VCTLNQUEUE_CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    std::vector<double> lastInputs;
-    double lastOutput = 0.0;
-    std::deque<double> queue;
-    std::atomic<int> queued { 0 };
-};
+class VCTLNQUEUE_CComponent : public VCTLQueueModule<VCTLNumber> {};

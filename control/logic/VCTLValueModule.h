@@ -14,6 +14,10 @@
 */
 class VCTLValueModule : public VCTLCompilableComponent
 {
+    // The value kinds of the module templates read through the helpers below.
+    friend struct VCTLNumber;
+    friend struct VCTLByteStream;
+
 public:
     /** The number of input / output points, within 0..64. */
     int VgetInputTotal() const;

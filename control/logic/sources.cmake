@@ -18,6 +18,7 @@ list (APPEND PELORA_SOURCES
     control/logic/VCTLStoreModules.cpp
     control/logic/VCTLULUA___CComponent.cpp
     control/logic/VCTLUserInterfaceModules.cpp
+    control/logic/VCTLValueKindModules.cpp
     control/logic/VCTLValueModule.cpp
     control/logic/VControlSchematicContainer.cpp
     control/logic/VControlLogicKinds.cpp

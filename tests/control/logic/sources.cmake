@@ -1,4 +1,5 @@
 list (APPEND PELORA_TEST_SOURCES
+    tests/control/logic/VCTLAllKindsNetlistTest.cpp
     tests/control/logic/VCTLByteStreamModulesTest.cpp
     tests/control/logic/VCTLConversionModulesTest.cpp
     tests/control/logic/VCTLIOModulesTest.cpp
