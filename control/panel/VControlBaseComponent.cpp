@@ -22,6 +22,7 @@
 #include "model/params/VGraphControlParameter.h"
 #include "model/params/VParamXml.h"
 #include "model/params/VParameterValueFormat.h"
+#include "model/params/VValueTruncation.h"
 #include "net/VListenerCalls.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VParameterBindingFactory.h"
@@ -33,52 +34,6 @@ namespace
 {
 const int definitionNameMarker = 0;
 
-
-/** A double truncated toward zero into the 32-bit range (NaN gives 0). */
-int32_t controlTruncate (double value)
-{
-    if (std::isnan (value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return (int32_t) value;
-}
-
-/** The parameter definition of an own-processor parameter: DSP modules first, then
-    control-logic modules; null when either is unknown. */
-VParameterDefinition* controlFindDSPParameter (const juce::String& moduleName, int parameterNumber)
-{
-    auto& manager = VDefinitionLibraryManager::VgetInstance();
-    for (auto slot : { VDefinitionLibraryManager::dspLibrary, VDefinitionLibraryManager::ctlLibrary })
-        if (auto* module = dynamic_cast<VDSPModuleDefinition*> (manager.VgetLibrary (slot).VgetDefinitionByName (moduleName)))
-            return module->VgetParameterDefinition (parameterNumber);
-    return nullptr;
-}
-
-VParameterDefinition* controlFindPlatformParameter (const VDSPGrenmoorParameterID& parameter)
-{
-    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::awdspLibrary);
-    auto* module = dynamic_cast<VAWDSPModuleDefinition*> (library.VgetDefinitionByName (parameter.VgetModuleDefinitionName()));
-    return module != nullptr ? module->VgetParameterByHandle (parameter.VgetHandle()) : nullptr;
-}
-
-/** Value, doubles and text of a raw value through a definition. */
-void controlSetFromDefinition (const VParameterDefinition& definition, bool showUnit, VBoundValue& bound, int32_t rawValue)
-{
-    bound.current = rawValue;
-    bound.scaled = definition.VgetRealValue (rawValue);
-    bound.display = definition.VgetRoundedRealValue (rawValue);
-    bound.text = definition.VgetMappedString (rawValue) + (showUnit ? definition.VgetUnit() : juce::String());
-}
-
-/** Third-party, generic and Lua-driver controls. */
-bool controlIsProtocolFamily (int32_t type) noexcept
-{
-    return type == VControlBaseComponent::thirdPartyControl || type == VControlBaseComponent::genericControl
-        || type == VControlBaseComponent::luaDriverControl;
-}
 
 bool controlIsDefinitionType (int32_t type) noexcept
 {
@@ -648,43 +603,16 @@ VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParam
     if (parameter == nullptr)
     {
         VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining parameter definition");
+        // Only the definition is forgotten; a protocol parameter stays bound.
         parameterDefinition = nullptr;
+        if (binding->VgetDefinition() != nullptr)
+            vunbind();
         return nullptr;
     }
 
-    vunbind();
-    switch (controlType)
-    {
-        case thirdPartyControl:
-        case genericControl:
-        case luaDriverControl:
-            parameterDefinition = nullptr;
-            binding = VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne);
-            binding->VresetValue (vownRange(), boundValue);
-            return nullptr;
-
-        case grenmoorControl:
-        {
-            auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (parameter);
-            parameterDefinition = platform != nullptr ? controlFindPlatformParameter (*platform) : nullptr;
-            if (parameterDefinition == nullptr)
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining Grenmoor parameter cache");
-                return nullptr;
-            }
-            break;
-        }
-
-        default:
-            moduleTypeOne = parameter->VisModuleType1();
-            parameterDefinition = controlFindDSPParameter (parameter->VgetModuleDefinitionName(), parameter->VgetParamID());
-            if (parameterDefinition == nullptr)
-                return nullptr;
-            break;
-    }
-
-    boundValue.var = parameterDefinition->VgetDefaultValue();
-    controlSetFromDefinition (*parameterDefinition, showUnit, boundValue, (int) boundValue.var);
+    binding = VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne);
+    parameterDefinition = binding->VgetDefinition();
+    binding->VresetValue (vownRange(), boundValue);
     return parameterDefinition;
 }
 
@@ -732,34 +660,19 @@ void VControlBaseComponent::vunbind()
     binding = VParameterBindingFactory::Vunbound (controlType);
 }
 
-bool VControlBaseComponent::vtakesTextAndDoubles() const noexcept
+void VControlBaseComponent::vstoreUserValue (int32_t value)
 {
-    return parameterDefinition != nullptr || binding->VtakesTextAndDoubles();
+    binding->VstoreUserValue (value, vownRange(), boundValue);
 }
 
+bool VControlBaseComponent::vtakesTextAndDoubles() const noexcept
+{
+    return binding->VtakesTextAndDoubles();
+}
 
 juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const juce::String& unit) const
 {
     return showUnit ? text + unit : text;
-}
-
-
-void VControlBaseComponent::vstoreUserValue (int32_t value)
-{
-    boundValue.current = value;
-    if (parameterDefinition != nullptr)
-    {
-        boundValue.var = value;
-        controlSetFromDefinition (*parameterDefinition, showUnit, boundValue, value);
-    }
-    else if (controlIsProtocolFamily (controlType))
-    {
-        binding->VstoreUserValue (value, vownRange(), boundValue);
-    }
-    else
-    {
-        boundValue.var = value;
-    }
 }
 
 bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
@@ -800,19 +713,7 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (int32_t value)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto low = juce::jmax (minValue, parameterDefinition->VgetMinimum());
-        const auto high = juce::jmin (maxValue, parameterDefinition->VgetMaximum());
-        const auto definitionStep = parameterDefinition->VgetStep();
-        const auto step = stepValue != notSetMaximum ? juce::jmax (stepValue, definitionStep) : definitionStep;
-        value = VsnapToStep (value, high, low, step);
-    }
-    else if (controlIsProtocolFamily (controlType))
-    {
-        value = binding->VsnapToStep (value, vownRange());
-    }
-
+    value = binding->VsnapToStep (value, vownRange());
     if (value == boundValue.current && forceValueSend == 0)
         return true;
     vstoreUserValue (value);
@@ -832,7 +733,7 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::String& text)
     boundValue.current = 0;
     boundValue.var = text;
     boundValue.scaled = boundValue.display = 0;
-    boundValue.text = vwithUnit (text, parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : binding->VgetTextUnit());
+    boundValue.text = vwithUnit (text, binding->VgetTextUnit());
     return vdispatchValue (false);
 }
 
@@ -846,10 +747,10 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (double value)
     if (value == (double) boundValue.var && forceValueSend == 0)
         return true;
 
-    boundValue.current = controlTruncate (value);
+    boundValue.current = VParameterValueFormat::VtruncateToInt32 (value);
     boundValue.var = value;
     boundValue.scaled = boundValue.display = value;
-    boundValue.text = vwithUnit (boundValue.var.toString(), parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : binding->VgetTextUnit());
+    boundValue.text = vwithUnit (boundValue.var.toString(), binding->VgetTextUnit());
     return vdispatchValue (false);
 }
 
@@ -860,7 +761,7 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& byt
             if (VUtility::VsameBytes (*held, bytes))
                 return true;
 
-    if (parameterDefinition == nullptr)
+    if (! binding->VtakesBytes())
     {
         VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
         return false;
@@ -886,15 +787,7 @@ void VControlBaseComponent::VrefreshValueFromVar()
 
 void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
 {
-    if (parameterDefinition != nullptr)
-    {
-        boundValue.var = value;
-        controlSetFromDefinition (*parameterDefinition, showUnit, boundValue, (int) value);
-    }
-    else if (controlIsProtocolFamily (controlType))
-    {
-        binding->VreadDeviceValue (value, vownRange(), boundValue);
-    }
+    binding->VreadDeviceValue (value, vownRange(), boundValue);
     vnotifyValueChanged();
 }
 
@@ -908,45 +801,30 @@ juce::String VControlBaseComponent::VgetCurrentValueText()
 
 juce::StringArray VControlBaseComponent::VgetValueLabels()
 {
-    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceTexts() : juce::StringArray();
+    return binding->VgetValueLabels();
 }
 
 juce::Array<int> VControlBaseComponent::VgetValueLabelIDs() const
 {
-    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceIDs() : juce::Array<int>();
+    return binding->VgetValueLabelIDs();
 }
 
 juce::String VControlBaseComponent::VgetValueText (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto& names = VgetDynamicDisplayNames();
-        if (VhasDynamicNames() && juce::isPositiveAndBelow (rawValue, names.size()) && names[rawValue].isNotEmpty())
-            return names[rawValue];
-        return parameterDefinition->VgetMappedString (rawValue) + parameterDefinition->VgetUnit();
-    }
-    if (controlIsProtocolFamily (controlType))
-        return binding->VgetValueText (rawValue, nullptr);
-    return {};
+    return binding->VgetValueText (rawValue, VhasDynamicNames() ? &VgetDynamicDisplayNames() : nullptr);
 }
 
 juce::String VControlBaseComponent::VgetOptionLabel (int32_t value)
 {
+    // A definition's option labels are the control's value texts, as a kind shows them.
     if (parameterDefinition != nullptr)
         return VgetValueText (value);
-    if (controlIsProtocolFamily (controlType))
-        return binding->VgetOptionLabel (value, vownRange(), nullptr);
-    return {};
+    return binding->VgetOptionLabel (value, vownRange(), nullptr);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
 {
-    if (parameterDefinition != nullptr)
-        return VParameterValueFormat::VtoInt32 (
-            VParameterValueFormat::VroundHalfUp (displayed * (double) parameterDefinition->VgetPrecisionScale()));
-    if (controlIsProtocolFamily (controlType))
-        return binding->VtoRawValue (displayed, boundValue.current);
-    return boundValue.current;
+    return binding->VtoRawValue (displayed, boundValue.current);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
@@ -954,43 +832,22 @@ int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
     // The base's own conversion: a kind that reshapes the displayed scale (the dial's
     // remapping) has done so before calling here, and must not do it twice.
     const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
-    if (parameterDefinition != nullptr)
-        return (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue()) ? raw : boundValue.current;
-    if (controlIsProtocolFamily (controlType))
-        return binding->VacceptsRawValue (raw, vownRange()) ? raw : boundValue.current;
-    return boundValue.current;
+    return binding->VacceptsRawValue (raw, vownRange()) ? raw : boundValue.current;
 }
 
 double VControlBaseComponent::VconvertToDisplayValue (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetRoundedRealValue (rawValue);
-    if (controlIsProtocolFamily (controlType))
-        return binding->VtoDisplayValue (rawValue);
-    return 0;
+    return binding->VtoDisplayValue (rawValue);
 }
 
 double VControlBaseComponent::VconvertToControlDisplayValue (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetRoundedRealValue (rawValue);
-    if (controlIsProtocolFamily (controlType))
-        return binding->VtoControlDisplayValue (rawValue, vownRange(), boundValue.display);
-    return boundValue.display;
+    return binding->VtoControlDisplayValue (rawValue, vownRange(), boundValue.display);
 }
 
 const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
-        if (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue())
-            boundValue.var = raw;
-    }
-    else if (controlIsProtocolFamily (controlType))
-    {
-        binding->VtoDeviceValue (displayed, vownRange(), boundValue.var);
-    }
+    binding->VtoDeviceValue (displayed, vownRange(), boundValue.var);
     return boundValue.var;
 }
 
@@ -999,59 +856,42 @@ const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 
 int32_t VControlBaseComponent::VgetControlMinValue() const
 {
-    return parameterDefinition != nullptr ? juce::jmax (minValue, parameterDefinition->VgetMinimum()) : minValue;
+    return binding->VgetControlMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlMaxValue() const
 {
-    return parameterDefinition != nullptr ? juce::jmin (maxValue, parameterDefinition->VgetMaximum()) : maxValue;
+    return binding->VgetControlMaximum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlStepValue() const
 {
-    if (parameterDefinition == nullptr)
-        return stepValue;
-    const auto step = parameterDefinition->VgetStep();
-    return (stepValue != notSetMaximum && stepValue > step) ? stepValue : step;
+    return binding->VgetControlStep (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMinValue() const
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetMinimum();
-    if (controlIsProtocolFamily (controlType))
-        return binding->VgetParameterMinimum (vownRange());
-    return minValue;
+    return binding->VgetParameterMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMaxValue() const
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetMaximum();
-    if (controlIsProtocolFamily (controlType))
-        return binding->VgetParameterMaximum (vownRange());
-    return maxValue;
+    return binding->VgetParameterMaximum (vownRange());
 }
 
 void VControlBaseComponent::VsetControlMinValue (int32_t value)
 {
-    minValue = parameterDefinition != nullptr ? juce::jmax (value, parameterDefinition->VgetMinimum()) : value;
+    minValue = binding->VlimitMinimum (value);
 }
 
 void VControlBaseComponent::VsetControlMaxValue (int32_t value)
 {
-    maxValue = parameterDefinition != nullptr ? juce::jmin (value, parameterDefinition->VgetMaximum()) : value;
+    maxValue = binding->VlimitMaximum (value);
 }
 
 void VControlBaseComponent::VsetControlStepValue (int32_t value)
 {
-    if (parameterDefinition == nullptr)
-    {
-        stepValue = value;
-        return;
-    }
-    const auto step = parameterDefinition->VgetStep();
-    stepValue = (value != notSetMaximum && value > step) ? value : step;
+    stepValue = binding->VlimitStep (value);
 }
 
 //==============================================================================
@@ -1327,16 +1167,7 @@ void VControlBaseComponent::VreadParameterValues()
 {
     if (dspProxies.empty())
         return;
-    bool mayRead = false;
-    if (controlIsProtocolFamily (controlType))
-    {
-        mayRead = binding->VmayRead (dspProxies.front()->VisOnline());
-    }
-    else
-    {
-        mayRead = dspProxies.front()->VisOnline();
-    }
-    if (mayRead)
+    if (binding->VmayRead (dspProxies.front()->VisOnline()))
         dspProxies.front()->VreadProxyDSPValueFromNetwork();
 }
 
@@ -1443,7 +1274,7 @@ int32_t VControlBaseComponent::VgetParameterPrecision() const
 
 bool VControlBaseComponent::VisPeriodicReadEnabled() const
 {
-    return controlIsProtocolFamily (controlType) && binding->VisPeriodicReadEnabled();
+    return binding->VisPeriodicReadEnabled();
 }
 
 bool VControlBaseComponent::VisMiniControlType (int32_t type) const
