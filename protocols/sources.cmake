@@ -1,5 +1,7 @@
 list (APPEND PELORA_SOURCES
     protocols/VDSPGenericParameterID.cpp
+    protocols/VGenericParameterBinding.cpp
+    protocols/VParameterBindingFactory.cpp
     protocols/VGenericFieldProxy.cpp
     protocols/VGenericHardcodedValueList.cpp
     protocols/VGenericMessage.cpp

@@ -22,9 +22,10 @@
 #include "model/params/VGraphControlParameter.h"
 #include "model/params/VParamXml.h"
 #include "model/params/VParameterValueFormat.h"
+#include "model/params/VValueTruncation.h"
 #include "net/VListenerCalls.h"
 #include "protocols/VDSPGenericParameterID.h"
-#include "protocols/VGenericProtocolDefinition.h"
+#include "protocols/VParameterBindingFactory.h"
 
 #include <cmath>
 #include <limits>
@@ -33,41 +34,6 @@ namespace
 {
 const int definitionNameMarker = 0;
 
-/** Generic-protocol definitions have IDs in this range; Lua drivers in the next. */
-bool controlIsGenericProtocolID (int protocolID) noexcept
-{
-    return protocolID >= 2000000 && protocolID <= 3999999;
-}
-
-/** A double truncated toward zero into the 32-bit range (NaN gives 0). */
-int32_t controlTruncate (double value)
-{
-    if (std::isnan (value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return (int32_t) value;
-}
-
-/** The parameter definition of an own-processor parameter: DSP modules first, then
-    control-logic modules; null when either is unknown. */
-VParameterDefinition* controlFindDSPParameter (const juce::String& moduleName, int parameterNumber)
-{
-    auto& manager = VDefinitionLibraryManager::VgetInstance();
-    for (auto slot : { VDefinitionLibraryManager::dspLibrary, VDefinitionLibraryManager::ctlLibrary })
-        if (auto* module = dynamic_cast<VDSPModuleDefinition*> (manager.VgetLibrary (slot).VgetDefinitionByName (moduleName)))
-            return module->VgetParameterDefinition (parameterNumber);
-    return nullptr;
-}
-
-VParameterDefinition* controlFindPlatformParameter (const VDSPGrenmoorParameterID& parameter)
-{
-    auto& library = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::awdspLibrary);
-    auto* module = dynamic_cast<VAWDSPModuleDefinition*> (library.VgetDefinitionByName (parameter.VgetModuleDefinitionName()));
-    return module != nullptr ? module->VgetParameterByHandle (parameter.VgetHandle()) : nullptr;
-}
 
 bool controlIsDefinitionType (int32_t type) noexcept
 {
@@ -120,19 +86,18 @@ void VControlBaseComponent::VobjectInitialize()
     allDeviceIDs.clear();
     allDSPTypes.clear();
     forceValueSend = 0;
-    currentValue = 0;
-    scaledValue = 0;
-    displayValue = 0;
-    valueText.clear();
-    valueVar = -1;
+    boundValue.current = 0;
+    boundValue.scaled = 0;
+    boundValue.display = 0;
+    boundValue.text.clear();
+    boundValue.var = -1;
     parameterDescription.clear();
     netDelay = -1;
     moduleAttached = false;
     useAux = false;
     alwaysOnline = false;
     parameterDefinition = nullptr;
-    thirdPartyDefinition = nullptr;
-    genericDefinition = nullptr;
+    vunbind();
 
     VExpandableComponent::VobjectInitialize();
     VsetFlags (VgetFlags() | controlFlags);
@@ -148,16 +113,13 @@ bool VControlBaseComponent::VloadXMLAttribute (const juce::XmlElement& element)
         return false;
 
     using A = VXmlAttribute;
-    if (A::VreadFlag (element, "THIRD_PARTY") || A::VreadFlag (element, "3RD_PARTY"))
-        controlType = thirdPartyControl;
-    else if (A::VreadFlag (element, "GENERIC"))
-        controlType = genericControl;
-    else if (A::VreadFlag (element, "LUA_DRIVER"))
-        controlType = luaDriverControl;
-    else if (A::VreadFlag (element, "GRENMOOR"))
-        controlType = grenmoorControl;
-    else
-        controlType = dspControl;
+    controlType = dspControl;
+    for (const auto& flag : VParameterBindingFactory::familyFlags)
+        if (A::VreadFlag (element, flag.attribute))
+        {
+            controlType = flag.family;
+            break;
+        }
 
     // The unit stays on for anything but the exact text (files hold "false" that meant on).
     showUnit = element.getStringAttribute ("SHOW_UNIT") != "FALSE";
@@ -210,11 +172,11 @@ bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
         return false;
 
     bool cacheTaken = ! parameterIDs.empty();
-    for (const char* tag : { "DSP_CONTROL", "THIRD_PARTY_CONTROL", "3RD_PARTY_CONTROL", "GENERIC_CONTROL", "GRENMOOR_CONTROL" })
+    for (const auto& kind : VParameterBindingFactory::parameterChildren)
     {
-        for (auto* child : element.getChildWithTagNameIterator (tag))
+        for (auto* child : element.getChildWithTagNameIterator (kind.tag))
         {
-            if (! vloadParameterChild (*child, tag))
+            if (! vloadParameterChild (*child, kind))
                 return false;
             if (! cacheTaken && ! parameterIDs.empty())
             {
@@ -247,59 +209,23 @@ bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
     return vremapAllDSPProxy();
 }
 
-bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, const juce::String& tag)
+bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind)
 {
-    std::unique_ptr<VDSPParameterID> parameter;
-    const char* failure = nullptr;
-    if (tag == "DSP_CONTROL")
+    auto parameter = VParameterBindingFactory::VcreateParameterID (kind.family);
+    if (parameter == nullptr || ! parameter->VloadXML (child))
     {
-        parameter = std::make_unique<VDSPPeloraParameterID>();
-        failure = "VControlBaseComponent->VloadXML: Error loading parameter ID from XML. XML read aborted!";
-    }
-    else if (tag == "GENERIC_CONTROL")
-    {
-        parameter = std::make_unique<VDSPGenericParameterID>();
-        failure = "VControlBaseComponent->VloadXML: Error loading generic parameter ID from XML. XML read aborted!";
-    }
-    else if (tag == "GRENMOOR_CONTROL")
-    {
-        parameter = std::make_unique<VDSPGrenmoorParameterID>();
-        failure = "VControlBaseComponent->VloadXML: Error loading grenmoor parameter ID from XML. XML read aborted!";
-    }
-    else
-    {
-        parameter = std::make_unique<VDSP3rdPartyParameterID>();
-        failure = "VControlBaseComponent->VloadXML: Error loading 3rd party parameter ID from XML. XML read aborted!";
-    }
-
-    if (! parameter->VloadXML (child))
-    {
-        VUtility::VlogMessage (1, failure);
+        VUtility::VlogMessage (1, kind.loadFailure);
         return false;
     }
 
-    if (tag == "DSP_CONTROL" && toAllDevices && ! allDeviceIDs.isEmpty())
+    // A processor parameter of a to-all-devices control stands for one per device.
+    if (kind.family == dspControl && toAllDevices && ! allDeviceIDs.isEmpty())
     {
         VexpandToAllDevices (static_cast<VDSPPeloraParameterID&> (*parameter));
         return true;
     }
 
-    if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter.get()))
-    {
-        if (generic->VgetDescription().isEmpty())
-            generic->VsetDescription (controlDescription);
-        // The protocol's value table serves the conversions. The library may replace the
-        // protocol at any time: the identifier holds the definition with its table.
-        if (controlIsGenericProtocolID (generic->VgetProtocolID()))
-            if (auto protocol = std::dynamic_pointer_cast<const VGenericProtocolDefinition> (
-                    VDefinitionLibraryManager::VgetInstance()
-                        .VgetLibrary (VDefinitionLibraryManager::genericProtocolLibrary)
-                        .VfindDefinitionByID (generic->VgetProtocolID())))
-                if (auto* table = protocol->VgetValueTableForMessages (generic->VgetWriteMsgID(), generic->VgetWriteReplyID(),
-                                                                      generic->VgetReadMsgID(), generic->VgetReadReplyID()))
-                    generic->VsetValueTable (std::shared_ptr<const VGenericValueTable> (protocol, table));
-    }
-
+    VParameterBindingFactory::VcompleteLoadedParameter (*parameter, controlDescription);
     vappendParameterID (std::move (parameter));
     return true;
 }
@@ -387,15 +313,7 @@ bool VControlBaseComponent::VsaveXMLAttribute (juce::OutputStream& stream, void*
     if (! VExpandableComponent::VsaveXMLAttribute (stream, contextA, contextB))
         return false;
 
-    const char* typeFlag = nullptr;
-    switch (controlType)
-    {
-        case thirdPartyControl: typeFlag = "THIRD_PARTY"; break;
-        case genericControl:    typeFlag = "GENERIC"; break;
-        case luaDriverControl:  typeFlag = "LUA_DRIVER"; break;
-        case grenmoorControl:   typeFlag = "GRENMOOR"; break;
-        default: break;
-    }
+    const auto* typeFlag = VParameterBindingFactory::VgetFamilyFlag (controlType);
     if (typeFlag != nullptr && ! A::Vwrite (stream, typeFlag, "TRUE"))
         return false;
     if (! showUnit && ! A::Vwrite (stream, "SHOW_UNIT", "FALSE"))
@@ -484,7 +402,7 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
     other->stepValue = stepValue;
     other->fixedValue = fixedValue;
     other->controlDescription = controlDescription;
-    other->valueVar = valueVar;
+    other->boundValue.var = boundValue.var;
     other->nonControllable = nonControllable;
     other->moduleAttached = moduleAttached;
     other->forceValueSend = forceValueSend;
@@ -522,15 +440,7 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
 
 std::unique_ptr<VDSPParameterID> VControlBaseComponent::vcreateParameterIDForType() const
 {
-    switch (controlType)
-    {
-        case dspControl:        return std::make_unique<VDSPPeloraParameterID>();
-        case thirdPartyControl: return std::make_unique<VDSP3rdPartyParameterID>();
-        case genericControl:
-        case luaDriverControl:  return std::make_unique<VDSPGenericParameterID>();
-        case grenmoorControl:   return std::make_unique<VDSPGrenmoorParameterID>();
-        default:                return nullptr;
-    }
+    return VParameterBindingFactory::VcreateParameterID (controlType);
 }
 
 void VControlBaseComponent::VcloneDynamicDisplayNames (VBaseObject* target)
@@ -576,9 +486,9 @@ void VControlBaseComponent::vappendParameterID (std::unique_ptr<VDSPParameterID>
 
 void VControlBaseComponent::vdeleteParameterIDs()
 {
-    // The cached third-party and generic parameters are the first ID itself.
-    thirdPartyDefinition = nullptr;
-    genericDefinition = nullptr;
+    // The binding reads the first ID itself.
+    if (binding->VholdsParameter (VgetFirstParameterID()))
+        vunbind();
     parameterIDs.clear();
     parameterKeys.clear();
 }
@@ -693,61 +603,16 @@ VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParam
     if (parameter == nullptr)
     {
         VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining parameter definition");
+        // Only the definition is forgotten; a protocol parameter stays bound.
         parameterDefinition = nullptr;
+        if (binding->VgetDefinition() != nullptr)
+            vunbind();
         return nullptr;
     }
 
-    switch (controlType)
-    {
-        case thirdPartyControl:
-            parameterDefinition = nullptr;
-            thirdPartyDefinition = dynamic_cast<VDSP3rdPartyParameterID*> (parameter);
-            if (thirdPartyDefinition == nullptr)
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining 3rd party parameter cache");
-                return nullptr;
-            }
-            valueVar = thirdPartyDefinition->VconvertControlValueToDSPValue (maxValue, minValue, currentValue);
-            scaledValue = displayValue = thirdPartyDefinition->VgetDSPValueAsDouble (currentValue);
-            valueText = vwithUnit (thirdPartyDefinition->VgetDSPValueText (currentValue), thirdPartyDefinition->VgetDSPUnit());
-            return nullptr;
-
-        case genericControl:
-        case luaDriverControl:
-            parameterDefinition = nullptr;
-            genericDefinition = dynamic_cast<VDSPGenericParameterID*> (parameter);
-            if (genericDefinition == nullptr)
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining 3rd party parameter cache");
-                return nullptr;
-            }
-            valueVar = genericDefinition->VconvertControlValueToDSPValue (maxValue, minValue, currentValue);
-            scaledValue = displayValue = genericDefinition->VgetDSPValueAsDouble (currentValue);
-            valueText = vwithUnit (genericDefinition->VgetDSPValueText (currentValue), genericDefinition->VgetDSPUnit());
-            return nullptr;
-
-        case grenmoorControl:
-        {
-            auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (parameter);
-            parameterDefinition = platform != nullptr ? controlFindPlatformParameter (*platform) : nullptr;
-            if (parameterDefinition == nullptr)
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining Grenmoor parameter cache");
-                return nullptr;
-            }
-            break;
-        }
-
-        default:
-            moduleTypeOne = parameter->VisModuleType1();
-            parameterDefinition = controlFindDSPParameter (parameter->VgetModuleDefinitionName(), parameter->VgetParamID());
-            if (parameterDefinition == nullptr)
-                return nullptr;
-            break;
-    }
-
-    valueVar = parameterDefinition->VgetDefaultValue();
-    vsetFromDefinition ((int) valueVar);
+    binding = VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne);
+    parameterDefinition = binding->VgetDefinition();
+    binding->VresetValue (vownRange(), boundValue);
     return parameterDefinition;
 }
 
@@ -764,20 +629,8 @@ void VControlBaseComponent::VupdateDSPParameterCache()
 void VControlBaseComponent::VinitControlRangeFromParameter()
 {
     int32_t dspMax = 0, dspMin = 0;
-    if (auto* generic = controlType == genericControl ? dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID()) : nullptr)
-    {
-        dspMax = generic->VgetDSPMax();
-        dspMin = generic->VgetDSPMin();
-    }
-    else if (auto* third = controlType == thirdPartyControl ? dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID()) : nullptr)
-    {
-        dspMax = third->VgetDSPMax();
-        dspMin = third->VgetDSPMin();
-    }
-    else
-    {
+    if (! binding->VgetDeviceRange (dspMin, dspMax))
         return;
-    }
 
     bool changed = false;
     if (maxValue == notSetMaximum)
@@ -802,58 +655,24 @@ void VControlBaseComponent::VinitControlRangeFromParameter()
 //==============================================================================
 // Values
 
-VDSP3rdPartyParameterID* VControlBaseComponent::vthirdParty() const noexcept
+void VControlBaseComponent::vunbind()
 {
-    return controlType == thirdPartyControl ? thirdPartyDefinition : nullptr;
+    binding = VParameterBindingFactory::Vunbound (controlType);
 }
 
-VDSPGenericParameterID* VControlBaseComponent::vgeneric() const noexcept
+void VControlBaseComponent::vstoreUserValue (int32_t value)
 {
-    return (controlType == genericControl || controlType == luaDriverControl) ? genericDefinition : nullptr;
+    binding->VstoreUserValue (value, vownRange(), boundValue);
 }
 
 bool VControlBaseComponent::vtakesTextAndDoubles() const noexcept
 {
-    return parameterDefinition != nullptr || vgeneric() != nullptr;
+    return binding->VtakesTextAndDoubles();
 }
 
 juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const juce::String& unit) const
 {
     return showUnit ? text + unit : text;
-}
-
-void VControlBaseComponent::vsetFromDefinition (int32_t rawValue)
-{
-    currentValue = rawValue;
-    scaledValue = parameterDefinition->VgetRealValue (rawValue);
-    displayValue = parameterDefinition->VgetRoundedRealValue (rawValue);
-    valueText = vwithUnit (parameterDefinition->VgetMappedString (rawValue), parameterDefinition->VgetUnit());
-}
-
-void VControlBaseComponent::vstoreUserValue (int32_t value)
-{
-    currentValue = value;
-    if (parameterDefinition != nullptr)
-    {
-        valueVar = value;
-        vsetFromDefinition (value);
-    }
-    else if (auto* third = vthirdParty())
-    {
-        valueVar = third->VconvertControlValueToDSPValue (maxValue, minValue, value);
-        scaledValue = displayValue = third->VgetDSPValueAsDouble (value);
-        valueText = vwithUnit (third->VgetDSPValueText (value), third->VgetDSPUnit());
-    }
-    else if (auto* generic = vgeneric())
-    {
-        valueVar = generic->VconvertControlValueToDSPValue (maxValue, minValue, value);
-        scaledValue = displayValue = generic->VgetDSPValueAsDouble (value);
-        valueText = vwithUnit (generic->VgetDSPValueText (value), generic->VgetDSPUnit());
-    }
-    else
-    {
-        valueVar = value;
-    }
 }
 
 bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
@@ -864,7 +683,7 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
         for (auto* proxy : dspProxies)
         {
             proxy->VsetSendDelay (delay);
-            proxy->VupdateNetwork (valueVar, forceValueSend != 0);
+            proxy->VupdateNetwork (boundValue.var, forceValueSend != 0);
         }
         return true;
     }
@@ -882,7 +701,7 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
 
     // The module tells every control bound to the parameter (this one too) and marks
     // itself modified when the list changed.
-    const juce::var stored = storeCurrentAsInteger ? juce::var (currentValue) : valueVar;
+    const juce::var stored = storeCurrentAsInteger ? juce::var (boundValue.current) : boundValue.var;
     auto* module = dspModule;
     std::vector<uint32_t> keys;
     for (auto& parameter : parameterIDs)
@@ -894,20 +713,8 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (int32_t value)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto low = juce::jmax (minValue, parameterDefinition->VgetMinimum());
-        const auto high = juce::jmin (maxValue, parameterDefinition->VgetMaximum());
-        const auto definitionStep = parameterDefinition->VgetStep();
-        const auto step = stepValue != notSetMaximum ? juce::jmax (stepValue, definitionStep) : definitionStep;
-        value = VsnapToStep (value, high, low, step);
-    }
-    else if (vthirdParty() != nullptr || vgeneric() != nullptr)
-    {
-        value = VsnapToStep (value, maxValue, minValue, stepValue);
-    }
-
-    if (value == currentValue && forceValueSend == 0)
+    value = binding->VsnapToStep (value, vownRange());
+    if (value == boundValue.current && forceValueSend == 0)
         return true;
     vstoreUserValue (value);
     return vdispatchValue (true);
@@ -920,13 +727,13 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::String& text)
         VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
         return false;
     }
-    if (text == valueVar.toString() && forceValueSend == 0)
+    if (text == boundValue.var.toString() && forceValueSend == 0)
         return true;
 
-    currentValue = 0;
-    valueVar = text;
-    scaledValue = displayValue = 0;
-    valueText = vwithUnit (text, parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : vgeneric()->VgetDSPUnit());
+    boundValue.current = 0;
+    boundValue.var = text;
+    boundValue.scaled = boundValue.display = 0;
+    boundValue.text = vwithUnit (text, binding->VgetTextUnit());
     return vdispatchValue (false);
 }
 
@@ -937,68 +744,50 @@ bool VControlBaseComponent::VupdateNetworkDSPValue (double value)
         VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Double type not supported other than Generic parameter");
         return false;
     }
-    if (value == (double) valueVar && forceValueSend == 0)
+    if (value == (double) boundValue.var && forceValueSend == 0)
         return true;
 
-    currentValue = controlTruncate (value);
-    valueVar = value;
-    scaledValue = displayValue = value;
-    valueText = vwithUnit (valueVar.toString(), parameterDefinition != nullptr ? parameterDefinition->VgetUnit() : vgeneric()->VgetDSPUnit());
+    boundValue.current = VParameterValueFormat::VtruncateToInt32 (value);
+    boundValue.var = value;
+    boundValue.scaled = boundValue.display = value;
+    boundValue.text = vwithUnit (boundValue.var.toString(), binding->VgetTextUnit());
     return vdispatchValue (false);
 }
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& bytes)
 {
     if (forceValueSend == 0)
-        if (auto* held = valueVar.getBinaryData())
+        if (auto* held = boundValue.var.getBinaryData())
             if (VUtility::VsameBytes (*held, bytes))
                 return true;
 
-    if (parameterDefinition == nullptr)
+    if (! binding->VtakesBytes())
     {
         VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
         return false;
     }
-    currentValue = 0;
-    valueVar = bytes;
-    scaledValue = displayValue = 0;
-    valueText = VUtility::VgetSpacedHexText (bytes);
+    boundValue.current = 0;
+    boundValue.var = bytes;
+    boundValue.scaled = boundValue.display = 0;
+    boundValue.text = VUtility::VgetSpacedHexText (bytes);
     return vdispatchValue (false);
 }
 
 void VControlBaseComponent::VsetValueFromVar (const juce::var& value)
 {
-    if (value == valueVar)
+    if (value == boundValue.var)
         return;
     vreadValueFromVar (value);
 }
 
 void VControlBaseComponent::VrefreshValueFromVar()
 {
-    vreadValueFromVar (valueVar);
+    vreadValueFromVar (boundValue.var);
 }
 
 void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
 {
-    if (parameterDefinition != nullptr)
-    {
-        valueVar = value;
-        vsetFromDefinition ((int) value);
-    }
-    else if (auto* third = vthirdParty())
-    {
-        valueVar = value;
-        currentValue = VParameterValueFormat::VtoInt32 (third->VconvertDSPValueToControlValue (maxValue, minValue, (int) value));
-        scaledValue = displayValue = third->VgetDSPValueAsDouble (currentValue);
-        valueText = vwithUnit (third->VgetDSPValueText (currentValue), third->VgetDSPUnit());
-    }
-    else if (auto* generic = vgeneric())
-    {
-        valueVar = value;
-        currentValue = generic->VconvertDSPValueToControlValue (maxValue, minValue, (int) value);
-        scaledValue = displayValue = generic->VgetDSPValueAsDouble (currentValue);
-        valueText = vwithUnit (generic->VgetDSPValueText (currentValue), generic->VgetDSPUnit());
-    }
+    binding->VreadDeviceValue (value, vownRange(), boundValue);
     vnotifyValueChanged();
 }
 
@@ -1007,57 +796,35 @@ void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
 
 juce::String VControlBaseComponent::VgetCurrentValueText()
 {
-    return valueText;
+    return boundValue.text;
 }
 
 juce::StringArray VControlBaseComponent::VgetValueLabels()
 {
-    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceTexts() : juce::StringArray();
+    return binding->VgetValueLabels();
 }
 
 juce::Array<int> VControlBaseComponent::VgetValueLabelIDs() const
 {
-    return parameterDefinition != nullptr ? parameterDefinition->VgetChoiceIDs() : juce::Array<int>();
+    return binding->VgetValueLabelIDs();
 }
 
 juce::String VControlBaseComponent::VgetValueText (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto& names = VgetDynamicDisplayNames();
-        if (VhasDynamicNames() && juce::isPositiveAndBelow (rawValue, names.size()) && names[rawValue].isNotEmpty())
-            return names[rawValue];
-        return parameterDefinition->VgetMappedString (rawValue) + parameterDefinition->VgetUnit();
-    }
-    if (auto* third = vthirdParty())
-        return third->VgetDSPValueText (rawValue);
-    if (auto* generic = vgeneric())
-        return generic->VgetDSPValueText (rawValue);
-    return {};
+    return binding->VgetValueText (rawValue, VhasDynamicNames() ? &VgetDynamicDisplayNames() : nullptr);
 }
 
 juce::String VControlBaseComponent::VgetOptionLabel (int32_t value)
 {
+    // A definition's option labels are the control's value texts, as a kind shows them.
     if (parameterDefinition != nullptr)
         return VgetValueText (value);
-    if (auto* third = vthirdParty())
-        return third->VgetControlValueText (maxValue, minValue, value);
-    if (auto* generic = vgeneric())
-        return generic->VgetControlValueText (maxValue, minValue, value);
-    return {};
+    return binding->VgetOptionLabel (value, vownRange(), nullptr);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
 {
-    if (parameterDefinition != nullptr)
-        return VParameterValueFormat::VtoInt32 (
-            VParameterValueFormat::VroundHalfUp (displayed * (double) parameterDefinition->VgetPrecisionScale()));
-    if (auto* third = vthirdParty())
-        return VParameterValueFormat::VtoInt32 (
-            VParameterValueFormat::VscaleAndRound (displayed, third->VgetDSPDecimal()));
-    if (auto* generic = vgeneric())
-        return generic->VconvertDisplayValueToDSPValue (displayed);
-    return currentValue;
+    return binding->VtoRawValue (displayed, boundValue.current);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
@@ -1065,52 +832,23 @@ int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
     // The base's own conversion: a kind that reshapes the displayed scale (the dial's
     // remapping) has done so before calling here, and must not do it twice.
     const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
-    if (parameterDefinition != nullptr)
-        return (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue()) ? raw : currentValue;
-    if (vthirdParty() != nullptr || vgeneric() != nullptr)
-        return (minValue <= raw && raw <= maxValue) ? raw : currentValue;
-    return currentValue;
+    return binding->VacceptsRawValue (raw, vownRange()) ? raw : boundValue.current;
 }
 
 double VControlBaseComponent::VconvertToDisplayValue (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetRoundedRealValue (rawValue);
-    if (auto* third = vthirdParty())
-        return third->VgetDSPValueAsDouble (rawValue);
-    if (auto* generic = vgeneric())
-        return generic->VgetDSPValueAsDouble (rawValue);
-    return 0;
+    return binding->VtoDisplayValue (rawValue);
 }
 
 double VControlBaseComponent::VconvertToControlDisplayValue (int32_t rawValue)
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetRoundedRealValue (rawValue);
-    if (auto* third = vthirdParty())
-        return third->VconvertDSPValueToControlDisplayValue (maxValue, minValue, rawValue);
-    if (auto* generic = vgeneric())
-        return generic->VconvertDSPValueToControlDisplayValue (maxValue, minValue, rawValue);
-    return displayValue;
+    return binding->VtoControlDisplayValue (rawValue, vownRange(), boundValue.display);
 }
 
 const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 {
-    if (parameterDefinition != nullptr)
-    {
-        const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
-        if (VgetControlMinValue() <= raw && raw <= VgetControlMaxValue())
-            valueVar = raw;
-    }
-    else if (auto* third = vthirdParty())
-    {
-        valueVar = third->VconvertControlDisplayValueToDSPValue (maxValue, minValue, displayed);
-    }
-    else if (auto* generic = vgeneric())
-    {
-        valueVar = generic->VconvertControlDisplayValueToDSPValue (maxValue, minValue, displayed);
-    }
-    return valueVar;
+    binding->VtoDeviceValue (displayed, vownRange(), boundValue.var);
+    return boundValue.var;
 }
 
 //==============================================================================
@@ -1118,63 +856,42 @@ const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 
 int32_t VControlBaseComponent::VgetControlMinValue() const
 {
-    return parameterDefinition != nullptr ? juce::jmax (minValue, parameterDefinition->VgetMinimum()) : minValue;
+    return binding->VgetControlMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlMaxValue() const
 {
-    return parameterDefinition != nullptr ? juce::jmin (maxValue, parameterDefinition->VgetMaximum()) : maxValue;
+    return binding->VgetControlMaximum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlStepValue() const
 {
-    if (parameterDefinition == nullptr)
-        return stepValue;
-    const auto step = parameterDefinition->VgetStep();
-    return (stepValue != notSetMaximum && stepValue > step) ? stepValue : step;
+    return binding->VgetControlStep (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMinValue() const
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetMinimum();
-    if (auto* third = vthirdParty())
-        return third->VgetDSPMin();
-    if (auto* generic = vgeneric())
-        return generic->VgetDSPMin();
-    return minValue;
+    return binding->VgetParameterMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMaxValue() const
 {
-    if (parameterDefinition != nullptr)
-        return parameterDefinition->VgetMaximum();
-    if (auto* third = vthirdParty())
-        return third->VgetDSPMax();
-    if (auto* generic = vgeneric())
-        return generic->VgetDSPMax();
-    return maxValue;
+    return binding->VgetParameterMaximum (vownRange());
 }
 
 void VControlBaseComponent::VsetControlMinValue (int32_t value)
 {
-    minValue = parameterDefinition != nullptr ? juce::jmax (value, parameterDefinition->VgetMinimum()) : value;
+    minValue = binding->VlimitMinimum (value);
 }
 
 void VControlBaseComponent::VsetControlMaxValue (int32_t value)
 {
-    maxValue = parameterDefinition != nullptr ? juce::jmin (value, parameterDefinition->VgetMaximum()) : value;
+    maxValue = binding->VlimitMaximum (value);
 }
 
 void VControlBaseComponent::VsetControlStepValue (int32_t value)
 {
-    if (parameterDefinition == nullptr)
-    {
-        stepValue = value;
-        return;
-    }
-    const auto step = parameterDefinition->VgetStep();
-    stepValue = (value != notSetMaximum && value > step) ? value : step;
+    stepValue = binding->VlimitStep (value);
 }
 
 //==============================================================================
@@ -1450,22 +1167,7 @@ void VControlBaseComponent::VreadParameterValues()
 {
     if (dspProxies.empty())
         return;
-    bool mayRead = false;
-    if (controlType == thirdPartyControl)
-    {
-        auto* third = dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID());
-        mayRead = third != nullptr && third->VgetReadEnable();
-    }
-    else if (controlType == genericControl || controlType == luaDriverControl)
-    {
-        auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID());
-        mayRead = generic != nullptr && generic->VgetReadMsgID() != 0;
-    }
-    else
-    {
-        mayRead = dspProxies.front()->VisOnline();
-    }
-    if (mayRead)
+    if (binding->VmayRead (dspProxies.front()->VisOnline()))
         dspProxies.front()->VreadProxyDSPValueFromNetwork();
 }
 
@@ -1493,7 +1195,7 @@ void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
 {
     if (! dspProxies.empty())
     {
-        const juce::var value (valueVar);
+        const juce::var value (boundValue.var);
         dspProxies.front()->VobtainDSPWriteCommandString (value, text);
     }
 }
@@ -1572,13 +1274,7 @@ int32_t VControlBaseComponent::VgetParameterPrecision() const
 
 bool VControlBaseComponent::VisPeriodicReadEnabled() const
 {
-    if (controlType == thirdPartyControl)
-        if (auto* third = dynamic_cast<VDSP3rdPartyParameterID*> (VgetFirstParameterID()))
-            return third->VgetPeriodicRead();
-    if (controlType == genericControl)
-        if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID()))
-            return generic->VisPeriodicRead();
-    return false;
+    return binding->VisPeriodicReadEnabled();
 }
 
 bool VControlBaseComponent::VisMiniControlType (int32_t type) const

@@ -7,6 +7,8 @@
 #include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/devices/VPanelControl.h"
 #include "model/object/VComponentDestroyedListener.h"
+#include "model/params/VParameterBinding.h"
+#include "protocols/VParameterBindingFactory.h"
 
 #include <algorithm>
 #include <array>
@@ -451,10 +453,10 @@ public:
     bool VgetShowUnit() const noexcept                      { return showUnit; }
     void VsetShowUnit (bool flag) noexcept                  { showUnit = flag; }
     bool VgetModuleTypeOne() const noexcept                 { return moduleTypeOne; }
-    int32_t VgetCurrentValue() const noexcept               { return currentValue; }
-    double VgetScaledValue() const noexcept                 { return scaledValue; }
-    double VgetDisplayValue() const noexcept                { return displayValue; }
-    const juce::var& VgetValueVar() const noexcept          { return valueVar; }
+    int32_t VgetCurrentValue() const noexcept               { return boundValue.current; }
+    double VgetScaledValue() const noexcept                 { return boundValue.scaled; }
+    double VgetDisplayValue() const noexcept                { return boundValue.display; }
+    const juce::var& VgetValueVar() const noexcept          { return boundValue.var; }
     const juce::String& VgetParameterDescription() const noexcept { return parameterDescription; }
     void VsetParameterDescription (const juce::String& text) { parameterDescription = text; }
     int32_t VgetFixedValue() const noexcept                 { return fixedValue; }
@@ -537,7 +539,7 @@ private:
     VDSPModuleComponent* vofflineModule() const;
 
     // Loading
-    bool vloadParameterChild (const juce::XmlElement& child, const juce::String& tag);
+    bool vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind);
     bool vloadGraphOnElement (const juce::XmlElement& element);
     /** A new parameter ID of the class of the control type; null for another type. */
     std::unique_ptr<VDSPParameterID> vcreateParameterIDForType() const;
@@ -546,16 +548,16 @@ private:
     bool vwriteParameterDetails (juce::OutputStream& stream);
 
     // Values
-    /** Stores an integer value the way the user's value is stored (step 3 of a send). */
-    void vstoreUserValue (int32_t value);
-    /** Sets value, doubles and text from a raw integer through the definition. */
-    void vsetFromDefinition (int32_t rawValue);
     /** Sends `valueVar` to the proxies or stores it in the module (the mode dispatch);
         the integer overload stores `currentValue` in the module. */
     bool vdispatchValue (bool storeCurrentAsInteger);
     juce::String vwithUnit (const juce::String& text, const juce::String& unit) const;
-    VDSP3rdPartyParameterID* vthirdParty() const noexcept;
-    VDSPGenericParameterID* vgeneric() const noexcept;
+    /** The control's own range as the binding reads it. */
+    VBindingRange vownRange() const noexcept                { return { minValue, maxValue, stepValue, showUnit }; }
+    /** The binding of no parameter, for the control's family. */
+    void vunbind();
+    /** Stores an integer value the way the user's value is stored (step 3 of a send). */
+    void vstoreUserValue (int32_t value);
     bool vtakesTextAndDoubles() const noexcept;
     void vreadValueFromVar (const juce::var& value);
 
@@ -590,11 +592,8 @@ private:
     VDSPModuleComponent* dspModule = nullptr;
     juce::Array<VControlComponentListener*> listeners;
     std::vector<VDSPProxy*> dspProxies;
-    int32_t currentValue = 0;
-    double scaledValue = 0;
-    double displayValue = 0;
-    juce::String valueText;
-    juce::var valueVar { -1 };
+    /** `currentValue`, `scaledValue`, `displayValue`, `valueText` and `valueVar`. */
+    VBoundValue boundValue;
     juce::String parameterDescription;
     int32_t netDelay = -1;
     VDSPModuleComponent* rememberedModule = nullptr;
@@ -602,8 +601,8 @@ private:
     bool useAux = false;
     bool alwaysOnline = false;
     VParameterDefinition* parameterDefinition = nullptr;
-    VDSP3rdPartyParameterID* thirdPartyDefinition = nullptr;
-    VDSPGenericParameterID* genericDefinition = nullptr;
+    /** How the value relates to the first parameter (the family's conversions). */
+    std::unique_ptr<VParameterBinding> binding = std::make_unique<VParameterBinding> (VParameterBinding::processorFamily);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VControlBaseComponent)
 };

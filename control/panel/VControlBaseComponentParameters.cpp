@@ -11,6 +11,7 @@
 #include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
+#include "protocols/VParameterBindingFactory.h"
 #include "texts/VTextTables.h"
 
 #include <typeinfo>
@@ -107,8 +108,8 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
     // The cached generic parameter is the first ID itself: forget it before it goes.
     if (! parameterIDs.empty() && parameterIDs.front().get() == parameter)
     {
-        thirdPartyDefinition = nullptr;
-        genericDefinition = nullptr;
+        if (binding->VholdsParameter (parameter))
+            vunbind();
     }
     parameterIDs.erase (std::remove_if (parameterIDs.begin(), parameterIDs.end(),
                                         [parameter] (auto& own) { return own.get() == parameter; }),
@@ -148,15 +149,7 @@ bool VControlBaseComponent::VisSameDSPParameter (const VControlBaseComponent* ot
 
 void VControlBaseComponent::VsyncGenericParameterRange()
 {
-    auto* generic = controlType == luaDriverControl ? dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID()) : nullptr;
-    if (generic == nullptr)
-        return;
-    bool changed = false;
-    if (maxValue != generic->VgetDSPMax() && maxValue >= generic->VgetDSPMin())
-        generic->VsetDSPMax (maxValue, changed);
-    if (minValue != generic->VgetDSPMin() && minValue <= generic->VgetDSPMax())
-        generic->VsetDSPMin (minValue, changed);
-    if (changed)
+    if (binding->VsyncDeviceRange (vownRange()))
         VsetModified (true);
 }
 
@@ -354,6 +347,9 @@ void VControlBaseComponent::VsetLuaDriverProtocol (int32_t protocolID)
     if (generic == nullptr)
         return;
     controlType = luaDriverControl;
+    // The same parameter, now read as a Lua driver's.
+    if (binding->VholdsParameter (generic))
+        binding = VParameterBindingFactory::Vbind (controlType, *generic, moduleTypeOne);
     bool changed = false;
     generic->VsetProtocolID (protocolID, changed);
 }

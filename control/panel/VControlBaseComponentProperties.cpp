@@ -357,13 +357,13 @@ bool VControlBaseComponent::vupdateControlRow (int propertyNumber, const juce::v
             if (third != nullptr && text != third->VgetDSPUnit())
             {
                 third->VsetDSPUnit (text);
-                valueText = vwithUnit (third->VgetDSPValueText (currentValue), text);
+                boundValue.text = vwithUnit (third->VgetDSPValueText (boundValue.current), text);
                 return true;
             }
             if (generic != nullptr && text != generic->VgetDSPUnit())
             {
                 generic->VsetDSPUnit (text);
-                valueText = vwithUnit (generic->VgetDSPValueText (currentValue), text);
+                boundValue.text = vwithUnit (generic->VgetDSPValueText (boundValue.current), text);
                 return true;
             }
             return false;

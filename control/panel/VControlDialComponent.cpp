@@ -6,6 +6,7 @@
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
+#include "model/params/VValueTruncation.h"
 
 #include <charconv>
 #include <cmath>
@@ -45,18 +46,6 @@ const char* const dialWebTypes[] = { "Dial", "VerticalSlider", "HorizontalSlider
                                      "SimpleDial", "OptionDial" };
 const char* const dialDefinitionNames[] = { "Dial", "VerticalSlider", "HorizontalSlider", "TextDial", "UpDownDial",
                                             "UpDownScaleDial", "OptionDial" };
-
-/** A double truncated toward zero into the 32-bit range (NaN gives 0). */
-int32_t dialTruncate (double value)
-{
-    if (std::isnan (value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return (int32_t) value;
-}
 
 /** "%.<decimals>f" in the C locale, whatever locale the process runs in. */
 juce::String dialFixedText (double value, int decimals)
@@ -216,7 +205,7 @@ int32_t VControlDialComponent::VremapToRawValue (double remapped) const
     // An empty remap range (only a file can give one) answers the parameter's minimum.
     if (! (remapMax != remapMin))
         return (int32_t) low;
-    return dialTruncate ((remapped - remapMin) * (high - low) / (remapMax - remapMin) + low);
+    return VParameterValueFormat::VtruncateToInt32 ((remapped - remapMin) * (high - low) / (remapMax - remapMin) + low);
 }
 
 juce::String VControlDialComponent::vremapNumberText (double remapped) const
@@ -273,7 +262,7 @@ double VControlDialComponent::VconvertToDisplayValue (int32_t value)
 {
     if (! remapEnabled)
         return VControlBaseComponent::VconvertToDisplayValue (value);
-    return VControlBaseComponent::VconvertToDisplayValue (dialTruncate (vremappedToDisplay ((double) value)));
+    return VControlBaseComponent::VconvertToDisplayValue (VParameterValueFormat::VtruncateToInt32 (vremappedToDisplay ((double) value)));
 }
 
 //==============================================================================

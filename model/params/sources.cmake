@@ -8,6 +8,9 @@ list (APPEND PELORA_SOURCES
     model/params/VGraphControlParameter.cpp
     model/params/VGrenmoorControlList.cpp
     model/params/VParameterValueFormat.cpp
+    model/params/VParameterBinding.cpp
+    model/params/VDefinitionParameterBinding.cpp
+    model/params/VThirdPartyParameterBinding.cpp
     model/params/VParamXml.cpp
     model/params/VDSPModuleReference.cpp
 )

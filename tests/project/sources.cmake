@@ -4,5 +4,6 @@ list (APPEND PELORA_TEST_SOURCES
     tests/project/VProjectContainerTest.cpp
     tests/project/VProjectFileFormatTest.cpp
     tests/project/VProjectGoOnlineTest.cpp
+    tests/project/VPanelFamiliesFormatTest.cpp
     tests/project/VProjectScheduleContainerTest.cpp
 )

@@ -8,6 +8,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/protocols/VGenericProtocolProcessingTest.cpp
     tests/protocols/VGenericProtocolRecordsTest.cpp
     tests/protocols/VKeyAttributeTextTest.cpp
+    tests/protocols/VParameterBindingTest.cpp
     tests/protocols/VGenericSpecialStreamTest.cpp
     tests/protocols/VIP232ConfigMessageTest.cpp
     tests/protocols/VSavedTextRoundTripTest.cpp

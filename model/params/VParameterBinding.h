@@ -1,0 +1,143 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+class VDSPParameterID;
+class VParameterDefinition;
+
+/** The control's own range in raw units (each may hold its "not set" marker) and
+    whether value texts carry the unit. */
+struct VBindingRange
+{
+    /** Marks a maximum or a step as not set. */
+    static constexpr int32_t notSetMaximum = 2147483647;
+    /** Marks a minimum as not set (not -2147483648). */
+    static constexpr int32_t notSetMinimum = -2147483647;
+
+    int32_t minimum = notSetMinimum;
+    int32_t maximum = notSetMaximum;
+    int32_t step = notSetMaximum;
+    bool showUnit = true;
+
+    juce::String withUnit (const juce::String& text, const juce::String& unit) const { return showUnit ? text + unit : text; }
+};
+
+/** One value of a control in every form it is shown or sent in: the control's own
+    units, the scaled and display doubles, the text and the device value. */
+struct VBoundValue
+{
+    int32_t current = 0;
+    double scaled = 0;
+    double display = 0;
+    juce::String text;
+    juce::var var { -1 };
+};
+
+/**
+    How a control's value relates to the one parameter it is bound to: range and
+    step, snapping, value and text, control value and device value. One
+    implementation per parameter family (made by `VmakeParameterBinding` from the
+    control's family and its first parameter ID); the control holds one and asks it
+    instead of looking at the parameter's kind itself.
+
+    This base is the binding of a control whose parameter is missing or of another
+    kind than its family: the control's own range holds, values are kept as plain
+    integers, there are no texts and nothing can be read. The families override what
+    their parameter or definition decides.
+
+    A binding does not own the parameter ID or the definition it reads: the control
+    owns the ID and drops the binding (`VholdsParameter`) before the ID goes; the
+    definitions live as long as their libraries. Message thread only.
+*/
+class VParameterBinding
+{
+public:
+    /** Parameter families, numbered as the control types that name them. */
+    enum Family
+    {
+        processorFamily = 1,
+        thirdPartyFamily = 2,
+        genericFamily = 3,
+        luaDriverFamily = 4,
+        platformFamily = 5
+    };
+
+    explicit VParameterBinding (int32_t family) noexcept : family (family) {}
+    virtual ~VParameterBinding() = default;
+
+    int32_t VgetFamily() const noexcept { return family; }
+    /** The parameter definition the values follow (processor and platform families). */
+    virtual VParameterDefinition* VgetDefinition() const noexcept { return nullptr; }
+    /** Whether the binding reads this parameter ID (which is about to go). */
+    virtual bool VholdsParameter (const VDSPParameterID*) const noexcept { return false; }
+
+    //==============================================================================
+    // Range and step (raw units)
+
+    virtual int32_t VgetControlMinimum (const VBindingRange& own) const { return own.minimum; }
+    virtual int32_t VgetControlMaximum (const VBindingRange& own) const { return own.maximum; }
+    virtual int32_t VgetControlStep (const VBindingRange& own) const { return own.step; }
+    virtual int32_t VgetParameterMinimum (const VBindingRange& own) const { return own.minimum; }
+    virtual int32_t VgetParameterMaximum (const VBindingRange& own) const { return own.maximum; }
+    /** What the control stores when asked to take a minimum, maximum or step. */
+    virtual int32_t VlimitMinimum (int32_t value) const { return value; }
+    virtual int32_t VlimitMaximum (int32_t value) const { return value; }
+    virtual int32_t VlimitStep (int32_t value) const { return value; }
+    /** A user's value on the step grid; values at or beyond the ends pass unchanged. */
+    virtual int32_t VsnapToStep (int32_t value, const VBindingRange&) const { return value; }
+    /** The parameter's own raw range, which an unset control range takes; false when
+        the family has none to offer. */
+    virtual bool VgetDeviceRange (int32_t& minimum, int32_t& maximum) const;
+
+    //==============================================================================
+    // Values
+
+    /** The value the binding starts from (the definition's default, or the control's
+        current value converted); nothing for an unbound control. */
+    virtual void VresetValue (const VBindingRange&, VBoundValue&) const {}
+    /** A user's integer value taken into every form. */
+    virtual void VstoreUserValue (int32_t value, const VBindingRange&, VBoundValue& bound) const;
+    /** A device value (from a proxy or the module) taken into every form; false when
+        the control keeps its value. */
+    virtual bool VreadDeviceValue (const juce::var&, const VBindingRange&, VBoundValue&) const { return false; }
+    /** Whether text and double values can be sent, and the unit they are shown with. */
+    virtual bool VtakesTextAndDoubles() const noexcept { return false; }
+    virtual juce::String VgetTextUnit() const { return {}; }
+    /** Whether byte blocks can be sent. */
+    virtual bool VtakesBytes() const noexcept { return false; }
+
+    //==============================================================================
+    // Conversions
+
+    /** The text of a raw value; the dynamic names (null: none) come first where the
+        family shows them. */
+    virtual juce::String VgetValueText (int32_t, const juce::StringArray*) const { return {}; }
+    virtual juce::String VgetOptionLabel (int32_t, const VBindingRange&, const juce::StringArray*) const { return {}; }
+    virtual juce::StringArray VgetValueLabels() const { return {}; }
+    virtual juce::Array<int> VgetValueLabelIDs() const { return {}; }
+    /** A displayed number as a raw value without the range test; `current` when the
+        binding cannot convert. */
+    virtual int32_t VtoRawValue (double, int32_t current) const { return current; }
+    /** Whether a converted raw value lies in the range a control accepts; false makes
+        the control keep its current value. */
+    virtual bool VacceptsRawValue (int32_t, const VBindingRange&) const { return false; }
+    virtual double VtoDisplayValue (int32_t) const { return 0; }
+    virtual double VtoControlDisplayValue (int32_t, const VBindingRange&, double display) const { return display; }
+    /** A displayed number as the device value, stored into `var` when it converts. */
+    virtual void VtoDeviceValue (double, const VBindingRange&, juce::var&) const {}
+
+    //==============================================================================
+    // Reading
+
+    /** Whether a read of the device may be asked, given whether the first proxy is online. */
+    virtual bool VmayRead (bool firstProxyOnline) const;
+    virtual bool VisPeriodicReadEnabled() const { return false; }
+    /** Lets the parameter's raw range follow the control's own range where the family
+        keeps the two alike; true when the parameter changed. */
+    virtual bool VsyncDeviceRange (const VBindingRange&) const { return false; }
+
+private:
+    const int32_t family;
+};
