@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the README's test command from cold, as a 2-core CI machine sees it: a fresh
-# build folder, no compiler cache, the sanitizer build of the test binaries, the
+# build folder, no compiler cache, the sanitizer build (with the test command's
+# compiler, clang unless PELORA_TEST_CXX says otherwise) of the test binaries, the
 # application and the benchmarks with two jobs, then the whole suite two processes at
 # a time (under a virtual display when there is none).
 #
@@ -21,7 +22,8 @@ export CCACHE_DISABLE=1
 echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg), $(nproc) cores"
 rm -rf "$BUILD_DIR"
 start=$(date +%s)
-cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DPELORA_SANITIZE=ON "$@" > /dev/null
+cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=Debug -DPELORA_SANITIZE=ON \
+    -DCMAKE_C_COMPILER="${PELORA_TEST_CC:-clang}" -DCMAKE_CXX_COMPILER="${PELORA_TEST_CXX:-clang++}" "$@" > /dev/null
 configured=$(date +%s)
 before=($(awk '{ print $14 + $15, $16 + $17 }' /proc/$$/stat))
 cmake --build "$BUILD_DIR" --parallel "$JOBS" \

@@ -3,7 +3,7 @@
 # Safe to run twice.
 #
 #     bash scripts/install-deps.sh          the build, the application and the tests
-#     bash scripts/install-deps.sh --fuzz   also clang and libFuzzer (scripts/fuzz.sh)
+#     bash scripts/install-deps.sh --fuzz   the same (clang is always installed; kept for scripts/fuzz.sh)
 #     bash scripts/install-deps.sh --trial  also a window manager, xdotool and xwd
 set -euo pipefail
 
@@ -12,6 +12,9 @@ if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
 PACKAGES=(
     build-essential cmake pkg-config ccache git lld
+    # the sanitizer build of the tests (scripts/test.sh) and the fuzz targets: clang
+    # with its sanitizer runtimes, and the symbolizer that turns stacks into file and line
+    clang libclang-rt-14-dev llvm
     juce-modules-source
     libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
     libxcursor-dev libxcomposite-dev libxext-dev libgl-dev libasound2-dev
@@ -32,13 +35,6 @@ PACKAGES=(
 TRIAL_PACKAGES=(openbox xdotool x11-apps)
 if [ "${1:-}" = "--trial" ]; then
     PACKAGES+=("${TRIAL_PACKAGES[@]}")
-fi
-
-# Optional: the fuzzing build (clang with its libFuzzer and sanitizer runtimes, and
-# the symbolizer that turns crash stacks into file and line).
-FUZZ_PACKAGES=(clang libclang-rt-14-dev llvm)
-if [ "${1:-}" = "--fuzz" ]; then
-    PACKAGES+=("${FUZZ_PACKAGES[@]}")
 fi
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the dependencies, builds the test suite and runs it whole (what CI runs).
 #
-# By default the suite is built with AddressSanitizer and UndefinedBehaviorSanitizer
+# By default the suite is built with clang (PELORA_TEST_CC and PELORA_TEST_CXX choose
+# another compiler) with AddressSanitizer and UndefinedBehaviorSanitizer
 # (./build-asan, or $BUILD_DIR; the application and the benchmarks are linked there
 # too, so that CI checks they still build; the benchmarks are not run here): the first sanitizer report stops the process and fails the
 # test that made it, and leaks are reported at exit. The options are compiled into
@@ -19,7 +20,10 @@ bash scripts/install-deps.sh
 python3 scripts/check-floors.py
 if [ "${PELORA_TEST_SANITIZE:-1}" = "1" ]; then
     export BUILD_DIR="${BUILD_DIR:-build-asan}"
-    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests pelora_avahi_tests MarwenConsole pelora_bench" bash scripts/build.sh -DPELORA_SANITIZE=ON
+    # clang compiles this build in about half the processor time GCC takes, and with
+    # precompiled headers (on by default with clang) in less again.
+    BUILD_TYPE=Debug BUILD_TARGET="pelora_tests pelora_avahi_tests MarwenConsole pelora_bench" bash scripts/build.sh \
+        -DPELORA_SANITIZE=ON -DCMAKE_C_COMPILER="${PELORA_TEST_CC:-clang}" -DCMAKE_CXX_COMPILER="${PELORA_TEST_CXX:-clang++}"
 else
     export BUILD_DIR="${BUILD_DIR:-build}"
     bash scripts/build.sh

@@ -397,8 +397,8 @@ TEST (VLuaSandboxTest, TableLibraryLoopsGiveWhatStockLuaGives)
         "(function() local t = { 1, 2, 3, 4 } local a = table.remove (t) local b = table.remove (t, 1) return a, b, table.concat (t, ','), #t end)()",
         "(function() local t = {} return table.remove (t), table.remove (t, 0), table.remove (t, 1), #t end)()",
         "table.remove ({ 1, 2 }, 5)", "table.remove ({ 1, 2 }, -1)", "table.remove (5)",
-        "(function() local t = { n = 0 } local p = setmetatable ({}, { __index = t, __newindex = t, __len = function() return #t end }) "
-        "table.insert (p, 'a') table.insert (p, 1, 'b') local r = table.remove (p, 1) return r, table.concat (t, ',') end)()",
+        ("(function() local t = { n = 0 } local p = setmetatable ({}, { __index = t, __newindex = t, __len = function() return #t end }) "
+         "table.insert (p, 'a') table.insert (p, 1, 'b') local r = table.remove (p, 1) return r, table.concat (t, ',') end)()"),
         "table.concat (setmetatable ({}, { __index = function() return 'v' end }), '', 1, 2)",
         "string.rep ('ab', 3, '-')", "string.rep ('ab', 1, '-')", "string.rep ('x', 0)", "string.rep ('x', -5, 'y')",
         "string.rep ('', 5, '-')", "string.rep ('a', 4)", "string.rep ('abc', 5, '')", "#string.rep ('x', 100000, 'yz')",

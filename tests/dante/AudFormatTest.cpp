@@ -11,6 +11,8 @@ namespace
 {
     /** Formats through a format held in a variable, so that the conversions the
         compiler does not know still reach the formatter. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
     template <typename... Args>
     std::string format (const char* fmt, Args... args)
     {
@@ -20,6 +22,7 @@ namespace
         text.resize ((size_t) needed);
         return text;
     }
+#pragma GCC diagnostic pop
 }
 
 TEST (AudFormatTest, ConversionsAndUnknownCharacters)

@@ -44,7 +44,10 @@ namespace
             EXPECT_EQ (conmon_channels_new (dapi_env_get_aud_env (env), &networks, interfaces, mask, false, &set), AUD_SUCCESS);
             for (conmon_channel* channel : set->channels)
                 conmon_channel_set_handler (channel, [] (conmon_channel*, const conmon_message_head* head, const uint8_t*, void* context) {
-                    static_cast<CchFixture*> (context)->delivered.emplace_back (head->bytes, head->bytes + conmon_message_get_length (head));
+                    // The body follows the head in the same buffer: step over it from the
+                    // message's start, not from the head's own array.
+                    const auto* message = reinterpret_cast<const uint8_t*> (head);
+                    static_cast<CchFixture*> (context)->delivered.emplace_back (message, message + conmon_message_get_length (head));
                 }, this);
         }
 

@@ -273,7 +273,8 @@ TEST_F (VDSPProxyFamiliesTest, EachParameterKindGetsItsFamilyThroughTheFactory)
         ASSERT_NE (proxy, nullptr);
         EXPECT_EQ (typeid (*proxy), c.family);
         ASSERT_NE (proxy->VgetParameterID(), nullptr);
-        EXPECT_EQ (typeid (*proxy->VgetParameterID()), typeid (*c.parameter)) << "the copy keeps the kind";
+        const auto& copied = *proxy->VgetParameterID();
+        EXPECT_EQ (typeid (copied), typeid (*c.parameter)) << "the copy keeps the kind";
         EXPECT_EQ (proxy->VisOnline(), c.online);
         EXPECT_EQ (proxy->VgetProxyValue(), juce::var (0));
         proxy->VremoveProxyUser();

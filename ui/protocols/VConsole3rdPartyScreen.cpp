@@ -891,7 +891,7 @@ void VConsole3rdPartyScreen::resized()
     stringFormatList.setBounds (205, top + 20, rawEditorFieldWidth, h);
     checkSumLabel.setBounds (rawEditorLabelX, top + 45, 130, h);
     checkSumList.setBounds (205, top + 45, rawEditorFieldWidth, h);
-    const auto positionRow = [half, h] (int y, juce::Label* title, juce::Label& start, juce::ComboBox& startList,
+    const auto positionRow = [half] (int y, juce::Label* title, juce::Label& start, juce::ComboBox& startList,
                                         juce::Label& length, juce::ComboBox& lengthList)
     {
         if (title != nullptr)

@@ -87,7 +87,7 @@ TEST (VXmlAttributeTest, TagNamesMatchInAnyCaseAsTheElementsOwnTest)
 {
     struct Case { const char* tag; const char* name; };
     const Case cases[] = { { "PRESET", "PRESET" }, { "preset", "PRESET" }, { "PreSet", "PRESET" }, { "PRESETS", "PRESET" },
-                           { "PRESE", "PRESET" }, { "DSP_V", "DSP_V" }, { "DSP_W", "DSP_V" }, { "\xC3\xA9DSP_V", "DSP_V" },
+                           { "PRESE", "PRESET" }, { "DSP_V", "DSP_V" }, { "DSP_W", "DSP_V" }, { "\xC3\xA9" "DSP_V", "DSP_V" },
                            { "DSP_\xC3\xA9", "DSP_V" }, { "P\xC3\xA9", "PRESET" }, { "\xC4\xB1n", "IN" } };
     for (const auto& c : cases)
     {

@@ -521,7 +521,7 @@ TEST_F (VDeviceKindBlocksTest, TheLogoPropertyConvertsRefusesAndClears)
     ASSERT_NE (wall, nullptr);
     auto& view = block<VPendrelDeviceGUIComponent> (wall, 200, 200);
 
-    auto writePicture = [this] (const char* name, int w, int h) {
+    auto writePicture = [] (const char* name, int w, int h) {
         juce::Image picture (juce::Image::ARGB, w, h, true);
         picture.clear (picture.getBounds(), juce::Colours::black);
         juce::MemoryOutputStream out;
