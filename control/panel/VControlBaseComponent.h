@@ -356,6 +356,9 @@ public:
         names unique); the message says why a name was refused. */
     bool VupdateParameter3rdPartyName (const juce::String& name, juce::String& message);
     bool VremoveParameter3rdPartyName();
+    // The per-device forms of the component base stay callable beside these.
+    using VComponent::VgetThirdPartyControlIDCounter;
+    using VComponent::VisThirdPartyControlNameFree;
     int32_t VgetThirdPartyControlIDCounter();
     bool VisThirdPartyControlNameFree (const juce::String& name);
     /** Replaces the parameter IDs by one copy of the template per device of

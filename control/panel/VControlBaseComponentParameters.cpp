@@ -60,7 +60,11 @@ bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* 
                 continue;
             copy = vcreateParameterIDForType();
             // An ID of another kind would copy only its description: an ID addressing nothing.
-            if (copy == nullptr || typeid (*copy) != typeid (*dropped))
+            if (copy == nullptr)
+                continue;
+            const auto& made = *copy;
+            const auto& given = *dropped;
+            if (typeid (made) != typeid (given))
                 continue;
         }
         else if (dynamic_cast<const VDSPPeloraParameterID*> (dropped.get()) != nullptr)

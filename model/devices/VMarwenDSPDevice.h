@@ -142,6 +142,11 @@ public:
     bool VsetCurrentValueToPreset (int32_t presetIndex) override;
     bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
     bool VremovePreset (int32_t presetIndex) override;
+    // The device-wide forms below and the per-device forms of the base both stay callable.
+    using VMarwenBaseDevice::VisThirdPartyControlNameFree;
+    using VMarwenBaseDevice::VgetThirdPartyControlIDCounter;
+    using VMarwenBaseDevice::VaddThirdPartyControlConfig;
+    using VMarwenBaseDevice::VremoveThirdPartyControlConfig;
     bool VisThirdPartyControlNameFree (const juce::String& name) override;
     void VcountThirdPartyControlIDs (int32_t& count) override;
     void VrebuildThirdPartyControlNames() override;

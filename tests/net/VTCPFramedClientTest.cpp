@@ -149,6 +149,10 @@ TEST_F (VTCPFramedClientTest, ConnectionThreadCutsTheStreamByTheProtocolsFraming
     {
         const char* bytes;
         int afterMs;
+        // Messages the listeners must have before this piece goes out: a piece that
+        // must be read on its own waits for the one before it to be taken, however
+        // long a loaded machine keeps the reader from running.
+        size_t deliveredBefore = 0;
     };
     struct Case
     {
@@ -163,11 +167,11 @@ TEST_F (VTCPFramedClientTest, ConnectionThreadCutsTheStreamByTheProtocolsFraming
         { "IP framing: two messages read at once are one", Description::V_USE_IP_FRAME, "", "",
           { { "41 42 0D 43 44 0D", 0 } }, { "41 42 0D 43 44 0D" } },
         { "stop 0D 0A on 41 0D 0A: 41 0D, and the lone 0A is dropped", Description::V_STOP_BYTE_ONLY, "", "0D 0A",
-          { { "41 0D 0A", 0 }, { "42 0D 0A", 150 } }, { "41 0D", "42 0D" } },
+          { { "41 0D 0A", 0 }, { "42 0D 0A", 150, 1 } }, { "41 0D", "42 0D" } },
         { "stop 0D 0A: the 0A begins the next message when bytes follow", Description::V_STOP_BYTE_ONLY, "", "0D 0A",
           { { "41 0D 0A 42 0D 0A", 0 } }, { "41 0D", "0A 42 0D" } },
         { "start-stop 02/03 on 41 02 42 43 03 44: 02 42 43 03, the 44 is dropped", Description::V_START_STOP_BYTE, "02", "03",
-          { { "41 02 42 43 03 44", 0 }, { "02 45 03", 150 } }, { "02 42 43 03", "02 45 03" } },
+          { { "41 02 42 43 03 44", 0 }, { "02 45 03", 150, 1 } }, { "02 42 43 03", "02 45 03" } },
         { "start-stop on 03 41 02 42 03: nothing for the stray 03, then 02 42 03", Description::V_START_STOP_BYTE, "02", "03",
           { { "03 41 02 42 03", 0 } }, { "02 42 03" } },
         // The gaps leave the reader, which reads again 2 ms after each read, time to
@@ -187,7 +191,12 @@ TEST_F (VTCPFramedClientTest, ConnectionThreadCutsTheStreamByTheProtocolsFraming
         GenericRig rig (protocolWith (c.frameType, c.start, c.stop), timings);
         ASSERT_TRUE (rig.open()) << c.what;
         for (auto& piece : c.pieces)
+        {
+            if (piece.deliveredBefore > 0)
+                ASSERT_TRUE (Device::VwaitFor ([&] { return rig.collector.count() >= piece.deliveredBefore; }, 3000))
+                    << c.what;
             rig.device.Vsend (hex (piece.bytes), piece.afterMs);
+        }
 
         ASSERT_TRUE (Device::VwaitFor ([&] { return rig.device.VisQueueEmpty(); }, 3000)) << c.what;
         Device::VwaitFor ([&] { return rig.collector.count() >= c.expected.size(); }, 1000);

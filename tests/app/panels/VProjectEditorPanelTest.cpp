@@ -101,6 +101,10 @@ class RefusingDSPDevice : public V3rdPartyDevice,
                           public VDSPBaseDevice
 {
 public:
+    using V3rdPartyDevice::VisThirdPartyControlNameFree;
+    using V3rdPartyDevice::VgetThirdPartyControlIDCounter;
+    using V3rdPartyDevice::VaddThirdPartyControlConfig;
+    using V3rdPartyDevice::VremoveThirdPartyControlConfig;
     bool VisDSPDevice() override { return true; }
     bool VapplyPreset (bool, int32_t) override { ++recalls; return false; }
     int recalls = 0;
