@@ -24,7 +24,8 @@ PACKAGES=(
     # the DNS-SD integration test (scripts/test-avahi.sh): a daemon on a bus of its own
     avahi-daemon avahi-utils dbus iproute2
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    # whole-window tests: a display of their own, pointer and keys made in the server
+    xvfb xauth fonts-dejavu-core libxtst-dev
     python3 python3-ezdxf python3-openpyxl libreoffice-calc-nogui
     # the web panel tests: the server scripts through PHP, the pages in a browser
     php-cli php-cgi php-xml chromium

@@ -27,6 +27,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "project/VProjectContainer.h"
 #include "support/VLogCapture.h"
+#include "support/VPrivateDisplay.h"
 #include "support/VScreenInput.h"
 #include "support/VSkipUnlessCI.h"
 #include "texts/VTextTables.h"
@@ -120,9 +121,19 @@ class ConsoleWholeWindowTest : public ConsoleRig
 protected:
     void SetUp() override
     {
-        if (! VTestEnvironment::VopenTestDisplay())
-            VSKIP_UNLESS_CI ("opens the main window: run under xvfb-run");
         ConsoleRig::SetUp();
+        // Alone on a display of its own: the pointer and the keys are the server's,
+        // and no other process's window may take them.
+        const auto run = VPrivateDisplay::VrunCurrentTest (std::chrono::seconds (180));
+        if (run.outcome == VPrivateDisplay::Outcome::unavailable)
+            VSKIP_UNLESS_CI (run.reason);
+        if (run.outcome == VPrivateDisplay::Outcome::skipped)
+            GTEST_SKIP() << run.reason;
+        ranInChild = run.outcome == VPrivateDisplay::Outcome::ranInChild;
+        if (ranInChild)
+            return;
+        if (! VTestEnvironment::VopenTestDisplay() || ! VScreenInput::VcanRoute (VScreenInput::Route::windowSystem))
+            VSKIP_UNLESS_CI ("the private display takes no events made in the server (XTEST)");
         // The go-online dialog opens as a real window, clicked like the rest.
         scriptedLauncher = VModalDialogLauncher::Vinstall (std::make_unique<VJuceModalDialogLauncher>());
     }
@@ -144,6 +155,7 @@ protected:
 
     juce::Component& screen() { return *window; }
 
+
     /** A click on a menu item, once the menu has been open long enough to take one. */
     void chooseMenuItem (juce::Component& item)
     {
@@ -155,6 +167,22 @@ protected:
         VScreenInput::Vpump (120);
         input.Vrelease (at);
         VScreenInput::Vpump (120);
+    }
+
+    /** Clicks the button of that text in a window other than the main one, once one shows. */
+    void clickDialogButton (const juce::String& text)
+    {
+        juce::Button* button = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            for (auto* w : desktopWindows())
+                if (w != window.get())
+                    if (auto* found = findFirst<juce::Button> (*w, [&] (juce::Button& b) { return b.getButtonText() == text; }))
+                        button = found;
+            return button != nullptr;
+        }, 5000)) << text;
+        juce::Component::SafePointer<juce::Component> safe (button->getTopLevelComponent());
+        input.Vclick (VScreenInput::VcentreOf (*button));
+        ASSERT_TRUE (waitFor ([&] { return safe == nullptr || ! safe->isShowing(); }, 5000)) << text;
     }
 
     /** Drags the palette entry whose text contains `text` to a point on screen. */
@@ -183,22 +211,38 @@ protected:
         input.Vdrag (from, to);
     }
 
+    /** Ends the palette's search, as a user ends it, so that the next one searches the
+        library of the editor then in front. */
+    void endSearch()
+    {
+        auto* palette = findFirst<VComponentSelectionDisplay> (screen());
+        ASSERT_NE (palette, nullptr);
+        auto* done = findFirst<juce::TextButton> (*palette, [] (juce::TextButton& b) { return b.getButtonText() == VUtility::VgetCaptionText (219); });
+        if (done != nullptr)
+            input.Vclick (VScreenInput::VcentreOf (*done));
+    }
+
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
     bool unitRunning = true;
     std::unique_ptr<VModalDialogLauncher> scriptedLauncher;
     std::unique_ptr<ConsoleWindow> window;
-    VScreenInput input;
+    bool ranInChild = false;
+    VScreenInput input { VScreenInput::Route::windowSystem };
     /** Debug lines from the Console's start on (its settings are read by then). */
     juce::String logText() const { return capture != nullptr ? capture->text() : juce::String(); }
     std::unique_ptr<VLogCapture> capture;
 };
 
-// Unfinished, hence disabled: peer events carry the palette drag (the processor lands
-// in the project), but JUCE's popup menus poll the live pointer of the display, so
-// the menu steps (New Project, the block's mapping sub-menu) need the real pointer
-// moved (XTest) before this runs; the steps from the schematic on have not run yet.
+// Unfinished, hence disabled. On a display of its own, with every event made in the
+// X server, it runs through File > New Project, the palette drop of the processor,
+// its card question and the double-click that opens its schematic; it stops at the
+// first module: the palette's search for "Audio Input" finds nothing while the
+// schematic is in front (the palette seems to stay on the device library). The steps
+// after it have not run yet.
 TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperatedOnlineAndFollowsItsUnitAway)
 {
+    if (ranInChild)
+        return;
     VmakeHallUnit (unit);
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
@@ -214,6 +258,7 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
     // As a window manager gives a new main window the focus (a menu closes at once in
     // an application without it).
+    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
     window->toFront (true);
     window->getPeer()->grabFocus();
     ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
@@ -247,6 +292,11 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
             processor = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
         return processor != nullptr;
     }, 3000)) << logText();
+    // Its card configuration, asked on the drop, taken as offered.
+    clickDialogButton ("Ok");
+    if (HasFatalFailure())
+        return;
+    endSearch();
 
     // Its schematic, by a double-click on its block.
     auto* block = viewOf (*projectEditor, processor);
@@ -277,6 +327,7 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
             if (auto* module = dynamic_cast<VDSPModuleComponent*> (schematic->VgetChild (i)); module != nullptr && module->VgetDefinitionName() == p.name)
                 p.module = module;
         ASSERT_NE (p.module, nullptr) << p.text;
+        endSearch();
     }
     auto* gain = placed[1].module;
 

@@ -1,5 +1,6 @@
 #include "VChildProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -98,7 +99,16 @@ VChildProcessResult VrunChildProcess (const std::vector<std::string>& arguments,
         for (char** entry = environ; *entry != nullptr; ++entry)
             environment.emplace_back (*entry);
     }
-    environment.insert (environment.end(), options.environment.begin(), options.environment.end());
+    // An entry given replaces the inherited one of its name: the C library reads the
+    // first of two, so an appended duplicate would be ignored.
+    for (const auto& entry : options.environment)
+    {
+        const auto name = entry.substr (0, entry.find ('=') + 1);
+        environment.erase (std::remove_if (environment.begin(), environment.end(),
+                                           [&name] (const std::string& e) { return e.compare (0, name.size(), name) == 0; }),
+                           environment.end());
+        environment.push_back (entry);
+    }
 
     std::vector<char*> argv, envp;
     for (const auto& a : arguments)

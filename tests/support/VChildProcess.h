@@ -9,7 +9,8 @@
     program gets its own process group, the input bytes on its standard input and
     files for its two outputs (no pipe can fill up). When the bound passes, the
     whole group is killed and the result says so. The environment is this process's
-    with the given "NAME=value" entries added, or only those entries (and PATH) when
+    with the given "NAME=value" entries added (each replacing the inherited one of its
+    name), or only those entries (and PATH) when
     `cleanEnvironment` is set, as a web server gives a CGI program.
 */
 struct VChildProcessResult

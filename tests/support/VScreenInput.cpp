@@ -1,5 +1,30 @@
 #include "support/VScreenInput.h"
 
+#include "app/VWindowEventWake.h"
+#include "support/VWindowSystemInput.h"
+
+namespace
+{
+/** Lets the application read and handle what the server sent it. The toolkit's
+    connection may have read the events into its queue while it waited for a reply
+    (a timer asking where the pointer is), where they stay until its socket is
+    readable again: a wake-up message to each window makes it so. */
+void vscreenInputSettle()
+{
+    for (int round = 0; round < 2; ++round)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            VWindowEventWake::VwakeWindow (juce::ComponentPeer::getPeer (i)->getNativeHandle());
+        VScreenInput::Vpump (15);
+    }
+}
+} // namespace
+
+bool VScreenInput::VcanRoute (Route route)
+{
+    return route == Route::componentPeers || VWindowSystemInput::Vavailable();
+}
+
 juce::ComponentPeer* VScreenInput::vpeerAt (juce::Point<int> screen) const
 {
     if (auto* under = juce::Desktop::getInstance().findComponentAt (screen))
@@ -20,14 +45,44 @@ void VScreenInput::vsend (juce::ComponentPeer* peer, juce::Point<int> screen, ju
     Vpump (15);
 }
 
+void VScreenInput::vfocusWindowAt (juce::Point<int> screen)
+{
+    // As a click-to-focus window manager does before the window sees the press: the
+    // toolkit focuses an unfocused window itself while handling the press, and the
+    // focus event that follows gives the keyboard back to the window's last focused
+    // component, taking it from the one just clicked.
+    auto* peer = vpeerAt (screen);
+    if (peer == nullptr || peer->isFocused())
+        return;
+    peer->grabFocus();
+    for (int i = 0; i < 50 && ! peer->isFocused(); ++i)
+        Vpump (10);
+    Vpump (20);
+}
+
 void VScreenInput::Vmove (juce::Point<int> screen)
 {
+    if (route == Route::windowSystem)
+    {
+        VWindowSystemInput::VmovePointer (screen);
+        vscreenInputSettle();
+        return;
+    }
     auto* peer = grabbed != nullptr ? grabbed->getPeer() : vpeerAt (screen);
     vsend (peer, screen, held);
 }
 
 void VScreenInput::Vpress (juce::Point<int> screen, bool right)
 {
+    if (route == Route::windowSystem)
+    {
+        Vmove (screen);
+        vfocusWindowAt (screen);
+        pressedButton = right ? 3 : 1;
+        VWindowSystemInput::Vbutton (pressedButton, true);
+        vscreenInputSettle();
+        return;
+    }
     auto* peer = vpeerAt (screen);
     grabbed = peer != nullptr ? &peer->getComponent() : nullptr;
     // The pointer arrives before it presses, as a real one does.
@@ -37,6 +92,15 @@ void VScreenInput::Vpress (juce::Point<int> screen, bool right)
 
 void VScreenInput::Vrelease (juce::Point<int> screen)
 {
+    if (route == Route::windowSystem)
+    {
+        Vmove (screen);
+        if (pressedButton != 0)
+            VWindowSystemInput::Vbutton (pressedButton, false);
+        pressedButton = 0;
+        vscreenInputSettle();
+        return;
+    }
     auto* peer = grabbed != nullptr ? grabbed->getPeer() : vpeerAt (screen);
     vsend (peer, screen, {});
     grabbed = nullptr;
@@ -50,6 +114,14 @@ void VScreenInput::Vclick (juce::Point<int> screen, bool right)
 
 void VScreenInput::VdoubleClick (juce::Point<int> screen)
 {
+    if (route == Route::windowSystem)
+    {
+        Vmove (screen);
+        vfocusWindowAt (screen);
+        VWindowSystemInput::VclickTimes (1, 2);
+        vscreenInputSettle();
+        return;
+    }
     Vclick (screen);
     Vclick (screen);
 }
@@ -77,6 +149,12 @@ void VScreenInput::Vtype (const juce::String& text)
 
 void VScreenInput::Vkey (const juce::KeyPress& key)
 {
+    if (route == Route::windowSystem)
+    {
+        VWindowSystemInput::Vkey (key);
+        vscreenInputSettle();
+        return;
+    }
     juce::ComponentPeer* peer = nullptr;
     if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
         peer = focused->getPeer();

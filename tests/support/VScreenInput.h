@@ -13,13 +13,28 @@
     Nothing here calls the model or an editor: a test finds where to click by looking
     at the components on screen, as a user looks at the screen. Message thread only.
 
-    Limit: the display's own pointer does not move. Components that poll it instead of
-    their events (JUCE's popup menus do) do not see these events; those need the
-    pointer moved through the window system (XTest).
+    Through the peers the display's own pointer does not move, so components that
+    poll it instead of their events (JUCE's popup menus do) do not see these events.
+    `Route::windowSystem` makes every event in the X server instead (XTEST): the
+    pointer moves, and the windows get the events a user's hand makes, in the
+    server's order and with its time stamps (a double-click is one however busy the
+    machine is). Use it on a display no other process draws on: the server delivers
+    the events to whatever window is under the pointer or holds the focus.
 */
 class VScreenInput
 {
 public:
+    enum class Route
+    {
+        componentPeers, ///< the windows' peers' entry points
+        windowSystem    ///< the X server's own events (XTEST)
+    };
+
+    explicit VScreenInput (Route route = Route::componentPeers) : route (route) {}
+
+    /** Whether the route can be taken on this display. */
+    static bool VcanRoute (Route route);
+
     /** Moves the pointer (a drag while a button is held). */
     void Vmove (juce::Point<int> screen);
     void Vpress (juce::Point<int> screen, bool right = false);
@@ -41,9 +56,12 @@ public:
 
 private:
     juce::ComponentPeer* vpeerAt (juce::Point<int> screen) const;
+    void vfocusWindowAt (juce::Point<int> screen);
     void vsend (juce::ComponentPeer* peer, juce::Point<int> screen, juce::ModifierKeys buttons);
 
+    const Route route;
     juce::Component::SafePointer<juce::Component> grabbed;
     juce::ModifierKeys held;
+    int pressedButton = 0; ///< held in the server (1 left, 3 right), 0 none
     juce::int64 time = 1000;
 };

@@ -1,11 +1,13 @@
 list (APPEND PELORA_TEST_SUPPORT_SOURCES
     tests/support/VChildProcess.cpp
+    tests/support/VPrivateDisplay.cpp
     tests/support/VScriptedDialogLauncher.cpp
     tests/support/VSanitizerReports.cpp
     tests/support/VScriptedPromptService.cpp
     tests/support/VScreenInput.cpp
     tests/support/VTestDisplay.cpp
     tests/support/VTestEnvironment.cpp
+    tests/support/VWindowSystemInput.cpp
 )
 # The sanitizer options are read at start-up by each binary that defines them, so
 # they are compiled into the test binary itself rather than into the shared objects.

@@ -1,0 +1,127 @@
+// Compiled on its own: the X headers define macros (None, Bool, Status) that clash
+// with ordinary code.
+#include "support/VWindowSystemInput.h"
+
+#include <X11/Xlib.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+// The X event name, not the toolkit's class.
+#undef KeyPress
+
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+::Display* inputDisplay()
+{
+    // A connection of its own, opened once: the events come from the server, not
+    // from the application's connection.
+    static ::Display* display = [] () -> ::Display* {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return nullptr;
+        auto* opened = XOpenDisplay (nullptr);
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (opened != nullptr && ! XTestQueryExtension (opened, &event, &error, &major, &minor))
+        {
+            XCloseDisplay (opened);
+            return nullptr;
+        }
+        return opened;
+    }();
+    return display;
+}
+
+/** The key symbol of a key press: the character's own for printable ones. */
+KeySym keySymOf (const juce::KeyPress& key)
+{
+    struct Named { int code; KeySym sym; };
+    const Named named[] = {
+        { juce::KeyPress::returnKey, XK_Return },       { juce::KeyPress::escapeKey, XK_Escape },
+        { juce::KeyPress::tabKey, XK_Tab },             { juce::KeyPress::backspaceKey, XK_BackSpace },
+        { juce::KeyPress::deleteKey, XK_Delete },       { juce::KeyPress::leftKey, XK_Left },
+        { juce::KeyPress::rightKey, XK_Right },         { juce::KeyPress::upKey, XK_Up },
+        { juce::KeyPress::downKey, XK_Down },           { juce::KeyPress::homeKey, XK_Home },
+        { juce::KeyPress::endKey, XK_End },             { juce::KeyPress::spaceKey, XK_space },
+    };
+    for (const auto& n : named)
+        if (key.getKeyCode() == n.code)
+            return n.sym;
+    const auto character = key.getTextCharacter() != 0 ? (int) key.getTextCharacter() : key.getKeyCode();
+    if (character >= 0x20 && character < 0x7f)
+        return (KeySym) character;
+    return NoSymbol;
+}
+
+void fakeKey (::Display* display, KeySym sym, bool down)
+{
+    XTestFakeKeyEvent (display, XKeysymToKeycode (display, sym), down ? True : False, CurrentTime);
+}
+} // namespace
+
+bool VWindowSystemInput::Vavailable()
+{
+    return inputDisplay() != nullptr;
+}
+
+void VWindowSystemInput::VmovePointer (juce::Point<int> screen)
+{
+    if (auto* display = inputDisplay())
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XSync (display, False);
+    }
+}
+
+void VWindowSystemInput::Vbutton (int button, bool down)
+{
+    if (auto* display = inputDisplay())
+    {
+        XTestFakeButtonEvent (display, (unsigned) button, down ? True : False, CurrentTime);
+        XSync (display, False);
+    }
+}
+
+void VWindowSystemInput::VclickTimes (int button, int count)
+{
+    if (auto* display = inputDisplay())
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            XTestFakeButtonEvent (display, (unsigned) button, True, CurrentTime);
+            XTestFakeButtonEvent (display, (unsigned) button, False, CurrentTime);
+        }
+        XSync (display, False);
+    }
+}
+
+bool VWindowSystemInput::Vkey (const juce::KeyPress& key)
+{
+    auto* display = inputDisplay();
+    const auto sym = keySymOf (key);
+    if (display == nullptr || sym == NoSymbol)
+        return false;
+    const auto code = XKeysymToKeycode (display, sym);
+    if (code == 0)
+        return false;
+
+    std::vector<KeySym> modifiers;
+    const auto mods = key.getModifiers();
+    if (mods.isCtrlDown())
+        modifiers.push_back (XK_Control_L);
+    if (mods.isAltDown())
+        modifiers.push_back (XK_Alt_L);
+    // Shifted when asked, or when the symbol sits on the key's shifted level ('M', '_').
+    if (mods.isShiftDown() || XkbKeycodeToKeysym (display, code, 0, 0) != sym)
+        modifiers.push_back (XK_Shift_L);
+
+    for (auto modifier : modifiers)
+        fakeKey (display, modifier, true);
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+        fakeKey (display, *it, false);
+    XSync (display, False);
+    return true;
+}

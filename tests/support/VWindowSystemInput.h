@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/**
+    Pointer and key events made by the X server itself (its XTEST extension), on its
+    own connection: they reach the application's windows exactly as a user's do, and
+    the live pointer moves with them, which components that poll it (popup menus)
+    need. Each call returns once the server has taken the events; the application
+    reads them when its message loop runs.
+*/
+namespace VWindowSystemInput
+{
+    /** Whether the display is there and has the extension. */
+    bool Vavailable();
+
+    void VmovePointer (juce::Point<int> screen);
+
+    /** Presses (or releases) a pointer button: 1 left, 3 right. */
+    void Vbutton (int button, bool down);
+
+    /** Presses and releases a button `count` times at the pointer's place, the events
+        taken by the server together, so that they are stamped as close together as
+        a user's fastest clicks, however busy the machine is. */
+    void VclickTimes (int button, int count);
+
+    /** Presses and releases a key with the modifiers it names (shift added for a
+        character typed with it); false when the keyboard has no key for it. */
+    bool Vkey (const juce::KeyPress& key);
+}
