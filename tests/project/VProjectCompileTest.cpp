@@ -14,7 +14,7 @@
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
 #include "model/devices/VControlPanelPage.h"
-#include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/VOfflineFirstLineDSPUnit.h"
 #include "model/devices/VLuaDrivenDevice.h"
 #include "model/devices/VPanelControl.h"
 #include "model/devices/VPendrelDevice.h"
@@ -776,22 +776,6 @@ TEST_F (VProjectCompileTest, DownloadTriesEverySelectedDeviceAndReportsAnyRefusa
 
 namespace
 {
-/** A first-line processor's unit, off line: the compile runs whole and compares no hashes. */
-class VOfflineFirstLineUnit : public VTestPhysicalDevice,
-                              public VFirstLineDSPPhysicalFace
-{
-public:
-    using VTestPhysicalDevice::VTestPhysicalDevice;
-
-    bool VgetReportedDesign (ReportedDesign&) const override { return false; }
-    int32_t VgetDeviceCardSetting() const override { return 0; }
-    bool VloadDesignToDevice (const juce::var&, const juce::var&, const juce::var&, const juce::var&, bool,
-                              const juce::String&, const juce::String&, bool) override
-    {
-        return false;
-    }
-};
-
 juce::String compileDigestOf (const void* data, size_t size)
 {
     return juce::MD5 (data, size).toHexString() + " " + juce::String ((juce::int64) size);
@@ -815,7 +799,7 @@ TEST_F (VProjectCompileTest, CompileAllGivesEveryProcessorTheGoldenBytesOfItsOwn
     ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (0, "Morning", true));
     ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (3, "Evening", false));
 
-    std::vector<std::unique_ptr<VOfflineFirstLineUnit>> units;
+    std::vector<std::unique_ptr<VOfflineFirstLineDSPUnit>> units;
     juce::Array<VMarwenDSPDevice*> devices;
     for (int d = 0; d < 3; ++d)
     {
@@ -855,7 +839,7 @@ TEST_F (VProjectCompileTest, CompileAllGivesEveryProcessorTheGoldenBytesOfItsOwn
         entry.VsetName ("Zone " + juce::String (d + 1) + " level");
         ASSERT_TRUE (device->VaddThirdPartyControlConfig (previous->VgetObjectID(), 0x03000001, &entry));
 
-        units.push_back (std::make_unique<VOfflineFirstLineUnit> (0x5000 + (uint64_t) d));
+        units.push_back (std::make_unique<VOfflineFirstLineDSPUnit> (0x5000 + (uint64_t) d));
         lookup.Vadd (*units.back());
         ASSERT_TRUE (device->VattachPhysicalDevice (units.back()->deviceID));
         devices.add (device);
