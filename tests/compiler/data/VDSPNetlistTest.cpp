@@ -292,7 +292,7 @@ TEST_F (VDSPNetlistTest, FirstLineParameterTextRunsToTheBufferEnd)
     }
     EXPECT_GT (expected.size() + 30, (size_t) (whole - textStart));
     ASSERT_EQ (netlist->VgetUsedSize(), textStart + (uint32_t) expected.size());
-    EXPECT_FALSE (netlist->VwriteStringSegment ("/CTL/Text/8/3/0/0/2", "abc"));
+    EXPECT_FALSE (netlist->VwriteStringSegment ("/CTL/Text/8/3/0/0/2", juce::String::repeatedString ("x", 40)));
 
     const auto* bytes = netlist->VgetNetlistBuffer (whole);
     EXPECT_EQ (std::string ((const char*) bytes + textStart, expected.size()), expected);
