@@ -5,8 +5,7 @@
 #include "bench/VBenchDesigns.h"
 
 #include "compiler/VSchematicContainer.h"
-#include "model/devices/VDeviceTestSupport.h"
-#include "model/devices/VFirstLineDSPPhysicalFace.h"
+#include "model/devices/VOfflineFirstLineDSPUnit.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VScriptedPromptService.h"
@@ -16,22 +15,6 @@
 namespace
 {
 constexpr int benchModulesPerDevice = 500;
-
-/** A unit that is off line: the compile runs whole and compares no hashes. */
-class VBenchFirstLineUnit : public VTestPhysicalDevice,
-                            public VFirstLineDSPPhysicalFace
-{
-public:
-    using VTestPhysicalDevice::VTestPhysicalDevice;
-
-    bool VgetReportedDesign (ReportedDesign&) const override { return false; }
-    int32_t VgetDeviceCardSetting() const override { return 0; }
-    bool VloadDesignToDevice (const juce::var&, const juce::var&, const juce::var&, const juce::var&, bool,
-                              const juce::String&, const juce::String&, bool) override
-    {
-        return false;
-    }
-};
 
 /** The project with every device bound to its own unit. */
 struct VBenchCompileProject
@@ -46,7 +29,7 @@ struct VBenchCompileProject
             auto* device = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i));
             if (device == nullptr)
                 continue;
-            units.push_back (std::make_unique<VBenchFirstLineUnit> (0x0100000000ULL + (uint64_t) i));
+            units.push_back (std::make_unique<VOfflineFirstLineDSPUnit> (0x0100000000ULL + (uint64_t) i));
             auto& unit = *units.back();
             unit.name = "Unit " + juce::String (i + 1);
             lookup.Vadd (unit);
@@ -74,7 +57,7 @@ struct VBenchCompileProject
     }
 
     VTestPhysicalDeviceLookup lookup;
-    std::vector<std::unique_ptr<VBenchFirstLineUnit>> units;
+    std::vector<std::unique_ptr<VOfflineFirstLineDSPUnit>> units;
     std::unique_ptr<VProjectContainer> project;
     juce::Array<VMarwenDSPDevice*> dsp;
 };

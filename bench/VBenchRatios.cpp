@@ -75,7 +75,8 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
     }
 }
 
-void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const char* sixteenTarget) const
+void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
+                                       const char* exponentTarget) const
 {
     // Time per device at each project size and the exponent fitted over them: a
     // compile-all that walks the whole project once per device grows with its square.
@@ -91,12 +92,12 @@ void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const c
         points.emplace_back (std::log ((double) devices), std::log (r->seconds));
         const auto prompts = r->counters.find ("prompts");
         std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.1f ms per device%s%s\n", what, devices,
-                     devices * 500, r->seconds, r->seconds * 1e3 / devices, devices == 16 ? sixteenTarget : "",
+                     devices * 500, r->seconds, r->seconds * 1e3 / devices, devices == 32 ? largestTarget : "",
                      prompts != r->counters.end() && prompts->second > 0 ? ", a question was asked" : "");
     }
     if (points.size() >= 2)
-        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes (target <= 1, linear)\n", what,
-                     benchFittedExponent (points), (int) points.size());
+        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes (target %s)\n", what,
+                     benchFittedExponent (points), (int) points.size(), exponentTarget);
 }
 
 void VBenchRatios::VprintRatios() const
@@ -120,10 +121,10 @@ void VBenchRatios::VprintRatios() const
         std::printf ("ratio project resident memory after the load: not measured\n");
     }
 
-    printGrowth ("BM_SchematicCompile", "compile", "n log n, about 1.1 here");
+    printGrowth ("BM_SchematicCompile", "compile", "<= 1.1");
     printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
-    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", " (target < 2 s)");
-    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", "");
+    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", " (target < 1.5 s)", "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", "", "<= 1.05, linear");
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");

@@ -29,7 +29,8 @@ public:
 
 private:
     void printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const;
-    void printProjectGrowth (const std::string& benchmarkName, const char* what, const char* sixteenTarget) const;
+    void printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
+                             const char* exponentTarget) const;
 
     std::map<std::string, Result> results;
 };

@@ -436,30 +436,33 @@ bool VSchematicContainer::VsaveSchematicXML (const juce::File& target)
         return false;
     }
     const bool written = VUtility::VwriteFileThroughTemp (target, [this] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, xmlFileType))
-        {
-            logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing header");
-            return false;
-        }
-        if (! VsaveXML (stream, 1, nullptr, nullptr))
-        {
-            logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing schematic XML");
-            return false;
-        }
-        if (! VUtility::VwriteXMLFooter (stream))
-        {
-            logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing footer");
-            return false;
-        }
-        return true;
-    });
+                                                          { return VwriteSchematicXML (stream); });
     if (! written)
     {
         logSchematic ("VSchematicContainer::VsaveSchematicXML: Error copying temp file");
         return false;
     }
     VsetModifiedWithChildren (false);
+    return true;
+}
+
+bool VSchematicContainer::VwriteSchematicXML (juce::OutputStream& stream)
+{
+    if (! VUtility::VwriteXMLHeader (stream, xmlFileType))
+    {
+        logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing header");
+        return false;
+    }
+    if (! VsaveXML (stream, 1, nullptr, nullptr))
+    {
+        logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing schematic XML");
+        return false;
+    }
+    if (! VUtility::VwriteXMLFooter (stream))
+    {
+        logSchematic ("VSchematicContainer::VsaveSchematicXML: Error writing footer");
+        return false;
+    }
     return true;
 }
 

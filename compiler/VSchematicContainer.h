@@ -110,6 +110,9 @@ public:
     /** Writes "\<envelope\>SCHEMATIC\</envelope\>" of XML type 1 through a temporary
         file renamed onto the target; clears every modified flag on success. */
     bool VsaveSchematicXML (const juce::File& target);
+    /** The same document written to the stream, flags untouched; false when a part
+        of it could not be written (logged). */
+    bool VwriteSchematicXML (juce::OutputStream& stream);
 
     void VsetDSPTypeAndCoreCount (int32_t dspType, uint32_t coreCount);
     /** Channel counts (NUM_IN) of the system modules, their points rebuilt; the

@@ -4,7 +4,10 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -246,5 +249,37 @@ bool VwriteDataToFile (const void* data, size_t size, const juce::File& folder, 
     if (target.isDirectory())
         return false;
     return VwriteDataToFile (target, data, size);
+}
+
+bool VwriteWorkFile (const juce::File& target, const void* data, size_t size)
+{
+    const auto path = target.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+    {
+        VlogMessageString (1, "VUtility::VwriteWorkFile: Cannot create " + path + ": " + juce::String (std::strerror (errno)));
+        return false;
+    }
+    bool ok = true;
+    const auto* bytes = static_cast<const char*> (data);
+    while (ok && size > 0)
+    {
+        const auto written = ::write (fd, bytes, size);
+        if (written < 0 && errno == EINTR)
+            continue;
+        ok = written > 0;
+        if (ok)
+        {
+            bytes += written;
+            size -= (size_t) written;
+        }
+    }
+    ok = (::close (fd) == 0) && ok;
+    if (! ok)
+    {
+        ::unlink (path.toRawUTF8());
+        VlogMessageString (1, "VUtility::VwriteWorkFile: Cannot write " + path);
+    }
+    return ok;
 }
 } // namespace VUtility

@@ -67,4 +67,11 @@ namespace VUtility
         replacing an existing file) through a temporary file; false when the name
         leads outside the folder or the write fails. */
     bool VwriteDataToFile (const void* data, size_t size, const juce::File& folder, const juce::String& name);
+
+    /** Writes the bytes to a work file that lives only as long as the call that made
+        it: created new (never through a file or link already there; the caller
+        removes an old one first), readable by others as a saved file is, and not
+        synced, as nothing must survive a crash. False (logged, nothing left behind)
+        when it cannot be created or written. */
+    bool VwriteWorkFile (const juce::File& target, const void* data, size_t size);
 }

@@ -15,7 +15,7 @@ VDSPMarwenNetlist::VDSPMarwenNetlist()
 
 void VDSPMarwenNetlist::VallocateNetlistBuffer (uint32_t cores)
 {
-    if (vreallocate (cores, cores * coreBlockSize + sectionsSize))
+    if (vreallocate (cores, cores * coreBlockSize + sectionsSize, cores * coreBlockSize + parameterSectionOffset))
         usedSize = 0;
 }
 
@@ -51,6 +51,7 @@ bool VDSPMarwenNetlist::VwriteParameterSegment (const juce::String& target, int3
         return false;
     const auto targetText = target.toRawUTF8();
     const auto valueText = juce::String (value);
+    vfillParameterTextFor (std::strlen (targetText) + (size_t) valueText.length());
     if (! VUtility::VaddNextDataSegmentToBuffer (buffer.get() + parameterPos, allocatedSize - parameterPos, parameterLength,
                                                  (const uint8_t*) targetText, (int) std::strlen (targetText),
                                                  (const uint8_t*) valueText.toRawUTF8(), valueText.length()))
@@ -63,11 +64,19 @@ bool VDSPMarwenNetlist::VwriteStringSegment (const juce::String& target, const j
 {
     if (buffer == nullptr || parameterPos == 0)
         return false;
+    vfillParameterTextFor (target.getNumBytesAsUTF8() + text.getNumBytesAsUTF8());
     if (! VUtility::VaddNextStringSegmentToBuffer (buffer.get() + parameterPos, allocatedSize - parameterPos,
                                                    parameterLength, target, text))
         return false;
     usedSize = parameterPos + (uint32_t) parameterLength;
     return true;
+}
+
+void VDSPMarwenNetlist::vfillParameterTextFor (size_t segmentBytes)
+{
+    // A segment adds its texts and at most three separators to the text so far.
+    const auto end = (uint64_t) parameterPos + parameterLength + segmentBytes + 3;
+    vfillTo ((uint32_t) juce::jmin (end, (uint64_t) allocatedSize));
 }
 
 bool VDSPMarwenNetlist::VsetActionTriggerChannel (int channel, uint8_t byteValue, uint16_t value)

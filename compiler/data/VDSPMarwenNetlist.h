@@ -63,6 +63,8 @@ public:
 
 private:
     static void vsetNetworkEntry (uint8_t* table, int index, uint64_t id, uint32_t number);
+    /** Makes the parameter text's 0xFF tail real for a segment of these text bytes. */
+    void vfillParameterTextFor (size_t segmentBytes);
 
     uint32_t actionTriggerPos = 0;
     uint32_t parameterPos = 0;

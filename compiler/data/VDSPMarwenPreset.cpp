@@ -38,7 +38,7 @@ bool VDSPMarwenPreset::VenablePreset (int presetID, const juce::String& name, bo
 {
     if (! vcheckID (presetID, "VDSPPeloraPreset", "VenablePreset"))
         return false;
-    uint8_t* block = vensureBlock (presetID);
+    uint8_t* block = vreserveBlock (presetID, headerSize);
     slots[presetID].hash = {};
     slots[presetID].size = 0;
     block[0] = (uint8_t) (presetID >> 8);
@@ -91,12 +91,16 @@ bool VDSPMarwenPreset::VwriteNextPresetValue (int presetID, const juce::String& 
     auto& slot = slots[presetID];
     if (slot.block == nullptr)
         return false;
-    vensureBlock (presetID); // a block read from the cache holds only its values so far
     const char* targetText = target.toRawUTF8();
+    const auto targetLength = std::strlen (targetText);
     const auto valueText = juce::String (value);
+    // Room for this segment (capped at the whole block, where a segment that does
+    // not fit is refused below as before).
+    const auto needed = (uint64_t) headerSize + slot.size + targetLength + (uint64_t) valueText.length() + 2;
+    vreserveBlock (presetID, (uint32_t) juce::jmin (needed, (uint64_t) maxDataSize));
     size_t length = slot.size;
-    if (! VUtility::VaddNextDataSegmentToBuffer (slot.block.get() + headerSize, maxValueSize, length,
-                                                 (const uint8_t*) targetText, (int) std::strlen (targetText),
+    if (! VUtility::VaddNextDataSegmentToBuffer (slot.block.get() + headerSize, slot.capacity - headerSize, length,
+                                                 (const uint8_t*) targetText, (int) targetLength,
                                                  (const uint8_t*) valueText.toRawUTF8(), valueText.length()))
         return false;
     slot.size = (uint32_t) length;

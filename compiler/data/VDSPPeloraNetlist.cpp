@@ -51,7 +51,7 @@ uint32_t VDSPPeloraNetlist::vget32 (uint32_t offset) const
 }
 
 //==============================================================================
-bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size)
+bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size, uint32_t eagerBytes)
 {
     const uint32_t coreArea = cores * blockSize;
     if (buffer != nullptr && coreArea == coreAreaSize && size == allocatedSize)
@@ -59,7 +59,8 @@ bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size)
 
     buffer.malloc (size);
     allocatedSize = size;
-    std::memset (buffer.get(), 0xFF, size);
+    filledSize = 0;
+    vfillTo (juce::jmax (eagerBytes, coreArea));
     coreAreaSize = coreArea;
 
     for (uint32_t core = 0; core < (uint32_t) maxCores; ++core)
@@ -68,6 +69,15 @@ bool VDSPPeloraNetlist::vreallocate (uint32_t cores, uint32_t size)
         endWordPos[core] = core * blockSize + blockSize - 4;
     }
     return true;
+}
+
+void VDSPPeloraNetlist::vfillTo (uint32_t end) const noexcept
+{
+    end = juce::jmin (end, allocatedSize);
+    if (buffer == nullptr || end <= filledSize)
+        return;
+    std::memset (buffer.get() + filledSize, 0xFF, end - filledSize);
+    filledSize = end;
 }
 
 void VDSPPeloraNetlist::vinitialize (uint64_t id, uint32_t cores)
@@ -233,6 +243,7 @@ juce::String VDSPPeloraNetlist::VgenerateHash()
 void VDSPPeloraNetlist::vloadBytes (const void* data, uint32_t length)
 {
     std::memcpy (buffer.get(), data, length);
+    filledSize = juce::jmax (filledSize, length);
     VbuildParameterIndex (length);
 }
 

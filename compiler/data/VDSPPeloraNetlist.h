@@ -78,7 +78,13 @@ public:
         application data folder (see VDSPNetlistDebugDump). */
     virtual void VwriteDebugFile() const = 0;
 
-    const uint8_t* VgetNetlistBuffer (uint32_t& size) const noexcept { size = allocatedSize; return buffer.get(); }
+    /** The whole buffer (a tail nothing wrote yet is filled with 0xFF first). */
+    const uint8_t* VgetNetlistBuffer (uint32_t& size) const noexcept
+    {
+        vfillTo (allocatedSize);
+        size = allocatedSize;
+        return buffer.get();
+    }
     const uint8_t* VgetUsedNetlistBuffer (uint32_t& size) const noexcept { size = usedSize; return buffer.get(); }
     uint32_t VgetUsedSize() const noexcept { return usedSize; }
 
@@ -115,8 +121,13 @@ protected:
     VDSPPeloraNetlist (const char* className, uint32_t blockSize, uint32_t maxModulesPerCore);
 
     /** Unless a buffer of this size and core area exists, replaces it by a new one
-        filled with 0xFF and places each core's header and end word; true when new. */
-    bool vreallocate (uint32_t coreCount, uint32_t size);
+        filled with 0xFF and places each core's header and end word; true when new.
+        Only the first `eagerBytes` are filled at once: a section written from its
+        start onwards (the first line's parameter text, a megabyte) is filled as
+        it grows (`vfillTo`), so a compile touches only what it writes. */
+    bool vreallocate (uint32_t coreCount, uint32_t size, uint32_t eagerBytes = 0xFFFFFFFFu);
+    /** Fills the buffer with 0xFF from where the filling stopped up to `end`. */
+    void vfillTo (uint32_t end) const noexcept;
     /** Shared part of the initialisation once the line checked the core count. */
     void vinitialize (uint64_t id, uint32_t cores);
     bool vcheckCore (uint32_t core, const char* operation) const;
@@ -134,6 +145,8 @@ protected:
     juce::String hashText;
     juce::HeapBlock<uint8_t> buffer;
     uint32_t allocatedSize = 0;
+    /** Bytes from the start that hold what was written or 0xFF; the rest reads as 0xFF. */
+    mutable uint32_t filledSize = 0;
     uint32_t usedSize = 0;
     uint32_t coreAreaSize = 0;
     uint32_t coreCount = 1;

@@ -23,16 +23,28 @@ bool VDSPPeloraPreset::vcheckID (int presetID, const char* cls, const char* oper
 
 uint8_t* VDSPPeloraPreset::vensureBlock (int presetID)
 {
+    return vreserveBlock (presetID, maxDataSize);
+}
+
+uint8_t* VDSPPeloraPreset::vreserveBlock (int presetID, uint32_t bytes)
+{
+    // Blocks grow by doubling as values are written: a compile fills a few kilobytes
+    // of each enabled preset, and filling every block whole on creation made each
+    // compile touch megabytes of fresh memory per device.
+    constexpr uint32_t smallestBlock = 4096;
     auto& slot = slots[presetID];
-    if (slot.block == nullptr || slot.capacity < maxDataSize)
-    {
-        juce::HeapBlock<uint8_t> whole (maxDataSize);
-        std::memset (whole.get(), 0xFF, maxDataSize);
-        if (slot.block != nullptr)
-            std::memcpy (whole.get(), slot.block.get(), juce::jmin (slot.capacity, maxDataSize));
-        slot.block.swapWith (whole);
-        slot.capacity = maxDataSize;
-    }
+    bytes = juce::jmin (bytes, maxDataSize);
+    if (slot.block != nullptr && slot.capacity >= bytes)
+        return slot.block.get();
+    const auto grown = (uint32_t) juce::jmin ((uint64_t) maxDataSize,
+                                              juce::jmax ((uint64_t) bytes, (uint64_t) slot.capacity * 2, (uint64_t) smallestBlock));
+    juce::HeapBlock<uint8_t> whole (grown);
+    const auto kept = slot.block != nullptr ? juce::jmin (slot.capacity, grown) : 0u;
+    if (kept > 0)
+        std::memcpy (whole.get(), slot.block.get(), kept);
+    std::memset (whole.get() + kept, 0xFF, grown - kept);
+    slot.block.swapWith (whole);
+    slot.capacity = grown;
     return slot.block.get();
 }
 

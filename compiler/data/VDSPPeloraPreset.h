@@ -6,7 +6,7 @@
 
 /**
     The compiled presets of one DSP device: per preset ID one data block of the
-    line's fixed size (filled with 0xFF when created) with a small header and the
+    line's fixed size (0xFF beyond what was written) with a small header and the
     preset's values, and the MD5 hash text the device reports back for it. The
     blocks are cached as "<device ID>_Preset.dat" in the data folder.
 
@@ -73,8 +73,9 @@ protected:
         juce::String hash;
         juce::HeapBlock<uint8_t> block;
         uint32_t size = 0;
-        /** Bytes the block holds: the line's block size, or less for a block read from
-            a cache file, which holds only what the file gave until a writer needs it whole. */
+        /** Bytes the block holds: at most the line's block size. Bytes beyond it read
+            as 0xFF; a block grows as values are written to it, and whole when a
+            caller asks for the entire block. */
         uint32_t capacity = 0;
     };
 
@@ -84,6 +85,9 @@ protected:
     /** Creates the slot's block (0xFF) when missing, or widens a shorter one to the
         whole block size (the new bytes 0xFF); answers it. */
     uint8_t* vensureBlock (int presetID);
+    /** Creates the slot's block or widens it to hold at least `bytes` (at most the
+        block size), the new bytes 0xFF and what it held kept; answers it. */
+    uint8_t* vreserveBlock (int presetID, uint32_t bytes);
     /** Gives the slot the block read from a file, holding `capacity` bytes. */
     void vadoptBlock (int presetID, juce::HeapBlock<uint8_t>& block, uint32_t capacity);
     /** Writes the text's first `length` bytes at `at`, zero-padded. */

@@ -45,6 +45,8 @@ public:
     uint8_t* VallocateDataBuffer (uint32_t size);
     /** Replaces the data by a copy of the bytes. */
     void VsetData (const void* data, uint32_t size);
+    /** Takes the bytes over. */
+    void VsetData (juce::MemoryBlock&& bytes)                  { data = std::move (bytes); }
     const uint8_t* VgetData() const noexcept                   { return static_cast<const uint8_t*> (data.getData()); }
     uint8_t* VgetData() noexcept                               { return static_cast<uint8_t*> (data.getData()); }
     uint32_t VgetDataSize() const noexcept                     { return (uint32_t) data.getSize(); }

@@ -229,6 +229,7 @@ public:
     VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiledNetlist.get(); }
     VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiledPresets.get(); }
     VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
+    VDSPMarwen3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
 
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card

@@ -2,6 +2,7 @@
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "core/VFileUtil.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
 #include "texts/VTextTables.h"
@@ -13,30 +14,27 @@ bool VUtility::VcaptureSchematicThroughWorkFile (VSchematicContainer& schematic,
     const auto folder = VSystemSettings::get().VgetApplicationDataFolder();
     const auto workFile = folder.getChildFile (juce::String ((juce::int64) deviceID) + "temp_Schematic.xml");
 
+    // The document is made in memory and taken from there; the work file gets the
+    // same bytes and goes again. Written straight, never synced, as it outlives
+    // nothing: syncing it, and reading it back, cost each device of a compile-all
+    // a wait on the disk.
+    juce::MemoryBlock bytes;
+    bool written = false;
+    {
+        juce::MemoryOutputStream stream (bytes, false);
+        written = schematic.VwriteSchematicXML (stream);
+    }
     workFile.deleteFile();
-    if (! folder.createDirectory() || ! schematic.VsaveSchematicXML (workFile))
+    if (! written || ! folder.createDirectory() || ! VUtility::VwriteWorkFile (workFile, bytes.getData(), bytes.getSize()))
     {
         workFile.deleteFile();
+        VUtility::VlogMessageString (1, logPrefix + "::VgenericPushProjectToPhysicalDevice: Cannot write the schematic work file");
         message << VUtility::VgetMessageText (70) << deviceName << "\n";
         attention = 2;
         return false;
     }
-    if (! workFile.existsAsFile())
-    {
-        VUtility::VlogMessageString (1, logPrefix + "::VgenericPushProjectToPhysicalDevice: Schematic temp file not found. Abort!");
-        message << VUtility::VgetMessageText (71) << "DSP0001" << "\n";
-        attention = 2;
-        return false;
-    }
-    juce::MemoryBlock bytes;
-    if (! workFile.loadFileAsData (bytes))
-    {
-        workFile.deleteFile();
-        message << VUtility::VgetMessageText (68) << deviceName << "\n";
-        attention = 2;
-        return false;
-    }
-    compiled.VsetData (bytes.getData(), (uint32_t) bytes.getSize());
+    schematic.VsetModifiedWithChildren (false);
+    compiled.VsetData (std::move (bytes));
     compiled.VgenerateHash();
     workFile.deleteFile();
     return true;

@@ -9,10 +9,10 @@ namespace VUtility
 {
     /** Saves a compiled schematic through the device's work file in the data folder
         ("<device ID>temp_Schematic.xml"; one a crash left behind is replaced) and takes
-        its bytes, with their hash, into `compiled`. Failures add message 70 (the file
-        cannot be written), 71 (it is not there after the save) or 68 (it cannot be
-        read) with attention 2; `logPrefix` names the caller in the log. The work
-        file never outlives the call. */
+        its bytes, with their hash, into `compiled`; the schematic's modified flags are
+        cleared as by a save. A file that cannot be written adds message 70 with
+        attention 2; `logPrefix` names the caller in the log. The work file never
+        outlives the call. */
     bool VcaptureSchematicThroughWorkFile (VSchematicContainer& schematic, uint64_t deviceID, const juce::String& deviceName,
                                            const juce::String& logPrefix, VDSPPeloraSchematic& compiled, int32_t& attention,
                                            juce::String& message);

@@ -4,6 +4,7 @@
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
+#include "compiler/data/VDSPPeloraSchematic.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "control/logic/VCTLIOModuleComponent.h"
@@ -13,6 +14,7 @@
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
 #include "model/devices/VControlPanelPage.h"
+#include "model/devices/VOfflineFirstLineDSPUnit.h"
 #include "model/devices/VLuaDrivenDevice.h"
 #include "model/devices/VPanelControl.h"
 #include "model/devices/VPendrelDevice.h"
@@ -20,6 +22,8 @@
 #include "protocols/VDSPGenericParameterID.h"
 #include "support/VScriptedPromptService.h"
 #include "texts/VTextTables.h"
+
+#include <juce_cryptography/juce_cryptography.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -768,4 +772,110 @@ TEST_F (VProjectCompileTest, DownloadTriesEverySelectedDeviceAndReportsAnyRefusa
     EXPECT_FALSE (project->VdownloadProjectToDevices (monitored, devices, online, selected, states, load, false, message));
     EXPECT_EQ (script.order, juce::StringArray ({ "load On 14", "load Changed 14", "load Refuses 13", "load Short 13" }));
     EXPECT_EQ (message, "Cannot load Refuses\n");
+}
+
+namespace
+{
+juce::String compileDigestOf (const void* data, size_t size)
+{
+    return juce::MD5 (data, size).toHexString() + " " + juce::String ((juce::int64) size);
+}
+} // namespace
+
+// Several processors compiled in one go, each with a design of its own: every
+// device's netlist, presets and third-party data are the bytes recorded in the
+// golden list (as digests), and each captured schematic is the document a save of
+// that schematic writes. Set PELORA_UPDATE_GOLDEN to record the list anew.
+TEST_F (VProjectCompileTest, CompileAllGivesEveryProcessorTheGoldenBytesOfItsOwnDesign)
+{
+    constexpr int32_t sourceType = 6, gainType = 7;
+    const juce::String cost ("<DSP_MARWEN_MIPS MIPS_HARDCODE=\"TRUE\" DM_HARDCODE=\"TRUE\" MIPS_BASE=\"1\" MEM_BASE=\"1 0 0 0 0 0 0\"/>");
+    defineModule (sourceType, "Source", "<IO G_2_T_0_OUT=\"1\" OUT_1_TO_64=\"TRUE\"/>" + cost
+                  + "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>",
+                  "IS_SIGNAL_SOURCE=\"TRUE\"");
+    defineModule (gainType, "Gain", "<IO G_1_T_0_IN=\"1\" G_1_T_0_OUT=\"1\" IN_1_TO_64=\"TRUE\"/>" + cost
+                  + "<DSP_PARAMETER ID=\"1\" NAME=\"Gain\" MODTYPE=\"3\" DUPLICATE_POLICY=\"CHANNEL\" DEFAULT=\"5\"/>"
+                    "<DSP_PARAMETER ID=\"2\" NAME=\"Mute\" MODTYPE=\"3\" DUPLICATE_POLICY=\"MODULE\" DEFAULT=\"0\"/>");
+    ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (0, "Morning", true));
+    ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (3, "Evening", false));
+
+    std::vector<std::unique_ptr<VOfflineFirstLineDSPUnit>> units;
+    juce::Array<VMarwenDSPDevice*> devices;
+    for (int d = 0; d < 3; ++d)
+    {
+        auto* device = VnewDevice (VTestDSPDevices::dsp, project.get());
+        ASSERT_NE (device, nullptr);
+        device->VsetName ("Zone " + juce::String (d + 1));
+        auto* schematic = device->VgetSchematic();
+        ASSERT_NE (schematic, nullptr);
+        VSchematicContainer::MemoryBudgets budgets;
+        budgets.fill (2000000000u);
+        schematic->VsetDSPResourceConfig (2000000000u, budgets, 64, 64, { 48000 });
+
+        // A source feeding a chain of d + 2 gains, with values of both presets.
+        VDSPCompilableComponent* previous = nullptr;
+        for (int m = 0; m < d + 3; ++m)
+        {
+            auto* module = dynamic_cast<VDSPCompilableComponent*> (
+                VBaseObject::VcreateObject (m == 0 ? sourceType : gainType, schematic, nullptr));
+            ASSERT_NE (module, nullptr);
+            module->VsetName ((m == 0 ? "Src " : "Gain ") + juce::String (m));
+            module->VsetInputGroupCount (m == 0 ? 0 : 1);
+            module->VsetOutputGroupCount (1);
+            module->VreConstructIOPointsFromDefinition();
+            module->vreGenerateCurrentValueList (false, false, 0, 0);
+            schematic->VaddChild (module);
+            for (int preset : { 0, 3 })
+                ASSERT_TRUE (module->VsetPresetValueByAddress ((uint16_t) preset, 3, 0, 0, 1, 10 * d + m - preset));
+            if (previous != nullptr)
+            {
+                auto* point = previous->VgetOutputPoint (0);
+                ASSERT_NE (point, nullptr);
+                ASSERT_NE (point->VcreateNewOutputLink (previous->VgetObjectID(), 0, module->VgetObjectID(), 0), nullptr);
+            }
+            previous = module;
+        }
+        VDSP3rdPartyControlConfigEntry entry;
+        entry.VsetName ("Zone " + juce::String (d + 1) + " level");
+        ASSERT_TRUE (device->VaddThirdPartyControlConfig (previous->VgetObjectID(), 0x03000001, &entry));
+
+        units.push_back (std::make_unique<VOfflineFirstLineDSPUnit> (0x5000 + (uint64_t) d));
+        lookup.Vadd (*units.back());
+        ASSERT_TRUE (device->VattachPhysicalDevice (units.back()->deviceID));
+        devices.add (device);
+    }
+
+    Lists l;
+    ASSERT_TRUE (compileAll (l)) << l.message;
+
+    juce::StringArray digests;
+    for (auto* device : devices)
+    {
+        SCOPED_TRACE (device->VgetName());
+        ASSERT_TRUE (device->VhasCompiledDesign());
+        uint32_t size = 0;
+        const auto* netlist = device->VgetCompiledNetlist()->VgetUsedNetlistBuffer (size);
+        digests.add (device->VgetName() + " netlist " + compileDigestOf (netlist, size));
+        for (int preset : { 0, 3 })
+        {
+            const auto* data = device->VgetCompiledPresets()->VgetFilledPresetBuffer (preset, size);
+            ASSERT_NE (data, nullptr);
+            digests.add (device->VgetName() + " preset " + juce::String (preset) + " " + compileDigestOf (data, size));
+        }
+        const auto* config = device->VgetCompiledThirdParty()->VgetConfigBuffer (size);
+        digests.add (device->VgetName() + " third-party " + compileDigestOf (config, size));
+
+        const auto saved = configRoot().getChildFile ("saved.xml");
+        ASSERT_TRUE (device->VgetSchematic()->VsaveSchematicXML (saved));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (saved.loadFileAsData (bytes));
+        const auto* compiled = device->VgetCompiledSchematic();
+        EXPECT_TRUE (bytes == juce::MemoryBlock (compiled->VgetData(), compiled->VgetDataSize()));
+    }
+
+    const auto golden = juce::File (PELORA_SOURCE_DIR).getChildFile ("tests/project/data/compile-all-digests.txt");
+    const auto text = digests.joinIntoString ("\n") + "\n";
+    if (juce::SystemStats::getEnvironmentVariable ("PELORA_UPDATE_GOLDEN", {}).isNotEmpty())
+        ASSERT_TRUE (VTestFiles::VwriteText (golden, text, "\n"));
+    EXPECT_EQ (text, golden.loadFileAsString());
 }

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -267,4 +268,37 @@ TEST_F (VDSPNetlistTest, CacheFailuresAreReported)
     ASSERT_TRUE (repeated->VgetDynamicID (4, dynamicID));
     EXPECT_EQ (dynamicID, 40);
     EXPECT_FALSE (repeated->VloadFromMemoryBuffer (copy.getData(), 100));
+}
+
+// The parameter text runs on to the end of the buffer: the whole buffer reads 0xFF
+// after the text, and the segment that does not fit is refused with the text kept.
+TEST_F (VDSPNetlistTest, FirstLineParameterTextRunsToTheBufferEnd)
+{
+    VDSPMarwenNetlist::Ptr netlist (new VDSPMarwenNetlist());
+    ASSERT_TRUE (netlist->VinitializeNetlistHeader (44, 2));
+    const uint32_t textStart = 2 * 8192 + 0x6000;
+    uint32_t whole = 0;
+    netlist->VgetNetlistBuffer (whole);
+    ASSERT_EQ (whole, 2 * 8192 + 0x106000u);
+
+    std::string expected;
+    for (int value = 0;; ++value)
+    {
+        if (! netlist->VwriteParameterSegment ("/DSP/Gain/7/9/255/0/1", value))
+            break;
+        if (! expected.empty())
+            expected.back() = ';';
+        expected += "/DSP/Gain/7/9/255/0/1:" + std::to_string (value) + "\r";
+    }
+    EXPECT_GT (expected.size() + 30, (size_t) (whole - textStart));
+    ASSERT_EQ (netlist->VgetUsedSize(), textStart + (uint32_t) expected.size());
+    EXPECT_FALSE (netlist->VwriteStringSegment ("/CTL/Text/8/3/0/0/2", juce::String::repeatedString ("x", 40)));
+
+    const auto* bytes = netlist->VgetNetlistBuffer (whole);
+    EXPECT_EQ (std::string ((const char*) bytes + textStart, expected.size()), expected);
+    const auto firstNotFF = [bytes] (uint32_t from, uint32_t to)
+    { return std::find_if (bytes + from, bytes + to, [] (uint8_t b) { return b != 0xFF; }) - bytes; };
+    EXPECT_EQ (firstNotFF (textStart + (uint32_t) expected.size(), whole), (std::ptrdiff_t) whole);
+    // The sections between the core blocks and the text are 0xFF from the start.
+    EXPECT_EQ (firstNotFF (2 * 8192, textStart), (std::ptrdiff_t) textStart);
 }

@@ -7,6 +7,7 @@
 #include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -276,4 +277,52 @@ TEST_F (VDSPPresetTest, FirstLineCacheHoldsOnlyWhatItsBytesCarry)
     ASSERT_TRUE (again->VloadFromCacheFile());
     for (int id : { 0, 9, 199 })
         EXPECT_EQ (again->VgetHash (id), store->VgetHash (id)) << id;
+}
+
+// A block holds what was written to it: enabling every preset takes a header's worth
+// each, not a whole block each, and values grow it up to the whole block, where a
+// segment that does not fit is refused with everything before it kept.
+TEST_F (VDSPPresetTest, FirstLineBlocksGrowWithTheirValuesUpToTheWholeBlock)
+{
+    VDSPMarwenPreset::Ptr store (new VDSPMarwenPreset());
+    store->VinitializePresets (31);
+    for (int id = 0; id < VDSPPeloraPreset::maxPresets; ++id)
+        ASSERT_TRUE (store->VenablePreset (id, "P" + juce::String (id), true));
+    EXPECT_LE (store->VgetHeldBytes(), (size_t) VDSPPeloraPreset::maxPresets * 4096);
+
+    const juce::String target ("/DSP/Gain/7/9/255/0/1");
+    std::string expected;
+    int written = 0;
+    for (;; ++written)
+    {
+        const auto value = -written;
+        if (! store->VwriteNextPresetValue (7, target, value))
+            break;
+        if (! expected.empty())
+            expected.back() = ';';
+        expected += target.toStdString() + ":" + std::to_string (value) + "\r";
+    }
+    // Each segment is counted with its two separators against the block's values.
+    EXPECT_LE (expected.size(), (size_t) VDSPMarwenPreset::maxValueSize);
+    EXPECT_GT (expected.size() + target.length() + 9, (size_t) VDSPMarwenPreset::maxValueSize);
+    EXPECT_EQ (store->VgetPresetDataSize (7), (uint32_t) expected.size());
+
+    uint32_t size = 0;
+    const auto* filled = store->VgetFilledPresetBuffer (7, size);
+    ASSERT_NE (filled, nullptr);
+    ASSERT_EQ (size, (uint32_t) expected.size() + 80);
+    EXPECT_EQ (textAt (filled + 7, 32), "P7");
+    EXPECT_EQ (std::string ((const char*) filled + 80, expected.size()), expected);
+
+    uint32_t entire = 0;
+    const auto* block = store->VgetEntirePresetBuffer (7, entire);
+    ASSERT_EQ (entire, 0x100050u);
+    const auto* notFF = std::find_if (block + size, block + entire, [] (uint8_t b) { return b != 0xFF; });
+    EXPECT_EQ (notFF - block, (std::ptrdiff_t) entire) << "the rest of the block reads 0xFF";
+
+    // The hash covers the header and the values, as for a block made whole at once.
+    const auto hash = store->VgenerateHash (7);
+    juce::MemoryBlock copy (block, size);
+    std::memset ((uint8_t*) copy.getData() + 39, 0xFF, 32);
+    EXPECT_EQ (VUtility::VgetMD5HexString (copy), hash);
 }
