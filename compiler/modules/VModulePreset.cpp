@@ -135,6 +135,8 @@ void VModulePreset::VobjectClone (VBaseObject* target, bool deep)
         VUtility::VlogMessage (1, "VModulePreset::VobjectClone: Invalid object type!");
         return;
     }
+    if (other == this)
+        return;
 
     other->presetID = presetID;
     for (const auto& value : values)

@@ -339,7 +339,8 @@ TEST_F (VCompilableComponentTest, PresetsMadeInAnyOrderAreFoundByIndexAndSavedAs
 
     const auto text = save (*m);
     juce::Array<int> savedIDs;
-    for (auto* child : element (text)->getChildWithTagNameIterator ("PRESET"))
+    const auto saved = element (text);
+    for (auto* child : saved->getChildWithTagNameIterator ("PRESET"))
         savedIDs.add (child->getIntAttribute ("ID"));
     EXPECT_EQ (savedIDs, juce::Array<int> ({ 1000, 0, 3, 77, 150, 199 }));
 

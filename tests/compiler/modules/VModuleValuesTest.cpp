@@ -243,7 +243,9 @@ TEST_F (VModuleValuesTest, ValuesSetRemovedAndTakenInAnyOrderStayFoundByKeyInAsc
         EXPECT_EQ (preset.VgetValue (c.key, v), c.held) << c.key;
         EXPECT_EQ (preset.VhasValue (c.key), c.held) << c.key;
         if (c.held)
+        {
             EXPECT_EQ ((int) v, c.value) << c.key;
+        }
     }
 
     VModulePreset others;
