@@ -167,4 +167,34 @@ std::unique_ptr<VProjectContainer> VmakeProject (int devices, int modulesEach)
     }
     return project;
 }
+namespace
+{
+constexpr int benchProjectModulesEach = 1000;
+
+int benchProjectDevices()
+{
+    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("PELORA_BENCH_PROJECT_DEVICES", {}).getIntValue();
+    return fromEnvironment > 0 ? fromEnvironment : 44;
+}
+} // namespace
+
+const juce::File& VgetProjectFile()
+{
+    static const juce::File file = []
+    {
+        const auto target = VgetScratchFolder().getChildFile ("bench_project.pjxml");
+        auto project = VmakeProject (benchProjectDevices(), benchProjectModulesEach);
+        if (project == nullptr || ! project->VsaveProjectXML (target))
+            return juce::File();
+        std::printf ("generated project: %s, %.1f MB\n", target.getFullPathName().toRawUTF8(),
+                     (double) target.getSize() / 1.0e6);
+        return target;
+    }();
+    return file;
+}
+
+int VgetProjectFileModules()
+{
+    return benchProjectDevices() * benchProjectModulesEach;
+}
 } // namespace VBenchDesigns

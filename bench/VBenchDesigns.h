@@ -35,6 +35,15 @@ namespace VBenchDesigns
     /** A project of `devices` DSP devices of `modulesEach` modules each. */
     std::unique_ptr<VProjectContainer> VmakeProject (int devices, int modulesEach);
 
+    /** The project file the load, save and memory cases read: about 50 MB, devices
+        of 1,000 modules each (`PELORA_BENCH_PROJECT_DEVICES` of them, default 44),
+        generated into the scratch folder on first use; an empty file when the
+        project could not be made or written. */
+    const juce::File& VgetProjectFile();
+
+    /** The number of modules in the project file. */
+    int VgetProjectFileModules();
+
     /** A folder of this run for generated files, made on first use; removed by
         `VremoveScratchFolder` at the end of the run. */
     juce::File VgetScratchFolder();

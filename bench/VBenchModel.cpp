@@ -13,32 +13,9 @@
 
 namespace
 {
-/** About 50 MB of project file: devices of 1,000 modules each. */
-int benchProjectDevices()
-{
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("PELORA_BENCH_PROJECT_DEVICES", {}).getIntValue();
-    return fromEnvironment > 0 ? fromEnvironment : 44;
-}
-
-/** The generated project file, written once per run into the private data folder. */
-const juce::File& benchProjectFile()
-{
-    static const juce::File file = []
-    {
-        const auto target = VBenchDesigns::VgetScratchFolder().getChildFile ("bench_project.pjxml");
-        auto project = VBenchDesigns::VmakeProject (benchProjectDevices(), 1000);
-        if (project == nullptr || ! project->VsaveProjectXML (target))
-            return juce::File();
-        std::printf ("generated project: %s, %.1f MB\n", target.getFullPathName().toRawUTF8(),
-                     (double) target.getSize() / 1.0e6);
-        return target;
-    }();
-    return file;
-}
-
 void BM_ProjectLoad (benchmark::State& state)
 {
-    const auto& file = benchProjectFile();
+    const auto& file = VBenchDesigns::VgetProjectFile();
     if (file == juce::File())
         return state.SkipWithError ("the project could not be generated");
     for (auto _ : state)
@@ -58,7 +35,7 @@ void BM_ProjectLoad (benchmark::State& state)
 
 void BM_PlainXmlParse (benchmark::State& state)
 {
-    const auto& file = benchProjectFile();
+    const auto& file = VBenchDesigns::VgetProjectFile();
     if (file == juce::File())
         return state.SkipWithError ("the project could not be generated");
     for (auto _ : state)
@@ -75,7 +52,7 @@ void BM_PlainXmlParse (benchmark::State& state)
 
 void BM_ProjectSave (benchmark::State& state)
 {
-    const auto& file = benchProjectFile();
+    const auto& file = VBenchDesigns::VgetProjectFile();
     auto project = VBenchDesigns::VnewProject();
     juce::String message;
     if (file == juce::File() || ! project->VloadProjectXML (file, message))
@@ -92,7 +69,7 @@ void BM_ProjectSave (benchmark::State& state)
 
 void BM_PlainXmlWrite (benchmark::State& state)
 {
-    const auto& file = benchProjectFile();
+    const auto& file = VBenchDesigns::VgetProjectFile();
     auto root = file == juce::File() ? nullptr : juce::XmlDocument::parse (file);
     if (root == nullptr)
         return state.SkipWithError ("parse failed");

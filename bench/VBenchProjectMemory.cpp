@@ -1,5 +1,7 @@
-// Resident memory of a loaded project: the 50 MB project file of the load case,
-// loaded and held, beside the file's size (both in MiB).
+// Resident memory of a loaded project beside the plain document's: the 50 MB project
+// file of the load case, loaded into a project and held, and the same file parsed
+// into a juce::XmlDocument tree and held (what a program that only reads the file
+// holds), in the same run.
 #include "bench/VBenchDesigns.h"
 
 #include "project/VProjectContainer.h"
@@ -10,7 +12,7 @@
 
 namespace
 {
-double projectMemoryResidentMB()
+double benchResidentMiB()
 {
     const auto status = juce::File ("/proc/self/status").loadFileAsString();
     for (const auto& line : juce::StringArray::fromLines (status))
@@ -19,64 +21,80 @@ double projectMemoryResidentMB()
     return -1;
 }
 
-constexpr int projectMemoryModulesEach = 1000;
-
-int projectMemoryDevices()
+/** The resident figure with freed memory handed back first, so that what earlier
+    cases freed is not counted as held. */
+double benchTrimmedResidentMiB()
 {
-    const auto fromEnvironment = juce::SystemStats::getEnvironmentVariable ("PELORA_BENCH_PROJECT_DEVICES", {}).getIntValue();
-    return fromEnvironment > 0 ? fromEnvironment : 44;
+    malloc_trim (0);
+    return benchResidentMiB();
 }
 
-/** The project file the load case reads (same name, same size), generated here when
-    this case runs first. */
-juce::File projectMemoryFile()
+void benchSetFileCounters (benchmark::State& state, const juce::File& file, double heldMiB)
 {
-    const auto target = VBenchDesigns::VgetScratchFolder().getChildFile ("bench_project.pjxml");
-    if (target.getSize() > 0)
-        return target;
-    auto project = VBenchDesigns::VmakeProject (projectMemoryDevices(), projectMemoryModulesEach);
-    if (project == nullptr || ! project->VsaveProjectXML (target))
-        return {};
-    return target;
+    const auto fileMiB = (double) file.getSize() / (1024.0 * 1024.0);
+    state.counters["file_mb"] = fileMiB;
+    state.counters["rss_held_mb"] = heldMiB;
+    state.counters["held_per_file_byte"] = fileMiB > 0 ? heldMiB / fileMiB : 0;
+    state.counters["modules"] = (double) VBenchDesigns::VgetProjectFileModules();
 }
 
 /** The process's resident memory with the project loaded and held: the growth over the
-    figure before the load (freed memory of earlier cases handed back first), once as
-    the load leaves it and once with the memory the load freed handed back too (what
-    the project itself holds). */
+    figure before the load, once as the load leaves it and once with the memory the
+    load freed (its parsed document among it) handed back too: what the project
+    itself holds. */
 void BM_ProjectLoadResident (benchmark::State& state)
 {
-    const auto file = projectMemoryFile();
+    const auto& file = VBenchDesigns::VgetProjectFile();
     if (file == juce::File())
         return state.SkipWithError ("the project could not be generated");
     double afterLoad = 0, held = 0, total = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
-        malloc_trim (0);
-        const auto before = projectMemoryResidentMB();
+        const auto before = benchTrimmedResidentMiB();
         auto project = VBenchDesigns::VnewProject();
         state.ResumeTiming();
         juce::String message;
         if (! project->VloadProjectXML (file, message))
             return state.SkipWithError (("load failed: " + message).toRawUTF8());
         state.PauseTiming();
-        afterLoad = projectMemoryResidentMB() - before;
-        malloc_trim (0);
-        total = projectMemoryResidentMB();
+        afterLoad = benchResidentMiB() - before;
+        project->VwaitForParsedDocumentRelease();
+        total = benchTrimmedResidentMiB();
         held = total - before;
         project.reset();
         malloc_trim (0);
         state.ResumeTiming();
     }
-    const auto fileMB = (double) file.getSize() / (1024.0 * 1024.0);
-    state.counters["file_mb"] = fileMB;
+    benchSetFileCounters (state, file, held);
     state.counters["rss_growth_mb"] = afterLoad;
-    state.counters["rss_held_mb"] = held;
     state.counters["rss_total_mb"] = total;
-    state.counters["held_per_file_byte"] = fileMB > 0 ? held / fileMB : 0;
-    state.counters["modules"] = (double) projectMemoryDevices() * projectMemoryModulesEach;
 }
 
+/** The same file parsed into a plain XML tree and held. */
+void BM_PlainXmlResident (benchmark::State& state)
+{
+    const auto& file = VBenchDesigns::VgetProjectFile();
+    if (file == juce::File())
+        return state.SkipWithError ("the project could not be generated");
+    double held = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        const auto before = benchTrimmedResidentMiB();
+        state.ResumeTiming();
+        auto root = juce::XmlDocument::parse (file);
+        if (root == nullptr)
+            return state.SkipWithError ("parse failed");
+        state.PauseTiming();
+        held = benchTrimmedResidentMiB() - before;
+        root.reset();
+        malloc_trim (0);
+        state.ResumeTiming();
+    }
+    benchSetFileCounters (state, file, held);
+}
+
+BENCHMARK (BM_PlainXmlResident)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 BENCHMARK (BM_ProjectLoadResident)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (1);
 } // namespace

@@ -1,8 +1,11 @@
 #include "bench/VBenchRatios.h"
 
+#include <juce_core/juce_core.h>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <tuple>
 
 void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
@@ -100,26 +103,48 @@ void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const c
                      benchFittedExponent (points), (int) points.size(), exponentTarget);
 }
 
+void VBenchRatios::printMemory() const
+{
+    // What the loaded project holds beside what the parsed document alone holds (a
+    // program that only reads the file) and beside the file: both targets bind.
+    const auto* project = Vfind ("BM_ProjectLoadResident");
+    const auto* plain = Vfind ("BM_PlainXmlResident");
+    const auto counter = [] (const Result* r, const char* name)
+    { return r != nullptr && r->counters.count (name) ? r->counters.at (name) : -1.0; };
+    if (plain != nullptr)
+        std::printf ("ratio plain document resident memory: %.1f MiB held for a %.1f MiB file, %.2f x the file "
+                     "(the anchor%s)\n", counter (plain, "rss_held_mb"), counter (plain, "file_mb"),
+                     counter (plain, "held_per_file_byte"),
+                     counter (plain, "held_per_file_byte") > 4 ? "; itself above 4 x the file" : "");
+    if (project == nullptr)
+    {
+        std::printf ("ratio project resident memory: not measured (target <= 1 x the plain document, <= 4 x the file)\n");
+        return;
+    }
+    const auto held = counter (project, "rss_held_mb");
+    std::printf ("ratio project resident memory after the load: %.1f MiB held for a %.1f MiB file "
+                 "(%.1f MiB as the load leaves it, process %.1f MiB)\n",
+                 held, counter (project, "file_mb"), counter (project, "rss_growth_mb"), counter (project, "rss_total_mb"));
+    std::printf ("ratio project resident memory/file: %.2f (target <= 4)\n", counter (project, "held_per_file_byte"));
+    if (plain != nullptr && counter (plain, "rss_held_mb") > 0)
+        std::printf ("ratio project resident memory/plain document: %.2f (target <= 1)\n", held / counter (plain, "rss_held_mb"));
+    else
+        std::printf ("ratio project resident memory/plain document: not measured (target <= 1)\n");
+    if (counter (project, "modules") > 0)
+        std::printf ("ratio project resident memory per module held: %.2f KiB over %.0f modules (plain document: %.2f KiB)\n",
+                     held * 1024.0 / counter (project, "modules"), counter (project, "modules"),
+                     counter (plain, "rss_held_mb") * 1024.0 / counter (project, "modules"));
+}
+
 void VBenchRatios::VprintRatios() const
 {
-    std::printf ("\n");
+    // The ratios of a shared machine swing with its load: the figures say what it was.
+    const auto loadAverage = juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+    std::printf ("\nmachine: %u cores, load average %s (1 minute) at the end of the run\n",
+                 std::thread::hardware_concurrency(), loadAverage.isNotEmpty() ? loadAverage.toRawUTF8() : "unknown");
     benchPrintRatio ("project load/parse", Vfind ("BM_ProjectLoad"), Vfind ("BM_PlainXmlParse"), "<= 1.8");
     benchPrintRatio ("project save/write", Vfind ("BM_ProjectSave"), Vfind ("BM_PlainXmlWrite"), "<= 1.8");
-    if (const auto* memory = Vfind ("BM_ProjectLoadResident"))
-    {
-        const auto counter = [memory] (const char* name) { return memory->counters.count (name) ? memory->counters.at (name) : -1.0; };
-        std::printf ("ratio project resident memory after the load: %.1f MiB held for a %.1f MiB file, %.1f x the file "
-                     "(%.1f MiB as the load leaves it, process %.1f MiB; reported, no target)\n",
-                     counter ("rss_held_mb"), counter ("file_mb"), counter ("held_per_file_byte"),
-                     counter ("rss_growth_mb"), counter ("rss_total_mb"));
-        if (counter ("modules") > 0)
-            std::printf ("ratio project resident memory per module held: %.1f KiB over %.0f modules\n",
-                         counter ("rss_held_mb") * 1024.0 / counter ("modules"), counter ("modules"));
-    }
-    else
-    {
-        std::printf ("ratio project resident memory after the load: not measured\n");
-    }
+    printMemory();
 
     printGrowth ("BM_SchematicCompile", "compile", "<= 1.1");
     printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");

@@ -28,6 +28,7 @@ public:
     void VprintRatios() const;
 
 private:
+    void printMemory() const;
     void printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const;
     void printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
                              const char* exponentTarget) const;

@@ -681,12 +681,17 @@ bool VProjectContainer::VloadProjectXML (const juce::File& file, juce::String& m
     return loaded;
 }
 
+void VProjectContainer::VwaitForParsedDocumentRelease()
+{
+    if (documentRelease.valid())
+        documentRelease.wait();
+}
+
 void VProjectContainer::vreleaseParsedDocument (std::unique_ptr<juce::XmlElement> document)
 {
     // A small file is freed at once: a thread would cost more than it saves.
     constexpr int64_t backgroundReleaseBytes = 1 << 20;
-    if (documentRelease.valid())
-        documentRelease.wait();
+    VwaitForParsedDocumentRelease();
     if (projectFile.getSize() < backgroundReleaseBytes)
         return;
     try

@@ -281,6 +281,10 @@ public:
     /** Stops the generic-protocol service and the Lua driver processors; 0 out. */
     bool VstopThirdPartyServices (int32_t& result);
 
+    /** Returns once the parsed elements of the last loaded file are freed (they are
+        freed on a worker after the load); at once when nothing is being freed. */
+    void VwaitForParsedDocumentRelease();
+
 private:
     static bool visSiteManagerDevice (const VBaseObject* child);
     juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;

@@ -18,6 +18,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "texts/VTextTables.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace
@@ -60,8 +61,7 @@ void VCompilableComponent::VobjectInitialize()
     auxCount = 0;
     listLayout = { -1, -1, -1 };
     currentValues.reset();
-    for (auto& preset : presets)
-        preset.reset();
+    presets.clear();
     moduleID = 0;
     hopCount = -1;
     highestInputHopCount = 0;
@@ -102,14 +102,14 @@ void VCompilableComponent::VobjectClone (VBaseObject* target, bool deep)
             currentValues->VobjectClone (other->currentValues.get(), deep);
     }
 
-    for (size_t i = 0; i < presets.size(); ++i)
+    other->presets.clear();
+    for (auto& [index, preset] : presets)
     {
-        other->presets[i].reset();
-        if (presets[i] == nullptr)
+        auto copy = vcreatePresetObject (other);
+        if (copy == nullptr)
             continue;
-        other->presets[i] = vcreatePresetObject (other);
-        if (other->presets[i] != nullptr)
-            presets[i]->VobjectClone (other->presets[i].get(), deep);
+        preset->VobjectClone (copy.get(), deep);
+        other->vputPreset (index, std::move (copy));
     }
 }
 
@@ -164,7 +164,7 @@ bool VCompilableComponent::VloadXML (const juce::XmlElement& element)
         }
         else
         {
-            presets[id] = std::move (preset);
+            vputPreset (id, std::move (preset));
         }
     }
 
@@ -200,8 +200,8 @@ bool VCompilableComponent::VsaveXML (juce::OutputStream& stream, int mode, void*
 
     if (currentValues != nullptr && ! currentValues->VsaveXML (stream, mode, contextA, contextB))
         return false;
-    for (auto& preset : presets)
-        if (preset != nullptr && ! preset->VsaveXML (stream, mode, contextA, contextB))
+    for (auto& [index, preset] : presets)
+        if (! preset->VsaveXML (stream, mode, contextA, contextB))
             return false;
     return editingAttributes == nullptr || editingAttributes->VsaveXML (stream, mode, contextA, contextB);
 }
@@ -514,7 +514,7 @@ void VCompilableComponent::vcreateEmptyPreset (uint16_t index)
         logError ("VCompilableComponent::vcreateEmptyPreset: Invalid Preset ID:" + juce::String (index));
         return;
     }
-    presets[index].reset();
+    VremovePreset (index);
     auto preset = vcreatePresetObject (this);
     if (preset == nullptr)
     {
@@ -522,14 +522,32 @@ void VCompilableComponent::vcreateEmptyPreset (uint16_t index)
         return;
     }
     preset->VsetPresetID (index);
-    presets[index] = std::move (preset);
+    vputPreset (index, std::move (preset));
+}
+
+std::vector<std::pair<uint16_t, std::unique_ptr<VModulePreset>>>::const_iterator
+    VCompilableComponent::vfindPresetSlot (uint16_t index) const
+{
+    return std::lower_bound (presets.begin(), presets.end(), index,
+                             [] (const auto& slot, uint16_t wanted) { return slot.first < wanted; });
+}
+
+void VCompilableComponent::vputPreset (uint16_t index, std::unique_ptr<VModulePreset> preset)
+{
+    const auto at = presets.begin() + (vfindPresetSlot (index) - presets.cbegin());
+    if (at != presets.end() && at->first == index)
+        at->second = std::move (preset);
+    else
+        presets.emplace (at, index, std::move (preset));
 }
 
 bool VCompilableComponent::VremovePreset (uint16_t index)
 {
     if (! isValidPresetIndex (index))
         return false;
-    presets[index].reset();
+    const auto at = vfindPresetSlot (index);
+    if (at != presets.cend() && at->first == index)
+        presets.erase (at);
     return true;
 }
 
@@ -546,7 +564,8 @@ bool VCompilableComponent::VhasPreset (uint16_t index) const
 
 VModulePreset* VCompilableComponent::VgetPreset (uint16_t index) const
 {
-    return isValidPresetIndex (index) ? presets[index].get() : nullptr;
+    const auto at = vfindPresetSlot (index);
+    return at != presets.cend() && at->first == index ? at->second.get() : nullptr;
 }
 
 bool VCompilableComponent::VisPresetSupported() const
@@ -605,7 +624,7 @@ bool VCompilableComponent::VremovePresetValue (uint16_t index, uint32_t key)
         return false;
     preset->VremoveValue (key);
     if (preset->VisEmpty())
-        presets[index].reset();
+        VremovePreset (index);
     return true;
 }
 
@@ -636,9 +655,8 @@ void VCompilableComponent::VremoveObsoletePresetValues()
 {
     if (currentValues == nullptr)
         return;
-    for (auto& preset : presets)
-        if (preset != nullptr)
-            preset->VremoveKeysMissingFrom (*currentValues);
+    for (auto& [index, preset] : presets)
+        preset->VremoveKeysMissingFrom (*currentValues);
 }
 
 //==============================================================================

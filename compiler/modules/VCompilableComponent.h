@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class VCompilableIO;
 class VComponentEditingAttributes;
@@ -320,6 +322,10 @@ protected:
     VComponentEditingAttributes* vobtainEditingAttributes (int32_t objectTypeID);
 
 private:
+    /** The slot of the preset at the index, or the place it would go. */
+    std::vector<std::pair<uint16_t, std::unique_ptr<VModulePreset>>>::const_iterator vfindPresetSlot (uint16_t index) const;
+    /** Puts the preset at the index, replacing one there. */
+    void vputPreset (uint16_t index, std::unique_ptr<VModulePreset> preset);
     enum class ImportResult { imported, wrongShape, nothingFound };
 
     void vrecordListLayout();
@@ -343,7 +349,9 @@ private:
     int32_t auxCount = 0;
     int32_t compileListIndex = -1;
     std::unique_ptr<VModulePreset> currentValues;
-    std::array<std::unique_ptr<VModulePreset>, numPresets> presets;
+    /** The presets the module has, ascending by index: most modules have a few of the
+        200, and a slot for each would cost more than the module's other fields. */
+    std::vector<std::pair<uint16_t, std::unique_ptr<VModulePreset>>> presets;
     std::unique_ptr<VComponentEditingAttributes> editingAttributes;
     std::array<int32_t, 3> listLayout { -1, -1, -1 };
     juce::ListenerList<VModuleComponentListener> listeners;

@@ -56,11 +56,18 @@ void VDSPValue::VsetListFields (const juce::String& newListText, const juce::Str
                                 int32_t newShownChannel, int32_t newShownAux, const juce::String& newParameterName,
                                 const juce::String& newValueText)
 {
-    listText = newListText;
-    moduleName = newModuleName;
-    shownChannel = newShownChannel;
-    shownAux = newShownAux;
-    parameterName = newParameterName;
-    valueText = newValueText;
-    listed = true;
+    if (listFields == nullptr)
+        listFields = std::make_unique<ListFields>();
+    listFields->listText = newListText;
+    listFields->moduleName = newModuleName;
+    listFields->shownChannel = newShownChannel;
+    listFields->shownAux = newShownAux;
+    listFields->parameterName = newParameterName;
+    listFields->valueText = newValueText;
+}
+
+const VDSPValue::ListFields& VDSPValue::vlistFields() const noexcept
+{
+    static const ListFields unlisted;
+    return listFields != nullptr ? *listFields : unlisted;
 }

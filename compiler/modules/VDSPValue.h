@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 #include <cstdint>
+#include <memory>
 
 /**
     One stored parameter value of a module: the value with its data type, the
@@ -62,24 +63,31 @@ public:
     //==============================================================================
     // Display fields of the preset tables
 
-    bool VisListed() const noexcept                             { return listed; }
+    bool VisListed() const noexcept                             { return listFields != nullptr; }
     /** Fills the display fields once; the record counts as listed from then on. */
     void VsetListFields (const juce::String& listText, const juce::String& moduleName, int32_t shownChannel,
                          int32_t shownAux, const juce::String& parameterName, const juce::String& valueText);
-    const juce::String& VgetListText() const noexcept           { return listText; }
-    const juce::String& VgetModuleName() const noexcept         { return moduleName; }
-    int32_t VgetShownChannel() const noexcept                   { return shownChannel; }
-    int32_t VgetShownAux() const noexcept                       { return shownAux; }
-    const juce::String& VgetParameterName() const noexcept      { return parameterName; }
-    const juce::String& VgetValueText() const noexcept          { return valueText; }
+    const juce::String& VgetListText() const noexcept           { return vlistFields().listText; }
+    const juce::String& VgetModuleName() const noexcept         { return vlistFields().moduleName; }
+    int32_t VgetShownChannel() const noexcept                   { return vlistFields().shownChannel; }
+    int32_t VgetShownAux() const noexcept                       { return vlistFields().shownAux; }
+    const juce::String& VgetParameterName() const noexcept      { return vlistFields().parameterName; }
+    const juce::String& VgetValueText() const noexcept          { return vlistFields().valueText; }
 
 private:
     // The display texts are copies: the list text comes from whoever lists the
-    // values and may not outlive the record.
-    bool listed = false;
-    juce::String listText, moduleName;
-    int32_t shownChannel = 0, shownAux = 0;
-    juce::String parameterName, valueText;
+    // values and may not outlive the record. Made when a preset table first lists
+    // the value: a loaded project holds hundreds of thousands of values that no
+    // table ever shows.
+    struct ListFields
+    {
+        juce::String listText, moduleName;
+        int32_t shownChannel = 0, shownAux = 0;
+        juce::String parameterName, valueText;
+    };
+    const ListFields& vlistFields() const noexcept;
+
+    std::unique_ptr<ListFields> listFields;
     juce::var value { 0 };
     int32_t dataType = 0;
     VDSPParameterAddress address;

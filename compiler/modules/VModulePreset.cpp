@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -134,10 +135,12 @@ void VModulePreset::VobjectClone (VBaseObject* target, bool deep)
         VUtility::VlogMessage (1, "VModulePreset::VobjectClone: Invalid object type!");
         return;
     }
+    if (other == this)
+        return;
 
     other->presetID = presetID;
-    for (const auto key : VgetKeys())
-        other->VaddValueCopy (*values.at (key));
+    for (const auto& value : values)
+        other->VaddValueCopy (*value);
 }
 
 bool VModulePreset::VloadXML (const juce::XmlElement& element)
@@ -177,9 +180,9 @@ bool VModulePreset::VsaveXML (juce::OutputStream& stream, int, void* contextA, v
         || ! VwriteToStream (stream, ">"))
         return false;
 
-    for (const auto key : VgetKeys())
+    for (const auto& held : values)
     {
-        const auto& value = *values.at (key);
+        const auto& value = *held;
         if (! VwriteToStream (stream, "\n<DSP_V") || ! value.VgetAddress().VwriteXML (stream))
             return false;
         if (value.VgetDataType() != 0 && ! VXmlAttribute::VwriteInt (stream, "VT", value.VgetDataType()))
@@ -215,10 +218,23 @@ juce::Array<uint32_t> VModulePreset::VgetKeys() const
 {
     juce::Array<uint32_t> keys;
     keys.ensureStorageAllocated ((int) values.size());
-    for (const auto& entry : values)
-        keys.add (entry.first);
-    std::sort (keys.begin(), keys.end());
+    for (const auto& value : values)
+        keys.add (value->VgetKey());
     return keys;
+}
+
+std::vector<std::unique_ptr<VDSPValue>>::const_iterator VModulePreset::vfindSlot (uint32_t key) const
+{
+    // A load adds values in ascending order: the last place is tried first.
+    if (values.empty() || values.back()->VgetKey() < key)
+        return values.end();
+    return std::lower_bound (values.begin(), values.end(), key,
+                             [] (const std::unique_ptr<VDSPValue>& held, uint32_t wanted) { return held->VgetKey() < wanted; });
+}
+
+std::vector<std::unique_ptr<VDSPValue>>::iterator VModulePreset::vfindSlot (uint32_t key)
+{
+    return values.begin() + (std::as_const (*this).vfindSlot (key) - values.cbegin());
 }
 
 //==============================================================================
@@ -229,15 +245,15 @@ bool VModulePreset::VaddValue (std::unique_ptr<VDSPValue> value)
         logPresetError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
-    // One look-up finds a taken key and makes the slot: a load adds every value here.
+    // One look-up finds a taken key and the place: a load adds every value here.
     const auto key = value->VgetKey();
-    auto slot = values.try_emplace (key);
-    if (! slot.second)
+    const auto slot = vfindSlot (key);
+    if (slot != values.end() && (*slot)->VgetKey() == key)
     {
         logPresetError ("VModulePreset::VaddValue: Error adding DSP value to preset");
         return false;
     }
-    slot.first->second = std::move (value);
+    values.insert (slot, std::move (value));
     return true;
 }
 
@@ -248,12 +264,11 @@ bool VModulePreset::VaddValueCopy (const VDSPValue& value)
 
 bool VModulePreset::VsetValue (uint32_t key, const juce::var& value)
 {
-    if (auto* existing = VfindValue (key))
-    {
-        existing->VsetValue (value);
-        return true;
-    }
-    values.emplace (key, std::make_unique<VDSPValue> (VDSPValue::VaddressOfKey (key), value));
+    const auto slot = vfindSlot (key);
+    if (slot != values.end() && (*slot)->VgetKey() == key)
+        (*slot)->VsetValue (value);
+    else
+        values.insert (slot, std::make_unique<VDSPValue> (VDSPValue::VaddressOfKey (key), value));
     return true;
 }
 
@@ -281,7 +296,7 @@ bool VModulePreset::VgetValueByKeyParts (uint8_t moduleType, uint8_t channel, ui
 
 bool VModulePreset::VhasValue (uint32_t key) const
 {
-    return values.count (key) != 0;
+    return VfindValue (key) != nullptr;
 }
 
 bool VModulePreset::VhasValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux, uint8_t parameter) const
@@ -291,28 +306,31 @@ bool VModulePreset::VhasValueByKeyParts (uint8_t moduleType, uint8_t channel, ui
 
 VDSPValue* VModulePreset::VfindValue (uint32_t key) const
 {
-    const auto it = values.find (key);
-    return it != values.end() ? it->second.get() : nullptr;
+    const auto slot = vfindSlot (key);
+    return slot != values.end() && (*slot)->VgetKey() == key ? slot->get() : nullptr;
 }
 
 bool VModulePreset::VremoveValue (uint32_t key)
 {
-    if (values.erase (key) == 0)
+    const auto slot = vfindSlot (key);
+    if (slot == values.end() || (*slot)->VgetKey() != key)
     {
         logPresetError ("VModulePreset::VremoveValue: Error removing DSP value from preset");
         return false;
     }
+    values.erase (slot);
     return true;
 }
 
 std::unique_ptr<VDSPValue> VModulePreset::VtakeValueByKeyParts (uint8_t moduleType, uint8_t channel, uint8_t aux,
                                                                 uint8_t parameter)
 {
-    const auto it = values.find (VDSPValue::VmakeKey (moduleType, channel, aux, parameter));
-    if (it == values.end())
+    const auto key = VDSPValue::VmakeKey (moduleType, channel, aux, parameter);
+    const auto slot = vfindSlot (key);
+    if (slot == values.end() || (*slot)->VgetKey() != key)
         return nullptr;
-    auto value = std::move (it->second);
-    values.erase (it);
+    auto value = std::move (*slot);
+    values.erase (slot);
     return value;
 }
 
@@ -324,13 +342,11 @@ void VModulePreset::VremoveAllValues()
 //==============================================================================
 void VModulePreset::VremoveKeysMissingFrom (const VModulePreset& other)
 {
-    for (auto it = values.begin(); it != values.end();)
-    {
-        if (other.VhasValue (it->first))
-            ++it;
-        else
-            it = values.erase (it);
-    }
+    if (&other == this)
+        return;
+    values.erase (std::remove_if (values.begin(), values.end(),
+                                  [&other] (const std::unique_ptr<VDSPValue>& value) { return ! other.VhasValue (value->VgetKey()); }),
+                  values.end());
 }
 
 void VModulePreset::VcopyPreset (const VModulePreset& source)
@@ -338,18 +354,19 @@ void VModulePreset::VcopyPreset (const VModulePreset& source)
     if (&source == this)
         return;
     VremoveKeysMissingFrom (source);
-    for (const auto& [key, value] : source.values)
-        VsetValue (key, value->VgetValue());
+    for (const auto& value : source.values)
+        VsetValue (value->VgetKey(), value->VgetValue());
 }
 
 void VModulePreset::VapplyPreset (VModulePreset& target) const
 {
     if (&target == this)
         return;
-    for (const auto key : VgetKeys())
+    for (const auto& value : values)
     {
+        const auto key = value->VgetKey();
         if (target.VhasValue (key))
-            target.VsetValue (key, values.at (key)->VgetValue());
+            target.VsetValue (key, value->VgetValue());
         else
             logPresetError ("VModulePreset::VapplyPreset: Error applying preset value key:" + VDSPValue::VkeyText (key));
     }
@@ -358,8 +375,8 @@ void VModulePreset::VapplyPreset (VModulePreset& target) const
 int VModulePreset::VcountParameterValues (uint8_t parameter) const
 {
     int count = 0;
-    for (const auto& entry : values)
-        if (entry.second->VgetAddress().VgetParamID() == parameter && entry.second->VgetIntegerValue() == 1)
+    for (const auto& value : values)
+        if (value->VgetAddress().VgetParamID() == parameter && value->VgetIntegerValue() == 1)
             ++count;
     return count;
 }
@@ -370,9 +387,9 @@ void VModulePreset::VcollectValues (juce::Array<VDSPValue*>& list, const juce::S
     if (definition == nullptr)
         return;
 
-    for (const auto key : VgetKeys())
+    for (const auto& held : values)
     {
-        auto* value = values.at (key).get();
+        auto* value = held.get();
         const auto& address = value->VgetAddress();
         auto* parameter = definition->VgetParameterDefinition (address.VgetParamID());
         if (parameter == nullptr)

@@ -4,14 +4,15 @@
 #include "model/object/VBaseObject.h"
 
 #include <memory>
-#include <unordered_map>
+#include <vector>
 
 class VDSPModuleDefinition;
 
 /**
     A set of parameter values of one module under a preset ID: 0 to 199 for a module
     preset, 1000 for the module's current-value list. Values are kept in a hash map
-    by their 32-bit key (module type, channel, aux, parameter), one value per key.
+    in ascending order of their 32-bit key (module type, channel, aux, parameter),
+    one value per key.
 
     Object type 230000, built by the object factory with its module as parent. It
     owns its values. Stored as one `PRESET` element with a `DSP_V` child per value:
@@ -106,7 +107,13 @@ public:
 
 private:
     uint16_t presetID = 0;
-    std::unordered_map<uint32_t, std::unique_ptr<VDSPValue>> values;
+    /** The place of the key's value, or where it would go. */
+    std::vector<std::unique_ptr<VDSPValue>>::const_iterator vfindSlot (uint32_t key) const;
+    std::vector<std::unique_ptr<VDSPValue>>::iterator vfindSlot (uint32_t key);
+
+    /** Ascending by key: most presets hold a few values, for which a hash table's
+        buckets and nodes cost several times the values themselves. */
+    std::vector<std::unique_ptr<VDSPValue>> values;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VModulePreset)
 };

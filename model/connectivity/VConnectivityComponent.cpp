@@ -270,9 +270,13 @@ bool VConnectivityComponent::vloadCurrentFormat (const juce::XmlElement& element
         }
 
         object.release();
+        point->VtrimLinkStorage();
         vsetPointAt (list == 0, count, point);
         ++count;
     }
+    // The lists grow several entries at a time; a loaded component keeps its points.
+    inputPoints.minimiseStorageOverheads();
+    outputPoints.minimiseStorageOverheads();
     return true;
 }
 

@@ -115,6 +115,13 @@ void VIO::VobjectClone (VBaseObject* target, bool deep)
     }
 }
 
+void VIO::VtrimLinkStorage()
+{
+    outputLinks.minimiseStorageOverheads();
+    inOutSourceLinks.minimiseStorageOverheads();
+    inOutDestLinks.minimiseStorageOverheads();
+}
+
 VLink* VIO::vcreateLinkObject()
 {
     std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (VgetLinkTypeID(), this, nullptr));
@@ -175,8 +182,8 @@ bool VIO::VloadXMLAttribute (const juce::XmlElement& element)
     pointNumber = A::VreadInt (element, "NU", 0);
     gtValue = A::VreadInt (element, "GT", 0);
     giValue = A::VreadInt (element, "GI", 0);
-    label = element.getStringAttribute ("LBL");
-    baseLabel = element.getStringAttribute ("BLBL");
+    label = A::VreadOwnText (element, "LBL");
+    baseLabel = A::VreadOwnText (element, "BLBL");
     return true;
 }
 

@@ -88,6 +88,9 @@ public:
     /** The object-type ID of the links this point creates. */
     virtual int32_t VgetLinkTypeID();
     virtual bool VaddOutputLink (VLink* link);
+    /** Hands back the spare room of the link lists: a list grows by several entries at
+        a time, and a loaded point keeps the links it was read with. */
+    void VtrimLinkStorage();
     virtual bool VaddInputLink (VLink* link);
     virtual bool VaddInOutSourceLink (VLink* link);
     virtual bool VaddInOutDestLink (VLink* link);

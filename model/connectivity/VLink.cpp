@@ -116,7 +116,7 @@ bool VLink::VloadXMLAttribute (const juce::XmlElement& element)
     start = { A::VreadInt (element, "SX", 0), A::VreadInt (element, "SY", 0) };
     end = { A::VreadInt (element, "EX", 0), A::VreadInt (element, "EY", 0) };
     tagged = A::VreadFlag (element, "TAG");
-    tagName = element.getStringAttribute ("TAG_N");
+    tagName = VXmlAttribute::VreadOwnText (element, "TAG_N");
     VsetRouteType (A::VreadInt (element, "T", 0));
 
     hasBends = false;

@@ -43,7 +43,7 @@ bool VNamedComponent::VloadXMLAttribute (const juce::XmlElement& element)
 {
     if (! VSizableComponent::VloadXMLAttribute (element))
         return false;
-    name = element.getStringAttribute ("NAME");
+    name = VXmlAttribute::VreadOwnText (element, "NAME");
     return true;
 }
 

@@ -103,9 +103,10 @@ bool VSizableComponent::VloadXMLAttribute (const juce::XmlElement& element)
     // An empty colour is never written, so it reads as the default, as a missing one
     // does: otherwise the next save would leave it out and the load after it give
     // the default.
+    // Most objects keep the default colours: those share the default's text.
     const auto colour = [&element] (const char* attribute, const juce::String& fallback)
     {
-        const auto name = element.getStringAttribute (attribute);
+        const auto name = A::VreadOwnText (element, attribute, fallback);
         return name.isEmpty() ? fallback : name;
     };
     componentColour = colour ("COMP_COLOR", defaultComponentColour);

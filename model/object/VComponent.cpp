@@ -77,8 +77,8 @@ bool VComponent::VloadXMLAttribute (const juce::XmlElement& element)
     VsetObjectID ((uint32_t) VXmlAttribute::VreadInt (element, "COMP_ID", 0));
     VsetDisplayOrder (VXmlAttribute::VreadInt (element, "DISPLAY_ORDER", -1));
     nonEditable = VXmlAttribute::VreadFlag (element, "NON_EDITABLE");
-    model = element.getStringAttribute ("O_MODEL");
-    manufacturer = element.getStringAttribute ("O_MANUFACTURER");
+    model = VXmlAttribute::VreadOwnText (element, "O_MODEL");
+    manufacturer = VXmlAttribute::VreadOwnText (element, "O_MANUFACTURER");
     return true;
 }
 

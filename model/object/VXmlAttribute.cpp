@@ -122,6 +122,16 @@ int32_t VXmlAttribute::VreadCoordinate (const juce::XmlElement& element, juce::S
     return juce::jlimit (-maxCoordinate, maxCoordinate, VreadInt (element, name, defaultValue));
 }
 
+juce::String VXmlAttribute::VreadOwnText (const juce::XmlElement& element, juce::StringRef name, const juce::String& shared)
+{
+    const auto* text = VUtility::VfindAttribute (element, name);
+    if (text == nullptr || text->isEmpty())
+        return {};
+    if (*text == shared)
+        return shared;
+    return juce::String (text->getCharPointer(), text->getCharPointer().findTerminatingNull());
+}
+
 int32_t VXmlAttribute::VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue)
 {
     const auto* text = VUtility::VfindAttribute (element, name);

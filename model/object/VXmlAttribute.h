@@ -49,6 +49,12 @@ public:
         texts); the default when the attribute is absent, 0 when it holds no digits. */
     static int32_t VreadInt (const juce::XmlElement& element, juce::StringRef name, int32_t defaultValue = 0);
 
+    /** The attribute's text (empty when absent) in storage of its own, or `shared`
+        when the text equals it: an object that keeps the text then holds no part of
+        the parsed document, whose freed memory would otherwise stay pinned by it. */
+    static juce::String VreadOwnText (const juce::XmlElement& element, juce::StringRef name,
+                                      const juce::String& shared = {});
+
     /** Largest distance a position or size read from a file may have from 0: far
         beyond any drawing, yet small enough that views may add and subtract a few of
         them without overflowing. */

@@ -310,6 +310,45 @@ TEST_F (VCompilableComponentTest, SaveLoadAndCloneKeepValuesPresetsAndDSPType)
     EXPECT_EQ (intValue (*m, gainOfChannel0), 12);
 }
 
+TEST_F (VCompilableComponentTest, PresetsMadeInAnyOrderAreFoundByIndexAndSavedAscending)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 1);
+    // Made out of order, one replaced, one removed and made again: each index keeps
+    // its own values.
+    for (const int index : { 150, 3, 0, 199, 77, 3 })
+        ASSERT_TRUE (m->VsetPresetValueByAddress ((uint16_t) index, 3, 0, 0, 1, index + 1000));
+    ASSERT_TRUE (m->VremovePreset (77));
+    EXPECT_FALSE (m->VhasPreset (77));
+    m->vcreateEmptyPreset (150);
+    EXPECT_TRUE (m->VgetPreset (150)->VisEmpty());
+    ASSERT_TRUE (m->VsetPresetValueByAddress (77, 3, 0, 0, 1, 7));
+    EXPECT_FALSE (m->VhasPreset (1));
+    EXPECT_EQ (m->VgetPreset (200), nullptr);
+
+    struct Case { uint16_t index; int value; };
+    for (const auto& c : { Case { 0, 1000 }, Case { 3, 1003 }, Case { 77, 7 }, Case { 199, 1199 } })
+    {
+        SCOPED_TRACE (c.index);
+        juce::var v;
+        ASSERT_NE (m->VgetPreset (c.index), nullptr);
+        EXPECT_EQ (m->VgetPreset (c.index)->VgetPresetID(), c.index);
+        ASSERT_TRUE (m->VgetPreset (c.index)->VgetValue (gainOfChannel0, v));
+        EXPECT_EQ ((int) v, c.value);
+    }
+
+    const auto text = save (*m);
+    juce::Array<int> savedIDs;
+    const auto saved = element (text);
+    for (auto* child : saved->getChildWithTagNameIterator ("PRESET"))
+        savedIDs.add (child->getIntAttribute ("ID"));
+    EXPECT_EQ (savedIDs, juce::Array<int> ({ 1000, 0, 3, 77, 150, 199 }));
+
+    std::unique_ptr<VTestCompilable> loaded (schematic.VcreateModule (testGainType));
+    ASSERT_TRUE (loaded->VloadXML (*element (text)));
+    EXPECT_EQ (save (*loaded), text);
+}
+
 TEST_F (VCompilableComponentTest, EditingAttributesOfAnUnknownClassFailTheLoad)
 {
     VTestSchematic schematic;

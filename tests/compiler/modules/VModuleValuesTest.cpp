@@ -217,6 +217,46 @@ TEST_F (VModuleValuesTest, PresetXmlKeepsTypesAndTheFirstOfTwoEqualAddresses)
     EXPECT_EQ (save (*again), text);
 }
 
+TEST_F (VModuleValuesTest, ValuesSetRemovedAndTakenInAnyOrderStayFoundByKeyInAscendingOrder)
+{
+    VModulePreset preset;
+    const auto key = [] (int channel, int parameter) { return VDSPValue::VmakeKey (3, (uint8_t) channel, 0, (uint8_t) parameter); };
+    for (const auto& [channel, parameter] : { std::pair (2, 1), std::pair (0, 4), std::pair (1, 1), std::pair (0, 1), std::pair (3, 9) })
+        ASSERT_TRUE (preset.VsetValue (key (channel, parameter), channel * 10 + parameter));
+    ASSERT_TRUE (preset.VsetValue (key (1, 1), 99)); // replaces, adds nothing
+    EXPECT_FALSE (preset.VaddValue (std::make_unique<VDSPValue> (VDSPValue::VaddressOfKey (key (0, 4)), 5)));
+    EXPECT_EQ (keysOf (preset), juce::StringArray ({ "3.0.0.1", "3.0.0.4", "3.1.0.1", "3.2.0.1", "3.3.0.9" }));
+
+    EXPECT_TRUE (preset.VremoveValue (key (1, 1)));
+    EXPECT_FALSE (preset.VremoveValue (key (1, 1)));
+    auto taken = preset.VtakeValueByKeyParts (3, 0, 0, 1);
+    ASSERT_NE (taken, nullptr);
+    EXPECT_EQ ((int) taken->VgetValue(), 1);
+    EXPECT_EQ (preset.VtakeValueByKeyParts (3, 0, 0, 1), nullptr);
+    EXPECT_EQ (keysOf (preset), juce::StringArray ({ "3.0.0.4", "3.2.0.1", "3.3.0.9" }));
+
+    struct Case { uint32_t key; bool held; int value; };
+    for (const auto& c : { Case { key (0, 4), true, 4 }, Case { key (2, 1), true, 21 }, Case { key (3, 9), true, 39 },
+                           Case { key (0, 1), false, 0 }, Case { key (9, 9), false, 0 }, Case { 0, false, 0 } })
+    {
+        juce::var v;
+        EXPECT_EQ (preset.VgetValue (c.key, v), c.held) << c.key;
+        EXPECT_EQ (preset.VhasValue (c.key), c.held) << c.key;
+        if (c.held)
+        {
+            EXPECT_EQ ((int) v, c.value) << c.key;
+        }
+    }
+
+    VModulePreset others;
+    others.VsetValue (key (3, 9), 0);
+    others.VsetValue (key (0, 4), 0);
+    preset.VremoveKeysMissingFrom (others);
+    EXPECT_EQ (keysOf (preset), juce::StringArray ({ "3.0.0.4", "3.3.0.9" }));
+    preset.VremoveKeysMissingFrom (preset);
+    EXPECT_EQ (preset.VgetNumValues(), 2);
+}
+
 TEST_F (VModuleValuesTest, ValueElementsReadTheirAddressAndValueInEveryForm)
 {
     juce::String many;

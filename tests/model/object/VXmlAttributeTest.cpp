@@ -97,3 +97,30 @@ TEST (VXmlAttributeTest, TagNamesMatchInAnyCaseAsTheElementsOwnTest)
     const std::unique_ptr<juce::XmlElement> text (juce::XmlElement::createTextElement ("PRESET"));
     EXPECT_FALSE (VUtility::VhasTagName (*text, "PRESET"));
 }
+
+TEST (VXmlAttributeTest, OwnTextHoldsNoStorageOfTheParsedElement)
+{
+    // A kept text that shared the element's storage would hold the parsed document's
+    // memory for as long as the object lives.
+    auto element = juce::parseXML (juce::String::fromUTF8 ("<E NAME=\"Gain \xc3\xa9\" COLOUR=\"black\" EMPTY=\"\"/>"));
+    ASSERT_NE (element, nullptr);
+    const juce::String shared ("black");
+    const auto storage = [] (const juce::String& text) { return (const void*) text.getCharPointer().getAddress(); };
+
+    struct Case { const char* name; const char* expected; bool isShared; };
+    for (const auto& c : { Case { "NAME", "Gain \xc3\xa9", false }, Case { "COLOUR", "black", true },
+                           Case { "EMPTY", "", false }, Case { "MISSING", "", false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto text = VXmlAttribute::VreadOwnText (*element, c.name, shared);
+        EXPECT_EQ (text, juce::String::fromUTF8 (c.expected));
+        if (const auto* inElement = VUtility::VfindAttribute (*element, c.name); inElement != nullptr && text.isNotEmpty())
+        {
+            EXPECT_NE (storage (text), storage (*inElement));
+        }
+        if (c.isShared)
+        {
+            EXPECT_EQ (storage (text), storage (shared));
+        }
+    }
+}
