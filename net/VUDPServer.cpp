@@ -212,12 +212,20 @@ bool VUDPServer::vdispatchBatch (VUDPMessageBatch& batch)
 
 bool VUDPServer::vstartProcessor (std::unique_ptr<VUDPProcessor> processor)
 {
-    if (! processor->startThread())
-        return false;
+    // In the pool before its thread runs: whoever sees a message it delivered also
+    // finds the processor that delivered it. It holds work, so no tick retires it.
+    auto* started = processor.get();
+    {
+        const juce::ScopedLock sl (poolLock);
+        pool.add (processor.release());
+    }
+    if (started->startThread())
+        return true;
 
     const juce::ScopedLock sl (poolLock);
-    pool.add (processor.release());
-    return true;
+    pool.removeFirstMatchingValue (started);
+    delete started;
+    return false;
 }
 
 void VUDPServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result)
