@@ -222,8 +222,10 @@ bool VUDPServer::vstartProcessor (std::unique_ptr<VUDPProcessor> processor)
     if (started->startThread())
         return true;
 
-    const juce::ScopedLock sl (poolLock);
-    pool.removeFirstMatchingValue (started);
+    {
+        const juce::ScopedLock sl (poolLock);
+        pool.removeFirstMatchingValue (started);
+    }
     delete started;
     return false;
 }
