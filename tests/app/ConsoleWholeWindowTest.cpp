@@ -125,10 +125,9 @@ protected:
         // Alone on a display of its own: the pointer and the keys are the server's,
         // and no other process's window may take them.
         const auto run = VPrivateDisplay::VrunCurrentTest (std::chrono::seconds (180));
-        if (run.outcome == VPrivateDisplay::Outcome::unavailable)
+        // A display that cannot start, or a child that skipped, fails under CI.
+        if (run.outcome == VPrivateDisplay::Outcome::unavailable || run.outcome == VPrivateDisplay::Outcome::skipped)
             VSKIP_UNLESS_CI (run.reason);
-        if (run.outcome == VPrivateDisplay::Outcome::skipped)
-            GTEST_SKIP() << run.reason;
         ranInChild = run.outcome == VPrivateDisplay::Outcome::ranInChild;
         if (ranInChild)
             return;
