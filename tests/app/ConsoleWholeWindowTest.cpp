@@ -44,6 +44,8 @@
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
 
+#include <atomic>
+#include <thread>
 #include <typeinfo>
 
 using namespace VConsoleTesting;
@@ -104,6 +106,12 @@ juce::Component* viewOf (juce::Component& root, const VBaseObject* model)
     return dynamic_cast<juce::Component*> (findFirst<VGUIComponent> (root, [model] (VGUIComponent& view) { return view.VgetModelObject() == model; }));
 }
 
+/** A point on a block's head, where it shows on screen however tall the block is. */
+juce::Point<int> headOf (const juce::Component& component)
+{
+    return component.localPointToGlobal (juce::Point<int> (component.getWidth() / 2, juce::jmin (12, component.getHeight() / 2)));
+}
+
 /** The IO point view of a module: its first input or first output. */
 VGUIIO* pointOf (juce::Component& root, const VBaseObject* module, bool output)
 {
@@ -139,6 +147,9 @@ protected:
 
     void TearDown() override
     {
+        stopBeating = true;
+        if (beating.joinable())
+            beating.join();
         window.reset();
         capture.reset();
         if (scriptedLauncher != nullptr)
@@ -146,10 +157,25 @@ protected:
         ConsoleRig::TearDown();
     }
 
-    /** Pumps with the unit's heartbeats (none while it is stopped) until the condition holds. */
+    /** Pumps the message loop until the condition holds; the unit beats on its own thread. */
     bool waitFor (const std::function<bool()>& condition, int timeoutMs = 10000)
     {
-        return VpumpWithHeartbeats (unitRunning ? &unit : nullptr, condition, timeoutMs);
+        return VpumpWithHeartbeats (nullptr, condition, timeoutMs);
+    }
+
+    /** The unit's heartbeats every quarter second while it runs, as a unit sends them
+        whatever the user is doing: a drag or a menu pumps events without the test's
+        own waits, and a unit that beat only there would drop offline. */
+    void startBeating()
+    {
+        beating = std::thread ([this] {
+            while (! stopBeating.load())
+            {
+                if (unitRunning.load())
+                    unit.VsendHeartBeat();
+                std::this_thread::sleep_for (std::chrono::milliseconds (250));
+            }
+        });
     }
 
     juce::Component& screen() { return *window; }
@@ -222,7 +248,9 @@ protected:
     }
 
     VSimulatedMarwenDevice unit { "127.0.0.2", 120000 };
-    bool unitRunning = true;
+    std::atomic<bool> unitRunning { true };
+    std::atomic<bool> stopBeating { false };
+    std::thread beating;
     std::unique_ptr<VModalDialogLauncher> scriptedLauncher;
     std::unique_ptr<ConsoleWindow> window;
     bool ranInChild = false;
@@ -232,13 +260,8 @@ protected:
     std::unique_ptr<VLogCapture> capture;
 };
 
-// Unfinished, hence disabled. On a display of its own, with every event made in the
-// X server, it runs through File > New Project, the palette drop of the processor,
-// its card question and the double-click that opens its schematic; it stops at the
-// first module: the palette's search for "Audio Input" finds nothing while the
-// schematic is in front (the palette seems to stay on the device library). The steps
-// after it have not run yet.
-TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperatedOnlineAndFollowsItsUnitAway)
+// On a display of its own, with every event made in the X server.
+TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAndFollowsItsUnitAway)
 {
     if (ranInChild)
         return;
@@ -263,6 +286,7 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
 
     unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    startBeating();
     ASSERT_TRUE (waitFor ([&] {
         auto* found = VPhysicalDeviceManager::VgetInstance()->VgetPhysicalDevice (hallUnitID);
         return found != nullptr && found->VisProxyOnline();
@@ -300,21 +324,35 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     // Its schematic, by a double-click on its block.
     auto* block = viewOf (*projectEditor, processor);
     ASSERT_NE (block, nullptr);
-    input.VdoubleClick (VScreenInput::VcentreOf (*block));
     VEditorPanel* schematicPanel = nullptr;
-    ASSERT_TRUE (waitFor ([&] {
-        schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
-        return schematicPanel != nullptr && schematicPanel->isShowing();
-    }, 3000)) << logText();
-    auto* schematicEditor = schematicPanel->VgetEditor();
+    VBaseEditor* schematicEditor = nullptr;
+    const auto openSchematic = [&] {
+        input.VdoubleClick (headOf (*block));
+        ASSERT_TRUE (waitFor ([&] {
+            schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processor->VgetObjectID(), 0));
+            return schematicPanel != nullptr && schematicPanel->isShowing();
+        }, 3000)) << logText();
+        schematicEditor = schematicPanel->VgetEditor();
+    };
+    openSchematic();
+    if (HasFatalFailure())
+        return;
     ASSERT_NE (schematicEditor, nullptr);
     auto* schematic = processor->VgetSchematic();
     ASSERT_NE (schematic, nullptr);
+    // Its window made as large as the project's, by its title bar's button.
+    auto* schematicTitle = findFirst<VTitleBar> (*schematicPanel);
+    ASSERT_NE (schematicTitle, nullptr);
+    auto* maximise = schematicTitle->VgetButton (VTitleBar::maximizeButtonID);
+    ASSERT_NE (maximise, nullptr);
+    const int smallWidth = schematicPanel->getWidth();
+    input.Vclick (VScreenInput::VcentreOf (*maximise));
+    ASSERT_TRUE (waitFor ([&] { return schematicPanel->getWidth() > smallWidth + 200; }, 3000)) << smallWidth;
     input.Vclick (schematicEditor->localPointToGlobal (juce::Point<int> (20, 20)));
 
     // Input, gain and output from the palette.
     struct Placed { const char* text; const char* name; int x; VDSPModuleComponent* module = nullptr; };
-    Placed placed[] = { { "Audio Input", "AIN____0", 120 }, { "Gain", "GAIN___0", 320 }, { "Audio Output", "AOUT___0", 520 } };
+    Placed placed[] = { { "AIN", "AIN____0", 120 }, { "GAIN", "GAIN___0", 320 }, { "AOUT", "AOUT___0", 520 } };
     for (auto& p : placed)
     {
         const int before = schematic->VgetChildCount();
@@ -341,8 +379,15 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
         EXPECT_TRUE (waitFor ([&] { return to->VgetInputLink() != nullptr; }, 2000)) << i;
     }
 
+    // Back to the project, the schematic's window closed by its title bar's button.
+    {
+        juce::Component::SafePointer<juce::Component> shown (schematicPanel);
+        input.Vclick (VScreenInput::VcentreOf (*schematicTitle->VgetButton (VTitleBar::closeButtonID)));
+        ASSERT_TRUE (waitFor ([&] { return shown == nullptr || ! shown->isShowing(); }, 3000));
+    }
+
     // Mapped to the unit from the block's menu.
-    input.Vclick (VScreenInput::VcentreOf (*block), true);
+    input.Vclick (headOf (*block), true);
     ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (246))) != nullptr; }, 3000));
     // Resting on the entry opens its sub-menu.
     VScreenInput::Vpump (300);
@@ -360,7 +405,7 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
     prompts.service.VqueueAlertAnswer (0);
     prompts.service.VqueueFileAnswer (file);
-    auto* online = projectPanel->VgetProjectTitleBar()->VgetButton (VTitleBar::onlineButtonID);
+    auto* online = projectPanel->VgetProjectTitleBar()->VgetOnlineButton();
     ASSERT_NE (online, nullptr);
     input.Vclick (VScreenInput::VcentreOf (*online));
     VConsoleGoOnlineDialog* dialog = nullptr;
@@ -373,9 +418,13 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
     ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
-    ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n");
+    ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
 
-    // The gain's panel, opened online by a double-click on the module: the unit's value.
+    // The gain's panel, opened online by a double-click on the module in the schematic
+    // opened again: the unit's value.
+    openSchematic();
+    if (HasFatalFailure())
+        return;
     auto* gainView = viewOf (*schematicEditor, gain);
     ASSERT_NE (gainView, nullptr);
     input.VdoubleClick (VScreenInput::VcentreOf (*gainView));
@@ -419,7 +468,9 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
     }
     EXPECT_TRUE (waitFor ([&] { return ! control.operable(); }, 3000));
 
-    // It starts again without a design: the online check reports an empty device.
+    // It starts again without a design: the online check reports an empty device
+    // (the unit was empty before the load as well: only what comes from now counts).
+    const int logBeforeRestart = logText().length();
     unit.VsetValue ("/Dev/Netlist/Size", "0");
     unit.VsetValue ("/Dev/Netlist/Hash", "");
     unit.VsetValue ("/Dev/Schematic/Size", "0");
@@ -432,7 +483,7 @@ TEST_F (ConsoleWholeWindowTest, DISABLED_AProcessorFromThePaletteIsLoadedOperate
         return card->VgetShownIndicator (VNVDeviceGUIComponent::dataStateLabel) != nullptr
                && card->VgetIndicatorText (VNVDeviceGUIComponent::dataStateLabel) == VUtility::VgetCaptionText (784);
     }, 20000)) << proxy->VgetSyncState() << "\n" << logText();
-    EXPECT_TRUE (logText().contains ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!"));
+    EXPECT_TRUE (logText().substring (logBeforeRestart).contains ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!"));
     EXPECT_FALSE (control.operable());
 
     // Back to design mode without keeping run-time values.

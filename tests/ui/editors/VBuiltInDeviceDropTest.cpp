@@ -10,6 +10,7 @@
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
+#include "model/connectivity/VSizableComponent.h"
 #include "core/VDSPDesignInfo.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
@@ -44,6 +45,37 @@ juce::String builtInDropModule (VBaseObject& child)
         return juce::String (module->VgetObjectTypeID()) + ":" + juce::String (module->VgetInputCount()) + "/"
              + juce::String (module->VgetOutputCount());
     return juce::String (child.VgetObjectTypeID());
+}
+
+/** Where a module of a schematic shows: a card module as tall as the column fitting
+    reserves for it, any other as its points need (ten units a point, fifty for head
+    and foot), a hundred wide, as the views draw them. */
+juce::Rectangle<int> builtInDropModuleArea (VBaseObject& child)
+{
+    auto* module = dynamic_cast<VSizableComponent*> (&child);
+    if (module == nullptr)
+        return {};
+    int points = 0;
+    if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (&child))
+        points = card->VgetPointsPerCard();
+    else if (auto* connected = dynamic_cast<VConnectivityComponent*> (&child))
+        points = juce::jmax (connected->VgetInputCount(), connected->VgetOutputCount());
+    return { module->VgetX(), module->VgetY(), juce::jmax (100, module->VgetWidth()),
+             juce::jmax (module->VgetHeight(), 10 * points + 50) };
+}
+
+/** Every pair of modules of a device's schematics that lie over each other, as
+    "name over name": a user could neither see nor wire the one beneath. */
+juce::StringArray builtInDropOverlaps (const VBaseContainer& device)
+{
+    juce::StringArray overlaps;
+    for (int i = 0; i < device.VgetChildCount(); ++i)
+        if (auto* schematic = dynamic_cast<VSchematicContainer*> (device.VgetChild (i)))
+            for (int a = 0; a < schematic->VgetChildCount(); ++a)
+                for (int b = a + 1; b < schematic->VgetChildCount(); ++b)
+                    if (builtInDropModuleArea (*schematic->VgetChild (a)).intersects (builtInDropModuleArea (*schematic->VgetChild (b))))
+                        overlaps.add (builtInDropModule (*schematic->VgetChild (a)) + " over " + builtInDropModule (*schematic->VgetChild (b)));
+    return overlaps;
 }
 
 /** What a device holds: per child its type, and for a schematic its DSP type and modules. */
@@ -181,6 +213,9 @@ protected:
                 problems.add (name + "holds " + holds + ", expected " + row->second);
             if (builtInDropHoldsSchematic (device) && ! holds.startsWith ("schematic"))
                 problems.add (name + "a DSP device without its default schematic");
+            if (container != nullptr)
+                for (const auto& overlap : builtInDropOverlaps (*container))
+                    problems.add (name + "modules lie over each other: " + overlap);
             for (const auto& line : log.errors())
                 if (line.contains ("Error creating child"))
                     problems.add (name + "logged \"" + line + "\"");
