@@ -74,9 +74,14 @@ protected:
     std::unique_ptr<VSimulatedControlClient> connect()
     {
         const auto before = service.VgetConnectionCount();
+        const auto reportedBefore = recorder.read (recorder.created).size();
         auto client = std::make_unique<VSimulatedControlClient> (server->VgetBoundPort());
         EXPECT_TRUE (client->VisConnected());
-        EXPECT_TRUE (VwaitUntil ([&] { return service.VgetConnectionCount() == before + 1; }));
+        // The table counts the connection on the server's thread before the listeners
+        // hear of it: wait for both.
+        EXPECT_TRUE (VwaitUntil ([&] {
+            return service.VgetConnectionCount() == before + 1 && recorder.read (recorder.created).size() == reportedBefore + 1;
+        }));
         return client;
     }
 
