@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -245,7 +247,7 @@ Bytes VSimulatedBorelineDSPDevice::vrespond (const Bytes& request)
         delay = found != delays.end() && command != 0 ? found->second : 0;
     }
     if (delay > 0)
-        juce::Thread::sleep (delay);
+        std::this_thread::sleep_for (std::chrono::milliseconds (delay));
 
     const juce::ScopedLock sl (lock);
     Bytes answer;

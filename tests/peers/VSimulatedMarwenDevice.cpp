@@ -14,6 +14,8 @@
 
 #include <cstdio>
 #include <set>
+#include <chrono>
+#include <thread>
 
 namespace
 {
@@ -706,18 +708,20 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
     };
 
     const auto response = vresponseFor (VgetWord (message), connection.update);
+    // A pause is what the test measures the client against: sleep_for sleeps it whole,
+    // where a plain nanosleep ends early at any signal the process receives.
     switch (response.action)
     {
         case Action::reply:
             if (response.delayMs > 0)
-                juce::Thread::sleep (response.delayMs);
+                std::this_thread::sleep_for (std::chrono::milliseconds (response.delayMs));
             noteUnread();
             vsendAll (connection.fd, response.bytes);
             break;
         case Action::builtin:
         {
             if (response.delayMs > 0)
-                juce::Thread::sleep (response.delayMs);
+                std::this_thread::sleep_for (std::chrono::milliseconds (response.delayMs));
             const auto answer = vbuiltinAnswer (connection, message);
             noteUnread();
             if (! answer.empty())
@@ -727,10 +731,10 @@ void VSimulatedMarwenDevice::vserve (Connection& connection, const std::string& 
         case Action::split:
         {
             const auto cut = std::min (response.splitAt, response.bytes.size());
-            juce::Thread::sleep (response.delayMs);
+            std::this_thread::sleep_for (std::chrono::milliseconds (response.delayMs));
             noteUnread();
             vsendAll (connection.fd, response.bytes.substr (0, cut));
-            juce::Thread::sleep (response.delayMs);
+            std::this_thread::sleep_for (std::chrono::milliseconds (response.delayMs));
             vsendAll (connection.fd, response.bytes.substr (cut));
             break;
         }
