@@ -100,7 +100,7 @@ public:
     int32_t VgetSamplingRate() const;
     /** The first-line identity's `CARD_DANTE` into `cardID`; false, leaving it
         alone, for another identity. */
-    bool VgetFirstLineDanteCardID (int32_t& cardID) const;
+    bool VgetFirstLineDanteCardID (int32_t& cardID) const override;
     juce::String VgetNetlistHash() const;
     juce::String VgetSchematicHash() const;
     juce::String VgetSchedulerHash() const;
@@ -206,7 +206,7 @@ public:
     static const int histogramLimits[numHistogramSlots];
     /** Tests sent and answers lost; the answers' histogram by round trip. */
     void VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* histogram) const;
-    bool VisUSBLoading() const noexcept                 { return usbLoading.load(); }
+    bool VisUSBLoading() const noexcept override        { return usbLoading.load(); }
     void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
     bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }
     void VsetUSBLoading (bool on) noexcept              { usbLoading = on; }
@@ -216,8 +216,8 @@ public:
     // boot console) report their step here for the USB upgrade dialog, which reads
     // it when "l", "m" or "n" arrives. Any thread; progress is held to 0..1.
 
-    juce::String VgetUSBStatusText() const;
-    double VgetUSBProgress() const noexcept             { return usbProgress.load(); }
+    juce::String VgetUSBStatusText() const override;
+    double VgetUSBProgress() const noexcept override    { return usbProgress.load(); }
     void VsetUSBStatusText (const juce::String& text)   { const juce::ScopedLock sl (usbStatusLock); usbStatusText = text; }
     void VsetUSBProgress (double progress) noexcept     { usbProgress = juce::jlimit (0.0, 1.0, progress); }
     void VsetUSBStatus (const juce::String& text, double progress);

@@ -84,7 +84,7 @@ public:
     bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns); // 5
     /** Dante interface settings beside the device's current ones. */
     bool VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,
-                                 uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2);             // 5
+                                 uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2) override;    // 5
     bool VperformTCPTest();                                        // 9
     bool VperformUDPTest();                                        // 10
     bool VperformUDPTestOnInterface (const juce::String& address); // 11
@@ -103,7 +103,7 @@ public:
     /** The proxy's online flag goes off; true for a second-line proxy. */
     bool VsetProxyOffline();
     /** Asks a running USB firmware load to stop; false when none runs. */
-    bool VabortFirmwareLoading();
+    bool VabortFirmwareLoading() override;
 
     //==============================================================================
     // Queries
@@ -335,10 +335,10 @@ public:
         device reports elsewhere than the list must list the list's card among its
         compatible cards) and the board of its Dante slot (`VgetMasterCardID`, none
         for an empty slot) accepts the card key. */
-    bool VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const;
+    bool VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const override;
     /** Values of the cached definition's card group: `IOCARD_CONFIGURABLE`,
         `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */
-    int32_t VgetDeviceCardConfigFlag() const;
+    int32_t VgetDeviceCardConfigFlag() const override;
     int32_t VgetCardSlotCount() const;
     /** The cached definition's `DANTE_OPTION_AVAILABLE`; false without one. */
     bool VisDanteOptionAvailable() const;

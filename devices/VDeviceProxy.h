@@ -45,6 +45,14 @@ public:
     /** The device definition the proxy's manager found for the model; null for the
         kinds that have none. */
     virtual std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const { return {}; }
+    /** The Dante card the first-line identity names; false (the ID left alone)
+        without a first-line identity. */
+    virtual bool VgetFirstLineDanteCardID (int32_t& /*cardID*/) const { return false; }
+    /** The USB upgrade status of the kinds that load firmware over USB: whether a
+        load runs, its step text and its progress (0..1); none for the others. */
+    virtual bool VisUSBLoading() const                  { return false; }
+    virtual juce::String VgetUSBStatusText() const      { return {}; }
+    virtual double VgetUSBProgress() const              { return 0.0; }
     /** The MACs of the Dante module inside the device; 0 for the kinds without one. */
     virtual uint64_t VgetDanteMac1() const              { return 0; }
     virtual uint64_t VgetDanteMac2() const              { return 0; }

@@ -52,6 +52,24 @@ public:
     virtual bool VsendFirmwareRunRequest()                       { return false; }
     /** Writes the design the processor's proxy read from the device to a design file. */
     virtual bool VexportDeviceSchamaticAndPresetToFile (const juce::File& file);
+    /** Asks a running USB firmware load to stop; false when none runs or the kind
+        loads none. */
+    virtual bool VabortFirmwareLoading()                         { return false; }
+    /** Command 5 with the Dante interfaces' settings beside the device's current
+        network values; false for the kinds that do not take it. */
+    virtual bool VsetDanteNetworkConfig (uint32_t /*address1*/, uint32_t /*mask1*/, uint32_t /*gateway1*/, bool /*dhcp1*/,
+                                         uint32_t /*address2*/, uint32_t /*mask2*/, uint32_t /*gateway2*/, bool /*dhcp2*/)
+    {
+        return false;
+    }
+    /** The option-card check of the kinds with configurable cards: the definition's
+        card flag (0: nothing to check) and whether the device's cards accept a
+        design's cards. The other kinds have nothing to check. */
+    virtual int32_t VgetDeviceCardConfigFlag() const             { return 0; }
+    virtual bool VisCardConfigurationCompatible (const juce::Array<int32_t>& /*cards*/, int32_t /*masterCardKey*/) const
+    {
+        return true;
+    }
 
     explicit VPhysicalDevice (VDeviceProxy* proxy);
     ~VPhysicalDevice() override;

@@ -104,6 +104,29 @@ public:
     /** The bound physical device's image; "device_default_png" without one. */
     virtual juce::String VgetDeviceImageName();
     virtual int32_t VgetDSPType();
+
+    // What the editors ask of a device instead of testing its class; the neutral
+    // answers here.
+
+    /** Gives a new device what its definition gives it (IO points, default children)
+        before it is first placed in a project; nothing here. */
+    virtual void VprepareNewDevice() {}
+    /** The definition's series model names a device of it may map to; none here. */
+    virtual juce::StringArray VgetSeriesModels() const { return {}; }
+    /** The device is edited as the parameter panel of its schematic's control module. */
+    virtual bool VeditsThroughControlModule() const { return false; }
+    /** The device's editor is the panel of the control pages it supplies. */
+    virtual bool VsuppliesControlPages() const { return false; }
+    /** The container of the device's CAN-bus controller; null for the kinds without one. */
+    virtual VBaseObject* VgetCANControllerContainer() const { return nullptr; }
+    /** The first line's control device (the container of its own panel pages), the
+        processors that may hold one, and the one a processor holds (or null). */
+    virtual bool VisControlPanelDevice() const { return false; }
+    virtual bool VhostsControlDevice() const { return false; }
+    virtual VBaseDevice* VgetHostedControlDevice() const { return nullptr; }
+    /** One value of the device's identity table (the Dante identifiers in row 2); 0
+        (unknown) for the kinds without one. */
+    virtual uint64_t VgetIdentityValue (int32_t /*row*/, int32_t /*column*/) const { return 0; }
     /** The bound physical device's IO count of the point type and direction; 0 without one. */
     virtual int32_t VgetDeviceIOCount (int32_t pointType, int32_t direction);
 

@@ -297,6 +297,12 @@ VBaseObject* VBorConsoleDevice::VcreateObjectEditorForChild (VBaseObject* editor
     return nullptr;
 }
 
+void VBorConsoleDevice::VprepareNewDevice()
+{
+    if (VgetChildCount() == 0)
+        VcreateDefaultChild();
+}
+
 bool VBorConsoleDevice::VcreateDefaultChild()
 {
     auto* definition = VgetBorelineDefinition();

@@ -114,6 +114,8 @@ public:
 
     /** The default children of the kind (logged, none, when they cannot be made). */
     bool VcreateDefaultChild() override;
+    /** The default children when it has none: without them it would have nothing to open. */
+    void VprepareNewDevice() override;
     /** What the kind's own device class opens: the page editors of a touch, PC or
         control panel (editor kind 1), the mini panel's editor, the site manager's
         editors, the DSP schematic's editor. */

@@ -68,6 +68,8 @@ public:
     /** The control pages the definition names (see the class comment); true when a
         page was added. Failures are logged and keep the pages added before. */
     bool VcreateDefaultChild() override;
+    /** Its editor is the panel of its control pages. */
+    bool VsuppliesControlPages() const override { return true; }
     /** Only first-line panel pages are children of the device: another object is
         logged and deleted (see `VDevicePanelPages::VacceptPageChild`). */
     void VaddChild (VBaseObject* child) override;
@@ -92,7 +94,7 @@ public:
     /** One value of the device's identity table; row 2 holds the Dante manufacturer
         (column 0) and model (column 1) identifiers, which pick the Dante devices the
         device may be mapped to; every other value is 0 (unknown). */
-    virtual uint64_t VgetIdentityValue (int32_t row, int32_t column) const;
+    uint64_t VgetIdentityValue (int32_t row, int32_t column) const override;
     /** Binds the physical device; a Dante one that reports its identifiers gives
         them to the device (kept in the project as `DANTE_MANUFACTURER_ID` and
         `DANTE_MODEL_ID`). A device without identifiers may map to any Dante device. */

@@ -26,6 +26,8 @@ public:
                                     juce::StringArray& names) override;
     /** One page per `MARWEN_PANEL` of the screen file; true when a page was added. */
     bool VcreateDefaultChild() override;
+    /** Its editor is the panel of its control pages. */
+    bool VsuppliesControlPages() const override { return true; }
     /** Only first-line panel pages are children of the device: another object is
         logged and deleted (see `VDevicePanelPages::VacceptPageChild`). */
     void VaddChild (VBaseObject* child) override;

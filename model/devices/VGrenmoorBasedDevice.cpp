@@ -31,6 +31,12 @@ void VGrenmoorBasedDevice::VobjectClone (VBaseObject* target, bool deep)
         VUtility::VlogMessage (1, "VGrenmoorBasedDevice::VobjectClone: Invalid object type!");
 }
 
+void VGrenmoorBasedDevice::VprepareNewDevice()
+{
+    if (VgetChildCount() == 0)
+        VcreateDefaultChild();
+}
+
 bool VGrenmoorBasedDevice::VloadXML (const juce::XmlElement& element)
 {
     if (! VModuleConnectivityComponent::VloadXML (element))

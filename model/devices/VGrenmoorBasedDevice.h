@@ -62,6 +62,8 @@ public:
 
     /** The device's definition when it is a first-line definition, else nullptr. */
     const VMarwenDeviceDefinition* VgetMarwenDefinition() const;
+    /** The default children when it has none. */
+    void VprepareNewDevice() override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorBasedDevice)

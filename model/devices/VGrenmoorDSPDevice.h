@@ -29,6 +29,8 @@ public:
         it as a child. Without a schematic, a first-line definition, a template name or
         a successful load it logs and answers false, adding nothing. */
     bool VcreateDefaultChild() override;
+    /** A platform processor is edited through its schematic's control module. */
+    bool VeditsThroughControlModule() const override { return true; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorDSPDevice)

@@ -555,6 +555,13 @@ void VMarwenBaseDevice::VapplyInputPointLabels (const juce::StringArray& names)
 }
 
 //==============================================================================
+void VMarwenBaseDevice::VprepareNewDevice()
+{
+    VreConstructIOPointsFromDefinition();
+    if (VgetChildCount() == 0)
+        VcreateDefaultChild();
+}
+
 juce::StringArray VMarwenBaseDevice::VgetSeriesModels() const
 {
     auto* definition = VgetMarwenDefinition();

@@ -146,7 +146,9 @@ public:
     // Shared first-line operations
 
     /** The definition's `SERIES_MODEL` list; empty without a first-line definition. */
-    juce::StringArray VgetSeriesModels() const;
+    juce::StringArray VgetSeriesModels() const override;
+    /** The IO points the definition gives, then the default children when it has none. */
+    void VprepareNewDevice() override;
     bool VsupportsCAN() const;
     bool VsupportsScheduler() const;
     bool VsupportsController() const;

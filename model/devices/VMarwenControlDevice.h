@@ -72,6 +72,8 @@ public:
     VBaseObject* VcreateObjectEditorForChild (VBaseObject* editorParent, VComponent* child) override;
     /** The page "Page 1"; false, logged, when it cannot be created. */
     bool VcreateDefaultChild() override;
+    /** It is the container of its own panel pages. */
+    bool VisControlPanelDevice() const override { return true; }
     void VupdatePanelControlComponents (VDeviceMaps& maps) override;
     /** Ready when mapped and bound to a first-line touch unit (attention 1 for
         another kind); the panels take the maps (false when one refuses); the

@@ -922,6 +922,12 @@ bool VMarwenDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, 
 }
 
 //==============================================================================
+VBaseDevice* VMarwenDSPDevice::VgetHostedControlDevice() const
+{
+    return controlDevice.get();
+}
+
+//==============================================================================
 VMarwenQDPIODevice::VMarwenQDPIODevice (VPhysicalDeviceFace* physicalDevice)
     : VMarwenDSPDevice (physicalDevice)
 {

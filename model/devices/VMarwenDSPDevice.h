@@ -194,7 +194,9 @@ public:
     void VresolveLinkedControlDevices();
 
     VMarwenControlDevice* VgetControlDevice() const noexcept    { return controlDevice.get(); }
-    VBaseObject* VgetCANControllerContainer() const noexcept    { return canController.get(); }
+    bool VhostsControlDevice() const override                   { return true; }
+    VBaseDevice* VgetHostedControlDevice() const override;
+    VBaseObject* VgetCANControllerContainer() const noexcept override { return canController.get(); }
 
     /** The hash of the compiled netlist; empty until a design was compiled. */
     juce::String VgetCompiledNetlistHash() const                { return compiledNetlistHash; }
@@ -287,6 +289,8 @@ public:
     ~VMarwenQDPIODevice() override;
 
     bool VcreateDefaultChild() override;
+    /** The wall panel is edited through its schematic's control module. */
+    bool VeditsThroughControlModule() const override { return true; }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenQDPIODevice)

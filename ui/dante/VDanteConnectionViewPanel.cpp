@@ -2,7 +2,6 @@
 
 #include "core/VLog.h"
 #include "dante/VDanteBase.h"
-#include "devices/VDantePhysicalDevice.h"
 #include "devices/VPhysicalDevice.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/devices/VDanteConnectionDetailDevice.h"
@@ -64,9 +63,15 @@ std::unique_ptr<juce::ImageButton> makeArrowButton (const char* name, const char
     return button;
 }
 
+/** A Dante device of its own, not a device of another family with a Dante interface. */
+bool isStandAloneDante (const VPhysicalDevice& device)
+{
+    return device.VhasCapability (VDeviceCapability::danteDevice);
+}
+
 bool isDanteCapable (VPhysicalDevice& device)
 {
-    return dynamic_cast<VDantePhysicalDevice*> (&device) != nullptr || device.VhasDanteProxy();
+    return isStandAloneDante (device) || device.VhasDanteProxy();
 }
 } // namespace
 
@@ -393,7 +398,7 @@ void VDanteConnectionViewPanel::vcreateDeviceObject (VPhysicalDevice& device)
 
     const auto danteName = device.VgetDanteDeviceName();
     detail->VsetName (danteName);
-    if (dynamic_cast<VDantePhysicalDevice*> (&device) != nullptr)
+    if (isStandAloneDante (device))
         detail->VsetDanteDeviceName (danteName);
     else
         detail->VsetDanteDeviceName (danteName + "\n(" + device.VgetDeviceName() + ")");
@@ -432,7 +437,7 @@ void VDanteConnectionViewPanel::vlisten (VPhysicalDevice& device)
     // The plain list also carries the device's last notice (`VphysicalDeviceDeleted`),
     // so every device listens there; a Dante device of its own reports its online
     // state on its Dante list.
-    if (dynamic_cast<VDantePhysicalDevice*> (&device) != nullptr)
+    if (isStandAloneDante (device))
         device.VaddDanteDeviceStatusListener (this);
     device.VaddDeviceStatusListener (this);
     if (std::find (registrations.begin(), registrations.end(), &device) == registrations.end())
@@ -441,7 +446,7 @@ void VDanteConnectionViewPanel::vlisten (VPhysicalDevice& device)
 
 void VDanteConnectionViewPanel::vstopListening (VPhysicalDevice& device)
 {
-    if (dynamic_cast<VDantePhysicalDevice*> (&device) != nullptr)
+    if (isStandAloneDante (device))
         device.VremoveDanteDeviceStatusListener (this);
     device.VremoveDeviceStatusListener (this);
 }
@@ -475,7 +480,7 @@ void VDanteConnectionViewPanel::VphysicalDeviceAdded (VPhysicalDevice* device)
 
 void VDanteConnectionViewPanel::VphysicalDeviceUpdated (VPhysicalDevice* device)
 {
-    if (device == nullptr || dynamic_cast<VDantePhysicalDevice*> (device) != nullptr || ! device->VhasDanteProxy())
+    if (device == nullptr || isStandAloneDante (*device) || ! device->VhasDanteProxy())
         return;
     // One object per device, however often the device is reported updated.
     if (VfindDeviceObject (device->VgetDeviceID()) == nullptr)

@@ -1,7 +1,7 @@
 #include "ui/dante/VDanteDeviceSetupNetworkScreen.h"
 
 #include "core/VAddressUtil.h"
-#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VPhysicalDevice.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
@@ -24,11 +24,12 @@ constexpr int networkMessageApplied = 231;
 
 /** The second-line host whose Dante interfaces take one network record through its
     own proxy, or null. */
-VBorelinePhysicalDevice* secondLineHost (VPhysicalDeviceFace* physical)
+VPhysicalDevice* secondLineHost (VPhysicalDeviceFace* physical)
 {
     if (physical == nullptr || ! physical->VhasDanteProxy() || physical->VhasFirstLineProxy())
         return nullptr;
-    return dynamic_cast<VBorelinePhysicalDevice*> (physical);
+    auto* device = dynamic_cast<VPhysicalDevice*> (physical);
+    return device != nullptr && device->VhasCapability (VDeviceCapability::lineProtocol) ? device : nullptr;
 }
 } // namespace
 

@@ -1,8 +1,8 @@
 #include "ui/dialogs/VConsoleDeviceUSBUpgradeDialog.h"
 
 #include "ui/dialogs/VAlertBoxes.h"
-#include "devices/VBorelineDeviceProxy.h"
-#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VLookAndFeel.h"
 
@@ -118,9 +118,9 @@ void VConsoleDeviceUSBUpgradeDialog::vunbind()
 
 void VConsoleDeviceUSBUpgradeDialog::vrefreshFromProxy()
 {
-    auto* line = target != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (target->VgetDeviceProxy()) : nullptr;
-    progress = line != nullptr ? line->VgetUSBProgress() : 0.0;
-    statusLabel.setText (line != nullptr ? line->VgetUSBStatusText() : juce::String(), juce::dontSendNotification);
+    auto* proxy = target != nullptr ? target->VgetDeviceProxy() : nullptr;
+    progress = proxy != nullptr ? proxy->VgetUSBProgress() : 0.0;
+    statusLabel.setText (proxy != nullptr ? proxy->VgetUSBStatusText() : juce::String(), juce::dontSendNotification);
 }
 
 void VConsoleDeviceUSBUpgradeDialog::VphysicalDeviceFirmwareStatus (VPhysicalDeviceFace* device, bool finished, bool failed)
@@ -160,20 +160,19 @@ void VConsoleDeviceUSBUpgradeDialog::buttonClicked (juce::Button* clicked)
 {
     if (clicked != &button)
         return;
-    auto* physical = dynamic_cast<VBorelinePhysicalDevice*> (target);
-    auto* line = target != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (target->VgetDeviceProxy()) : nullptr;
-    if (physical != nullptr && line != nullptr && line->VisUSBLoading())
+    auto* proxy = target != nullptr ? target->VgetDeviceProxy() : nullptr;
+    if (proxy != nullptr && proxy->VisUSBLoading())
     {
         // The dialog stays: the device reports the end of the aborted load, after
         // which the button closes it. The box runs the message loop, so the device
         // may have gone by the answer: it is looked up again.
         if (VshowOkCancelQuestionBox (VUtility::VgetMessageText (246)))
-            if (auto* still = dynamic_cast<VBorelinePhysicalDevice*> (target))
-                still->VabortFirmwareLoading();
+            if (target != nullptr)
+                target->VabortFirmwareLoading();
         return;
     }
-    if (physical != nullptr)
-        physical->VabortFirmwareLoading();
+    if (target != nullptr)
+        target->VabortFirmwareLoading();
     vunbind();
     VendDialog (*this, 0);
 }

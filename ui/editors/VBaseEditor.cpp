@@ -13,11 +13,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VNamedContainer.h"
 #include "project/VProjectContainer.h"
-#include "model/devices/VDanteDevice.h"
-#include "model/devices/VGenericDevice.h"
-#include "model/devices/VGrenmoorDSPDevice.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VBaseDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 #include "ui/editors/VEditorClipboard.h"
@@ -53,13 +49,15 @@ bool isParameterModule (VComponent* model)
     wall-panel I/O units and processor-platform devices. */
 bool isSimpleDSPDevice (VComponent* model)
 {
-    return dynamic_cast<VMarwenQDPIODevice*> (model) != nullptr || dynamic_cast<VGrenmoorDSPDevice*> (model) != nullptr;
+    auto* device = dynamic_cast<VBaseDevice*> (model);
+    return device != nullptr && device->VeditsThroughControlModule();
 }
 
 /** Devices whose editor is the panel of the control pages they supply. */
 bool hasDeviceControlPages (VComponent* model)
 {
-    return dynamic_cast<VDanteDevice*> (model) != nullptr || dynamic_cast<VGenericDevice*> (model) != nullptr;
+    auto* device = dynamic_cast<VBaseDevice*> (model);
+    return device != nullptr && device->VsuppliesControlPages();
 }
 
 /** The mic/line panel of an IO card: the one its schematic's processor names,
@@ -279,37 +277,44 @@ void VBaseEditor::VguiComponentEditPartRequestHandler (VGUIComponent* view, int 
             break;
 
         case editCANController:
-            if (auto* device = dynamic_cast<VMarwenDSPDevice*> (model))
+            if (auto* device = dynamic_cast<VBaseDevice*> (model))
             {
                 target = dynamic_cast<VComponent*> (device->VgetCANControllerContainer());
-                id = device->VgetObjectID();
+                id = model->VgetObjectID();
                 variant = 1;
             }
             break;
 
         case editControlDevice:
             // A control device is the container of its own panel pages.
-            if (auto* controller = dynamic_cast<VMarwenControlDevice*> (model))
+            if (auto* device = dynamic_cast<VBaseDevice*> (model); device != nullptr && device->VisControlPanelDevice())
             {
-                target = controller;
-                id = controller->VgetObjectID();
+                target = model;
+                id = model->VgetObjectID();
             }
             break;
 
         case editControlDeviceOfDSP:
-            if (auto* device = dynamic_cast<VMarwenDSPDevice*> (model); device != nullptr && device->VgetControlDevice() != nullptr)
+            // The processor's own control device, or a control device that sits in a
+            // processor.
+            if (auto* device = dynamic_cast<VBaseDevice*> (model))
             {
-                target = device->VgetControlDevice();
-                id = device->VgetObjectID();
-                variant = 1;
-            }
-            else if (auto* controller = dynamic_cast<VMarwenControlDevice*> (model))
-            {
-                if (auto* owner = dynamic_cast<VMarwenDSPDevice*> (controller->VgetParent()))
+                if (auto* hosted = device->VgetHostedControlDevice())
                 {
-                    target = controller;
-                    id = owner->VgetObjectID();
+                    target = dynamic_cast<VComponent*> (hosted);
+                    id = model->VgetObjectID();
                     variant = 1;
+                }
+                else if (device->VisControlPanelDevice())
+                {
+                    auto* owner = model->VgetParent();
+                    auto* ownerDevice = dynamic_cast<VBaseDevice*> (owner);
+                    if (ownerDevice != nullptr && ownerDevice->VhostsControlDevice())
+                    {
+                        target = model;
+                        id = owner->VgetObjectID();
+                        variant = 1;
+                    }
                 }
             }
             break;

@@ -7,9 +7,7 @@
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/definitions/VPlainDefinitions.h"
-#include "model/devices/VBorConsoleDevice.h"
-#include "model/devices/VGrenmoorBasedDevice.h"
-#include "model/devices/VMarwenBaseDevice.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/devices/VMarwenDevice.h"
 #include "model/system/VSystemComponent.h"
 #include "project/VProjectContainer.h"
@@ -126,22 +124,9 @@ void VProjectEditor::openNewDeviceDialog (VBaseDevice& device, bool cardConfigur
 bool VProjectEditor::VdropOrPasteComponentToContainer (VComponent* object)
 {
     // A new object gets what its definition gives it before it is placed.
-    if (auto* cardDevice = dynamic_cast<VMarwenBaseDevice*> (object))
+    if (auto* device = dynamic_cast<VBaseDevice*> (object))
     {
-        cardDevice->VreConstructIOPointsFromDefinition();
-        if (cardDevice->VgetChildCount() == 0)
-            cardDevice->VcreateDefaultChild();
-    }
-    else if (auto* platform = dynamic_cast<VGrenmoorBasedDevice*> (object))
-    {
-        if (platform->VgetChildCount() == 0)
-            platform->VcreateDefaultChild();
-    }
-    else if (auto* console = dynamic_cast<VBorConsoleDevice*> (object))
-    {
-        // The children of its kind: without them it would have nothing to open.
-        if (console->VgetChildCount() == 0)
-            console->VcreateDefaultChild();
+        device->VprepareNewDevice();
     }
     else if (auto* systemComponent = dynamic_cast<VSystemComponent*> (object))
     {

@@ -20,8 +20,6 @@
 #include "ui/views/core/VGUISelectionFaces.h"
 #include "ui/views/core/VGUISizableComponent.h"
 #include "ui/views/core/VSharedDrawingResources.h"
-#include "ui/views/devices/VBorelineDeviceGUIComponent.h"
-#include "ui/views/devices/VMarwenDeviceGUIComponent.h"
 #include "ui/views/modules/VGUIDSPModuleComponent.h"
 
 namespace
@@ -646,12 +644,7 @@ void VSelectableDisplay::VcopyValueToPreset (int presetIndex)
             }
             // A device block stores the preset through its own operation, which
             // logs a block whose model is no DSP device.
-            if (auto* block = dynamic_cast<VMarwenDSPDeviceGUIComponent*> (view))
-            {
-                block->VcopyValueToPreset (presetIndex);
-                continue;
-            }
-            if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))
+            if (auto* block = dynamic_cast<VGUIPresetDeviceFace*> (view))
             {
                 block->VcopyValueToPreset (presetIndex);
                 continue;
@@ -677,12 +670,7 @@ void VSelectableDisplay::VremovePreset (int presetIndex)
                 control->VremovePreset (presetIndex);
                 continue;
             }
-            if (auto* block = dynamic_cast<VMarwenDSPDeviceGUIComponent*> (view))
-            {
-                block->VremovePreset (presetIndex);
-                continue;
-            }
-            if (auto* block = dynamic_cast<VBorelineDeviceGUIComponent*> (view))
+            if (auto* block = dynamic_cast<VGUIPresetDeviceFace*> (view))
             {
                 block->VremovePreset (presetIndex);
                 continue;

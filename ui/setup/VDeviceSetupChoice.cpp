@@ -2,7 +2,7 @@
 
 #include "ui/dialogs/VModalDialogLauncher.h"
 #include "core/VLog.h"
-#include "devices/VBorelineDeviceProxy.h"
+#include "devices/VDeviceProxy.h"
 #include "devices/VDantePhysicalDevice.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
@@ -20,8 +20,8 @@ VDanteDeviceSetupOpener& danteDeviceSetupOpener()
 
 bool deviceSetupIsForcedDante (const VPhysicalDevice& device)
 {
-    auto* proxy = dynamic_cast<const VBorelineDeviceProxy*> (device.VgetDeviceProxy());
-    if (proxy == nullptr)
+    auto* proxy = device.VgetDeviceProxy();
+    if (proxy == nullptr || ! proxy->VhasCapability (VDeviceCapability::lineProtocol))
         return false;
 
     auto definition = proxy->VgetDeviceDefinitionCache();

@@ -1,8 +1,8 @@
 #include "ui/setup/VDeviceSetupForceDanteNetworkScreen.h"
 
 #include "core/VAddressUtil.h"
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 
@@ -165,18 +165,17 @@ void VDeviceSetupForceDanteNetworkScreen::vapply()
                         + VUtility::VgetMessageText (36);
     if (VshowOkCancelQuestionBox (question) && VvalidateDanteNetworkSettings())
     {
-        auto* line = dynamic_cast<VBorelinePhysicalDevice*> (device);
-        const bool accepted = line != nullptr
-                              && line->VsetDanteNetworkConfig (pending[0], pending[1], pending[2], pendingDHCP,
-                                                               0, 0, 0, true);
+        const bool accepted = device != nullptr
+                              && device->VsetDanteNetworkConfig (pending[0], pending[1], pending[2], pendingDHCP,
+                                                                 0, 0, 0, true);
         if (accepted)
         {
             // A first-line device's command carries only its own network block: say
             // plainly that the Dante values were not applied rather than report success.
-            auto* proxy = line->VgetDeviceProxy();
+            auto* proxy = device->VgetDeviceProxy();
             const bool firstLine = proxy != nullptr && proxy->VhasCapability (VDeviceCapability::firstLineProtocol);
             VshowInformationMessageBox (VUtility::VgetMessageText (firstLine ? danteValuesNotAppliedMessage : 231));
-            line->VcleanupAndDisconnectDevice();
+            device->VcleanupAndDisconnectDevice();
         }
         else
         {

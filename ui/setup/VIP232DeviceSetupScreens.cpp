@@ -61,10 +61,11 @@ VIP232PhysicalDevice* VIP232DeviceSetupTabScreen::VgetAdapter() const
     return dynamic_cast<VIP232PhysicalDevice*> (VgetPhysicalDevice());
 }
 
-VIP232DeviceProxy* VIP232DeviceSetupTabScreen::VgetAdapterProxy() const
+VDeviceProxy* VIP232DeviceSetupTabScreen::VgetAdapterProxy() const
 {
     auto* adapter = VgetAdapter();
-    return adapter != nullptr ? dynamic_cast<VIP232DeviceProxy*> (adapter->VgetDeviceProxy()) : nullptr;
+    auto* proxy = adapter != nullptr ? adapter->VgetDeviceProxy() : nullptr;
+    return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::serialBridge) ? proxy : nullptr;
 }
 
 bool VIP232DeviceSetupTabScreen::VisAdapterOnline() const

@@ -4,7 +4,7 @@
 #include "ui/setup/VDeviceSetupScreen.h"
 
 class VIP232PhysicalDevice;
-class VIP232DeviceProxy;
+class VDeviceProxy;
 
 /**
     What the three tabs of the serial-over-IP adapter's setup dialog share: the
@@ -36,7 +36,9 @@ public:
 
     /** The shown adapter: null without a device or for a device of another kind. */
     VIP232PhysicalDevice* VgetAdapter() const;
-    VIP232DeviceProxy* VgetAdapterProxy() const;
+    /** The shown adapter's proxy: null without an adapter or when its proxy is not
+        a serial bridge's. */
+    VDeviceProxy* VgetAdapterProxy() const;
     /** The proxy's online flag, or the device's own without a proxy. */
     bool VisAdapterOnline() const;
 

@@ -4,6 +4,8 @@
 // displays (re-binding to another device, the aux number).
 #include "ui/protocols/V3rdPartyControlTestSupport.h"
 
+#include "support/VLogCapture.h"
+
 #include "model/params/VDSPParameterID.h"
 #include "ui/editors/VSelectableDisplay.h"
 #include "ui/views/controls/VGUIControlComponent.h"
@@ -104,6 +106,36 @@ TEST_F (DisplayMarks, PresetMembershipMarksTheModulesAndBlocksThatHoldThePreset)
     display->VshowPresetMembership (3);
     display->VshowPresetMembership (200);
     EXPECT_FALSE (alphaModuleView->VgetPresetMemberMark()) << "module presets end at 199";
+}
+
+// The display's preset requests on the selection: a device block of either line
+// answers them itself (storing on its DSP device, or logging a block over anything
+// else and going no further), and only other views' models are asked directly.
+TEST_F (DisplayMarks, PresetRequestsOnSelectedBlocksAreTheBlocksOwn)
+{
+    VLogCapture log (4);
+    auto* firstLineBlock = show<VMarwenDSPDeviceGUIComponent> (alpha);
+    auto* secondLineStyleBlock = show<VBorelineDeviceGUIComponent> (beta);
+    auto* strayBlock = show<VMarwenDSPDeviceGUIComponent> (betaMain);   // a block over a module, not a device
+    for (auto* view : { (VGUIComponent*) firstLineBlock, (VGUIComponent*) secondLineStyleBlock, (VGUIComponent*) strayBlock })
+        display->VguiComponentMultipleSelectRequestHandler (view);
+
+    display->VcopyValueToPreset (5);
+    EXPECT_TRUE (alpha->VhasPreset (5));
+    EXPECT_TRUE (beta->VhasPreset (5));
+    EXPECT_EQ (log.count (VMarwenDSPDeviceGUIComponent::copyInvalidText), 1) << "the stray block logs as a first-line block";
+
+    display->VremovePreset (5);
+    EXPECT_FALSE (alpha->VhasPreset (5));
+    EXPECT_FALSE (beta->VhasPreset (5));
+    EXPECT_EQ (log.count (VMarwenDSPDeviceGUIComponent::removeInvalidText), 1);
+
+    // Without the blocks the stray block's module itself would have taken the preset.
+    display->VguiComponentDeSelectRequestHandler (firstLineBlock);
+    display->VguiComponentDeSelectRequestHandler (secondLineStyleBlock);
+    display->VcopyValueToPreset (7);
+    EXPECT_FALSE (betaMain->VhasPreset (7));
+    EXPECT_FALSE (beta->VhasPreset (7));
 }
 
 TEST_F (DisplayMarks, PresetIndicatorsFollowTheThirdPartyConfigurations)

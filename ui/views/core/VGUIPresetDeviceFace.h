@@ -17,4 +17,10 @@ public:
     /** The DSP device the block shows, or null (no model, or a model of another
         kind): a block without one gets no mark. */
     virtual VDSPBaseDevice* VgetPresetMarkDevice() const = 0;
+
+    /** The display's preset requests for a selected block: the block's DSP device
+        stores (or removes) the preset; a block whose model is no DSP device logs it
+        and answers false. */
+    virtual bool VcopyValueToPreset (int presetNumber) = 0;
+    virtual bool VremovePreset (int presetNumber) = 0;
 };

@@ -240,9 +240,7 @@ void VBorelineDeviceGUIComponent::vprepareCardCheck (VBaseDevice& device)
 bool VBorelineDeviceGUIComponent::vdescribeCandidate (VBaseDevice& device, VPhysicalDevice& candidate, bool showModelName,
                                                       juce::String& text)
 {
-    auto* firstLine = dynamic_cast<VMarwenPhysicalDevice*> (&candidate);
-    if (firstLine != nullptr && firstLine->VgetDeviceCardConfigFlag() != 0
-        && ! firstLine->VisCardConfigurationCompatible (designCards, designDanteCard))
+    if (candidate.VgetDeviceCardConfigFlag() != 0 && ! candidate.VisCardConfigurationCompatible (designCards, designDanteCard))
     {
         text = candidate.VgetDeviceName() + " <" + VformatMac (candidate.VgetDeviceMac()) + "> ";
         if (! candidate.VisDeviceOnline())

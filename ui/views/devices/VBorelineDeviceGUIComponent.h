@@ -67,8 +67,8 @@ public:
 
     /** The display's preset requests for a selected block: the DSP device stores (or
         removes) the preset; any other model is logged and answers false. */
-    bool VcopyValueToPreset (int presetNumber);
-    bool VremovePreset (int presetNumber);
+    bool VcopyValueToPreset (int presetNumber) override;
+    bool VremovePreset (int presetNumber) override;
 
     /** The DSP device whose preset marks the block shows (see `vgetDSPDevice`). */
     VDSPBaseDevice* VgetPresetMarkDevice() const override  { return vgetDSPDevice(); }

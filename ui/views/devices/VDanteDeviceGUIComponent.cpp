@@ -50,12 +50,8 @@ bool VDanteDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
         juce::PopupMenu mapping;
         if (withMapping)
         {
-            uint64_t manufacturerID = 0, modelID = 0;
-            if (auto* dante = dynamic_cast<VDanteDevice*> (VgetModelObject()))
-            {
-                manufacturerID = dante->VgetIdentityValue (2, 0);
-                modelID = dante->VgetIdentityValue (2, 1);
-            }
+            const uint64_t manufacturerID = device->VgetIdentityValue (2, 0);
+            const uint64_t modelID = device->VgetIdentityValue (2, 1);
             MappingRule rule;
             rule.tickNeedsBinding = false;
             // A device that knows no identifiers yet (dropped from the palette, or

@@ -31,8 +31,8 @@ enum ControlBlockTexts
 /** The series model names of a first-line device, else none (the physical model). */
 juce::StringArray controlSeriesModels (VComponent* model)
 {
-    if (auto* marwen = dynamic_cast<VMarwenBaseDevice*> (model))
-        return marwen->VgetSeriesModels();
+    if (auto* device = dynamic_cast<VBaseDevice*> (model))
+        return device->VgetSeriesModels();
     return {};
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "ui/views/devices/VMarwenDeviceGUIComponent.h"
 
 #include "core/VLog.h"
-#include "model/devices/VMarwenControlDevice.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/views/devices/VPopupMenuChoice.h"
@@ -163,6 +163,15 @@ void VMarwenDSPDeviceGUIComponent::buttonClicked (juce::Button* button)
         }
 }
 
+namespace
+{
+/** A linked device when it is a control device, as the named component its block shows. */
+VNamedComponent* controlDeviceOf (VBaseDevice* linked)
+{
+    return linked != nullptr && linked->VisControlPanelDevice() ? dynamic_cast<VNamedComponent*> (linked) : nullptr;
+}
+} // namespace
+
 void VMarwenDSPDeviceGUIComponent::vchooseTouchPanel()
 {
     auto* device = vgetMarwenDSPDevice();
@@ -172,7 +181,7 @@ void VMarwenDSPDeviceGUIComponent::vchooseTouchPanel()
     const auto linked = device->VgetLinkedControlDevices();
     juce::PopupMenu menu;
     for (int i = 0; i < linked.size(); ++i)
-        if (auto* control = dynamic_cast<VMarwenControlDevice*> (linked[i]))
+        if (auto* control = controlDeviceOf (linked[i]))
             menu.addItem (i + 1, VUtility::VgetCaptionText (marwenEditPanelCaption) + control->VgetName());
 
     const int chosen = VPopupMenuChoice::Vchoose (menu);
@@ -184,7 +193,7 @@ void VMarwenDSPDeviceGUIComponent::vchooseTouchPanel()
     const auto ids = device->VgetLinkedControlDeviceIDs();
     if (chosen < 1 || chosen > nowLinked.size() || chosen > ids.size())
         return;
-    auto* control = dynamic_cast<VMarwenControlDevice*> (nowLinked[chosen - 1]);
+    auto* control = controlDeviceOf (nowLinked[chosen - 1]);
     if (control == nullptr)
         return;
 

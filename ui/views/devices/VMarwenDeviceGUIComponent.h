@@ -85,8 +85,8 @@ public:
 
     /** The display's preset requests: the first-line DSP device stores (removes) the
         preset; any other model is logged at level 4 and answers false. */
-    bool VcopyValueToPreset (int presetNumber);
-    bool VremovePreset (int presetNumber);
+    bool VcopyValueToPreset (int presetNumber) override;
+    bool VremovePreset (int presetNumber) override;
 
     juce::TextButton& VgetButton (Button which) noexcept           { return buttons[(size_t) which]; }
     bool VisButtonShown (Button which) const noexcept              { return shown[(size_t) which]; }

@@ -59,8 +59,7 @@ bool VPendrelDeviceGUIComponent::VaddPopupMenuItems (juce::PopupMenu& menu)
     if (VgetDisplayMode() != 1 && device != nullptr && device->VhasConfigMap())
     {
         MappingRule rule;
-        if (auto* marwen = dynamic_cast<VMarwenBaseDevice*> (VgetModelObject()))
-            rule.modelNames = marwen->VgetSeriesModels();
+        rule.modelNames = device->VgetSeriesModels();
         rule.showModelName = true;
         rule.tickNeedsBinding = false;
         vaddMappingMenu (menu, *device, rule);
