@@ -32,8 +32,54 @@ const juce::MemoryBlock* VCTLByteStreamModule::vinputBlock (const VCTLIOBuffers&
 }
 
 //==============================================================================
-VCTLBEXTRA_CComponent::~VCTLBEXTRA_CComponent() { VCTLBEXTRA_CComponent::VreleaseProcessControl(); }
+void VCTLByteSplitModule::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VreleaseProcessControl();
+    vpath (moduleWideChannel, 0);
+    const int count = VgetOutputTotal();
+    for (int c = 0; c < count; ++c)
+        vpath ((uint8_t) c, 1);
+    vrestoreChannels (count);
+    vsetPending (true);
+}
 
+void VCTLByteSplitModule::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    lastInput.reset();
+    VCTLNumericModule::VreleaseProcessControl();
+}
+
+void VCTLByteSplitModule::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                 juce::Array<const juce::String*>& changedPaths,
+                                                 juce::StringArray& changedTexts)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    const int id = vgetInputBuffer (0);
+    if (const auto* cell = vinputBlock (buffers, id))
+    {
+        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
+        const bool fresh = buffers.VisUpdated (id) || ! VUtility::VsameBytes (input, lastInput);
+        if (fresh)
+        {
+            VUtility::VcopyMemoryBlock (lastInput, input);
+            vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
+        }
+        if (fresh || VisProcessPending())
+            vsplit (buffers, input, changedPaths, changedTexts);
+    }
+    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+void VCTLByteSplitModule::vwritePart (VCTLIOBuffers& buffers, int c, const juce::MemoryBlock& part,
+                                      juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    vwriteBlock (buffers, c, part);
+    vreport ((uint8_t) c, 1, VbytesText (part), changedPaths, changedTexts);
+}
+
+//==============================================================================
 juce::MemoryBlock VCTLBEXTRA_CComponent::Vextract (const juce::MemoryBlock& block, int32_t from, int32_t to)
 {
     if (from < 0 || to < 0 || to < from)
@@ -46,58 +92,33 @@ juce::MemoryBlock VCTLBEXTRA_CComponent::Vextract (const juce::MemoryBlock& bloc
     return juce::MemoryBlock (static_cast<const char*> (block.getData()) + from, (size_t) length);
 }
 
-void VCTLBEXTRA_CComponent::VinitializeProcessControl()
+void VCTLBEXTRA_CComponent::vrestoreChannels (int count)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLBEXTRA_CComponent::VreleaseProcessControl();
-    vpath (moduleWideChannel, 0);
-    const int count = VgetOutputTotal();
     outputs.resize ((size_t) count);
     for (int c = 0; c < count; ++c)
     {
-        vpath ((uint8_t) c, 1);
         froms.push_back (vreadInteger (settingModuleType, (uint8_t) c, 2));
         tos.push_back (vreadInteger (settingModuleType, (uint8_t) c, 3));
     }
-    vsetPending (true);
 }
 
 void VCTLBEXTRA_CComponent::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
-    lastInput.reset();
     outputs.clear();
     froms.clear();
     tos.clear();
-    VCTLNumericModule::VreleaseProcessControl();
+    VCTLByteSplitModule::VreleaseProcessControl();
 }
 
-void VCTLBEXTRA_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+void VCTLBEXTRA_CComponent::vsplit (VCTLIOBuffers& buffers, const juce::MemoryBlock& input,
+                                    juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    const int id = vgetInputBuffer (0);
-    if (const auto* cell = vinputBlock (buffers, id))
+    for (int c = 0; c < (int) outputs.size(); ++c)
     {
-        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
-        const auto* block = &input;
-        const bool fresh = buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInput);
-        if (fresh)
-        {
-            VUtility::VcopyMemoryBlock (lastInput, *block);
-            vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
-        }
-        if (fresh || VisProcessPending())
-        {
-            for (int c = 0; c < (int) outputs.size(); ++c)
-            {
-                outputs[(size_t) c] = Vextract (*block, froms[(size_t) c], tos[(size_t) c]);
-                vwriteBlock (buffers, c, outputs[(size_t) c]);
-                vreport ((uint8_t) c, 1, VbytesText (outputs[(size_t) c]), changedPaths, changedTexts);
-            }
-        }
+        outputs[(size_t) c] = Vextract (input, froms[(size_t) c], tos[(size_t) c]);
+        vwritePart (buffers, c, outputs[(size_t) c], changedPaths, changedTexts);
     }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
 void VCTLBEXTRA_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
@@ -110,75 +131,48 @@ void VCTLBEXTRA_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_
 }
 
 //==============================================================================
-VCTLBEXVAR_CComponent::~VCTLBEXVAR_CComponent() { VCTLBEXVAR_CComponent::VreleaseProcessControl(); }
-
-void VCTLBEXVAR_CComponent::VinitializeProcessControl()
+void VCTLBEXVAR_CComponent::vrestoreChannels (int count)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLBEXVAR_CComponent::VreleaseProcessControl();
-    vpath (moduleWideChannel, 0);
-    const int count = VgetOutputTotal();
     channels.resize ((size_t) count);
     for (int c = 0; c < count; ++c)
     {
-        vpath ((uint8_t) c, 1);
         auto& channel = channels[(size_t) c];
         channel.variable = vreadFlag (settingModuleType, (uint8_t) c, 2);
         channel.width = vreadInteger (settingModuleType, (uint8_t) c, 3);
         channel.terminator = (uint8_t) (vreadInteger (settingModuleType, (uint8_t) c, 4) & 0xff);
     }
-    vsetPending (true);
 }
 
 void VCTLBEXVAR_CComponent::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
-    lastInput.reset();
     channels.clear();
-    VCTLNumericModule::VreleaseProcessControl();
+    VCTLByteSplitModule::VreleaseProcessControl();
 }
 
-void VCTLBEXVAR_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+void VCTLBEXVAR_CComponent::vsplit (VCTLIOBuffers& buffers, const juce::MemoryBlock& input,
+                                    juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    const int id = vgetInputBuffer (0);
-    if (const auto* cell = vinputBlock (buffers, id))
+    const auto* bytes = static_cast<const uint8_t*> (input.getData());
+    const size_t size = input.getSize();
+    size_t position = 0;
+    for (int c = 0; c < (int) channels.size(); ++c)
     {
-        const juce::MemoryBlock input (*cell); // a copy: a malformed file may give an output the same cell
-        const auto* block = &input;
-        const bool fresh = buffers.VisUpdated (id) || ! VUtility::VsameBytes (*block, lastInput);
-        if (fresh)
+        auto& channel = channels[(size_t) c];
+        size_t end = position;
+        if (channel.variable)
         {
-            VUtility::VcopyMemoryBlock (lastInput, *block);
-            vreport (moduleWideChannel, 0, VbytesText (lastInput), changedPaths, changedTexts);
+            // Up to the terminator, which stays for the next field.
+            end = (size_t) (std::find (bytes + position, bytes + size, channel.terminator) - bytes);
         }
-        if (fresh || VisProcessPending())
+        else if (channel.width > 0)
         {
-            const auto* bytes = static_cast<const uint8_t*> (block->getData());
-            const size_t size = block->getSize();
-            size_t position = 0;
-            for (int c = 0; c < (int) channels.size(); ++c)
-            {
-                auto& channel = channels[(size_t) c];
-                size_t end = position;
-                if (channel.variable)
-                {
-                    // Up to the terminator, which stays for the next field.
-                    end = (size_t) (std::find (bytes + position, bytes + size, channel.terminator) - bytes);
-                }
-                else if (channel.width > 0)
-                {
-                    end = position + std::min ((size_t) channel.width, size - position);
-                }
-                channel.output = juce::MemoryBlock (bytes + position, end - position);
-                position = end;
-                vwriteBlock (buffers, c, channel.output);
-                vreport ((uint8_t) c, 1, VbytesText (channel.output), changedPaths, changedTexts);
-            }
+            end = position + std::min ((size_t) channel.width, size - position);
         }
+        channel.output = juce::MemoryBlock (bytes + position, end - position);
+        position = end;
+        vwritePart (buffers, c, channel.output, changedPaths, changedTexts);
     }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
 void VCTLBEXVAR_CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)

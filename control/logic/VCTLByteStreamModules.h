@@ -28,36 +28,59 @@
 /** One constant block per output, sent after initialisation and after a change. */
 class VCTLBCONST_CComponent : public VCTLConstantModule<VCTLByteStream> {};
 
-/** Output c takes the bytes From..To (both included) of the input block. */
-class VCTLBEXTRA_CComponent : public VCTLByteStreamModule
+/** BEXTRA and BEXVAR: the input block (reported under channel 255, parameter 0)
+    is split into the outputs (each reported under its channel, parameter 1) when it
+    arrives updated or changed, or the module is pending. */
+class VCTLByteSplitModule : public VCTLByteStreamModule
 {
 public:
-    ~VCTLBEXTRA_CComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+protected:
+    /** Reads the settings of `count` output channels (under the lock). */
+    virtual void vrestoreChannels (int count) = 0;
+    /** Writes and reports every output's part of the input. */
+    virtual void vsplit (VCTLIOBuffers& buffers, const juce::MemoryBlock& input,
+                         juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts) = 0;
+    /** Writes output c's part and reports it. */
+    void vwritePart (VCTLIOBuffers& buffers, int c, const juce::MemoryBlock& part,
+                     juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
+private:
+    juce::MemoryBlock lastInput;
+};
+
+/** Output c takes the bytes From..To (both included) of the input block. */
+class VCTLBEXTRA_CComponent : public VCTLByteSplitModule
+{
+public:
+    ~VCTLBEXTRA_CComponent() override { VCTLBEXTRA_CComponent::VreleaseProcessControl(); }
+    void VreleaseProcessControl() override;
     /** 2: a channel's From, 3: its To. */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
     /** The field From..To of a block: empty when To < From, either is negative or
         From lies past the end; cut at the end. */
     static juce::MemoryBlock Vextract (const juce::MemoryBlock& block, int32_t from, int32_t to);
+protected:
+    void vrestoreChannels (int count) override;
+    void vsplit (VCTLIOBuffers&, const juce::MemoryBlock&, juce::Array<const juce::String*>&, juce::StringArray&) override;
 private:
-    juce::MemoryBlock lastInput;
     std::vector<juce::MemoryBlock> outputs;
     std::vector<int32_t> froms, tos;
 };
 
 /** The outputs take consecutive fields of the input: a fixed width each, or up to
     (not including) a terminator byte that the next field then starts on. */
-class VCTLBEXVAR_CComponent : public VCTLByteStreamModule
+class VCTLBEXVAR_CComponent : public VCTLByteSplitModule
 {
 public:
-    ~VCTLBEXVAR_CComponent() override;
-    void VinitializeProcessControl() override;
+    ~VCTLBEXVAR_CComponent() override { VCTLBEXVAR_CComponent::VreleaseProcessControl(); }
     void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 2: a channel's variable flag, 3: its width, 4: its terminator. */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+protected:
+    void vrestoreChannels (int count) override;
+    void vsplit (VCTLIOBuffers&, const juce::MemoryBlock&, juce::Array<const juce::String*>&, juce::StringArray&) override;
 private:
     struct Channel
     {
@@ -66,7 +89,6 @@ private:
         int32_t width = 0;
         uint8_t terminator = 0;
     };
-    juce::MemoryBlock lastInput;
     std::vector<Channel> channels;
 };
 

@@ -24,7 +24,11 @@ void vconversionHostToLittleEndian (uint8_t* bytes, size_t count) noexcept
 } // namespace
 
 //==============================================================================
-VCTLConversionModule::VCTLConversionModule (ValueKind in, ValueKind out) noexcept : inputKind (in), outputKind (out) {}
+VCTLConversionModule::VCTLConversionModule (ValueKind in, ValueKind out, std::initializer_list<Setting> list,
+                                            Restore restoreFrom)
+    : inputKind (in), outputKind (out), settings (list), restore (restoreFrom)
+{
+}
 
 VCTLConversionModule::~VCTLConversionModule()
 {
@@ -42,7 +46,13 @@ void VCTLConversionModule::VinitializeProcessControl()
         auto& channel = channels[(size_t) c];
         channel.inputPath = vbuildValuePath (stateModuleType, (uint8_t) c, 0, 0);
         channel.outputPath = vbuildValuePath (stateModuleType, (uint8_t) c, 0, 1);
-        channel.hasInput = vrestoreChannel (c, channel.lastInput, channel.lastOutput);
+        channel.hasInput = restore != Restore::none;
+        if (restore == Restore::lastValues)
+            channel.lastInput = vreadSettingOfKind (inputKind, stateModuleType, (uint8_t) c, 0, false);
+        else if (restore == Restore::lastOutput)
+            channel.lastInput = juce::MemoryBlock();
+        if (restore != Restore::none)
+            channel.lastOutput = vreadSettingOfKind (outputKind, stateModuleType, (uint8_t) c, 1, true);
     }
     vreadSettings();
     vsetPending (true);
@@ -52,11 +62,6 @@ void VCTLConversionModule::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
     channels.clear();
-}
-
-bool VCTLConversionModule::vrestoreChannel (int, juce::var&, juce::var&)
-{
-    return false;
 }
 
 bool VCTLConversionModule::vreadInput (const juce::var& cell, juce::var& input) const
@@ -74,13 +79,44 @@ juce::String VCTLConversionModule::vinputText (const juce::var& input) const
     return vtextOf (inputKind, input);
 }
 
-juce::MemoryBlock VCTLConversionModule::vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const
+void VCTLConversionModule::vreadSettings()
 {
-    juce::var value;
-    if (vreadSetting (moduleType, channel, 0, parameter, value))
-        if (const auto* block = vblockOf (value))
-            return *block;
-    return {};
+    for (const auto& setting : settings)
+    {
+        const uint8_t p = setting.parameter;
+        switch (setting.form)
+        {
+            case Setting::Form::number:      *setting.number = vreadNumber (settingModuleType, moduleWideChannel, p); break;
+            case Setting::Form::integer:     *setting.integer = vreadInteger (settingModuleType, moduleWideChannel, p); break;
+            case Setting::Form::integerFlag: *setting.flag = vreadIntegerFlag (settingModuleType, moduleWideChannel, p); break;
+            case Setting::Form::logicFlag:   *setting.flag = vreadFlag (settingModuleType, moduleWideChannel, p); break;
+            case Setting::Form::block:
+                *setting.block = *vblockOf (vreadSettingOfKind (ValueKind::bytes, settingModuleType, moduleWideChannel, p, false));
+                break;
+        }
+    }
+}
+
+bool VCTLConversionModule::vstoreSetting (uint8_t parameter, const juce::String& text)
+{
+    for (const auto& setting : settings)
+    {
+        if (setting.parameter != parameter)
+            continue;
+        switch (setting.form)
+        {
+            case Setting::Form::number:      *setting.number = text.getDoubleValue(); break;
+            case Setting::Form::integer:     *setting.integer = VparseInteger (text); break;
+            case Setting::Form::integerFlag: *setting.flag = text == "1"; break;
+            case Setting::Form::logicFlag:   *setting.flag = VparseInteger (text) == 1; break;
+            case Setting::Form::block:
+                setting.block->reset();
+                setting.block->loadFromHexString (text);
+                break;
+        }
+        return true;
+    }
+    return false;
 }
 
 void VCTLConversionModule::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
@@ -145,30 +181,6 @@ void VCTLConversionModule::VsetParameterValue (uint8_t channel, uint8_t, uint8_t
 }
 
 //==============================================================================
-void VCTLLTON___CComponent::vreadSettings()
-{
-    onValue = vreadNumber (settingModuleType, moduleWideChannel, 2);
-    offValue = vreadNumber (settingModuleType, moduleWideChannel, 3);
-}
-
-bool VCTLLTON___CComponent::vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput)
-{
-    lastInput = vreadFlag (stateModuleType, (uint8_t) channel, 0);
-    lastOutput = vreadNumber (stateModuleType, (uint8_t) channel, 1);
-    return true;
-}
-
-bool VCTLLTON___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter == 2)
-        onValue = text.getDoubleValue();
-    else if (parameter == 3)
-        offValue = text.getDoubleValue();
-    else
-        return false;
-    return true;
-}
-
 bool VCTLLTON___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     output = vlogicOf (input) ? onValue : offValue;
@@ -176,22 +188,6 @@ bool VCTLLTON___CComponent::vconvert (const juce::var& input, juce::var& output)
 }
 
 //==============================================================================
-void VCTLLTOB___CComponent::vreadSettings()
-{
-    onData = vreadBlock (settingModuleType, moduleWideChannel, 2);
-    offData = vreadBlock (settingModuleType, moduleWideChannel, 3);
-}
-
-bool VCTLLTOB___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter != 2 && parameter != 3)
-        return false;
-    auto& target = parameter == 2 ? onData : offData;
-    target.reset();
-    target.loadFromHexString (text);
-    return true;
-}
-
 bool VCTLLTOB___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     output = vlogicOf (input) ? onData : offData;
@@ -199,23 +195,6 @@ bool VCTLLTOB___CComponent::vconvert (const juce::var& input, juce::var& output)
 }
 
 //==============================================================================
-void VCTLNTOL___CComponent::vreadSettings()
-{
-    comparison = vreadInteger (settingModuleType, moduleWideChannel, 2);
-    constant = vreadNumber (settingModuleType, moduleWideChannel, 3);
-}
-
-bool VCTLNTOL___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter == 2)
-        comparison = VparseInteger (text);
-    else if (parameter == 3)
-        constant = text.getDoubleValue();
-    else
-        return false;
-    return true;
-}
-
 bool VCTLNTOL___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     // Compared in thousandths, truncated: 1.0009 equals 1.0.
@@ -242,23 +221,6 @@ juce::String VCTLNTOL___CComponent::vinputText (const juce::var& input) const
 }
 
 //==============================================================================
-void VCTLNTOB___CComponent::vreadSettings()
-{
-    dataType = vreadInteger (settingModuleType, moduleWideChannel, 2);
-    swapOrder = vreadIntegerFlag (settingModuleType, moduleWideChannel, 3);
-}
-
-bool VCTLNTOB___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter == 2)
-        dataType = VparseInteger (text);
-    else if (parameter == 3)
-        swapOrder = text == "1";
-    else
-        return false;
-    return true;
-}
-
 bool VCTLNTOB___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const size_t width = vconversionTypeWidth (dataType);
@@ -301,26 +263,6 @@ juce::String VCTLNTOBS__CComponent::VbuildFormat (int32_t decimalCount, int32_t 
     return result << "." << juce::jlimit (0, 10, decimalCount) << "f";
 }
 
-void VCTLNTOBS__CComponent::vreadSettings()
-{
-    decimals = vreadInteger (settingModuleType, moduleWideChannel, 2);
-    width = vreadInteger (settingModuleType, moduleWideChannel, 3);
-    leftJustify = vreadFlag (settingModuleType, moduleWideChannel, 4);
-}
-
-bool VCTLNTOBS__CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter == 2)
-        decimals = VparseInteger (text);
-    else if (parameter == 3)
-        width = VparseInteger (text);
-    else if (parameter == 4)
-        leftJustify = VparseInteger (text) == 1;
-    else
-        return false;
-    return true;
-}
-
 void VCTLNTOBS__CComponent::vbeginPass()
 {
     format = VbuildFormat (decimals, width, leftJustify);
@@ -340,27 +282,6 @@ bool VCTLNTOBS__CComponent::vconvert (const juce::var& input, juce::var& output)
 }
 
 //==============================================================================
-void VCTLBTOL___CComponent::vreadSettings()
-{
-    constant = vreadBlock (settingModuleType, moduleWideChannel, 2);
-}
-
-bool VCTLBTOL___CComponent::vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput)
-{
-    lastInput = vreadBlock (stateModuleType, (uint8_t) channel, 0);
-    lastOutput = vreadInteger (stateModuleType, (uint8_t) channel, 1) == 1;
-    return true;
-}
-
-bool VCTLBTOL___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter != 2)
-        return false;
-    constant.reset();
-    constant.loadFromHexString (text);
-    return true;
-}
-
 bool VCTLBTOL___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const auto* block = vblockOf (input);
@@ -369,30 +290,6 @@ bool VCTLBTOL___CComponent::vconvert (const juce::var& input, juce::var& output)
 }
 
 //==============================================================================
-void VCTLBTON___CComponent::vreadSettings()
-{
-    swapOrder = vreadIntegerFlag (settingModuleType, moduleWideChannel, 2);
-    dataType = vreadInteger (settingModuleType, moduleWideChannel, 3);
-}
-
-bool VCTLBTON___CComponent::vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput)
-{
-    lastInput = juce::MemoryBlock(); // an empty first input is not reported
-    lastOutput = vreadNumber (stateModuleType, (uint8_t) channel, 1);
-    return true;
-}
-
-bool VCTLBTON___CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter == 2)
-        swapOrder = text == "1";
-    else if (parameter == 3)
-        dataType = VparseInteger (text);
-    else
-        return false;
-    return true;
-}
-
 bool VCTLBTON___CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const auto* block = vblockOf (input);
@@ -431,26 +328,6 @@ bool VCTLBTON___CComponent::vconvert (const juce::var& input, juce::var& output)
 }
 
 //==============================================================================
-void VCTLBSTON__CComponent::vreadSettings()
-{
-    dataType = vreadInteger (settingModuleType, moduleWideChannel, 2);
-}
-
-bool VCTLBSTON__CComponent::vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput)
-{
-    lastInput = juce::MemoryBlock();
-    lastOutput = vreadNumber (stateModuleType, (uint8_t) channel, 1);
-    return true;
-}
-
-bool VCTLBSTON__CComponent::vstoreSetting (uint8_t parameter, const juce::String& text)
-{
-    if (parameter != 2)
-        return false;
-    dataType = VparseInteger (text);
-    return true;
-}
-
 bool VCTLBSTON__CComponent::vconvert (const juce::var& input, juce::var& output)
 {
     const auto* block = vblockOf (input);

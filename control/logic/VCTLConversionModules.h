@@ -42,25 +42,42 @@ public:
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 protected:
-    VCTLConversionModule (ValueKind inputKind, ValueKind outputKind) noexcept;
+    /** How a module's settings (parameter 2 and up) are read from the current-value
+        list and from a setting text. */
+    struct Setting
+    {
+        enum class Form { number, integer, block, integerFlag, logicFlag };
 
-    /** Reads the module settings from the current-value list (under the lock). */
-    virtual void vreadSettings() = 0;
-    /** Restores a channel's last input and output from the current-value list;
-        answers whether the last input counts as set. The default leaves it unset. */
-    virtual bool vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput);
-    /** Stores a module setting (parameter 2 and up) from its text; false when the
-        module does not list the parameter. */
-    virtual bool vstoreSetting (uint8_t parameter, const juce::String& text) = 0;
+        Setting (uint8_t p, double& v) noexcept : parameter (p), form (Form::number), number (&v) {}
+        Setting (uint8_t p, int32_t& v) noexcept : parameter (p), form (Form::integer), integer (&v) {}
+        Setting (uint8_t p, juce::MemoryBlock& v) noexcept : parameter (p), form (Form::block), block (&v) {}
+        /** `integerFlag`: read as the integer 1, set by the text "1"; `logicFlag`:
+            read as a logic value, set by a text whose leading integer is 1. */
+        Setting (uint8_t p, bool& v, Form f) noexcept : parameter (p), form (f), flag (&v) {}
+
+        uint8_t parameter;
+        Form form;
+        double* number = nullptr;
+        int32_t* integer = nullptr;
+        juce::MemoryBlock* block = nullptr;
+        bool* flag = nullptr;
+    };
+
+    /** What a channel's last values start as: none (its first input is always
+        reported), both from the current-value list, or an empty last input (an empty
+        first block is not reported) with the output from the list. */
+    enum class Restore { none, lastValues, lastOutput };
+
+    /** The settings point into the module's own members. */
+    VCTLConversionModule (ValueKind inputKind, ValueKind outputKind, std::initializer_list<Setting> settings,
+                          Restore restore = Restore::none);
+
     /** Called once per pass before the channel loop. */
     virtual void vbeginPass() {}
     /** The output of one input; false writes nothing for the channel. */
     virtual bool vconvert (const juce::var& input, juce::var& output) = 0;
     /** The reported text of an input; the kind's text unless a module says otherwise. */
     virtual juce::String vinputText (const juce::var& input) const;
-
-    /** A setting block read from the current-value list; empty without a block. */
-    juce::MemoryBlock vreadBlock (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
 
 private:
     struct Channel
@@ -72,8 +89,13 @@ private:
 
     bool vreadInput (const juce::var& cell, juce::var& input) const;
     bool vsameInput (const juce::var& a, const juce::var& b) const;
+    void vreadSettings();
+    /** False when the module does not list the parameter. */
+    bool vstoreSetting (uint8_t parameter, const juce::String& text);
 
     const ValueKind inputKind, outputKind;
+    const std::vector<Setting> settings;
+    const Restore restore;
     std::vector<Channel> channels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCTLConversionModule)
@@ -83,11 +105,8 @@ private:
 class VCTLLTON___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLLTON___CComponent() noexcept : VCTLConversionModule (ValueKind::logic, ValueKind::number) {}
+    VCTLLTON___CComponent() : VCTLConversionModule (ValueKind::logic, ValueKind::number, { { 2, onValue }, { 3, offValue } }, Restore::lastValues) {}
 protected:
-    void vreadSettings() override;
-    bool vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput) override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     double onValue = 0.0, offValue = 0.0;
@@ -97,10 +116,8 @@ private:
 class VCTLLTOB___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLLTOB___CComponent() noexcept : VCTLConversionModule (ValueKind::logic, ValueKind::bytes) {}
+    VCTLLTOB___CComponent() : VCTLConversionModule (ValueKind::logic, ValueKind::bytes, { { 2, onData }, { 3, offData } }) {}
 protected:
-    void vreadSettings() override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     juce::MemoryBlock onData, offData;
@@ -111,10 +128,8 @@ private:
 class VCTLNTOL___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLNTOL___CComponent() noexcept : VCTLConversionModule (ValueKind::number, ValueKind::logic) {}
+    VCTLNTOL___CComponent() : VCTLConversionModule (ValueKind::number, ValueKind::logic, { { 2, comparison }, { 3, constant } }) {}
 protected:
-    void vreadSettings() override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
     /** The input with three decimals. */
     juce::String vinputText (const juce::var& input) const override;
@@ -128,10 +143,8 @@ private:
 class VCTLNTOB___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLNTOB___CComponent() noexcept : VCTLConversionModule (ValueKind::number, ValueKind::bytes) {}
+    VCTLNTOB___CComponent() : VCTLConversionModule (ValueKind::number, ValueKind::bytes, { { 2, dataType }, { 3, swapOrder, Setting::Form::integerFlag } }) {}
 protected:
-    void vreadSettings() override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     int32_t dataType = 0;
@@ -143,12 +156,11 @@ private:
 class VCTLNTOBS__CComponent : public VCTLConversionModule
 {
 public:
-    VCTLNTOBS__CComponent() noexcept : VCTLConversionModule (ValueKind::number, ValueKind::bytes) {}
+    VCTLNTOBS__CComponent() : VCTLConversionModule (ValueKind::number, ValueKind::bytes,
+                                                         { { 2, decimals }, { 3, width }, { 4, leftJustify, Setting::Form::logicFlag } }) {}
     /** The format for the given settings, the two counts clamped to their ranges. */
     static juce::String VbuildFormat (int32_t decimals, int32_t width, bool leftJustify);
 protected:
-    void vreadSettings() override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     void vbeginPass() override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
@@ -161,11 +173,8 @@ private:
 class VCTLBTOL___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLBTOL___CComponent() noexcept : VCTLConversionModule (ValueKind::bytes, ValueKind::logic) {}
+    VCTLBTOL___CComponent() : VCTLConversionModule (ValueKind::bytes, ValueKind::logic, { { 2, constant } }, Restore::lastValues) {}
 protected:
-    void vreadSettings() override;
-    bool vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput) override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     juce::MemoryBlock constant;
@@ -176,11 +185,9 @@ private:
 class VCTLBTON___CComponent : public VCTLConversionModule
 {
 public:
-    VCTLBTON___CComponent() noexcept : VCTLConversionModule (ValueKind::bytes, ValueKind::number) {}
+    VCTLBTON___CComponent() : VCTLConversionModule (ValueKind::bytes, ValueKind::number, { { 2, swapOrder, Setting::Form::integerFlag }, { 3, dataType } },
+                                                         Restore::lastOutput) {}
 protected:
-    void vreadSettings() override;
-    bool vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput) override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     int32_t dataType = 0;
@@ -192,11 +199,8 @@ private:
 class VCTLBSTON__CComponent : public VCTLConversionModule
 {
 public:
-    VCTLBSTON__CComponent() noexcept : VCTLConversionModule (ValueKind::bytes, ValueKind::number) {}
+    VCTLBSTON__CComponent() : VCTLConversionModule (ValueKind::bytes, ValueKind::number, { { 2, dataType } }, Restore::lastOutput) {}
 protected:
-    void vreadSettings() override;
-    bool vrestoreChannel (int channel, juce::var& lastInput, juce::var& lastOutput) override;
-    bool vstoreSetting (uint8_t parameter, const juce::String& text) override;
     bool vconvert (const juce::var& input, juce::var& output) override;
 private:
     int32_t dataType = 0;

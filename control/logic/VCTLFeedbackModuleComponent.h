@@ -2,8 +2,6 @@
 
 #include "control/logic/VCTLValueModule.h"
 
-#include <vector>
-
 /**
     The base of the feedback modules of the control schematic (LFB, NFB, BFB): the
     points where a loop of the schematic is cut, so a link that closes a loop
@@ -23,19 +21,15 @@
     initial value (channel 255 is ignored). All run-time state lives under the
     module lock.
 */
-class VCTLFeedbackModuleComponent : public VCTLValueModule
+class VCTLFeedbackModuleComponent : public VCTLKindChannelModule
 {
 public:
     ~VCTLFeedbackModuleComponent() override;
 
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
     /** Always false: the runner processes feedback modules in every pass. */
     bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
     void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
                                 juce::StringArray& changedTexts) override;
-    /** Parameter 2 of a running channel: the initial value, then the pending mark. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
     /** Takes the inputs updated in the pass that just ended (see the class comment);
         the same arguments as a pass. */
@@ -46,19 +40,9 @@ public:
     bool VcheckFeedbackLoop (VConnectivityComponent* origin, int flag, int32_t stamp) override;
 
 protected:
-    explicit VCTLFeedbackModuleComponent (ValueKind kind) noexcept : kind (kind) {}
+    explicit VCTLFeedbackModuleComponent (ValueKind kind) noexcept : VCTLKindChannelModule (kind, settingModuleType) {}
 
 private:
-    struct Channel
-    {
-        juce::var lastInput, initial;
-        bool fresh = false;
-        juce::String inputPath;
-    };
-
-    const ValueKind kind;
-    std::vector<Channel> channels;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCTLFeedbackModuleComponent)
 };
 

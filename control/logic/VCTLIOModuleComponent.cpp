@@ -40,15 +40,6 @@ bool ioLogicOf (const juce::var& value)
         return value.toString().trim() == "1";
     return false;
 }
-
-double ioNumberOf (const juce::var& value)
-{
-    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
-        return (double) value;
-    if (value.isString())
-        return value.toString().getDoubleValue();
-    return 0.0;
-}
 } // namespace
 
 VCTLIOModuleComponent::VCTLIOModuleComponent() = default;
@@ -286,7 +277,7 @@ VCTLNumericIOModuleComponent::~VCTLNumericIOModuleComponent()
 void VCTLNumericIOModuleComponent::vrestoreLastValue()
 {
     juce::var value;
-    lastValue = vreadSetting (stateModuleType, moduleWideChannel, 0, 0, value) ? ioNumberOf (value) : 0.0;
+    lastValue = vreadSetting (stateModuleType, moduleWideChannel, 0, 0, value) ? VCTLValueModule::vnumberOf (value) : 0.0;
 }
 
 int32_t VCTLNumericIOModuleComponent::VmapToRaw (double value) const
@@ -321,7 +312,7 @@ void VCTLNumericIOModuleComponent::VprocessControlModule (VCTLIOBuffers& buffers
         juce::var input;
         if (vtakeFreshInput (buffers, input))
         {
-            const double value = ioNumberOf (input);
+            const double value = VCTLValueModule::vnumberOf (input);
             if (value != lastValue)
             {
                 lastValue = value;

@@ -149,40 +149,14 @@ void VCTLNOT____CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
 }
 
 //==============================================================================
-VCTLLDELAY_CComponent::~VCTLLDELAY_CComponent()
-{
-    VCTLLDELAY_CComponent::VreleaseProcessControl();
-}
-
 void VCTLLDELAY_CComponent::VinitializeProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
     VCTLLDELAY_CComponent::VreleaseProcessControl();
-    const int count = VgetInputTotal();
-    channels.resize ((size_t) count);
-    for (int n = 0; n < count; ++n)
-    {
-        auto& channel = channels[(size_t) n];
-        channel.lastInput = vreadFlag (stateModuleType, (uint8_t) n, 0);
-        channel.output = vreadFlag (stateModuleType, (uint8_t) n, 1);
-        channel.inputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 0);
-        channel.outputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 1);
-    }
+    vrestoreChannels();
     onDelay = vreadInteger (settingModuleType, moduleWideChannel, 2);
     offDelay = vreadInteger (settingModuleType, moduleWideChannel, 3);
     vsetPending (true);
-}
-
-void VCTLLDELAY_CComponent::VreleaseProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    channels.clear();
-    queuedEntries = 0;
-}
-
-bool VCTLLDELAY_CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return queuedEntries.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
 }
 
 void VCTLLDELAY_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
@@ -196,34 +170,23 @@ void VCTLLDELAY_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     for (int n = 0; n < (int) channels.size(); ++n)
     {
         auto& channel = channels[(size_t) n];
-        const int id = vgetInputBuffer (n);
-        if (buffers.VisValid (id))
+        bool value = false;
+        if (vreadChannel (buffers, n, value, changedPaths, changedTexts)
+            && (buffers.VisUpdated (vgetInputBuffer (n)) || pending))
         {
-            const bool value = vlogicOf (buffers.VgetValue (id));
-            if (value != channel.lastInput)
-            {
-                channel.lastInput = value;
-                vreportValue (channel.inputPath, VlogicText (value), changedPaths, changedTexts);
-            }
-            if (buffers.VisUpdated (id) || pending)
-            {
-                if (value)
-                    channel.rising.push_back (now + onDelay);
-                else
-                    channel.falling.push_back (now + offDelay);
-            }
+            if (value)
+                channel.rising.push_back (now + onDelay);
+            else
+                channel.falling.push_back (now + offDelay);
         }
         int64_t latest = 0;
         bool fired = vtakeDueLogicEdges (channel.rising, now, latest, true, channel.output);
         fired = vtakeDueLogicEdges (channel.falling, now, latest, false, channel.output) || fired;
         if (fired)
-        {
-            buffers.VwriteValue (vgetOutputBuffer (n), channel.output);
-            vreportValue (channel.outputPath, VlogicText (channel.output), changedPaths, changedTexts);
-        }
+            vwriteChannel (buffers, n, changedPaths, changedTexts);
         queued += (int) (channel.rising.size() + channel.falling.size());
     }
-    queuedEntries = queued;
+    vsetWaiting (queued);
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
@@ -363,13 +326,8 @@ void VCTLLTRIG__CComponent::VreleaseProcessControl()
     outputPath = {};
     onQueue.clear();
     offQueue.clear();
-    queuedEntries = 0;
+    vsetWaiting (0);
     lastOff = 0;
-}
-
-bool VCTLLTRIG__CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return queuedEntries.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
 }
 
 void VCTLLTRIG__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
@@ -434,7 +392,7 @@ void VCTLLTRIG__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
             vreportValue (outputPath, VlogicText (output), changedPaths, changedTexts);
         }
     }
-    queuedEntries = (int) (onQueue.size() + offQueue.size());
+    vsetWaiting ((int) (onQueue.size() + offQueue.size()));
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
@@ -448,39 +406,13 @@ void VCTLLTRIG__CComponent::VsetParameterValue (uint8_t channel, uint8_t, uint8_
 }
 
 //==============================================================================
-VCTLLFLICK_CComponent::~VCTLLFLICK_CComponent()
-{
-    VCTLLFLICK_CComponent::VreleaseProcessControl();
-}
-
 void VCTLLFLICK_CComponent::VinitializeProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
     VCTLLFLICK_CComponent::VreleaseProcessControl();
-    const int count = VgetInputTotal();
-    channels.resize ((size_t) count);
-    for (int n = 0; n < count; ++n)
-    {
-        auto& channel = channels[(size_t) n];
-        channel.lastInput = vreadFlag (stateModuleType, (uint8_t) n, 0);
-        channel.output = vreadFlag (stateModuleType, (uint8_t) n, 1);
-        channel.inputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 0);
-        channel.outputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 1);
-    }
+    vrestoreChannels();
     hold = vreadInteger (settingModuleType, moduleWideChannel, 2);
     vsetPending (true);
-}
-
-void VCTLLFLICK_CComponent::VreleaseProcessControl()
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    channels.clear();
-    runningDeadlines = 0;
-}
-
-bool VCTLLFLICK_CComponent::VisProcessRequired (const VCTLIOBuffers& buffers)
-{
-    return runningDeadlines.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
 }
 
 void VCTLLFLICK_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
@@ -493,32 +425,23 @@ void VCTLLFLICK_CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     for (int n = 0; n < (int) channels.size(); ++n)
     {
         auto& channel = channels[(size_t) n];
-        const int id = vgetInputBuffer (n);
-        if (buffers.VisValid (id))
+        bool value = false;
+        if (vreadChannel (buffers, n, value, changedPaths, changedTexts)
+            && ((channel.deadline != 0 && value != channel.candidate) || (channel.deadline == 0 && value != channel.output)))
         {
-            const bool value = vlogicOf (buffers.VgetValue (id));
-            if (value != channel.lastInput)
-            {
-                channel.lastInput = value;
-                vreportValue (channel.inputPath, VlogicText (value), changedPaths, changedTexts);
-            }
-            if ((channel.deadline != 0 && value != channel.candidate) || (channel.deadline == 0 && value != channel.output))
-            {
-                channel.candidate = value;
-                channel.deadline = now + hold;
-            }
+            channel.candidate = value;
+            channel.deadline = now + hold;
         }
         if (channel.deadline != 0 && now >= channel.deadline)
         {
             channel.output = channel.candidate;
             channel.deadline = 0;
-            buffers.VwriteValue (vgetOutputBuffer (n), channel.output);
-            vreportValue (channel.outputPath, VlogicText (channel.output), changedPaths, changedTexts);
+            vwriteChannel (buffers, n, changedPaths, changedTexts);
         }
         if (channel.deadline != 0)
             ++running;
     }
-    runningDeadlines = running;
+    vsetWaiting (running);
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 

@@ -2,6 +2,7 @@
 
 #include "control/logic/VCTLValueModule.h"
 
+#include <atomic>
 #include <deque>
 #include <vector>
 
@@ -27,8 +28,7 @@ public:
     ~VCTLLogicGateComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 protected:
     virtual bool vstartValue() const = 0;
@@ -75,37 +75,92 @@ public:
     ~VCTLNOT____CComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 private:
     std::vector<bool> lastInputs, lastOutputs;
     juce::StringArray inputPaths, outputPaths;
 };
 
-/** Per channel: every edge repeats at the output after the on or the off delay;
-    entries are never cancelled. */
-class VCTLLDELAY_CComponent : public VCTLValueModule
+/** LDELAY and LFLICK: per channel a kept last input (9, c, 0, 0) and output
+    (9, c, 0, 1); what still waits for its time keeps the module asking for
+    passes. `Channel` extends `VCTLLogicChannel` with the module's timing. */
+struct VCTLLogicChannel
+{
+    bool lastInput = false, output = false;
+    juce::String inputPath, outputPath;
+};
+
+template <class Channel>
+class VCTLLogicChannelModule : public VCTLValueModule
 {
 public:
-    ~VCTLLDELAY_CComponent() override;
+    ~VCTLLogicChannelModule() override { VCTLLogicChannelModule::VreleaseProcessControl(); }
+    void VreleaseProcessControl() override
+    {
+        const juce::ScopedLock sl (VgetModuleLock());
+        channels.clear();
+        vsetWaiting (0);
+    }
+
+protected:
+    /** One channel per input, its last input and output and their paths restored. */
+    void vrestoreChannels()
+    {
+        channels.resize ((size_t) VgetInputTotal());
+        for (size_t n = 0; n < channels.size(); ++n)
+        {
+            auto& channel = channels[n];
+            channel.lastInput = vreadFlag (stateModuleType, (uint8_t) n, 0);
+            channel.output = vreadFlag (stateModuleType, (uint8_t) n, 1);
+            channel.inputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 0);
+            channel.outputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 1);
+        }
+    }
+    /** Channel n's input when valid, reported when it changed; false without one. */
+    bool vreadChannel (const VCTLIOBuffers& buffers, int n, bool& value,
+                       juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+    {
+        const int id = vgetInputBuffer (n);
+        if (! buffers.VisValid (id))
+            return false;
+        auto& channel = channels[(size_t) n];
+        value = vlogicOf (buffers.VgetValue (id));
+        if (value != channel.lastInput)
+        {
+            channel.lastInput = value;
+            vreportValue (channel.inputPath, VlogicText (value), changedPaths, changedTexts);
+        }
+        return true;
+    }
+    /** Writes channel n's output and reports it. */
+    void vwriteChannel (VCTLIOBuffers& buffers, int n, juce::Array<const juce::String*>& changedPaths,
+                        juce::StringArray& changedTexts)
+    {
+        const auto& channel = channels[(size_t) n];
+        buffers.VwriteValue (vgetOutputBuffer (n), channel.output);
+        vreportValue (channel.outputPath, VlogicText (channel.output), changedPaths, changedTexts);
+    }
+
+    std::vector<Channel> channels;
+};
+
+struct VCTLLogicDelayChannel : VCTLLogicChannel
+{
+    std::deque<int64_t> rising, falling;
+};
+
+/** Per channel: every edge repeats at the output after the on or the off delay;
+    entries are never cancelled. */
+class VCTLLDELAY_CComponent : public VCTLLogicChannelModule<VCTLLogicDelayChannel>
+{
+public:
     void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 0/1: a channel's last input / output; 2/3: on / off delay (module-wide). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 private:
-    struct Channel
-    {
-        bool lastInput = false, output = false;
-        juce::String inputPath, outputPath;
-        std::deque<int64_t> rising, falling;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> queuedEntries { 0 };
     int32_t onDelay = 0, offDelay = 0;
 };
 
@@ -117,8 +172,7 @@ public:
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
     bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 0: output state; 1: "Start Timer"; 2: period (module-wide). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
@@ -138,9 +192,7 @@ public:
     ~VCTLLTRIG__CComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 2: pulse width (module-wide). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
@@ -151,33 +203,26 @@ private:
     juce::String outputPath;
     int32_t width = 200;
     std::deque<int64_t> onQueue, offQueue;
-    std::atomic<int> queuedEntries { 0 };
     int64_t lastOff = 0;
+};
+
+struct VCTLLogicFlickerChannel : VCTLLogicChannel
+{
+    bool candidate = false;
+    int64_t deadline = 0;
 };
 
 /** Per channel: the output follows the input once it has kept a new value for the
     hold time. */
-class VCTLLFLICK_CComponent : public VCTLValueModule
+class VCTLLFLICK_CComponent : public VCTLLogicChannelModule<VCTLLogicFlickerChannel>
 {
 public:
-    ~VCTLLFLICK_CComponent() override;
     void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 2: hold time (module-wide). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 private:
-    struct Channel
-    {
-        bool lastInput = false, output = false, candidate = false;
-        juce::String inputPath, outputPath;
-        int64_t deadline = 0;
-    };
-    std::vector<Channel> channels;
-    std::atomic<int> runningDeadlines { 0 };
     int32_t hold = 0;
 };
 
@@ -188,8 +233,7 @@ public:
     ~VCTLLFLIPF_CComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 4: the kept state (module-wide); the output is not written. */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 

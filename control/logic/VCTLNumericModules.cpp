@@ -265,12 +265,10 @@ void VCTLNumericAccumulator::VprocessControlModule (VCTLIOBuffers& buffers, int3
 }
 
 //==============================================================================
-VCTLNSUB___CComponent::~VCTLNSUB___CComponent() { VCTLNSUB___CComponent::VreleaseProcessControl(); }
-
-void VCTLNSUB___CComponent::VinitializeProcessControl()
+void VCTLNumericGroupModule::VinitializeProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
-    VCTLNSUB___CComponent::VreleaseProcessControl();
+    VCTLNumericGroupModule::VreleaseProcessControl();
     vpath (moduleWideChannel, 0);
     lastFirst = vstate (moduleWideChannel, 0);
     const int count = juce::jmax (0, VgetInputTotal() - 1);
@@ -279,25 +277,26 @@ void VCTLNSUB___CComponent::VinitializeProcessControl()
         vpath ((uint8_t) c, 1);
         lastOthers.push_back (vstate ((uint8_t) c, 1));
     }
-    vpath (moduleWideChannel, 2);
-    lastResult = vstate (moduleWideChannel, 2);
+    for (int r = 0; r < results; ++r)
+        vpath (moduleWideChannel, (uint8_t) (2 + r));
     vsetPending (true);
 }
 
-void VCTLNSUB___CComponent::VreleaseProcessControl()
+void VCTLNumericGroupModule::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (VgetModuleLock());
     lastOthers.clear();
-    lastFirst = lastResult = 0.0;
+    lastFirst = 0.0;
     VCTLNumericModule::VreleaseProcessControl();
 }
 
-void VCTLNSUB___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+void VCTLNumericGroupModule::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                    juce::Array<const juce::String*>& changedPaths,
+                                                    juce::StringArray& changedTexts)
 {
     const juce::ScopedLock sl (VgetModuleLock());
     bool allPresent = true, anyUpdated = false;
-    double accumulator = 0.0;
+    double firstValue = 0.0;
     const int first = vgetInputBuffer (0);
     if (! buffers.VisValid (first))
     {
@@ -306,13 +305,15 @@ void VCTLNSUB___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
     else
     {
         anyUpdated = buffers.VisUpdated (first);
-        accumulator = vinput (buffers, first);
-        if (accumulator != lastFirst)
+        firstValue = vinput (buffers, first);
+        if (firstValue != lastFirst)
         {
-            lastFirst = accumulator;
-            vreport (moduleWideChannel, 0, VnumberText (accumulator), changedPaths, changedTexts);
+            lastFirst = firstValue;
+            vreport (moduleWideChannel, 0, VnumberText (firstValue), changedPaths, changedTexts);
         }
     }
+    std::vector<double> group;
+    group.reserve (lastOthers.size());
     for (int c = 0; c < (int) lastOthers.size(); ++c)
     {
         const int id = vgetInputBuffer (c + 1);
@@ -323,7 +324,7 @@ void VCTLNSUB___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         }
         anyUpdated = anyUpdated || buffers.VisUpdated (id);
         const double v = vinput (buffers, id);
-        accumulator -= v;
+        group.push_back (v);
         if (v != lastOthers[(size_t) c])
         {
             lastOthers[(size_t) c] = v;
@@ -331,95 +332,35 @@ void VCTLNSUB___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
         }
     }
     if (allPresent && anyUpdated)
-    {
-        buffers.VwriteValue (vgetOutputBuffer (0), accumulator);
-        lastResult = accumulator;
-        vreport (moduleWideChannel, 2, VnumberText (accumulator), changedPaths, changedTexts);
-    }
+        vwriteResults (buffers, firstValue, group, changedPaths, changedTexts);
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
 //==============================================================================
-VCTLNDIV___CComponent::~VCTLNDIV___CComponent() { VCTLNDIV___CComponent::VreleaseProcessControl(); }
-
-void VCTLNDIV___CComponent::VinitializeProcessControl()
+void VCTLNSUB___CComponent::vwriteResults (VCTLIOBuffers& buffers, double first, const std::vector<double>& group,
+                                           juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    VCTLNDIV___CComponent::VreleaseProcessControl();
-    vpath (moduleWideChannel, 0);
-    lastFirst = vstate (moduleWideChannel, 0);
-    const int count = juce::jmax (0, VgetInputTotal() - 1);
-    for (int c = 0; c < count; ++c)
-    {
-        vpath ((uint8_t) c, 1);
-        lastOthers.push_back (vstate ((uint8_t) c, 1));
-    }
-    vpath (moduleWideChannel, 2);
-    vpath (moduleWideChannel, 3);
-    lastQuotient = vreadInteger (stateModuleType, moduleWideChannel, 2);
-    lastRemainder = vstate (moduleWideChannel, 3);
-    vsetPending (true);
+    double difference = first;
+    for (const double v : group)
+        difference -= v;
+    buffers.VwriteValue (vgetOutputBuffer (0), difference);
+    vreport (moduleWideChannel, 2, VnumberText (difference), changedPaths, changedTexts);
 }
 
-void VCTLNDIV___CComponent::VreleaseProcessControl()
+void VCTLNDIV___CComponent::vwriteResults (VCTLIOBuffers& buffers, double dividend, const std::vector<double>& group,
+                                           juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
 {
-    const juce::ScopedLock sl (VgetModuleLock());
-    lastOthers.clear();
-    lastFirst = lastRemainder = 0.0;
-    lastQuotient = 0;
-    VCTLNumericModule::VreleaseProcessControl();
-}
-
-void VCTLNDIV___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                   juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
-{
-    const juce::ScopedLock sl (VgetModuleLock());
-    bool allPresent = true, anyUpdated = false;
-    double dividend = 0.0, product = 1.0;
-    const int first = vgetInputBuffer (0);
-    if (! buffers.VisValid (first))
-    {
-        allPresent = false;
-    }
-    else
-    {
-        anyUpdated = buffers.VisUpdated (first);
-        dividend = vinput (buffers, first);
-        if (dividend != lastFirst)
-        {
-            lastFirst = dividend;
-            vreport (moduleWideChannel, 0, VnumberText (dividend), changedPaths, changedTexts);
-        }
-    }
-    for (int c = 0; c < (int) lastOthers.size(); ++c)
-    {
-        const int id = vgetInputBuffer (c + 1);
-        if (! buffers.VisValid (id))
-        {
-            allPresent = false;
-            continue;
-        }
-        anyUpdated = anyUpdated || buffers.VisUpdated (id);
-        const double v = vinput (buffers, id);
+    double product = 1.0;
+    for (const double v : group)
         product *= v;
-        if (v != lastOthers[(size_t) c])
-        {
-            lastOthers[(size_t) c] = v;
-            vreport ((uint8_t) c, 1, VnumberText (v), changedPaths, changedTexts);
-        }
-    }
-    if (allPresent && anyUpdated && product != 0.0)
-    {
-        const int32_t quotient = VtruncateToInt32 (dividend / product);
-        const double remainder = dividend - (double) quotient * product;
-        buffers.VwriteValue (vgetOutputBuffer (0), (int) quotient);
-        buffers.VwriteValue (vgetOutputBuffer (1), remainder);
-        lastQuotient = quotient;
-        lastRemainder = remainder;
-        vreport (moduleWideChannel, 2, juce::String (quotient), changedPaths, changedTexts);
-        vreport (moduleWideChannel, 3, VnumberText (remainder), changedPaths, changedTexts);
-    }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+    if (product == 0.0)
+        return;
+    const int32_t quotient = VtruncateToInt32 (dividend / product);
+    const double remainder = dividend - (double) quotient * product;
+    buffers.VwriteValue (vgetOutputBuffer (0), (int) quotient);
+    buffers.VwriteValue (vgetOutputBuffer (1), remainder);
+    vreport (moduleWideChannel, 2, juce::String (quotient), changedPaths, changedTexts);
+    vreport (moduleWideChannel, 3, VnumberText (remainder), changedPaths, changedTexts);
 }
 
 //==============================================================================

@@ -86,30 +86,45 @@ protected:
     double vcombine (double a, double v) const override     { return a * v; }
 };
 
-/** NSUB and NDIV: input 0 against the repeatable group. */
-class VCTLNSUB___CComponent : public VCTLNumericModule
+/** NSUB and NDIV: input 0 (reported under channel 255, parameter 0) against the
+    repeatable group (channel c, parameter 1); every input present and one updated
+    gives the results (parameter 2 and on). */
+class VCTLNumericGroupModule : public VCTLNumericModule
 {
 public:
-    ~VCTLNSUB___CComponent() override;
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+protected:
+    explicit VCTLNumericGroupModule (int resultCount) noexcept : results (resultCount) {}
+    /** Writes and reports the results of `first` against the group's values. */
+    virtual void vwriteResults (VCTLIOBuffers& buffers, double first, const std::vector<double>& group,
+                                juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts) = 0;
 private:
-    double lastFirst = 0.0, lastResult = 0.0;
+    const int results;
+    double lastFirst = 0.0;
     std::vector<double> lastOthers;
 };
 
-class VCTLNDIV___CComponent : public VCTLNumericModule
+class VCTLNSUB___CComponent : public VCTLNumericGroupModule
 {
 public:
-    ~VCTLNDIV___CComponent() override;
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
-private:
-    double lastFirst = 0.0, lastRemainder = 0.0;
-    int32_t lastQuotient = 0;
-    std::vector<double> lastOthers;
+    VCTLNSUB___CComponent() noexcept : VCTLNumericGroupModule (1) {}
+    ~VCTLNSUB___CComponent() override { VreleaseProcessControl(); }
+protected:
+    void vwriteResults (VCTLIOBuffers&, double, const std::vector<double>&, juce::Array<const juce::String*>&,
+                        juce::StringArray&) override;
+};
+
+/** The quotient truncates toward zero; a zero divisor writes nothing. */
+class VCTLNDIV___CComponent : public VCTLNumericGroupModule
+{
+public:
+    VCTLNDIV___CComponent() noexcept : VCTLNumericGroupModule (2) {}
+    ~VCTLNDIV___CComponent() override { VreleaseProcessControl(); }
+protected:
+    void vwriteResults (VCTLIOBuffers&, double, const std::vector<double>&, juce::Array<const juce::String*>&,
+                        juce::StringArray&) override;
 };
 
 class VCTLNINC___CComponent : public VCTLNumericModule

@@ -2,8 +2,6 @@
 
 #include "control/logic/VCTLValueModule.h"
 
-#include <vector>
-
 /**
     The store modules of the control schematic (LSTORE, NSTORE, BSTORE): per channel
     the input passes to the output when it changes, and the value is reported twice,
@@ -18,33 +16,18 @@
     below the output count sets that channel's stored value (channel 255 addresses
     no channel and is ignored). All run-time state lives under the module lock.
 */
-class VCTLStoreModule : public VCTLValueModule
+class VCTLStoreModule : public VCTLKindChannelModule
 {
 public:
     ~VCTLStoreModule() override;
 
-    void VinitializeProcessControl() override;
-    /** Frees the per-channel state. */
-    void VreleaseProcessControl() override;
     void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
                                 juce::StringArray& changedTexts) override;
-    /** Parameter 2 of a running channel: the stored value, then the pending mark;
-        anything else changes nothing. */
-    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 protected:
-    explicit VCTLStoreModule (ValueKind kind) noexcept : kind (kind) {}
+    explicit VCTLStoreModule (ValueKind kind) noexcept : VCTLKindChannelModule (kind, keptStateModuleType) {}
 
 private:
-    struct Channel
-    {
-        juce::var lastInput, stored;
-        juce::String inputPath, storedPath;
-    };
-
-    const ValueKind kind;
-    std::vector<Channel> channels;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VCTLStoreModule)
 };
 

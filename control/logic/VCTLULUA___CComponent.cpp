@@ -1,6 +1,7 @@
 #include "control/logic/VCTLULUA___CComponent.h"
 
 #include "control/logic/VCTLLuaRuntime.h"
+#include "control/logic/VCTLValueModule.h"
 
 namespace
 {
@@ -90,15 +91,6 @@ bool luaLogicOf (const juce::var& value)
     if (value.isString())
         return value.toString().trim() == "1" || value.toString().trim().equalsIgnoreCase ("true");
     return false;
-}
-
-double luaNumberOf (const juce::var& value)
-{
-    if (value.isBool() || value.isInt() || value.isInt64() || value.isDouble())
-        return (double) value;
-    if (value.isString())
-        return value.toString().getDoubleValue();
-    return 0.0;
 }
 } // namespace
 
@@ -203,7 +195,7 @@ void VCTLULUA___CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32
                 taken = true;
                 break;
             case numericPointKind:
-                last.number = luaNumberOf (value);
+                last.number = VCTLValueModule::vnumberOf (value);
                 taken = true;
                 break;
             default:

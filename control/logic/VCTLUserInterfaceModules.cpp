@@ -6,13 +6,14 @@ namespace
 {
 /** The last position of a slider. */
 constexpr int32_t uiSliderTop = 1000;
-
-/** Input 0 when it is connected and holds a value (its updated byte is not asked). */
-bool uiInputValid (const VCTLIOBuffers& buffers, int id)
-{
-    return id > 0 && buffers.VisValid (id);
-}
 } // namespace
+
+//==============================================================================
+const juce::var* VCTLUIInputModule::vuiInput (const VCTLIOBuffers& buffers) const
+{
+    const int id = vgetInputBuffer (0);
+    return id > 0 && buffers.VisValid (id) ? &buffers.VgetValue (id) : nullptr;
+}
 
 //==============================================================================
 void VCTLUIBTN__CComponent::VinitializeProcessControl()
@@ -30,23 +31,18 @@ void VCTLUIBTN__CComponent::VinitializeProcessControl()
     vsetPending (true);
 }
 
-bool VCTLUIBTN__CComponent::VisProcessRequired (const VCTLIOBuffers&)
-{
-    return true;
-}
-
 void VCTLUIBTN__CComponent::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
                                                    juce::Array<const juce::String*>& changedPaths,
                                                    juce::StringArray& changedTexts)
 {
     const juce::ScopedLock sl (VgetModuleLock());
-    const int in = vgetInputBuffer (0), out = vgetOutputBuffer (0);
-    bool seen = false, value = false;
-    if (uiInputValid (buffers, in))
+    const int out = vgetOutputBuffer (0);
+    const auto* input = vuiInput (buffers);
+    const bool seen = input != nullptr, value = seen && vlogicOf (*input);
+    if (seen)
     {
-        value = inState = vlogicOf (buffers.VgetValue (in));
+        inState = value;
         vreportValue (inPath, VlogicText (value), changedPaths, changedTexts);
-        seen = true;
     }
 
     if (currentState != outState && ! uiOnly)
@@ -165,24 +161,19 @@ void VCTLUISliderModule::VinitializeProcessControl()
     vsetPending (true);
 }
 
-bool VCTLUISliderModule::VisProcessRequired (const VCTLIOBuffers&)
-{
-    return true;
-}
-
 void VCTLUISliderModule::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
                                                 juce::Array<const juce::String*>& changedPaths,
                                                 juce::StringArray& changedTexts)
 {
     const juce::ScopedLock sl (VgetModuleLock());
-    const int in = vgetInputBuffer (0), out = vgetOutputBuffer (0);
-    bool seen = false;
-    double input = 0.0;
-    if (uiInputValid (buffers, in))
+    const int out = vgetOutputBuffer (0);
+    const auto* cell = vuiInput (buffers);
+    const bool seen = cell != nullptr;
+    const double input = seen ? vnumberOf (*cell) : 0.0;
+    if (seen)
     {
-        input = inValue = vnumberOf (buffers.VgetValue (in));
+        inValue = input;
         vreportValue (inPath, VnumberText (input), changedPaths, changedTexts);
-        seen = true;
     }
 
     const double shown = VgetPositionValue (position);

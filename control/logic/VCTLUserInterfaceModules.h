@@ -20,16 +20,25 @@
     state lives under the module lock.
 */
 
+/** UIBTN and the sliders: processed in every pass. */
+class VCTLUIInputModule : public VCTLValueModule
+{
+public:
+    bool VisProcessRequired (const VCTLIOBuffers&) override { return true; }
+protected:
+    /** Input 0 when it is connected and holds a value (its updated byte is not
+        asked); null otherwise. */
+    const juce::var* vuiInput (const VCTLIOBuffers& buffers) const;
+};
+
 /** UIBTN: "In State" 0, "Out State" 1, "Button Type" 2 (kept, not used), "Current
     State" 3, "Pass through" 4. Processed in every pass; a valid input is reported
     in every pass and, passed through, written in every pass. */
-class VCTLUIBTN__CComponent : public VCTLValueModule
+class VCTLUIBTN__CComponent : public VCTLUIInputModule
 {
 public:
     void VinitializeProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 private:
@@ -44,8 +53,7 @@ class VCTLUIMBTN_CComponent : public VCTLValueModule
 {
 public:
     void VinitializeProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
 private:
@@ -66,13 +74,11 @@ private:
     range) stays the output, instead of alternating with its position's value from
     pass to pass.
 */
-class VCTLUISliderModule : public VCTLValueModule
+class VCTLUISliderModule : public VCTLUIInputModule
 {
 public:
     void VinitializeProcessControl() override;
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
-    void VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra, juce::Array<const juce::String*>& changedPaths,
-                                juce::StringArray& changedTexts) override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
 
     /** The value at a position, and the position of a value (see the class comment). */

@@ -85,7 +85,7 @@ void VCTLQueueModule<Kind>::VreleaseProcessControl()
     const juce::ScopedLock sl (this->VgetModuleLock());
     lastInputs.clear();
     queue.clear();
-    queued = 0;
+    this->vsetWaiting (0);
     lastOutput = Value();
     Kind::Module::VreleaseProcessControl();
 }
@@ -113,7 +113,7 @@ void VCTLQueueModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32
         this->vwriteOutput (buffers, 0, lastOutput);
         this->vreportOf (VCTLValueModule::moduleWideChannel, 1, lastOutput, changedPaths, changedTexts);
     }
-    queued = (int) queue.size();
+    this->vsetWaiting ((int) queue.size());
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
@@ -275,7 +275,7 @@ void VCTLDelayModule<Kind>::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (this->VgetModuleLock());
     channels.clear();
-    queued = 0;
+    this->vsetWaiting (0);
     Kind::Module::VreleaseProcessControl();
 }
 
@@ -316,7 +316,7 @@ void VCTLDelayModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32
         }
         waiting += (int) channel.delayed.size();
     }
-    queued = waiting;
+    this->vsetWaiting (waiting);
     VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
 }
 
@@ -333,75 +333,74 @@ void VCTLDelayModule<Kind>::VsetParameterValue (uint8_t channel, uint8_t, uint8_
 
 //==============================================================================
 template <class Kind>
-bool VCTLSelectorModule<Kind>::vreadSelector (const VCTLIOBuffers& buffers, uint32_t& selection, bool& changed,
-                                              juce::Array<const juce::String*>& changedPaths,
-                                              juce::StringArray& changedTexts)
+void VCTLSelectorModule<Kind>::VinitializeProcessControl()
 {
-    const int selectID = this->vgetInputBuffer (0);
-    selection = 0;
-    changed = false;
-    if (! buffers.VisValid (selectID))
-        return false;
-    const double selector = VCTLValueModule::vnumberOf (buffers.VgetValue (selectID));
-    selection = VCTLValueModule::VtruncateToSelector (selector);
-    if (selection != VCTLValueModule::VtruncateToSelector (lastSelector))
-    {
-        lastSelector = selector;
-        changed = true;
-        this->vreport (VCTLValueModule::moduleWideChannel, 0, juce::String ((juce::uint64) selection), changedPaths,
-                       changedTexts);
-    }
-    return true;
-}
-
-template <class Kind>
-void VCTLSelectorModule<Kind>::vrestoreSelector()
-{
+    const juce::ScopedLock sl (this->VgetModuleLock());
+    VCTLSelectorModule::VreleaseProcessControl();
     this->vpath (VCTLValueModule::moduleWideChannel, 0);
     if (Kind::restoresLastValues)
         lastSelector = this->vreadNumber (VCTLValueModule::stateModuleType, VCTLValueModule::moduleWideChannel, 0);
-}
-
-template <class Kind>
-void VCTLSelectorModule<Kind>::vresetSelector()
-{
-    if (Kind::restoresLastValues)
-        lastSelector = 0.0;
-}
-
-//==============================================================================
-template <class Kind>
-void VCTLInputSelector<Kind>::VinitializeProcessControl()
-{
-    const juce::ScopedLock sl (this->VgetModuleLock());
-    VCTLInputSelector::VreleaseProcessControl();
-    this->vrestoreSelector();
-    const int count = juce::jmax (0, this->VgetInputTotal() - 1);
-    for (int c = 0; c < count; ++c)
-        lastInputs.push_back (this->vrestoreLast ((uint8_t) c, 1));
-    lastOutput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 2);
+    vrestoreValues();
     this->vsetPending (true);
 }
 
 template <class Kind>
-void VCTLInputSelector<Kind>::VreleaseProcessControl()
+void VCTLSelectorModule<Kind>::VreleaseProcessControl()
 {
     const juce::ScopedLock sl (this->VgetModuleLock());
-    lastInputs.clear();
-    lastOutput = Value();
-    this->vresetSelector();
+    vclearValues();
+    if (Kind::restoresLastValues)
+        lastSelector = 0.0;
     Kind::Module::VreleaseProcessControl();
 }
 
 template <class Kind>
-void VCTLInputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                     juce::Array<const juce::String*>& changedPaths,
-                                                     juce::StringArray& changedTexts)
+void VCTLSelectorModule<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
+                                                      juce::Array<const juce::String*>& changedPaths,
+                                                      juce::StringArray& changedTexts)
 {
     const juce::ScopedLock sl (this->VgetModuleLock());
-    uint32_t s = 0;
-    bool selectionChanged = false;
-    const bool selectPresent = this->vreadSelector (buffers, s, selectionChanged, changedPaths, changedTexts);
+    Selection selection;
+    const int selectID = this->vgetInputBuffer (0);
+    if (buffers.VisValid (selectID))
+    {
+        const double selector = VCTLValueModule::vnumberOf (buffers.VgetValue (selectID));
+        selection.present = true;
+        selection.index = VCTLValueModule::VtruncateToSelector (selector);
+        if (selection.index != VCTLValueModule::VtruncateToSelector (lastSelector))
+        {
+            lastSelector = selector;
+            selection.changed = true;
+            this->vreport (VCTLValueModule::moduleWideChannel, 0, juce::String ((juce::uint64) selection.index),
+                           changedPaths, changedTexts);
+        }
+    }
+    if (vselect (buffers, selection, changedPaths, changedTexts))
+        VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+}
+
+//==============================================================================
+template <class Kind>
+void VCTLInputSelector<Kind>::vrestoreValues()
+{
+    const int count = juce::jmax (0, this->VgetInputTotal() - 1);
+    for (int c = 0; c < count; ++c)
+        lastInputs.push_back (this->vrestoreLast ((uint8_t) c, 1));
+    lastOutput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 2);
+}
+
+template <class Kind>
+void VCTLInputSelector<Kind>::vclearValues()
+{
+    lastInputs.clear();
+    lastOutput = Value();
+}
+
+template <class Kind>
+bool VCTLInputSelector<Kind>::vselect (VCTLIOBuffers& buffers, const Selection& selection,
+                                       juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
+{
+    const uint32_t s = selection.index;
     const int count = (int) lastInputs.size();
     Value v {};
     for (int c = 0; c < count; ++c)
@@ -415,8 +414,8 @@ void VCTLInputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int
     const int selectedID = s >= 1 && s <= (uint32_t) count ? this->vgetInputBuffer ((int) s) : -1;
     const bool selected = selectedID >= 0 && buffers.VisValid (selectedID);
     if (Kind::waitsForSelection && ! selected)
-        return; // nothing selected: the pending mark stays
-    if (selectPresent && selected && (selectionChanged || buffers.VisUpdated (selectedID)))
+        return false;
+    if (selection.present && selected && (selection.changed || buffers.VisUpdated (selectedID)))
     {
         // A valid input without a value of the kind passes the last value it held.
         if (! Kind::Vread (buffers, selectedID, lastOutput))
@@ -424,42 +423,31 @@ void VCTLInputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int
         this->vwriteOutput (buffers, 0, lastOutput);
         this->vreportOf (VCTLValueModule::moduleWideChannel, 2, lastOutput, changedPaths, changedTexts);
     }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+    return true;
 }
 
 //==============================================================================
 template <class Kind>
-void VCTLOutputSelector<Kind>::VinitializeProcessControl()
+void VCTLOutputSelector<Kind>::vrestoreValues()
 {
-    const juce::ScopedLock sl (this->VgetModuleLock());
-    VCTLOutputSelector::VreleaseProcessControl();
-    this->vrestoreSelector();
     lastInput = this->vrestoreLast (VCTLValueModule::moduleWideChannel, 1);
     const int count = this->VgetOutputTotal();
     for (int c = 0; c < count; ++c)
         lastOutputs.push_back (this->vrestoreLast ((uint8_t) c, 2));
-    this->vsetPending (true);
 }
 
 template <class Kind>
-void VCTLOutputSelector<Kind>::VreleaseProcessControl()
+void VCTLOutputSelector<Kind>::vclearValues()
 {
-    const juce::ScopedLock sl (this->VgetModuleLock());
     lastInput = Value();
     lastOutputs.clear();
-    this->vresetSelector();
-    Kind::Module::VreleaseProcessControl();
 }
 
 template <class Kind>
-void VCTLOutputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, int32_t extra,
-                                                      juce::Array<const juce::String*>& changedPaths,
-                                                      juce::StringArray& changedTexts)
+bool VCTLOutputSelector<Kind>::vselect (VCTLIOBuffers& buffers, const Selection& selection,
+                                        juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts)
 {
-    const juce::ScopedLock sl (this->VgetModuleLock());
-    uint32_t s = 0;
-    bool selectionChanged = false;
-    const bool selectPresent = this->vreadSelector (buffers, s, selectionChanged, changedPaths, changedTexts);
+    const uint32_t s = selection.index;
     const int dataID = this->vgetInputBuffer (1);
     Value v {};
     const bool hasData = Kind::Vread (buffers, dataID, v);
@@ -470,15 +458,15 @@ void VCTLOutputSelector<Kind>::VprocessControlModule (VCTLIOBuffers& buffers, in
     }
     const bool selected = s >= 1 && s <= (uint32_t) lastOutputs.size();
     if (Kind::waitsForSelection && ! selected)
-        return; // nothing selected: the pending mark stays
-    if (selectPresent && hasData && selected && (selectionChanged || buffers.VisUpdated (dataID)))
+        return false;
+    if (selection.present && hasData && selected && (selection.changed || buffers.VisUpdated (dataID)))
     {
         const int index = (int) s - 1;
         Kind::Vassign (lastOutputs[(size_t) index], v);
         this->vwriteOutput (buffers, index, v);
         this->vreportOf ((uint8_t) index, 2, v, changedPaths, changedTexts);
     }
-    VCTLCompilableComponent::VprocessControlModule (buffers, extra, changedPaths, changedTexts);
+    return true;
 }
 
 //==============================================================================
@@ -490,6 +478,8 @@ template class VCTLBufferModule<VCTLNumber>;
 template class VCTLBufferModule<VCTLByteStream>;
 template class VCTLDelayModule<VCTLNumber>;
 template class VCTLDelayModule<VCTLByteStream>;
+template class VCTLSelectorModule<VCTLNumber>;
+template class VCTLSelectorModule<VCTLByteStream>;
 template class VCTLInputSelector<VCTLNumber>;
 template class VCTLInputSelector<VCTLByteStream>;
 template class VCTLOutputSelector<VCTLNumber>;

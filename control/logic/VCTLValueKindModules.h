@@ -139,17 +139,11 @@ public:
     ~VCTLQueueModule() override { VCTLQueueModule::VreleaseProcessControl(); }
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    /** Also true while the queue holds a value. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override
-    {
-        return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
-    }
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 private:
     std::vector<Value> lastInputs;
     std::deque<Value> queue;
-    std::atomic<int> queued { 0 };
     Value lastOutput {};
 };
 
@@ -202,11 +196,6 @@ public:
     ~VCTLDelayModule() override { VCTLDelayModule::VreleaseProcessControl(); }
     void VinitializeProcessControl() override;
     void VreleaseProcessControl() override;
-    /** Also true while a channel holds a delayed value. */
-    bool VisProcessRequired (const VCTLIOBuffers& buffers) override
-    {
-        return queued.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
-    }
     void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
     /** 2: the delay in ms (entries already scheduled keep their due times). */
     void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
@@ -221,22 +210,34 @@ private:
         std::deque<std::pair<int64_t, Value>> delayed;
     };
     std::vector<Channel> channels;
-    std::atomic<int> queued { 0 };
     int32_t delay = 0;
 };
 
 /** What both selectors share: the selector on input 0, 1-based, reported as an
-    unsigned decimal when its truncation changes. */
+    unsigned decimal when its truncation changes, and the passes built around it. */
 template <class Kind>
 class VCTLSelectorModule : public VCTLValueKindModule<Kind>
 {
+public:
+    using Value = typename Kind::Value;
+
+    void VinitializeProcessControl() override;
+    void VreleaseProcessControl() override;
+    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+
 protected:
-    /** Reads the selector; answers whether it is present, sets `selection` and
-        whether it changed. */
-    bool vreadSelector (const VCTLIOBuffers& buffers, uint32_t& selection, bool& changed,
-                        juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts);
-    void vrestoreSelector();
-    void vresetSelector();
+    struct Selection
+    {
+        bool present = false, changed = false;
+        uint32_t index = 0; // 1-based; 0 selects nothing
+    };
+    /** Restores the selector's values at initialisation (under the lock). */
+    virtual void vrestoreValues() = 0;
+    virtual void vclearValues() = 0;
+    /** One pass with the selector read; false when nothing was selected and the
+        pending mark stays. */
+    virtual bool vselect (VCTLIOBuffers& buffers, const Selection& selection,
+                          juce::Array<const juce::String*>& changedPaths, juce::StringArray& changedTexts) = 0;
 
 private:
     double lastSelector = 0.0;
@@ -248,11 +249,14 @@ class VCTLInputSelector : public VCTLSelectorModule<Kind>
 {
 public:
     using Value = typename Kind::Value;
+    using Selection = typename VCTLSelectorModule<Kind>::Selection;
 
     ~VCTLInputSelector() override { VCTLInputSelector::VreleaseProcessControl(); }
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+
+protected:
+    void vrestoreValues() override;
+    void vclearValues() override;
+    bool vselect (VCTLIOBuffers&, const Selection&, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 private:
     std::vector<Value> lastInputs;
@@ -265,11 +269,14 @@ class VCTLOutputSelector : public VCTLSelectorModule<Kind>
 {
 public:
     using Value = typename Kind::Value;
+    using Selection = typename VCTLSelectorModule<Kind>::Selection;
 
     ~VCTLOutputSelector() override { VCTLOutputSelector::VreleaseProcessControl(); }
-    void VinitializeProcessControl() override;
-    void VreleaseProcessControl() override;
-    void VprocessControlModule (VCTLIOBuffers&, int32_t, juce::Array<const juce::String*>&, juce::StringArray&) override;
+
+protected:
+    void vrestoreValues() override;
+    void vclearValues() override;
+    bool vselect (VCTLIOBuffers&, const Selection&, juce::Array<const juce::String*>&, juce::StringArray&) override;
 
 private:
     Value lastInput {};
@@ -285,6 +292,8 @@ extern template class VCTLBufferModule<VCTLNumber>;
 extern template class VCTLBufferModule<VCTLByteStream>;
 extern template class VCTLDelayModule<VCTLNumber>;
 extern template class VCTLDelayModule<VCTLByteStream>;
+extern template class VCTLSelectorModule<VCTLNumber>;
+extern template class VCTLSelectorModule<VCTLByteStream>;
 extern template class VCTLInputSelector<VCTLNumber>;
 extern template class VCTLInputSelector<VCTLByteStream>;
 extern template class VCTLOutputSelector<VCTLNumber>;

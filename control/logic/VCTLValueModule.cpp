@@ -206,3 +206,56 @@ juce::var VCTLValueModule::vsettingFromText (ValueKind kind, const juce::String&
         return VparseInteger (text) == 1;
     return vvalueFromText (kind, text);
 }
+
+bool VCTLValueModule::VisProcessRequired (const VCTLIOBuffers& buffers)
+{
+    return waiting.load() > 0 || VCTLCompilableComponent::VisProcessRequired (buffers);
+}
+
+//==============================================================================
+void VCTLKindChannelModule::VinitializeProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    VCTLKindChannelModule::VreleaseProcessControl();
+    channels.resize ((size_t) juce::jmin (VgetInputTotal(), VgetOutputTotal()));
+    for (size_t n = 0; n < channels.size(); ++n)
+    {
+        auto& channel = channels[n];
+        channel.inputPath = vbuildValuePath (stateModuleType, (uint8_t) n, 0, 0);
+        channel.valuePath = vbuildValuePath (valueModuleType, (uint8_t) n, 0, 2);
+        channel.lastInput = vreadSettingOfKind (kind, stateModuleType, (uint8_t) n, 0, false);
+        channel.value = vreadSettingOfKind (kind, valueModuleType, (uint8_t) n, 2, true);
+    }
+    vsetPending (true);
+}
+
+void VCTLKindChannelModule::VreleaseProcessControl()
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    channels.clear();
+}
+
+void VCTLKindChannelModule::VsetParameterValue (uint8_t channel, uint8_t, uint8_t parameter, const juce::String& text)
+{
+    const juce::ScopedLock sl (VgetModuleLock());
+    if (parameter != 2 || channel >= channels.size() || (int) channel >= VgetOutputTotal())
+        return;
+    channels[channel].value = vsettingFromText (kind, text);
+    vsetPending (true);
+}
+
+VCTLKindChannelModule::Input VCTLKindChannelModule::vtakeInput (const VCTLIOBuffers& buffers, int n,
+                                                                 juce::Array<const juce::String*>& changedPaths,
+                                                                 juce::StringArray& changedTexts)
+{
+    const int id = vgetInputBuffer (n);
+    juce::var value;
+    if (! buffers.VisFresh (id) || ! vreadValueOfKind (kind, buffers.VgetValue (id), value))
+        return Input::none;
+    auto& channel = channels[(size_t) n];
+    if (vsameValueOfKind (kind, value, channel.lastInput))
+        return Input::same;
+    channel.lastInput = value;
+    vreportValue (channel.inputPath, vtextOf (kind, value), changedPaths, changedTexts);
+    return Input::changed;
+}

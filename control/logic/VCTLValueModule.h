@@ -2,6 +2,9 @@
 
 #include "control/logic/VCTLCompilableComponent.h"
 
+#include <atomic>
+#include <vector>
+
 /**
     The shared base of the concrete logic and numeric modules: reading settings from
     the current-value list with a default for a missing key, the conversions of
@@ -36,6 +39,9 @@ public:
         its sign (the conversion itself would be undefined there). */
     static float VroundToFloat (double value) noexcept;
 
+    /** Also true while entries wait for a later pass (see `vsetWaiting`). */
+    bool VisProcessRequired (const VCTLIOBuffers& buffers) override;
+
     /** The value kinds of control points (point kinds 17, 18, 19). */
     enum class ValueKind { logic, number, bytes };
 
@@ -47,16 +53,23 @@ public:
         return juce::String::toHexString (block.getData(), (int) block.getSize(), 0);
     }
 
+    /** A numeric cell's value: a string by its leading number, a value without one
+        (void, a block, an object) 0. The IO and script modules read numbers so too. */
+    static double vnumberOf (const juce::var& value);
+
 protected:
+    /** How many entries (queued values, due edges, running hold times) wait for a
+        later pass; while there are any the module asks for passes. */
+    void vsetWaiting (int entries) noexcept  { waiting = entries; }
+
     bool vreadFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
     /** Read as an integer; true only when it equals 1. */
     bool vreadIntegerFlag (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
     int32_t vreadInteger (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
     double vreadNumber (uint8_t moduleType, uint8_t channel, uint8_t parameter) const;
 
-    /** A logic input's value (void reads false) and a numeric one's (void reads 0). */
+    /** A logic input's value (void reads false). */
     static bool vlogicOf (const juce::var& value);
-    static double vnumberOf (const juce::var& value);
     /** A byte-stream value's block; null when the value holds none. */
     static const juce::MemoryBlock* vblockOf (const juce::var& value)  { return value.getBinaryData(); }
 
@@ -82,4 +95,44 @@ protected:
 
     /** Whether a setting's channel addresses the module (255) or a channel below `count`. */
     static bool vchannelAccepted (uint8_t channel, int count) noexcept  { return channel == moduleWideChannel || channel < count; }
+
+private:
+    std::atomic<int> waiting { 0 };
+};
+
+//==============================================================================
+/** The store and feedback modules: per channel (as many as there are both inputs
+    and outputs) of one value kind a last input (9, n, 0, 0) and a value of
+    parameter 2 kept under `valueModuleType` (the stored or the initial value). */
+class VCTLKindChannelModule : public VCTLValueModule
+{
+public:
+    /** Paths and channels built, last inputs and values restored, pending mark set. */
+    void VinitializeProcessControl() override;
+    /** Frees the per-channel state. */
+    void VreleaseProcessControl() override;
+    /** Parameter 2 of a running channel: its value, then the pending mark; anything
+        else changes nothing. */
+    void VsetParameterValue (uint8_t channel, uint8_t aux, uint8_t parameter, const juce::String& text) override;
+
+protected:
+    VCTLKindChannelModule (ValueKind kind, uint8_t valueModuleType) noexcept
+        : kind (kind), valueModuleType (valueModuleType) {}
+
+    struct Channel
+    {
+        juce::var lastInput, value;
+        bool fresh = false;
+        juce::String inputPath, valuePath;
+    };
+
+    enum class Input { none, same, changed };
+    /** Takes channel n's fresh input of the kind: one other than the last input
+        becomes it and is reported. */
+    Input vtakeInput (const VCTLIOBuffers& buffers, int n, juce::Array<const juce::String*>& changedPaths,
+                      juce::StringArray& changedTexts);
+
+    const ValueKind kind;
+    const uint8_t valueModuleType;
+    std::vector<Channel> channels;
 };
