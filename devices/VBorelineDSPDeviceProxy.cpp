@@ -16,6 +16,8 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VNetworkClock.h"
 
+#include <limits>
+
 namespace
 {
 void logBorelineDSP (const char* text) { VUtility::VlogMessage (1, text); }
@@ -74,14 +76,11 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 {
     if (args.size() == 5 && (command == 13 || command == 14))
     {
-        auto* netlist = dynamic_cast<VDSPPeloraNetlist*> (args.getReference (0).getObject());
-        auto* schematic = dynamic_cast<VDSPPeloraSchematic*> (args.getReference (1).getObject());
-        auto* presets = dynamic_cast<VDSPPeloraPreset*> (args.getReference (2).getObject());
-        auto* thirdParty = dynamic_cast<VDSPPelora3rdPartyControlConfig*> (args.getReference (3).getObject());
-        if (netlist == nullptr || schematic == nullptr || presets == nullptr || thirdParty == nullptr)
+        const auto design = VDeviceDesignLoad::VdesignFromArguments (args);
+        if (design.netlist == nullptr || design.schematic == nullptr || design.presets == nullptr || design.thirdParty == nullptr)
             return false;
-        return vloadDeviceNetlistPresetSchematic (netlist, presets, schematic, thirdParty, args.getReference (4).toString(),
-                                                  command == 14);
+        return vloadDeviceNetlistPresetSchematic (design.netlist, design.presets, design.schematic, design.thirdParty,
+                                                  args.getReference (4).toString(), command == 14);
     }
 
     if (args.isEmpty())
@@ -134,16 +133,27 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
     // The design lock comes first: the load that runs this check holds it already,
     // and a check on another worker waits for the load instead of skipping.
     const juce::ScopedLock dl (designLock);
-    if (! vstartOnlineCheckProcess())
-        return true;
+    return VDeviceDesignSteps::VrunOnlineCheck (*this, nullptr, [&] { return vcheckDesign (force, readValues, writeCache); });
+}
 
+bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writeCache)
+{
     bool designChanged = false;
     const auto end = [&] (bool result)
     {
         if (designChanged)
             VsendProxyActionMessage (VProxyAction::designChanged);
-        vendOnlineCheckProcess();
         return result;
+    };
+    // What was fetched goes into the identity; the design changed either way.
+    const auto keep = [this, &designChanged] (const std::function<void (VBorelineDeviceID&)>& store)
+    {
+        {
+            const juce::ScopedLock sl (identityLock);
+            if (auto* second = secondLineIdentity)
+                store (*second);
+        }
+        designChanged = true;
     };
     const auto unreadable = [&] (const char* text)
     {
@@ -174,7 +184,7 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
     uint32_t knownSchematicSize = 0;
     {
         const juce::ScopedLock sl (identityLock);
-        if (auto* second = dynamic_cast<const VBorelineDeviceID*> (identity.get()))
+        if (auto* second = secondLineIdentity)
         {
             knownNetlistHash = second->VgetNetlistHash();
             knownSchematicHash = second->VgetSchematicHash();
@@ -195,15 +205,11 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
         const auto hash = cachedNetlist->VgenerateHash();
         if (writeCache)
         {
-            {
-                const juce::ScopedLock sl (identityLock);
-                if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
-                {
-                    second->VsetNetlistHash (hash);
-                    second->VsetNetlistSize (netlistInfoSize);
-                }
-            }
-            designChanged = true;
+            keep ([&] (VBorelineDeviceID& second)
+                  {
+                      second.VsetNetlistHash (hash);
+                      second.VsetNetlistSize (netlistInfoSize);
+                  });
             if (! cachedNetlist->VwriteToCacheFile())
                 logBorelineDSP ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Netlist to cache file!");
         }
@@ -225,15 +231,11 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
             return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
         const auto hash = cachedSchematic->VgenerateHash();
         if (writeCache)
-        {
-            const juce::ScopedLock sl (identityLock);
-            if (auto* second = dynamic_cast<VBorelineDeviceID*> (identity.get()))
-            {
-                second->VsetSchematicHash (hash);
-                second->VsetSchematicSize (schematicSize);
-            }
-            designChanged = true;
-        }
+            keep ([&] (VBorelineDeviceID& second)
+                  {
+                      second.VsetSchematicHash (hash);
+                      second.VsetSchematicSize (schematicSize);
+                  });
     }
 
     // The presets.
@@ -302,22 +304,15 @@ bool VBorelineDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool read
 //==============================================================================
 bool VBorelineDSPDeviceProxy::vreadDeviceCurrentValue()
 {
-    // Test-and-set: two workers never read at once.
-    if (valueReadBusy.exchange (true))
-        return true;
-
-    juce::HeapBlock<uint8_t> block (currentValueBlockSize, true);
-    if (! VisLoading())
-        VsetProgressSteps (1, 0);
-
-    auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->vreadDeviceCurrentValue");
-    const bool ok = target != nullptr && vborelineService().VreadCurrentValuesFromDevice (target.get(), block.get())
-                    && vapplyDeviceCurrentValueToDSPProxy (block.get(), currentValueBlockSize);
-
-    VsetLoading (false);
-    VsetProgressSteps (0, 0);
-    valueReadBusy = false;
-    return ok;
+    return VDeviceDesignSteps::VreadCurrentValues (*this, valueReadBusy,
+                                                   [this]
+                                                   {
+                                                       juce::HeapBlock<uint8_t> block (currentValueBlockSize, true);
+                                                       auto target = vsecondLineTarget ("VBorelineDSPDeviceProxy->vreadDeviceCurrentValue");
+                                                       return target != nullptr
+                                                              && vborelineService().VreadCurrentValuesFromDevice (target.get(), block.get())
+                                                              && vapplyDeviceCurrentValueToDSPProxy (block.get(), currentValueBlockSize);
+                                                   });
 }
 
 bool VBorelineDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const uint8_t* block, size_t size)
@@ -379,11 +374,7 @@ void VBorelineDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     VBorelineDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
     if (! given)
         return;
-    uint32_t cores = 1;
-    if (auto definition = VgetDeviceDefinitionCache())
-        if (const auto* processor = definition->VgetProcessorDefinition())
-            cores = (uint32_t) juce::jmax (1, processor->VgetNumberOfDSPCores());
-    vloadCachedDesign (cores);
+    vloadCachedDesign (VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max()));
 }
 
 void VBorelineDSPDeviceProxy::vloadCachedDesign (uint32_t coreCount)

@@ -136,10 +136,14 @@ private:
     /** Pauses on the wait clock; false (early) when the worker is asked to exit. */
     bool vwait (int milliseconds);
     bool vcheckOnlineWithRetries();
+    /** The online check's work, inside the check process and the design lock. */
+    bool vcheckDesign (bool force, bool readValues, bool writeCache);
     /** Loads the cache files into the cached objects (the definition cache's work). */
     void vloadCachedDesign (uint32_t coreCount);
     /** Stores a synchronisation state, "b" only when it changes. */
     void vsetState (int32_t state);
+    /** The line's side of the shared design load. */
+    class DesignLoad;
 
     juce::CriticalSection designLock;
     std::unique_ptr<VDSPBorelineNetlist> cachedNetlist;

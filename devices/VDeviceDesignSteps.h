@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
+class VDeviceProxy;
+class VMarwenDeviceDefinition;
 class VDSPPelora3rdPartyControlConfig;
 class VDSPPeloraParameterID;
 struct VCachedPresetValue;
@@ -25,6 +28,10 @@ struct VDeviceDesignSteps
     /** A new DSP proxy's empty cached design, of the device's ID (one core). */
     static void VprepareCaches (uint64_t deviceID, VDSPPeloraNetlist& netlist, VDSPPeloraSchematic& schematic,
                                 VDSPPeloraPreset& presets, VDSPPelora3rdPartyControlConfig& thirdParty);
+
+    /** The DSP core count of a model's processor, 1 to `most` (1 without a definition
+        or processor). */
+    static uint32_t VprocessorCores (const VMarwenDeviceDefinition* definition, int most);
 
     /** A copy of the cached schematic's bytes and project ID text; false when it is
         empty. The caller holds its design lock. */
@@ -66,6 +73,135 @@ struct VDeviceDesignSteps
         asked to stop, which ends the tries ("<className>->VperformRemoteCommand: Online
         check stopped, worker stopping"); after the last failed try "<className>->
         VperformRemoteCommand: Online Full Read action failed after all retry.". */
+    /** One online check of `proxy`: `check` runs between the proxy's check-process
+        enter and leave; when a check of it runs already nothing runs and the answer
+        is true at once. `skipped` (when given) tells which of the two it was, so that
+        a design load does not verify against caches nobody refreshed. */
+    static bool VrunOnlineCheck (VDeviceProxy& proxy, std::atomic<bool>* skipped, const std::function<bool()>& check);
+
+    /** One current-value read of `proxy`: true at once while another read of it runs
+        (`busy`); otherwise a progress of one step unless a load shows its own, `read`,
+        then the loading flag and the progress cleared. */
+    static bool VreadCurrentValues (VDeviceProxy& proxy, std::atomic<bool>& busy, const std::function<bool()>& read);
+
     static bool VcheckOnlineWithRetries (const char* className, int attempts, int waitMs,
                                          const std::function<bool()>& check, const std::function<bool (int)>& wait);
+};
+
+/**
+    A design load, the same frame for every product line: the objects checked, the
+    design the device holds compared (unless forced), the changed presets found, the
+    progress set, then the transfers, the read back verified, the cache files written,
+    the identity told, and the line's closing steps. What a line does differently
+    (what it sends, how it reads back, what it verifies, how it ends) it answers in a
+    small adapter derived from this class; the order, the log texts (after the line's
+    origin) and the loading flag are kept here.
+
+    A step that fails logs "<origin><text>" and ends the load false, the loading flag
+    cleared; a refusal before anything was sent leaves the flag alone on a line that
+    says so. Runs on the proxy's processor thread, once per object.
+*/
+class VDeviceDesignLoad
+{
+public:
+    /** What is to be loaded; the load refuses when any of them is null. */
+    struct Design
+    {
+        VDSPPeloraNetlist* netlist = nullptr;
+        VDSPPeloraPreset* presets = nullptr;
+        VDSPPeloraSchematic* schematic = nullptr;
+        VDSPPelora3rdPartyControlConfig* thirdParty = nullptr;
+    };
+
+    /** What a device reports of the design it holds. */
+    struct HeldDesign
+    {
+        juce::String netlistHash, schematicHash;
+        int32_t netlistSize = 0, schematicSize = 0;
+    };
+
+    virtual ~VDeviceDesignLoad() = default;
+
+    /** The design a load command carries in its first four arguments (netlist,
+        schematic, presets, configuration); a null member where one is of another kind. */
+    static Design VdesignFromArguments (const juce::Array<juce::var>& arguments);
+
+    /** Runs the load; `force` sends netlist and schematic even when the device holds
+        them. True when everything was sent, verified and finished. */
+    bool Vrun (const Design& design, bool force);
+
+protected:
+    VDeviceDesignLoad (VDeviceProxy& proxy, const juce::String& origin, VDSPPeloraNetlist& cachedNetlist,
+                       VDSPPelora3rdPartyControlConfig& cachedThirdParty);
+
+    //==============================================================================
+    // What a line sets in its constructor
+
+    /** The schematic the line keeps (compared, verified, cached); null when only its
+        information goes with the netlist. */
+    VDSPPeloraSchematic* cachedSchematic = nullptr;
+    /** The presets the line keeps (sent when changed, verified, cached); null for
+        none. */
+    VDSPPeloraPreset* cachedPresets = nullptr;
+    int presetCount = 0;
+    /** Whether a refusal before anything was sent clears the loading flag. */
+    bool clearsLoadingOnRefusal = true;
+    /** Whether a design without hashes is hashed here rather than compared empty. */
+    bool generatesMissingHashes = false;
+    /** Held from the identity check to the end of the load, when set. */
+    juce::CriticalSection* designLock = nullptr;
+
+    //==============================================================================
+    // The line's answers
+
+    /** Whether the proxy has the identity the line's service needs. */
+    virtual bool vhasIdentity() = 0;
+    virtual bool vreadHeldDesign (HeldDesign& held) = 0;
+    /** Whether the loaded preset set holds preset `n` (it is sent when it changed and
+        verified after the read back). */
+    virtual bool vpresetHeld (int n) const;
+    /** Called once the presets are compared, before the progress is set. */
+    virtual void vplan() {}
+    /** Whether there is anything to send; a line that answers false goes straight to
+        its closing steps. */
+    virtual bool vhasWork() const { return true; }
+    virtual int32_t vprogressSteps() const = 0;
+    /** The netlist and schematic upload (only when the netlist is to be loaded). */
+    virtual juce::String vsendNetlistSchematic() = 0;
+    virtual bool vsendPreset (int n, const uint8_t* data, uint32_t size);
+    /** Everything the line sends after the changed presets. */
+    virtual juce::String vsendRest() = 0;
+    /** The core count the cached netlist is reset to before its read back. */
+    virtual uint32_t vreadBackCores() const;
+    /** The online check that reads the design back into the caches; false when it
+        failed or refreshed nothing. */
+    virtual bool vreadBack() = 0;
+    virtual bool vverifyThirdParty() = 0;
+    /** The identity takes the loaded design's information. */
+    virtual void vstoreIdentity() = 0;
+    /** The line's closing steps. */
+    virtual juce::String vfinish() = 0;
+
+    //==============================================================================
+    // What the frame found, for the answers
+
+    VDeviceProxy& proxy;
+    const juce::String origin;
+    VDSPPeloraNetlist& cachedNetlist;
+    VDSPPelora3rdPartyControlConfig& cachedThirdParty;
+    Design design;
+    bool loadNetlist = false;
+    uint32_t netlistSize = 0, schematicSize = 0;
+    const uint8_t* netlistData = nullptr;
+    juce::String newNetlistHash, newSchematicHash;
+    /** The held presets whose hash differs from the cached one, and how many. */
+    std::vector<bool> changedPresets;
+    int changedCount = 0;
+
+private:
+    bool vrefuse (const juce::String& text);
+    bool vfail (const juce::String& text);
+    bool vtransfer();
+
+    JUCE_DECLARE_NON_COPYABLE (VDeviceDesignLoad)
 };

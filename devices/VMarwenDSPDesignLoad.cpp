@@ -1,4 +1,4 @@
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenDSPDesignLoad.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
@@ -75,123 +75,98 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
                                                                bool touchController, const juce::String& deviceName,
                                                                const juce::String& backupMarker, bool force)
 {
-    const auto fail = [this] (const juce::String& text)
-    {
-        VUtility::VlogMessageString (1, loadOrigin + text);
-        VsetLoading (false);
-        return false;
-    };
+    DesignLoad load (*this, loadOrigin, touchController, deviceName, backupMarker);
+    return load.Vrun ({ netlist, presets, schematic, thirdParty }, force);
+}
 
-    if (netlist == nullptr || presets == nullptr || schematic == nullptr || thirdParty == nullptr)
-        return fail ("Null netlist, preset, schematic or config passed in!");
-    auto* first = vfirstLine();
-    if (first == nullptr)
-        return fail ("Invalid Device ID object");
-    auto& svc = vservice();
-    auto* marwenNetlist = dynamic_cast<VDSPMarwenNetlist*> (netlist);
+//==============================================================================
+VMarwenDSPDeviceProxy::DesignLoad::DesignLoad (VMarwenDSPDeviceProxy& proxyToLoad, const juce::String& logOrigin,
+                                               bool touch, const juce::String& name, const juce::String& marker)
+    : VDeviceDesignLoad (proxyToLoad, logOrigin, *proxyToLoad.cachedNetlist, *proxyToLoad.cachedThirdParty),
+      dsp (proxyToLoad),
+      touchController (touch),
+      deviceName (name),
+      backupMarker (marker)
+{
+    cachedSchematic = dsp.cachedSchematic.get();
+    cachedPresets = dsp.cachedPresets.get();
+    presetCount = VDSPPeloraPreset::maxPresets;
+}
 
-    uint32_t netlistSize = 0, schematicSize = schematic->VgetDataSize();
-    const uint8_t* netlistData = netlist->VgetUsedNetlistBuffer (netlistSize);
-    const auto newNetlistHash = netlist->VgetHash();
-    const auto newSchematicHash = schematic->VgetHash();
+bool VMarwenDSPDeviceProxy::DesignLoad::vhasIdentity()
+{
+    first = dsp.vfirstLine();
+    return first != nullptr;
+}
 
-    // 1. Does the device hold this netlist and schematic already?
-    bool loadNetlist = force;
-    if (! force)
-    {
-        HeldDesign held;
-        if (! vreadHeldDesign (*first, *schematic, held))
-            return fail ("error reading Netlist or Schematic info!");
-        loadNetlist = ! (held.netlistHash == newNetlistHash && held.schematicSize == (int32_t) schematicSize
-                         && held.schematicHash == newSchematicHash);
-        if (! loadNetlist)
-            VUtility::VlogMessageString (3, loadOrigin + "No need to load same netlist to device. Return.");
-    }
+bool VMarwenDSPDeviceProxy::DesignLoad::vreadHeldDesign (HeldDesign& held)
+{
+    return dsp.vreadHeldDesign (*first, *design.schematic, held);
+}
 
-    // 2. The presets to send and to delete.
-    presets->VgenerateAllHashes();
-    bool presetsChanged = false;
-    int changedCount = 0;
-    juce::Array<uint16_t> deleteList;
-    for (int n = 0; n < VDSPPeloraPreset::maxPresets; ++n)
-    {
-        if (presets->VhasPreset (n))
-        {
-            if (presets->VgetHash (n) != cachedPresets->VgetHash (n))
-            {
-                presetsChanged = true;
-                ++changedCount;
-            }
-        }
-        else
-        {
-            if (cachedPresets->VgetHash (n).isNotEmpty())
-            {
-                presetsChanged = true;
-                deleteList.add ((uint16_t) n);
-            }
-        }
-    }
+void VMarwenDSPDeviceProxy::DesignLoad::vplan()
+{
+    // A preset the design no longer holds is deleted from the device.
+    for (int n = 0; n < presetCount; ++n)
+        if (! design.presets->VhasPreset (n) && cachedPresets->VgetHash (n).isNotEmpty())
+            deleteList.add ((uint16_t) n);
+    thirdPartyData = vthirdPartyBlock (*design.thirdParty, thirdPartySize);
+    marwenNetlist = dynamic_cast<VDSPMarwenNetlist*> (design.netlist);
+}
 
-    // 3. The third-party block.
-    uint32_t thirdPartySize = 0;
-    const uint8_t* thirdPartyData = vthirdPartyBlock (*thirdParty, thirdPartySize);
+int32_t VMarwenDSPDeviceProxy::DesignLoad::vprogressSteps() const
+{
+    return (loadNetlist ? 4 : 0) + 2 * changedCount + 3;
+}
 
-    VsetProgressSteps ((loadNetlist ? 4 : 0) + (presetsChanged ? 2 * changedCount : 0) + 3, 0);
-    VsetLoading (true);
+juce::String VMarwenDSPDeviceProxy::DesignLoad::vsendNetlistSchematic()
+{
+    if (! dsp.vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash, design.schematic->VgetSchematicText(),
+                                               design.schematic->VgetData(), schematicSize, newSchematicHash, true }))
+        return "error updating device Netlist/Schematic!";
+    if (marwenNetlist == nullptr)
+        return {};
+    int cardBytes = 0;
+    const auto* cards = marwenNetlist->VgetCardConfig (cardBytes);
+    if (cardBytes <= 0)
+        return {};
+    uint8_t words[VDSPMarwenNetlist::maxCardConfig * 4];
+    for (int i = 0; i < cardBytes / 4; ++i)
+        for (int b = 0; b < 4; ++b)
+            words[i * 4 + b] = (uint8_t) (cards[i] >> (24 - 8 * b));
+    if (! dsp.vservice().VloadDeviceSlotInfo (first, words, cardBytes))
+        return "error loading card config to device";
+    return {};
+}
 
-    // 4. Netlist and schematic.
-    if (loadNetlist)
-    {
-        if (! vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash, schematic->VgetSchematicText(),
-                                               schematic->VgetData(), schematicSize, newSchematicHash, true }))
-            return fail ("error updating device Netlist/Schematic!");
-        if (marwenNetlist != nullptr)
-        {
-            int cardBytes = 0;
-            const auto* cards = marwenNetlist->VgetCardConfig (cardBytes);
-            if (cardBytes > 0)
-            {
-                uint8_t words[VDSPMarwenNetlist::maxCardConfig * 4];
-                for (int i = 0; i < cardBytes / 4; ++i)
-                    for (int b = 0; b < 4; ++b)
-                        words[i * 4 + b] = (uint8_t) (cards[i] >> (24 - 8 * b));
-                if (! svc.VloadDeviceSlotInfo (first, words, cardBytes))
-                    return fail ("error loading card config to device");
-            }
-        }
-    }
+bool VMarwenDSPDeviceProxy::DesignLoad::vsendPreset (int n, const uint8_t* data, uint32_t size)
+{
+    return dsp.vservice().VloadDevicePreset (first, n, data, (int) size);
+}
 
-    // 5. Changed presets, then the dropped ones.
-    if (presetsChanged)
-    {
-        const int unsent = VDeviceDesignSteps::VsendPresets (
-            *presets, VDSPPeloraPreset::maxPresets,
-            [&] (int n) { return presets->VhasPreset (n) && presets->VgetHash (n) != cachedPresets->VgetHash (n); },
-            [&] (int n, const uint8_t* data, uint32_t size) { return svc.VloadDevicePreset (first, n, data, (int) size); });
-        if (unsent >= 0)
-            return fail ("error loading preset data for Preset ID:" + juce::String (unsent));
-        if (! deleteList.isEmpty() && ! svc.VremoveDevicePreset (first, deleteList))
-            return fail ("error deleting old preset data");
-    }
+juce::String VMarwenDSPDeviceProxy::DesignLoad::vsendRest()
+{
+    auto& svc = dsp.vservice();
+    if (! deleteList.isEmpty() && ! svc.VremoveDevicePreset (first, deleteList))
+        return "error deleting old preset data";
 
-    // 6. Third-party configuration, network tables, group IDs.
+    // Third-party configuration, network tables, group IDs.
     if (! svc.VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
-        return fail ("error updating device 3rd Party Config!");
+        return "error updating device 3rd Party Config!";
 
     if (marwenNetlist != nullptr)
     {
         const auto* logic = marwenNetlist->VgetNetworkLogicConfig();
         const auto* voltage = marwenNetlist->VgetNetworkVoltageConfig();
         if (! svc.VloadDeviceFile (first, "/root/data/NetworkLogicConfig.xml", logic, VDSPMarwenNetlist::networkTableSize))
-            VUtility::VlogMessageString (1, loadOrigin + "error uploading Logic network config buffer");
+            VUtility::VlogMessageString (1, origin + "error uploading Logic network config buffer");
         if (! svc.VloadDeviceFile (first, "/root/data/NetworkVoltageConfig.xml", voltage, VDSPMarwenNetlist::networkTableSize))
-            VUtility::VlogMessageString (1, loadOrigin + "error uploading Voltage network config buffer");
+            VUtility::VlogMessageString (1, origin + "error uploading Voltage network config buffer");
     }
 
-    const auto& groupIDs = schematic->VgetEntryList();
+    const auto& groupIDs = design.schematic->VgetEntryList();
     if (groupIDs.isEmpty())
-        return fail ("error updating empty device group ID!");
+        return "error updating empty device group ID!";
     {
         // At most 256 IDs fit the device's group block; the rest are left out.
         const int count = juce::jmin (groupIDs.size(), maxGroupIDs);
@@ -200,30 +175,30 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
             for (int b = 0; b < 8; ++b)
                 block[i * 8 + b] = (uint8_t) (groupIDs.getUnchecked (i) >> (56 - 8 * b));
         if (! svc.VloadDeviceProjectGroupList (first, block.get(), count * 8))
-            return fail ("error updating device group ID!");
+            return "error updating device group ID!";
     }
 
-    // 7. Scheduler, controller, generic protocol and Lua driver files; the switches.
+    // Scheduler, controller, generic protocol and Lua driver files; the switches.
     const auto dataFolder = VSystemSettings::get().VgetApplicationDataFolder();
-    const bool schedulerOn = netlist->VgetScheduleOption() != 0;
-    const bool controllerOn = netlist->VgetControllerOption() != 0;
-    if (schedulerOn && ! vsendDesignFile ("/root/data/scheduler.conf", dataFolder.getChildFile ("systemScheduler.conf"),
-                                          "error loading scheduler config file"))
-        return fail ("error loading scheduler config file");
+    const bool schedulerOn = design.netlist->VgetScheduleOption() != 0;
+    const bool controllerOn = design.netlist->VgetControllerOption() != 0;
+    if (schedulerOn && ! dsp.vsendDesignFile ("/root/data/scheduler.conf", dataFolder.getChildFile ("systemScheduler.conf"),
+                                              "error loading scheduler config file"))
+        return "error loading scheduler config file";
     if (controllerOn)
     {
-        if (! vsendDesignFile ("/root/data/ProjectControlSchematic.xml",
-                               dataFolder.getChildFile ("ProjectControlSchematic.xml"), "error loading controller config file"))
-            return fail ("error loading controller config file");
+        if (! dsp.vsendDesignFile ("/root/data/ProjectControlSchematic.xml",
+                                   dataFolder.getChildFile ("ProjectControlSchematic.xml"), "error loading controller config file"))
+            return "error loading controller config file";
         size_t attachmentSize = 0;
         const auto* attachment = marwenNetlist != nullptr ? marwenNetlist->VgetAttachment (attachmentSize) : nullptr;
         if (attachment != nullptr && attachmentSize > 0)
         {
             if (! svc.VloadDeviceFile (first, "/root/data/CustomGenericProtocolConf.xml", attachment, (uint32_t) attachmentSize))
-                return fail ("error updating device generic protocol definition!");
+                return "error updating device generic protocol definition!";
         }
         else if (! svc.VdeleteDeviceFile (first, "/root/data/CustomGenericProtocolConf.xml"))
-            return fail ("error deleting device generic protocol definition!");
+            return "error deleting device generic protocol definition!";
 
         if (marwenNetlist != nullptr)
         {
@@ -240,68 +215,67 @@ bool VMarwenDSPDeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist
                 if (! svc.VloadDeviceFile (first, "/root/data/LuaDriverCache/"
                                                       + VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID),
                                            data.get(), (uint32_t) size))
-                    VUtility::VlogMessageString (1, loadOrigin + "error updating Lua device driver definition!");
+                    VUtility::VlogMessageString (1, origin + "error updating Lua device driver definition!");
             }
         }
     }
     if (! svc.VsendTCPCommand (first, "/Dev/Scheduler/Enable", schedulerOn ? "1" : "0")
         || ! svc.VsendTCPCommand (first, "/Dev/Controller/Enable", controllerOn ? "1" : "0"))
-        return fail ("Device option setup error");
+        return "Device option setup error";
 
-    // 8. The project backup and the touch-controller configuration.
+    // The project backup and the touch-controller configuration.
     const auto backupFile = dataFolder.getChildFile ("TempProjectXML.zip");
     if (schedulerOn && backupMarker.isNotEmpty() && backupFile.existsAsFile())
     {
         if (VUtility::VgetFileMD5 (backupFile) != first->VgetProjectHash()
-            && ! vsendDesignFile ("/root/data/ProjectFileBackup.xml", backupFile, "error loading project backup file"))
-            return fail ("error loading project backup file");
+            && ! dsp.vsendDesignFile ("/root/data/ProjectFileBackup.xml", backupFile, "error loading project backup file"))
+            return "error loading project backup file";
     }
-    else if (VhasProjectBackupFile())
+    else if (dsp.VhasProjectBackupFile())
         svc.VdeleteDeviceFile (first, "/root/data/ProjectFileBackup.xml");
 
     if (touchController)
     {
-        const auto touchFile = dataFolder.getChildFile (juce::String ((juce::int64) VgetDeviceID()) + "temp_QuenbyConfig.xml");
+        const auto touchFile = dataFolder.getChildFile (juce::String ((juce::int64) dsp.VgetDeviceID()) + "temp_QuenbyConfig.xml");
         if (touchFile.existsAsFile() && VUtility::VgetFileMD5 (touchFile) != first->VgetTouchControllerHash()
-            && ! vsendDesignFile ("/root/data/QuenbyConfig.xml", touchFile, "error loading project backup file"))
-            return fail ("error loading project backup file");
+            && ! dsp.vsendDesignFile ("/root/data/QuenbyConfig.xml", touchFile, "error loading project backup file"))
+            return "error loading project backup file";
     }
-    else if (VhasTouchControllerFile())
+    else if (dsp.VhasTouchControllerFile())
         svc.VdeleteDeviceFile (first, "/root/data/QuenbyConfig.xml");
+    return {};
+}
 
-    // 9. Read back and verify. A read back that another check of this proxy skipped
-    // refreshed nothing, so it cannot verify anything.
-    if (loadNetlist)
-        cachedNetlist->VinitializeNetlistHeader (VgetDeviceID(), netlist->VgetCoreCount());
-    const bool readBack = vcheckDSPDeviceOnlineAction (loadNetlist, false, false) && ! lastCheckSkipped.load();
-    if (! readBack || cachedNetlist->VgetHash() != newNetlistHash || cachedSchematic->VgetHash() != newSchematicHash)
-        return fail ("Netlist verification error");
+bool VMarwenDSPDeviceProxy::DesignLoad::vreadBack()
+{
+    // A read back that another check of this proxy skipped refreshed nothing, so it
+    // cannot verify anything.
+    return dsp.vcheckDSPDeviceOnlineAction (loadNetlist, false, false) && ! dsp.lastCheckSkipped.load();
+}
 
-    cachedPresets->VgenerateAllHashes();
-    const int unverified = VDeviceDesignSteps::VfindUnverifiedPreset (*presets, *cachedPresets, VDSPPeloraPreset::maxPresets,
-                                                                    [&] (int n) { return presets->VhasPreset (n); });
-    if (unverified >= 0)
-        return fail ("Preset:" + juce::String (unverified) + " verification error!");
-    if (! vverifyThirdParty (*first, *thirdParty, thirdPartySize))
-        return fail ("3rd party config verification error!");
+bool VMarwenDSPDeviceProxy::DesignLoad::vverifyThirdParty()
+{
+    return dsp.vverifyThirdParty (*first, *design.thirdParty, thirdPartySize);
+}
 
-    // 10. Cache files and identity.
-    if (! VDeviceDesignSteps::VwriteCacheFiles (*cachedNetlist, cachedSchematic.get(), cachedPresets.get(), *cachedThirdParty))
-        return fail ("error saving netlist, schematic, preset or 3rd party config to cache file!");
+void VMarwenDSPDeviceProxy::DesignLoad::vstoreIdentity()
+{
+    const juce::ScopedLock sl (dsp.identityLock);
+    first->VsetNetlistHash (cachedNetlist.VgetHash());
+    first->VsetNetlistSize (netlistSize);
+    if (cachedSchematic != nullptr)
     {
-        const juce::ScopedLock sl (identityLock);
-        first->VsetNetlistHash (cachedNetlist->VgetHash());
-        first->VsetNetlistSize (netlistSize);
         first->VsetSchematicHash (cachedSchematic->VgetHash());
         first->VsetSchematicSize (cachedSchematic->VgetDataSize());
     }
-    VsendProxyActionMessage (VProxyAction::designChanged);
+}
 
-    // 11. Power-on preset, name, run, values.
-    if (! svc.VsendTCPCommand (first, "/Dev/PowerOnPreset", juce::String ((int) schematic->VgetSchematicNumber())))
-        return fail ("error setting device power on preset!");
-    const auto unfinished = vfinishDesignLoad (*first, deviceName, loadNetlist);
-    return unfinished.isEmpty() || fail (unfinished);
+juce::String VMarwenDSPDeviceProxy::DesignLoad::vfinish()
+{
+    // Power-on preset, name, run, values.
+    if (! dsp.vservice().VsendTCPCommand (first, "/Dev/PowerOnPreset", juce::String ((int) design.schematic->VgetSchematicNumber())))
+        return "error setting device power on preset!";
+    return dsp.vfinishDesignLoad (*first, deviceName, loadNetlist);
 }
 
 //==============================================================================

@@ -19,6 +19,8 @@
 #include "model/params/VDSPPeloraParameterID.h"
 #include "net/VNetworkClock.h"
 
+#include <limits>
+
 namespace
 {
 const char* const dspReportPath = "/root/report";
@@ -146,18 +148,15 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
     }
     if (args.size() == 7 && (command == 13 || command == 14))
     {
-        auto* netlist = dynamic_cast<VDSPPeloraNetlist*> (args.getReference (0).getObject());
-        auto* schematic = dynamic_cast<VDSPPeloraSchematic*> (args.getReference (1).getObject());
-        auto* presets = dynamic_cast<VDSPPeloraPreset*> (args.getReference (2).getObject());
-        auto* thirdParty = dynamic_cast<VDSPPelora3rdPartyControlConfig*> (args.getReference (3).getObject());
-        if (netlist == nullptr || schematic == nullptr || presets == nullptr || thirdParty == nullptr)
+        const auto design = VDeviceDesignLoad::VdesignFromArguments (args);
+        if (design.netlist == nullptr || design.schematic == nullptr || design.presets == nullptr || design.thirdParty == nullptr)
             return false;
 
         vacquireDesignLoadSlot();
         bool loaded = false;
         {
             const juce::ScopedLock sl (designOperationLock);
-            loaded = vloadDeviceNetlistPresetSchematic (netlist, presets, schematic, thirdParty,
+            loaded = vloadDeviceNetlistPresetSchematic (design.netlist, design.presets, design.schematic, design.thirdParty,
                                                         (bool) args.getReference (4), args.getReference (5).toString(),
                                                         args.getReference (6).toString(), command == 14);
         }
@@ -329,24 +328,27 @@ bool VMarwenDSPDeviceProxy::vfetchNetlist (VMarwenDeviceID& first, int32_t size,
     return true;
 }
 
+bool VMarwenDSPDeviceProxy::vrunOnlineCheck (const std::function<bool()>& check)
+{
+    return VDeviceDesignSteps::VrunOnlineCheck (*this, &lastCheckSkipped, check);
+}
+
 bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache)
 {
-    // A check of this proxy that runs already answers for this one; the design load
-    // must know, so that it does not verify against caches nobody refreshed.
-    lastCheckSkipped = ! vstartOnlineCheckProcess();
-    if (lastCheckSkipped)
-        return true;
+    return vrunOnlineCheck ([&] { return vcheckDesign (force, readValues, writeCache); });
+}
 
+bool VMarwenDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool writeCache)
+{
     bool designChanged = false;
-    const auto end = [this] (bool result) { vendOnlineCheckProcess(); return result; };
     const auto mark = [&] { if (designChanged) VsendProxyActionMessage (VProxyAction::designChanged); };
-    const auto fail = [&] (const char* text) { logDSPProxy (text); mark(); return end (false); };
+    const auto fail = [&] (const char* text) { logDSPProxy (text); mark(); return false; };
 
     auto* first = vfirstLine();
     if (first == nullptr)
     {
         logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Invalid Device ID object");
-        return end (false);
+        return false;
     }
     auto& svc = vservice();
 
@@ -375,7 +377,7 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
         logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading device config!");
         VsetSyncState (2);
         mark();
-        return end (false);
+        return false;
     }
 
     // Scheduler and controller files.
@@ -433,7 +435,7 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
             {
                 logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error writing Schematic to cache file!");
                 VsendProxyActionMessage (VProxyAction::designChanged);
-                return end (false);
+                return false;
             }
         }
     }
@@ -447,7 +449,7 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
             cachedPresets->VwriteToCacheFile();
         VsetSyncState (3);
         mark();
-        return end (false);
+        return false;
     }
 
     // Presets.
@@ -479,7 +481,7 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
                 logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading preset data!");
                 if (designChanged || presetChanged)
                     VsendProxyActionMessage (VProxyAction::designChanged);
-                return end (false);
+                return false;
             }
             cachedPresets->VupdatePresetDataSize (n, directory.size[n]);
             cachedPresets->VgenerateHash (n);
@@ -507,43 +509,35 @@ bool VMarwenDSPDeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readVa
         logDSPProxy ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading or applying Current Value from Device!");
         if (designChanged || presetChanged)
             VsendProxyActionMessage (VProxyAction::designChanged);
-        return end (false);
+        return false;
     }
     if (designChanged || presetChanged)
         VsendProxyActionMessage (VProxyAction::designChanged);
-    return end (true);
+    return true;
 }
 
 //==============================================================================
 bool VMarwenDSPDeviceProxy::vreadDeviceCurrentValue()
 {
-    if (valueReadBusy.exchange (true))
-        return true;
-    const juce::ScopedLock sl (valueReadLock);
-
-    auto* manager = VDSPProxyManager::VgetInstance();
-    std::vector<std::unique_ptr<VDSPParameterID>> used;
-    if (manager != nullptr)
-        manager->VgetUsedParameterIDs (VgetDeviceID(), used);
-
-    juce::HeapBlock<uint8_t> buffer (currentValueBufferSize);
-    if (! VisLoading())
-        VsetProgressSteps (1, 0);
-
-    bool ok = true;
-    if (identity != nullptr)
-    {
-        uint32_t length = currentValueBufferSize;
-        ok = vservice().VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
-             && vapplyDeviceCurrentValueToDSPProxy (buffer.get(), juce::jmin (length, currentValueBufferSize));
-    }
-    else
-        ok = used.empty();
-
-    VsetLoading (false);
-    VsetProgressSteps (0, 0);
-    valueReadBusy = false;
-    return ok;
+    return VDeviceDesignSteps::VreadCurrentValues (*this, valueReadBusy,
+                                                   [this]
+                                                   {
+                                                       const juce::ScopedLock sl (valueReadLock);
+                                                       if (identity == nullptr)
+                                                       {
+                                                           // Nothing to read: only a device without
+                                                           // value proxies has what it needs.
+                                                           std::vector<std::unique_ptr<VDSPParameterID>> used;
+                                                           if (auto* manager = VDSPProxyManager::VgetInstance())
+                                                               manager->VgetUsedParameterIDs (VgetDeviceID(), used);
+                                                           return used.empty();
+                                                       }
+                                                       juce::HeapBlock<uint8_t> buffer (currentValueBufferSize);
+                                                       uint32_t length = currentValueBufferSize;
+                                                       return vservice().VreadDeviceCurrentDSPValue (identity.get(), buffer.get(), length)
+                                                              && vapplyDeviceCurrentValueToDSPProxy (
+                                                                  buffer.get(), juce::jmin (length, currentValueBufferSize));
+                                                   });
 }
 
 bool VMarwenDSPDeviceProxy::vapplyDeviceCurrentValueToDSPProxy (const void* block, size_t size)
@@ -584,11 +578,7 @@ void VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefi
     VMarwenDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
     if (! given)
         return;
-    uint32_t cores = 1;
-    if (auto definition = VgetDeviceDefinitionCache())
-        if (const auto* processor = definition->VgetProcessorDefinition())
-            cores = (uint32_t) juce::jmax (1, processor->VgetNumberOfDSPCores());
-    VloadCachedDesign (cores);
+    VloadCachedDesign (VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), std::numeric_limits<int>::max()));
 }
 
 void VMarwenDSPDeviceProxy::VcheckDeviceFirmwareVersion()

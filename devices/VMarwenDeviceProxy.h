@@ -3,6 +3,7 @@
 #include "devices/VAttachedProxySet.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VCachedPresetValue.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <atomic>
@@ -446,12 +447,9 @@ protected:
     // Steps of the first line's design loads and online checks, which the wall-panel
     // I/O proxy takes too
 
-    /** What a device reports of the design it holds. */
-    struct HeldDesign
-    {
-        juce::String netlistHash, schematicHash;
-        int32_t netlistSize = 0, schematicSize = 0;
-    };
+    /** The line's side of the shared design load (devices/VMarwenDSPDesignLoad.h). */
+    class DesignLoad;
+    using HeldDesign = VDeviceDesignLoad::HeldDesign;
     /** Before a load: the design information the device reports; its project ID
         becomes the schematic's text. False when it could not be read. */
     bool vreadHeldDesign (VMarwenDeviceID& first, VDSPPeloraSchematic& schematic, HeldDesign& held);
@@ -488,6 +486,9 @@ protected:
         set and the cache file written ("<origin>error writing Netlist to cache file!"
         when it fails). False when the netlist could not be read. */
     bool vfetchNetlist (VMarwenDeviceID& first, int32_t size, bool writeCache, bool& changed, const juce::String& origin);
+    /** Runs `check` as this proxy's online check, unless one runs already (then true
+        at once, and the design load's read back knows it verified nothing). */
+    bool vrunOnlineCheck (const std::function<bool()>& check);
 
 private:
     VMarwenDeviceID* vfirstLine() const;
@@ -496,6 +497,8 @@ private:
         asked to exit. */
     bool vwait (int milliseconds);
     bool vcheckOnlineWithRetries();
+    /** The online check's work, inside the check process. */
+    bool vcheckDesign (bool force, bool readValues, bool writeCache);
     bool vsendDesignFile (const juce::String& devicePath, const juce::File& localFile, const char* failureText);
 
     juce::CriticalSection designOperationLock;

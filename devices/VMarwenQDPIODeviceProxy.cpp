@@ -7,6 +7,7 @@
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "devices/VDeviceDesignSteps.h"
+#include "devices/VMarwenDSPDesignLoad.h"
 #include "devices/VMarwenReplyReader.h"
 #include "devices/VMarwenService.h"
 #include "firmware/VMarwenFirmware.h"
@@ -109,50 +110,31 @@ bool VMarwenQDPIODeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VMarwenQDPIODeviceProxy::vreadSettings (int32_t command)
 {
-    auto* device = firstLineIdentity;
-    auto& svc = vservice();
-    bool read = false;
-    const char* failure = "";
+    // One settings block of the model: read over the service, kept in the identity.
+    const auto readInto = [this] (auto info, bool (VMarwenService::*reader) (VDeviceID*, decltype (info)&),
+                                  void (VMarwenDeviceID::*keep) (const decltype (info)&), const char* what)
+    {
+        auto* device = firstLineIdentity;
+        if (device == nullptr || ! (vservice().*reader) (device, info))
+        {
+            logWallPanelIO (juce::String ("VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device ") + what);
+            return false;
+        }
+        {
+            const juce::ScopedLock sl (identityLock);
+            (device->*keep) (info);
+        }
+        VsendProxyActionMessage (VProxyAction::stateWordChanged);
+        return true;
+    };
     if (command == 41)
-    {
-        VMarwenDeviceID::BluetoothInfo info;
-        read = device != nullptr && svc.VreadDeviceBluetoothInfo (device, info);
-        if (read)
-        {
-            const juce::ScopedLock sl (identityLock);
-            device->VsetBluetoothInfo (info);
-        }
-        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device bluetooth info";
-    }
-    else if (command == 42)
-    {
-        VMarwenDeviceID::USBInfo info;
-        read = device != nullptr && svc.VreadDeviceUSBInfo (device, info);
-        if (read)
-        {
-            const juce::ScopedLock sl (identityLock);
-            device->VsetUSBInfo (info);
-        }
-        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device usb info";
-    }
-    else
-    {
-        VMarwenDeviceID::AmplifierInfo info;
-        read = device != nullptr && svc.VreadDeviceAmpInfo (device, info);
-        if (read)
-        {
-            const juce::ScopedLock sl (identityLock);
-            device->VsetAmplifierInfo (info);
-        }
-        failure = "VMarwenQDPIODeviceProxy->VperformRemoteCommand: Error reading device Amp info";
-    }
-    if (! read)
-    {
-        logWallPanelIO (failure);
-        return false;
-    }
-    VsendProxyActionMessage (VProxyAction::stateWordChanged);
-    return true;
+        return readInto (VMarwenDeviceID::BluetoothInfo(), &VMarwenService::VreadDeviceBluetoothInfo,
+                         &VMarwenDeviceID::VsetBluetoothInfo, "bluetooth info");
+    if (command == 42)
+        return readInto (VMarwenDeviceID::USBInfo(), &VMarwenService::VreadDeviceUSBInfo, &VMarwenDeviceID::VsetUSBInfo,
+                         "usb info");
+    return readInto (VMarwenDeviceID::AmplifierInfo(), &VMarwenService::VreadDeviceAmpInfo,
+                     &VMarwenDeviceID::VsetAmplifierInfo, "Amp info");
 }
 
 //==============================================================================
@@ -192,10 +174,7 @@ void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     if (! given)
         return;
 
-    uint32_t cores = 1;
-    if (auto definition = VgetDeviceDefinitionCache())
-        if (const auto* processor = definition->VgetProcessorDefinition())
-            cores = (uint32_t) juce::jlimit (1, 2, processor->VgetNumberOfDSPCores());
+    const uint32_t cores = VDeviceDesignSteps::VprocessorCores (VgetDeviceDefinitionCache().get(), 2);
 
     // Built aside and put in place whole, so that a check running meanwhile sees the
     // old design or the new one.
@@ -292,19 +271,12 @@ bool VMarwenQDPIODeviceProxy::vreadConfigInfo (VDeviceID* device, juce::String& 
 
 bool VMarwenQDPIODeviceProxy::vcheckDSPDeviceOnlineAction (bool force, bool readValues, bool writeCache)
 {
-    // A check of this proxy that runs already answers for this one; a design load
-    // must know, so that it does not verify against a cache nobody refreshed.
-    lastCheckWasSkipped = ! vstartOnlineCheckProcess();
-    if (lastCheckWasSkipped)
-        return true;
-    const bool checked = vcheckOnline (force, readValues, writeCache);
-    vendOnlineCheckProcess();
-    return checked;
+    return vrunOnlineCheck ([&] { return vcheckOnline (force, readValues, writeCache); });
 }
 
 bool VMarwenQDPIODeviceProxy::vcheckOnline (bool force, bool readValues, bool writeCache)
 {
-    auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get());
+    auto* first = firstLineIdentity;
     if (first == nullptr)
     {
         logWallPanelIO (qdpioCheckOrigin + "Invalid Device ID object");
@@ -390,88 +362,76 @@ bool VMarwenQDPIODeviceProxy::vcheckOnline (bool force, bool readValues, bool wr
 }
 
 //==============================================================================
+/**
+    The wall-panel I/O proxy's reduced design load: the netlist decides alone and goes
+    with its schematic's information only, the third-party configuration goes when
+    the identity asks for it, no preset is sent or verified, only the netlist and the
+    configuration are cached; the loading flag is cleared before the closing steps.
+*/
+class VMarwenQDPIODeviceProxy::WallPanelDesignLoad : public VMarwenDSPDeviceProxy::DesignLoad
+{
+public:
+    WallPanelDesignLoad (VMarwenQDPIODeviceProxy& proxyToLoad, const juce::String& name)
+        : DesignLoad (proxyToLoad, qdpioLoadOrigin, false, name, {}), wallPanel (proxyToLoad)
+    {
+        cachedSchematic = nullptr;
+        cachedPresets = nullptr;
+        presetCount = 0;
+    }
+
+private:
+    void vplan() override
+    {
+        {
+            const juce::ScopedLock sl (wallPanel.identityLock);
+            thirdPartyWanted = first->VhasThirdPartyControl();
+        }
+        thirdPartyData = vthirdPartyBlock (*design.thirdParty, thirdPartySize);
+    }
+
+    int32_t vprogressSteps() const override { return (loadNetlist ? 2 : 0) + 1; }
+
+    juce::String vsendNetlistSchematic() override
+    {
+        // The schematic itself is not uploaded: only its information goes with the netlist.
+        if (! wallPanel.vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash,
+                                                         design.schematic->VgetSchematicText(), nullptr, schematicSize,
+                                                         newSchematicHash, false }))
+            return "error updating device Netlist!";
+        return {};
+    }
+
+    juce::String vsendRest() override
+    {
+        if (thirdPartyWanted && thirdPartyData != nullptr && thirdPartySize > 0
+            && ! wallPanel.vservice().VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
+            return "error updating device 3rd Party Config!";
+        return {};
+    }
+
+    bool vverifyThirdParty() override
+    {
+        return ! thirdPartyWanted || wallPanel.vverifyThirdParty (*first, *design.thirdParty, thirdPartySize);
+    }
+
+    juce::String vfinish() override
+    {
+        wallPanel.VsetLoading (false);
+        return wallPanel.vfinishDesignLoad (*first, deviceName, loadNetlist);
+    }
+
+    VMarwenQDPIODeviceProxy& wallPanel;
+    bool thirdPartyWanted = false;
+};
+
 bool VMarwenQDPIODeviceProxy::vloadDeviceNetlistPresetSchematic (VDSPPeloraNetlist* netlist, VDSPPeloraPreset* presets,
                                                                  VDSPPeloraSchematic* schematic,
                                                                  VDSPPelora3rdPartyControlConfig* thirdParty, bool,
                                                                  const juce::String& deviceName, const juce::String&,
                                                                  bool force)
 {
-    const auto fail = [this] (const juce::String& text)
-    {
-        logWallPanelIO (qdpioLoadOrigin + text);
-        VsetLoading (false);
-        return false;
-    };
-
-    if (netlist == nullptr || presets == nullptr || schematic == nullptr || thirdParty == nullptr)
-        return fail ("Null netlist, preset, schematic or config passed in!");
-    auto* first = dynamic_cast<VMarwenDeviceID*> (identity.get());
-    if (first == nullptr)
-        return fail ("Invalid Device ID object");
-    auto& svc = vservice();
-
-    uint32_t netlistSize = 0;
-    const uint8_t* netlistData = netlist->VgetUsedNetlistBuffer (netlistSize);
-    const auto newNetlistHash = netlist->VgetHash();
-    const auto newSchematicHash = schematic->VgetHash();
-
-    // Only the netlist decides: the schematic is not compared.
-    bool loadNetlist = force;
-    if (! force)
-    {
-        HeldDesign held;
-        if (! vreadHeldDesign (*first, *schematic, held))
-            return fail ("error reading Netlist or Schematic info!");
-        loadNetlist = held.netlistHash != newNetlistHash;
-        if (! loadNetlist)
-            logWallPanelIO (qdpioLoadOrigin + "No need to load same netlist to device. Return.", 3);
-    }
-
-    bool thirdPartyWanted = false;
-    {
-        const juce::ScopedLock sl (identityLock);
-        thirdPartyWanted = first->VhasThirdPartyControl();
-    }
-    uint32_t thirdPartySize = 0;
-    const uint8_t* thirdPartyData = vthirdPartyBlock (*thirdParty, thirdPartySize);
-
-    VsetProgressSteps ((loadNetlist ? 2 : 0) + 1, 0);
-    VsetLoading (true);
-
-    // The schematic itself is not uploaded: only its information goes with the netlist.
-    if (loadNetlist
-        && ! vsendNetlistSchematic (*first, { netlistData, netlistSize, newNetlistHash, schematic->VgetSchematicText(),
-                                              nullptr, schematic->VgetDataSize(), newSchematicHash, false }))
-        return fail ("error updating device Netlist!");
-
-    if (thirdPartyWanted && thirdPartyData != nullptr && thirdPartySize > 0
-        && ! svc.VloadDevice3rdPartyConfig (first, thirdPartyData, (int) thirdPartySize))
-        return fail ("error updating device 3rd Party Config!");
-
-    // Read back and verify: the netlist only.
-    auto& cachedNetlist = VgetCachedNetlist();
-    if (loadNetlist)
-        cachedNetlist.VinitializeNetlistHeader (VgetDeviceID(), netlist->VgetCoreCount());
-    const bool readBack = vcheckDSPDeviceOnlineAction (loadNetlist, false, false) && ! lastCheckWasSkipped.load();
-    if (! readBack || cachedNetlist.VgetHash() != newNetlistHash)
-        return fail ("Netlist verification error");
-
-    auto& cachedThirdParty = VgetCachedThirdPartyConfig();
-    if (thirdPartyWanted && ! vverifyThirdParty (*first, *thirdParty, thirdPartySize))
-        return fail ("3rd party config verification error!");
-
-    if (! VDeviceDesignSteps::VwriteCacheFiles (cachedNetlist, nullptr, nullptr, cachedThirdParty))
-        return fail ("error saving netlist, preset or 3rd party config to cache file!");
-    {
-        const juce::ScopedLock sl (identityLock);
-        first->VsetNetlistHash (cachedNetlist.VgetHash());
-        first->VsetNetlistSize (netlistSize);
-    }
-    VsendProxyActionMessage (VProxyAction::designChanged);
-    VsetLoading (false);
-
-    const auto unfinished = vfinishDesignLoad (*first, deviceName, loadNetlist);
-    return unfinished.isEmpty() || fail (unfinished);
+    WallPanelDesignLoad load (*this, deviceName);
+    return load.Vrun ({ netlist, presets, schematic, thirdParty }, force);
 }
 
 //==============================================================================

@@ -90,6 +90,8 @@ private:
     /** The design information; false (state 2, "i", logged) when unreadable. */
     bool vreadConfigInfo (VDeviceID* device, juce::String& netlistHash, int32_t& netlistSize);
     bool vcheckOnline (bool force, bool readValues, bool writeCache);
+    /** The reduced design load, the first line's adapter narrowed. */
+    class WallPanelDesignLoad;
 
     mutable juce::CriticalSection defaultDesignLock;
     std::unique_ptr<VDSPMarwenNetlist> defaultNetlist;
@@ -97,7 +99,6 @@ private:
     juce::String defaultNetlistHash, defaultSchematicHash;
     uint32_t defaultNetlistSize = 0, defaultSchematicSize = 0;
     std::atomic<bool> bluetoothModel { false }, usbModel { false }, amplifierModel { false };
-    std::atomic<bool> lastCheckWasSkipped { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenQDPIODeviceProxy)
 };

@@ -7,8 +7,10 @@
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "core/VFileUtil.h"
 #include "core/VZipUtil.h"
+#include "devices/VBorelineDSPDeviceProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "devices/VMarwenQDPIODeviceProxy.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
@@ -713,3 +715,73 @@ TEST_F (VMarwenDSPDeviceProxyTest, TheDesignCopyIsWholeWhileTheCachesAreReloaded
     reloader.join();
 }
 } // namespace
+
+//==============================================================================
+// A load refused before anything is sent (objects missing, identity of another line)
+// logs the line's own text; the first line's proxies clear the loading flag then, the
+// second line's leave it to whoever set it (a firmware load keeps it set until the
+// device is back).
+class VDSPDesignLoadRefusalTest : public VTempDataFolder
+{
+};
+
+TEST_F (VDSPDesignLoadRefusalTest, EachLineLogsItsTextAndTreatsTheLoadingFlagItsWay)
+{
+    VDSPMarwenNetlist::Ptr netlist = new VDSPMarwenNetlist();
+    VDSPPeloraSchematic::Ptr schematic = new VDSPPeloraSchematic();
+    VDSPMarwenPreset::Ptr presets = new VDSPMarwenPreset();
+    juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> thirdParty = new VDSPMarwen3rdPartyControlConfig();
+
+    using Load = std::function<bool (VDeviceProxy&, bool withObjects)>;
+    const auto objects = [&] (bool with) { return with ? netlist.get() : nullptr; };
+    const Load firstLine = [&] (VDeviceProxy& proxy, bool with)
+    {
+        return dynamic_cast<VMarwenDSPDeviceProxy&> (proxy).vloadDeviceNetlistPresetSchematic (
+            objects (with), presets.get(), schematic.get(), thirdParty.get(), false, "name", {}, false);
+    };
+    const Load secondLine = [&] (VDeviceProxy& proxy, bool with)
+    {
+        return dynamic_cast<VBorelineDSPDeviceProxy&> (proxy).vloadDeviceNetlistPresetSchematic (
+            objects (with), presets.get(), schematic.get(), thirdParty.get(), "name", false);
+    };
+    const std::function<VDeviceProxy*()> dsp = [] { return new VMarwenDSPDeviceProxy (new VMarwenDeviceID()); };
+    const std::function<VDeviceProxy*()> wallPanel = [] { return new VMarwenQDPIODeviceProxy (new VMarwenDeviceID()); };
+    const std::function<VDeviceProxy*()> dspOfOtherLine = [] { return new VMarwenDSPDeviceProxy (new VBorelineDeviceID()); };
+    const std::function<VDeviceProxy*()> wallPanelOfOtherLine = [] { return new VMarwenQDPIODeviceProxy (new VBorelineDeviceID()); };
+    const std::function<VDeviceProxy*()> second = [] { return new VBorelineDSPDeviceProxy (new VBorelineDeviceID()); };
+    const std::function<VDeviceProxy*()> secondOfOtherLine = [] { return new VBorelineDSPDeviceProxy (new VMarwenDeviceID()); };
+
+    struct Case
+    {
+        const char* name;
+        std::function<VDeviceProxy*()> make;
+        Load load;
+        bool withObjects;
+        const char* text;
+        bool loadingAfter;
+    };
+    const Case cases[] = {
+        { "first-line DSP, no netlist", dsp, firstLine, false,
+          "VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: Null netlist, preset, schematic or config passed in!", false },
+        { "first-line DSP, second-line identity", dspOfOtherLine, firstLine, true,
+          "VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: Invalid Device ID object", false },
+        { "wall-panel I/O, no netlist", wallPanel, firstLine, false,
+          "VMarwenQDPIODeviceProxy->vloadDeviceNetlistPresetSchematic: Null netlist, preset, schematic or config passed in!", false },
+        { "wall-panel I/O, second-line identity", wallPanelOfOtherLine, firstLine, true,
+          "VMarwenQDPIODeviceProxy->vloadDeviceNetlistPresetSchematic: Invalid Device ID object", false },
+        { "second-line DSP, no netlist", second, secondLine, false,
+          "VBorelineDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: Null netlist, preset, schematic or config passed in!", true },
+        { "second-line DSP, first-line identity", secondOfOtherLine, secondLine, true,
+          "VBorelineDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: Invalid Device ID object", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        VLogCapture log;
+        std::unique_ptr<VDeviceProxy> proxy (c.make());
+        proxy->VsetLoading (true);
+        EXPECT_FALSE (c.load (*proxy, c.withObjects));
+        EXPECT_EQ (log.errors(), juce::StringArray (c.text));
+        EXPECT_EQ (proxy->VisLoading(), c.loadingAfter);
+    }
+}
