@@ -133,16 +133,8 @@ bool VBorelineCPUDataLoadMessage::VreadDataSegment (uint16_t* segment, uint8_t* 
         *size = 0;
 
     auto* p = VgetDataPayload();
-    if (p == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUDataLoadMessage->VreadDataSegment: Null payload. Command aborted!");
+    if (! vcheckBoundPayload (p, "VBorelineCPUDataLoadMessage->VreadDataSegment"))
         return false;
-    }
-    if (! p->VisBound())
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUDataLoadMessage->VreadDataSegment: Invalid Buffer");
-        return false;
-    }
     const int carried = vgetCarriedDataBytes ("VreadDataSegment");
     if (carried < 0)
         return false;
@@ -178,16 +170,8 @@ bool VBorelineCPUDataLoadMessage::VgetDataSegmentSizeAndBufferFromMessage (uint1
     size = 0;
 
     auto* p = VgetDataPayload();
-    if (p == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUDataLoadMessage->VgetDataSegmentSizeAndBufferFromMessage: Null payload. Command aborted!");
+    if (! vcheckBoundPayload (p, "VBorelineCPUDataLoadMessage->VgetDataSegmentSizeAndBufferFromMessage"))
         return false;
-    }
-    if (! p->VisBound())
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUDataLoadMessage->VgetDataSegmentSizeAndBufferFromMessage: Invalid Buffer");
-        return false;
-    }
     const int carried = vgetCarriedDataBytes ("VgetDataSegmentSizeAndBufferFromMessage");
     if (carried < 0)
         return false;

@@ -50,7 +50,7 @@ VBorelineCPUDeviceInfoPayload::VBorelineCPUDeviceInfoPayload() : VBorelineCPUPay
 
 bool VBorelineCPUDeviceInfoPayload::VloadDeviceInfo (const VDeviceID& record)
 {
-    const auto* device = dynamic_cast<const VBorelineDeviceID*> (&record);
+    const auto* device = record.VasSecondLineIdentity();
     if (device == nullptr || header == nullptr)
         return false;
 
@@ -90,7 +90,7 @@ bool VBorelineCPUDeviceInfoPayload::VloadDeviceInfo (const VDeviceID& record)
 
 bool VBorelineCPUDeviceInfoPayload::VreadDeviceInfo (VDeviceID& record) const
 {
-    auto* device = dynamic_cast<VBorelineDeviceID*> (&record);
+    auto* device = record.VasSecondLineIdentity();
     if (device == nullptr || header == nullptr)
         return false;
 

@@ -137,6 +137,21 @@ uint8_t VBorelineCPUActionPayload::VreadArgument() const
     return (uint8_t) VreadNumber (vfield (25), 1);
 }
 
+bool VBorelineCPUMessage::vcheckBoundPayload (const VBorelineCPUPayload* payload, const char* origin)
+{
+    if (payload == nullptr)
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + ": Null payload. Command aborted!");
+        return false;
+    }
+    if (! payload->VisBound())
+    {
+        VUtility::VlogMessageString (1, juce::String (origin) + ": Invalid Buffer");
+        return false;
+    }
+    return true;
+}
+
 VBorelineCPUActionMessage::VBorelineCPUActionMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUActionPayload>()) {}
 
 void VBorelineCPUActionMessage::VloadArgument (uint8_t argument)

@@ -89,6 +89,9 @@ protected:
     /** The payload as the class P, or null. */
     template <class P>
     P* vpayloadAs() const   { return dynamic_cast<P*> (payload.get()); }
+    /** False, with "<origin>: Null payload. Command aborted!" or "<origin>: Invalid
+        Buffer" logged, for a missing payload or one bound to no buffer. */
+    static bool vcheckBoundPayload (const VBorelineCPUPayload* payload, const char* origin);
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineCPUMessage)

@@ -89,16 +89,8 @@ bool VBorelineCPUPCDataLoadMessage::VgetDataSizeAndBufferFromMessage (juce::Stri
     size = 0;
 
     auto* p = vpayloadAs<VBorelineCPUPCDataLoadPayload>();
-    if (p == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUPCDataLoadMessage->VgetDataSizeAndBufferFromMessage: Null payload. Command aborted!");
+    if (! vcheckBoundPayload (p, "VBorelineCPUPCDataLoadMessage->VgetDataSizeAndBufferFromMessage"))
         return false;
-    }
-    if (! p->VisBound())
-    {
-        VUtility::VlogMessage (1, "VBorelineCPUPCDataLoadMessage->VgetDataSizeAndBufferFromMessage: Invalid Buffer");
-        return false;
-    }
 
     const uint64_t extended = VreadExtendedMessageLength();
     const uint64_t carried = p->VreadDataSize();

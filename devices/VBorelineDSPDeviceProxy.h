@@ -51,6 +51,7 @@ class VBorelineDSPDeviceProxy : public VBorelineDeviceProxy
 public:
     int32_t VgetKindTypeID() const noexcept override { return 300002; }
     uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
+    VBorelineDSPDeviceProxy* VasSecondLineDSPProxy() noexcept override { return this; }
 
     static constexpr int numPresets = 70;
     static constexpr int onlineCheckAttempts = 3;
@@ -130,7 +131,7 @@ public:
     int32_t VgetPeriodicReadCounter() const noexcept                        { return periodicCounter.load(); }
 
     /** The clock of the waits between online-check attempts (null: the system's). */
-    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock)               { waitClock = std::move (clock); }
+    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) override      { waitClock = std::move (clock); }
 
 private:
     /** Pauses on the wait clock; false (early) when the worker is asked to exit. */

@@ -33,8 +33,8 @@ int borelineProxyMajorVersion (const juce::String& text)
 
 VBorelineDeviceProxy::VBorelineDeviceProxy (VDeviceID* newIdentity)
     : VDeviceProxy (newIdentity),
-      secondLineIdentity (dynamic_cast<VBorelineDeviceID*> (newIdentity)),
-      firstLineIdentity (dynamic_cast<VMarwenDeviceID*> (newIdentity))
+      secondLineIdentity (newIdentity != nullptr ? newIdentity->VasSecondLineIdentity() : nullptr),
+      firstLineIdentity (newIdentity != nullptr ? newIdentity->VasFirstLineIdentity() : nullptr)
 {
 }
 
@@ -132,10 +132,7 @@ bool VBorelineDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
 
 bool VBorelineDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
-    if (! VDeviceProxy::VsetProxyOnlineFlag (newOnline))
-        return false;
-    VsendProxyActionMessage (VProxyAction::onlineChanged);
-    return true;
+    return vchangeOnlineFlag (newOnline, VProxyAction::onlineChanged, false);
 }
 
 bool VBorelineDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
@@ -197,12 +194,32 @@ int32_t VBorelineDeviceProxy::VgetDeviceIOCount (int32_t kind, int32_t direction
     }
 }
 
+bool VBorelineDeviceProxy::vperformPlainOnlineCommand (int32_t command, const VRemoteArguments& args,
+                                                       const std::function<void()>& check)
+{
+    if (! args.isEmpty() || (command != 6 && command != 7))
+        return false;
+    if (command == 6)
+    {
+        if (check)
+            check();
+        if (VgetSyncState() != 1)
+            VsetSyncState (1);
+    }
+    return true;
+}
+
+bool VBorelineDeviceProxy::vmarkLoadOutcome (bool loaded)
+{
+    const int32_t state = loaded ? 1 : 2;
+    if (VgetSyncState() != state)
+        VsetSyncState (state);
+    return loaded;
+}
+
 void VBorelineDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
 {
-    const bool before = VisProxyOnline();
-    VDeviceProxy::VsetDeviceOnlineStatus (newOnline);
-    if (VisProxyOnline() != before)
-        VprocessRemoteCommand (0, newOnline ? 6 : 7);
+    vsetOnlineStatusWithCommand (newOnline);
 }
 
 //==============================================================================
@@ -515,6 +532,12 @@ Value borelineProxyReadFirstLine (const VMarwenDeviceID* first, Value fallback, 
     return first != nullptr ? reader (*first) : fallback;
 }
 } // namespace
+
+juce::String VBorelineDeviceProxy::VgetDeviceSerialNumber() const
+{
+    const juce::ScopedLock sl (identityLock);
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetSerialNumber(); });
+}
 
 int32_t VBorelineDeviceProxy::VgetMainBoardTypeID() const
 {

@@ -35,6 +35,7 @@ public:
     int32_t VgetKindTypeID() const noexcept override { return 300001; }
     VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::secondLine; }
     uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::lineProtocol; }
+    VBorelineDeviceProxy* VasLineProxy() noexcept override { return this; }
 
     explicit VBorelineDeviceProxy (VDeviceID* identity);
     ~VBorelineDeviceProxy() override;
@@ -49,6 +50,8 @@ public:
     int32_t VgetDeviceObjectTypeID() const override;
     juce::String VgetDeviceImageName() const override;
     juce::String VgetDeviceVersionText() const override;
+    /** The first-line identity's serial number; empty for another identity. */
+    juce::String VgetDeviceSerialNumber() const override;
     int32_t VgetDeviceIOCount (int32_t kind, int32_t direction) const override;
     /** The base, then remote command 6 (online) or 7 (offline) on a worker when the
         state changed. */
@@ -58,7 +61,7 @@ public:
     // Definition
 
     /** Keeps the definition (null clears it), then checks the firmware version. */
-    virtual void VsetDeviceDefinitionCache (VSharedDefinition definition);
+    void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
     /** The cached device definition, or null. */
     std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const override;
 
@@ -90,6 +93,10 @@ public:
 
     //==============================================================================
     // First-line identity values (their defaults for another identity)
+
+    /** The identity when it is a first-line one, else null (for readers on the thread
+        that owns its changes). */
+    const VMarwenDeviceID* VgetFirstLineIdentity() const noexcept { return firstLineIdentity; }
 
     int32_t VgetMainBoardTypeID() const;
     bool VhasMainBoardType() const                      { return VgetMainBoardTypeID() != 0; }
@@ -194,7 +201,7 @@ public:
     int32_t VgetUDPTestState() const noexcept           { return udpTestState.load(); }
     /** A device answered the UDP test: without the continuous test state 2; with it
         the answer's round trip counts in the histogram. "h" either way. */
-    void VhandleUDPTestResponse();
+    void VhandleUDPTestResponse() override;
     /** The network tick: the online countdown, then the UDP test's wait (an answer
         of the continuous test is lost after 4 ticks and the next test goes out; a
         single test fails after 61). */
@@ -245,8 +252,17 @@ public:
     void VsetBorelineService (VBorelineService* newService) noexcept { borelineService = newService; }
 
 protected:
+    /** The go-online and go-offline commands (6 and 7, without arguments) of a proxy
+        that holds no design: 6 runs `check` (when given) and marks the proxy in step,
+        7 does nothing. False for any other command, which the caller passes on. */
+    bool vperformPlainOnlineCommand (int32_t command, const VRemoteArguments& args,
+                                     const std::function<void()>& check = {});
+    /** A configuration load's outcome as the synchronisation state: 1 when loaded,
+        2 when not. Answers `loaded`. */
+    bool vmarkLoadOutcome (bool loaded);
+
     /** The identity as its line's class, or null when it is of another: the identity
-        is fixed at construction, so its class is looked at once, here. */
+        is fixed at construction, so it is asked once, here. */
     VBorelineDeviceID* const secondLineIdentity;
     VMarwenDeviceID* const firstLineIdentity;
 
@@ -256,6 +272,9 @@ protected:
     std::unique_ptr<VBorelineDeviceID> vsecondLineTarget (const char* caller) const;
     /** Sets or clears status bits, sending "f" only when one changes. */
     void vchangeStatusBits (uint32_t mask, bool on);
+    /** The clock check's outcome from the device clock text just read: status flag
+        0x02 when it is not within the tolerance, 0x10 when it lies after it. */
+    void vmarkClockCheck (const juce::String& clock);
     /** Sends one UDP test message (all interfaces for an empty address); false when
         it could not go out. The second-line service carries it; without it nothing goes. */
     virtual bool vsendUDPTestMessage (const juce::String& interfaceAddress);

@@ -18,14 +18,14 @@ VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
 {
     auto& libraries = VDefinitionLibraryManager::VgetInstance();
     const auto named = libraries.VgetSharedDefinition (modelName);
-    const auto* second = dynamic_cast<const VBorelineDeviceDefinition*> (named.get());
+    const auto* second = named != nullptr ? named->VasSecondLineDeviceDefinition() : nullptr;
     if (second == nullptr || second->VgetPhysicalModel().isEmpty())
         return {};
     auto& firstLine = libraries.VgetMarwenDeviceLibrary();
     for (const int id : firstLine.VgetDefinitionIDList())
     {
         auto candidate = firstLine.VfindDefinitionByID (id);
-        const auto* first = dynamic_cast<const VMarwenDeviceDefinition*> (candidate.get());
+        const auto* first = candidate != nullptr ? candidate->VasFirstLineDeviceDefinition() : nullptr;
         if (first != nullptr && first->VgetPhysicalModel() == second->VgetPhysicalModel()
             && first->VgetBootID() == second->VgetBootID())
             return candidate;
@@ -35,7 +35,7 @@ VSharedDefinition borelineFirstLineCounterpart (const juce::String& modelName)
 } // namespace
 
 VBorelineDeviceProxyManager::VBorelineDeviceProxyManager()
-    : VFamilyProxyManager ("VBorelineDeviceProxyManager", true)
+    : VFamilyProxyManager ("VBorelineDeviceProxyManager", true, VDeviceFamily::secondLine)
 {
 }
 
@@ -45,11 +45,6 @@ void VBorelineDeviceProxyManager::VsetDeviceInfoRequester (std::function<void()>
 {
     const juce::ScopedLock sl (lock);
     deviceInfoRequester = std::move (requester);
-}
-
-const char* VBorelineDeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find Boreline Device Proxy to delete";
 }
 
 VDeviceProxy* VBorelineDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
@@ -107,7 +102,7 @@ bool VBorelineDeviceProxyManager::VDeviceNotification8002 (juce::int64 deviceID)
     bool read = false;
     vwithProxy ((uint64_t) deviceID, [&read] (VDeviceProxy& proxy)
     {
-        auto* dsp = dynamic_cast<VBorelineDSPDeviceProxy*> (&proxy);
+        auto* dsp = proxy.VasSecondLineDSPProxy();
         read = dsp != nullptr && dsp->vreadDeviceCurrentValue();
     });
     return read;
@@ -118,7 +113,7 @@ void VBorelineDeviceProxyManager::VDeviceNotification8035 (juce::int64 deviceID)
     // The device asks for an online check, which runs on a pooled worker.
     vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
     {
-        if (dynamic_cast<VBorelineDSPDeviceProxy*> (&proxy) != nullptr)
+        if (proxy.VhasCapability (VDeviceCapability::secondLineDSP))
             proxy.VprocessRemoteCommand (0, 8);
     });
 }

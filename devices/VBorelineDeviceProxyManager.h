@@ -43,7 +43,6 @@ public:
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
-    const char* vmissingProxyText() const override;
 
 private:
     std::function<void()> deviceInfoRequester;

@@ -46,6 +46,14 @@ void VBorelineDeviceProxy::vchangeStatusBits (uint32_t mask, bool on)
         VsetStatusFlags (mask, on);
 }
 
+void VBorelineDeviceProxy::vmarkClockCheck (const juce::String& clock)
+{
+    bool after = false;
+    const bool within = VUtility::VisTimeWithinTolerance (clock, after);
+    vchangeStatusBits (0x02, ! within);
+    vchangeStatusBits (0x10, after);
+}
+
 bool VBorelineDeviceProxy::vsendUDPTestMessage (const juce::String& interfaceAddress)
 {
     auto target = vsecondLineTarget (nullptr);
@@ -135,10 +143,7 @@ bool VBorelineDeviceProxy::VsyncDeviceRTClock()
     if (! service.VloadRTClockToDevice (target.get(), VUtility::VgetCurrentTimeString())
         || ! service.VreadDeviceRTClock (target.get(), clock))
         return false;
-    bool after = false;
-    const bool within = VUtility::VisTimeWithinTolerance (clock, after);
-    vchangeStatusBits (0x02, ! within);
-    vchangeStatusBits (0x10, after);
+    vmarkClockCheck (clock);
     return true;
 }
 

@@ -51,15 +51,7 @@ bool VBorelineMiniDeviceProxy::VperformRemoteCommand (int32_t command, const VRe
             return false;
         return vloadDeviceMiniPanelConfig (config, schematic, args.getReference (2).toString(), (bool) args.getReference (3));
     }
-    if (args.isEmpty() && command == 6)
-    {
-        if (VgetSyncState() != 1)
-            VsetSyncState (1);
-        return true;
-    }
-    if (args.isEmpty() && command == 7)
-        return true;
-    return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    return vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 //==============================================================================

@@ -40,15 +40,7 @@ bool VBorelinePanelDeviceProxy::VperformRemoteCommand (int32_t command, const VR
             return false;
         return vloadDevicePanelConfig (config, images, args.getReference (2).toString());
     }
-    if (args.isEmpty() && command == 6)
-    {
-        if (VgetSyncState() != 1)
-            VsetSyncState (1);
-        return true;
-    }
-    if (args.isEmpty() && command == 7)
-        return true;
-    return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    return vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 bool VBorelinePanelDeviceProxy::vloadDevicePanelConfig (VBorelinePanelConfig* config, VBorelinePanelImageConfig* images,

@@ -16,11 +16,11 @@
 
 VBorelinePhysicalDevice::VBorelinePhysicalDevice (VDeviceProxy* deviceProxy)
     : VPhysicalDevice (deviceProxy),
-      lineProxy (dynamic_cast<VBorelineDeviceProxy*> (deviceProxy)),
-      secondLineDSPProxy (dynamic_cast<VBorelineDSPDeviceProxy*> (deviceProxy)),
-      firstLineProxy (dynamic_cast<VMarwenDeviceProxy*> (deviceProxy)),
-      firstLineDSPProxy (dynamic_cast<VMarwenDSPDeviceProxy*> (deviceProxy)),
-      wallPanelProxy (dynamic_cast<VMarwenQDPIODeviceProxy*> (deviceProxy))
+      lineProxy (deviceProxy != nullptr ? deviceProxy->VasLineProxy() : nullptr),
+      secondLineDSPProxy (deviceProxy != nullptr ? deviceProxy->VasSecondLineDSPProxy() : nullptr),
+      firstLineProxy (deviceProxy != nullptr ? deviceProxy->VasFirstLineProxy() : nullptr),
+      firstLineDSPProxy (deviceProxy != nullptr ? deviceProxy->VasFirstLineDSPProxy() : nullptr),
+      wallPanelProxy (deviceProxy != nullptr ? deviceProxy->VasWallPanelIOProxy() : nullptr)
 {
     VsetSize (250, 120);
 }

@@ -138,8 +138,8 @@ protected:
     VBorelineDeviceProxy* vgetLineProxy() const noexcept          { return lineProxy; }
 
     /** The proxy as each class the line devices talk to, or null when it is not of
-        that class: the proxy is fixed at construction, so its class is looked at
-        once, here. */
+        that class: the proxy is fixed at construction, so it is asked once,
+        here. */
     VBorelineDeviceProxy* const lineProxy;
     VBorelineDSPDeviceProxy* const secondLineDSPProxy;
     VMarwenDeviceProxy* const firstLineProxy;

@@ -22,7 +22,8 @@ constexpr uint16_t genericUSBImageKey = 0x4040;
 
 const VMarwenDeviceID* physicalFirstLineIdentity (VDeviceProxy* proxy)
 {
-    return proxy != nullptr ? dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity()) : nullptr;
+    auto* line = proxy != nullptr ? proxy->VasLineProxy() : nullptr;
+    return line != nullptr ? line->VgetFirstLineIdentity() : nullptr;
 }
 } // namespace
 

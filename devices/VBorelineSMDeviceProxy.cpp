@@ -24,11 +24,6 @@ juce::String siteManagerResourceName (const juce::String& entry)
 }
 } // namespace
 
-VBorelineSMDeviceProxy::VBorelineSMDeviceProxy (VDeviceID* newIdentity)
-    : VBorelineDeviceProxy (newIdentity)
-{
-}
-
 bool VBorelineSMDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
     if (args.size() == 3 && command == 20)
@@ -39,16 +34,8 @@ bool VBorelineSMDeviceProxy::VperformRemoteCommand (int32_t command, const VRemo
             return false;
         return vloadDeviceSMConfig (files, images, args.getReference (2).toString());
     }
-    if (args.isEmpty() && command == 6)
-    {
-        vcheckSMDeviceOnlineAction();
-        if (VgetSyncState() != 1)
-            VsetSyncState (1);
-        return true;
-    }
-    if (args.isEmpty() && command == 7)
-        return true;
-    return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    return vperformPlainOnlineCommand (command, args, [this] { vcheckSMDeviceOnlineAction(); })
+           || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 bool VBorelineSMDeviceProxy::vloadOneFile (const VDeviceID& target, const juce::String& deviceName, const uint8_t* data,
@@ -199,9 +186,6 @@ bool VBorelineSMDeviceProxy::vcheckSMDeviceOnlineAction()
     juce::String clock;
     if (! vborelineService().VreadDeviceRTClock (target.get(), clock) || ! VreadDeviceExtendedInfo())
         return true;
-    bool after = false;
-    const bool within = VUtility::VisTimeWithinTolerance (clock, after);
-    vchangeStatusBits (0x02, ! within);
-    vchangeStatusBits (0x10, after);
+    vmarkClockCheck (clock);
     return true;
 }

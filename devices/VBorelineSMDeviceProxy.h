@@ -33,7 +33,7 @@ public:
     /** The largest file one transfer carries. */
     static constexpr uint32_t maximumFileSize = 65535u * 4096u;
 
-    explicit VBorelineSMDeviceProxy (VDeviceID* identity);
+    using VBorelineDeviceProxy::VBorelineDeviceProxy;
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
 

@@ -264,16 +264,23 @@ bool VBorelineService::vsendSystemHeartBeat()
     return true;
 }
 
-bool VBorelineService::vsendSystemDeviceInfo()
+bool VBorelineService::vsendOverUDP (const char* operation, const std::function<bool()>& send, bool ready)
 {
-    if (vgetUDPClient() == nullptr || ownDevice == nullptr)
+    const auto origin = juce::String ("VBorelineService->") + operation;
+    if (! ready || vgetUDPClient() == nullptr)
     {
-        VUtility::VlogMessage (1, "VBorelineService->vsendSystemDeviceInfo: UDP Client not available. Send Aborted!");
+        VUtility::VlogMessageString (1, origin + ": UDP Client not available. Send Aborted!");
         return false;
     }
-    if (! vudpSendCommandToAllInterfaces (nullptr, ownDeviceInfoMessage))
-        VUtility::VlogMessage (1, "VBorelineService->vsendSystemDeviceInfo: Error writing UDP message to remote");
+    if (! send())
+        VUtility::VlogMessageString (1, origin + ": Error writing UDP message to remote");
     return true;
+}
+
+bool VBorelineService::vsendSystemDeviceInfo()
+{
+    return vsendOverUDP ("vsendSystemDeviceInfo",
+                         [this] { return vudpSendCommandToAllInterfaces (nullptr, ownDeviceInfoMessage); }, ownDevice != nullptr);
 }
 
 bool VBorelineService::VsendDeviceInfoRequest()
@@ -281,14 +288,7 @@ bool VBorelineService::VsendDeviceInfoRequest()
     VBorelineCPUCommandMessage request;
     request.VinitializeMessage();
     request.VloadCommand (VBorelineCPUDeviceInfoMessage::requestCommand, 0, 0);
-    if (vgetUDPClient() == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceInfoRequest: UDP Client not available. Send Aborted!");
-        return false;
-    }
-    if (! vudpSendCommandToAllInterfaces (nullptr, request))
-        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceInfoRequest: Error writing UDP message to remote");
-    return true;
+    return vsendOverUDP ("VsendDeviceInfoRequest", [&] { return vudpSendCommandToAllInterfaces (nullptr, request); });
 }
 
 //==============================================================================
@@ -412,14 +412,7 @@ bool VBorelineService::VsendDeviceUDPTestResponse (const VDeviceID* device)
     VBorelineCPUCommandMessage answer;
     answer.VinitializeMessage();
     answer.VloadCommand (commandUDPTestResponse, 0, 0);
-    if (vgetUDPClient() == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceUDPTestResponse: UDP Client not available. Send Aborted!");
-        return false;
-    }
-    if (! vudpSendCommand (device, answer))
-        VUtility::VlogMessage (1, "VBorelineService->VsendDeviceUDPTestResponse: Error writing UDP message to remote");
-    return true;
+    return vsendOverUDP ("VsendDeviceUDPTestResponse", [&] { return vudpSendCommand (device, answer); });
 }
 
 //==============================================================================

@@ -11,8 +11,8 @@
 
 #include <juce_core/juce_core.h>
 #include <atomic>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -158,6 +158,10 @@ public:
         connection); the destination ID is always the broadcast ID. */
     bool vudpSendBroadcastCommandToSpecificInterfaces (const VDeviceID* device, const juce::String& interfaceAddress,
                                                        VBorelineMessage& message);
+    /** Runs `send` when the UDP client is there (and `ready`): false, logged under
+        `operation` as "UDP Client not available", when it is not; true otherwise, a
+        failed write logged. */
+    bool vsendOverUDP (const char* operation, const std::function<bool()>& send, bool ready = true);
 
     //==============================================================================
     // TCP request primitives (any thread; block until the exchange ends)

@@ -134,14 +134,19 @@ void VBorelineService::vbuildAnswer (const uint8_t* request, int length, int pay
     auto* block = static_cast<uint8_t*> (reply.getData());
 
     std::unique_ptr<VBorelineMessage> answer;
+    VBorelineCPUCommandMessage* cpu = nullptr;
     if (payloadType == VBorelineMessage::payloadCPU)
-        answer = std::make_unique<VBorelineCPUCommandMessage>();
+    {
+        auto cpuAnswer = std::make_unique<VBorelineCPUCommandMessage>();
+        cpu = cpuAnswer.get();
+        answer = std::move (cpuAnswer);
+    }
     else
         answer = std::make_unique<VBorelineMessage> (std::make_unique<BorelineAnswerAddressPayload>());
     if (! answer->VinitializeMessage (block, (uint32_t) answerSize))
         return;
 
-    if (auto* cpu = dynamic_cast<VBorelineCPUCommandMessage*> (answer.get()))
+    if (cpu != nullptr)
         cpu->VloadCommand (command, preset, sequence);
     else
     {

@@ -66,28 +66,15 @@ bool VBorelineService::VperformUdpTest (const VDeviceID* device, const juce::Str
 {
     VBorelineCPUCommandMessage request;
     borelineRequestPrepare (request, commandUDPTestRequest);
-    if (vgetUDPClient() == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: UDP Client not available. Send Aborted!");
-        return false;
-    }
-    if (! vudpSendBroadcastCommandToSpecificInterfaces (device, interfaceAddress, request))
-        VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: Error writing UDP message to remote");
-    return true;
+    return vsendOverUDP ("VperformUdpTest",
+                         [&] { return vudpSendBroadcastCommandToSpecificInterfaces (device, interfaceAddress, request); });
 }
 
 bool VBorelineService::VperformUdpTest (const VDeviceID* device)
 {
     VBorelineCPUCommandMessage request;
     borelineRequestPrepare (request, commandUDPTestRequest);
-    if (vgetUDPClient() == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: UDP Client not available. Send Aborted!");
-        return false;
-    }
-    if (! vudpSendCommandToAllInterfaces (device, request))
-        VUtility::VlogMessage (1, "VBorelineService->VperformUdpTest: Error writing UDP message to remote");
-    return true;
+    return vsendOverUDP ("VperformUdpTest", [&] { return vudpSendCommandToAllInterfaces (device, request); });
 }
 
 bool VBorelineService::VperformTcpTest (const VDeviceID* device)

@@ -90,7 +90,7 @@ VDanteDeviceProxy::~VDanteDeviceProxy()
 
 VDanteDeviceID* VDanteDeviceProxy::VgetDanteIdentity() const
 {
-    return dynamic_cast<VDanteDeviceID*> (identity.get());
+    return identity != nullptr ? identity->VasDanteIdentity() : nullptr;
 }
 
 //==============================================================================
@@ -166,19 +166,7 @@ bool VDanteDeviceProxy::vgetConfigName (const char* operation, juce::String& nam
 
 bool VDanteDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
-    if (! VDeviceProxy::VsetProxyOnlineFlag (newOnline))
-        return false;
-    VsendProxyActionMessage (danteLetter ('q'));
-    if (newOnline)
-    {
-        if (auto* timer = VNetworkTimerManager::VgetInstance())
-            timer->VaddTimerListener (this);
-    }
-    else if (auto* timer = VNetworkTimerManager::VfindInstance())
-    {
-        timer->VremoveTimerListener (this);
-    }
-    return true;
+    return vchangeOnlineFlag (newOnline, danteLetter ('q'), true);
 }
 
 uint64_t VDanteDeviceProxy::VgetDeviceMac() const

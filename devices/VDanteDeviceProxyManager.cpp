@@ -58,7 +58,7 @@ private:
 
 //==============================================================================
 VDanteDeviceProxyManager::VDanteDeviceProxyManager()
-    : VFamilyProxyManager ("VDanteDeviceProxyManager", false)
+    : VFamilyProxyManager ("VDanteDeviceProxyManager", false, VDeviceFamily::dante)
 {
     idAllocator.VsetFirstID (firstTemporaryID);
 }
@@ -115,11 +115,6 @@ VDeviceProxy* VDanteDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
     return vcreateProxyObject (danteProxyObjectType, copy);
 }
 
-const char* VDanteDeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find Dante Device Proxy to delete";
-}
-
 void VDanteDeviceProxyManager::vforgetProxy (VDeviceProxy* proxy)
 {
     for (auto it = nameMap.begin(); it != nameMap.end();)
@@ -140,7 +135,7 @@ VDanteDeviceProxy* VDanteDeviceProxyManager::vcreateDeviceProxy (const juce::Str
     identity->VsetID (temporaryID);
     identity->VsetDeviceName (deviceName);
     auto* made = vcreateProxyObject (danteProxyObjectType, identity);
-    auto* proxy = dynamic_cast<VDanteDeviceProxy*> (made);
+    auto* proxy = made != nullptr ? made->VasDanteProxy() : nullptr;
     if (proxy == nullptr)
     {
         VBaseProxy::VreleaseProxy (made);

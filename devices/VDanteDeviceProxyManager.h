@@ -108,7 +108,6 @@ protected:
     /** Proxies are made by name (`vcreateDeviceProxy`); this builds one for an identity
         through the factory all the same. */
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
-    const char* vmissingProxyText() const override;
     void vforgetProxy (VDeviceProxy* proxy) override;
 
 private:

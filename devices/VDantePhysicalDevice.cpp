@@ -40,7 +40,7 @@ void VDantePhysicalDevice::VsetManufacturerImages (ManufacturerImages lookup)
 
 VDanteDeviceProxy* VDantePhysicalDevice::vgetDanteSource() const
 {
-    return dynamic_cast<VDanteDeviceProxy*> (proxy);
+    return proxy != nullptr ? proxy->VasDanteProxy() : nullptr;
 }
 
 juce::String VDantePhysicalDevice::VgetManufacturer() const
@@ -72,7 +72,7 @@ juce::String VDantePhysicalDevice::VgetDeviceImageName() const
 
 //==============================================================================
 VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
-    : VPhysicalDevice (deviceProxy), bridgeProxy (dynamic_cast<VIP232DeviceProxy*> (deviceProxy))
+    : VPhysicalDevice (deviceProxy), bridgeProxy (deviceProxy != nullptr ? deviceProxy->VasSerialBridgeProxy() : nullptr)
 {
     VsetSize (250, 120);
 }
@@ -103,7 +103,7 @@ bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
 
 //==============================================================================
 VGrenmoorDSPPhysicalDevice::VGrenmoorDSPPhysicalDevice (VDeviceProxy* deviceProxy)
-    : VPhysicalDevice (deviceProxy), platformProxy (dynamic_cast<VGrenmoorDSPDeviceProxy*> (deviceProxy))
+    : VPhysicalDevice (deviceProxy), platformProxy (deviceProxy != nullptr ? deviceProxy->VasPlatformDSPProxy() : nullptr)
 {
 }
 

@@ -4,7 +4,6 @@
 #include "core/VHeartbeatMonitorLog.h"
 #include "core/VLog.h"
 #include "core/VSystemSettings.h"
-#include "model/identity/VMarwenDeviceID.h"
 #include "net/VNetworkTimerManager.h"
 
 VDeviceProxy::VDeviceProxy (VDeviceID* newIdentity)
@@ -28,6 +27,33 @@ void VDeviceProxy::VobjectInitialize()
 bool VDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
     return VBaseProxy::VsetProxyOnlineFlag (newOnline);
+}
+
+bool VDeviceProxy::vchangeOnlineFlag (bool newOnline, int action, bool followTimer)
+{
+    if (! VDeviceProxy::VsetProxyOnlineFlag (newOnline))
+        return false;
+    VsendProxyActionMessage (action);
+    if (! followTimer)
+        return true;
+    if (newOnline)
+    {
+        if (auto* timer = VNetworkTimerManager::VgetInstance())
+            timer->VaddTimerListener (this);
+    }
+    else if (auto* timer = VNetworkTimerManager::VfindInstance())
+    {
+        timer->VremoveTimerListener (this);
+    }
+    return true;
+}
+
+void VDeviceProxy::vsetOnlineStatusWithCommand (bool newOnline)
+{
+    const bool before = VisProxyOnline();
+    VDeviceProxy::VsetDeviceOnlineStatus (newOnline);
+    if (VisProxyOnline() != before)
+        VprocessRemoteCommand (0, newOnline ? 6 : 7);
 }
 
 //==============================================================================
@@ -93,9 +119,7 @@ bool VDeviceProxy::VgetDeviceDHCP() const
 
 juce::String VDeviceProxy::VgetDeviceSerialNumber() const
 {
-    const juce::ScopedLock sl (identityLock);
-    if (auto* marwen = dynamic_cast<const VMarwenDeviceID*> (identity.get()))
-        return marwen->VgetSerialNumber();
+    // Only first-line identities carry a serial number (see the line proxy).
     return {};
 }
 

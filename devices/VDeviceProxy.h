@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VBaseProxy.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "model/identity/VDeviceFamily.h"
 #include "model/identity/VDeviceID.h"
 #include "net/VNetworkTimerListener.h"
@@ -9,6 +10,17 @@
 #include <memory>
 
 class VMarwenDeviceDefinition;
+class VBorelineDeviceProxy;
+class VBorelineDSPDeviceProxy;
+class VMarwenDeviceProxy;
+class VMarwenDSPDeviceProxy;
+class VMarwenQDPIODeviceProxy;
+class VDanteDeviceProxy;
+class VIP232DeviceProxy;
+class VGrenmoorDSPDeviceProxy;
+class VMarwenService;
+class VGrenmoorService;
+class VNetworkClock;
 
 /**
     The proxy of one device that a device service discovered (or that the device list
@@ -77,6 +89,42 @@ public:
     virtual bool VhasDeviceLogArchive()                 { return false; }
     /** The device's clock text as last read; empty for the kinds that do not read it. */
     virtual juce::String VgetDeviceClockText() const    { return {}; }
+
+    //==============================================================================
+    // What a family's manager and physical device ask of the proxies they drive;
+    // a proxy of another kind does nothing and answers null or false.
+
+    /** The proxy as the class of its kind, for the physical device and the manager
+        that drive it through that class's interface; null for another kind. */
+    virtual VBorelineDeviceProxy* VasLineProxy() noexcept               { return nullptr; }
+    virtual VBorelineDSPDeviceProxy* VasSecondLineDSPProxy() noexcept   { return nullptr; }
+    virtual VMarwenDeviceProxy* VasFirstLineProxy() noexcept            { return nullptr; }
+    virtual VMarwenDSPDeviceProxy* VasFirstLineDSPProxy() noexcept      { return nullptr; }
+    virtual VMarwenQDPIODeviceProxy* VasWallPanelIOProxy() noexcept     { return nullptr; }
+    virtual VDanteDeviceProxy* VasDanteProxy() noexcept                 { return nullptr; }
+    virtual VIP232DeviceProxy* VasSerialBridgeProxy() noexcept          { return nullptr; }
+    virtual VGrenmoorDSPDeviceProxy* VasPlatformDSPProxy() noexcept     { return nullptr; }
+
+    /** The service the proxy's requests go through (null: the application's) and the
+        clock it pauses on between online-check attempts (null: the system's); the
+        manager that made the proxy hands them in before anything can start a request.
+        Each proxy takes only its own family's service. */
+    virtual void VsetService (VMarwenService*) noexcept                 {}
+    virtual void VsetService (VGrenmoorService*) noexcept               {}
+    virtual void VsetWaitClock (std::shared_ptr<VNetworkClock>)        {}
+    /** Keeps the model's definition (null clears it); the kinds without one ignore it. */
+    virtual void VsetDeviceDefinitionCache (VSharedDefinition)          {}
+    /** True when the device's information is due again at `nowMs`, the last request
+        being more than `intervalMs` old; a true answer counts as the new request. Only
+        the proxies whose manager asks on a timer keep the time. */
+    virtual bool VclaimInformationRequest (int64_t /*nowMs*/, int64_t /*intervalMs*/) noexcept { return false; }
+    /** The network settings a heartbeat or failed request reported; "a" when changed. */
+    virtual void VupdateNetworkSettings (const juce::String& /*ipText*/, const juce::String& /*gatewayText*/,
+                                         const juce::String& /*maskText*/, bool /*dhcp*/) {}
+    /** A device answered the UDP test. */
+    virtual void VhandleUDPTestResponse()                               {}
+    /** Returns once a running design operation of the proxy has ended. */
+    virtual void VwaitForDesignOperation()                              {}
 
     /** Takes ownership of the identity (null allowed). */
     explicit VDeviceProxy (VDeviceID* identity);
@@ -178,6 +226,14 @@ public:
     void vendOnlineCheckProcess();
 
 protected:
+    /** Stores the online flag; when it changed, sends the action message `action`
+        and, with `followTimer`, joins the network timer's listeners going online and
+        leaves them going offline. True when the flag changed. */
+    bool vchangeOnlineFlag (bool online, int action, bool followTimer);
+    /** The base's online status; when the proxy's online flag changed, the go-online
+        (6) or go-offline (7) remote command follows. */
+    void vsetOnlineStatusWithCommand (bool online);
+
     /** The settings' `OFFLINE_TORANCE`. */
     static int32_t vgetOfflineTolerance();
     bool stateBit (int bit) const;

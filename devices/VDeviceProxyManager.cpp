@@ -230,9 +230,10 @@ VDeviceProxy* VDeviceProxyManager::vdetachDeviceProxy (uint64_t deviceID)
     return proxy;
 }
 
-const char* VDeviceProxyManager::vmissingProxyText() const
+juce::String VDeviceProxyManager::vmissingProxyText() const
 {
-    return "vremoveDeviceProxy: Cannot find Device Proxy to delete";
+    return "vremoveDeviceProxy: Cannot find " + (familyName.isEmpty() ? juce::String() : familyName + " ")
+           + "Device Proxy to delete";
 }
 
 void VDeviceProxyManager::vfinishRemoval (VDeviceProxy* proxy, uint64_t deviceID)
@@ -300,7 +301,7 @@ VSharedDefinition VDeviceProxyManager::vfindDeviceDefinition (const juce::String
     if (modelName.isEmpty())
         return {};
     auto definition = VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (modelName);
-    if (dynamic_cast<const VMarwenDeviceDefinition*> (definition.get()) == nullptr)
+    if (definition == nullptr || definition->VasFirstLineDeviceDefinition() == nullptr)
         return {};
     return definition;
 }
@@ -472,8 +473,7 @@ void VDeviceProxyManager::vudpTestResponse (uint64_t deviceID)
 {
     vwithProxy (deviceID, [] (VDeviceProxy& proxy)
     {
-        if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (&proxy))
-            lineProxy->VhandleUDPTestResponse();
+        proxy.VhandleUDPTestResponse();
     });
 }
 
@@ -497,7 +497,7 @@ void VDeviceProxyManager::vfillHeardIdentity (VDeviceID& identity, uint64_t devi
 const VMarwenDeviceDefinition* VDeviceProxyManager::vdeviceDefinitionOf (const VSharedDefinition& shared,
                                                                         const VDeviceID& identity) const
 {
-    auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
+    auto* definition = shared != nullptr ? shared->VasFirstLineDeviceDefinition() : nullptr;
     if (definition == nullptr)
         vlogUnknownModel (identity);
     return definition;
@@ -522,7 +522,7 @@ VDeviceProxy* VDeviceProxyManager::vcreateLineProxy (const VDeviceID& identity, 
     // included) can start a request goes in first.
     if (equip)
         equip (*proxy);
-    if (auto* lineProxy = dynamic_cast<VBorelineDeviceProxy*> (proxy))
-        lineProxy->VsetDeviceDefinitionCache (shared);
+    if (proxy->VhasCapability (VDeviceCapability::lineProtocol))
+        proxy->VsetDeviceDefinitionCache (shared);
     return proxy;
 }

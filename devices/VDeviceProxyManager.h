@@ -175,7 +175,11 @@ protected:
     virtual bool vclearsDSPProxies() const               { return true; }
     /** Under `lock`, as the proxy leaves the tables: a family's own tables forget it. */
     virtual void vforgetProxy (VDeviceProxy*)            {}
-    virtual const char* vmissingProxyText() const;
+    /** The line logged when a proxy to remove is not found; it names the family
+        (`familyName`) of a family's manager. */
+    juce::String vmissingProxyText() const;
+    /** The family's product name, set by a family's manager; empty for none. */
+    juce::String familyName;
 
     const juce::String className;
     const bool keepsNameTable;

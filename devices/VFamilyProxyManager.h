@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/VInstanceSlot.h"
+#include "devices/VDeviceFamilies.h"
 #include "devices/VDeviceProxyManager.h"
 
 #include <atomic>
@@ -33,9 +34,11 @@ public:
     }
 
 protected:
-    VFamilyProxyManager (const char* className, bool keepsNameTable)
+    VFamilyProxyManager (const char* className, bool keepsNameTable, VDeviceFamily family)
         : VDeviceProxyManager (className, keepsNameTable)
     {
+        if (auto* row = VDeviceFamilies::VfindFamily (family))
+            familyName = row->name;
     }
 
     /** Before its deletion: a manager that joined its service's listeners leaves them. */
@@ -90,8 +93,8 @@ public:
     }
 
 protected:
-    VServedProxyManager (const char* className, bool keepsNameTable)
-        : Family (className, keepsNameTable)
+    VServedProxyManager (const char* className, bool keepsNameTable, VDeviceFamily family)
+        : Family (className, keepsNameTable, family)
     {
     }
 

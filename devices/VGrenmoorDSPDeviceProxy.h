@@ -32,6 +32,7 @@ class VGrenmoorDSPDeviceProxy : public VGrenmoorDeviceProxy
 public:
     int32_t VgetKindTypeID() const noexcept override { return 300016; }
     uint32_t VgetCapabilities() const noexcept override { return VGrenmoorDeviceProxy::VgetCapabilities() | VDeviceCapability::platformDSP | VDeviceCapability::danteInterface; }
+    VGrenmoorDSPDeviceProxy* VasPlatformDSPProxy() noexcept override { return this; }
 
     static constexpr int32_t objectType = 300016;
     static constexpr int onlineCheckAttempts = 3;

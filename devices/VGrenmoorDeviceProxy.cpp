@@ -3,7 +3,6 @@
 #include "devices/VGrenmoorService.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "net/VNetworkClock.h"
-#include "net/VNetworkTimerManager.h"
 
 VGrenmoorDeviceProxy::VGrenmoorDeviceProxy (VDeviceID* newIdentity)
     : VDeviceProxy (newIdentity)
@@ -19,27 +18,12 @@ void VGrenmoorDeviceProxy::VobjectInitialize()
 
 bool VGrenmoorDeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
-    if (! VDeviceProxy::VsetProxyOnlineFlag (newOnline))
-        return false;
-    VsendProxyActionMessage (VProxyAction::onlineChanged);
-    if (newOnline)
-    {
-        if (auto* timer = VNetworkTimerManager::VgetInstance())
-            timer->VaddTimerListener (this);
-    }
-    else if (auto* timer = VNetworkTimerManager::VfindInstance())
-    {
-        timer->VremoveTimerListener (this);
-    }
-    return true;
+    return vchangeOnlineFlag (newOnline, VProxyAction::onlineChanged, true);
 }
 
 void VGrenmoorDeviceProxy::VsetDeviceOnlineStatus (bool newOnline)
 {
-    const bool before = VisProxyOnline();
-    VDeviceProxy::VsetDeviceOnlineStatus (newOnline);
-    if (VisProxyOnline() != before)
-        VprocessRemoteCommand (0, newOnline ? 6 : 7);
+    vsetOnlineStatusWithCommand (newOnline);
 }
 
 void VGrenmoorDeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDefinition)

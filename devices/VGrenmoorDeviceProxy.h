@@ -40,12 +40,13 @@ public:
     void VsetDeviceOnlineStatus (bool online) override;
 
     /** Keeps the definition of the device's model (null clears it). */
-    virtual void VsetDeviceDefinitionCache (VSharedDefinition definition);
+    void VsetDeviceDefinitionCache (VSharedDefinition definition) override;
     std::shared_ptr<const VMarwenDeviceDefinition> VgetDeviceDefinitionCache() const override;
 
-    void VsetService (VGrenmoorService* newService) noexcept  { service = newService; }
+    using VDeviceProxy::VsetService;
+    void VsetService (VGrenmoorService* newService) noexcept override  { service = newService; }
     VGrenmoorService& VgetService() const;
-    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock);
+    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) override;
 
 protected:
     /** Pauses on the wait clock; false when the worker's thread was asked to exit. */

@@ -7,16 +7,11 @@
 #include "model/identity/VGrenmoorDeviceID.h"
 
 VGrenmoorDeviceProxyManager::VGrenmoorDeviceProxyManager()
-    : VServedProxyManager ("VGrenmoorDeviceProxyManager", true)
+    : VServedProxyManager ("VGrenmoorDeviceProxyManager", true, VDeviceFamily::platform)
 {
 }
 
 VGrenmoorDeviceProxyManager::~VGrenmoorDeviceProxyManager() = default;
-
-const char* VGrenmoorDeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find Grenmoor Device Proxy to delete";
-}
 
 //==============================================================================
 VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
@@ -38,12 +33,12 @@ VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identi
     auto* newIdentity = new VGrenmoorDeviceID();
     newIdentity->VcopyFrom (identity, false);
     auto* proxy = vcreateProxyObject (definition->VgetProxyID(), newIdentity);
-    if (auto* platform = dynamic_cast<VGrenmoorDeviceProxy*> (proxy))
+    if (proxy != nullptr)
     {
         // The service and clock go in before anything can start a request.
-        platform->VsetService (vchosenService());
-        platform->VsetWaitClock (vwaitClock());
-        platform->VsetDeviceDefinitionCache (shared);
+        proxy->VsetService (vchosenService());
+        proxy->VsetWaitClock (vwaitClock());
+        proxy->VsetDeviceDefinitionCache (shared);
     }
     return proxy;
 }

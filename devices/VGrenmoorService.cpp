@@ -131,7 +131,7 @@ juce::String VGrenmoorService::vdeviceUrl (VDeviceID* device, const juce::String
 {
     // Only platform identities are served; the address is taken from its four bytes,
     // so the host part is always a plain dotted address.
-    auto* platform = dynamic_cast<VGrenmoorDeviceID*> (device);
+    auto* platform = device != nullptr ? device->VasPlatformIdentity() : nullptr;
     if (platform == nullptr)
         return {};
     const auto address = VUtility::VgetIPAddressValue (platform->VgetIPAddress());

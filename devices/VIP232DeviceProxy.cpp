@@ -3,7 +3,6 @@
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
 #include "model/identity/VIP232DeviceID.h"
-#include "net/VNetworkTimerManager.h"
 #include "protocols/VIP232ConfigMessage.h"
 
 namespace
@@ -76,19 +75,7 @@ bool VIP232DeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArg
 
 bool VIP232DeviceProxy::VsetProxyOnlineFlag (bool newOnline)
 {
-    if (! VBaseProxy::VsetProxyOnlineFlag (newOnline))
-        return false;
-    VsendProxyActionMessage (VProxyAction::bridgeOnline);
-    if (newOnline)
-    {
-        if (auto* timer = VNetworkTimerManager::VgetInstance())
-            timer->VaddTimerListener (this);
-    }
-    else if (auto* timer = VNetworkTimerManager::VfindInstance())
-    {
-        timer->VremoveTimerListener (this);
-    }
-    return true;
+    return vchangeOnlineFlag (newOnline, VProxyAction::bridgeOnline, true);
 }
 
 namespace
@@ -97,7 +84,7 @@ template <typename Value, typename Reader>
 Value ip232Read (const juce::CriticalSection& lock, const VDeviceID* identity, Value fallback, Reader&& reader)
 {
     const juce::ScopedLock sl (lock);
-    auto* bridge = dynamic_cast<const VIP232DeviceID*> (identity);
+    auto* bridge = identity != nullptr ? identity->VasSerialBridgeIdentity() : nullptr;
     return bridge != nullptr ? reader (*bridge) : fallback;
 }
 } // namespace

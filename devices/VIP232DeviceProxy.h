@@ -26,6 +26,7 @@ public:
     int32_t VgetKindTypeID() const noexcept override { return 300010; }
     VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::serialBridge; }
     uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::serialBridge; }
+    VIP232DeviceProxy* VasSerialBridgeProxy() noexcept override { return this; }
 
     static constexpr int configurationSize = 40;
     static constexpr int configurationPort = 1500;

@@ -4,16 +4,11 @@
 #include "model/identity/VIP232DeviceID.h"
 
 VIP232DeviceProxyManager::VIP232DeviceProxyManager()
-    : VFamilyProxyManager ("VIP232DeviceProxyManager", false)
+    : VFamilyProxyManager ("VIP232DeviceProxyManager", false, VDeviceFamily::serialBridge)
 {
 }
 
 VIP232DeviceProxyManager::~VIP232DeviceProxyManager() = default;
-
-const char* VIP232DeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find IP232 Device Proxy to delete";
-}
 
 VDeviceProxy* VIP232DeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {

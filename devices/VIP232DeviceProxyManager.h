@@ -27,7 +27,6 @@ public:
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
     bool vclearsDSPProxies() const override { return false; }
-    const char* vmissingProxyText() const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VIP232DeviceProxyManager)

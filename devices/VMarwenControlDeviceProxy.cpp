@@ -16,33 +16,14 @@ bool controlLoadRefused (const juce::String& text)
 }
 } // namespace
 
-VMarwenControlDeviceProxy::VMarwenControlDeviceProxy (VDeviceID* newIdentity)
-    : VBorelineDeviceProxy (newIdentity)
-{
-}
-
 bool VMarwenControlDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
     if (args.size() == 2 && command == 19)
     {
         auto* config = dynamic_cast<VBorelinePanelConfig*> (args.getReference (0).getObject());
-        if (config == nullptr)
-            return false;
-        const bool loaded = vloadDevicePanelConfig (config, args.getReference (1).toString());
-        const int32_t state = loaded ? 1 : 2;
-        if (VgetSyncState() != state)
-            VsetSyncState (state);
-        return loaded;
+        return config != nullptr && vmarkLoadOutcome (vloadDevicePanelConfig (config, args.getReference (1).toString()));
     }
-    if (args.isEmpty() && command == 6)
-    {
-        if (VgetSyncState() != 1)
-            VsetSyncState (1);
-        return true;
-    }
-    if (args.isEmpty() && command == 7)
-        return true;
-    return VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    return vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 bool VMarwenControlDeviceProxy::vloadDevicePanelConfig (VBorelinePanelConfig* config, const juce::String& deviceName)

@@ -28,7 +28,7 @@ public:
     VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
     uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::controlDevice; }
 
-    explicit VMarwenControlDeviceProxy (VDeviceID* identity);
+    using VBorelineDeviceProxy::VBorelineDeviceProxy;
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
 

@@ -39,24 +39,11 @@ bool VMarwenControllerProxy::VperformRemoteCommand (int32_t command, const VRemo
     if (args.size() == 3 && command == 19)
     {
         auto* config = dynamic_cast<VBorelinePanelConfig*> (args.getReference (0).getObject());
-        if (config == nullptr)
-            return false;
-        const bool loaded = vloadDevicePanelConfig (config, args.getReference (1).toString(), args.getReference (2).toString());
-        const int32_t state = loaded ? 1 : 2;
-        if (VgetSyncState() != state)
-            VsetSyncState (state);
-        return loaded;
+        return config != nullptr
+               && vmarkLoadOutcome (vloadDevicePanelConfig (config, args.getReference (1).toString(), args.getReference (2).toString()));
     }
-    if (args.isEmpty() && command == 6)
-    {
-        vcheckControllerOnline();
-        if (VgetSyncState() != 1)
-            VsetSyncState (1);
-        return true;
-    }
-    if (args.isEmpty() && command == 7)
-        return true;
-    return VMarwenDeviceProxy::VperformRemoteCommand (command, args);
+    return vperformPlainOnlineCommand (command, args, [this] { vcheckControllerOnline(); })
+           || VMarwenDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 bool VPendrelDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)

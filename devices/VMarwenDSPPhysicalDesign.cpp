@@ -6,7 +6,7 @@
 bool VMarwenDSPPhysicalDevice::VgetReportedDesign (ReportedDesign& design) const
 {
     design = {};
-    const auto* identity = proxy != nullptr ? dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity()) : nullptr;
+    const auto* identity = vgetLineProxy() != nullptr ? vgetLineProxy()->VgetFirstLineIdentity() : nullptr;
     if (identity == nullptr)
         return false;
     design.netlistHash = identity->VgetNetlistHash();
@@ -23,7 +23,7 @@ bool VMarwenDSPPhysicalDevice::VgetReportedDesign (ReportedDesign& design) const
 
 int32_t VMarwenDSPPhysicalDevice::VgetDeviceCardSetting() const
 {
-    const auto* identity = proxy != nullptr ? dynamic_cast<const VMarwenDeviceID*> (proxy->VgetIdentity()) : nullptr;
+    const auto* identity = vgetLineProxy() != nullptr ? vgetLineProxy()->VgetFirstLineIdentity() : nullptr;
     return identity != nullptr ? identity->VgetSamplingRate() : 0;
 }
 

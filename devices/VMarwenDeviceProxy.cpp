@@ -116,15 +116,17 @@ bool VMarwenDeviceProxy::vreadDeviceFileToLocalFile (const juce::String& deviceP
 }
 
 
+bool VMarwenDeviceProxy::VclaimInformationRequest (int64_t nowMs, int64_t intervalMs) noexcept
+{
+    if (nowMs - informationRequestTime.load() <= intervalMs)
+        return false;
+    informationRequestTime = nowMs;
+    return true;
+}
+
 VDeviceID* VMarwenDeviceProxy::vfirstLineIdentity() const
 {
     return firstLineIdentity != nullptr ? identity.get() : nullptr;
-}
-
-void VMarwenDeviceProxy::vsetStatusBits (uint32_t mask, bool on)
-{
-    if (((VgetStatusFlags() & mask) != 0) != on)
-        VsetStatusFlags (mask, on);
 }
 
 bool VMarwenDeviceProxy::VresetDevice()
@@ -201,10 +203,7 @@ bool VMarwenDeviceProxy::VsyncDeviceRTClock()
     juce::String clock;
     if (! vservice().VreadDeviceRTClock (device, clock))
         return false;
-    bool after = false;
-    const bool within = VUtility::VisTimeWithinTolerance (clock, after);
-    vsetStatusBits (0x02, ! within);
-    vsetStatusBits (0x10, after);
+    vmarkClockCheck (clock);
     return true;
 }
 

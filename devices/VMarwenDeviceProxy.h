@@ -25,6 +25,7 @@ class VMarwenDeviceProxy : public VBorelineDeviceProxy
 public:
     VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
     uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineProtocol; }
+    VMarwenDeviceProxy* VasFirstLineProxy() noexcept override { return this; }
 
     explicit VMarwenDeviceProxy (VDeviceID* identity);
     ~VMarwenDeviceProxy() override;
@@ -42,7 +43,7 @@ public:
 
     /** Stores the reported address, gateway, mask and DHCP flag; "a" when any changed. */
     void VupdateNetworkSettings (const juce::String& ipText, const juce::String& gatewayText,
-                                 const juce::String& maskText, bool dhcp);
+                                 const juce::String& maskText, bool dhcp) override;
 
     //==============================================================================
     // Device operations of the first line (each waits for the device's reply; false
@@ -188,10 +189,12 @@ public:
     /** Milliseconds of the last device-information request the manager asked for. */
     int64_t VgetInformationRequestTime() const noexcept     { return informationRequestTime.load(); }
     void VsetInformationRequestTime (int64_t ms) noexcept   { informationRequestTime = ms; }
+    bool VclaimInformationRequest (int64_t nowMs, int64_t intervalMs) noexcept override;
 
     /** The service the proxy's requests go through (null: the application's); tests
         hand in one on loopback ports. Set before the proxy is used. */
-    void VsetService (VMarwenService* newService) noexcept  { service = newService; }
+    using VBorelineDeviceProxy::VsetService;
+    void VsetService (VMarwenService* newService) noexcept override  { service = newService; }
 
     /** Where the device keeps an uploaded firmware archive ("/root/tmp/Firmware.zip"
         unless the proxy's class names another). */
@@ -225,7 +228,7 @@ protected:
     /** The identity when it is a first-line one, else null. */
     VDeviceID* vfirstLineIdentity() const;
     /** Sets or clears status bits, sending "f" only when one changes. */
-    void vsetStatusBits (uint32_t mask, bool on);
+    void vsetStatusBits (uint32_t mask, bool on)    { vchangeStatusBits (mask, on); }
 
 private:
     /** Changes the first-line identity under the identity lock; false without one. */
@@ -335,6 +338,7 @@ class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
 public:
     int32_t VgetKindTypeID() const noexcept override { return 300007; }
     uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface; }
+    VMarwenDSPDeviceProxy* VasFirstLineDSPProxy() noexcept override { return this; }
 
     static constexpr int maxDesignLoads = 50;
     static constexpr int onlineCheckAttempts = 3;
@@ -346,6 +350,7 @@ public:
     ~VMarwenDSPDeviceProxy() override;
 
     juce::CriticalSection& VgetDesignOperationLock() noexcept { return designOperationLock; }
+    void VwaitForDesignOperation() override                   { const juce::ScopedLock wait (designOperationLock); }
 
     /** Commands 6, 7, 13, 14, 15, 21, 31, 32, 36, 37, 38; others go to the base. */
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
@@ -434,7 +439,7 @@ public:
     int32_t VgetPeriodicReadCounter() const noexcept                { return periodicCounter.load(); }
 
     /** The clock of the waits between online-check attempts (null: the system's). */
-    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock);
+    void VsetWaitClock (std::shared_ptr<VNetworkClock> clock) override;
     /** Design loads of all first-line DSP proxies running now. */
     static int VgetRunningDesignLoads();
 

@@ -56,7 +56,7 @@ void VMarwenDeviceProxy::VderiveCardTypes (VMarwenDeviceID& identity, const VMar
 //==============================================================================
 bool VMarwenDeviceProxy::VupdateDeviceID (const VDeviceID& newIdentity)
 {
-    auto* incoming = dynamic_cast<const VMarwenDeviceID*> (&newIdentity);
+    auto* incoming = newIdentity.VasFirstLineIdentity();
     if (incoming == nullptr)
     {
         // Not a first-line identity: whatever it carries counts as other equipment.

@@ -110,7 +110,8 @@ bool VMarwenDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
 //==============================================================================
 bool VMarwenDSPDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
 {
-    auto* package = dynamic_cast<VMarwenFirmware*> (argument.getObject());
+    auto* held = VPeloraFirmware::VfromArgument (argument);
+    auto* package = held != nullptr ? held->VasFirstLinePackage() : nullptr;
     if (package == nullptr || package->VgetFirmwareType() != VPeloraFirmware::firmwareTypeMarwenVfw)
         return VMarwenDeviceProxy::vloadDeviceFirmware (argument);
 

@@ -13,16 +13,11 @@ constexpr int64_t informationIntervalMs = 10000;
 } // namespace
 
 VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
-    : VServedProxyManager ("VMarwenDeviceProxyManager", true)
+    : VServedProxyManager ("VMarwenDeviceProxyManager", true, VDeviceFamily::firstLine)
 {
 }
 
 VMarwenDeviceProxyManager::~VMarwenDeviceProxyManager() = default;
-
-const char* VMarwenDeviceProxyManager::vmissingProxyText() const
-{
-    return "vremoveDeviceProxy: Cannot find Marwen Device Proxy to delete";
-}
 
 //==============================================================================
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
@@ -34,10 +29,8 @@ VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity
                              { VMarwenDeviceProxy::VderiveCardTypes (firstLineIdentity, definition); },
                              [this] (VDeviceProxy& proxy)
                              {
-                                 if (auto* firstLine = dynamic_cast<VMarwenDeviceProxy*> (&proxy))
-                                     firstLine->VsetService (vchosenService());
-                                 if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy))
-                                     dsp->VsetWaitClock (vwaitClock());
+                                 proxy.VsetService (vchosenService());
+                                 proxy.VsetWaitClock (vwaitClock());
                              });
 }
 
@@ -85,14 +78,8 @@ void VMarwenDeviceProxyManager::VDeviceHeartBeatReceived (juce::int64 deviceID, 
         return;
     }
 
-    if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (beat.proxy))
-    {
-        if (beat.now - lineProxy->VgetInformationRequestTime() > informationIntervalMs)
-        {
-            deviceInfoWanted = true;
-            lineProxy->VsetInformationRequestTime (beat.now);
-        }
-    }
+    if (beat.proxy->VclaimInformationRequest (beat.now, informationIntervalMs))
+        deviceInfoWanted = true;
     VBaseProxy::VreleaseProxyUse (beat.proxy);
 }
 
@@ -117,8 +104,7 @@ void VMarwenDeviceProxyManager::VDeviceInfoRequestFailed (juce::int64 deviceID, 
 {
     vwithProxy ((uint64_t) deviceID, [&] (VDeviceProxy& proxy)
     {
-        if (auto* lineProxy = dynamic_cast<VMarwenDeviceProxy*> (&proxy))
-            lineProxy->VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
+        proxy.VupdateNetworkSettings (ipAddress, gateway, subnetMask, dhcp);
         proxy.VsetSyncState (2);
     });
 }
@@ -141,18 +127,14 @@ void VMarwenDeviceProxyManager::VDeviceUdpTestResponseReceived (juce::int64 devi
 
 void VMarwenDeviceProxyManager::VDeviceUpdateReceived (juce::int64 deviceID)
 {
-    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy)
-    {
-        if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (&proxy))
-            const juce::ScopedLock wait (dsp->VgetDesignOperationLock());
-    });
+    vwithProxy ((uint64_t) deviceID, [] (VDeviceProxy& proxy) { proxy.VwaitForDesignOperation(); });
 }
 
 bool VMarwenDeviceProxyManager::VgetDSPDeviceProxyList (juce::Array<VMarwenDSPDeviceProxy*>& list) const
 {
     const juce::ScopedLock sl (lock);
     for (auto& entry : proxyTable)
-        if (auto* dsp = dynamic_cast<VMarwenDSPDeviceProxy*> (entry.second))
+        if (auto* dsp = entry.second->VasFirstLineDSPProxy())
             list.add (dsp);
     return ! list.isEmpty();
 }

@@ -57,7 +57,6 @@ public:
 
 protected:
     VDeviceProxy* vcreateProxy (const VDeviceID& identity) override;
-    const char* vmissingProxyText() const override;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceProxyManager)

@@ -40,6 +40,12 @@ juce::String serialMessage (int number)
 {
     return VMarwenSerialExchange::Vmessage (number);
 }
+
+VMarwenRecoveryFirmware* firstLineRecovery (const juce::var& firmware)
+{
+    auto* held = VPeloraFirmware::VfromArgument (firmware);
+    return held != nullptr ? held->VasFirstLineRecovery() : nullptr;
+}
 } // namespace
 
 //==============================================================================
@@ -47,7 +53,7 @@ juce::String serialMessage (int number)
 
 bool VMarwenDeviceProxy::vloadDeviceUSBFirmware (const juce::var& firmware)
 {
-    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    auto* recovery = firstLineRecovery (firmware);
     if (recovery == nullptr || recovery->VgetSerialPortName().isEmpty())
     {
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");
@@ -106,7 +112,7 @@ uint16_t VMarwenDeviceProxy::VgetWallPanelBootID (int recoveryType)
 
 bool VMarwenDeviceProxy::vloadWallPanelIOUSBFirmware (const juce::var& firmware, const char* className)
 {
-    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    auto* recovery = firstLineRecovery (firmware);
     const int type = recovery != nullptr ? recovery->VgetRecoveryKind() : 0;
     if (recovery != nullptr && recovery->VgetSerialPortName().isNotEmpty() && (type < 10 || type > 13))
     {
@@ -119,7 +125,7 @@ bool VMarwenDeviceProxy::vloadWallPanelIOUSBFirmware (const juce::var& firmware,
 bool VMarwenDeviceProxy::vloadWallPanelUSBFirmware (const juce::var& firmware, uint16_t bootID, const char* className)
 {
     const juce::String name (className);
-    auto* recovery = dynamic_cast<VMarwenRecoveryFirmware*> (firmware.getObject());
+    auto* recovery = firstLineRecovery (firmware);
     if (recovery == nullptr || recovery->VgetSerialPortName().isEmpty())
     {
         VUtility::VlogMessageString (1, name + "::vloadDeviceUSBFirmware: Null firmware data or null serial port passed in!");

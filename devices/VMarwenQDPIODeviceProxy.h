@@ -39,6 +39,7 @@ class VMarwenQDPIODeviceProxy : public VMarwenDSPDeviceProxy
 public:
     int32_t VgetKindTypeID() const noexcept override { return 300013; }
     uint32_t VgetCapabilities() const noexcept override { return VMarwenDSPDeviceProxy::VgetCapabilities() | VDeviceCapability::wallPanelIO; }
+    VMarwenQDPIODeviceProxy* VasWallPanelIOProxy() noexcept override { return this; }
 
     explicit VMarwenQDPIODeviceProxy (VDeviceID* identity);
     ~VMarwenQDPIODeviceProxy() override;

@@ -320,7 +320,7 @@ juce::String VMarwenService::vgetPCMacText() const
 
 bool VMarwenService::vgetAddress (VDeviceID* device, Address& address, const juce::String& operation)
 {
-    auto* identity = dynamic_cast<VMarwenDeviceID*> (device);
+    auto* identity = device != nullptr ? device->VasFirstLineIdentity() : nullptr;
     if (identity == nullptr)
     {
         if (operation.isNotEmpty())
@@ -1249,15 +1249,19 @@ bool VMarwenService::vreadTargets (VDeviceID* device, const char* operation, con
                                    const std::function<void (const juce::String&, const uint8_t*, int)>& store)
 {
     std::unique_ptr<VMarwenMessage> requests[2];
+    bool numericRequest[2] = {};
     int count = 0;
     if (! numericTargets.isEmpty())
+    {
+        numericRequest[count] = true;
         requests[count++] = std::make_unique<VMarwenNumericMessage>();
+    }
     if (! stringTargets.isEmpty())
         requests[count++] = std::make_unique<VMarwenStringMessage>();
 
     for (int r = 0; r < count; ++r)
     {
-        const bool numeric = dynamic_cast<VMarwenNumericMessage*> (requests[r].get()) != nullptr;
+        const bool numeric = numericRequest[r];
         const int command = numeric ? VMarwenMessage::commandGet : VMarwenMessage::commandGetStr;
         requests[r]->VinitializeMessage (command);
         for (auto& target : numeric ? numericTargets : stringTargets)

@@ -104,7 +104,7 @@ void VPhysicalDevice::actionListenerCallback (const juce::String& message)
 
 bool VPhysicalDevice::vhandleDanteMessage (const juce::String& message)
 {
-    auto* dante = dynamic_cast<VDanteDeviceProxy*> (proxy);
+    auto* dante = proxy != nullptr ? proxy->VasDanteProxy() : nullptr;
     if (dante == nullptr)
         dante = danteProxy;
     if (dante == nullptr)

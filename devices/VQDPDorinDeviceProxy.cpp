@@ -25,7 +25,8 @@ bool VQDPDorinDeviceProxy::VperformRemoteCommand (int32_t command, const VRemote
 
 bool VQDPDorinDeviceProxy::vloadDeviceFirmware (const juce::var& argument)
 {
-    auto* package = dynamic_cast<VMarwenFirmware*> (argument.getObject());
+    auto* held = VPeloraFirmware::VfromArgument (argument);
+    auto* package = held != nullptr ? held->VasFirstLinePackage() : nullptr;
     if (package == nullptr || package->VgetFirmwareType() != VPeloraFirmware::firmwareTypeMarwenVfw)
         return VMarwenDeviceProxy::vloadDeviceFirmware (argument);
 

@@ -20,6 +20,7 @@ class VMarwenFirmware : public VPeloraFirmware
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VMarwenFirmware>;
+    VMarwenFirmware* VasFirstLinePackage() noexcept override { return this; }
 
     VMarwenFirmware();
 

@@ -22,6 +22,7 @@ class VMarwenRecoveryFirmware : public VPeloraFirmware
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VMarwenRecoveryFirmware>;
+    VMarwenRecoveryFirmware* VasFirstLineRecovery() noexcept override { return this; }
 
     static constexpr int numImageBlocks = 4;
     /** Where wall-panel images keep their boot ID (two bytes, low byte first). */

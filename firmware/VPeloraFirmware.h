@@ -14,10 +14,23 @@
     The plain image checked here ends in six ASCII characters: four hexadecimal digits
     of the boot ID it is built for and two of the image kind.
 */
+class VMarwenFirmware;
+class VMarwenRecoveryFirmware;
+
 class VPeloraFirmware : public juce::ReferenceCountedObject
 {
 public:
     using Ptr = juce::ReferenceCountedObjectPtr<VPeloraFirmware>;
+
+    /** The firmware a loading command's argument holds, or null when it holds none. */
+    static VPeloraFirmware* VfromArgument (const juce::var& argument)
+    {
+        return dynamic_cast<VPeloraFirmware*> (argument.getObject());
+    }
+    /** This firmware as a first-line network package or first-line recovery image;
+        null for another kind. */
+    virtual VMarwenFirmware* VasFirstLinePackage() noexcept             { return nullptr; }
+    virtual VMarwenRecoveryFirmware* VasFirstLineRecovery() noexcept    { return nullptr; }
 
     /** The firmware types a device definition's `FWTYPE` names. */
     enum VFirmwareType

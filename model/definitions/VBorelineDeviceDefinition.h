@@ -15,6 +15,7 @@ class VDeviceModelDefinition;
 class VBorelineDeviceDefinition : public VConnectivityObjectDefinition
 {
 public:
+    const VBorelineDeviceDefinition* VasSecondLineDeviceDefinition() const noexcept override { return this; }
     enum CompileType
     {
         compileNone = 0,

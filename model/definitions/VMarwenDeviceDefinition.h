@@ -16,6 +16,7 @@ class VDeviceModelDefinition;
 class VMarwenDeviceDefinition : public VCardBasedDeviceDefinition
 {
 public:
+    const VMarwenDeviceDefinition* VasFirstLineDeviceDefinition() const noexcept override { return this; }
     /** Network-view object type of a device without a device model. */
     static constexpr int genericNetworkViewGUIID = 410000;
     static constexpr int noIOBoard = 9999999;

@@ -7,6 +7,8 @@
 
 class VObjectDefinition;
 class VDSPModuleDefinition;
+class VMarwenDeviceDefinition;
+class VBorelineDeviceDefinition;
 
 /** Shared ownership of a definition, as readers on other threads hold one: it stays
     valid, and unchanged but for its deleted mark, for as long as it is held. */
@@ -55,6 +57,10 @@ public:
         several times in a compile, where a dynamic_cast's walk of the class hierarchy
         cost more than the rest of the question. */
     virtual const VDSPModuleDefinition* VasDSPModuleDefinition() const noexcept { return nullptr; }
+    /** This definition when it is a device model's of the first line (whose form the
+        processor platform shares) or of the second line, else nullptr. */
+    virtual const VMarwenDeviceDefinition* VasFirstLineDeviceDefinition() const noexcept  { return nullptr; }
+    virtual const VBorelineDeviceDefinition* VasSecondLineDeviceDefinition() const noexcept { return nullptr; }
 
     /** Called on a freshly loaded definition that is about to take the place of
         `replaced` (same ID) in its library: takes over what a reload keeps because the

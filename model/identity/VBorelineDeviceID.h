@@ -15,6 +15,8 @@
 class VBorelineDeviceID : public VDeviceID
 {
 public:
+    VBorelineDeviceID* VasSecondLineIdentity() noexcept override { return this; }
+    using VDeviceID::VasSecondLineIdentity;
     VBorelineDeviceID();
     ~VBorelineDeviceID() override;
 

@@ -16,6 +16,8 @@
 class VDanteDeviceID : public VDeviceID
 {
 public:
+    VDanteDeviceID* VasDanteIdentity() noexcept override { return this; }
+    using VDeviceID::VasDanteIdentity;
     static constexpr int maxInterfaces = 2;
 
     VDanteDeviceID();

@@ -4,6 +4,12 @@
 #include <cstdint>
 #include <map>
 
+class VBorelineDeviceID;
+class VMarwenDeviceID;
+class VGrenmoorDeviceID;
+class VIP232DeviceID;
+class VDanteDeviceID;
+
 /**
     The identity of one networked device: 64-bit device ID, name, model name,
     firmware version, MAC, IPv4 settings with the derived broadcast address, and the
@@ -44,6 +50,22 @@ public:
     /** Copies the identity; with skipPresetHashes the own preset hashes stay as they are. */
     virtual void VcopyFrom (const VDeviceID& other, bool skipPresetHashes);
     virtual juce::String VgetVersion() const;
+
+    //==============================================================================
+    // The family's own record
+
+    /** The identity as the record of its family, for the code that reads or writes
+        that family's own fields; null for an identity of another family. */
+    virtual VBorelineDeviceID* VasSecondLineIdentity() noexcept  { return nullptr; }
+    virtual VMarwenDeviceID* VasFirstLineIdentity() noexcept     { return nullptr; }
+    virtual VGrenmoorDeviceID* VasPlatformIdentity() noexcept    { return nullptr; }
+    virtual VIP232DeviceID* VasSerialBridgeIdentity() noexcept   { return nullptr; }
+    virtual VDanteDeviceID* VasDanteIdentity() noexcept          { return nullptr; }
+    const VBorelineDeviceID* VasSecondLineIdentity() const noexcept { return const_cast<VDeviceID*> (this)->VasSecondLineIdentity(); }
+    const VMarwenDeviceID* VasFirstLineIdentity() const noexcept    { return const_cast<VDeviceID*> (this)->VasFirstLineIdentity(); }
+    const VGrenmoorDeviceID* VasPlatformIdentity() const noexcept   { return const_cast<VDeviceID*> (this)->VasPlatformIdentity(); }
+    const VIP232DeviceID* VasSerialBridgeIdentity() const noexcept  { return const_cast<VDeviceID*> (this)->VasSerialBridgeIdentity(); }
+    const VDanteDeviceID* VasDanteIdentity() const noexcept         { return const_cast<VDeviceID*> (this)->VasDanteIdentity(); }
 
     bool VisSameDeviceID (const VDeviceID& other) const noexcept   { return deviceID == other.deviceID; }
     bool VisSameName (const VDeviceID& other) const                { return name == other.name; }

@@ -12,6 +12,8 @@
 class VGrenmoorDeviceID : public VDeviceID
 {
 public:
+    VGrenmoorDeviceID* VasPlatformIdentity() noexcept override { return this; }
+    using VDeviceID::VasPlatformIdentity;
     VGrenmoorDeviceID();
     ~VGrenmoorDeviceID() override;
 

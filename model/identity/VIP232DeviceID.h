@@ -14,6 +14,8 @@ class VIP232DeviceID : public VDeviceID,
                        public juce::ReferenceCountedObject
 {
 public:
+    VIP232DeviceID* VasSerialBridgeIdentity() noexcept override { return this; }
+    using VDeviceID::VasSerialBridgeIdentity;
     using Ptr = juce::ReferenceCountedObjectPtr<VIP232DeviceID>;
 
     VIP232DeviceID();

@@ -17,6 +17,8 @@
 class VMarwenDeviceID : public VDeviceID
 {
 public:
+    VMarwenDeviceID* VasFirstLineIdentity() noexcept override { return this; }
+    using VDeviceID::VasFirstLineIdentity;
     static constexpr int numSlots = 24;
     static constexpr int numOptions = 1;
 

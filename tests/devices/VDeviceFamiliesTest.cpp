@@ -72,6 +72,44 @@ const ClassTest classTests[] = {
     { VDeviceCapability::controlDevice, isA<VMarwenControlDeviceProxy>, isA<VMarwenControlPhysicalDevice> },
     { VDeviceCapability::controller, isA<VMarwenControllerProxy>, nullptr },
 };
+
+// The physical devices and managers reach a proxy's class through the proxy's own
+// answer; a class that forgot to give it would look like another kind.
+struct ClassAnswer
+{
+    const char* name;
+    const void* (*asked) (VDeviceProxy&);
+    const void* (*cast) (VDeviceProxy*);
+};
+
+template <class T>
+const void* castTo (VDeviceProxy* proxy)
+{
+    return dynamic_cast<T*> (proxy);
+}
+
+const ClassAnswer classAnswers[] = {
+    { "line", [] (VDeviceProxy& p) -> const void* { return p.VasLineProxy(); }, castTo<VBorelineDeviceProxy> },
+    { "second-line DSP", [] (VDeviceProxy& p) -> const void* { return p.VasSecondLineDSPProxy(); }, castTo<VBorelineDSPDeviceProxy> },
+    { "first line", [] (VDeviceProxy& p) -> const void* { return p.VasFirstLineProxy(); }, castTo<VMarwenDeviceProxy> },
+    { "first-line DSP", [] (VDeviceProxy& p) -> const void* { return p.VasFirstLineDSPProxy(); }, castTo<VMarwenDSPDeviceProxy> },
+    { "wall-panel I/O", [] (VDeviceProxy& p) -> const void* { return p.VasWallPanelIOProxy(); }, castTo<VMarwenQDPIODeviceProxy> },
+    { "Dante", [] (VDeviceProxy& p) -> const void* { return p.VasDanteProxy(); }, castTo<VDanteDeviceProxy> },
+    { "serial bridge", [] (VDeviceProxy& p) -> const void* { return p.VasSerialBridgeProxy(); }, castTo<VIP232DeviceProxy> },
+    { "platform DSP", [] (VDeviceProxy& p) -> const void* { return p.VasPlatformDSPProxy(); }, castTo<VGrenmoorDSPDeviceProxy> },
+};
+
+/** Each identity answers as the record of exactly its own family. */
+void expectIdentityAnswers (VDeviceID& identity)
+{
+    EXPECT_EQ ((const void*) identity.VasSecondLineIdentity(), (const void*) dynamic_cast<VBorelineDeviceID*> (&identity));
+    EXPECT_EQ ((const void*) identity.VasFirstLineIdentity(), (const void*) dynamic_cast<VMarwenDeviceID*> (&identity));
+    EXPECT_EQ ((const void*) identity.VasPlatformIdentity(), (const void*) dynamic_cast<VGrenmoorDeviceID*> (&identity));
+    EXPECT_EQ ((const void*) identity.VasSerialBridgeIdentity(), (const void*) dynamic_cast<VIP232DeviceID*> (&identity));
+    EXPECT_EQ ((const void*) identity.VasDanteIdentity(), (const void*) dynamic_cast<VDanteDeviceID*> (&identity));
+    const VDeviceID& constant = identity;
+    EXPECT_EQ ((const void*) constant.VasFirstLineIdentity(), (const void*) identity.VasFirstLineIdentity());
+}
 } // namespace
 
 TEST (VDeviceFamiliesTest, EveryKindsClassesAnswerTheRowAndTheirCapabilitiesMatchTheirClasses)
@@ -111,6 +149,8 @@ TEST (VDeviceFamiliesTest, EveryKindsClassesAnswerTheRowAndTheirCapabilitiesMatc
             if (test.deviceIs != nullptr)
                 EXPECT_EQ (device->VhasCapability (test.bit), test.deviceIs (device.get()));
         }
+        for (const auto& answer : classAnswers)
+            EXPECT_EQ (answer.asked (*proxy), answer.cast (proxy.get())) << answer.name;
     }
 }
 
@@ -146,6 +186,7 @@ TEST (VDeviceFamiliesTest, EachFamilyRowMakesItsOwnIdentityAndNamesItsKindsPhysi
         EXPECT_EQ (VDeviceFamilies::VfindFamily (row.family), &row);
         std::unique_ptr<VDeviceID> identity (row.newIdentity());
         EXPECT_EQ (identityClassName (*identity), juce::String (row.identityType));
+        expectIdentityAnswers (*identity);
         EXPECT_NE (row.obtainProxyManager, nullptr);
         EXPECT_NE (row.findProxyManager, nullptr);
 
@@ -155,4 +196,6 @@ TEST (VDeviceFamiliesTest, EachFamilyRowMakesItsOwnIdentityAndNamesItsKindsPhysi
         EXPECT_TRUE (principalIsAKind);
     }
     EXPECT_EQ (VDeviceFamilies::VfindFamily (VDeviceFamily::none), nullptr);
+    VDeviceID own;
+    expectIdentityAnswers (own);
 }

@@ -387,3 +387,35 @@ TEST_F (VDeviceProxyManagerTest, EachModelMakesItsProxyKindByEitherLinesName)
         }
     }
 }
+
+namespace
+{
+/** The line a family's manager logs when the proxy it is to remove is gone. */
+template <class Manager>
+juce::String missingProxyLine()
+{
+    struct Exposed : Manager
+    {
+        using VDeviceProxyManager::vremoveDeviceProxy;
+    };
+    Exposed manager;
+    VLogCapture log;
+    manager.vremoveDeviceProxy (0x0011223344ffull);
+    const auto lines = log.lines();
+    return lines.isEmpty() ? juce::String() : lines[lines.size() - 1];
+}
+} // namespace
+
+TEST_F (VDeviceProxyManagerTest, EachFamilysManagerNamesItsFamilyWhenTheProxyToRemoveIsGone)
+{
+    struct Case { juce::String line; const char* expected; };
+    const Case cases[] = {
+        { missingProxyLine<VMarwenDeviceProxyManager>(), "VMarwenDeviceProxyManager::vremoveDeviceProxy: Cannot find Marwen Device Proxy to delete" },
+        { missingProxyLine<VBorelineDeviceProxyManager>(), "VBorelineDeviceProxyManager::vremoveDeviceProxy: Cannot find Boreline Device Proxy to delete" },
+        { missingProxyLine<VGrenmoorDeviceProxyManager>(), "VGrenmoorDeviceProxyManager::vremoveDeviceProxy: Cannot find Grenmoor Device Proxy to delete" },
+        { missingProxyLine<VIP232DeviceProxyManager>(), "VIP232DeviceProxyManager::vremoveDeviceProxy: Cannot find IP232 Device Proxy to delete" },
+        { missingProxyLine<VDanteDeviceProxyManager>(), "VDanteDeviceProxyManager::vremoveDeviceProxy: Cannot find Dante Device Proxy to delete" },
+    };
+    for (const auto& c : cases)
+        EXPECT_TRUE (c.line.endsWith (c.expected)) << c.line;
+}
