@@ -131,12 +131,6 @@ void VDSPGrenmoorParameterID::VsetInstance (int32_t value)
     VupdateControlPath();
 }
 
-std::unique_ptr<VDSPParameterID> VDSPGrenmoorParameterID::VcreateEmptyOfFamily (int32_t& family) const
-{
-    family = VParameterBinding::platformFamily;
-    return std::make_unique<VDSPGrenmoorParameterID>();
-}
-
 bool VDSPGrenmoorParameterID::VchangePlatformOffset (int32_t value)
 {
     if (value == offset)
@@ -153,4 +147,10 @@ bool VDSPGrenmoorParameterID::VchangePlatformModule (const juce::String& text)
     VsetModule (text);
     VcomputeParameterKey();
     return true;
+}
+
+std::unique_ptr<VDSPParameterID> VDSPGrenmoorParameterID::VcreateEmptyOfFamily (int32_t& family) const
+{
+    family = VParameterBinding::platformFamily;
+    return std::make_unique<VDSPGrenmoorParameterID>();
 }
