@@ -52,6 +52,11 @@ public:
         and both tell the listeners (also when the device is not known yet). Only for
         subscribable parameters. */
     void VenableProxyMeterReading (bool on);
+    bool VrequestMeterReading (bool on) override
+    {
+        VenableProxyMeterReading (on);
+        return true;
+    }
     int32_t VgetSubscriptionCount() const noexcept { return subscriptionCount.load(); }
 
     void VaddProxyListener (VDSPPeloraProxyListener* listener);

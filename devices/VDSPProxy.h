@@ -106,6 +106,9 @@ public:
     /** The request texts without sending; here they are not defined (logged, emptied). */
     virtual void VobtainDSPWriteCommandString (const juce::var& value, juce::String& text);
     virtual void VobtainDSPReadCommandString (juce::String& text);
+    /** Counts a meter subscription of a kind whose device sends meters on request;
+        false (nothing asked) for the other kinds. */
+    virtual bool VrequestMeterReading (bool) { return false; }
 
     /** Starts a worker that reads the value from the device; returns at once. */
     bool VreadProxyDSPValueFromNetwork();

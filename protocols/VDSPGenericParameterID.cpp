@@ -5,6 +5,7 @@
 #include "core/VVarConversion.h"
 #include "core/VXmlEnvelope.h"
 #include "model/params/VParamXml.h"
+#include "model/params/VParameterBinding.h"
 #include "model/params/VParameterValueFormat.h"
 #include "protocols/VGenericValueTable.h"
 #include "protocols/VProtocolXml.h"
@@ -276,4 +277,18 @@ bool VDSPGenericParameterID::VsetDSPDecimal (int value, bool& changed)
     if (value > 4)
         return false;
     return setIfDifferent (dspDecimal, value, changed);
+}
+
+std::unique_ptr<VDSPParameterID> VDSPGenericParameterID::VcreateEmptyOfFamily (int32_t& family) const
+{
+    if (protocolID >= 2000000 && protocolID <= 3999999)
+        family = VParameterBinding::genericFamily;
+    else if (protocolID >= 4000000 && protocolID <= 5999999)
+        family = VParameterBinding::luaDriverFamily;
+    return std::make_unique<VDSPGenericParameterID>();
+}
+
+void VDSPGenericParameterID::VtakeDeviceKeyAttributes (const VDeviceGenericParameterID& attributes)
+{
+    VgetDeviceKeyAttributes().VcopyFrom (&attributes);
 }

@@ -53,6 +53,12 @@ public:
     void VsetDeviceID (uint64_t address) override;
     void VsetDevicePermID (uint16_t permID) override { devicePermID = permID; }
 
+    /** A generic-protocol or Lua-driver control by the protocol's number range; a
+        protocol outside both leaves the family as it was. */
+    std::unique_ptr<VDSPParameterID> VcreateEmptyOfFamily (int32_t& family) const override;
+    void VtakeDeviceKeyAttributes (const VDeviceGenericParameterID& attributes) override;
+    bool VholdsProtocol() const override { return true; }
+
     int64_t VgetParameterKey() override;
     int64_t VcomputeParameterKey() override;
     int32_t VgetParameterHash() override;
@@ -135,7 +141,7 @@ public:
     void VsetIPAddressText (const juce::String& text) { ipText = text; }
     bool VisPeriodicRead() const noexcept { return periodicRead; }
     void VsetPeriodicRead (bool read) noexcept { periodicRead = read; }
-    int VgetProtocolID() const noexcept { return protocolID; }
+    int VgetProtocolID() const noexcept override { return protocolID; }
     int VgetWriteMsgID() const noexcept { return writeMsgID; }
     int VgetWriteReplyID() const noexcept { return writeReplyID; }
     int VgetReadMsgID() const noexcept { return readMsgID; }
@@ -147,7 +153,7 @@ public:
     void VsetDSPUnit (const juce::String& unit) { dspUnit = unit; }
     int32_t VgetCachedParameterHash() const noexcept { return parameterHash; }
 
-    bool VsetProtocolID (int value, bool& changed);
+    bool VsetProtocolID (int value, bool& changed) override;
     bool VsetWriteMsgID (int value, bool& changed);
     bool VsetWriteReplyID (int value, bool& changed);
     bool VsetReadMsgID (int value, bool& changed);

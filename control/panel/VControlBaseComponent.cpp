@@ -6,39 +6,27 @@
 #include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "devices/VDSPPeloraProxy.h"
 #include "devices/VDSPProxy.h"
 #include "devices/VDSPProxyManager.h"
 #include "project/VProjectContainer.h"
-#include "model/definitions/VAWDSPModuleDefinition.h"
-#include "model/definitions/VDSPModuleDefinition.h"
-#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/object/VXmlAttribute.h"
-#include "model/params/VDSP3rdPartyParameterID.h"
-#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VGraphControlParameter.h"
 #include "model/params/VParamXml.h"
 #include "model/params/VParameterValueFormat.h"
 #include "model/params/VValueTruncation.h"
 #include "net/VListenerCalls.h"
-#include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VParameterBindingFactory.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
 {
 const int definitionNameMarker = 0;
-
-
-bool controlIsDefinitionType (int32_t type) noexcept
-{
-    return type == VControlBaseComponent::dspControl || type == VControlBaseComponent::grenmoorControl;
-}
 } // namespace
 
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
@@ -219,11 +207,8 @@ bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, 
     }
 
     // A processor parameter of a to-all-devices control stands for one per device.
-    if (kind.family == dspControl && toAllDevices && ! allDeviceIDs.isEmpty())
-    {
-        VexpandToAllDevices (static_cast<VDSPPeloraParameterID&> (*parameter));
+    if (toAllDevices && vexpandToAllDevices (*parameter))
         return true;
-    }
 
     VParameterBindingFactory::VcompleteLoadedParameter (*parameter, controlDescription);
     vappendParameterID (std::move (parameter));
@@ -352,7 +337,7 @@ bool VControlBaseComponent::VsaveXMLAttribute (juce::OutputStream& stream, void*
             return false;
     }
 
-    if (contextA == VparameterDetailsContext() && controlIsDefinitionType (controlType) && parameterDefinition != nullptr)
+    if (contextA == VparameterDetailsContext() && vfamily().definitionBased && parameterDefinition != nullptr)
         return vwriteParameterDetails (stream);
     return true;
 }
@@ -538,38 +523,39 @@ void VControlBaseComponent::VsetAllDevices (const juce::Array<uint64_t>& deviceI
 
 void VControlBaseComponent::VexpandToAllDevices (const VDSPPeloraParameterID& templateID)
 {
-    if (! toAllDevices || allDeviceIDs.isEmpty())
-        return;
+    if (toAllDevices)
+        vexpandToAllDevices (templateID);
+}
 
-    // The template may be one of the IDs deleted below.
-    const VDSPPeloraParameterID pattern (templateID);
+bool VControlBaseComponent::vexpandToAllDevices (const VDSPParameterID& pattern)
+{
+    if (allDeviceIDs.isEmpty())
+        return false;
+    // The copies are made first: the pattern may be one of the IDs deleted below.
+    std::vector<std::unique_ptr<VDSPParameterID>> copies;
+    for (int i = 0; i < allDeviceIDs.size(); ++i)
+    {
+        auto copy = pattern.VcopyForDevice (allDeviceIDs[i], i < allDSPTypes.size() ? allDSPTypes[i] : 0);
+        if (copy == nullptr)
+            return false;
+        copies.push_back (std::move (copy));
+    }
     VreleaseDSPProxies();
     VdetachDSPModuleObject();
     vforgetRememberedModule();
     vdeleteParameterIDs();
-
-    for (int i = 0; i < allDeviceIDs.size(); ++i)
-    {
-        auto parameter = std::make_unique<VDSPPeloraParameterID> (pattern);
-        parameter->VsetDeviceID (allDeviceIDs[i]);
-        const auto dspType = i < allDSPTypes.size() ? allDSPTypes[i] : 0;
-        parameter->VsetDSPType (dspType);
-        const auto name = parameter->VgetModuleDefinitionName();
-        if (dspType == 1 && name == "CPU____0")
-            parameter->VsetModuleDefinitionName ("MARCPU_0");
-        else if (dspType == 0 && name == "MARCPU_0")
-            parameter->VsetModuleDefinitionName ("CPU____0");
-        vappendParameterID (std::move (parameter));
-    }
+    for (auto& copy : copies)
+        vappendParameterID (std::move (copy));
+    return true;
 }
 
 void VControlBaseComponent::VgenerateParameterDescription()
 {
-    if (parameterDescription.isNotEmpty() || controlType != dspControl || parameterIDs.size() != 1)
+    if (parameterDescription.isNotEmpty() || ! vfamily().bindsDesignModule || parameterIDs.size() != 1)
         return;
-    auto* parameter = dynamic_cast<VDSPPeloraParameterID*> (parameterIDs.front().get());
+    auto* parameter = parameterIDs.front().get();
     auto* project = VgetProjectContainer<VProjectContainer>();
-    if (parameter == nullptr || project == nullptr)
+    if (parameter->VgetProcessorAddress() == nullptr || project == nullptr)
         return;
 
     const auto name = project->VgetDeviceModuleParameterName (parameter->VgetDevicePermID(), parameter->VgetModuleID(),
@@ -899,7 +885,7 @@ void VControlBaseComponent::VsetControlStepValue (int32_t value)
 
 void VControlBaseComponent::VattachDSPModuleObject (VDSPModuleComponent* module)
 {
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
     {
         moduleAttached = true;
         VsendChangeMessage();
@@ -923,7 +909,7 @@ void VControlBaseComponent::VattachDSPModuleObject (VDSPModuleComponent* module)
 
 void VControlBaseComponent::VdetachDSPModuleObject()
 {
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
     {
         moduleAttached = false;
         VsendChangeMessage();
@@ -970,7 +956,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
         VUtility::VlogMessage (1, "VControlBaseComponent::VcurrentValueUpdatedHandler: Received data update while NOT in offline mode!");
         return;
     }
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
     {
         VsetValueFromVar (juce::var (0));
         return;
@@ -1047,7 +1033,7 @@ bool VControlBaseComponent::vfinishRemap (bool ready)
     return true;
 }
 
-bool VControlBaseComponent::vremapAllDSPProxy()
+bool VControlBaseComponent::vremapProxies (const char* failure, const std::function<bool (VDSPParameterID*)>& prepare)
 {
     VreleaseDSPProxies();
     if (parameterIDs.empty())
@@ -1061,42 +1047,32 @@ bool VControlBaseComponent::vremapAllDSPProxy()
         return true;
     }
 
-    for (size_t i = 0; i < parameterIDs.size(); ++i)
-        if (! vtakeProxy (parameterIDs[i].get(), ready, "VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy"))
+    for (auto& parameter : parameterIDs)
+        if ((prepare != nullptr && ! prepare (parameter.get())) || ! vtakeProxy (parameter.get(), ready, failure))
             return false;
     return vfinishRemap (ready);
 }
 
+bool VControlBaseComponent::vremapAllDSPProxy()
+{
+    return vremapProxies ("VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy", nullptr);
+}
+
 bool VControlBaseComponent::vremapAllDSPProxyToNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
 {
-    VreleaseDSPProxies();
-    if (parameterIDs.empty())
-        return true;
-
-    bool ready = ! toAllDevices;
-    if (parameterDefinition != nullptr && parameterDefinition->VisNotCurrentValue())
+    return vremapProxies ("VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy", [&] (VDSPParameterID* parameter)
     {
-        proxiesReady = false;
-        vnotifyOnlineState (false);
-        return true;
-    }
-
-    for (size_t i = 0; i < parameterIDs.size(); ++i)
-    {
-        auto* parameter = parameterIDs[i].get();
         if (parameter == nullptr)
         {
             VUtility::VlogMessage (1, "VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Parameter");
             return false;
         }
-        if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter); generic != nullptr && keyAttributes != nullptr)
-            generic->VgetDeviceKeyAttributes().VcopyFrom (keyAttributes);
+        if (keyAttributes != nullptr)
+            parameter->VtakeDeviceKeyAttributes (*keyAttributes);
         parameter->VsetDeviceID (deviceID);
         parameter->VcomputeParameterKey();
-        if (! vtakeProxy (parameter, ready, "VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy"))
-            return false;
-    }
-    return vfinishRemap (ready);
+        return true;
+    });
 }
 
 void VControlBaseComponent::VgoOnlineWithProxies()
@@ -1176,13 +1152,8 @@ void VControlBaseComponent::VenableProxyMeterReading (bool on)
     if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1 || dspProxies.empty())
         return;
     for (auto* proxy : dspProxies)
-    {
-        auto* firstParty = dynamic_cast<VDSPPeloraProxy*> (proxy);
-        if (firstParty == nullptr)
-            continue;
-        firstParty->VenableProxyMeterReading (on);
-        periodicReadRequested = on;
-    }
+        if (proxy->VrequestMeterReading (on))
+            periodicReadRequested = on;
 }
 
 void VControlBaseComponent::VgetReadCommandText (juce::String& text)
@@ -1239,27 +1210,26 @@ juce::String VControlBaseComponent::VgetParameterModuleDefinitionName() const
 
 int32_t VControlBaseComponent::VgetParameterDSPType() const
 {
-    auto* first = dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID());
+    auto* first = VgetFirstParameterID();
     return first != nullptr ? first->VgetDSPType() : 2;
 }
 
 int32_t VControlBaseComponent::VgetParameterProcessorType() const
 {
-    auto* first = dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID());
+    auto* first = VgetFirstParameterID();
     return first != nullptr ? first->VgetProcessorType() : 3;
 }
 
 juce::String VControlBaseComponent::VgetParameterPath() const
 {
-    auto* first = controlType == dspControl ? dynamic_cast<VDSPPeloraParameterID*> (VgetFirstParameterID()) : nullptr;
+    auto* first = vfamily().bindsDesignModule ? VgetFirstParameterID() : nullptr;
     return first != nullptr ? first->VgetParameterPath() : juce::String();
 }
 
 VProjectContainer* VControlBaseComponent::VgetDSPModuleProjectContainer() const
 {
-    if (controlType != dspControl || onlineMode != 0 || dspModule == nullptr)
-        return nullptr;
-    return dspModule->VgetProjectContainer<VProjectContainer>();
+    auto* module = vofflineModule();
+    return module != nullptr ? module->VgetProjectContainer<VProjectContainer>() : nullptr;
 }
 
 juce::String VControlBaseComponent::VgetParameterUnit() const
@@ -1279,36 +1249,30 @@ bool VControlBaseComponent::VisPeriodicReadEnabled() const
 
 bool VControlBaseComponent::VisMiniControlType (int32_t type) const
 {
-    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
-    return dsp != nullptr && dsp->VgetMiniControlType() == type;
+    return binding->VgetDefinitionHints().miniControlType == type;
 }
 
 bool VControlBaseComponent::VisModuleTypeOne() const
 {
-    if (controlType == dspControl && parameterDefinition != nullptr)
-        return parameterDefinition->VgetModuleType() == 1;
-    return true;
+    return binding->VgetDefinitionHints().moduleTypeOne;
 }
 
 bool VControlBaseComponent::VisValueTypeFour() const
 {
-    return controlType == dspControl && parameterDefinition != nullptr && parameterDefinition->VgetValueType() == 4;
+    return binding->VgetDefinitionHints().valueTypeFour;
 }
 
 bool VControlBaseComponent::VgetThirdToggle() const
 {
-    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
-    return dsp != nullptr ? dsp->VisThirdPartyToggle() : true;
+    return binding->VgetDefinitionHints().thirdPartyToggle;
 }
 
 bool VControlBaseComponent::VgetThirdIncrement() const
 {
-    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
-    return dsp != nullptr ? dsp->VisThirdPartyIncrement() : true;
+    return binding->VgetDefinitionHints().thirdPartyIncrement;
 }
 
 int32_t VControlBaseComponent::VgetThirdType() const
 {
-    auto* dsp = controlType == dspControl ? dynamic_cast<VDSPParameterDefinition*> (parameterDefinition) : nullptr;
-    return dsp != nullptr ? dsp->VgetThirdPartyType() : 0;
+    return binding->VgetDefinitionHints().thirdPartyType;
 }

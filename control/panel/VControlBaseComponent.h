@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -523,6 +524,11 @@ private:
     static uint32_t vhashOf (VDSPParameterID& parameter);
 
     // Properties
+    /** The property rows of each parameter family, one implementation each. */
+    struct FamilyRows;
+    struct ThirdPartyRows;
+    struct ProtocolRows;
+    struct ProcessorRows;
     void vfillTypeRows (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2);
     bool vupdateControlRow (int propertyNumber, const juce::var& value);
     bool vupdateRangeRow (int propertyNumber, const juce::var& value);
@@ -534,6 +540,16 @@ private:
     bool vwriteWebParameterLists (juce::OutputStream& script);
 
     // Parameter IDs
+    /** What the control's family decides beside its values. */
+    const VParameterFamilyTraits& vfamily() const noexcept  { return VParameterFamilyTraits::Vof (controlType); }
+    /** A parameter takes the key attributes the maps hold for a permanent ID, if any. */
+    static void vtakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID);
+    /** Replaces the parameter IDs by one copy of the pattern per device of
+        `allDeviceIDs`; false, changing nothing, without devices or when the
+        pattern's kind has no per-device copies. */
+    bool vexpandToAllDevices (const VDSPParameterID& pattern);
+    /** The first ID's protocol, once, for a control of the family. */
+    void vcollectProtocol (int32_t family, juce::Array<int32_t>& protocols) const;
     /** A single-ID edit of aux or channel. */
     void vsetSingleAddressByte (bool aux, uint8_t value);
     /** Appends an ID and refreshes the cache (the create operations). */
@@ -570,6 +586,10 @@ private:
     // Proxies
     bool vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure);
     bool vfinishRemap (bool ready);
+    /** Leaves every proxy and takes one per parameter ID, each made ready by
+        `prepare` (when given) first; false (logged with `failure`) at the first ID
+        that cannot be prepared or have a proxy. */
+    bool vremapProxies (const char* failure, const std::function<bool (VDSPParameterID*)>& prepare);
 
     //==============================================================================
     bool moduleTypeOne = false;

@@ -8,8 +8,6 @@
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
-#include "model/params/VDSPGrenmoorParameterID.h"
-#include "model/params/VDSPPeloraParameterID.h"
 #include "protocols/VDSPGenericParameterID.h"
 #include "protocols/VParameterBindingFactory.h"
 #include "texts/VTextTables.h"
@@ -34,7 +32,7 @@ bool parametersIsValidPreset (int index) noexcept
 
 bool VControlBaseComponent::VaddDSPParameterID (std::unique_ptr<VDSPParameterID> parameter)
 {
-    if (parameter == nullptr || (controlType != dspControl && controlType != grenmoorControl))
+    if (parameter == nullptr || ! vfamily().definitionBased)
         return false;
     vappendParameterID (std::move (parameter));
     VupdateDSPParameterCache();
@@ -44,8 +42,7 @@ bool VControlBaseComponent::VaddDSPParameterID (std::unique_ptr<VDSPParameterID>
 
 bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* other)
 {
-    if (other == nullptr || other == this || controlType == thirdPartyControl || controlType < dspControl
-        || controlType > grenmoorControl)
+    if (other == nullptr || other == this || ! vfamily().editsParameterList)
         return false;
 
     bool added = false;
@@ -67,28 +64,12 @@ bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* 
             if (typeid (made) != typeid (given))
                 continue;
         }
-        else if (dynamic_cast<const VDSPPeloraParameterID*> (dropped.get()) != nullptr)
-        {
-            controlType = dspControl;
-            copy = std::make_unique<VDSPPeloraParameterID>();
-        }
-        else if (dynamic_cast<const VDSPGrenmoorParameterID*> (dropped.get()) != nullptr)
-        {
-            controlType = grenmoorControl;
-            copy = std::make_unique<VDSPGrenmoorParameterID>();
-        }
-        else if (auto* generic = dynamic_cast<const VDSPGenericParameterID*> (dropped.get()))
-        {
-            const auto protocol = generic->VgetProtocolID();
-            if (protocol >= 2000000 && protocol <= 3999999)
-                controlType = genericControl;
-            else if (protocol >= 4000000 && protocol <= 5999999)
-                controlType = luaDriverControl;
-            copy = std::make_unique<VDSPGenericParameterID>();
-        }
         else
         {
-            continue;
+            // An empty control takes the family of the first parameter dropped on it.
+            copy = dropped->VcreateEmptyOfFamily (controlType);
+            if (copy == nullptr)
+                continue;
         }
 
         copy->VcopyFrom (dropped.get());
@@ -106,7 +87,7 @@ bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* 
 
 bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
 {
-    if (parameter == nullptr || controlType == thirdPartyControl || controlType < dspControl || controlType > grenmoorControl)
+    if (parameter == nullptr || ! vfamily().editsParameterList)
         return false;
     const auto before = parameterIDs.size();
     // The cached generic parameter is the first ID itself: forget it before it goes.
@@ -200,23 +181,17 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
             allDeviceIDs.add (deviceID);
             allDSPTypes.add (type != maps.dspTypes.end() ? type->second : 0);
         }
-        VDSPPeloraParameterID* pattern = nullptr;
         for (auto& parameter : parameterIDs)
         {
             if (! allDeviceIDs.isEmpty())
                 parameter->VsetDeviceID (allDeviceIDs[0]);
-            if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter.get()))
-            {
-                const auto attributes = maps.keyAttributes.find (generic->VgetDevicePermID());
-                if (attributes != maps.keyAttributes.end() && attributes->second != nullptr)
-                    generic->VgetDeviceKeyAttributes().VcopyFrom (attributes->second);
-            }
-            if (pattern == nullptr)
-                pattern = dynamic_cast<VDSPPeloraParameterID*> (parameter.get());
+            vtakeKeyAttributes (*parameter, maps, parameter->VgetDevicePermID());
         }
-        // The expansion replaces every ID, so it runs once, after the loop.
-        if (pattern != nullptr)
-            VexpandToAllDevices (*pattern);
+        // The expansion replaces every ID, so it runs once, after the loop, from the
+        // first ID that expands.
+        for (auto& parameter : parameterIDs)
+            if (vexpandToAllDevices (*parameter))
+                break;
         VrebuildParameterKeys();
         return;
     }
@@ -234,24 +209,25 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
                                         : 0;
         const auto device = maps.deviceAddresses.find (permID);
         parameter->VsetDeviceID (device != maps.deviceAddresses.end() ? device->second : 0);
-        if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (parameter.get()))
-        {
-            const auto attributes = maps.keyAttributes.find (permID);
-            if (attributes != maps.keyAttributes.end() && attributes->second != nullptr)
-                generic->VgetDeviceKeyAttributes().VcopyFrom (attributes->second);
-        }
+        vtakeKeyAttributes (*parameter, maps, permID);
         parameter->VcomputeParameterKey();
     }
     VrebuildParameterKeys();
 }
 
+void VControlBaseComponent::vtakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID)
+{
+    const auto attributes = maps.keyAttributes.find (permID);
+    if (attributes != maps.keyAttributes.end() && attributes->second != nullptr)
+        parameter.VtakeDeviceKeyAttributes (*attributes->second);
+}
+
 void VControlBaseComponent::VsetParameterDSPType (int32_t dspType)
 {
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
         return;
     for (auto& parameter : parameterIDs)
-        if (auto* own = dynamic_cast<VDSPPeloraParameterID*> (parameter.get()); own != nullptr && own->VgetDSPType() != dspType)
-            own->VsetDSPType (dspType); // recomputes the key
+        parameter->VchangeDSPType (dspType);
     VrebuildParameterKeys();
 }
 
@@ -303,59 +279,47 @@ void VControlBaseComponent::VsetDSPParameterChannelID (uint8_t channel)
 void VControlBaseComponent::VsetPlatformParameterOffset (int32_t offset)
 {
     for (auto& parameter : parameterIDs)
-        if (auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (parameter.get()); platform != nullptr && platform->VgetOffset() != offset)
-        {
-            platform->VsetOffset (offset); // rebuilds the control path
-            platform->VcomputeParameterKey();
-        }
+        parameter->VchangePlatformOffset (offset);
     VrebuildParameterKeys();
 }
 
 void VControlBaseComponent::VsetPlatformParameterModuleName (const juce::String& name)
 {
     for (auto& parameter : parameterIDs)
-        if (auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (parameter.get()); platform != nullptr && platform->VgetModule() != name)
-        {
-            platform->VsetModule (name);
-            platform->VcomputeParameterKey();
-        }
+        parameter->VchangePlatformModule (name);
     VrebuildParameterKeys();
 }
 
 void VControlBaseComponent::VsetFirstLineParameterDevice (uint16_t permID, uint64_t deviceID)
 {
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
         return;
     for (auto& parameter : parameterIDs)
-        if (auto* own = dynamic_cast<VDSPPeloraParameterID*> (parameter.get()); own != nullptr && own->VgetDSPType() == 1)
-        {
-            own->VsetDevicePermID (permID);
-            own->VsetDeviceID (deviceID);
-        }
+        parameter->VsetFirstLineDevice (permID, deviceID);
 }
 
 void VControlBaseComponent::VremapGenericParameterDevice (const std::map<uint16_t, int32_t>& protocols)
 {
-    auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID());
-    if (generic == nullptr)
+    auto* first = VgetFirstParameterID();
+    if (first == nullptr)
         return;
-    const auto found = protocols.find (generic->VgetDevicePermID());
+    const auto found = protocols.find (first->VgetDevicePermID());
     bool changed = false;
     if (found != protocols.end())
-        generic->VsetProtocolID (found->second, changed);
+        first->VsetProtocolID (found->second, changed);
 }
 
 void VControlBaseComponent::VsetLuaDriverProtocol (int32_t protocolID)
 {
-    auto* generic = dynamic_cast<VDSPGenericParameterID*> (VgetFirstParameterID());
-    if (generic == nullptr)
+    auto* first = VgetFirstParameterID();
+    if (first == nullptr || ! first->VholdsProtocol())
         return;
     controlType = luaDriverControl;
     // The same parameter, now read as a Lua driver's.
-    if (binding->VholdsParameter (generic))
-        binding = VParameterBindingFactory::Vbind (controlType, *generic, moduleTypeOne);
+    if (binding->VholdsParameter (first))
+        binding = VParameterBindingFactory::Vbind (controlType, *first, moduleTypeOne);
     bool changed = false;
-    generic->VsetProtocolID (protocolID, changed);
+    first->VsetProtocolID (protocolID, changed);
 }
 
 //==============================================================================
@@ -363,25 +327,28 @@ void VControlBaseComponent::VsetLuaDriverProtocol (int32_t protocolID)
 
 void VControlBaseComponent::VcollectDeviceIDs (juce::Array<uint64_t>& deviceIDs) const
 {
-    if (controlType != dspControl)
+    if (! vfamily().bindsDesignModule)
         return;
     for (auto& parameter : parameterIDs)
-        if (dynamic_cast<const VDSPPeloraParameterID*> (parameter.get()) != nullptr)
+        if (parameter->VgetProcessorAddress() != nullptr)
             deviceIDs.addIfNotAlreadyThere (parameter->VgetDevicePhysicalID());
+}
+
+void VControlBaseComponent::vcollectProtocol (int32_t family, juce::Array<int32_t>& protocols) const
+{
+    auto* first = VgetFirstParameterID();
+    if (controlType == family && first != nullptr && first->VholdsProtocol())
+        protocols.addIfNotAlreadyThere (first->VgetProtocolID());
 }
 
 void VControlBaseComponent::VcollectLuaDriverProtocols (juce::Array<int32_t>& protocols) const
 {
-    if (controlType == luaDriverControl)
-        if (auto* generic = dynamic_cast<const VDSPGenericParameterID*> (VgetFirstParameterID()))
-            protocols.addIfNotAlreadyThere (generic->VgetProtocolID());
+    vcollectProtocol (luaDriverControl, protocols);
 }
 
 void VControlBaseComponent::VcollectGenericProtocols (juce::Array<int32_t>& protocols) const
 {
-    if (controlType == genericControl)
-        if (auto* generic = dynamic_cast<const VDSPGenericParameterID*> (VgetFirstParameterID()))
-            protocols.addIfNotAlreadyThere (generic->VgetProtocolID());
+    vcollectProtocol (genericControl, protocols);
 }
 
 juce::String VControlBaseComponent::VgetParameterInfoText()
@@ -390,41 +357,34 @@ juce::String VControlBaseComponent::VgetParameterInfoText()
     auto* first = VgetFirstParameterID();
     if (first == nullptr)
         return unknown;
-    if (controlType == thirdPartyControl)
+    using Location = VParameterFamilyTraits::Location;
+    const auto location = vfamily().location;
+    if (location == Location::description)
         return first->VgetDescription();
 
     auto* project = VgetProjectContainer<VProjectContainer>();
-    if (project == nullptr)
+    if (project == nullptr || location == Location::unknown)
         return unknown;
 
-    if (controlType == genericControl || controlType == luaDriverControl)
-    {
-        const auto permID = first->VgetDevicePermID();
-        const auto device = permID != 0 ? project->VgetChildNameByCompID (permID) : unknown;
-        return device + "\n" + first->VgetDescription();
-    }
+    const auto permID = first->VgetDevicePermID();
+    if (location == Location::deviceAndDescription)
+        return (permID != 0 ? project->VgetChildNameByCompID (permID) : unknown) + "\n" + first->VgetDescription();
 
-    const auto device = project->VgetChildNameByCompID (first->VgetDevicePermID());
-    const auto module = project->VgetDeviceModuleName (first->VgetDevicePermID(), first->VgetModuleID());
-    if (controlType == grenmoorControl)
-    {
-        const auto name = project->VgetDeviceModuleParameterName (first->VgetDevicePermID(), first->VgetModuleID(), first->VgetParamID());
-        if (device.isEmpty() || module.isEmpty() || name.isEmpty())
-            return unknown;
-        return device + "\n" + module + " - " + name;
-    }
-    if (controlType != dspControl)
-        return unknown;
-    const auto name = project->VgetDeviceModuleParameterName (first->VgetDevicePermID(), first->VgetModuleID(), first->VgetParamID());
+    const auto device = project->VgetChildNameByCompID (permID);
+    const auto module = project->VgetDeviceModuleName (permID, first->VgetModuleID());
+    const auto name = project->VgetDeviceModuleParameterName (permID, first->VgetModuleID(), first->VgetParamID());
     if (device.isEmpty() || module.isEmpty() || name.isEmpty())
         return unknown;
+    if (location == Location::deviceModuleName)
+        return device + "\n" + module + " - " + name;
     return device + "\n" + module + "\nCh: " + juce::String (first->VgetChannelID() + 1) + " Aux: "
          + juce::String (first->VgetAuxID() + 1) + " - " + name;
 }
 
 juce::String VControlBaseComponent::VgetDecimalChoiceText() const
 {
-    if (controlType != dspControl || dynamic_cast<const VDSPPeloraParameterID*> (VgetFirstParameterID()) == nullptr)
+    auto* first = VgetFirstParameterID();
+    if (! vfamily().bindsDesignModule || first == nullptr || first->VgetProcessorAddress() == nullptr)
         return {};
     static const char* const texts[] = { "No decimal (value x 1)", "1 decimal place (value x 10)", "2 decimal places (value x 100)",
                                          "3 decimal places (value x 1000)", "4 decimal places (value x 10000)" };
@@ -437,7 +397,7 @@ juce::String VControlBaseComponent::VgetDecimalChoiceText() const
 
 VDSPModuleComponent* VControlBaseComponent::vofflineModule() const
 {
-    return controlType == dspControl && onlineMode == 0 ? dspModule : nullptr;
+    return vfamily().bindsDesignModule && onlineMode == 0 ? dspModule : nullptr;
 }
 
 bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
@@ -451,7 +411,7 @@ bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
 
 bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
 {
-    if (controlType != dspControl || onlineMode != 0)
+    if (! vfamily().bindsDesignModule || onlineMode != 0)
         return false;
     if (parameterIDs.empty())
         return true;
@@ -483,7 +443,7 @@ bool VControlBaseComponent::VcopyCurrentValuesToPreset (int presetIndex)
 
 bool VControlBaseComponent::VcanStoreInPreset() const
 {
-    return controlType == dspControl && parameterDefinition != nullptr && ! parameterDefinition->VisNotInPresets();
+    return vfamily().bindsDesignModule && binding->VgetDefinitionHints().inPresets;
 }
 
 //==============================================================================
@@ -506,10 +466,10 @@ juce::String VControlBaseComponent::VgetParameter3rdPartyName() const
 bool VControlBaseComponent::VupdateParameter3rdPartyName (const juce::String& name, juce::String& message)
 {
     auto* module = vofflineModule();
-    auto* own = parameterIDs.size() == 1 ? dynamic_cast<VDSPPeloraParameterID*> (parameterIDs.front().get()) : nullptr;
-    if (module == nullptr || own == nullptr)
+    auto* address = parameterIDs.size() == 1 ? parameterIDs.front()->VgetProcessorAddress() : nullptr;
+    if (module == nullptr || address == nullptr)
         return false;
-    VDSP3rdPartyControlConfigEntry entry (own->VgetParameterAddress(), name);
+    VDSP3rdPartyControlConfigEntry entry (*address, name);
     return module->VupdateParameter3rdPartyName (&entry, message);
 }
 

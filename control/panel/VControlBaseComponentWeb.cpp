@@ -63,17 +63,14 @@ bool VControlBaseComponent::VwriteWebCommonBlock (juce::OutputStream* html, juce
     if (! vwriteWebParameterLists (*script))
         return false;
 
-    if (auto* dsp = dynamic_cast<VDSPParameterDefinition*> (parameterDefinition))
-    {
-        // Dynamic names label the values when they cover a countable range.
-        int labelCount = 0;
-        const auto range = (int64_t) VgetControlMaxValue() - (int64_t) VgetControlMinValue();
-        const auto& names = VgetDynamicDisplayNames();
-        if (VhasDynamicNames() && range < notSetMaximum)
-            labelCount = (int) juce::jmin ((int64_t) names.size(), range + 1);
-        if (! dsp->VwriteWebPanelRange (*script, labelCount, labelCount > 0 ? names : juce::StringArray()))
-            return false;
-    }
+    // Dynamic names label the values when they cover a countable range.
+    int labelCount = 0;
+    const auto range = (int64_t) VgetControlMaxValue() - (int64_t) VgetControlMinValue();
+    const auto& names = VgetDynamicDisplayNames();
+    if (VhasDynamicNames() && range < notSetMaximum)
+        labelCount = (int) juce::jmin ((int64_t) names.size(), range + 1);
+    if (! binding->VwriteWebPanelRange (*script, labelCount, labelCount > 0 ? names : juce::StringArray()))
+        return false;
 
     juce::String text;
     text << "nonControl:" << webBoolText (nonControllable) << ",\n"

@@ -5,6 +5,7 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlBaseComponentParameters.cpp
     control/panel/VControlBaseComponentProperties.cpp
     control/panel/VControlBaseComponentWeb.cpp
+    control/panel/VControlFamilyRows.cpp
     control/panel/VControlButtonComponent.cpp
     control/panel/VControlCANControlComponent.cpp
     control/panel/VControlDialComponent.cpp

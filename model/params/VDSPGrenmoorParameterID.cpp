@@ -4,6 +4,7 @@
 #include "core/VXmlEnvelope.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VParamXml.h"
+#include "model/params/VParameterBinding.h"
 
 bool VDSPGrenmoorParameterID::VloadDSPParamXMLAttribute (const juce::XmlElement& element)
 {
@@ -128,4 +129,28 @@ void VDSPGrenmoorParameterID::VsetInstance (int32_t value)
         return;
     instance = value;
     VupdateControlPath();
+}
+
+bool VDSPGrenmoorParameterID::VchangePlatformOffset (int32_t value)
+{
+    if (value == offset)
+        return false;
+    VsetOffset (value);
+    VcomputeParameterKey();
+    return true;
+}
+
+bool VDSPGrenmoorParameterID::VchangePlatformModule (const juce::String& text)
+{
+    if (text == moduleName)
+        return false;
+    VsetModule (text);
+    VcomputeParameterKey();
+    return true;
+}
+
+std::unique_ptr<VDSPParameterID> VDSPGrenmoorParameterID::VcreateEmptyOfFamily (int32_t& family) const
+{
+    family = VParameterBinding::platformFamily;
+    return std::make_unique<VDSPGrenmoorParameterID>();
 }

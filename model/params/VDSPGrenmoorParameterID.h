@@ -36,6 +36,11 @@ public:
     void VsetDeviceID (uint64_t id) override { module.VsetDevicePhysicalID (id); }
     void VsetDevicePermID (uint16_t id) override { module.VsetDevicePermID (id); }
 
+    std::unique_ptr<VDSPParameterID> VcreateEmptyOfFamily (int32_t& family) const override;
+    /** A different offset or module name rebuilds the path and computes the key. */
+    bool VchangePlatformOffset (int32_t value) override;
+    bool VchangePlatformModule (const juce::String& text) override;
+
     /** The cached key; when empty, the path is rebuilt and hashed. */
     int64_t VgetParameterKey() override;
     /** Rebuilds the path, stores and returns its 64-bit hash. */

@@ -3,6 +3,11 @@
 #include <cstdint>
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
+class VDeviceGenericParameterID;
+class VDSPParameterAddress;
+
 /**
     The identifier of one controllable value of one device, the common interface of
     the parameter identifier kinds (first-party, platform, generic, raw command).
@@ -79,6 +84,44 @@ public:
     virtual void VsetChannelID (uint8_t) {}
     virtual void VsetAuxID (uint8_t) {}
     virtual void VsetParamID (uint8_t) {}
+
+    //==============================================================================
+    // Fields only some kinds hold. Another kind answers the "none" given here and
+    // ignores a change, so that a control edits a list of mixed kinds in one loop.
+
+    /** A new, empty identifier of this kind and, in `family`, the control type of a
+        control that starts from it; null (family unchanged) for a kind that does not
+        start a control by a drop. */
+    virtual std::unique_ptr<VDSPParameterID> VcreateEmptyOfFamily (int32_t& /*family*/) const { return nullptr; }
+
+    /** A processor's line (0 or 1); 2 for the kinds outside the maker's processors. */
+    virtual int32_t VgetDSPType() const { return 2; }
+    /** A processor's part (0 DSP, 1 CTL, 2 DSP_BIN); 3 for the other kinds. */
+    virtual int32_t VgetProcessorType() const { return 3; }
+    /** A processor's parameter path (DSP type 1); empty for the other kinds. */
+    virtual juce::String VgetParameterPath() const { return {}; }
+    /** A processor's four-byte address; null for the other kinds. */
+    virtual const VDSPParameterAddress* VgetProcessorAddress() const { return nullptr; }
+    /** A processor takes another DSP type (key recomputed); false when nothing changed. */
+    virtual bool VchangeDSPType (int32_t) { return false; }
+    /** A processor of DSP type 1 takes the device; false for everything else. */
+    virtual bool VsetFirstLineDevice (uint16_t /*permID*/, uint64_t /*deviceID*/) { return false; }
+    /** A processor's copy for one device of a to-all-devices control, with the DSP
+        type and the CPU module name of that device's line; null for the other kinds. */
+    virtual std::unique_ptr<VDSPParameterID> VcopyForDevice (uint64_t /*deviceID*/, int32_t /*dspType*/) const { return nullptr; }
+
+    /** The platform's offset and module name (path and key rebuilt); false when
+        nothing changed. */
+    virtual bool VchangePlatformOffset (int32_t) { return false; }
+    virtual bool VchangePlatformModule (const juce::String&) { return false; }
+
+    /** A protocol identifier takes the key attributes of its device. */
+    virtual void VtakeDeviceKeyAttributes (const VDeviceGenericParameterID&) {}
+    /** Whether the identifier names a protocol (generic and Lua-driver ones). */
+    virtual bool VholdsProtocol() const { return false; }
+    virtual int VgetProtocolID() const { return 0; }
+    /** False (nothing changed) for a kind without a protocol. */
+    virtual bool VsetProtocolID (int, bool& changed) { changed = false; return false; }
 
     //==============================================================================
     // Key and hash

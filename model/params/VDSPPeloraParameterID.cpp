@@ -1,5 +1,7 @@
 #include "model/params/VDSPPeloraParameterID.h"
 
+#include "model/params/VParameterBinding.h"
+
 #include "core/VChecksum.h"
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
@@ -237,4 +239,42 @@ void VDSPPeloraParameterID::VlogParameter() const
                                         + " Ch:" + juce::String (VgetChannelID())
                                         + " Aux:" + juce::String (VgetAuxID())
                                         + " Param:" + juce::String (VgetParamID()));
+}
+
+//==============================================================================
+std::unique_ptr<VDSPParameterID> VDSPPeloraParameterID::VcreateEmptyOfFamily (int32_t& family) const
+{
+    family = VParameterBinding::processorFamily;
+    return std::make_unique<VDSPPeloraParameterID>();
+}
+
+bool VDSPPeloraParameterID::VchangeDSPType (int32_t type)
+{
+    if (type == dspType)
+        return false;
+    VsetDSPType (type); // recomputes the key
+    return true;
+}
+
+bool VDSPPeloraParameterID::VsetFirstLineDevice (uint16_t permID, uint64_t deviceID)
+{
+    if (dspType != 1)
+        return false;
+    VsetDevicePermID (permID);
+    VsetDeviceID (deviceID);
+    return true;
+}
+
+std::unique_ptr<VDSPParameterID> VDSPPeloraParameterID::VcopyForDevice (uint64_t deviceID, int32_t type) const
+{
+    auto copy = std::make_unique<VDSPPeloraParameterID> (*this);
+    copy->VsetDeviceID (deviceID);
+    copy->VsetDSPType (type);
+    // Each line names its CPU module differently.
+    const auto name = copy->VgetModuleDefinitionName();
+    if (type == 1 && name == "CPU____0")
+        copy->VsetModuleDefinitionName ("MARCPU_0");
+    else if (type == 0 && name == "MARCPU_0")
+        copy->VsetModuleDefinitionName ("CPU____0");
+    return copy;
 }

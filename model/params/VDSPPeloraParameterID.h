@@ -68,11 +68,17 @@ public:
     void VsetDSPType (int32_t type);
     /** Stores a different processor type (marking the path stale), then recomputes the key. */
     void VsetProcessorType (int32_t type);
-    int32_t VgetDSPType() const noexcept { return dspType; }
-    int32_t VgetProcessorType() const noexcept { return processorType; }
+    int32_t VgetDSPType() const noexcept override { return dspType; }
+    int32_t VgetProcessorType() const noexcept override { return processorType; }
 
     /** The cached path (valid after `VupdateParameterPath`, DSP type 1 only). */
-    const juce::String& VgetParameterPath() const noexcept { return parameterPath; }
+    juce::String VgetParameterPath() const noexcept override { return parameterPath; }
+
+    std::unique_ptr<VDSPParameterID> VcreateEmptyOfFamily (int32_t& family) const override;
+    const VDSPParameterAddress* VgetProcessorAddress() const override { return &address; }
+    bool VchangeDSPType (int32_t type) override;
+    bool VsetFirstLineDevice (uint16_t permID, uint64_t deviceID) override;
+    std::unique_ptr<VDSPParameterID> VcopyForDevice (uint64_t deviceID, int32_t dspType) const override;
     /** Rebuilds the cached path when the DSP type is 1 and it is stale or its inputs changed. */
     void VupdateParameterPath();
 

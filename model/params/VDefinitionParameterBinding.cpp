@@ -131,3 +131,28 @@ void VDefinitionParameterBinding::VtoDeviceValue (double displayed, const VBindi
     if (VacceptsRawValue (raw, own))
         value = raw;
 }
+
+VDefinitionHints VDefinitionParameterBinding::VgetDefinitionHints() const
+{
+    VDefinitionHints hints;
+    // A platform parameter's definition carries none of these.
+    if (VgetFamily() != processorFamily)
+        return hints;
+    hints.moduleTypeOne = definition.VgetModuleType() == 1;
+    hints.valueTypeFour = definition.VgetValueType() == 4;
+    hints.inPresets = ! definition.VisNotInPresets();
+    if (auto* dsp = dynamic_cast<const VDSPParameterDefinition*> (&definition))
+    {
+        hints.miniControlType = dsp->VgetMiniControlType();
+        hints.thirdPartyToggle = dsp->VisThirdPartyToggle();
+        hints.thirdPartyIncrement = dsp->VisThirdPartyIncrement();
+        hints.thirdPartyType = dsp->VgetThirdPartyType();
+    }
+    return hints;
+}
+
+bool VDefinitionParameterBinding::VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const
+{
+    auto* dsp = dynamic_cast<const VDSPParameterDefinition*> (&definition);
+    return dsp == nullptr || dsp->VwriteWebPanelRange (stream, labelCount, labels);
+}

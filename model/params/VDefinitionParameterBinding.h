@@ -47,6 +47,8 @@ public:
     double VtoDisplayValue (int32_t rawValue) const override;
     double VtoControlDisplayValue (int32_t rawValue, const VBindingRange& own, double display) const override;
     void VtoDeviceValue (double displayed, const VBindingRange& own, juce::var& value) const override;
+    VDefinitionHints VgetDefinitionHints() const override;
+    bool VwriteWebPanelRange (juce::OutputStream& stream, int labelCount, const juce::StringArray& labels) const override;
 
 private:
     void vsetFromRaw (int32_t rawValue, const VBindingRange& own, VBoundValue& bound) const;

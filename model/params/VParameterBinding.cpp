@@ -1,5 +1,7 @@
 #include "model/params/VParameterBinding.h"
 
+#include <iterator>
+
 bool VParameterBinding::VgetDeviceRange (int32_t&, int32_t&) const
 {
     return false;
@@ -18,4 +20,19 @@ bool VParameterBinding::VmayRead (bool firstProxyOnline) const
     if (family == thirdPartyFamily || family == genericFamily || family == luaDriverFamily)
         return false;
     return firstProxyOnline;
+}
+
+const VParameterFamilyTraits& VParameterFamilyTraits::Vof (int32_t family) noexcept
+{
+    using L = Location;
+    static const VParameterFamilyTraits unknown {};
+    static const VParameterFamilyTraits families[] = {
+        { true, true, true, L::deviceModuleAddress },     // processor
+        { false, false, false, L::description },          // third-party
+        { false, false, true, L::deviceAndDescription },  // generic protocol
+        { false, false, true, L::deviceAndDescription },  // Lua driver
+        { false, true, true, L::deviceModuleName },       // platform
+    };
+    const auto index = family - VParameterBinding::processorFamily;
+    return juce::isPositiveAndBelow (index, (int32_t) std::size (families)) ? families[index] : unknown;
 }

@@ -35,6 +35,51 @@ struct VBoundValue
     juce::var var { -1 };
 };
 
+/** What a parameter family decides beside its values, the same for a bound and an
+    unbound control of the family. An unknown family decides nothing. */
+struct VParameterFamilyTraits
+{
+    /** How a control tells where its first parameter lives. */
+    enum class Location
+    {
+        unknown,               ///< cannot be told
+        description,           ///< the parameter's description alone
+        deviceAndDescription,  ///< device name, then the description
+        deviceModuleName,      ///< device, module and parameter name
+        deviceModuleAddress    ///< device, module, channel, aux and parameter name
+    };
+
+    /** Offline, the values live in a DSP module of the design (its current values,
+        presets and third-party names), and the parameters address the maker's
+        processors by DSP type and device. */
+    bool bindsDesignModule = false;
+    /** The parameters come from a module definition, one by one, and a project file
+        may carry the definition's details. */
+    bool definitionBased = false;
+    /** The parameter list takes dropped parameters and gives up removed ones. */
+    bool editsParameterList = false;
+    Location location = Location::unknown;
+
+    static const VParameterFamilyTraits& Vof (int32_t family) noexcept;
+};
+
+/** What a processor parameter's definition tells the panels and exports beside its
+    values; the defaults stand for a control without such a definition. */
+struct VDefinitionHints
+{
+    /** The mini-panel control kind; -1 without a DSP module's definition. */
+    int32_t miniControlType = -1;
+    bool thirdPartyToggle = true;
+    bool thirdPartyIncrement = true;
+    int32_t thirdPartyType = 0;
+    /** Whether the parameter belongs to a module of type 1 (meters and status). */
+    bool moduleTypeOne = true;
+    /** Whether the definition's value type is 4. */
+    bool valueTypeFour = false;
+    /** Whether the module's presets keep the value. */
+    bool inPresets = false;
+};
+
 /**
     How a control's value relates to the one parameter it is bound to: range and
     step, snapping, value and text, control value and device value. One
@@ -127,6 +172,13 @@ public:
     virtual double VtoControlDisplayValue (int32_t, const VBindingRange&, double display) const { return display; }
     /** A displayed number as the device value, stored into `var` when it converts. */
     virtual void VtoDeviceValue (double, const VBindingRange&, juce::var&) const {}
+
+    /** What the definition tells beside the values (processor family only). */
+    virtual VDefinitionHints VgetDefinitionHints() const { return {}; }
+    /** The definition's range and value labels (the first `labelCount` of `labels`
+        when given) for a web panel's script; writes nothing and answers true when
+        the binding has no DSP module's definition. False when a write fails. */
+    virtual bool VwriteWebPanelRange (juce::OutputStream&, int /*labelCount*/, const juce::StringArray& /*labels*/) const { return true; }
 
     //==============================================================================
     // Reading

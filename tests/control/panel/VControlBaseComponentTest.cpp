@@ -24,6 +24,7 @@
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "core/VSystemSettings.h"
 #include "support/VScriptedPromptService.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
 #include "model/params/VGraphControlParameter.h"
 
@@ -1209,4 +1210,121 @@ TEST_F (VControlBaseComponentTest, LuaDriverRowsNameTheObjectAndTheRangeReachesT
     control.VcollectLuaDriverProtocols (protocols);
     control.VcollectGenericProtocols (protocols);
     EXPECT_EQ (protocols, (juce::Array<int32_t> { 4500001 }));
+}
+
+//==============================================================================
+// Parameter families
+
+namespace
+{
+/** A first-line, an older-line, a platform and a generic parameter on devices 70 to 73
+    (a control loads them by kind: processors, generic, platform). */
+const juce::String mixedChildren =
+    "<DSP_CONTROL DSP_TYPE=\"1\" MN=\"PanelGain\" MID=\"3\" DEVICE_PHYSICAL_ID=\"70\" MT=\"3\" C=\"0\" A=\"0\" P=\"1\"/>"
+    "<DSP_CONTROL DSP_TYPE=\"0\" MN=\"PanelGain\" MID=\"3\" DEVICE_PHYSICAL_ID=\"71\" MT=\"3\" C=\"0\" A=\"0\" P=\"2\"/>"
+    "<GRENMOOR_CONTROL INST=\"1\" MOD=\"Mixer\" HANDLE=\"gain\" OFFSET=\"2\" MN=\"AW\" MID=\"1\" DEVICE_PHYSICAL_ID=\"72\"/>"
+    "<GENERIC_CONTROL PROTOCOL=\"2500001\" IP=\"10.0.0.73\" DEVICE_PERM_ID=\"4\" DSP_MIN=\"0\" DSP_MAX=\"100\"/>";
+} // namespace
+
+TEST_F (VControlBaseComponentTest, ListEditsOfAMixedListReachOnlyTheKindsThatHoldTheField)
+{
+    auto* control = load ("", mixedChildren);
+    ASSERT_EQ (control->VgetNumParameterIDs(), 4);
+    auto* firstLine = dynamic_cast<VDSPPeloraParameterID*> (control->VgetParameterID (0));
+    auto* older = dynamic_cast<VDSPPeloraParameterID*> (control->VgetParameterID (1));
+    auto* generic = dynamic_cast<VDSPGenericParameterID*> (control->VgetParameterID (2));
+    auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (control->VgetParameterID (3));
+    ASSERT_TRUE (firstLine != nullptr && older != nullptr && platform != nullptr && generic != nullptr);
+
+    juce::Array<uint64_t> devices;
+    control->VcollectDeviceIDs (devices);
+    control->VcollectDeviceIDs (devices);
+    EXPECT_EQ (devices, (juce::Array<uint64_t> { 70, 71 })) << "the processors' devices, each once";
+
+    control->VsetFirstLineParameterDevice (9, 90);
+    EXPECT_EQ (firstLine->VgetDevicePhysicalID(), 90u);
+    EXPECT_EQ (firstLine->VgetDevicePermID(), 9);
+    EXPECT_EQ (older->VgetDevicePhysicalID(), 71u) << "DSP type 0 keeps its device";
+    EXPECT_EQ (platform->VgetDevicePhysicalID(), 72u);
+    EXPECT_EQ (generic->VgetDevicePermID(), 4);
+
+    const auto platformKey = platform->VgetParameterKey();
+    control->VsetPlatformParameterOffset (5);
+    control->VsetPlatformParameterModuleName ("Matrix");
+    EXPECT_EQ (platform->VgetControlPath(), "/dspcName/1/Matrix/gain/5/1");
+    EXPECT_NE (platform->VgetParameterKey(), platformKey) << "the key follows the path";
+    EXPECT_EQ (older->VgetModuleDefinitionName(), "PanelGain");
+
+    const auto olderKey = older->VgetParameterKey();
+    control->VsetParameterDSPType (1);
+    EXPECT_EQ (older->VgetDSPType(), 1);
+    EXPECT_NE (older->VgetParameterKey(), olderKey) << "DSP type 1 keys by the parameter path";
+    EXPECT_EQ (platform->VgetControlPath(), "/dspcName/1/Matrix/gain/5/1");
+
+    // A control of another family edits no processor field, whatever it holds.
+    auto* other = load ("GENERIC=\"TRUE\"", mixedChildren);
+    other->VsetFirstLineParameterDevice (9, 90);
+    other->VsetParameterDSPType (0);
+    EXPECT_EQ (other->VgetParameterID (0)->VgetDevicePhysicalID(), 70u);
+    EXPECT_EQ (other->VgetParameterDSPType(), 1);
+    devices.clear();
+    other->VcollectDeviceIDs (devices);
+    EXPECT_TRUE (devices.isEmpty());
+}
+
+TEST_F (VControlBaseComponentTest, RemappedProtocolParametersTakeTheirDevicesKeyAttributes)
+{
+    VDeviceGenericParameterID desk;
+    desk.VaddKeyAttributeString ("Desk");
+    VDeviceMaps maps;
+    maps.deviceAddresses[4] = 0x0A000009;
+    maps.keyAttributes[4] = &desk;
+
+    const auto deviceAttribute = [] (VControlBaseComponent& control)
+    {
+        juce::String text;
+        for (int i = 0; i < control.VgetNumParameterIDs(); ++i)
+            if (auto* generic = dynamic_cast<VDSPGenericParameterID*> (control.VgetParameterID (i)))
+                generic->VgetDeviceKeyAttributes().VgetKeyAttributeString (0, text);
+        return text;
+    };
+
+    // Both when each ID follows its own device and when the list goes to all devices.
+    auto* control = load ("", mixedChildren);
+    control->VremapParameterDevices (maps);
+    EXPECT_EQ (deviceAttribute (*control), "Desk");
+    EXPECT_EQ (control->VgetParameterID (0)->VgetDevicePhysicalID(), 70u) << "no permanent ID: untouched";
+
+    auto* all = load ("GENERIC=\"TRUE\" TO_ALL_DEVICES=\"TRUE\"", mixedChildren.fromFirstOccurrenceOf ("<GENERIC", true, false));
+    maps.dspDeviceAddresses[1] = 0x0A000008;
+    all->VremapParameterDevices (maps);
+    EXPECT_EQ (deviceAttribute (*all), "Desk");
+    EXPECT_EQ (all->VgetNumParameterIDs(), 1) << "no processor ID to expand from";
+}
+
+TEST_F (VControlBaseComponentTest, DefinitionHintsComeOnlyFromAProcessorDefinition)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String attributes, children;
+        bool moduleTypeOne, miniNone, thirdPartyFlags;
+    };
+    const Case cases[] = {
+        { "meter of a module of type 1", "", dspChild (3), true, true, false },
+        { "gain", "", dspChild (1), false, true, false },
+        { "unknown module", "", dspChild (1, 0, 0, "Missing"), true, false, true },
+        { "platform", "GRENMOOR=\"TRUE\"", mixedChildren.fromFirstOccurrenceOf ("<GRENMOOR", true, false), true, false, true },
+        { "generic", "GENERIC=\"TRUE\"", mixedChildren.fromFirstOccurrenceOf ("<GENERIC", true, false), true, false, true },
+    };
+    for (const auto& c : cases)
+    {
+        auto* control = load (c.attributes, c.children);
+        EXPECT_EQ (control->VisModuleTypeOne(), c.moduleTypeOne) << c.what;
+        EXPECT_EQ (control->VisMiniControlType (VDSPParameterDefinition::miniControlNone), c.miniNone) << c.what;
+        EXPECT_EQ (control->VgetThirdToggle(), c.thirdPartyFlags) << c.what;
+        EXPECT_EQ (control->VgetThirdIncrement(), c.thirdPartyFlags) << c.what;
+        EXPECT_EQ (control->VgetThirdType(), 0) << c.what;
+        EXPECT_FALSE (control->VisValueTypeFour()) << c.what;
+    }
 }
