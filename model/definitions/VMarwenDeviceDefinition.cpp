@@ -5,15 +5,6 @@
 #include "model/definitions/VDefinitionXml.h"
 #include "model/definitions/VDeviceModelDefinition.h"
 
-int VMarwenDeviceDefinition::VparseFirmwareType (const juce::String& text)
-{
-    if (text == "Boreline_img") return 1;
-    if (text == "Boreline_zip") return 2;
-    if (text == "Android_zip")  return 3;
-    if (text == "Marwen_vfw")   return 4;
-    return 0;
-}
-
 int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
 {
     const int definitionID = VCardBasedDeviceDefinition::VloadXML (element);
@@ -22,7 +13,7 @@ int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
 
     using namespace VDefinitionXml;
     const auto& e = *element;
-    processor = VreadText (e, "PROCESSOR", "NO_PROCESSOR");
+    vloadFamilyTraits (e);
     networkGPIOAvailable = VreadFlag (e, "NETWORK_GPIO_AVAILABLE");
     networkLogicType = VreadText (e, "NETWORK_LOGIC_TYPE");
     networkVoltageType = VreadText (e, "NETWORK_VOLTAGE_TYPE");
@@ -30,73 +21,27 @@ int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
     const auto series = e.getStringAttribute ("SERIES_MODEL");
     if (series.isNotEmpty())
         seriesModels = VsplitTokens (series, true);
-    childTemplate = VreadText (e, "CHILD");
-    numIn = VreadUInt16 (e, "NUM_IN");
-    numOut = VreadUInt16 (e, "NUM_OUT");
-    numNetIn = VreadUInt16 (e, "NUM_NET_IN");
-    numNetOut = VreadUInt16 (e, "NUM_NET_OUT");
-    numLogicIn = VreadUInt16 (e, "NUM_LOG_IN");
-    numLogicOut = VreadUInt16 (e, "NUM_LOG_OUT");
     maxHwMicPre = VreadUInt16 (e, "MAX_HW_MIC_PRE_CHNL");
     maxHwLogicOut = VreadUInt16 (e, "MAX_HW_LOGIC_OUT_CHNL");
-    maxHwChannels = VreadUInt16 (e, "MAX_HW_CHNL");
-    hwPanelName = VreadText (e, "HW_PANEL_NAME");
-    maxSysChannels = VreadUInt16 (e, "MAX_SYS_CHNL");
-    sysPanelName = VreadText (e, "SYS_PANEL_NAME");
-    maxCpuChannels = VreadUInt16 (e, "MAX_CPU_CHNL");
     maxAnalogIn = VreadUInt16 (e, "MAX_ANALOG_IN");
     maxAnalogOut = VreadUInt16 (e, "MAX_ANALOG_OUT");
     maxPhantom = VreadUInt16 (e, "MAX_PHANTOM");
-    cpuPanelName = VreadText (e, "CPU_PANEL_NAME");
-    checkSchematic = VreadFlag (e, "CHECK_SCHEMATIC");
-    checkMini = VreadFlag (e, "CHECK_MINI");
-    checkTouch = VreadFlag (e, "CHECK_TOUCH");
-    checkClock = VreadFlag (e, "CHECK_CLOCK");
-    needInit = VreadFlag (e, "NEED_INIT");
-    fixedArchitecture = VreadFlag (e, "FIXED_ARCHI");
-    fixedModules = VreadFlag (e, "FIXED_MODS");
-    childDragType = VreadText (e, "DEVICE_CHILD_DRAG_TYPE");
-    hideMIPS = VreadFlag (e, "HIDE_MIPS");
     installOnly = VreadFlag (e, "INSTALL_ONLY");
-    clearData = VreadFlag (e, "CLEAR_DATA");
-    exportDesign = VreadFlag (e, "EXPORT_DSG");
-    importDesign = VreadFlag (e, "IMPORT_DSG");
-    flash = VreadFlag (e, "FLASH");
-    mute = VreadFlag (e, "MUTE");
     scheduler = VreadFlag (e, "SCHEDULER");
     controller = VreadFlag (e, "CONTROLLER");
     can = VreadFlag (e, "CAN");
     presetTrigger = VreadFlag (e, "PRESET_TRIGGER");
-    fwUpgrade = VreadFlag (e, "FWUPGRADE");
-    fpFwUpgrade = VreadFlag (e, "FPFWUPGRADE");
-    ioFwUpgrade = VreadFlag (e, "IOFWUPGRADE");
     networkRecovery = VreadFlag (e, "DEZUD_RECOVERY");
-    setNet = VreadFlag (e, "SET_NET");
-    netTest = VreadFlag (e, "NET_TEST");
-    setName = VreadFlag (e, "SET_NAME");
-    setPass = VreadFlag (e, "SET_PASS");
-    remoteReset = VreadFlag (e, "REMOTE_RST");
-    marwenControls = VreadFlag (e, "MARWEN_CTL");
-    dspType = VreadInt (e, "DSP_D_TYPE", 0);
     excludedProjectTypes = VreadText (e, "EXCLUDE_PROJECT_TYPE");
-    firmwareType = VparseFirmwareType (e.getStringAttribute ("FWTYPE"));
-
-    auto& manager = VDefinitionLibraryManager::VgetInstance();
-    deviceModelDefinition = nullptr;
-    if (VgetBootID() != 0)
-    {
-        deviceModelDefinition = manager.VgetDeviceModelDefinitionByBootID (VgetBootID());
-        if (deviceModelDefinition == nullptr)
-            VUtility::VlogMessageString (2, "VMarwenDeviceDefinition->VloadXML: cannot locate BootID for device= " + juce::String (definitionID)
-                                                + " ID=" + juce::String ((int) VgetBootID()));
-    }
+    vresolveDeviceModel (VgetBootID(), definitionID, "VMarwenDeviceDefinition");
 
     processorDefinition = nullptr;
-    if (processor.isNotEmpty())
+    if (VgetProcessor().isNotEmpty())
     {
-        processorDefinition = dynamic_cast<const VDeviceProcessorDefinition*> (manager.VgetDefinition (processor));
+        processorDefinition = dynamic_cast<const VDeviceProcessorDefinition*> (
+            VDefinitionLibraryManager::VgetInstance().VgetDefinition (VgetProcessor()));
         if (processorDefinition == nullptr)
-            VUtility::VlogMessageString (2, "VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=" + processor);
+            VUtility::VlogMessageString (2, "VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=" + VgetProcessor());
     }
     return definitionID;
 }
@@ -125,25 +70,20 @@ juce::Array<int> VMarwenDeviceDefinition::VgetSampleRates() const
 
 int VMarwenDeviceDefinition::VgetProxyID() const noexcept
 {
-    return deviceModelDefinition != nullptr ? deviceModelDefinition->VgetProxyID() : 0;
-}
-
-int VMarwenDeviceDefinition::VgetNetworkViewGUIID() const noexcept
-{
-    return deviceModelDefinition != nullptr ? deviceModelDefinition->VgetNetworkViewGUIID() : genericNetworkViewGUIID;
+    return VgetDeviceModelDefinition() != nullptr ? VgetDeviceModelDefinition()->VgetProxyID() : 0;
 }
 
 juce::String VMarwenDeviceDefinition::VgetCPUFirmware() const
 {
-    return deviceModelDefinition != nullptr ? deviceModelDefinition->VgetCPUFirmware() : juce::String();
+    return VgetDeviceModelDefinition() != nullptr ? VgetDeviceModelDefinition()->VgetCPUFirmware() : juce::String();
 }
 
 juce::String VMarwenDeviceDefinition::VgetAnalogFirmware() const
 {
-    return deviceModelDefinition != nullptr ? deviceModelDefinition->VgetAnalogFirmware() : juce::String();
+    return VgetDeviceModelDefinition() != nullptr ? VgetDeviceModelDefinition()->VgetAnalogFirmware() : juce::String();
 }
 
 int VMarwenDeviceDefinition::VgetIOBoardType (int typeNumber) const noexcept
 {
-    return deviceModelDefinition != nullptr ? deviceModelDefinition->VgetIOBoardType (typeNumber) : noIOBoard;
+    return VgetDeviceModelDefinition() != nullptr ? VgetDeviceModelDefinition()->VgetIOBoardType (typeNumber) : noIOBoard;
 }

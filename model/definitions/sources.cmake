@@ -11,6 +11,7 @@ list (APPEND PELORA_SOURCES
     model/definitions/VDeviceModelDefinitionLibrary.cpp
     model/definitions/VDeviceProcessorDefinition.cpp
     model/definitions/VDragableDefinition.cpp
+    model/definitions/VFamilyDeviceTraits.cpp
     model/definitions/VIOBoardDefinition.cpp
     model/definitions/VLuaDeviceDriverDefinition.cpp
     model/definitions/VLuaDeviceDriverDefinitionLibrary.cpp

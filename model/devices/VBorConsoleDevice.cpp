@@ -33,9 +33,6 @@ const char* const consoleElementName = "BORCONSOLE_DEVICE";
 constexpr int consoleMissingDataMessage = 68;
 constexpr int consoleSaveFailureMessage = 70;
 constexpr int consoleInternalErrorMessage = 71;
-constexpr int consoleImportFailedMessage = 140;
-constexpr int consoleImportUnreadableMessage = 260;
-constexpr int consoleImportUnsuitableMessage = 261;
 
 // The point kinds whose counts the definition gives a DSP console's IO modules.
 constexpr int consoleAudioPointKind = 4, consoleNetworkPointKind = 2, consoleLogicPointKind = 5;
@@ -351,23 +348,8 @@ bool VBorConsoleDevice::VcreateDefaultChild()
         case pcKind:        return addNamedPage (pcPageTypeID, "PC panel");
         case controlKind:   return addNamedPage (controlPageTypeID, "touch panel");
         case siteManagerKind:
-        {
-            std::unique_ptr<VBaseObject> webServer (VBaseObject::VcreateObject (VBorelineSMDevice::webServerTypeID, this, nullptr));
-            std::unique_ptr<VBaseObject> list (VBaseObject::VcreateObject (VBorelineSMDevice::thirdPartyListTypeID, this, nullptr));
-            std::unique_ptr<VBaseObject> scheduler (VBaseObject::VcreateObject (VBorelineSMDevice::schedulerTypeID, this, nullptr));
-            auto* server = dynamic_cast<VProjectWebServerContainer*> (webServer.get());
-            if (server == nullptr || dynamic_cast<VProjectThirdPartyControlContainer*> (list.get()) == nullptr
-                || dynamic_cast<VSiteMasterScheduler*> (scheduler.get()) == nullptr)
-            {
-                VUtility::VlogMessage (1, "VBorConsoleDevice::VcreateDefaultChild: Error creating child web panel");
-                return false;
-            }
-            server->VcreateDefaultChild();
-            VaddChild (webServer.release());
-            VaddChild (list.release());
-            VaddChild (scheduler.release());
-            return true;
-        }
+            return VBorelineSMDevice::VcreateSiteManagerChildren (
+                *this, this, "VBorConsoleDevice::VcreateDefaultChild: Error creating child web panel");
         case noKind:
         default:
             return false;
@@ -822,31 +804,8 @@ bool VBorConsoleDevice::VexportSchematic (const juce::File& file)
 
 bool VBorConsoleDevice::VimportSchematic (const juce::File& file, juce::String& message)
 {
-    std::unique_ptr<VBaseObject> object (VisDSPDevice() ? VBaseObject::VcreateObject (schematicTypeID, this, nullptr)
-                                                        : nullptr);
-    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
-    if (loaded == nullptr)
-    {
-        message = VUtility::VgetMessageText (consoleImportFailedMessage);
+    if (VDSPSchematicSet::VimportAsOnlyChild (*this, this, schematicTypeID, VisDSPDevice(), 0, file, message) == nullptr)
         return false;
-    }
-    if (! loaded->VloadSchematicXML (file))
-    {
-        message = VUtility::VgetMessageText (consoleImportUnreadableMessage);
-        return false;
-    }
-    if (loaded->VgetDSPType() != 0)
-    {
-        message = VUtility::VgetMessageText (consoleImportUnsuitableMessage);
-        return false;
-    }
-
-    juce::Array<VBaseObject*> oldChildren;
-    for (int i = 0; i < VgetChildCount(); ++i)
-        oldChildren.add (VgetChild (i));
-    for (auto* child : oldChildren)
-        VremoveChild (child);
-    VaddChild (object.release());
     VapplyDefinitionToSchematics();
     if (auto* project = VgetProjectContainer<VDeviceProject>())
         project->VsynchronizeProjectPresets();

@@ -3,29 +3,16 @@
 #include "compiler/VSchematicContainer.h"
 #include "core/VLog.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
-#include "model/devices/VDanteChannelSync.h"
-#include "model/devices/VDeviceDrawing.h"
 #include "model/devices/VPhysicalDeviceFace.h"
-#include "model/object/VBOMData.h"
-#include "model/object/VObjectPropertyTable.h"
 #include "model/system/VSystemIO.h"
-#include "texts/VTextTables.h"
 
 namespace
 {
-constexpr int borelineManufacturerRow = 20;
-constexpr int borelineModelRow = 42;
 constexpr int32_t schematicEditorType = 220001;
-
-template <typename Getter>
-uint16_t borelineFigure (const VBorelineDeviceDefinition* definition, Getter getter)
-{
-    return definition != nullptr ? (uint16_t) (definition->*getter)() : uint16_t {};
-}
 } // namespace
 
 VBorelineBaseDevice::VBorelineBaseDevice (VPhysicalDeviceFace* physicalDevice)
-    : VBaseDevice (physicalDevice)
+    : VFamilyBaseDevice (physicalDevice, "VBorelineBaseDevice")
 {
     VsetSize (defaultWidth, defaultHeight);
 }
@@ -78,56 +65,19 @@ bool VBorelineBaseDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* c
         && vsaveMappingAttributes (stream, VMappingForm::signedID);
 }
 
-bool VBorelineBaseDevice::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)
-{
-    if (! VModuleConnectivityComponent::VfillObjectProperties (table, allowEdit, allowEdit2))
-        return false;
-
-    juce::String manufacturer = VComponent::VgetManufacturer(), model = VgetModel();
-    bool editable = true;
-    if (auto* definition = VgetBorelineDefinition())
-    {
-        editable = definition->VgetManufacturer() == "Unknown";
-        if (! editable || manufacturer.isEmpty())
-            manufacturer = definition->VgetManufacturer();
-        if (! editable || model.isEmpty())
-            model = definition->VgetDescription();
-    }
-    table.VsetPropertyValue (borelineManufacturerRow, ! editable, manufacturer);
-    table.VsetPropertyValue (borelineModelRow, ! editable, model);
-    return true;
-}
-
 bool VBorelineBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin,
                                                   juce::Point<int> secondPoint, int* handleCounter, uint32_t)
 {
     int32_t localCounter = 0;
-    auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
-    return VModuleConnectivityComponent::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, 0xFF000000u)
-        && VDeviceDrawing::VdrawDeviceImage (stream, counter, VgetDeviceImageName(), *this, origin);
+    return vdrawBlockAndImage (stream, origin, secondPoint, handleCounter != nullptr ? *handleCounter : localCounter,
+                               0xFF000000u);
 }
 
 void VBorelineBaseDevice::VfillBOMList (VBOMData* entry, bool create, bool& added, juce::OwnedArray<VBOMData>& list,
                                         bool counterChoice, int32_t& counterA, int32_t& counterB)
 {
-    if (entry == nullptr)
-    {
-        VUtility::VlogMessage (1, "VBorelineBaseDevice::VfillBOMList: null bomData");
-        return;
-    }
-    const auto& modelOverride = VgetModel();
-    const auto& manufacturerOverride = VComponent::VgetManufacturer();
-    if (auto* definition = VgetBorelineDefinition())
-    {
-        entry->model = modelOverride.isNotEmpty() ? modelOverride : definition->VgetDescription();
-        entry->manufacturer = manufacturerOverride.isNotEmpty() ? manufacturerOverride : definition->VgetManufacturer();
-    }
-    else
-    {
-        entry->model = modelOverride;
-        entry->manufacturer = manufacturerOverride;
-    }
-    VModuleConnectivityComponent::VfillBOMList (entry, create, added, list, counterChoice, counterA, counterB);
+    if (vfillBOMModelAndMaker (entry))
+        VModuleConnectivityComponent::VfillBOMList (entry, create, added, list, counterChoice, counterA, counterB);
 }
 
 bool VBorelineBaseDevice::VsetModifiedWithChildren (bool flag)
@@ -135,29 +85,6 @@ bool VBorelineBaseDevice::VsetModifiedWithChildren (bool flag)
     VModuleConnectivityComponent::VsetModifiedWithChildren (flag);
     VforwardToChildren (flag);
     return true;
-}
-
-bool VBorelineBaseDevice::VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                                  const juce::String& newLabel, juce::String& refusal)
-{
-    if (VDanteChannelSync::VrefuseDanteOutputLabel (*this, origin, newLabel, refusal))
-        return false;
-    return VModuleConnectivityComponent::VvalidateIOLabelChange (propagate, origin, point, newLabel, refusal);
-}
-
-bool VBorelineBaseDevice::VapplyIOLabelChange (bool, VComponent*, VComponent*, const juce::String&, int32_t)
-{
-    return true;
-}
-
-bool VBorelineBaseDevice::VpublishIOLabelChange (bool, VComponent*, VComponent*, const juce::String&)
-{
-    return true;
-}
-
-int32_t VBorelineBaseDevice::VgetOwnerDeviceID()
-{
-    return VgetObjectID();
 }
 
 //==============================================================================
@@ -193,111 +120,10 @@ VBaseObject* VBorelineBaseDevice::VcreateObjectEditorForChild (VBaseObject* edit
     return nullptr;
 }
 
-uint16_t VBorelineBaseDevice::VgetDeviceObjectID()
-{
-    return VgetObjectID();
-}
-
-juce::String VBorelineBaseDevice::VgetModelName()
-{
-    if (auto* definition = VgetBorelineDefinition())
-        return definition->VgetName();
-    return VBaseDevice::VgetModelName();
-}
-
-juce::String VBorelineBaseDevice::VgetPhysicalModel()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr ? definition->VgetPhysicalModel() : juce::String();
-}
-
-juce::String VBorelineBaseDevice::VgetProcessorName()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr ? definition->VgetProcessor() : juce::String();
-}
-
-bool VBorelineBaseDevice::VisFixedArchitecture()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition == nullptr || definition->VisFixedArchitecture();
-}
-
-bool VBorelineBaseDevice::VisDeviceAddressInUse (const juce::String& addressText, juce::String& message)
-{
-    if (addressText != VgetDeviceAddress())
-        return false;
-    message = VUtility::VgetMessageText (233) + addressText + VUtility::VgetMessageText (234) + VgetName()
-            + VUtility::VgetMessageText (235);
-    return true;
-}
-
-int32_t VBorelineBaseDevice::VgetNetworkViewGUIObjectID()
-{
-    if (auto* definition = VgetBorelineDefinition())
-        return definition->VgetNetworkViewGUIID();
-    VUtility::VlogMessage (2, "VBorelineBaseDevice::VgetNetworkViewGUIObjectID: Cannot obtain Network View Object ID! "
-                              "Trying Generic Object");
-    return genericNetworkViewGUIObjectID;
-}
-
-bool VBorelineBaseDevice::VattachPhysicalDevice (uint64_t deviceID)
-{
-    if (! VBaseDevice::VattachPhysicalDevice (deviceID))
-        return false;
-    VsetModified (true);
-    return true;
-}
-
-bool VBorelineBaseDevice::VdetachPhysicalDevice()
-{
-    VBaseDevice::VdetachPhysicalDevice();
-    VsetModified (true);
-    return true;
-}
-
-bool VBorelineBaseDevice::VsetDeviceAddress (const juce::String& addressText)
-{
-    VBaseDevice::VsetDeviceAddress (addressText);
-    VsetModified (true);
-    return true;
-}
-
-bool VBorelineBaseDevice::VclearDeviceAddress()
-{
-    VBaseDevice::VclearDeviceAddress();
-    VsetModified (true);
-    return true;
-}
-
-bool VBorelineBaseDevice::VcanExportDesign()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr && definition->VcanExportDesign();
-}
-
-bool VBorelineBaseDevice::VcanImportDesign()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr && definition->VcanImportDesign();
-}
-
 bool VBorelineBaseDevice::VhasConfigMap()
 {
     auto* definition = VgetBorelineDefinition();
     return definition != nullptr && definition->VhasConfMap();
-}
-
-bool VBorelineBaseDevice::VhasControlMap()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr && definition->VhasCtlMap();
-}
-
-int32_t VBorelineBaseDevice::VgetDSPType()
-{
-    auto* definition = VgetBorelineDefinition();
-    return definition != nullptr ? definition->VgetDSPType() : 0;
 }
 
 int32_t VBorelineBaseDevice::VgetDeviceIOCount (int32_t pointType, int32_t direction)
@@ -315,59 +141,4 @@ int32_t VBorelineBaseDevice::VgetDeviceIOCount (int32_t pointType, int32_t direc
         }
     }
     return VBaseDevice::VgetDeviceIOCount (pointType, direction);
-}
-
-uint16_t VBorelineBaseDevice::VgetMaxAudioIO()          { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxAudioIO); }
-uint16_t VBorelineBaseDevice::VgetMaxNetworkIO()        { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxNetworkIO); }
-uint16_t VBorelineBaseDevice::VgetMaxLogicIO()          { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxLogicIO); }
-uint16_t VBorelineBaseDevice::VgetMaxReservedIO()       { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxReservedIO); }
-uint16_t VBorelineBaseDevice::VgetMaxHardwareChannels() { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxHardwareChannels); }
-uint16_t VBorelineBaseDevice::VgetHardwareModuleID()    { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetHardwareModuleID); }
-uint16_t VBorelineBaseDevice::VgetMaxCPUChannels()      { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxCPUChannels); }
-uint16_t VBorelineBaseDevice::VgetCPUModuleID()         { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetCPUModuleID); }
-uint16_t VBorelineBaseDevice::VgetMaxSystemChannels()   { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetMaxSystemChannels); }
-uint16_t VBorelineBaseDevice::VgetSystemModuleID()      { return borelineFigure (VgetBorelineDefinition(), &VBorelineDeviceDefinition::VgetSystemModuleID); }
-
-//==============================================================================
-juce::Array<VSystemNetworkAudioIO*> VBorelineBaseDevice::vgetNetworkAudioPoints (bool inputs) const
-{
-    return VDanteChannelSync::VgetNetworkAudioPoints (*this, inputs);
-}
-
-bool VBorelineBaseDevice::VmuteDanteTransmitChannels (int32_t&, juce::String&)
-{
-    if (auto* device = vgetDanteDevice())
-        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), true);
-    return true;
-}
-
-bool VBorelineBaseDevice::VunmuteDanteTransmitChannels (int32_t&, juce::String&)
-{
-    if (auto* device = vgetDanteDevice())
-        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), false);
-    return true;
-}
-
-bool VBorelineBaseDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>&, bool, bool skipDante,
-                                                      juce::String&)
-{
-    // The user's choice to leave the Dante configuration alone holds here as on
-    // every other device: no labels and no subscriptions are pushed.
-    auto* device = vgetDanteDevice();
-    if (skipDante || device == nullptr)
-        return true;
-    VDanteChannelSync::VpushChannels (*device, vgetNetworkAudioPoints (false), vgetNetworkAudioPoints (true));
-    return true;
-}
-
-void VBorelineBaseDevice::VupdateDanteIONamesFromPhysicalDevice (int32_t& receiveChannels, int32_t& transmitChannels)
-{
-    auto* device = vgetDanteDevice();
-    if (device == nullptr)
-    {
-        VUtility::VlogMessage (2, "VBorelineBaseDevice::VupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored");
-        return;
-    }
-    VDanteChannelSync::VlabelInputsFromReceiveNames (*device, vgetNetworkAudioPoints (true), receiveChannels);
-    VDanteChannelSync::VlabelOutputsFromTransmitChannels (*device, vgetNetworkAudioPoints (false), transmitChannels);
 }

@@ -143,31 +143,10 @@ bool VBorelineDSPDevice::VexportSchematic (const juce::File& file)
 bool VBorelineDSPDevice::VimportSchematic (const juce::File& file, juce::String& message)
 {
     auto* definition = VgetMarwenDefinition();
-    std::unique_ptr<VBaseObject> object (definition != nullptr ? VBaseObject::VcreateObject (schematicTypeID, this, nullptr)
-                                                               : nullptr);
-    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
-    if (loaded == nullptr)
-    {
-        message = VUtility::VgetMessageText (140);
+    if (VDSPSchematicSet::VimportAsOnlyChild (*this, this, schematicTypeID, definition != nullptr,
+                                              definition != nullptr ? definition->VgetDSPType() : 0, file, message)
+        == nullptr)
         return false;
-    }
-    if (! loaded->VloadSchematicXML (file))
-    {
-        message = VUtility::VgetMessageText (260);
-        return false;
-    }
-    if (loaded->VgetDSPType() != definition->VgetDSPType())
-    {
-        message = VUtility::VgetMessageText (261);
-        return false;
-    }
-
-    juce::Array<VBaseObject*> oldChildren;
-    for (int i = 0; i < VgetChildCount(); ++i)
-        oldChildren.add (VgetChild (i));
-    for (auto* child : oldChildren)
-        VremoveChild (child);
-    VaddChild (object.release());
     VapplyDefinitionToSchematics();
     schematics.VrefreshThirdPartyControls();
     VsynchronizeProjectPresets();

@@ -74,15 +74,9 @@ bool VBorelineMiniDevice::VcreateDefaultChild()
 bool VBorelineMiniDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
                                                 int32_t& stateCode, juce::String& message, int32_t& attention)
 {
-    auto* physical = VgetBoundPhysicalDevice();
-    if (vgetPanelUnit() == nullptr)
-    {
-        ready = false;
-        attention = 1;
+    auto* physical = vbeginPanelCompile (ready, mappedDevice, attention);
+    if (physical == nullptr)
         return true;
-    }
-    ready = true;
-    mappedDevice = physical->VgetDeviceName();
 
     const auto deviceID = VgetMappedDeviceID();
     miniConfig = new VBorelineMiniPanelConfig();

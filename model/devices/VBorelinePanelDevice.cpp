@@ -181,18 +181,27 @@ juce::File VBorelinePanelDevice::VgetWorkFile() const
 }
 
 //==============================================================================
-bool VBorelinePanelDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
-                                                 int32_t& stateCode, juce::String& message, int32_t& attention)
+VPhysicalDeviceFace* VBorelinePanelDevice::vbeginPanelCompile (bool& ready, juce::String& mappedDevice,
+                                                               int32_t& attention) const
 {
     auto* physical = VgetBoundPhysicalDevice();
     if (vgetPanelUnit() == nullptr)
     {
         ready = false;
         attention = 1;
-        return true;
+        return nullptr;
     }
     ready = true;
     mappedDevice = physical->VgetDeviceName();
+    return physical;
+}
+
+bool VBorelinePanelDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
+                                                 int32_t& stateCode, juce::String& message, int32_t& attention)
+{
+    auto* physical = vbeginPanelCompile (ready, mappedDevice, attention);
+    if (physical == nullptr)
+        return true;
 
     panelImages = new VBorelinePanelImageConfig();
     panelImages->VsetDeviceID (VgetMappedDeviceID());

@@ -136,6 +136,10 @@ protected:
     /** The bound unit's panel face when the device is mapped and the unit is of its
         kind; nullptr otherwise. */
     VPanelPhysicalFace* vgetPanelUnit() const;
+    /** A compile's first step: without a panel unit bound, ready false and attention 1,
+        nullptr; else ready true, the bound device's name as the mapped device, and the
+        bound physical device. */
+    VPhysicalDeviceFace* vbeginPanelCompile (bool& ready, juce::String& mappedDevice, int32_t& attention) const;
     /** Whether the child is one of the device's own pages of its kind. */
     bool visOwnPage (const VBaseObject* child) const;
     /** Writes the panel-device file to the work file and reads it back whole; the

@@ -129,25 +129,30 @@ VBaseObject* VBorelineSMDevice::VcreateObjectEditorForChild (VBaseObject*, VComp
     return nullptr;
 }
 
-bool VBorelineSMDevice::VcreateDefaultChild()
+bool VBorelineSMDevice::VcreateSiteManagerChildren (VBaseDevice& holder, VBaseObject* parent, const char* logText)
 {
-    std::unique_ptr<VBaseObject> webServer (VBaseObject::VcreateObject (webServerTypeID, this, nullptr));
-    std::unique_ptr<VBaseObject> list (VBaseObject::VcreateObject (thirdPartyListTypeID, this, nullptr));
-    std::unique_ptr<VBaseObject> scheduler (VBaseObject::VcreateObject (schedulerTypeID, this, nullptr));
+    std::unique_ptr<VBaseObject> webServer (VBaseObject::VcreateObject (webServerTypeID, parent, nullptr));
+    std::unique_ptr<VBaseObject> list (VBaseObject::VcreateObject (thirdPartyListTypeID, parent, nullptr));
+    std::unique_ptr<VBaseObject> scheduler (VBaseObject::VcreateObject (schedulerTypeID, parent, nullptr));
 
     auto* server = dynamic_cast<VProjectWebServerContainer*> (webServer.get());
     if (server == nullptr || dynamic_cast<VProjectThirdPartyControlContainer*> (list.get()) == nullptr
         || dynamic_cast<VSiteMasterScheduler*> (scheduler.get()) == nullptr)
     {
-        VUtility::VlogMessage (1, "VBorelineSMDevice::VcreateDefaultChild: Error creating child web panel");
+        VUtility::VlogMessage (1, logText);
         return false;
     }
 
     server->VcreateDefaultChild();
-    VaddChild (webServer.release());
-    VaddChild (list.release());
-    VaddChild (scheduler.release());
+    holder.VaddChild (webServer.release());
+    holder.VaddChild (list.release());
+    holder.VaddChild (scheduler.release());
     return true;
+}
+
+bool VBorelineSMDevice::VcreateDefaultChild()
+{
+    return VcreateSiteManagerChildren (*this, this, "VBorelineSMDevice::VcreateDefaultChild: Error creating child web panel");
 }
 
 bool VBorelineSMDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,

@@ -57,6 +57,10 @@ public:
     /** The web pages' editors, then the scheduler's, then the third-party list's (a
         missing container is skipped); the editor kind ends at 2. Always true. */
     bool VcreateObjectEditor (VBaseObject* editorParent, int& editorKind, juce::Array<VBaseObject*>& editors) override;
+    /** The web-server container (with its default page), the third-party control
+        list and the scheduler, created with the parent and added to the holder; false
+        (logged with the log text) when one of them cannot be created. */
+    static bool VcreateSiteManagerChildren (VBaseDevice& holder, VBaseObject* parent, const char* logText);
     /** The same editors for any device holding the three containers (the console
         device of the site-manager kind); always true. */
     using EditorMaker = std::function<VBaseObject* (int32_t editorType, VBaseObject* editorParent, VBaseContainer* subject)>;

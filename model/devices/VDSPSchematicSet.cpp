@@ -4,6 +4,40 @@
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "model/containers/VBaseContainer.h"
+#include "texts/VTextTables.h"
+
+#include <memory>
+
+VSchematicContainer* VDSPSchematicSet::VimportAsOnlyChild (VBaseContainer& holder, VBaseObject* parent, int32_t schematicType,
+                                                           bool create, int32_t expectedDSPType, const juce::File& file,
+                                                           juce::String& message)
+{
+    std::unique_ptr<VBaseObject> object (create ? VBaseObject::VcreateObject (schematicType, parent, nullptr) : nullptr);
+    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
+    if (loaded == nullptr)
+    {
+        message = VUtility::VgetMessageText (140);
+        return nullptr;
+    }
+    if (! loaded->VloadSchematicXML (file))
+    {
+        message = VUtility::VgetMessageText (260);
+        return nullptr;
+    }
+    if (loaded->VgetDSPType() != expectedDSPType)
+    {
+        message = VUtility::VgetMessageText (261);
+        return nullptr;
+    }
+
+    juce::Array<VBaseObject*> oldChildren;
+    for (int i = 0; i < holder.VgetChildCount(); ++i)
+        oldChildren.add (holder.VgetChild (i));
+    for (auto* child : oldChildren)
+        holder.VremoveChild (child);
+    holder.VaddChild (object.release());
+    return loaded;
+}
 
 VDSPSchematicSet::~VDSPSchematicSet() = default;
 

@@ -9,6 +9,7 @@
 #include <functional>
 
 class VBaseContainer;
+class VBaseObject;
 class VDSP3rdPartyControlConfigEntry;
 class VDSPValue;
 class VSchematicContainer;
@@ -29,6 +30,15 @@ class VDSPSchematicSet
 {
 public:
     explicit VDSPSchematicSet (VBaseContainer& device) : owner (device) {}
+
+    /** An imported design: a schematic of the type made under the parent (only when
+        create is true) and loaded from the file. When its DSP type is the expected one
+        it replaces every child of the holder and is returned; otherwise the holder
+        keeps its children, the message becomes 140 (not made), 260 (unreadable) or
+        261 (another DSP type), and the result is nullptr. */
+    static VSchematicContainer* VimportAsOnlyChild (VBaseContainer& holder, VBaseObject* parent, int32_t schematicType,
+                                                    bool create, int32_t expectedDSPType, const juce::File& file,
+                                                    juce::String& message);
     ~VDSPSchematicSet();
 
     /** The first child when it is a schematic, else nullptr. */

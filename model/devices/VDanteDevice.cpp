@@ -31,6 +31,28 @@ const VGenericProtocolDescription* danteProtocolDescription (int32_t protocolID)
     auto* definition = dynamic_cast<VGenericProtocolDefinition*> (VDefinitionLibraryManager::VgetInstance().VgetDefinition (protocolID));
     return definition != nullptr ? &definition->VgetProtocolDescription() : nullptr;
 }
+
+/** The control driver a definition names: a generic protocol description or a Lua
+    driver (at most one is set); neither without a definition, without a protocol,
+    for another driver type or when the library lacks it. */
+struct DanteControlDriver
+{
+    const VGenericProtocolDescription* description = nullptr;
+    const VLuaDeviceDriverDefinition* lua = nullptr;
+};
+
+DanteControlDriver danteControlDriverOf (const VMarwenDeviceDefinition* definition)
+{
+    DanteControlDriver driver;
+    if (definition == nullptr || definition->VgetControlProtocol() == VDanteDevice::noProtocol)
+        return driver;
+    const auto protocolID = definition->VgetControlProtocol();
+    if (definition->VgetControlDriverType() == VDanteDevice::genericProtocolType)
+        driver.description = danteProtocolDescription (protocolID);
+    else if (definition->VgetControlDriverType() == VDanteDevice::luaDriverType)
+        driver.lua = VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (protocolID);
+    return driver;
+}
 } // namespace
 
 VDanteDevice::VDanteDevice (VPhysicalDeviceFace* physicalDevice)
@@ -187,49 +209,25 @@ VDeviceGenericParameterID* VDanteDevice::VgetDeviceID()
     if (auto* list = VBaseDevice::VgetDeviceID())
         return list;
 
-    auto* definition = VgetMarwenDefinition();
-    if (definition == nullptr || definition->VgetControlProtocol() == noProtocol)
+    const auto driver = danteControlDriverOf (VgetMarwenDefinition());
+    auto list = std::make_unique<VDeviceGenericParameterID>();
+    if (driver.description != nullptr && ! driver.description->VgetDeviceParameters().isEmpty())
+        driver.description->VinitializeDeviceKeyAttributes (list.get());
+    else if (driver.lua != nullptr && driver.lua->VgetNumParameters() != 0)
+        driver.lua->VfillDeviceKeyAttributes (list.get());
+    else
         return nullptr;
-
-    const auto protocolID = definition->VgetControlProtocol();
-    if (definition->VgetControlDriverType() == genericProtocolType)
-    {
-        auto* description = danteProtocolDescription (protocolID);
-        if (description == nullptr || description->VgetDeviceParameters().isEmpty())
-            return nullptr;
-        auto list = std::make_unique<VDeviceGenericParameterID>();
-        description->VinitializeDeviceKeyAttributes (list.get());
-        vsetKeyAttributeList (std::move (list));
-    }
-    else if (definition->VgetControlDriverType() == luaDriverType)
-    {
-        auto* driver = VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (protocolID);
-        if (driver == nullptr || driver->VgetNumParameters() == 0)
-            return nullptr;
-        auto list = std::make_unique<VDeviceGenericParameterID>();
-        driver->VfillDeviceKeyAttributes (list.get());
-        vsetKeyAttributeList (std::move (list));
-    }
+    vsetKeyAttributeList (std::move (list));
     return VBaseDevice::VgetDeviceID();
 }
 
 const juce::OwnedArray<VDeviceParameterDefinition>* VDanteDevice::VgetControlDriverData()
 {
-    auto* definition = VgetMarwenDefinition();
-    if (definition == nullptr || definition->VgetControlProtocol() == noProtocol)
-        return nullptr;
-
-    const auto protocolID = definition->VgetControlProtocol();
-    if (definition->VgetControlDriverType() == genericProtocolType)
-    {
-        auto* description = danteProtocolDescription (protocolID);
-        return description != nullptr ? &description->VgetDeviceParameters() : nullptr;
-    }
-    if (definition->VgetControlDriverType() == luaDriverType)
-    {
-        auto* driver = VDefinitionLibraryManager::VgetInstance().VgetLuaDeviceDriverDefinition (protocolID);
-        return driver != nullptr ? &driver->VgetParameters() : nullptr;
-    }
+    const auto driver = danteControlDriverOf (VgetMarwenDefinition());
+    if (driver.description != nullptr)
+        return &driver.description->VgetDeviceParameters();
+    if (driver.lua != nullptr)
+        return &driver.lua->VgetParameters();
     return nullptr;
 }
 

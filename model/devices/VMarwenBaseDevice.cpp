@@ -17,11 +17,8 @@
 
 namespace
 {
-constexpr int manufacturerRow = 20;
-constexpr int modelRow = 42;
 constexpr int noDefinitionProtocol = 9999999;
 const char* const marwenDefaultImageName = "device_default_png";
-const char* const marwenUnknownManufacturer = "Unknown";
 
 constexpr uint32_t mappedTextColour = 0x5A5A5A;
 constexpr uint32_t unmappedTextColour = 0xB85252;
@@ -30,16 +27,16 @@ constexpr uint32_t unmappedTextColour = 0xB85252;
 constexpr int32_t stateReady = 0;
 constexpr int32_t stateNotMapped = 3;
 
-/** A processor or channel figure of the definition; 0 without one. */
-template <typename Getter>
-uint16_t definitionFigure (const VMarwenDeviceDefinition* definition, Getter getter)
+/** What the definition says; the fallback without one. */
+template <typename Result, typename Getter>
+Result definitionAnswer (const VMarwenDeviceDefinition* definition, Getter getter, Result fallback)
 {
-    return definition != nullptr ? (uint16_t) (definition->*getter)() : uint16_t {};
+    return definition != nullptr ? (Result) (definition->*getter)() : fallback;
 }
 } // namespace
 
 VMarwenBaseDevice::VMarwenBaseDevice (VPhysicalDeviceFace* physicalDevice)
-    : VBaseDevice (physicalDevice)
+    : VFamilyBaseDevice (physicalDevice, "VMarwenBaseDevice")
 {
     VsetSize (defaultWidth, defaultHeight);
 }
@@ -96,37 +93,6 @@ bool VMarwenBaseDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* con
     return vsaveMappingAttributes (stream, VMappingForm::positiveID);
 }
 
-bool VMarwenBaseDevice::VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2)
-{
-    if (! VCardConnectivityComponent::VfillObjectProperties (table, allowEdit, allowEdit2))
-        return false;
-
-    juce::String manufacturer, model;
-    bool editable = true;
-    if (auto* definition = VgetMarwenDefinition())
-    {
-        manufacturer = definition->VgetManufacturer();
-        model = definition->VgetDescription();
-        editable = manufacturer == marwenUnknownManufacturer;
-        if (editable)
-        {
-            if (VComponent::VgetManufacturer().isNotEmpty())
-                manufacturer = VComponent::VgetManufacturer();
-            if (VgetModel().isNotEmpty())
-                model = VgetModel();
-        }
-    }
-    else
-    {
-        manufacturer = VComponent::VgetManufacturer();
-        model = VgetModel();
-    }
-
-    table.VsetPropertyValue (manufacturerRow, ! editable, manufacturer);
-    table.VsetPropertyValue (modelRow, ! editable, model);
-    return true;
-}
-
 //==============================================================================
 bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin,
                                                 juce::Point<int> secondPoint, int* handleCounter, uint32_t)
@@ -134,9 +100,7 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
     int32_t localCounter = 0;
     auto& counter = handleCounter != nullptr ? *handleCounter : localCounter;
 
-    if (! VCardConnectivityComponent::VgenerateDXFWithColour (stream, origin, secondPoint, &counter, VUtility::noColour))
-        return false;
-    if (! VDeviceDrawing::VdrawDeviceImage (stream, counter, VgetDeviceImageName(), *this, origin))
+    if (! vdrawBlockAndImage (stream, origin, secondPoint, counter, VUtility::noColour))
         return false;
     if (! VhasConfigMap())
         return true;
@@ -154,25 +118,8 @@ bool VMarwenBaseDevice::VgenerateDXFWithColour (juce::OutputStream& stream, juce
 void VMarwenBaseDevice::VfillBOMList (VBOMData* entry, bool create, bool& added, juce::OwnedArray<VBOMData>& list,
                                       bool counterChoice, int32_t& counterA, int32_t& counterB)
 {
-    if (entry == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenBaseDevice::VfillBOMList: null bomData");
+    if (! vfillBOMModelAndMaker (entry))
         return;
-    }
-
-    const auto& modelOverride = VgetModel();
-    const auto& manufacturerOverride = VComponent::VgetManufacturer();
-    auto* definition = VgetMarwenDefinition();
-    if (definition != nullptr)
-    {
-        entry->model = modelOverride.isNotEmpty() ? modelOverride : definition->VgetDescription();
-        entry->manufacturer = manufacturerOverride.isNotEmpty() ? manufacturerOverride : definition->VgetManufacturer();
-    }
-    else
-    {
-        entry->model = modelOverride;
-        entry->manufacturer = manufacturerOverride;
-    }
 
     const auto options = vgetOptionsText();
     VCardConnectivityComponent::VfillBOMList (entry, create, added, list, counterChoice, counterA, counterB);
@@ -225,29 +172,6 @@ bool VMarwenBaseDevice::VsetModifiedWithChildren (bool flag)
     return changed;
 }
 
-bool VMarwenBaseDevice::VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                                const juce::String& newLabel, juce::String& refusal)
-{
-    if (VDanteChannelSync::VrefuseDanteOutputLabel (*this, origin, newLabel, refusal))
-        return false;
-    return VCardConnectivityComponent::VvalidateIOLabelChange (propagate, origin, point, newLabel, refusal);
-}
-
-bool VMarwenBaseDevice::VapplyIOLabelChange (bool, VComponent*, VComponent*, const juce::String&, int32_t)
-{
-    return true;
-}
-
-bool VMarwenBaseDevice::VpublishIOLabelChange (bool, VComponent*, VComponent*, const juce::String&)
-{
-    return true;
-}
-
-int32_t VMarwenBaseDevice::VgetOwnerDeviceID()
-{
-    return VgetObjectID();
-}
-
 bool VMarwenBaseDevice::VisThirdPartyControlNameFree (int32_t, const juce::String& name)
 {
     return VCardConnectivityComponent::VisThirdPartyControlNameFree ((int32_t) VgetObjectID(), name);
@@ -272,99 +196,9 @@ bool VMarwenBaseDevice::VremoveThirdPartyControlConfig (int64_t parameterKey, in
 }
 
 //==============================================================================
-uint16_t VMarwenBaseDevice::VgetDeviceObjectID()
-{
-    return VgetObjectID();
-}
-
-juce::String VMarwenBaseDevice::VgetModelName()
-{
-    if (auto* definition = VgetMarwenDefinition())
-        return definition->VgetName();
-    return VBaseDevice::VgetModelName();
-}
-
-juce::String VMarwenBaseDevice::VgetPhysicalModel()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetPhysicalModel() : juce::String();
-}
-
-juce::String VMarwenBaseDevice::VgetProcessorName()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetProcessor() : juce::String();
-}
-
-bool VMarwenBaseDevice::VisFixedArchitecture()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition == nullptr || definition->VisFixedArchitecture();
-}
-
 bool VMarwenBaseDevice::VhasFixedModules()
 {
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VhasFixedModules();
-}
-
-bool VMarwenBaseDevice::VisDeviceAddressInUse (const juce::String& addressText, juce::String& message)
-{
-    if (addressText != VgetDeviceAddress())
-        return false;
-    message = VUtility::VgetMessageText (233) + addressText + VUtility::VgetMessageText (234) + VgetName()
-            + VUtility::VgetMessageText (235);
-    return true;
-}
-
-int32_t VMarwenBaseDevice::VgetNetworkViewGUIObjectID()
-{
-    if (auto* definition = VgetMarwenDefinition())
-        return definition->VgetNetworkViewGUIID();
-    VUtility::VlogMessage (2, "VMarwenBaseDevice::VgetNetworkViewGUIObjectID: Cannot obtain Network View Object ID! "
-                              "Trying Generic Object");
-    return genericNetworkViewGUIObjectID;
-}
-
-bool VMarwenBaseDevice::VattachPhysicalDevice (uint64_t deviceID)
-{
-    if (! VBaseDevice::VattachPhysicalDevice (deviceID))
-        return false;
-    VsetModified (true);
-    return true;
-}
-
-bool VMarwenBaseDevice::VdetachPhysicalDevice()
-{
-    VBaseDevice::VdetachPhysicalDevice();
-    VsetModified (true);
-    return true;
-}
-
-bool VMarwenBaseDevice::VsetDeviceAddress (const juce::String& addressText)
-{
-    VBaseDevice::VsetDeviceAddress (addressText);
-    VsetModified (true);
-    return true;
-}
-
-bool VMarwenBaseDevice::VclearDeviceAddress()
-{
-    VBaseDevice::VclearDeviceAddress();
-    VsetModified (true);
-    return true;
-}
-
-bool VMarwenBaseDevice::VcanExportDesign()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VcanExportDesign();
-}
-
-bool VMarwenBaseDevice::VcanImportDesign()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VcanImportDesign();
+    return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VhasFixedModules, false);
 }
 
 bool VMarwenBaseDevice::VhasConfigMap()
@@ -373,12 +207,6 @@ bool VMarwenBaseDevice::VhasConfigMap()
     if (definition == nullptr)
         return false;
     return definition->VhasConfMap() || (definition->VisDanteOptionAvailable() && VgetDanteOptionCard() != nullptr);
-}
-
-bool VMarwenBaseDevice::VhasControlMap()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VhasCtlMap();
 }
 
 juce::String VMarwenBaseDevice::VgetDeviceImageName()
@@ -390,75 +218,19 @@ juce::String VMarwenBaseDevice::VgetDeviceImageName()
     return marwenDefaultImageName;
 }
 
-int32_t VMarwenBaseDevice::VgetDSPType()
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetDSPType() : 0;
-}
-
 int32_t VMarwenBaseDevice::VgetDeviceIOCount (int32_t pointType, int32_t direction)
 {
     return VgetPointTotal (pointType, direction);
 }
 
-uint16_t VMarwenBaseDevice::VgetMaxAudioIO()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxAudioIO);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxNetworkIO()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxNetworkIO);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxLogicIO()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxLogicIO);
-}
-
 uint16_t VMarwenBaseDevice::VgetMaxControlIO()
 {
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxControlIO);
+    return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxControlIO, uint16_t {});
 }
 
 uint16_t VMarwenBaseDevice::VgetMaxTriggerIO()
 {
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxTriggerIO);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxReservedIO()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxReservedIO);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxHardwareChannels()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxHardwareChannels);
-}
-
-uint16_t VMarwenBaseDevice::VgetHardwareModuleID()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetHardwareModuleID);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxCPUChannels()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxCPUChannels);
-}
-
-uint16_t VMarwenBaseDevice::VgetCPUModuleID()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetCPUModuleID);
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxSystemChannels()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxSystemChannels);
-}
-
-uint16_t VMarwenBaseDevice::VgetSystemModuleID()
-{
-    return definitionFigure (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetSystemModuleID);
+    return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxTriggerIO, uint16_t {});
 }
 
 //==============================================================================
@@ -497,47 +269,6 @@ bool VMarwenBaseDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::S
 }
 
 //==============================================================================
-juce::Array<VSystemNetworkAudioIO*> VMarwenBaseDevice::vgetNetworkAudioPoints (bool inputs) const
-{
-    return VDanteChannelSync::VgetNetworkAudioPoints (*this, inputs);
-}
-
-bool VMarwenBaseDevice::VmuteDanteTransmitChannels (int32_t&, juce::String&)
-{
-    if (auto* device = vgetDanteDevice())
-        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), true);
-    return true;
-}
-
-bool VMarwenBaseDevice::VunmuteDanteTransmitChannels (int32_t&, juce::String&)
-{
-    if (auto* device = vgetDanteDevice())
-        VDanteChannelSync::VmuteTransmitChannels (*device, vgetNetworkAudioPoints (false).size(), false);
-    return true;
-}
-
-bool VMarwenBaseDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>&, bool, bool skipDante,
-                                                    juce::String&)
-{
-    auto* device = vgetDanteDevice();
-    if (skipDante || device == nullptr)
-        return true;
-    VDanteChannelSync::VpushChannels (*device, vgetNetworkAudioPoints (false), vgetNetworkAudioPoints (true));
-    return true;
-}
-
-void VMarwenBaseDevice::VupdateDanteIONamesFromPhysicalDevice (int32_t& receiveChannels, int32_t& transmitChannels)
-{
-    auto* device = vgetDanteDevice();
-    if (device == nullptr)
-    {
-        VUtility::VlogMessage (2, "VMarwenBaseDevice::VupdateDanteIONamesFromPhysicalDevice: NON Dante device called. Ignored");
-        return;
-    }
-    VDanteChannelSync::VlabelInputsFromReceiveNames (*device, vgetNetworkAudioPoints (true), receiveChannels);
-    VDanteChannelSync::VlabelOutputsFromTransmitChannels (*device, vgetNetworkAudioPoints (false), transmitChannels);
-}
-
 void VMarwenBaseDevice::VapplyOutputPointLabels (const juce::StringArray& names, const juce::StringArray& labels)
 {
     const int count = juce::jmin ((int) VgetOutputCount(), VgetOutputListSize(), VPhysicalDeviceFace::maxDanteChannels);
@@ -562,47 +293,15 @@ void VMarwenBaseDevice::VprepareNewDevice()
         VcreateDefaultChild();
 }
 
-juce::StringArray VMarwenBaseDevice::VgetSeriesModels() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetSeriesModels() : juce::StringArray();
-}
-
-bool VMarwenBaseDevice::VsupportsCAN() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VhasCAN();
-}
-
-bool VMarwenBaseDevice::VsupportsScheduler() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VhasScheduler();
-}
-
-bool VMarwenBaseDevice::VsupportsController() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr && definition->VisController();
-}
-
-uint16_t VMarwenBaseDevice::VgetMaxPhantomChannels() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? (uint16_t) definition->VgetMaxPhantom() : uint16_t {};
-}
-
-int32_t VMarwenBaseDevice::VgetControlDriverType() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetControlDriverType() : 0;
-}
-
-int32_t VMarwenBaseDevice::VgetControlProtocolID() const
-{
-    auto* definition = VgetMarwenDefinition();
-    return definition != nullptr ? definition->VgetControlProtocol() : noDefinitionProtocol;
-}
+// clang-format off
+juce::StringArray VMarwenBaseDevice::VgetSeriesModels() const { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetSeriesModels, juce::StringArray()); }
+bool VMarwenBaseDevice::VsupportsCAN() const                  { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VhasCAN, false); }
+bool VMarwenBaseDevice::VsupportsScheduler() const            { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VhasScheduler, false); }
+bool VMarwenBaseDevice::VsupportsController() const           { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VisController, false); }
+uint16_t VMarwenBaseDevice::VgetMaxPhantomChannels() const    { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetMaxPhantom, uint16_t {}); }
+int32_t VMarwenBaseDevice::VgetControlDriverType() const      { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetControlDriverType, 0); }
+int32_t VMarwenBaseDevice::VgetControlProtocolID() const      { return definitionAnswer (VgetMarwenDefinition(), &VMarwenDeviceDefinition::VgetControlProtocol, noDefinitionProtocol); }
+// clang-format on
 
 int32_t VMarwenBaseDevice::VgetDeviceRunState() const
 {

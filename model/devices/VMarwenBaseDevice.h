@@ -1,11 +1,12 @@
 #pragma once
 
 #include "model/cards/VCardConnectivityComponent.h"
-#include "model/devices/VBaseDevice.h"
 #include "model/devices/VDeviceProject.h"
+#include "model/devices/VFamilyBaseDevice.h"
 
 class VMarwenDeviceDefinition;
-class VSystemNetworkAudioIO;
+
+extern template class VFamilyBaseDevice<VCardConnectivityComponent, VMarwenDeviceDefinition>;
 
 /**
     The base of most device kinds: the first product line's devices, the second
@@ -28,8 +29,7 @@ class VSystemNetworkAudioIO;
     The component part is the object's face towards the factory, the containers and
     the views. Message thread only.
 */
-class VMarwenBaseDevice : public VCardConnectivityComponent,
-                          public VBaseDevice
+class VMarwenBaseDevice : public VFamilyBaseDevice<VCardConnectivityComponent, VMarwenDeviceDefinition>
 {
 public:
     /** Optional physical device: the factory's context. */
@@ -51,8 +51,6 @@ public:
     bool VloadXMLAttribute (const juce::XmlElement& element) override;
     /** The card attributes, then `MAPPED_DEVICE_ID` and `MAPPED_CONTROL_IP` when set. */
     bool VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB) override;
-    /** The card rows, then 20 (manufacturer) and 42 (model). */
-    bool VfillObjectProperties (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2) override;
     /** The named block, the device image, and with a configuration map the mapping line. */
     bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                                  int* handleCounter, uint32_t colour) override;
@@ -61,17 +59,6 @@ public:
                        bool counterChoice, int32_t& counterA, int32_t& counterB) override;
     /** The connectivity version, then every child of the device container. */
     bool VsetModifiedWithChildren (bool flag) override;
-    /** A Dante output point's new label must not be empty or shown by another Dante
-        output point of the device (messages 224 and 225). */
-    bool VvalidateIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                 const juce::String& newLabel, juce::String& refusal) override;
-    /** The label changes that components pass up to their device: accepted, nothing done. */
-    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                              const juce::String& newLabel, int32_t value) override;
-    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                const juce::String& newLabel) override;
-    /** The device's own object ID. */
-    int32_t VgetOwnerDeviceID() override;
     /** Third-party control requests of a module of the device's schematic: the device
         puts its own object ID in place of the one it was given and passes the request
         on to its parent, the project, which finds the device by that ID. */
@@ -84,54 +71,18 @@ public:
     //==============================================================================
     // Base device
 
-    uint16_t VgetDeviceObjectID() override;
-    juce::String VgetModelName() override;
-    juce::String VgetPhysicalModel() override;
-    juce::String VgetProcessorName() override;
-    bool VisFixedArchitecture() override;
     bool VhasFixedModules() override;
-    /** True, with messages 233, 234 and 235, when the text equals this device's address. */
-    bool VisDeviceAddressInUse (const juce::String& addressText, juce::String& message) override;
-    int32_t VgetNetworkViewGUIObjectID() override;
-    bool VattachPhysicalDevice (uint64_t deviceID) override;
-    bool VdetachPhysicalDevice() override;
-    bool VsetDeviceAddress (const juce::String& addressText) override;
-    bool VclearDeviceAddress() override;
-    bool VcanExportDesign() override;
-    bool VcanImportDesign() override;
     /** `CONF_MAP`, or `DANTE_OPTION_AVAILABLE` with a Dante card fitted. */
     bool VhasConfigMap() override;
-    bool VhasControlMap() override;
-    /** Point labels from the Dante channel names of a Dante-capable physical device. */
-    void VupdateDanteIONamesFromPhysicalDevice (int32_t& receiveChannels, int32_t& transmitChannels) override;
     /** The bound physical device's image, else the definition's `IMAGE`. */
     juce::String VgetDeviceImageName() override;
-    int32_t VgetDSPType() override;
     /** The points the cards contributed of that type and direction. */
     int32_t VgetDeviceIOCount (int32_t pointType, int32_t direction) override;
-    uint16_t VgetMaxAudioIO() override;
-    uint16_t VgetMaxNetworkIO() override;
-    uint16_t VgetMaxLogicIO() override;
     uint16_t VgetMaxControlIO() override;
     uint16_t VgetMaxTriggerIO() override;
-    uint16_t VgetMaxReservedIO() override;
-    uint16_t VgetMaxHardwareChannels() override;
-    uint16_t VgetHardwareModuleID() override;
-    uint16_t VgetMaxCPUChannels() override;
-    uint16_t VgetCPUModuleID() override;
-    uint16_t VgetMaxSystemChannels() override;
-    uint16_t VgetSystemModuleID() override;
     /** The go-online line of a device without DSP schematics. */
     bool VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
                                int32_t& stateCode, juce::String& message, int32_t& attention) override;
-    /** Mutes every network-audio output's transmit channel; true. */
-    bool VmuteDanteTransmitChannels (int32_t& attention, juce::String& message) override;
-    /** Unmutes them; true. */
-    bool VunmuteDanteTransmitChannels (int32_t& attention, juce::String& message) override;
-    /** Unless Dante is skipped: transmit labels, receive names and subscriptions from
-        the network-audio points, surplus channels cleared; true. */
-    bool VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
-                                     bool skipDante, juce::String& message) override;
 
     //==============================================================================
     // Labels by list position
@@ -185,9 +136,7 @@ protected:
     /** The size a new device of the class gets (200 x 300 here). */
     void vsetDefaultSize (int32_t width, int32_t height) noexcept  { defaultWidth = width; defaultHeight = height; }
 
-    /** The network-audio points of the input or output list, in list order; the k-th
-        stands for Dante channel k of that direction. */
-    juce::Array<VSystemNetworkAudioIO*> vgetNetworkAudioPoints (bool inputs) const;
+    const VMarwenDeviceDefinition* vgetFamilyDefinition() const override { return VgetMarwenDefinition(); }
 
 private:
     juce::String vgetOptionsText() const;

@@ -10,6 +10,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/devices/VDSPSchematicSet.h"
 #include "model/devices/VDeviceProject.h"
 #include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -735,33 +736,10 @@ bool VMarwenDSPDevice::VexportSchematic (const juce::File& file)
 bool VMarwenDSPDevice::VimportSchematic (const juce::File& file, juce::String& message)
 {
     auto* definition = VgetMarwenDefinition();
-    std::unique_ptr<VBaseObject> object (definition != nullptr ? VBaseObject::VcreateObject (schematicTypeID, this, nullptr)
-                                                               : nullptr);
-    auto* loaded = dynamic_cast<VSchematicContainer*> (object.get());
-    if (loaded == nullptr)
-    {
-        message = VUtility::VgetMessageText (140);
-        return false;
-    }
-
     const int32_t setting = VgetSamplingRate();
-    if (! loaded->VloadSchematicXML (file))
-    {
-        message = VUtility::VgetMessageText (260);
+    auto* loaded = VDSPSchematicSet::VimportAsOnlyChild (*this, this, schematicTypeID, definition != nullptr, 1, file, message);
+    if (loaded == nullptr)
         return false;
-    }
-    if (loaded->VgetDSPType() != 1)
-    {
-        message = VUtility::VgetMessageText (261);
-        return false;
-    }
-
-    juce::Array<VBaseObject*> oldChildren;
-    for (int i = 0; i < VgetChildCount(); ++i)
-        oldChildren.add (VgetChild (i));
-    for (auto* child : oldChildren)
-        VremoveChild (child);
-    VaddChild (object.release());
     VapplyDefinitionToSchematics();
     VsynchronizeProjectPresets<VDeviceProject>();
 

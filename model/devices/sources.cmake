@@ -18,6 +18,7 @@ list (APPEND PELORA_SOURCES
     model/devices/VDanteConnectionDetailDevice.cpp
     model/devices/VDanteDevice.cpp
     model/devices/VDanteLuaDevice.cpp
+    model/devices/VFamilyBaseDevice.cpp
     model/devices/VDeviceDrawing.cpp
     model/devices/VDeviceIOLabels.cpp
     model/devices/VDeviceMaps.cpp

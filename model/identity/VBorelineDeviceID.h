@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/identity/VDanteInterfaceSettings.h"
 #include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyIdentityFields.h"
 
 /**
     The identity of a device of the second processor product line (element
@@ -12,7 +12,8 @@
     The passwords are read and written because the device list needs them; they
     are never logged.
 */
-class VBorelineDeviceID : public VDeviceID
+class VBorelineDeviceID : public VDeviceID,
+                          public VFamilyIdentityFields
 {
 public:
     VBorelineDeviceID* VasSecondLineIdentity() noexcept override { return this; }
@@ -30,10 +31,6 @@ public:
     void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
 
     //==============================================================================
-    const juce::String& VgetLocalPassword() const noexcept      { return localPassword; }
-    void VsetLocalPassword (const juce::String& text)           { localPassword = text; }
-    const juce::String& VgetDevicePassword() const noexcept     { return devicePassword; }
-    void VsetDevicePassword (const juce::String& text)          { devicePassword = text; }
     uint16_t VgetBootID() const noexcept                        { return bootID; }
     void VsetBootID (uint16_t value) noexcept                   { bootID = value; }
     uint8_t VgetAnalogBoardID() const noexcept                  { return analogBoardID; }
@@ -55,32 +52,11 @@ public:
     uint8_t VgetStatusByte (int index) const noexcept           { return statusBytes[index == 1 ? 1 : 0]; }
     void VsetStatusByte (int index, uint8_t value) noexcept     { statusBytes[index == 1 ? 1 : 0] = value; }
 
-    /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
-    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
-    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
-
-    const uint8_t* VgetDNSServer() const noexcept               { return dnsServer; }
-    void VsetDNSServer (const uint8_t* address);
-    bool VgetNTP() const noexcept                               { return ntpEnabled; }
-    void VsetNTP (bool on) noexcept                             { ntpEnabled = on; }
-    const juce::String& VgetTimeZone() const noexcept           { return timeZone; }
-    void VsetTimeZone (const juce::String& text)                { timeZone = text; }
     int32_t VgetConsoleApp() const noexcept                     { return consoleApp; }
     void VsetConsoleApp (int32_t value) noexcept                { consoleApp = value; }
 
-    uint32_t VgetNetlistSize() const noexcept                   { return netlistSize; }
-    void VsetNetlistSize (uint32_t size) noexcept               { netlistSize = size; }
-    const juce::String& VgetNetlistHash() const noexcept        { return netlistHash; }
-    void VsetNetlistHash (const juce::String& hash)             { netlistHash = hash; }
-    uint32_t VgetSchematicSize() const noexcept                 { return schematicSize; }
-    void VsetSchematicSize (uint32_t size) noexcept             { schematicSize = size; }
-    const juce::String& VgetSchematicHash() const noexcept      { return schematicHash; }
-    void VsetSchematicHash (const juce::String& hash)           { schematicHash = hash; }
-
     bool VisFirmwareUpgradeMode() const noexcept                { return firmwareUpgradeMode; }
     void VsetFirmwareUpgradeMode (bool on) noexcept             { firmwareUpgradeMode = on; }
-    bool VisUpgrading() const noexcept                          { return upgrading; }
-    void VsetUpgrading (bool on) noexcept                       { upgrading = on; }
     /** True when the other identity is of this line and its `UPGRADING` mark is the same. */
     bool VhasSameUpgrading (const VDeviceID& other) const noexcept
     {
@@ -89,22 +65,12 @@ public:
     }
 
 private:
-    juce::String localPassword, devicePassword;
     uint16_t bootID = 0;
     uint8_t analogBoardID = 0, analogBoardVersion = 0, panelID = 0, panelVersion = 0;
     uint8_t lastRecalledPreset = 0, uninitialisedMark = 0;
     uint8_t statusBytes[2] { 255, 1 };
-    VDanteInterfaceSettings danteInterfaces[2];
-    uint8_t dnsServer[4] {};
-    bool ntpEnabled = false;
-    juce::String timeZone;
     int32_t consoleApp = 0;
-    uint32_t netlistSize = 0;
-    juce::String netlistHash;
-    uint32_t schematicSize = 0;
-    juce::String schematicHash;
     bool firmwareUpgradeMode = false;
-    bool upgrading = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceID)
 };

@@ -1,6 +1,5 @@
 #include "model/identity/VMarwenDeviceID.h"
 
-#include "core/VAddressUtil.h"
 #include "model/object/VXmlAttribute.h"
 
 #include <cstring>
@@ -92,12 +91,6 @@ juce::String VMarwenDeviceID::VgetMainVersionSuffix() const
     return versions[0].fromFirstOccurrenceOf ("-", false, false);
 }
 
-void VMarwenDeviceID::VsetDNSServer (const uint8_t* address)
-{
-    if (address != nullptr)
-        std::memcpy (dnsServer, address, sizeof (dnsServer));
-}
-
 void VMarwenDeviceID::VsetResourceUsage (int32_t data1, int32_t data2, int32_t program1, int32_t program2,
                                          int32_t external1, int32_t external2)
 {
@@ -123,25 +116,19 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
         return false;
     if (serialNumber.isNotEmpty() && ! A::VwriteEscaped (stream, "SERIAL_NO", serialNumber))
         return false;
-    if (localPassword.isNotEmpty() && ! A::VwriteEscaped (stream, "LOCAL_PASS", localPassword))
-        return false;
-    if (devicePassword.isNotEmpty() && ! A::VwriteEscaped (stream, "PASSWORD0", devicePassword))
+    if (! vwritePasswords (stream))
         return false;
     if (versions[0].isNotEmpty() && ! A::VwriteEscaped (stream, "MAIN_VER", versions[0]))
         return false;
 
     if (! A::VwriteUInt (stream, "LAST_RECALLED_PRESET", lastRecalledPreset)
         || ! A::VwriteUInt (stream, "UNINIT", uninitialisedMark)
-        || ! danteInterfaces[0].VwriteXMLAttributes (stream, 1, true)
-        || ! danteInterfaces[1].VwriteXMLAttributes (stream, 2, true)
-        || ! A::Vwrite (stream, "DNS_IP", VUtility::VgetIPAddressString (dnsServer)))
+        || ! vwriteInterfacesAndDNS (stream, true))
         return false;
 
     if (remote && ! A::Vwrite (stream, "REMOTE", "TRUE"))
         return false;
-    if (! A::VwriteTrueFalse (stream, "NTP", ntpEnabled))
-        return false;
-    if (timeZone.isNotEmpty() && ! A::VwriteEscaped (stream, "TIMEZONE", timeZone))
+    if (! vwriteTime (stream))
         return false;
 
     if (! A::VwriteTrueFalse (stream, "SCHEDULER", schedulerPresent)
@@ -150,10 +137,7 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
         || ! A::VwriteEscaped (stream, "CTL_HASH", controllerHash)
         || ! A::VwriteEscaped (stream, "PRJ_HASH", projectHash)
         || ! A::VwriteEscaped (stream, "QB_HASH", touchControllerHash)
-        || ! A::VwriteUInt (stream, "NETLIST_SIZE", netlistSize)
-        || ! A::VwriteEscaped (stream, "NETLIST_HASH", netlistHash)
-        || ! A::VwriteUInt (stream, "SCHEMATIC_SIZE", schematicSize)
-        || ! A::VwriteEscaped (stream, "SCHEMATIC_HASH", schematicHash)
+        || ! vwriteDesignStamps (stream)
         || ! A::VwriteInt (stream, "SAMPLING_RATE", samplingRate))
         return false;
 
@@ -212,18 +196,8 @@ bool VMarwenDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
     cardIDs[0] = A::VreadInt (element, "CARD_DANTE");
     cardTypes[0] = A::VreadInt (element, "CARD_DANTETYPE");
 
-    localPassword = element.getStringAttribute ("LOCAL_PASS");
-    devicePassword = element.getStringAttribute ("PASSWORD0");
-    danteInterfaces[0].VloadXMLAttributes (element, 1, true);
-    danteInterfaces[1].VloadXMLAttributes (element, 2, true);
+    vloadFamilyFields (element, true);
     remote = A::VreadFlag (element, "REMOTE");
-    VUtility::VparseIPAddress (element.getStringAttribute ("DNS_IP"), dnsServer);
-    ntpEnabled = A::VreadFlag (element, "NTP");
-    timeZone = element.getStringAttribute ("TIMEZONE");
-    netlistSize = (uint32_t) A::VreadInt (element, "NETLIST_SIZE");
-    netlistHash = element.getStringAttribute ("NETLIST_HASH");
-    schematicSize = (uint32_t) A::VreadInt (element, "SCHEMATIC_SIZE");
-    schematicHash = element.getStringAttribute ("SCHEMATIC_HASH");
     schedulerPresent = A::VreadFlag (element, "SCHEDULER");
     schedulerHash = element.getStringAttribute ("SCH_HASH");
     controllerPresent = A::VreadFlag (element, "CONTROLLER");
@@ -241,17 +215,12 @@ bool VMarwenDeviceID::VisEqual (const VDeviceID& other) const
     if (o == nullptr || ! VDeviceID::VisEqual (other))
         return false;
 
-    if (devicePassword != o->devicePassword
+    if (! vhasSameNetworkSettings (*o, true)
         || controlPort != o->controlPort
         || updatePort != o->updatePort
         || serialNumber != o->serialNumber
         || versions[0] != o->versions[0]
-        || ! danteInterfaces[0].VisEqual (o->danteInterfaces[0], true)
-        || ! danteInterfaces[1].VisEqual (o->danteInterfaces[1], true)
         || remote != o->remote
-        || std::memcmp (dnsServer, o->dnsServer, sizeof (dnsServer)) != 0
-        || ntpEnabled != o->ntpEnabled
-        || timeZone != o->timeZone
         || upgrading != o->upgrading
         || optionInstalled[0] != o->optionInstalled[0]
         || optionEnabled[0] != o->optionEnabled[0]
@@ -294,12 +263,8 @@ void VMarwenDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
         cardTypes[n] = o->cardTypes[n];
         versions[n] = o->versions[n];
     }
-    danteInterfaces[0] = o->danteInterfaces[0];
-    danteInterfaces[1] = o->danteInterfaces[1];
+    vcopyNetworkSettings (*o);
     remote = o->remote;
-    std::memcpy (dnsServer, o->dnsServer, sizeof (dnsServer));
-    ntpEnabled = o->ntpEnabled;
-    timeZone = o->timeZone;
     std::memcpy (memoryUsage, o->memoryUsage, sizeof (memoryUsage));
     temperature = o->temperature;
     bluetooth = o->bluetooth;
@@ -309,10 +274,7 @@ void VMarwenDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
     if (skipPresetHashes)
         return;
 
-    netlistSize = o->netlistSize;
-    netlistHash = o->netlistHash;
-    schematicSize = o->schematicSize;
-    schematicHash = o->schematicHash;
+    vcopyDesignStamps (*o);
     schedulerPresent = o->schedulerPresent;
     controllerPresent = o->controllerPresent;
     schedulerHash = o->schedulerHash;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/identity/VDanteInterfaceSettings.h"
 #include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyIdentityFields.h"
 
 /**
     The identity of a device of the first processor product line (element
@@ -14,7 +14,8 @@
     The passwords are read and written because the device list needs them; they
     are never logged.
 */
-class VMarwenDeviceID : public VDeviceID
+class VMarwenDeviceID : public VDeviceID,
+                        public VFamilyIdentityFields
 {
 public:
     VMarwenDeviceID* VasFirstLineIdentity() noexcept override { return this; }
@@ -75,7 +76,8 @@ public:
     void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
 
     //==============================================================================
-    // Ports, serial number, passwords
+    // Ports, serial number (the passwords, interfaces, DNS, time and design-file
+    // stamps are the shared identity fields)
 
     uint32_t VgetControlPort() const noexcept               { return controlPort; }
     void VsetControlPort (uint32_t port) noexcept           { controlPort = port; }
@@ -83,10 +85,6 @@ public:
     void VsetUpdatePort (uint32_t port) noexcept            { updatePort = port; }
     const juce::String& VgetSerialNumber() const noexcept   { return serialNumber; }
     void VsetSerialNumber (const juce::String& text)        { serialNumber = text; }
-    const juce::String& VgetLocalPassword() const noexcept  { return localPassword; }
-    void VsetLocalPassword (const juce::String& text)       { localPassword = text; }
-    const juce::String& VgetDevicePassword() const noexcept { return devicePassword; }
-    void VsetDevicePassword (const juce::String& text)      { devicePassword = text; }
 
     //==============================================================================
     // Options, sampling rate, reported flags
@@ -131,28 +129,8 @@ public:
     juce::String VgetMainVersionSuffix() const;
 
     //==============================================================================
-    // Dante interfaces (0 and 1), DNS, time
-
-    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
-    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
-    const uint8_t* VgetDNSServer() const noexcept           { return dnsServer; }
-    void VsetDNSServer (const uint8_t* address);
-    bool VgetNTP() const noexcept                           { return ntpEnabled; }
-    void VsetNTP (bool on) noexcept                         { ntpEnabled = on; }
-    const juce::String& VgetTimeZone() const noexcept       { return timeZone; }
-    void VsetTimeZone (const juce::String& text)            { timeZone = text; }
-
-    //==============================================================================
     // Design files stored in the device
 
-    uint32_t VgetNetlistSize() const noexcept               { return netlistSize; }
-    void VsetNetlistSize (uint32_t size) noexcept           { netlistSize = size; }
-    const juce::String& VgetNetlistHash() const noexcept    { return netlistHash; }
-    void VsetNetlistHash (const juce::String& hash)         { netlistHash = hash; }
-    uint32_t VgetSchematicSize() const noexcept             { return schematicSize; }
-    void VsetSchematicSize (uint32_t size) noexcept         { schematicSize = size; }
-    const juce::String& VgetSchematicHash() const noexcept  { return schematicHash; }
-    void VsetSchematicHash (const juce::String& hash)       { schematicHash = hash; }
     bool VhasScheduler() const noexcept                     { return schedulerPresent; }
     void VsetScheduler (bool present) noexcept              { schedulerPresent = present; }
     bool VhasController() const noexcept                    { return controllerPresent; }
@@ -166,8 +144,6 @@ public:
     const juce::String& VgetTouchControllerHash() const noexcept { return touchControllerHash; }
     void VsetTouchControllerHash (const juce::String& hash) { touchControllerHash = hash; }
 
-    bool VisUpgrading() const noexcept                      { return upgrading; }
-    void VsetUpgrading (bool on) noexcept                   { upgrading = on; }
     bool VisRemote() const noexcept                         { return remote; }
     void VsetRemote (bool on) noexcept                      { remote = on; }
 
@@ -193,7 +169,7 @@ private:
     static bool visSlotIndex (int slotIndex) noexcept       { return slotIndex >= 0 && slotIndex < numSlots; }
 
     uint32_t controlPort = 0, updatePort = 0;
-    juce::String serialNumber, localPassword, devicePassword;
+    juce::String serialNumber;
     uint8_t lastRecalledPreset = 0, uninitialisedMark = 0;
     bool optionInstalled[numOptions] {};
     bool optionEnabled[numOptions] {};
@@ -202,14 +178,6 @@ private:
     int32_t cardIDs[numSlots + 1] {};
     juce::String versions[numSlots + 1];
     int32_t cardTypes[numSlots + 1] {};
-    VDanteInterfaceSettings danteInterfaces[2];
-    uint8_t dnsServer[4] {};
-    bool ntpEnabled = false;
-    juce::String timeZone;
-    uint32_t netlistSize = 0;
-    juce::String netlistHash;
-    uint32_t schematicSize = 0;
-    juce::String schematicHash;
     int32_t memoryUsage[6] {};
     int32_t temperature = 0;
     int32_t dspErrorCount = 0;
@@ -218,7 +186,7 @@ private:
     AmplifierInfo amplifier;
     bool schedulerPresent = false, controllerPresent = false;
     juce::String schedulerHash, controllerHash, projectHash, touchControllerHash;
-    bool upgrading = false, remote = false;
+    bool remote = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDeviceID)
 };

@@ -7,6 +7,8 @@
 #include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 #include "model/definitions/VMiniPanelDefinition.h"
 
+#include <vector>
+
 namespace
 {
 using DefinitionManager = VDefinitionLibraryManager;
@@ -224,6 +226,54 @@ TEST_F (VDeviceDefinitionTest, SecondLineDeviceFieldsAndCompileTypes)
     EXPECT_EQ (log.text(), juce::String());
 
     EXPECT_EQ (loadDeviceDefinition<VMiniPanelDefinition> ("<DEFINITION ID=\"210001\" HEIGHT=\"400\"/>", 210001)->VgetWidth(), 0);
+}
+
+// Both lines read the same feature flags and panel figures; each attribute must land
+// in its own getter and in no other, in either line.
+template <class Definition>
+void checkSharedFeatureAttributes (const char* line)
+{
+    struct Flag { const char* attribute; bool (VFamilyDeviceTraits::*getter)() const noexcept; };
+    const Flag flags[] = {
+        { "CHECK_SCHEMATIC", &VFamilyDeviceTraits::VcheckSchematic }, { "CHECK_MINI", &VFamilyDeviceTraits::VcheckMini },
+        { "CHECK_TOUCH", &VFamilyDeviceTraits::VcheckTouch },         { "CHECK_CLOCK", &VFamilyDeviceTraits::VcheckClock },
+        { "NEED_INIT", &VFamilyDeviceTraits::VneedsInit },             { "FIXED_ARCHI", &VFamilyDeviceTraits::VisFixedArchitecture },
+        { "FIXED_MODS", &VFamilyDeviceTraits::VhasFixedModules },      { "HIDE_MIPS", &VFamilyDeviceTraits::VhideMIPS },
+        { "CLEAR_DATA", &VFamilyDeviceTraits::VcanClearData },         { "EXPORT_DSG", &VFamilyDeviceTraits::VcanExportDesign },
+        { "IMPORT_DSG", &VFamilyDeviceTraits::VcanImportDesign },      { "FLASH", &VFamilyDeviceTraits::VcanFlash },
+        { "MUTE", &VFamilyDeviceTraits::VcanMute },                    { "FWUPGRADE", &VFamilyDeviceTraits::VcanUpgradeFirmware },
+        { "FPFWUPGRADE", &VFamilyDeviceTraits::VcanUpgradeFrontPanelFirmware },
+        { "IOFWUPGRADE", &VFamilyDeviceTraits::VcanUpgradeIOFirmware },
+        { "SET_NET", &VFamilyDeviceTraits::VcanSetNetwork },           { "NET_TEST", &VFamilyDeviceTraits::VcanTestNetwork },
+        { "SET_NAME", &VFamilyDeviceTraits::VcanSetName },             { "SET_PASS", &VFamilyDeviceTraits::VcanSetPassword },
+        { "REMOTE_RST", &VFamilyDeviceTraits::VcanRemoteReset },       { "MARWEN_CTL", &VFamilyDeviceTraits::VsupportsMarwenControls },
+    };
+    for (const auto& set : flags)
+    {
+        auto definition = loadDeviceDefinition<Definition> ("<DEFINITION ID=\"1\" " + juce::String (set.attribute) + "=\"TRUE\"/>");
+        for (const auto& flag : flags)
+            EXPECT_EQ ((definition.get()->*flag.getter)(), &flag == &set) << line << ": " << set.attribute << " read as " << flag.attribute;
+    }
+
+    auto figures = loadDeviceDefinition<Definition> (
+        "<DEFINITION ID=\"1\" NUM_IN=\"1\" NUM_OUT=\"2\" NUM_NET_IN=\"3\" NUM_NET_OUT=\"4\" NUM_LOG_IN=\"5\" NUM_LOG_OUT=\"6\""
+        " MAX_HW_CHNL=\"7\" MAX_SYS_CHNL=\"8\" MAX_CPU_CHNL=\"9\" DSP_D_TYPE=\"10\" HW_PANEL_NAME=\"h\" SYS_PANEL_NAME=\"s\""
+        " CPU_PANEL_NAME=\"c\" CHILD=\"t\" DEVICE_CHILD_DRAG_TYPE=\"d\" PROCESSOR=\"p\" FWTYPE=\"Boreline_zip\"/>");
+    const VFamilyDeviceTraits& f = *figures;
+    EXPECT_EQ ((std::vector<int> { f.VgetNumIn(), f.VgetNumOut(), f.VgetNumNetIn(), f.VgetNumNetOut(), f.VgetNumLogicIn(),
+                                   f.VgetNumLogicOut(), f.VgetMaxHardwareChannels(), f.VgetMaxSystemChannels(),
+                                   f.VgetMaxCPUChannels(), f.VgetDSPType(), f.VgetFirmwareType() }),
+               (std::vector<int> { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 2 })) << line;
+    EXPECT_EQ ((std::vector<juce::String> { f.VgetHardwarePanelName(), f.VgetSystemPanelName(), f.VgetCPUPanelName(),
+                                            f.VgetChildTemplate(), f.VgetDeviceChildDragType(), f.VgetProcessor() }),
+               (std::vector<juce::String> { "h", "s", "c", "t", "d", "p" })) << line;
+}
+
+TEST_F (VDeviceDefinitionTest, BothLinesReadEachSharedAttributeIntoItsOwnGetter)
+{
+    VLogCapture log (4);
+    checkSharedFeatureAttributes<VMarwenDeviceDefinition> ("first line");
+    checkSharedFeatureAttributes<VBorelineDeviceDefinition> ("second line");
 }
 
 TEST_F (VDeviceDefinitionTest, LibrariesRefuseAnElementWithoutIDAndStopThere)

@@ -80,6 +80,58 @@ TEST (VFamilyDeviceIDTest, FreshIdentitiesWriteTheirDefaultsInOrder)
                                       " IP232_ID=\"0\" IP232_IDTYPE=\"0\""));
 }
 
+// The optional attributes the two processor lines share stand where each line puts
+// them: the first line's REMOTE between the DNS server and NTP, the time zone right
+// after NTP, the design-file stamps after the line's own figures.
+TEST (VFamilyDeviceIDTest, SetIdentitiesWriteSharedAttributesInTheirLinesOrder)
+{
+    const auto fill = [] (auto& id)
+    {
+        id.VsetLocalPassword ("l");
+        id.VsetDevicePassword ("d");
+        id.VsetNTP (true);
+        id.VsetTimeZone ("UTC+1");
+        id.VsetNetlistSize (5);
+        id.VsetNetlistHash ("n");
+        id.VsetSchematicSize (6);
+        id.VsetSchematicHash ("s");
+        id.VsetUpgrading (true);
+    };
+
+    VMarwenDeviceID marwen;
+    fill (marwen);
+    marwen.VsetRemote (true);
+    EXPECT_EQ (writeFamilyElement (marwen),
+               frame ("DEVICE_MARWEN", baseAttributes + " LOCAL_PASS=\"l\" PASSWORD0=\"d\" LAST_RECALLED_PRESET=\"0\" UNINIT=\"0\""
+                                           + danteRecord (1, true) + danteRecord (2, true)
+                                           + " DNS_IP=\"0.0.0.0\" REMOTE=\"TRUE\" NTP=\"TRUE\" TIMEZONE=\"UTC+1\" SCHEDULER=\"FALSE\""
+                                             " SCH_HASH=\"\" CONTROLLER=\"FALSE\" CTL_HASH=\"\" PRJ_HASH=\"\" QB_HASH=\"\""
+                                             " NETLIST_SIZE=\"5\" NETLIST_HASH=\"n\" SCHEMATIC_SIZE=\"6\" SCHEMATIC_HASH=\"s\""
+                                             " SAMPLING_RATE=\"0\" UPGRADING=\"TRUE\" INSTALLED_OPTIONS=\"0\" ENABLED_OPTIONS=\"0\""));
+
+    VBorelineDeviceID boreline;
+    fill (boreline);
+    boreline.VsetFirmwareUpgradeMode (true);
+    EXPECT_EQ (writeFamilyElement (boreline),
+               frame ("DEVICE_BORELINE", baseAttributes + " LOCAL_PASS=\"l\" PASSWORD0=\"d\" BOOT_ID=\"0\" ANALOG_ID=\"0\""
+                                             " ANALOG_VERSION=\"0\" PANEL_ID=\"0\" PANEL_VERSION=\"0\" LAST_RECALLED_PRESET=\"0\""
+                                             " UNINIT=\"0\"" + danteRecord (1, false) + danteRecord (2, false)
+                                             + " DNS_IP=\"0.0.0.0\" NTP=\"TRUE\" TIMEZONE=\"UTC+1\" CONSOLE_APP=\"0\""
+                                               " NETLIST_SIZE=\"5\" NETLIST_HASH=\"n\" SCHEMATIC_SIZE=\"6\" SCHEMATIC_HASH=\"s\""
+                                               " FW_UPGRADE=\"TRUE\" UPGRADING=\"TRUE\""));
+
+    // Read back, each equals its source: every shared attribute travelled.
+    VMarwenDeviceID marwenBack;
+    marwenBack.VloadXML (*familyXml (writeFamilyElement (marwen)));
+    EXPECT_TRUE (marwenBack.VisEqual (marwen));
+    EXPECT_EQ (marwenBack.VgetNetlistHash(), "n");
+    VBorelineDeviceID borelineBack;
+    borelineBack.VloadXML (*familyXml (writeFamilyElement (boreline)));
+    EXPECT_TRUE (borelineBack.VisEqual (boreline));
+    EXPECT_EQ (borelineBack.VgetLocalPassword(), "l");
+    EXPECT_EQ (borelineBack.VgetSchematicSize(), 6u);
+}
+
 //==============================================================================
 TEST (VFamilyDeviceIDTest, MarwenCardsOptionsAndFlags)
 {
