@@ -52,7 +52,6 @@ list (APPEND PELORA_SOURCES
     devices/VGrenmoorDeviceProxyManager.cpp
     devices/VGrenmoorService.cpp
     devices/VIP232DeviceProxy.cpp
-    devices/VIP232DeviceProxyManager.cpp
     devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenControlDeviceProxy.cpp
