@@ -51,7 +51,6 @@ list (APPEND PELORA_SOURCES
     devices/VGrenmoorDeviceProxy.cpp
     devices/VGrenmoorDeviceProxyManager.cpp
     devices/VGrenmoorService.cpp
-    devices/VIP232DeviceProxy.cpp
     devices/VMarwen3rdPartyControlService.cpp
     devices/VMarwenBinaryMessage.cpp
     devices/VMarwenControlDeviceProxy.cpp
