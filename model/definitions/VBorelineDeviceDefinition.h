@@ -89,7 +89,8 @@ public:
     bool VcanSetName() const noexcept         { return setName; }
     bool VcanSetPassword() const noexcept     { return setPass; }
     bool VcanRemoteReset() const noexcept     { return remoteReset; }
-    bool VsupportsMarwenControls() const noexcept { return marwenControls; }
+    bool VsupportsMarwenControls() const noexcept override { return marwenControls; }
+    VDeviceFamily VgetDefinitionFamily() const noexcept override { return VDeviceFamily::secondLine; }
     bool VhasConfMap() const noexcept         { return configurationMap; }
     bool VhasCtlMap() const noexcept          { return controlMap; }
     int VgetControlDriverType() const noexcept { return controlDriverType; }

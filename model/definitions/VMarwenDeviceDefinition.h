@@ -75,7 +75,9 @@ public:
     bool VcanSetName() const noexcept       { return setName; }
     bool VcanSetPassword() const noexcept   { return setPass; }
     bool VcanRemoteReset() const noexcept   { return remoteReset; }
-    bool VsupportsMarwenControls() const noexcept { return marwenControls; }
+    bool VsupportsMarwenControls() const noexcept override { return marwenControls; }
+    VDeviceFamily VgetDefinitionFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    bool VlimitsAnalogChannels() const noexcept override { return maxAnalogIn > 0 || maxAnalogOut > 0; }
     int VgetDSPType() const noexcept        { return dspType; }
     const juce::String& VgetExcludedProjectTypes() const noexcept { return excludedProjectTypes; }
     int VgetFirmwareType() const noexcept   { return firmwareType; }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/identity/VDeviceFamily.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -55,6 +57,12 @@ public:
         several times in a compile, where a dynamic_cast's walk of the class hierarchy
         cost more than the rest of the question. */
     virtual const VDSPModuleDefinition* VasDSPModuleDefinition() const noexcept { return nullptr; }
+
+    /** The product family whose device definitions have this form (the platform's
+        processors are described in the first line's); none here. */
+    virtual VDeviceFamily VgetDefinitionFamily() const noexcept { return VDeviceFamily::none; }
+    /** Whether the devices defined take the first line's panel controls; false here. */
+    virtual bool VsupportsMarwenControls() const noexcept { return false; }
 
     /** Called on a freshly loaded definition that is about to take the place of
         `replaced` (same ID) in its library: takes over what a reload keeps because the

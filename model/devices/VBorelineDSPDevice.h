@@ -47,6 +47,12 @@ public:
     explicit VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineDSPDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        using namespace VDeviceCapability;
+        return lineProtocol | secondLineDSP | danteInterface;
+    }
+
     //==============================================================================
     // Component
 
