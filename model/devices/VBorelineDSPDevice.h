@@ -47,11 +47,7 @@ public:
     explicit VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineDSPDevice() override;
 
-    uint32_t VgetCapabilities() const noexcept override
-    {
-        using namespace VDeviceCapability;
-        return lineProtocol | secondLineDSP | danteInterface;
-    }
+    uint32_t VgetCapabilities() const noexcept override { return VDeviceCapability::lineProtocol | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
 
     //==============================================================================
     // Component

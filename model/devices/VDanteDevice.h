@@ -41,10 +41,7 @@ public:
     explicit VDanteDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VDanteDevice() override;
 
-    uint32_t VgetCapabilities() const noexcept override
-    {
-        return VDeviceCapability::danteDevice;
-    }
+    uint32_t VgetCapabilities() const noexcept override         { return VDeviceCapability::danteDevice; }
 
     //==============================================================================
     // Component
