@@ -4,7 +4,7 @@
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VManufacturerDefinition.h"
 #include "net/VSerialPort.h"
 #include "texts/VEditionTable.h"
 
@@ -87,8 +87,9 @@ juce::StringArray VConsoleRecovery::VfilterModelChoices (const juce::StringArray
     for (const auto& model : models)
     {
         const auto shared = manager.VgetSharedDefinition (model);
-        const auto* definition = dynamic_cast<const VMarwenDeviceDefinition*> (shared.get());
-        if (definition == nullptr)
+        // Recovery images exist for the devices described in the first line's form.
+        const auto* definition = dynamic_cast<const VManufacturerDefinition*> (shared.get());
+        if (definition == nullptr || definition->VgetDefinitionFamily() != VDeviceFamily::firstLine)
             continue;
         const auto& oem = definition->VgetOEM();
         if (token.isNotEmpty() && ! recoveryModelForEveryEdition (oem) && ! oem.contains (token))

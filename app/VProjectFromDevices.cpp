@@ -2,16 +2,15 @@
 
 #include "compiler/VSchematicContainer.h"
 #include "core/VLog.h"
-#include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VDanteDeviceProxy.h"
-#include "devices/VDantePhysicalDevice.h"
+#include "devices/VPhysicalDevice.h"
 #include "devices/VPhysicalDeviceManager.h"
+#include "model/cards/VCardConnectivityComponent.h"
 #include "model/connectivity/VIO.h"
+#include "model/definitions/VCardBasedDeviceDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/definitions/VMarwenDeviceDefinition.h"
-#include "model/devices/VDanteDevice.h"
-#include "model/devices/VMarwenBaseDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VBaseDevice.h"
+#include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "project/VProjectContainer.h"
 #include "texts/VTextTables.h"
 
@@ -31,21 +30,36 @@ void logNewProject (const juce::String& text)
     VUtility::VlogMessageString (1, "Console->vnewProject: " + text);
 }
 
-/** A device of the definition's type in the project, or null (logged, deleted)
-    when the factory makes nothing or something that is no card-based device. */
-VMarwenBaseDevice* createDeviceOfType (int32_t typeID, VProjectContainer& project)
+/** A card-based device the factory made: its card component and its device face. */
+struct CardDevice
+{
+    VCardConnectivityComponent* card = nullptr;
+    VBaseDevice* device = nullptr;
+};
+
+/** A device of the type in the project, or none (deleted) when the factory makes
+    nothing or something that is no card-based device. */
+CardDevice makeCardDevice (int32_t typeID, VProjectContainer& project)
 {
     auto* object = VBaseObject::VcreateObject (typeID, static_cast<VComponent*> (&project), nullptr);
-    auto* device = dynamic_cast<VMarwenBaseDevice*> (object);
-    if (device == nullptr)
+    CardDevice made { dynamic_cast<VCardConnectivityComponent*> (object), dynamic_cast<VBaseDevice*> (object) };
+    if (made.card == nullptr || made.device == nullptr)
     {
-        logNewProject ("Invalid device created! Add aborted!");
         delete object;
-        return nullptr;
+        return {};
     }
     // The factory has initialised it and given it its view type; initialising it
     // again would take the view type away and leave the new project's canvas empty.
-    return device;
+    return made;
+}
+
+/** As `makeCardDevice`, a failure logged. */
+CardDevice createDeviceOfType (int32_t typeID, VProjectContainer& project)
+{
+    auto made = makeCardDevice (typeID, project);
+    if (made.card == nullptr)
+        logNewProject ("Invalid device created! Add aborted!");
+    return made;
 }
 
 /** The text the analog limit check gives for a device whose cards exceed it. */
@@ -54,13 +68,6 @@ juce::String analogLimitText (const juce::String& deviceName, const juce::String
     // Message 12 opens the quotes around the name.
     return VUtility::VgetMessageText (12) + deviceName + "\" " + VUtility::VgetMessageText (415) + "\n\n"
          + checkText;
-}
-
-VDanteDeviceProxy* danteProxyOf (VPhysicalDevice& physical)
-{
-    if (auto* dante = physical.VgetDanteDeviceProxy())
-        return dante;
-    return dynamic_cast<VDanteDeviceProxy*> (physical.VgetDeviceProxy());
 }
 } // namespace
 
@@ -93,52 +100,57 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
 
         const auto modelName = physical->VgetDeviceModelName();
         auto* definition = modelName.isNotEmpty() ? definitions.VgetDefinition (modelName) : nullptr;
-        auto* marwenDefinition = dynamic_cast<VMarwenDeviceDefinition*> (definition);
-        VMarwenBaseDevice* device = nullptr;
+        // A first-line processor's definition comes in the first line's form, which
+        // holds its card slots.
+        auto* cardDefinition = definition != nullptr && definition->VgetDefinitionFamily() == VDeviceFamily::firstLine
+                                 ? dynamic_cast<VCardBasedDeviceDefinition*> (definition)
+                                 : nullptr;
+        CardDevice made;
 
-        if (auto* dspUnit = dynamic_cast<VMarwenDSPPhysicalDevice*> (physical); dspUnit != nullptr && marwenDefinition != nullptr)
+        if (auto* dspUnit = dynamic_cast<VFirstLineDSPPhysicalFace*> (physical); dspUnit != nullptr && cardDefinition != nullptr)
         {
-            device = createDeviceOfType (marwenDefinition->VgetDefinitionID(), project);
+            made = createDeviceOfType (cardDefinition->VgetDefinitionID(), project);
+            auto* device = made.device;
             if (device == nullptr)
                 continue;
             device->VcreateDefaultChild();
-            if (marwenDefinition->VisIOCardConfigurable())
+            if (cardDefinition->VisIOCardConfigurable())
             {
-                const int slots = VslotsToTakeOver (marwenDefinition->VgetIOCardMax());
+                const int slots = VslotsToTakeOver (cardDefinition->VgetIOCardMax());
                 for (int slot = 0; slot < slots; ++slot)
                 {
                     const int32_t card = VcardTypeToApply (dspUnit->VgetCardType (slot));
                     if (card >= 0)
-                        device->VsetOptionCard (slot, card);
+                        made.card->VsetOptionCard (slot, card);
                 }
             }
-            if (marwenDefinition->VisDanteOptionAvailable())
+            if (cardDefinition->VisDanteOptionAvailable())
             {
                 // The board type of the Dante slot (the raw code would name no board):
                 // 0 when the unit reports no Dante card.
                 const int32_t danteCard = dspUnit->VgetMasterCardID();
                 if (danteCard != noCardReported)
-                    device->VsetDanteOptionCard (danteCard);
+                    made.card->VsetDanteOptionCard (danteCard);
             }
-            if (marwenDefinition->VgetMaxAnalogIn() > 0 || marwenDefinition->VgetMaxAnalogOut() > 0)
+            if (cardDefinition->VlimitsAnalogChannels())
             {
                 juce::String checkText;
-                if (! device->VcheckAnalogChannelLimits (checkText))
+                if (! made.card->VcheckAnalogChannelLimits (checkText))
                     result.analogWarnings.add (analogLimitText (physical->VgetDeviceName(), checkText));
             }
-            device->VreConstructIOPointsFromDefinition();
-            device->VsetName (physical->VgetDeviceName());
+            made.card->VreConstructIOPointsFromDefinition();
+            made.card->VsetName (physical->VgetDeviceName());
             device->VattachPhysicalDevice (physical->VgetDeviceID());
             int32_t receives = 0, transmits = 0;
             device->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
 
-            if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device))
+            if (device->VhasCapability (VDeviceCapability::firstLineDSP))
             {
                 ++result.dspCount;
-                result.lastDSP = dsp;
-                for (int i = 0; i < dsp->VgetChildCount(); ++i)
+                result.lastDSP = device;
+                for (int i = 0; i < device->VgetChildCount(); ++i)
                 {
-                    if (auto* schematic = dynamic_cast<VSchematicContainer*> (dsp->VgetChild (i)))
+                    if (auto* schematic = dynamic_cast<VSchematicContainer*> (device->VgetChild (i)))
                     {
                         schematic->VsetSamplingRateIndex (dspUnit->VgetDeviceCardSetting());
                         break;
@@ -148,28 +160,30 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
         }
         else if (physical->VhasCapability (VDeviceCapability::lineProtocol) && definition != nullptr)
         {
-            device = createDeviceOfType (definition->VgetDefinitionID(), project);
-            if (device == nullptr)
+            made = createDeviceOfType (definition->VgetDefinitionID(), project);
+            if (made.device == nullptr)
                 continue;
-            device->VreConstructIOPointsFromDefinition();
-            device->VsetName (physical->VgetDeviceName());
-            device->VcreateDefaultChild();
-            device->VattachPhysicalDevice (physical->VgetDeviceID());
+            made.card->VreConstructIOPointsFromDefinition();
+            made.card->VsetName (physical->VgetDeviceName());
+            made.device->VcreateDefaultChild();
+            made.device->VattachPhysicalDevice (physical->VgetDeviceID());
             int32_t receives = 0, transmits = 0;
-            device->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
+            made.device->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
         }
         else if (physical->VisDantePhysicalDevice())
         {
-            auto* object = VBaseObject::VcreateObject (701002, static_cast<VComponent*> (&project), nullptr);
-            auto* dante = dynamic_cast<VDanteDevice*> (object);
-            if (dante == nullptr)
+            made = makeCardDevice (701002, project);
+            if (made.device != nullptr && ! made.device->VhasCapability (VDeviceCapability::danteDevice))
             {
-                delete object;
-                continue;
+                delete made.card;
+                made = {};
             }
-            if (auto* proxy = danteProxyOf (*physical))
+            auto* dante = made.card;
+            if (dante == nullptr)
+                continue;
+            if (auto* proxy = physical->VgetDanteSource())
             {
-                dante->VsetDanteIOConfiguration (proxy->VgetDanteNumberOfInterfaces(), proxy->VgetDanteNumberOfReceiveChannels(),
+                made.device->VsetDanteIOConfiguration (proxy->VgetDanteNumberOfInterfaces(), proxy->VgetDanteNumberOfReceiveChannels(),
                                                  proxy->VgetDanteNumberOfTransmitChannels());
                 const int receives = juce::jmin (dante->VgetInputListSize(), maximumDanteChannelNames);
                 for (int i = 0; i < receives; ++i)
@@ -189,11 +203,10 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
             }
             dante->VreConstructIOPointsFromDefinition();
             dante->VsetName (physical->VgetDeviceName());
-            dante->VcreateDefaultChild();
-            dante->VattachPhysicalDevice (physical->VgetDeviceID());
+            made.device->VcreateDefaultChild();
+            made.device->VattachPhysicalDevice (physical->VgetDeviceID());
             int32_t receives = 0, transmits = 0;
-            dante->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
-            device = dante;
+            made.device->VupdateDanteIONamesFromPhysicalDevice (receives, transmits);
         }
         else
         {
@@ -201,8 +214,8 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
             continue;
         }
 
-        device->VsetPosition (x, deviceRowY);
-        project.VaddChild (device);
+        made.card->VsetPosition (x, deviceRowY);
+        project.VaddChild (made.card);
         x += deviceSpacing;
     }
 

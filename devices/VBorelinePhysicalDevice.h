@@ -371,6 +371,8 @@ public:
     // Design face (VMarwenDSPPhysicalDesign.cpp)
     bool VgetReportedDesign (ReportedDesign& design) const override;
     int32_t VgetDeviceCardSetting() const override;
+    int32_t VgetCardType (int slot) const override               { return VMarwenPhysicalDevice::VgetCardType (slot); }
+    int32_t VgetMasterCardID() const override                    { return VMarwenPhysicalDevice::VgetMasterCardID(); }
     bool VloadDesignToDevice (const juce::var& netlist, const juce::var& presets, const juce::var& schematic,
                               const juce::var& thirdParty, bool linkedControllers, const juce::String& name,
                               const juce::String& projectID, bool loadOption) override;

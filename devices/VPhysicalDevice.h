@@ -117,6 +117,9 @@ public:
     /** Attaches a Dante proxy (null detaches) and tells the status listeners. */
     void VsetDanteDeviceProxy (VDanteDeviceProxy* proxy);
     VDanteDeviceProxy* VgetDanteDeviceProxy() const noexcept      { return danteProxy; }
+    /** The proxy the Dante values are read from (the attached one, or a stand-alone
+        Dante unit's own); null without one. */
+    VDanteDeviceProxy* VgetDanteSource() const                    { return vgetDanteSource(); }
     /** The device's content now differs from the project's: state 3 here and in the proxy. */
     void VmarkDeviceDataChanged();
 

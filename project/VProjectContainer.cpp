@@ -15,21 +15,13 @@
 #include "control/logic/VCTLIOModuleComponent.h"
 #include "core/VZipUtil.h"
 #include "model/devices/VBaseDevice.h"
-#include "model/devices/VBorConsoleDevice.h"
-#include "model/devices/VBorelineBaseDevice.h"
-#include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/devices/VLuaDrivenDevice.h"
-#include "model/devices/VMarwenBaseDevice.h"
 #include "model/devices/VPanelControl.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VDSPBaseDevice.h"
 #include "model/devices/VDeviceMaps.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VPendrelDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDSP3rdPartyParameterID.h"
@@ -117,17 +109,16 @@ void VProjectContainer::VaddChild (VBaseObject* child)
 {
     VDocumentContainer::VaddChild (child);
 
-    if (auto* device = dynamic_cast<VMarwenDSPDevice*> (child))
+    if (auto* device = vasRoleDevice (child))
     {
         if (! device->VisNewDevice())
             return;
-        const auto* definition = device->VgetMarwenDefinition();
-        const bool offersScheduler = definition != nullptr && definition->VhasScheduler();
-        const bool offersController = definition != nullptr && definition->VisController();
+        const bool offersScheduler = device->VoffersScheduleOption();
+        const bool offersController = device->VoffersControllerOption();
         // The device itself is a child already: ask about the others only.
         auto otherHas = [this, device] (int role)
         {
-            for (auto* other : vgetMarwenDSPDevices())
+            for (auto* other : vgetRoleDevices())
                 if (other != device && (role == schedulerOption ? other->VhasScheduleOption() : other->VhasControllerOption()))
                     return true;
             return false;
@@ -143,9 +134,9 @@ void VProjectContainer::VaddChild (VBaseObject* child)
 
 void VProjectContainer::VremoveChild (VBaseObject* child)
 {
-    if (dynamic_cast<VMarwenControlDevice*> (child) != nullptr)
-        for (auto* device : vgetMarwenDSPDevices())
-            device->VremoveControlDevice (child);
+    if (auto* device = dynamic_cast<VBaseDevice*> (child); device != nullptr && device->VhasCapability (VDeviceCapability::controlDevice))
+        for (auto* processor : vgetRoleDevices())
+            processor->VremoveControlDevice (child);
     VDocumentContainer::VremoveChild (child);
 }
 
@@ -361,11 +352,17 @@ bool VProjectContainer::VcheckDeviceAddressConflict (const juce::String& address
 }
 
 //==============================================================================
-juce::Array<VMarwenDSPDevice*> VProjectContainer::vgetMarwenDSPDevices() const
+VBaseDevice* VProjectContainer::vasRoleDevice (VBaseObject* child)
 {
-    juce::Array<VMarwenDSPDevice*> found;
+    auto* device = dynamic_cast<VBaseDevice*> (child);
+    return device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP) ? device : nullptr;
+}
+
+juce::Array<VBaseDevice*> VProjectContainer::vgetRoleDevices() const
+{
+    juce::Array<VBaseDevice*> found;
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* device = dynamic_cast<VMarwenDSPDevice*> (VgetChild (i)))
+        if (auto* device = vasRoleDevice (VgetChild (i)))
             found.add (device);
     return found;
 }
@@ -382,10 +379,8 @@ juce::Array<VBaseDevice*> VProjectContainer::VgetDSPDevices() const
 
 bool VProjectContainer::visSiteManagerDevice (const VBaseObject* child)
 {
-    if (dynamic_cast<const VBorelineSMDevice*> (child) != nullptr)
-        return true;
-    auto* console = dynamic_cast<const VBorConsoleDevice*> (child);
-    return console != nullptr && console->VisSiteManager();
+    auto* device = dynamic_cast<const VBaseDevice*> (child);
+    return device != nullptr && device->VhasCapability (VDeviceCapability::siteManager);
 }
 
 bool VProjectContainer::VhasSiteManager() const
@@ -400,7 +395,7 @@ bool VProjectContainer::VisDeviceOptionUsed (int role) const
 {
     if (role != schedulerOption && role != controllerOption)
         return false;
-    for (auto* device : vgetMarwenDSPDevices())
+    for (auto* device : vgetRoleDevices())
         if (role == schedulerOption ? device->VhasScheduleOption() : device->VhasControllerOption())
             return true;
     return false;
@@ -408,7 +403,7 @@ bool VProjectContainer::VisDeviceOptionUsed (int role) const
 
 void VProjectContainer::VclearDeviceOption (int role)
 {
-    for (auto* device : vgetMarwenDSPDevices())
+    for (auto* device : vgetRoleDevices())
     {
         if (role == schedulerOption && device->VhasScheduleOption())
             device->VsetScheduleOption (false);
@@ -419,15 +414,16 @@ void VProjectContainer::VclearDeviceOption (int role)
 
 uint16_t VProjectContainer::VgetOptionDeviceCompID (int role) const
 {
-    for (auto* device : vgetMarwenDSPDevices())
-        if ((role == schedulerOption && device->VhasScheduleOption()) || (role == controllerOption && device->VhasControllerOption()))
-            return device->VgetObjectID();
+    for (int i = 0; i < VgetChildCount(); ++i)
+        if (auto* device = vasRoleDevice (VgetChild (i)))
+            if ((role == schedulerOption && device->VhasScheduleOption()) || (role == controllerOption && device->VhasControllerOption()))
+                return VgetChild (i)->VgetObjectID();
     return 0;
 }
 
 VBaseDevice* VProjectContainer::VgetControlDSPDevice() const
 {
-    for (auto* device : vgetMarwenDSPDevices())
+    for (auto* device : vgetRoleDevices())
         if (device->VhasControllerOption())
             return device;
     return nullptr;
@@ -435,7 +431,7 @@ VBaseDevice* VProjectContainer::VgetControlDSPDevice() const
 
 void VProjectContainer::VresolveDSPDeviceReferences()
 {
-    for (auto* device : vgetMarwenDSPDevices())
+    for (auto* device : vgetRoleDevices())
         device->VresolveLinkedControlDevices();
 }
 
@@ -810,10 +806,6 @@ namespace
 {
 constexpr int64_t projectBackupSizeLimit = 52480000;
 
-bool projectCompileIsNamedDevice (VBaseObject* child)
-{
-    return dynamic_cast<VBorelineBaseDevice*> (child) != nullptr || dynamic_cast<VMarwenBaseDevice*> (child) != nullptr;
-}
 } // namespace
 
 bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, juce::StringArray& names,
@@ -834,7 +826,7 @@ bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, 
         {
             auto* child = VgetChild (i);
             auto* device = dynamic_cast<VBaseDevice*> (child);
-            if (device == nullptr || (dynamic_cast<VMarwenControlDevice*> (child) != nullptr) != controllersPass)
+            if (device == nullptr || device->VhasCapability (VDeviceCapability::controlDevice) != controllersPass)
                 continue;
 
             bool mapped = false, online = false;
@@ -843,9 +835,8 @@ bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, 
             if (! device->VcompileDeviceDesign (maps, mapped, onlineName, online, stateCode, messageText, messageLevel))
                 return false;
 
-            auto* named = dynamic_cast<VNamedComponent*> (child);
             devices.add (device);
-            names.add (named != nullptr && projectCompileIsNamedDevice (child) ? named->VgetName() : juce::String());
+            names.add (device->VgetCompileListName());
             mappedFlags.add (mapped);
             onlineNames.add (onlineName);
             onlineFlags.add (online);
@@ -873,7 +864,7 @@ bool VProjectContainer::VcompileAllDevices (juce::Array<VBaseDevice*>& devices, 
     // the scheduler and controller it runs differ from what the unit reports.
     for (int k = 0; k < devices.size(); ++k)
     {
-        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (devices.getUnchecked (k));
+        auto* dsp = devices.getUnchecked (k);
         if (dsp == nullptr)
             continue;
         if (! loadFlags[k]
@@ -990,10 +981,8 @@ bool VProjectContainer::VupdateLuaDeviceDrivers (bool& changed, juce::String& me
     // Controls elsewhere that drive a moved device follow it to its new driver.
     for (int i = 0; i < VgetChildCount(); ++i)
     {
-        if (auto* controlDevice = dynamic_cast<VMarwenControlDevice*> (VgetChild (i)))
-            controlDevice->VremapGenericParameterDevices (driverIDs);
-        else if (auto* wallController = dynamic_cast<VPendrelDevice*> (VgetChild (i)))
-            wallController->VremapGenericParameterDevices (driverIDs);
+        if (auto* device = dynamic_cast<VBaseDevice*> (VgetChild (i)))
+            device->VremapGenericParameterDevices (driverIDs);
     }
     if (controlSchematic != nullptr)
         for (int i = 0; i < controlSchematic->VgetChildCount(); ++i)

@@ -287,7 +287,9 @@ public:
 
 private:
     static bool visSiteManagerDevice (const VBaseObject* child);
-    juce::Array<VMarwenDSPDevice*> vgetMarwenDSPDevices() const;
+    /** The child when it is a device that takes the scheduler and controller roles. */
+    static VBaseDevice* vasRoleDevice (VBaseObject* child);
+    juce::Array<VBaseDevice*> vgetRoleDevices() const;
     VBaseDevice* vfindDSPDevice (int32_t componentID) const;
     /** The dry-run checks of the save; answers whether the save may go on. */
     bool vconfirmSave();

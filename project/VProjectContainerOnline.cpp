@@ -11,10 +11,6 @@
 #include "protocols/VGenericProtocolDefinitionLibrary.h"
 #include "project/VThirdPartyServiceHooks.h"
 #include "model/devices/VBaseDevice.h"
-#include "model/devices/VBorelineBaseDevice.h"
-#include "model/devices/VMarwenBaseDevice.h"
-#include "model/devices/VMarwenControlDevice.h"
-#include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 
@@ -123,8 +119,7 @@ bool VProjectContainer::VdownloadProjectToDevices (juce::Array<VPhysicalDeviceFa
             continue;
         // A touch controller learns the designs of the processors it drives while
         // their compiled netlists are still there (they go with their own download).
-        if (auto* controller = dynamic_cast<VMarwenControlDevice*> (device))
-            controller->VupdateLinkedDSPDevices (devices);
+        device->VupdateLinkedDSPDevices (devices);
         if (! (onlineFlags[i] || stateCodes[i] == 3) || ! selectedFlags[i])
             continue;
         if (! device->VgenerateDeviceDesignFiles (monitoredDevices, loadFlags[i], backupChoice, messageText))
@@ -149,15 +144,10 @@ bool VProjectContainer::VcheckOnlineDevices (int32_t& messageLevel, juce::String
         if (physical == nullptr || ! device->VisDeviceOnline())
             continue;
         const auto name = physical->VgetDeviceName();
-        const bool firstLine = dynamic_cast<VMarwenBaseDevice*> (device) != nullptr;
-        const bool secondLine = dynamic_cast<VBorelineBaseDevice*> (device) != nullptr;
 
         // Firmware: the run state of a device of either line (a Dante device runs).
-        if (firstLine || secondLine)
+        if (int32_t runState = 0; device->VreadFirmwareRunState (*physical, runState))
         {
-            int32_t runState = physical->VgetDeviceRunState();
-            if (firstLine && physical->VisDantePhysicalDevice())
-                runState = 2;
             if (runState < 0)
                 runState = 0;
             if (runState == 0)
@@ -210,10 +200,9 @@ bool VProjectContainer::VprepareOnlineDevices (int32_t& attention, juce::String&
         anyOnline = true;
         result = device->VregenerateCurrentValueLists (attention, message) && result;
 
-        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device);
-        if (controlSchematic != nullptr && dsp != nullptr && dsp->VhasControllerOption())
+        if (controlSchematic != nullptr && device->VhasControllerOption())
         {
-            const auto deviceID = dsp->VgetMappedDeviceID();
+            const auto deviceID = device->VgetMappedDeviceID();
             for (int c = 0; c < controlSchematic->VgetChildCount(); ++c)
                 if (auto* module = dynamic_cast<VCTLCompilableComponent*> (controlSchematic->VgetChild (c)))
                     module->vreGenerateCurrentValueList (false, true, (uint32_t) deviceID, (uint32_t) (deviceID >> 32));

@@ -9,8 +9,7 @@
 #include "core/VPictureFile.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
-#include "model/definitions/VBorelineDeviceDefinition.h"
-#include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -399,11 +398,8 @@ bool VControlPanelContainer::VisOwnerFeatureEnabled() const
         return false;
     if (owner->VgetObjectTypeID() == luaDriverContainerTypeID)
         return true;
-    if (auto* secondLine = dynamic_cast<const VBorelineDeviceDefinition*> (owner->VgetDefinition()))
-        return secondLine->VsupportsMarwenControls();
-    if (auto* firstLine = dynamic_cast<const VMarwenDeviceDefinition*> (owner->VgetDefinition()))
-        return firstLine->VsupportsMarwenControls();
-    return false;
+    const auto* definition = owner->VgetDefinition();
+    return definition != nullptr && definition->VsupportsMarwenControls();
 }
 
 //==============================================================================

@@ -56,6 +56,8 @@ public:
     int VgetCPUModuleDefinition() const noexcept { return cpuModuleDefinition; }
     bool VisDante() const noexcept            { return dante; }
     const juce::String& VgetBaseName() const noexcept { return baseName; }
+    bool VsupportsMarwenControls() const noexcept override { return VFamilyDeviceTraits::VsupportsMarwenControls(); }
+    VDeviceFamily VgetDefinitionFamily() const noexcept override { return VDeviceFamily::secondLine; }
     bool VhasConfMap() const noexcept         { return configurationMap; }
     bool VhasCtlMap() const noexcept          { return controlMap; }
     int VgetControlDriverType() const noexcept { return controlDriverType; }

@@ -71,6 +71,8 @@ public:
     const juce::String& VgetFixedIOCard (int slot) const;
     const juce::String& VgetSlotType() const noexcept         { return slotTypeForAll; }
     bool VisDanteOptionAvailable() const noexcept             { return danteOptionAvailable; }
+    /** Whether the definition caps the analog channels its cards may add; false here. */
+    virtual bool VlimitsAnalogChannels() const noexcept       { return false; }
     bool VhasHardCodedCards() const noexcept                  { return hardCodedPresent; }
     const juce::Array<int>& VgetHardCodedCards() const noexcept { return hardCodedCards; }
     const juce::String& VgetPhysicalModel() const noexcept    { return physicalModel; }

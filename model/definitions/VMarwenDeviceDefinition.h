@@ -40,6 +40,9 @@ public:
     bool VhasCAN() const noexcept           { return can; }
     bool VhasPresetTrigger() const noexcept { return presetTrigger; }
     bool VcanRecoverOverNetwork() const noexcept        { return networkRecovery; }
+    bool VsupportsMarwenControls() const noexcept override { return VFamilyDeviceTraits::VsupportsMarwenControls(); }
+    VDeviceFamily VgetDefinitionFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    bool VlimitsAnalogChannels() const noexcept override { return maxAnalogIn > 0 || maxAnalogOut > 0; }
     const juce::String& VgetExcludedProjectTypes() const noexcept { return excludedProjectTypes; }
 
     const VDeviceProcessorDefinition* VgetProcessorDefinition() const noexcept { return processorDefinition; }

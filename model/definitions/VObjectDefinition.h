@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/identity/VDeviceFamily.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -61,6 +63,12 @@ public:
         processor platform shares) or of the second line, else nullptr. */
     virtual const VMarwenDeviceDefinition* VasFirstLineDeviceDefinition() const noexcept  { return nullptr; }
     virtual const VBorelineDeviceDefinition* VasSecondLineDeviceDefinition() const noexcept { return nullptr; }
+
+    /** The product family whose device definitions have this form (the platform's
+        processors are described in the first line's); none here. */
+    virtual VDeviceFamily VgetDefinitionFamily() const noexcept { return VDeviceFamily::none; }
+    /** Whether the devices defined take the first line's panel controls; false here. */
+    virtual bool VsupportsMarwenControls() const noexcept { return false; }
 
     /** Called on a freshly loaded definition that is about to take the place of
         `replaced` (same ID) in its library: takes over what a reload keeps because the

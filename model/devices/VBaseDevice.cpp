@@ -226,6 +226,16 @@ bool VBaseDevice::VmuteDanteTransmitChannels (int32_t&, juce::String&)        { 
 bool VBaseDevice::VunmuteDanteTransmitChannels (int32_t&, juce::String&)      { return true; }
 bool VBaseDevice::VregenerateCurrentValueLists (int32_t&, juce::String&)      { return true; }
 
+bool VBaseDevice::VreadFirmwareRunState (const VPhysicalDeviceFace&, int32_t&) const   { return false; }
+void VBaseDevice::VsetScheduleOption (bool)                                        {}
+void VBaseDevice::VsetControllerOption (bool)                                      {}
+bool VBaseDevice::VisScheduleConfigChanged (const juce::String&) const             { return false; }
+bool VBaseDevice::VisControllerConfigChanged (const juce::String&) const           { return false; }
+bool VBaseDevice::VremoveControlDevice (VBaseObject*)                              { return false; }
+void VBaseDevice::VupdateLinkedDSPDevices (const juce::Array<VBaseDevice*>&)       {}
+void VBaseDevice::VremapGenericParameterDevices (const std::map<uint16_t, int32_t>&) {}
+bool VBaseDevice::VsetDanteIOConfiguration (int32_t, int32_t, int32_t)             { return false; }
+
 bool VBaseDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFace*>&, bool, bool, juce::String&)
 {
     return true;

@@ -4,10 +4,13 @@
 #include "model/containers/VBaseContainer.h"
 #include "model/devices/VPhysicalDanteDeviceStatusListener.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
+#include "model/identity/VDeviceFamily.h"
 #include "model/system/VLinkSourceDevice.h"
 
+#include <map>
 #include <memory>
 
+class VBaseObject;
 class VDSPCompilableComponent;
 class VDeviceGenericParameterID;
 class VDeviceParameterDefinition;
@@ -166,6 +169,47 @@ public:
                                              bool skipDante, juce::String& message);
     virtual bool VunmuteDanteTransmitChannels (int32_t& attention, juce::String& message);
     virtual bool VregenerateCurrentValueLists (int32_t& attention, juce::String& message);
+
+    //==============================================================================
+    // What callers ask instead of testing the device's class. The answers here are
+    // the neutral ones; the family classes override them.
+
+    /** The device's capability bits (`VDeviceCapability`, as the family table's kind
+        rows give them for the kind the device stands for); 0 here. */
+    virtual uint32_t VgetCapabilities() const noexcept          { return 0; }
+    /** Whether the device has every one of the bits. */
+    bool VhasCapability (uint32_t bits) const noexcept          { return (VgetCapabilities() & bits) == bits; }
+
+    /** The name the go-online list shows for the device; empty here. */
+    virtual juce::String VgetCompileListName() const            { return {}; }
+    /** The firmware run state the go-online check reads for the device from its bound
+        unit; false (no firmware or password check) here. */
+    virtual bool VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const;
+
+    // The scheduler and controller roles a project hands to one processor each, and
+    // the control devices linked to a processor: none, false or nothing here.
+    virtual bool VhasScheduleOption() const noexcept            { return false; }
+    virtual bool VhasControllerOption() const noexcept          { return false; }
+    virtual void VsetScheduleOption (bool on);
+    virtual void VsetControllerOption (bool on);
+    /** Whether the device's definition offers the role. */
+    virtual bool VoffersScheduleOption() const                  { return false; }
+    virtual bool VoffersControllerOption() const                { return false; }
+    /** Whether the device was made by the user and not yet loaded or copied. */
+    virtual bool VisNewDevice() const noexcept                  { return false; }
+    virtual bool VisScheduleConfigChanged (const juce::String& configHash) const;
+    virtual bool VisControllerConfigChanged (const juce::String& configHash) const;
+    /** Drops the control device from the processor's links; false when it was none. */
+    virtual bool VremoveControlDevice (VBaseObject* device);
+    virtual void VresolveLinkedControlDevices()                 {}
+    /** The hash of the compiled netlist; empty until a design was compiled. */
+    virtual juce::String VgetCompiledNetlistHash() const        { return {}; }
+    /** A control device learns the compiled designs of the processors it drives. */
+    virtual void VupdateLinkedDSPDevices (const juce::Array<VBaseDevice*>& devices);
+    /** A controlling device's generic parameters follow their devices to new drivers. */
+    virtual void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
+    /** A Dante device takes the channel counts of its unit; false (nothing) here. */
+    virtual bool VsetDanteIOConfiguration (int32_t interfaceCount, int32_t receiveCount, int32_t transmitCount);
 
     //==============================================================================
     // Status listener face

@@ -96,6 +96,20 @@ int VBorConsoleDevice::VgetCompileType() const
     return definition != nullptr ? definition->VgetCompileType() : -1;
 }
 
+uint32_t VBorConsoleDevice::VgetCapabilities() const noexcept
+{
+    using namespace VDeviceCapability;
+    switch (VgetKind())
+    {
+        case dspKind:         return lineProtocol | secondLineDSP | danteInterface;
+        case touchKind:
+        case miniKind:
+        case pcKind:          return lineProtocol | panel;
+        case siteManagerKind: return lineProtocol | siteManager;
+        default:              return lineProtocol;
+    }
+}
+
 VBorConsoleDevice::Kind VBorConsoleDevice::VgetKind() const
 {
     const auto type = VgetCompileType();

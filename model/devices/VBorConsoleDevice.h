@@ -72,6 +72,9 @@ public:
     explicit VBorConsoleDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorConsoleDevice() override;
 
+    /** The second line's protocol and the capabilities of the device's kind. */
+    uint32_t VgetCapabilities() const noexcept override;
+
     /** The kind the definition gives; `noKind` without a second-line definition or
         for a value outside 1 to 6. */
     Kind VgetKind() const;

@@ -19,6 +19,17 @@ VBorelineBaseDevice::VBorelineBaseDevice (VPhysicalDeviceFace* physicalDevice)
 
 VBorelineBaseDevice::~VBorelineBaseDevice() = default;
 
+juce::String VBorelineBaseDevice::VgetCompileListName() const
+{
+    return VgetName();
+}
+
+bool VBorelineBaseDevice::VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const
+{
+    runState = unit.VgetDeviceRunState();
+    return true;
+}
+
 const VBorelineDeviceDefinition* VBorelineBaseDevice::VgetBorelineDefinition() const
 {
     return dynamic_cast<const VBorelineDeviceDefinition*> (VgetDefinition());

@@ -47,6 +47,8 @@ public:
     explicit VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineDSPDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override { return VDeviceCapability::lineProtocol | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
+
     //==============================================================================
     // Component
 

@@ -19,6 +19,11 @@ public:
     explicit VBorelineDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDeviceCapability::lineProtocol;
+    }
+
     /** The first-line definition's `MANUFACTURER`; "Pelora" with any other definition. */
     juce::String VgetManufacturer() override;
 

@@ -55,6 +55,11 @@ public:
 
     ~VBorelinePanelDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDeviceCapability::lineProtocol | VDeviceCapability::panel;
+    }
+
     //==============================================================================
     // Component
 

@@ -47,6 +47,8 @@ public:
     explicit VBorelineSMDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineSMDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override { return VDeviceCapability::lineProtocol | VDeviceCapability::siteManager; }
+
     /** "\n<BORELINE_SITE_MASTER_DEVICE", the device's content, the end tag; false at
         the first failed write. */
     bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;

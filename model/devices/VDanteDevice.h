@@ -41,6 +41,8 @@ public:
     explicit VDanteDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VDanteDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override         { return VDeviceCapability::danteDevice; }
+
     //==============================================================================
     // Component
 
@@ -56,7 +58,7 @@ public:
     /** Replaces the master card by a custom one of `receiveCount` Dante inputs,
         `transmitCount` Dante outputs and `interfaceCount` network inputs; a negative
         interface count takes the bound physical device's (0 without one). */
-    virtual bool VsetDanteIOConfiguration (int32_t interfaceCount, int32_t receiveCount, int32_t transmitCount);
+    bool VsetDanteIOConfiguration (int32_t interfaceCount, int32_t receiveCount, int32_t transmitCount) override;
 
     //==============================================================================
     // Base device

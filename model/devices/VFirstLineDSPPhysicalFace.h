@@ -33,6 +33,11 @@ public:
     virtual bool VgetReportedDesign (ReportedDesign& design) const = 0;
     /** The sampling rate the device reports; 0 without a proxy. */
     virtual int32_t VgetDeviceCardSetting() const = 0;
+    /** The type ID of the card the device reports in slot 0..23; 0 for another slot,
+        without a card or here. */
+    virtual int32_t VgetCardType (int slot) const { juce::ignoreUnused (slot); return 0; }
+    /** The board type the device's Dante slot maps to; 0 without a card or here. */
+    virtual int32_t VgetMasterCardID() const { return 0; }
     /** Hands the four compiled objects (reference counted, in generic values) to the
         proxy: remote command 14 with `loadOption`, 13 without, on a worker; the
         project ID text travels as the backup marker. False when the command is

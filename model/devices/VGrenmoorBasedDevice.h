@@ -30,6 +30,11 @@ public:
     explicit VGrenmoorBasedDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VGrenmoorBasedDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDeviceCapability::platformDSP | VDeviceCapability::danteInterface;
+    }
+
     //==============================================================================
     // Component
 

@@ -43,6 +43,17 @@ VMarwenBaseDevice::VMarwenBaseDevice (VPhysicalDeviceFace* physicalDevice)
 
 VMarwenBaseDevice::~VMarwenBaseDevice() = default;
 
+juce::String VMarwenBaseDevice::VgetCompileListName() const
+{
+    return VgetName();
+}
+
+bool VMarwenBaseDevice::VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const
+{
+    runState = unit.VisDantePhysicalDevice() ? 2 : unit.VgetDeviceRunState();
+    return true;
+}
+
 const VMarwenDeviceDefinition* VMarwenBaseDevice::VgetMarwenDefinition() const
 {
     return dynamic_cast<const VMarwenDeviceDefinition*> (VgetDefinition());

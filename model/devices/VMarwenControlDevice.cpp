@@ -330,10 +330,11 @@ void VMarwenControlDevice::VupdateLinkedDSPDevices (const juce::Array<VBaseDevic
         juce::String hash;
         for (auto* device : devices)
         {
-            auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device);
-            if (dsp != nullptr && dsp->VgetBoundPhysicalDevice() != nullptr && dsp->VgetPhysicalDeviceID() == id)
+            if (device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP)
+                && device->VgetBoundPhysicalDevice() != nullptr
+                && device->VgetPhysicalDeviceID() == id)
             {
-                hash = dsp->VgetCompiledNetlistHash();
+                hash = device->VgetCompiledNetlistHash();
                 break;
             }
         }

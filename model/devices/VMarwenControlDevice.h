@@ -48,6 +48,11 @@ public:
     explicit VMarwenControlDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VMarwenControlDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDeviceCapability::lineProtocol | VDeviceCapability::controlDevice;
+    }
+
     //==============================================================================
     // Component
 
@@ -101,14 +106,14 @@ public:
     void VaddInstalledDriver (int32_t id);
     /** The pages' controls of a generic parameter whose device moved to another Lua
         driver (its permanent ID a key of the map) follow it to the mapped driver. */
-    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
+    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs) override;
     void VclearInstalledDrivers()                               { installedDrivers.clearQuick(); }
     const juce::Array<int32_t>& VgetInstalledDriverList() const noexcept { return installedDrivers; }
     /** Empties the DSP device list and its hashes, then collects the panels' DSP devices. */
     void VrebuildLinkedDSPDevices();
     /** Rebuilds the list, then gives each linked DSP device the netlist hash of the
         first first-line DSP device among `devices` bound to it (empty without one). */
-    void VupdateLinkedDSPDevices (const juce::Array<VBaseDevice*>& devices);
+    void VupdateLinkedDSPDevices (const juce::Array<VBaseDevice*>& devices) override;
     void VupdateDSPParameterDevice (uint16_t permID, uint64_t deviceID);
     const juce::Array<uint64_t>& VgetLinkedDSPDevices() const noexcept { return linkedDSPDevices; }
     const juce::StringArray& VgetDSPHashes() const noexcept     { return dspHashes; }

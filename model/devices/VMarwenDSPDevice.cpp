@@ -306,6 +306,24 @@ bool VMarwenDSPDevice::vswitchOption (int kind, const juce::var& value)
     return true;
 }
 
+uint32_t VMarwenDSPDevice::VgetCapabilities() const noexcept
+{
+    using namespace VDeviceCapability;
+    return lineProtocol | firstLineProtocol | firstLineDSP | danteInterface;
+}
+
+bool VMarwenDSPDevice::VoffersScheduleOption() const
+{
+    const auto* definition = VgetMarwenDefinition();
+    return definition != nullptr && definition->VhasScheduler();
+}
+
+bool VMarwenDSPDevice::VoffersControllerOption() const
+{
+    const auto* definition = VgetMarwenDefinition();
+    return definition != nullptr && definition->VisController();
+}
+
 void VMarwenDSPDevice::VsetScheduleOption (bool on)
 {
     scheduleOption = on;
@@ -632,11 +650,10 @@ VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorP
 //==============================================================================
 bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
 {
-    auto* control = dynamic_cast<VMarwenControlDevice*> (device);
-    if (control == nullptr)
+    auto* face = dynamic_cast<VBaseDevice*> (device);
+    if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
         return false;
-    VBaseDevice* face = control;
-    const auto id = control->VgetObjectID();
+    const auto id = device->VgetObjectID();
     if (linkedDevices.contains (face) || linkedIDs.contains (id))
         return false;
     linkedDevices.add (face);
@@ -648,11 +665,10 @@ bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
 
 bool VMarwenDSPDevice::VremoveControlDevice (VBaseObject* device)
 {
-    auto* control = dynamic_cast<VMarwenControlDevice*> (device);
-    if (control == nullptr)
+    auto* face = dynamic_cast<VBaseDevice*> (device);
+    if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
         return false;
-    VBaseDevice* face = control;
-    const auto id = control->VgetObjectID();
+    const auto id = device->VgetObjectID();
     if (! linkedDevices.contains (face) || ! linkedIDs.contains (id))
         return false;
     linkedDevices.removeFirstMatchingValue (face);

@@ -125,6 +125,7 @@ public:
         values, the Dante and network card modules and the preset trigger. */
     bool VcreateDefaultChild() override;
     bool VisDSPDevice() override                                { return true; }
+    uint32_t VgetCapabilities() const noexcept override;
 
     //==============================================================================
     // DSP device
@@ -171,27 +172,30 @@ public:
     // Options and links
 
     bool VhasWebOption() const noexcept                         { return webOption; }
-    bool VhasScheduleOption() const noexcept                    { return scheduleOption; }
-    bool VhasControllerOption() const noexcept                  { return controllerOption; }
-    void VsetScheduleOption (bool on);
-    void VsetControllerOption (bool on);
-    bool VisNewDevice() const noexcept                          { return newDevice; }
+    bool VhasScheduleOption() const noexcept override           { return scheduleOption; }
+    bool VhasControllerOption() const noexcept override         { return controllerOption; }
+    void VsetScheduleOption (bool on) override;
+    void VsetControllerOption (bool on) override;
+    /** The definition's `SCHEDULER` / `CONTROLLER`. */
+    bool VoffersScheduleOption() const override;
+    bool VoffersControllerOption() const override;
+    bool VisNewDevice() const noexcept override                 { return newDevice; }
 
     /** Whether the unit must be loaded for its scheduler (controller) role: false when
         the device is not mapped or its bound unit is no first-line DSP processor; true
         when the unit's role differs from the option, or both are on and the unit runs
         a configuration whose hash differs from `configHash`. Message thread. */
-    bool VisScheduleConfigChanged (const juce::String& configHash) const;
-    bool VisControllerConfigChanged (const juce::String& configHash) const;
+    bool VisScheduleConfigChanged (const juce::String& configHash) const override;
+    bool VisControllerConfigChanged (const juce::String& configHash) const override;
 
     bool VaddControlDevice (VBaseObject* device);
-    bool VremoveControlDevice (VBaseObject* device);
+    bool VremoveControlDevice (VBaseObject* device) override;
     bool VisControlDeviceLinked (const VBaseDevice* device) const { return linkedDevices.contains (const_cast<VBaseDevice*> (device)); }
     bool VhasLinkedControlDevices() const noexcept              { return ! linkedIDs.isEmpty() && ! linkedDevices.isEmpty(); }
     juce::Array<uint16_t> VgetLinkedControlDeviceIDs() const    { return linkedIDs; }
     juce::Array<VBaseDevice*> VgetLinkedControlDevices() const  { return linkedDevices; }
     void VupdateOwnControlDeviceEntry();
-    void VresolveLinkedControlDevices();
+    void VresolveLinkedControlDevices() override;
 
     VMarwenControlDevice* VgetControlDevice() const noexcept    { return controlDevice.get(); }
     bool VhostsControlDevice() const override                   { return true; }
@@ -199,7 +203,7 @@ public:
     VBaseObject* VgetCANControllerContainer() const noexcept override { return canController.get(); }
 
     /** The hash of the compiled netlist; empty until a design was compiled. */
-    juce::String VgetCompiledNetlistHash() const                { return compiledNetlistHash; }
+    juce::String VgetCompiledNetlistHash() const override       { return compiledNetlistHash; }
 
     //==============================================================================
     // Going online: compile and load (VMarwenDSPDeviceDesign.cpp)
@@ -291,6 +295,10 @@ public:
     bool VcreateDefaultChild() override;
     /** The wall panel is edited through its schematic's control module. */
     bool VeditsThroughControlModule() const override { return true; }
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VMarwenDSPDevice::VgetCapabilities() | VDeviceCapability::wallPanelIO;
+    }
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenQDPIODevice)

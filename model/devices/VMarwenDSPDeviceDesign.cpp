@@ -215,8 +215,9 @@ bool VMarwenDSPDevice::VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, 
             return false;
         }
         for (auto* device : linked)
-            if (auto* control = dynamic_cast<VMarwenControlDevice*> (device))
-                control->VsaveXML (stream, 1, nullptr, nullptr);
+            if (device->VhasCapability (VDeviceCapability::controlDevice))
+                if (auto* control = dynamic_cast<VBaseObject*> (device))
+                    control->VsaveXML (stream, 1, nullptr, nullptr);
         if (! VUtility::VwriteXMLFooter (stream))
         {
             VUtility::VlogMessage (1, "VMarwenDSPDevice::VgenericCompileDSPDevice: Error writing footer");

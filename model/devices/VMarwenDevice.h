@@ -14,6 +14,11 @@ public:
     explicit VMarwenDevice (VPhysicalDeviceFace* physicalDevice = nullptr) : VBorelineDevice (physicalDevice) {}
     ~VMarwenDevice() override = default;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDeviceCapability::lineProtocol | VDeviceCapability::firstLineProtocol;
+    }
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDevice)
 };

@@ -49,6 +49,12 @@ public:
     explicit VPendrelDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VPendrelDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        using namespace VDeviceCapability;
+        return lineProtocol | firstLineProtocol | controller;
+    }
+
     //==============================================================================
     // Component
 
@@ -105,7 +111,7 @@ public:
     void VaddInstalledDriver (int32_t id);
     /** The pages' controls of a generic parameter whose device moved to another Lua
         driver (its permanent ID a key of the map) follow it to the mapped driver. */
-    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
+    void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs) override;
     void VclearInstalledDrivers()                               { installedDrivers.clearQuick(); }
     const juce::Array<int32_t>& VgetInstalledDriverList() const noexcept { return installedDrivers; }
 

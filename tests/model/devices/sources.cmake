@@ -11,6 +11,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/devices/VDanteConnectionDetailDeviceTest.cpp
     tests/model/devices/VDanteDeviceTest.cpp
     tests/model/devices/VDanteLuaDeviceTest.cpp
+    tests/model/devices/VDeviceCapabilitiesTest.cpp
     tests/model/devices/VGrenmoorDSPDeviceTest.cpp
     tests/model/devices/VMarwenBaseDeviceTest.cpp
     tests/model/devices/VMarwenControlDeviceTest.cpp

@@ -1,0 +1,105 @@
+#include "model/devices/VDeviceTestSupport.h"
+
+#include "devices/VDeviceFamilies.h"
+#include "model/devices/VBorConsoleDevice.h"
+#include "model/devices/VBorelineDSPDevice.h"
+#include "model/devices/VBorelineMiniDevice.h"
+#include "model/devices/VBorelinePanelDevice.h"
+#include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/VDanteDevice.h"
+#include "model/devices/VGrenmoorDSPDevice.h"
+#include "model/devices/VMarwenControlDevice.h"
+#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VPendrelDevice.h"
+
+#include <functional>
+
+namespace
+{
+struct DeviceCase
+{
+    const char* name;
+    std::function<std::unique_ptr<VBaseDevice>()> make;
+    int32_t proxyType;  // the kind row the device stands for
+};
+
+template <class Device>
+std::function<std::unique_ptr<VBaseDevice>()> maker()
+{
+    return [] { return std::unique_ptr<VBaseDevice> (new Device()); };
+}
+
+std::vector<DeviceCase> deviceCases()
+{
+    return {
+        { "first-line DSP", maker<VMarwenDSPDevice>(), 300007 },
+        { "wall-panel I/O", maker<VMarwenQDPIODevice>(), 300013 },
+        { "control device", maker<VMarwenControlDevice>(), 300009 },
+        { "wall controller", maker<VPendrelDevice>(), 300012 },
+        { "wall controller with display", maker<VQDPDorinDevice>(), 300015 },
+        { "second-line DSP", maker<VBorelineDSPDevice>(), 300002 },
+        { "mini panel", maker<VBorelineMiniDevice>(), 300003 },
+        { "touch panel", maker<VBorelineTouchDevice>(), 300004 },
+        { "PC panel", maker<VBorelinePCDevice>(), 300005 },
+        { "site manager", maker<VBorelineSMDevice>(), 300008 },
+        { "platform DSP", maker<VGrenmoorDSPDevice>(), 300016 },
+        { "Dante device", maker<VDanteDevice>(), 300006 },
+    };
+}
+} // namespace
+
+// The project hands out roles and walks devices by these bits, so a project device
+// must answer exactly what the family table says of the unit it stands for.
+TEST (DeviceCapabilities, EveryProjectDeviceAnswersItsKindRowOfTheFamilyTable)
+{
+    for (const auto& c : deviceCases())
+    {
+        SCOPED_TRACE (c.name);
+        const auto* row = VDeviceFamilies::VfindKindByProxyType (c.proxyType);
+        ASSERT_NE (row, nullptr);
+        const auto device = c.make();
+        EXPECT_EQ (device->VgetCapabilities(), row->capabilities);
+    }
+}
+
+// The go-online check reads the run state of a device of either line (a stand-alone
+// Dante unit counts as running) and checks nothing of a platform processor; the
+// go-online list names neither a platform processor.
+TEST_F (VDeviceTest, GoOnlineReadsTheRunStateOfEitherLineAndNothingOfThePlatform)
+{
+    VTestPhysicalDevice unit (0x2001);
+    unit.runState = -1;
+    VTestPhysicalDevice danteUnit (0x2002);
+    danteUnit.dantePhysical = true;
+    danteUnit.runState = 0;
+
+    struct Case
+    {
+        const char* name;
+        std::unique_ptr<VBaseDevice> device;
+        bool checked;
+        int32_t lineState, danteState;
+    };
+    Case cases[] = {
+        { "first-line DSP", std::make_unique<VMarwenDSPDevice>(), true, -1, 2 },
+        { "second-line DSP", std::make_unique<VBorelineDSPDevice>(), true, -1, 2 },
+        { "second-line console", std::make_unique<VBorConsoleDevice>(), true, -1, 0 },
+        { "Dante device", std::make_unique<VDanteDevice>(), true, -1, 2 },
+        { "platform DSP", std::make_unique<VGrenmoorDSPDevice>(), false, 0, 0 },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int32_t state = 0;
+        EXPECT_EQ (c.device->VreadFirmwareRunState (unit, state), c.checked);
+        EXPECT_EQ (state, c.lineState);
+        state = 0;
+        EXPECT_EQ (c.device->VreadFirmwareRunState (danteUnit, state), c.checked);
+        EXPECT_EQ (state, c.danteState);
+
+        auto* named = dynamic_cast<VNamedComponent*> (c.device.get());
+        ASSERT_NE (named, nullptr);
+        named->VsetName ("Hall");
+        EXPECT_EQ (c.device->VgetCompileListName(), c.checked ? "Hall" : "");
+    }
+}
