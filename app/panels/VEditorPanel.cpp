@@ -743,6 +743,10 @@ void VEditorPanel::VpanelCloseHandler (juce::Component* component)
         child->VhidePanel();
         if (openChildCount > 0)
             --openChildCount;
+        // The user is back on this panel's drawing: the side panels show its selection
+        // and its library again, not those of the window that went.
+        if (editor != nullptr)
+            editor->VrefreshPropertyPanel();
         return;
     }
 }

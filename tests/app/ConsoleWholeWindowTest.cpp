@@ -385,6 +385,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         input.Vclick (VScreenInput::VcentreOf (*schematicTitle->VgetButton (VTitleBar::closeButtonID)));
         ASSERT_TRUE (waitFor ([&] { return shown == nullptr || ! shown->isShowing(); }, 3000));
     }
+    // The palette offers the project's devices again, as the drawing in front takes them.
+    auto* palette = findFirst<VComponentSelectionDisplay> (screen());
+    ASSERT_NE (palette, nullptr);
+    EXPECT_EQ (palette->VgetLibraryType(), VComponentSelectionDisplay::deviceLibrary);
 
     // Mapped to the unit from the block's menu.
     input.Vclick (headOf (*block), true);
