@@ -96,8 +96,24 @@ void VProjectEditor::itemDropped (const SourceDetails& details)
                              return added;
                          });
     // A refused device is gone by now.
-    if (newDevice != nullptr && added)
-        openNewDeviceDialog (*newDevice, cardConfigurable);
+    if (newDevice == nullptr || ! added)
+        return;
+    // The dialog opens once the drop has finished: a window shown while the drag still
+    // holds the pointer leaves the pointer's button state behind, and the user's next
+    // click, on the dialog or the drawing, is lost.
+    juce::Component::SafePointer<VProjectEditor> self (this);
+    const auto deviceID = newDevice->VgetObjectID();
+    juce::MessageManager::callAsync ([self, deviceID, cardConfigurable]
+    {
+        auto* project = self != nullptr ? dynamic_cast<VBaseContainer*> (self->container) : nullptr;
+        if (project == nullptr)
+            return;
+        // The device may have gone meanwhile (an undo, the project closed).
+        for (int i = 0; i < project->VgetChildCount(); ++i)
+            if (auto* child = project->VgetChild (i); child != nullptr && child->VgetObjectID() == deviceID)
+                if (auto* device = dynamic_cast<VBaseDevice*> (child))
+                    return self->openNewDeviceDialog (*device, cardConfigurable);
+    });
 }
 
 void VProjectEditor::openNewDeviceDialog (VBaseDevice& device, bool cardConfigurable)

@@ -173,6 +173,8 @@ protected:
             return nullptr;
         }
         editor->itemDropped (drag);
+        // The new device's dialog opens once the drop is over.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
         // A card-configurable device opens the option dialog; the user closes it.
         while (dialogs.launcher.VcloseDialog (0)) {}
 

@@ -103,6 +103,8 @@ protected:
         const auto details = paletteDrag (kind, definitionID, at);
         ASSERT_TRUE (editor->isInterestedInDragSource (details));
         editor->itemDropped (details);
+        // The new device's dialog opens once the drop is over.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
     }
 
     template <class Type>
