@@ -248,6 +248,26 @@ TEST_F (ProjectEditorDrops, WithoutAProjectTheDroppedDeviceIsRefusedAndDeleted)
     EXPECT_TRUE (errors.VgetErrors().joinIntoString ("\n").contains ("VProjectEditor::VdropOrPasteComponentToContainer: Null object or container"));
 }
 
+TEST_F (ProjectEditorDrops, TheNewDevicesDialogOpensOnlyOnceTheDropIsOverAndOnlyForADeviceStillThere)
+{
+    // A window shown inside the drop would come up while the drag still holds the
+    // pointer: the dialog waits for the message loop.
+    const auto details = paletteDrag (VDragAndDropData::deviceDefinitionKind, cardDSPType);
+    editor->itemDropped (details);
+    EXPECT_EQ (project->VgetChildCount(), 1);
+    EXPECT_TRUE (dialogs.launcher.launches.empty());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_EQ (dialogs.launcher.launches.size(), 1u);
+    ASSERT_TRUE (dialogs.launcher.VcloseDialog (0));
+
+    // A device gone before the loop comes round (an undo, say) asks nothing.
+    editor->itemDropped (details);
+    ASSERT_EQ (project->VgetChildCount(), 2);
+    project->VremoveChild (project->VgetChild (1));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (dialogs.launcher.launches.size(), 1u);
+}
+
 TEST_F (ProjectEditorDrops, ANewDeviceOpensTheOptionDialogWhenCardConfigurableElseTheTemplateDialog)
 {
     offerTemplatesForPlainModel();
