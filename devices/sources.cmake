@@ -35,6 +35,7 @@ list (APPEND PELORA_SOURCES
     devices/VDSPProxy.cpp
     devices/VDSPProxyManager.cpp
     devices/VDSPProxyParameterLink.cpp
+    devices/VDSPProxySink.cpp
     devices/VDSPServices.cpp
     devices/VDanteConfigurationFace.cpp
     devices/VDanteDeviceProxy.cpp

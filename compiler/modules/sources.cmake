@@ -14,4 +14,5 @@ list (APPEND PELORA_SOURCES
     compiler/modules/VDSPValue.cpp
     compiler/modules/VModuleParamCopyBuffer.cpp
     compiler/modules/VModulePreset.cpp
+    compiler/modules/VModuleValueSink.cpp
 )

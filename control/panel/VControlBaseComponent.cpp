@@ -7,7 +7,6 @@
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VControlPanelPage.h"
@@ -50,7 +49,8 @@ VControlBaseComponent::~VControlBaseComponent()
         rememberedModule->VremoveDestroyedListener (this);
     if (dspModule != nullptr && dspModule != rememberedModule)
         dspModule->VremoveDestroyedListener (this);
-    dspModule = rememberedModule = nullptr;
+    vsetBoundModule (nullptr);
+    rememberedModule = nullptr;
     vdeleteParameterIDs();
 }
 
@@ -661,40 +661,37 @@ juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const j
     return showUnit ? text + unit : text;
 }
 
-bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
+VParameterSink* VControlBaseComponent::vsink() noexcept
 {
     if (onlineMode == 1)
-    {
-        const auto delay = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
-        for (auto* proxy : dspProxies)
-        {
-            proxy->VsetSendDelay (delay);
-            proxy->VupdateNetwork (boundValue.var, forceValueSend != 0);
-        }
-        return true;
-    }
+        return &proxySink;
+    return onlineMode == 0 ? &moduleSink : nullptr;
+}
 
-    if (onlineMode != 0)
+void VControlBaseComponent::vsetBoundModule (VDSPModuleComponent* module) noexcept
+{
+    dspModule = module;
+    moduleSink.VsetModule (module);
+}
+
+bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
+{
+    auto* sink = vsink();
+    if (sink == nullptr)
     {
         VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
         return false;
     }
-    if (dspModule == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
-        return false;
-    }
 
-    // The module tells every control bound to the parameter (this one too) and marks
-    // itself modified when the list changed.
-    const juce::var stored = storeCurrentAsInteger ? juce::var (boundValue.current) : boundValue.var;
-    auto* module = dspModule;
-    std::vector<uint32_t> keys;
-    for (auto& parameter : parameterIDs)
-        keys.push_back (vhashOf (*parameter));
-    for (const auto key : keys)
-        module->VsetCurrentValue (key, stored);
-    return true;
+    VSendOptions options;
+    options.force = forceValueSend != 0;
+    options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
+    options.storeAsInteger = storeCurrentAsInteger;
+    if (sink->Vsend (boundValue, options))
+        return true;
+    // Only the module sink refuses: offline without a module.
+    VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+    return false;
 }
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (int32_t value)
@@ -902,7 +899,8 @@ void VControlBaseComponent::VattachDSPModuleObject (VDSPModuleComponent* module)
 
     if (rememberedModule != module)
         vforgetRememberedModule();
-    dspModule = rememberedModule = module;
+    vsetBoundModule (module);
+    rememberedModule = module;
     module->VaddDestroyedListener (this);
     module->VaddModuleComponentListener (this);
 }
@@ -922,7 +920,7 @@ void VControlBaseComponent::VdetachDSPModuleObject()
     dspModule->VremoveModuleComponentListener (this);
     if (dspModule != rememberedModule)
         dspModule->VremoveDestroyedListener (this);
-    dspModule = nullptr;
+    vsetBoundModule (nullptr);
 }
 
 void VControlBaseComponent::vforgetRememberedModule()
@@ -965,8 +963,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
         return;
 
     juce::var value;
-    auto* first = VgetFirstParameterID();
-    if (first != nullptr && dspModule != nullptr && dspModule->VgetCurrentValue (vhashOf (*first), value))
+    if (moduleSink.VreadCurrent (value))
         VsetValueFromVar (value);
     else
         VUtility::VlogMessage (2, "VControlBaseComponent::VcurrentValueUpdatedHandler: Not able to obtain DSP value from module object");
@@ -977,7 +974,7 @@ void VControlBaseComponent::VcomponentDestroyed (VComponent* component)
     if (component == nullptr)
         return;
     if (component == dspModule)
-        dspModule = nullptr;
+        vsetBoundModule (nullptr);
     if (component == rememberedModule)
         rememberedModule = nullptr;
 }
@@ -987,31 +984,17 @@ void VControlBaseComponent::VcomponentDestroyed (VComponent* component)
 
 void VControlBaseComponent::VreleaseDSPProxies()
 {
-    const auto proxies = std::move (dspProxies);
-    dspProxies.clear();
-    for (auto* proxy : proxies)
-    {
-        proxy->removeChangeListener (this);
-        proxy->removeActionListener (this);
-        proxy->VremoveProxyUser();
-    }
+    proxySink.Vrelease();
 }
 
 bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure)
 {
-    // The user count is taken under the manager's lock: no release pass can delete
-    // the proxy between finding it and counting this control.
-    auto* proxy = parameter != nullptr ? VDSPProxyManager::VgetInstance()->VacquireDSPProxy (parameter->VgetDevicePhysicalID(), *parameter)
-                                       : nullptr;
+    auto* proxy = parameter != nullptr ? proxySink.Vacquire (*parameter) : nullptr;
     if (proxy == nullptr)
     {
         VUtility::VlogMessage (1, failure);
         return false;
     }
-
-    proxy->addChangeListener (this);
-    proxy->addActionListener (this);
-    dspProxies.push_back (proxy);
     VrefreshFromFirstProxy();
 
     if (toAllDevices)
@@ -1098,8 +1081,8 @@ void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDevi
 
 void VControlBaseComponent::VrefreshFromFirstProxy()
 {
-    if (! dspProxies.empty())
-        changeListenerCallback (dspProxies.front());
+    if (auto* first = proxySink.VgetFirstProxy())
+        changeListenerCallback (first);
 }
 
 void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* source)
@@ -1117,14 +1100,15 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
     bool settled = false;
     if (toAllDevices)
     {
-        ready = std::any_of (dspProxies.begin(), dspProxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
+        const auto& proxies = proxySink.VgetProxies();
+        ready = std::any_of (proxies.begin(), proxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
     }
     else if (! alwaysOnline && ready)
     {
         if (ready == proxiesReady)
             settled = true;
-        else if (dspProxies.size() > 1)
-            ready = std::all_of (dspProxies.begin(), dspProxies.end(),
+        else if (proxySink.VgetProxies().size() > 1)
+            ready = std::all_of (proxySink.VgetProxies().begin(), proxySink.VgetProxies().end(),
                                  [] (VDSPProxy* p) { return p->VisOnline() && p->VisValueValid(); });
     }
 
@@ -1141,33 +1125,32 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
 
 void VControlBaseComponent::VreadParameterValues()
 {
-    if (dspProxies.empty())
-        return;
-    if (binding->VmayRead (dspProxies.front()->VisOnline()))
-        dspProxies.front()->VreadProxyDSPValueFromNetwork();
+    auto* first = proxySink.VgetFirstProxy();
+    if (first != nullptr && binding->VmayRead (first->VisOnline()))
+        first->VreadProxyDSPValueFromNetwork();
 }
 
 void VControlBaseComponent::VenableProxyMeterReading (bool on)
 {
-    if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1 || dspProxies.empty())
+    if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1)
         return;
-    for (auto* proxy : dspProxies)
+    for (auto* proxy : proxySink.VgetProxies())
         if (proxy->VrequestMeterReading (on))
             periodicReadRequested = on;
 }
 
 void VControlBaseComponent::VgetReadCommandText (juce::String& text)
 {
-    if (! dspProxies.empty())
-        dspProxies.front()->VobtainDSPReadCommandString (text);
+    if (auto* first = proxySink.VgetFirstProxy())
+        first->VobtainDSPReadCommandString (text);
 }
 
 void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
 {
-    if (! dspProxies.empty())
+    if (auto* first = proxySink.VgetFirstProxy())
     {
         const juce::var value (boundValue.var);
-        dspProxies.front()->VobtainDSPWriteCommandString (value, text);
+        first->VobtainDSPWriteCommandString (value, text);
     }
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "compiler/modules/VModuleComponentListener.h"
+#include "compiler/modules/VModuleValueSink.h"
 #include "control/logic/VCTLBindableControl.h"
+#include "devices/VDSPProxySink.h"
 #include "model/containers/VDriverProtocolControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
@@ -452,7 +454,7 @@ public:
     juce::Array<int> VgetValueLabelIDs() const;
     VParameterDefinition* VgetParameterDefinition() const noexcept { return parameterDefinition; }
     VDSPModuleComponent* VgetDSPModule() const noexcept     { return dspModule; }
-    const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return dspProxies; }
+    const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return proxySink.VgetProxies(); }
 
     bool VgetShowUnit() const noexcept                      { return showUnit; }
     void VsetShowUnit (bool flag) noexcept                  { showUnit = flag; }
@@ -556,6 +558,11 @@ private:
     void vappendAndCache (std::unique_ptr<VDSPParameterID> parameter);
     /** The bound module of a type-1 control offline, else null. */
     VDSPModuleComponent* vofflineModule() const;
+    /** Where values go in the current mode: the proxies online, the module offline,
+        nowhere (null) in any other mode. */
+    VParameterSink* vsink() noexcept;
+    /** Binds the module whose current values take the offline values (null: none). */
+    void vsetBoundModule (VDSPModuleComponent* module) noexcept;
 
     // Loading
     bool vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind);
@@ -614,7 +621,10 @@ private:
     int32_t forceValueSend = 0;
     VDSPModuleComponent* dspModule = nullptr;
     juce::Array<VControlComponentListener*> listeners;
-    std::vector<VDSPProxy*> dspProxies;
+    /** Online, one proxy per parameter ID; offline, the bound module's current values
+        (kept on `dspModule`). `vsink` picks one by the mode. */
+    VDSPProxySink proxySink { *this, *this };
+    VModuleValueSink moduleSink { parameterIDs };
     /** `currentValue`, `scaledValue`, `displayValue`, `valueText` and `valueVar`. */
     VBoundValue boundValue;
     juce::String parameterDescription;

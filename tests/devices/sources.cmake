@@ -21,6 +21,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/devices/VMarwenFuzzReplayTest.cpp
     tests/devices/VDSPProxyFamiliesTest.cpp
     tests/devices/VDSPProxyManagerTest.cpp
+    tests/devices/VParameterSinksTest.cpp
     tests/devices/VDSPProxyTest.cpp
     tests/devices/VDanteDeviceProxyManagerTest.cpp
     tests/devices/VDanteDeviceProxyTest.cpp

@@ -1,0 +1,151 @@
+#include "compiler/modules/VCompilableTestSupport.h"
+
+#include "compiler/modules/VModuleValueSink.h"
+#include "devices/VDSPProxy.h"
+#include "devices/VDSPProxyManager.h"
+#include "devices/VDSPProxySink.h"
+#include "devices/VProxyProcessorPool.h"
+#include "model/params/VDSPPeloraParameterID.h"
+
+namespace
+{
+constexpr uint64_t sinkDeviceID = 0x0000123400000007ull;
+
+std::unique_ptr<VDSPParameterID> gainOf (VCompilableComponent& module, uint8_t channel)
+{
+    auto id = std::make_unique<VDSPPeloraParameterID>();
+    id->VsetDeviceID (sinkDeviceID);
+    id->VsetModuleID (module.VgetObjectID());
+    id->VsetModuleDefinitionName ("TestGain");
+    id->VsetModuleType (3);
+    id->VsetChannelID (channel);
+    id->VsetAuxID (0);
+    id->VsetParamID (1);
+    id->VsetDSPType (0);
+    id->VsetProcessorType (0);
+    id->VcomputeParameterKey();
+    return id;
+}
+
+struct CountingListener : juce::ChangeListener, juce::ActionListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    void actionListenerCallback (const juce::String&) override     { ++actions; }
+    int changes = 0;
+    int actions = 0;
+};
+
+VBoundValue boundOf (int32_t current, const juce::var& var)
+{
+    VBoundValue bound;
+    bound.current = current;
+    bound.var = var;
+    return bound;
+}
+} // namespace
+
+class VParameterSinksTest : public VCompilableTest
+{
+protected:
+    void TearDown() override
+    {
+        // The writes started workers of the pool.
+        VProxyProcessorPool::VdeleteInstance();
+        VDSPProxyManager::VdeleteInstance();
+        VCompilableTest::TearDown();
+    }
+};
+
+TEST_F (VParameterSinksTest, TheModuleSinkStoresEveryParameterAndReadsTheFirst)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    VModuleValueSink::Parameters parameters;
+    parameters.push_back (gainOf (*m, 1));
+    parameters.push_back (gainOf (*m, 0));
+    VModuleValueSink sink (parameters);
+    const auto gain0 = VDSPValue::VmakeKey (3, 0, 0, 1), gain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
+
+    // Without a module nothing is stored and nothing read.
+    juce::var read (-7);
+    EXPECT_FALSE (sink.Vsend (boundOf (4, 40), {}));
+    EXPECT_FALSE (sink.VreadCurrent (read));
+    EXPECT_EQ ((int) read, -7);
+
+    sink.VsetModule (m);
+    ASSERT_TRUE (sink.Vsend (boundOf (4, 40), {}));
+    EXPECT_EQ (intValue (*m, gain0), 40);
+    EXPECT_EQ (intValue (*m, gain1), 40);
+
+    // Asked for the integer, the module keeps the control's own value, not the device value.
+    VSendOptions asInteger;
+    asInteger.storeAsInteger = true;
+    ASSERT_TRUE (sink.Vsend (boundOf (4, 40), asInteger));
+    EXPECT_EQ (intValue (*m, gain0), 4);
+    EXPECT_EQ (intValue (*m, gain1), 4);
+
+    ASSERT_TRUE (m->VsetCurrentValue (gain1, 12));
+    ASSERT_TRUE (sink.VreadCurrent (read));
+    EXPECT_EQ ((int) read, 12);
+
+    parameters.clear();
+    EXPECT_FALSE (sink.VreadCurrent (read));
+}
+
+TEST_F (VParameterSinksTest, TheProxySinkHoldsFollowsAndWritesOneProxyPerParameter)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 2, 0);
+    auto gain0 = gainOf (*m, 0), gain1 = gainOf (*m, 1);
+    CountingListener listener;
+    auto sink = std::make_unique<VDSPProxySink> (listener, listener);
+
+    juce::var read (-7);
+    EXPECT_FALSE (sink->VreadCurrent (read));
+    EXPECT_TRUE (sink->Vsend (boundOf (1, 10), {}));
+
+    auto* first = sink->Vacquire (*gain0);
+    auto* second = sink->Vacquire (*gain1);
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+    ASSERT_NE (first, second);
+    EXPECT_EQ (sink->VgetProxies(), (std::vector<VDSPProxy*> { first, second }));
+    EXPECT_EQ (first->VgetProxyUsers(), 1);
+
+    first->VsetProxyValue (33);
+    ASSERT_TRUE (sink->VreadCurrent (read));
+    EXPECT_EQ ((int) read, 33);
+
+    VSendOptions forced;
+    forced.force = true;
+    forced.delayMs = 150;
+    ASSERT_TRUE (sink->Vsend (boundOf (2, 20), forced));
+    for (auto* proxy : { first, second })
+    {
+        EXPECT_EQ ((int) proxy->VgetLastWrittenValue(), 20);
+        EXPECT_TRUE (proxy->VwasLastWriteForced());
+    }
+
+    // The value changes above announced themselves; only the messages below count.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    listener.changes = listener.actions = 0;
+    first->sendSynchronousChangeMessage();
+    second->sendActionMessage ("x");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (listener.changes, 1);
+    EXPECT_EQ (listener.actions, 1);
+
+    // Released, the sink gives the user counts back and stops listening.
+    sink->Vrelease();
+    EXPECT_TRUE (sink->VgetProxies().empty());
+    EXPECT_EQ (first->VgetProxyUsers(), 0);
+    EXPECT_EQ (second->VgetProxyUsers(), 0);
+    first->sendSynchronousChangeMessage();
+    EXPECT_EQ (listener.changes, 1);
+
+    // Destroying the sink releases what it still holds.
+    ASSERT_EQ (sink->Vacquire (*gain0), first);
+    EXPECT_EQ (first->VgetProxyUsers(), 1);
+    sink.reset();
+    EXPECT_EQ (first->VgetProxyUsers(), 0);
+}
