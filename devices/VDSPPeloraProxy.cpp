@@ -11,6 +11,15 @@
 
 namespace
 {
+using PeloraRoute = VDSPParameterID::ProcessorRoute;
+
+/** Whether a value goes to the first line: any of its processor types, even one
+    that names no processor (refused where it is sent). */
+bool visFirstLineRoute (PeloraRoute route) noexcept
+{
+    return route != PeloraRoute::none && route != PeloraRoute::secondLineDSP;
+}
+
 constexpr int peloraSetStringCommand = 10; // "SetStr"
 std::atomic<VMarwenService*> peloraServiceOverride { nullptr };
 std::atomic<VBorelineService*> peloraSecondLineServiceOverride { nullptr };
@@ -100,7 +109,7 @@ bool VDSPPeloraProxy::VsendUnsubscription (const juce::StringArray& paths)
 bool VDSPPeloraProxy::VisSubscribable (const VDSPParameterID& parameter)
 {
     auto* firstParty = dynamic_cast<const VDSPPeloraParameterID*> (&parameter);
-    return firstParty != nullptr && firstParty->VgetDSPType() == 1
+    return firstParty != nullptr && visFirstLineRoute (firstParty->VgetProcessorRoute())
            && (firstParty->VgetModuleType() == 1 || firstParty->VgetModuleType() == 9);
 }
 
@@ -139,9 +148,10 @@ void VDSPPeloraProxy::VobtainDSPReadCommandString (juce::String& text)
         text.clear();
         return;
     }
-    if (parameter->VgetDSPType() == 1)
+    const auto route = parameter->VgetProcessorRoute();
+    if (visFirstLineRoute (route))
         VMarwenService::VobtainDSPReadCommandString (parameter->VgetParameterPath(), text);
-    else if (parameter->VgetDSPType() == 0)
+    else if (route == PeloraRoute::secondLineDSP)
         VgetBorelineService().VobtainDSPReadCommandString (device, parameter, text);
     else
         text.clear();
@@ -158,9 +168,10 @@ void VDSPPeloraProxy::VobtainDSPWriteCommandString (const juce::var& value, juce
         text.clear();
         return;
     }
-    if (parameter->VgetDSPType() == 1)
+    const auto route = parameter->VgetProcessorRoute();
+    if (visFirstLineRoute (route))
         VMarwenService::VobtainDSPWriteCommandString (parameter->VgetParameterPath(), (int32_t) (int) value, text);
-    else if (parameter->VgetDSPType() == 0)
+    else if (route == PeloraRoute::secondLineDSP)
         VgetBorelineService().VobtainDSPWriteCommandString (device, parameter, (int32_t) (int) value, text);
     else
         text.clear();
@@ -227,7 +238,8 @@ bool VDSPPeloraProxy::vDSPRead()
             return false;
         }
         auto& service = VgetService();
-        if (parameter->VgetDSPType() == 0)
+        const auto route = parameter->VgetProcessorRoute();
+        if (route == PeloraRoute::secondLineDSP)
         {
             // The read writes the device's answer into the parameter it is given: a
             // copy, so the proxy keeps the identifier it is filed under.
@@ -240,13 +252,13 @@ bool VDSPPeloraProxy::vDSPRead()
             }
             readValue = number;
         }
-        if (parameter->VgetDSPType() == 1)
+        if (visFirstLineRoute (route))
         {
             const auto path = parameter->VgetParameterPath();
             const auto key = parameter->VgetParameterKey();
-            switch (parameter->VgetProcessorType())
+            switch (route)
             {
-                case 0:
+                case PeloraRoute::firstLineDSP:
                 {
                     int32_t number = 0;
                     if (! service.VsendDSPRead (device, path, key, number))
@@ -257,13 +269,13 @@ bool VDSPPeloraProxy::vDSPRead()
                     readValue = number;
                     break;
                 }
-                case 1:
-                case 2:
+                case PeloraRoute::firstLineCTL:
+                case PeloraRoute::firstLineDSPBin:
                 {
                     juce::String text;
                     if (! service.VsendCTLRead (device, path, key, text))
                     {
-                        VUtility::VlogMessage (1, parameter->VgetProcessorType() == 1
+                        VUtility::VlogMessage (1, route == PeloraRoute::firstLineCTL
                                                       ? "VDSPPeloraProxy->vDSPRead: Error sending Marwen CLT read command"
                                                       : "VDSPPeloraProxy->vDSPRead: Error sending Marwen DSP_BIN read command");
                         return false;
@@ -297,7 +309,8 @@ bool VDSPPeloraProxy::vDSPWrite()
             return false;
         }
         auto& service = VgetService();
-        if (parameter->VgetDSPType() == 0)
+        const auto route = parameter->VgetProcessorRoute();
+        if (route == PeloraRoute::secondLineDSP)
         {
             if (! VgetBorelineService().VsendDSPWriteCommand (device, parameter, (int32_t) (int) pending))
             {
@@ -305,11 +318,10 @@ bool VDSPPeloraProxy::vDSPWrite()
                 return false;
             }
         }
-        if (parameter->VgetDSPType() == 1)
+        if (visFirstLineRoute (route))
         {
             const auto path = parameter->VgetParameterPath();
-            const auto type = parameter->VgetProcessorType();
-            if (type == 0)
+            if (route == PeloraRoute::firstLineDSP)
             {
                 if (! service.VsendTCPCommand (device, path, juce::String ((int) pending)))
                 {
@@ -317,12 +329,12 @@ bool VDSPPeloraProxy::vDSPWrite()
                     return false;
                 }
             }
-            else if (type == 1 || type == 2)
+            else if (route == PeloraRoute::firstLineCTL || route == PeloraRoute::firstLineDSPBin)
             {
                 if (! service.VsendTCPStringCommand (device, peloraSetStringCommand, path,
                                                      VUtility::VconvertVarToString (dataType, pending)))
                 {
-                    VUtility::VlogMessage (1, type == 1 ? "VDSPPeloraProxy->vDSPWrite: Error sending Marwen CLT write command"
+                    VUtility::VlogMessage (1, route == PeloraRoute::firstLineCTL ? "VDSPPeloraProxy->vDSPWrite: Error sending Marwen CLT write command"
                                                         : "VDSPPeloraProxy->vDSPWrite: Error sending Marwen DSP_BIN write command");
                     return false;
                 }

@@ -88,3 +88,19 @@ bool VDSPParameterID::vkeysMatch (VDSPParameterID& a, VDSPParameterID& b)
     const auto keyB = b.VgetParameterKey();
     return keyA != keyNotComputed && keyA == keyB;
 }
+
+VDSPParameterID::ProcessorRoute VDSPParameterID::VgetProcessorRoute() const
+{
+    const auto line = VgetDSPType();
+    if (line == 0)
+        return ProcessorRoute::secondLineDSP;
+    if (line != 1)
+        return ProcessorRoute::none;
+    switch (VgetProcessorType())
+    {
+        case 0:  return ProcessorRoute::firstLineDSP;
+        case 1:  return ProcessorRoute::firstLineCTL;
+        case 2:  return ProcessorRoute::firstLineDSPBin;
+        default: return ProcessorRoute::firstLineUnknown;
+    }
+}

@@ -100,6 +100,20 @@ public:
     virtual int32_t VgetProcessorType() const { return 3; }
     /** A processor's parameter path (DSP type 1); empty for the other kinds. */
     virtual juce::String VgetParameterPath() const { return {}; }
+
+    /** Where a value of the parameter goes on one of the maker's devices, told by the
+        DSP type and (first line) the processor type; `none` outside those devices,
+        `firstLineUnknown` for a first-line processor type that names no processor. */
+    enum class ProcessorRoute
+    {
+        none,
+        secondLineDSP,
+        firstLineDSP,
+        firstLineCTL,
+        firstLineDSPBin,
+        firstLineUnknown
+    };
+    ProcessorRoute VgetProcessorRoute() const;
     /** A processor's four-byte address; null for the other kinds. */
     virtual const VDSPParameterAddress* VgetProcessorAddress() const { return nullptr; }
     /** A processor takes another DSP type (key recomputed); false when nothing changed. */

@@ -357,3 +357,23 @@ TEST (VDSPPeloraParameterIDTest, NameFromDeviceBufferIsCut)
     id.VsetModuleDefinitionName ("A_LONG_MODULE_NAME");
     EXPECT_EQ (id.VgetModuleDefinitionName(), "A_LONG_MODULE_NAME");
 }
+
+TEST (VDSPPeloraParameterIDTest, TheRouteFollowsTheLineThenTheProcessorType)
+{
+    using R = VDSPParameterID::ProcessorRoute;
+    const struct { int32_t line; int32_t processor; R route; } cases[] = {
+        { 0, 0, R::secondLineDSP },  { 0, 2, R::secondLineDSP },  // the second line has one processor
+        { 1, 0, R::firstLineDSP },   { 1, 1, R::firstLineCTL },   { 1, 2, R::firstLineDSPBin },
+        { 1, 3, R::firstLineUnknown }, { 1, -1, R::firstLineUnknown },
+        { 2, 0, R::none },           { -1, 1, R::none },
+    };
+    for (const auto& c : cases)
+    {
+        VDSPPeloraParameterID id;
+        id.VsetDSPType (c.line);
+        id.VsetProcessorType (c.processor);
+        EXPECT_EQ (id.VgetProcessorRoute(), c.route) << c.line << "/" << c.processor;
+    }
+    // The kinds outside the maker's processors go nowhere.
+    EXPECT_EQ (VDSP3rdPartyParameterID().VgetProcessorRoute(), R::none);
+}
