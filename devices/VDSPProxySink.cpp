@@ -5,6 +5,8 @@
 #include "devices/VDSPProxyParameterLink.h"
 #include "model/params/VDSPParameterID.h"
 
+#include <algorithm>
+
 VDSPProxySink::VDSPProxySink (juce::ChangeListener& changes, juce::ActionListener& actions) noexcept
     : changes (changes), actions (actions)
 {
@@ -41,6 +43,25 @@ void VDSPProxySink::Vrelease()
         proxy->removeChangeListener (&changes);
         proxy->removeActionListener (&actions);
     }
+}
+
+bool VDSPProxySink::VisAnyOnline() const
+{
+    return std::any_of (proxies.begin(), proxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
+}
+
+bool VDSPProxySink::VholdAllDeviceValues() const
+{
+    return std::all_of (proxies.begin(), proxies.end(), [] (VDSPProxy* p) { return p->VisOnline() && p->VisValueValid(); });
+}
+
+bool VDSPProxySink::VrequestMeterReading (bool on)
+{
+    // Every proxy is asked, also after one has taken the request.
+    bool taken = false;
+    for (auto* proxy : proxies)
+        taken = proxy->VrequestMeterReading (on) || taken;
+    return taken;
 }
 
 bool VDSPProxySink::Vsend (const VBoundValue& value, const VSendOptions& options)

@@ -33,6 +33,13 @@ public:
     const std::vector<VDSPProxy*>& VgetProxies() const noexcept { return proxies; }
     VDSPProxy* VgetFirstProxy() const noexcept { return proxies.empty() ? nullptr : proxies.front(); }
 
+    /** Whether any proxy is online. */
+    bool VisAnyOnline() const;
+    /** Whether every proxy is online and holds a value from its device (true without proxies). */
+    bool VholdAllDeviceValues() const;
+    /** Asks every proxy to count (or drop) a meter subscription; true when any took it. */
+    bool VrequestMeterReading (bool on);
+
     /** Writes the value to every proxy; true (there may be none). */
     bool Vsend (const VBoundValue& value, const VSendOptions& options) override;
     /** The first proxy's value, copied under its lock. */

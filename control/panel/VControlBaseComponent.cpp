@@ -1100,16 +1100,14 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
     bool settled = false;
     if (toAllDevices)
     {
-        const auto& proxies = proxySink.VgetProxies();
-        ready = std::any_of (proxies.begin(), proxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
+        ready = proxySink.VisAnyOnline();
     }
     else if (! alwaysOnline && ready)
     {
         if (ready == proxiesReady)
             settled = true;
         else if (proxySink.VgetProxies().size() > 1)
-            ready = std::all_of (proxySink.VgetProxies().begin(), proxySink.VgetProxies().end(),
-                                 [] (VDSPProxy* p) { return p->VisOnline() && p->VisValueValid(); });
+            ready = proxySink.VholdAllDeviceValues();
     }
 
     if (! settled && ready != proxiesReady)
@@ -1134,9 +1132,8 @@ void VControlBaseComponent::VenableProxyMeterReading (bool on)
 {
     if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1)
         return;
-    for (auto* proxy : proxySink.VgetProxies())
-        if (proxy->VrequestMeterReading (on))
-            periodicReadRequested = on;
+    if (proxySink.VrequestMeterReading (on))
+        periodicReadRequested = on;
 }
 
 void VControlBaseComponent::VgetReadCommandText (juce::String& text)

@@ -103,6 +103,7 @@ TEST_F (VParameterSinksTest, TheProxySinkHoldsFollowsAndWritesOneProxyPerParamet
     juce::var read (-7);
     EXPECT_FALSE (sink->VreadCurrent (read));
     EXPECT_TRUE (sink->Vsend (boundOf (1, 10), {}));
+    EXPECT_TRUE (sink->VholdAllDeviceValues());
 
     auto* first = sink->Vacquire (*gain0);
     auto* second = sink->Vacquire (*gain1);
@@ -115,6 +116,17 @@ TEST_F (VParameterSinksTest, TheProxySinkHoldsFollowsAndWritesOneProxyPerParamet
     first->VsetProxyValue (33);
     ASSERT_TRUE (sink->VreadCurrent (read));
     EXPECT_EQ ((int) read, 33);
+
+    // Any online proxy makes the sink online; holding values takes every proxy's.
+    EXPECT_FALSE (sink->VisAnyOnline());
+    EXPECT_FALSE (sink->VholdAllDeviceValues());
+    first->VsetProxyOnlineFlag (true);
+    first->VmarkValueValid();
+    EXPECT_TRUE (sink->VisAnyOnline());
+    EXPECT_FALSE (sink->VholdAllDeviceValues());
+    second->VsetProxyOnlineFlag (true);
+    second->VmarkValueValid();
+    EXPECT_TRUE (sink->VholdAllDeviceValues());
 
     VSendOptions forced;
     forced.force = true;
