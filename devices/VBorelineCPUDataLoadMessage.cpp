@@ -110,6 +110,8 @@ bool VBorelineCPUDataLoadMessage::VreadDataSegment (uint16_t segment, const uint
 
 int VBorelineCPUDataLoadMessage::vgetCarriedDataBytes (const char* method) const
 {
+    if (! vcheckBoundPayload (VgetDataPayload(), ("VBorelineCPUDataLoadMessage->" + juce::String (method)).toRawUTF8()))
+        return -1;
     const uint32_t length = VreadMessageLength();
     if (length < headerLength + VBorelineCPUPayload::cpuHeaderLength)
     {
@@ -132,12 +134,10 @@ bool VBorelineCPUDataLoadMessage::VreadDataSegment (uint16_t* segment, uint8_t* 
     if (size != nullptr)
         *size = 0;
 
-    auto* p = VgetDataPayload();
-    if (! vcheckBoundPayload (p, "VBorelineCPUDataLoadMessage->VreadDataSegment"))
-        return false;
     const int carried = vgetCarriedDataBytes ("VreadDataSegment");
     if (carried < 0)
         return false;
+    auto* p = VgetDataPayload();
 
     uint16_t command = 0, preset = 0, number = 0;
     p->VreadCommand (command, preset, number);
@@ -169,12 +169,10 @@ bool VBorelineCPUDataLoadMessage::VgetDataSegmentSizeAndBufferFromMessage (uint1
     data = nullptr;
     size = 0;
 
-    auto* p = VgetDataPayload();
-    if (! vcheckBoundPayload (p, "VBorelineCPUDataLoadMessage->VgetDataSegmentSizeAndBufferFromMessage"))
-        return false;
     const int carried = vgetCarriedDataBytes ("VgetDataSegmentSizeAndBufferFromMessage");
     if (carried < 0)
         return false;
+    auto* p = VgetDataPayload();
     if (carried > p->VgetCapacity())
     {
         logLine ("VgetDataSegmentSizeAndBufferFromMessage", "Segment larger than capacity ", carried);

@@ -89,121 +89,60 @@ public:
     VBorelineCPUDataLoadPayload* VgetDataPayload() const   { return vpayloadAs<VBorelineCPUDataLoadPayload>(); }
 
 private:
-    /** The data bytes the attached frame says it carries (L - 24), or -1 with a log line. */
+    /** The data bytes the attached frame says it carries (L - 24), or -1 with a log line
+        (also for a missing or unbound payload). */
     int vgetCarriedDataBytes (const char* method) const;
 };
 
 //==============================================================================
-// The transfers and their segment capacities.
+// The transfers and their segment capacities: each transfer's payload and message
+// are one-line subclasses of these two templates.
 
-/** Segments of the netlist load and read, 1024 bytes at most. */
-class VBorelineCPUNetlistLoadPayload : public VBorelineCPUDataLoadPayload
+/** A transfer's payload: segments of at most `segmentBytes` bytes. */
+template <uint16_t segmentBytes>
+class VBorelineCPUSegmentPayload : public VBorelineCPUDataLoadPayload
 {
 public:
-    static constexpr uint16_t segmentCapacity = 1024;
-    VBorelineCPUNetlistLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
+    static constexpr uint16_t segmentCapacity = segmentBytes;
+    VBorelineCPUSegmentPayload() : VBorelineCPUDataLoadPayload (segmentBytes) {}
 };
 
-class VBorelineCPUNetlistLoadMessage : public VBorelineCPUDataLoadMessage
+/** A transfer's message, carrying its own payload class. */
+template <class Payload>
+class VBorelineCPUSegmentMessage : public VBorelineCPUDataLoadMessage
 {
 public:
-    VBorelineCPUNetlistLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUNetlistLoadPayload>()) {}
+    VBorelineCPUSegmentMessage() : VBorelineCPUDataLoadMessage (std::make_unique<Payload>()) {}
 };
 
-/** Segments of the schematic (or a mini panel's configuration) load and read, 512 bytes at most. */
-class VBorelineCPUSchematicLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 512;
-    VBorelineCPUSchematicLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
+/** The netlist load and read. */
+class VBorelineCPUNetlistLoadPayload : public VBorelineCPUSegmentPayload<1024> {};
+class VBorelineCPUNetlistLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUNetlistLoadPayload> {};
 
-class VBorelineCPUSchematicLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUSchematicLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUSchematicLoadPayload>()) {}
-};
+/** The schematic (or a mini panel's configuration) load and read. */
+class VBorelineCPUSchematicLoadPayload : public VBorelineCPUSegmentPayload<512> {};
+class VBorelineCPUSchematicLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUSchematicLoadPayload> {};
 
-/** Segments of the preset load and read, 512 bytes at most. */
-class VBorelineCPUPresetLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 512;
-    VBorelineCPUPresetLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
+/** The preset load and read. */
+class VBorelineCPUPresetLoadPayload : public VBorelineCPUSegmentPayload<512> {};
+class VBorelineCPUPresetLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUPresetLoadPayload> {};
 
-class VBorelineCPUPresetLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUPresetLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUPresetLoadPayload>()) {}
-};
+/** The mini panel data load and read. */
+class VBorelineCPUPanelMiniLoadPayload : public VBorelineCPUSegmentPayload<1024> {};
+class VBorelineCPUPanelMiniLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUPanelMiniLoadPayload> {};
 
-/** Segments of the mini panel data load and read, 1024 bytes at most. */
-class VBorelineCPUPanelMiniLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 1024;
-    VBorelineCPUPanelMiniLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
+/** The file load. */
+class VBorelineCPUFileLoadPayload : public VBorelineCPUSegmentPayload<4096> {};
+class VBorelineCPUFileLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUFileLoadPayload> {};
 
-class VBorelineCPUPanelMiniLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUPanelMiniLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUPanelMiniLoadPayload>()) {}
-};
+/** The firmware image load and read. */
+class VBorelineCPUFirmwareLoadPayload : public VBorelineCPUSegmentPayload<512> {};
+class VBorelineCPUFirmwareLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUFirmwareLoadPayload> {};
 
-/** Segments of the file load, 4096 bytes at most. */
-class VBorelineCPUFileLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 4096;
-    VBorelineCPUFileLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
+/** The zip firmware load and read. */
+class VBorelineCPUZipFirmwareLoadPayload : public VBorelineCPUSegmentPayload<4096> {};
+class VBorelineCPUZipFirmwareLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPUZipFirmwareLoadPayload> {};
 
-class VBorelineCPUFileLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUFileLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUFileLoadPayload>()) {}
-};
-
-/** Segments of the firmware image load and read, 512 bytes at most. */
-class VBorelineCPUFirmwareLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 512;
-    VBorelineCPUFirmwareLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
-
-class VBorelineCPUFirmwareLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUFirmwareLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUFirmwareLoadPayload>()) {}
-};
-
-/** Segments of the zip firmware load and read, 4096 bytes at most. */
-class VBorelineCPUZipFirmwareLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 4096;
-    VBorelineCPUZipFirmwareLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
-
-class VBorelineCPUZipFirmwareLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPUZipFirmwareLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPUZipFirmwareLoadPayload>()) {}
-};
-
-/** Segments of the 3rd-party control configuration load and read, 512 bytes at most. */
-class VBorelineCPU3rdPartyConfigLoadPayload : public VBorelineCPUDataLoadPayload
-{
-public:
-    static constexpr uint16_t segmentCapacity = 512;
-    VBorelineCPU3rdPartyConfigLoadPayload() : VBorelineCPUDataLoadPayload (segmentCapacity) {}
-};
-
-class VBorelineCPU3rdPartyConfigLoadMessage : public VBorelineCPUDataLoadMessage
-{
-public:
-    VBorelineCPU3rdPartyConfigLoadMessage() : VBorelineCPUDataLoadMessage (std::make_unique<VBorelineCPU3rdPartyConfigLoadPayload>()) {}
-};
+/** The 3rd-party control configuration load and read. */
+class VBorelineCPU3rdPartyConfigLoadPayload : public VBorelineCPUSegmentPayload<512> {};
+class VBorelineCPU3rdPartyConfigLoadMessage : public VBorelineCPUSegmentMessage<VBorelineCPU3rdPartyConfigLoadPayload> {};

@@ -129,20 +129,6 @@ bool VBorelineCPUDeviceInfoPayload::VreadDeviceInfo (VDeviceID& record) const
     return upgrade;
 }
 
-VBorelineCPUDeviceInfoMessage::VBorelineCPUDeviceInfoMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUDeviceInfoPayload>()) {}
-
-bool VBorelineCPUDeviceInfoMessage::VloadDeviceInfo (const VDeviceID& record)
-{
-    auto* p = vpayloadAs<VBorelineCPUDeviceInfoPayload>();
-    return p != nullptr && p->VloadDeviceInfo (record);
-}
-
-bool VBorelineCPUDeviceInfoMessage::VreadDeviceInfo (VDeviceID& record) const
-{
-    auto* p = vpayloadAs<VBorelineCPUDeviceInfoPayload>();
-    return p != nullptr && p->VreadDeviceInfo (record);
-}
-
 //==============================================================================
 namespace
 {
@@ -157,12 +143,7 @@ VBorelineCPUDeviceAmbrelInfoPayload::VBorelineCPUDeviceAmbrelInfoPayload() : VBo
 
 void VBorelineCPUDeviceAmbrelInfoPayload::VreadDNSServer (uint8_t* address) const
 {
-    if (address == nullptr)
-        return;
-    if (auto* field = vfield (ambrelDNS))
-        std::memcpy (address, field, 4);
-    else
-        std::memset (address, 0, 4);
+    VBorelineField::VreadBytes (vfield (ambrelDNS), address, 4);
 }
 
 void VBorelineCPUDeviceAmbrelInfoPayload::VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const
@@ -178,31 +159,5 @@ juce::String VBorelineCPUDeviceAmbrelInfoPayload::VreadFurtherText (int index) c
     return VreadText (vfield (furtherTextOffsets[index]), furtherTextWidths[index]);
 }
 
-VBorelineCPUDeviceAmbrelInfoMessage::VBorelineCPUDeviceAmbrelInfoMessage()
-    : VBorelineCPUMessage (std::make_unique<VBorelineCPUDeviceAmbrelInfoPayload>()) {}
-
-void VBorelineCPUDeviceAmbrelInfoMessage::VreadDNSServer (uint8_t* address) const
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceAmbrelInfoPayload>())
-        p->VreadDNSServer (address);
-}
-
-void VBorelineCPUDeviceAmbrelInfoMessage::VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const
-{
-    ntpSwitch = 0;
-    timeZone = {};
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceAmbrelInfoPayload>())
-        p->VreadTimeZone (ntpSwitch, timeZone);
-}
-
-juce::String VBorelineCPUDeviceAmbrelInfoMessage::VreadFurtherText (int index) const
-{
-    auto* p = vpayloadAs<VBorelineCPUDeviceAmbrelInfoPayload>();
-    return p != nullptr ? p->VreadFurtherText (index) : juce::String();
-}
-
 //==============================================================================
 VBorelineCPUShortDeviceInfoPayload::VBorelineCPUShortDeviceInfoPayload() : VBorelineCPUPayload (134) {}
-
-VBorelineCPUShortDeviceInfoMessage::VBorelineCPUShortDeviceInfoMessage()
-    : VBorelineCPUMessage (std::make_unique<VBorelineCPUShortDeviceInfoPayload>()) {}

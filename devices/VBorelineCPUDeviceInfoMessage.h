@@ -25,14 +25,13 @@ public:
     bool VreadDeviceInfo (VDeviceID& record) const;
 };
 
-class VBorelineCPUDeviceInfoMessage : public VBorelineCPUMessage
+class VBorelineCPUDeviceInfoMessage : public VBorelineCPUFixedMessage<VBorelineCPUDeviceInfoPayload>
 {
 public:
     static constexpr uint16_t requestCommand = 0x000E;
 
-    VBorelineCPUDeviceInfoMessage();
-    bool VloadDeviceInfo (const VDeviceID& record);
-    bool VreadDeviceInfo (VDeviceID& record) const;
+    bool VloadDeviceInfo (const VDeviceID& record)   { return vforward (&VBorelineCPUDeviceInfoPayload::VloadDeviceInfo, record); }
+    bool VreadDeviceInfo (VDeviceID& record) const   { return vforward (&VBorelineCPUDeviceInfoPayload::VreadDeviceInfo, record); }
 };
 
 //==============================================================================
@@ -53,13 +52,15 @@ public:
     juce::String VreadFurtherText (int index) const;
 };
 
-class VBorelineCPUDeviceAmbrelInfoMessage : public VBorelineCPUMessage
+class VBorelineCPUDeviceAmbrelInfoMessage : public VBorelineCPUFixedMessage<VBorelineCPUDeviceAmbrelInfoPayload>
 {
 public:
-    VBorelineCPUDeviceAmbrelInfoMessage();
-    void VreadDNSServer (uint8_t* address) const;
-    void VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const;
-    juce::String VreadFurtherText (int index) const;
+    void VreadDNSServer (uint8_t* address) const   { vforward (&VBorelineCPUDeviceAmbrelInfoPayload::VreadDNSServer, address); }
+    void VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const
+    {
+        vforward (&VBorelineCPUDeviceAmbrelInfoPayload::VreadTimeZone, ntpSwitch, timeZone);
+    }
+    juce::String VreadFurtherText (int index) const   { return vforward (&VBorelineCPUDeviceAmbrelInfoPayload::VreadFurtherText, index); }
 };
 
 //==============================================================================
@@ -70,8 +71,4 @@ public:
     VBorelineCPUShortDeviceInfoPayload();
 };
 
-class VBorelineCPUShortDeviceInfoMessage : public VBorelineCPUMessage
-{
-public:
-    VBorelineCPUShortDeviceInfoMessage();
-};
+class VBorelineCPUShortDeviceInfoMessage : public VBorelineCPUFixedMessage<VBorelineCPUShortDeviceInfoPayload> {};

@@ -2,8 +2,6 @@
 
 #include "core/VLog.h"
 
-#include <cstring>
-
 using VBorelineField::VreadNumber;
 using VBorelineField::VreadText;
 using VBorelineField::VwriteNumber;
@@ -72,14 +70,6 @@ void VBorelineCPUPayload::VloadPayloadNubmer (uint16_t sequence)
 VBorelineCPUMessage::VBorelineCPUMessage (std::unique_ptr<VBorelinePayload> p) : VBorelineMessage (std::move (p)) {}
 VBorelineCPUMessage::~VBorelineCPUMessage() = default;
 
-bool VBorelineCPUMessage::VinitializeMessage (uint16_t& position, uint8_t* callerBuffer, uint32_t size)
-{
-    if (! VBorelineMessage::VinitializeMessage (position, callerBuffer, size))
-        return false;
-    vsetPayloadType (payloadCPU);
-    return true;
-}
-
 void VBorelineCPUMessage::VloadCommand (uint16_t command, uint16_t presetNumber, uint16_t sequence)
 {
     if (auto* p = vpayloadAs<VBorelineCPUPayload>())
@@ -121,22 +111,6 @@ uint16_t VBorelineCPUMessage::VgetCPUPayloadSequence (const uint8_t* frame, int 
 }
 
 //==============================================================================
-VBorelineCPUCommandMessage::VBorelineCPUCommandMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUPayload>()) {}
-
-//==============================================================================
-VBorelineCPUActionPayload::VBorelineCPUActionPayload() : VBorelineCPUPayload (7) {}
-
-void VBorelineCPUActionPayload::VloadArgument (uint8_t argument)
-{
-    if (auto* field = vfield (25))
-        *field = argument;
-}
-
-uint8_t VBorelineCPUActionPayload::VreadArgument() const
-{
-    return (uint8_t) VreadNumber (vfield (25), 1);
-}
-
 bool VBorelineCPUMessage::vcheckBoundPayload (const VBorelineCPUPayload* payload, const char* origin)
 {
     if (payload == nullptr)
@@ -152,163 +126,29 @@ bool VBorelineCPUMessage::vcheckBoundPayload (const VBorelineCPUPayload* payload
     return true;
 }
 
-VBorelineCPUActionMessage::VBorelineCPUActionMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUActionPayload>()) {}
-
-void VBorelineCPUActionMessage::VloadArgument (uint8_t argument)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUActionPayload>())
-        p->VloadArgument (argument);
-}
+//==============================================================================
+VBorelineCPUCommandMessage::VBorelineCPUCommandMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUPayload>()) {}
 
 uint8_t VBorelineCPUActionMessage::VreadArgument() const
 {
-    auto* p = vpayloadAs<VBorelineCPUActionPayload>();
-    return p != nullptr ? p->VreadArgument() : 0;
+    uint8_t argument = 0;
+    vforward (&VBorelineCPUActionPayload::VreadBytes, &argument);
+    return argument;
 }
-
-//==============================================================================
-VBorelineCPULoadBeginPayload::VBorelineCPULoadBeginPayload() : VBorelineCPUPayload (7) {}
-
-void VBorelineCPULoadBeginPayload::VloadLoadType()
-{
-    if (auto* field = vfield (25))
-        *field = 0;
-}
-
-uint8_t VBorelineCPULoadBeginPayload::VreadLoadType() const
-{
-    return (uint8_t) VreadNumber (vfield (25), 1);
-}
-
-VBorelineCPULoadBeginMessage::VBorelineCPULoadBeginMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPULoadBeginPayload>()) {}
 
 void VBorelineCPULoadBeginMessage::VloadLoadType()
 {
+    const uint8_t loadType = 0;
     if (auto* p = vpayloadAs<VBorelineCPULoadBeginPayload>())
-        p->VloadLoadType();
+        p->VloadBytes (&loadType);
     else
         VUtility::VlogMessage (1, "VBorelineCPUNetlistLoadMessage->VloadLoadType: Null payload. Command aborted!");
-}
-
-//==============================================================================
-VBorelineCPUPasswordPayload::VBorelineCPUPasswordPayload() : VBorelineCPUPayload (14) {}
-
-void VBorelineCPUPasswordPayload::VloadPassword (const juce::String& password)
-{
-    VwriteText (vfield (25), 8, password);
-}
-
-juce::String VBorelineCPUPasswordPayload::VreadPassword() const
-{
-    return VreadText (vfield (25), 8);
-}
-
-VBorelineCPUPasswordMessage::VBorelineCPUPasswordMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUPasswordPayload>()) {}
-
-void VBorelineCPUPasswordMessage::VloadPassword (const juce::String& password)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUPasswordPayload>())
-        p->VloadPassword (password);
-}
-
-juce::String VBorelineCPUPasswordMessage::VreadPassword() const
-{
-    auto* p = vpayloadAs<VBorelineCPUPasswordPayload>();
-    return p != nullptr ? p->VreadPassword() : juce::String();
-}
-
-//==============================================================================
-VBorelineCPUDeviceDNSSetupPayload::VBorelineCPUDeviceDNSSetupPayload() : VBorelineCPUPayload (10) {}
-
-void VBorelineCPUDeviceDNSSetupPayload::VloadDNSServer (const uint8_t* address)
-{
-    if (auto* field = vfield (25))
-        if (address != nullptr)
-            std::memcpy (field, address, 4);
-}
-
-void VBorelineCPUDeviceDNSSetupPayload::VreadDNSServer (uint8_t* address) const
-{
-    if (address == nullptr)
-        return;
-    if (auto* field = vfield (25))
-        std::memcpy (address, field, 4);
-    else
-        std::memset (address, 0, 4);
-}
-
-VBorelineCPUDeviceDNSSetupMessage::VBorelineCPUDeviceDNSSetupMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUDeviceDNSSetupPayload>()) {}
-
-void VBorelineCPUDeviceDNSSetupMessage::VloadDNSServer (const uint8_t* address)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceDNSSetupPayload>())
-        p->VloadDNSServer (address);
-}
-
-void VBorelineCPUDeviceDNSSetupMessage::VreadDNSServer (uint8_t* address) const
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceDNSSetupPayload>())
-        p->VreadDNSServer (address);
-}
-
-//==============================================================================
-VBorelineCPURTCPayload::VBorelineCPURTCPayload() : VBorelineCPUPayload (25) {}
-
-void VBorelineCPURTCPayload::VloadClock (const juce::String& text)
-{
-    VwriteText (vfield (25), 19, text);
-}
-
-juce::String VBorelineCPURTCPayload::VreadClock() const
-{
-    return VreadText (vfield (25), 19);
-}
-
-VBorelineCPURTCMessage::VBorelineCPURTCMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPURTCPayload>()) {}
-
-void VBorelineCPURTCMessage::VloadClock (const juce::String& text)
-{
-    if (auto* p = vpayloadAs<VBorelineCPURTCPayload>())
-        p->VloadClock (text);
 }
 
 void VBorelineCPURTCMessage::VloadClock (const juce::Time& time)
 {
     VloadClock (juce::String::formatted ("%04d-%02d-%02d %02d:%02d:%02d", time.getYear(), time.getMonth() + 1,
                                          time.getDayOfMonth(), time.getHours(), time.getMinutes(), time.getSeconds()));
-}
-
-juce::String VBorelineCPURTCMessage::VreadClock() const
-{
-    auto* p = vpayloadAs<VBorelineCPURTCPayload>();
-    return p != nullptr ? p->VreadClock() : juce::String();
-}
-
-//==============================================================================
-VBorelineCPUDeviceNamePayload::VBorelineCPUDeviceNamePayload() : VBorelineCPUPayload (38) {}
-
-void VBorelineCPUDeviceNamePayload::VloadDeviceName (const juce::String& name)
-{
-    VwriteText (vfield (25), 32, name);
-}
-
-juce::String VBorelineCPUDeviceNamePayload::VreadDeviceName() const
-{
-    return VreadText (vfield (25), 32);
-}
-
-VBorelineCPUDeviceNameMessage::VBorelineCPUDeviceNameMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUDeviceNamePayload>()) {}
-
-void VBorelineCPUDeviceNameMessage::VloadDeviceName (const juce::String& name)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceNamePayload>())
-        p->VloadDeviceName (name);
-}
-
-juce::String VBorelineCPUDeviceNameMessage::VreadDeviceName() const
-{
-    auto* p = vpayloadAs<VBorelineCPUDeviceNamePayload>();
-    return p != nullptr ? p->VreadDeviceName() : juce::String();
 }
 
 //==============================================================================
@@ -329,119 +169,42 @@ void VBorelineCPUDesignInfoPayload::VreadInfo (uint32_t& size, juce::String& has
     hash = VreadText (vfield (hashOffset), 32);
 }
 
-VBorelineCPUSchematicInfoPayload::VBorelineCPUSchematicInfoPayload() : VBorelineCPUDesignInfoPayload (25, 29) {}
-VBorelineCPUNetlistInfoPayload::VBorelineCPUNetlistInfoPayload() : VBorelineCPUDesignInfoPayload (25, 29) {}
-VBorelineCPUFileInfoPayload::VBorelineCPUFileInfoPayload() : VBorelineCPUDesignInfoPayload (57, 25) {}
-
 VBorelineCPUDesignInfoMessage::VBorelineCPUDesignInfoMessage (std::unique_ptr<VBorelineCPUDesignInfoPayload> p)
     : VBorelineCPUMessage (std::move (p))
 {
 }
 
-void VBorelineCPUDesignInfoMessage::VloadInfo (uint32_t size, const juce::String& hash)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDesignInfoPayload>())
-        p->VloadInfo (size, hash);
-}
-
-void VBorelineCPUDesignInfoMessage::VreadInfo (uint32_t& size, juce::String& hash) const
-{
-    size = 0;
-    hash = {};
-    if (auto* p = vpayloadAs<VBorelineCPUDesignInfoPayload>())
-        p->VreadInfo (size, hash);
-}
-
-VBorelineCPUSchematicInfoMessage::VBorelineCPUSchematicInfoMessage()
-    : VBorelineCPUDesignInfoMessage (std::make_unique<VBorelineCPUSchematicInfoPayload>()) {}
-VBorelineCPUNetlistInfoMessage::VBorelineCPUNetlistInfoMessage()
-    : VBorelineCPUDesignInfoMessage (std::make_unique<VBorelineCPUNetlistInfoPayload>()) {}
-VBorelineCPUFileInfoMessage::VBorelineCPUFileInfoMessage()
-    : VBorelineCPUDesignInfoMessage (std::make_unique<VBorelineCPUFileInfoPayload>()) {}
-
 //==============================================================================
 VBorelineCPUEthernetInfoPayload::VBorelineCPUEthernetInfoPayload() : VBorelineCPUPayload (45) {}
+
+uint8_t* VBorelineCPUEthernetInfoPayload::vgroupField (int group) const
+{
+    return group >= 0 && group < numGroups ? vfield (25 + group * 13) : nullptr;
+}
 
 void VBorelineCPUEthernetInfoPayload::VloadInterfaceGroup (int group, const uint8_t* address, const uint8_t* gateway,
                                                            const uint8_t* mask, uint8_t dhcp)
 {
-    if (group < 0 || group >= numGroups || header == nullptr)
-        return;
-    uint8_t* field = vfield (25 + group * 13);
-    if (address != nullptr)
-        std::memcpy (field, address, 4);
-    if (gateway != nullptr)
-        std::memcpy (field + 4, gateway, 4);
-    if (mask != nullptr)
-        std::memcpy (field + 8, mask, 4);
-    field[12] = dhcp;
+    if (auto* field = vgroupField (group))
+    {
+        const uint8_t* addresses[] = { address, gateway, mask };
+        for (int i = 0; i < 3; ++i)
+            VBorelineField::VwriteBytes (field + 4 * i, addresses[i], 4);
+        field[12] = dhcp;
+    }
 }
 
 bool VBorelineCPUEthernetInfoPayload::VreadInterfaceGroup (int group, uint8_t* address, uint8_t* gateway,
                                                            uint8_t* mask, uint8_t& dhcp) const
 {
-    if (group < 0 || group >= numGroups || header == nullptr)
+    const uint8_t* field = vgroupField (group);
+    if (field == nullptr)
         return false;
-    const uint8_t* field = vfield (25 + group * 13);
-    if (address != nullptr)
-        std::memcpy (address, field, 4);
-    if (gateway != nullptr)
-        std::memcpy (gateway, field + 4, 4);
-    if (mask != nullptr)
-        std::memcpy (mask, field + 8, 4);
+    uint8_t* addresses[] = { address, gateway, mask };
+    for (int i = 0; i < 3; ++i)
+        VBorelineField::VreadBytes (field + 4 * i, addresses[i], 4);
     dhcp = field[12];
     return true;
-}
-
-VBorelineCPUEthernetInfoMessage::VBorelineCPUEthernetInfoMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUEthernetInfoPayload>()) {}
-
-void VBorelineCPUEthernetInfoMessage::VloadInterfaceGroup (int group, const uint8_t* address, const uint8_t* gateway,
-                                                           const uint8_t* mask, uint8_t dhcp)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUEthernetInfoPayload>())
-        p->VloadInterfaceGroup (group, address, gateway, mask, dhcp);
-}
-
-bool VBorelineCPUEthernetInfoMessage::VreadInterfaceGroup (int group, uint8_t* address, uint8_t* gateway,
-                                                           uint8_t* mask, uint8_t& dhcp) const
-{
-    auto* p = vpayloadAs<VBorelineCPUEthernetInfoPayload>();
-    return p != nullptr && p->VreadInterfaceGroup (group, address, gateway, mask, dhcp);
-}
-
-//==============================================================================
-VBorelineCPUPresetEnableMaskPayload::VBorelineCPUPresetEnableMaskPayload() : VBorelineCPUPayload (76) {}
-
-void VBorelineCPUPresetEnableMaskPayload::VloadPresetEnableMask (const uint8_t* mask)
-{
-    if (auto* field = vfield (25))
-        if (mask != nullptr)
-            std::memcpy (field, mask, numPresets);
-}
-
-void VBorelineCPUPresetEnableMaskPayload::VreadPresetEnableMask (uint8_t* mask) const
-{
-    if (mask == nullptr)
-        return;
-    if (auto* field = vfield (25))
-        std::memcpy (mask, field, numPresets);
-    else
-        std::memset (mask, 0, numPresets);
-}
-
-VBorelineCPUPresetEnableMaskMessage::VBorelineCPUPresetEnableMaskMessage()
-    : VBorelineCPUMessage (std::make_unique<VBorelineCPUPresetEnableMaskPayload>()) {}
-
-void VBorelineCPUPresetEnableMaskMessage::VloadPresetEnableMask (const uint8_t* mask)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUPresetEnableMaskPayload>())
-        p->VloadPresetEnableMask (mask);
-}
-
-void VBorelineCPUPresetEnableMaskMessage::VreadPresetEnableMask (uint8_t* mask) const
-{
-    if (auto* p = vpayloadAs<VBorelineCPUPresetEnableMaskPayload>())
-        p->VreadPresetEnableMask (mask);
 }
 
 //==============================================================================
@@ -460,50 +223,6 @@ void VBorelineCPUDeviceTimeZoneSetupPayload::VreadTimeZone (uint8_t& ntpSwitch, 
     timeZone = VreadText (vfield (26), 80);
 }
 
-VBorelineCPUDeviceTimeZoneSetupMessage::VBorelineCPUDeviceTimeZoneSetupMessage()
-    : VBorelineCPUMessage (std::make_unique<VBorelineCPUDeviceTimeZoneSetupPayload>()) {}
-
-void VBorelineCPUDeviceTimeZoneSetupMessage::VloadTimeZone (uint8_t ntpSwitch, const juce::String& timeZone)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceTimeZoneSetupPayload>())
-        p->VloadTimeZone (ntpSwitch, timeZone);
-}
-
-void VBorelineCPUDeviceTimeZoneSetupMessage::VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const
-{
-    ntpSwitch = 0;
-    timeZone = {};
-    if (auto* p = vpayloadAs<VBorelineCPUDeviceTimeZoneSetupPayload>())
-        p->VreadTimeZone (ntpSwitch, timeZone);
-}
-
-//==============================================================================
-VBorelineCPUFileInfoReadPayload::VBorelineCPUFileInfoReadPayload() : VBorelineCPUPayload (126) {}
-
-void VBorelineCPUFileInfoReadPayload::VloadFileName (const juce::String& name)
-{
-    VwriteText (vfield (25), 120, name);
-}
-
-juce::String VBorelineCPUFileInfoReadPayload::VreadFileName() const
-{
-    return VreadText (vfield (25), 120);
-}
-
-VBorelineCPUFileInfoReadMessage::VBorelineCPUFileInfoReadMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUFileInfoReadPayload>()) {}
-
-void VBorelineCPUFileInfoReadMessage::VloadFileName (const juce::String& name)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUFileInfoReadPayload>())
-        p->VloadFileName (name);
-}
-
-juce::String VBorelineCPUFileInfoReadMessage::VreadFileName() const
-{
-    auto* p = vpayloadAs<VBorelineCPUFileInfoReadPayload>();
-    return p != nullptr ? p->VreadFileName() : juce::String();
-}
-
 //==============================================================================
 VBorelineCPUFileLoadBeginPayload::VBorelineCPUFileLoadBeginPayload() : VBorelineCPUPayload (162) {}
 
@@ -519,21 +238,4 @@ void VBorelineCPUFileLoadBeginPayload::VreadFileLoadBegin (juce::String& name, j
     name = VreadText (vfield (25), 120);
     hash = VreadText (vfield (145), 32);
     size = VreadNumber (vfield (177), 4);
-}
-
-VBorelineCPUFileLoadBeginMessage::VBorelineCPUFileLoadBeginMessage()
-    : VBorelineCPUMessage (std::make_unique<VBorelineCPUFileLoadBeginPayload>()) {}
-
-void VBorelineCPUFileLoadBeginMessage::VloadFileLoadBegin (const juce::String& name, const juce::String& hash, uint32_t size)
-{
-    if (auto* p = vpayloadAs<VBorelineCPUFileLoadBeginPayload>())
-        p->VloadFileLoadBegin (name, hash, size);
-}
-
-void VBorelineCPUFileLoadBeginMessage::VreadFileLoadBegin (juce::String& name, juce::String& hash, uint32_t& size) const
-{
-    name = hash = {};
-    size = 0;
-    if (auto* p = vpayloadAs<VBorelineCPUFileLoadBeginPayload>())
-        p->VreadFileLoadBegin (name, hash, size);
 }

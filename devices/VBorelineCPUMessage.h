@@ -17,6 +17,8 @@ class VBorelineCPUPayload : public VBorelinePayload
 {
 public:
     static constexpr int cpuHeaderLength = 6;
+    /** The frame offset of the first field after the header. */
+    static constexpr int firstFieldOffset = VBorelineMessage::payloadOffset + cpuHeaderLength;
 
     VBorelineCPUPayload();
     ~VBorelineCPUPayload() override;
@@ -59,13 +61,8 @@ private:
 class VBorelineCPUMessage : public VBorelineMessage
 {
 public:
-    using VBorelineMessage::VinitializeMessage;
-
     explicit VBorelineCPUMessage (std::unique_ptr<VBorelinePayload> payload = nullptr);
     ~VBorelineCPUMessage() override;
-
-    /** Lays the frame out and writes payload type 1. */
-    bool VinitializeMessage (uint16_t& position, uint8_t* buffer, uint32_t size) override;
 
     void VloadCommand (uint16_t command, uint16_t presetNumber, uint16_t sequence);
     /** The three header fields; zeros without payload. */
@@ -86,9 +83,9 @@ public:
     static constexpr uint16_t answerBit = 0x8000;
 
 protected:
-    /** The payload as the class P, or null. */
-    template <class P>
-    P* vpayloadAs() const   { return dynamic_cast<P*> (payload.get()); }
+    /** Payload type 1. */
+    int vgetFramePayloadType() const override    { return payloadCPU; }
+
     /** False, with "<origin>: Null payload. Command aborted!" or "<origin>: Invalid
         Buffer" logged, for a missing payload or one bound to no buffer. */
     static bool vcheckBoundPayload (const VBorelineCPUPayload* payload, const char* origin);
@@ -106,113 +103,98 @@ public:
 };
 
 //==============================================================================
+/** A CPU message carrying its own fixed payload class. */
+template <class Payload>
+class VBorelineCPUFixedMessage : public VBorelineCPUMessage
+{
+public:
+    VBorelineCPUFixedMessage() : VBorelineCPUMessage (std::make_unique<Payload>()) {}
+};
+
+/** A payload whose one field is `width` raw bytes at 25 (an argument, an address, a mask). */
+template <int width>
+class VBorelineCPUBytesPayload : public VBorelineCPUPayload
+{
+public:
+    static constexpr int fieldWidth = width;
+
+    VBorelineCPUBytesPayload() : VBorelineCPUPayload ((uint16_t) (cpuHeaderLength + width)) {}
+
+    void VloadBytes (const uint8_t* bytes)   { VBorelineField::VwriteBytes (vfield (firstFieldOffset), bytes, width); }
+    void VreadBytes (uint8_t* bytes) const   { VBorelineField::VreadBytes (vfield (firstFieldOffset), bytes, width); }
+};
+
+/** A payload whose one field is a text of `width` bytes at 25. */
+template <int width>
+class VBorelineCPUTextPayload : public VBorelineCPUPayload
+{
+public:
+    VBorelineCPUTextPayload() : VBorelineCPUPayload ((uint16_t) (cpuHeaderLength + width)) {}
+    void VloadText (const juce::String& text)    { VBorelineField::VwriteText (vfield (firstFieldOffset), width, text); }
+    juce::String VreadText() const               { return VBorelineField::VreadText (vfield (firstFieldOffset), width); }
+};
+
+//==============================================================================
 /** One argument byte at 25 (flashing, mute: 1 on, 0 off). */
-class VBorelineCPUActionPayload : public VBorelineCPUPayload
+class VBorelineCPUActionPayload : public VBorelineCPUBytesPayload<1> {};
+
+class VBorelineCPUActionMessage : public VBorelineCPUFixedMessage<VBorelineCPUActionPayload>
 {
 public:
-    VBorelineCPUActionPayload();
-    void VloadArgument (uint8_t argument);
+    void VloadArgument (uint8_t argument)   { vforward (&VBorelineCPUActionPayload::VloadBytes, &argument); }
     uint8_t VreadArgument() const;
 };
 
-class VBorelineCPUActionMessage : public VBorelineCPUMessage
-{
-public:
-    VBorelineCPUActionMessage();
-    void VloadArgument (uint8_t argument);
-    uint8_t VreadArgument() const;
-};
-
-//==============================================================================
 /** The load type byte at 25 that begins a transfer; always 0. */
-class VBorelineCPULoadBeginPayload : public VBorelineCPUPayload
-{
-public:
-    VBorelineCPULoadBeginPayload();
-    void VloadLoadType();
-    uint8_t VreadLoadType() const;
-};
+class VBorelineCPULoadBeginPayload : public VBorelineCPUBytesPayload<1> {};
 
-class VBorelineCPULoadBeginMessage : public VBorelineCPUMessage
+class VBorelineCPULoadBeginMessage : public VBorelineCPUFixedMessage<VBorelineCPULoadBeginPayload>
 {
 public:
-    VBorelineCPULoadBeginMessage();
     void VloadLoadType();
 };
 
-//==============================================================================
 /** The device password text, 8 bytes at 25. Never logged. */
-class VBorelineCPUPasswordPayload : public VBorelineCPUPayload
+class VBorelineCPUPasswordPayload : public VBorelineCPUTextPayload<8> {};
+
+class VBorelineCPUPasswordMessage : public VBorelineCPUFixedMessage<VBorelineCPUPasswordPayload>
 {
 public:
-    VBorelineCPUPasswordPayload();
-    void VloadPassword (const juce::String& password);
-    juce::String VreadPassword() const;
+    void VloadPassword (const juce::String& password)   { vforward (&VBorelineCPUPasswordPayload::VloadText, password); }
+    juce::String VreadPassword() const                  { return vforward (&VBorelineCPUPasswordPayload::VreadText); }
 };
 
-class VBorelineCPUPasswordMessage : public VBorelineCPUMessage
-{
-public:
-    VBorelineCPUPasswordMessage();
-    void VloadPassword (const juce::String& password);
-    juce::String VreadPassword() const;
-};
-
-//==============================================================================
 /** The DNS server address, 4 bytes in dotted order at 25. */
-class VBorelineCPUDeviceDNSSetupPayload : public VBorelineCPUPayload
+class VBorelineCPUDeviceDNSSetupPayload : public VBorelineCPUBytesPayload<4> {};
+
+class VBorelineCPUDeviceDNSSetupMessage : public VBorelineCPUFixedMessage<VBorelineCPUDeviceDNSSetupPayload>
 {
 public:
-    VBorelineCPUDeviceDNSSetupPayload();
-    void VloadDNSServer (const uint8_t* address);
+    void VloadDNSServer (const uint8_t* address)   { vforward (&VBorelineCPUDeviceDNSSetupPayload::VloadBytes, address); }
     /** Four bytes into `address` (zeros when unbound). */
-    void VreadDNSServer (uint8_t* address) const;
+    void VreadDNSServer (uint8_t* address) const   { vforward (&VBorelineCPUDeviceDNSSetupPayload::VreadBytes, address); }
 };
 
-class VBorelineCPUDeviceDNSSetupMessage : public VBorelineCPUMessage
-{
-public:
-    VBorelineCPUDeviceDNSSetupMessage();
-    void VloadDNSServer (const uint8_t* address);
-    void VreadDNSServer (uint8_t* address) const;
-};
-
-//==============================================================================
 /** The clock text "%Y-%m-%d %H:%M:%S", 19 bytes at 25. */
-class VBorelineCPURTCPayload : public VBorelineCPUPayload
-{
-public:
-    VBorelineCPURTCPayload();
-    void VloadClock (const juce::String& text);
-    juce::String VreadClock() const;
-};
+class VBorelineCPURTCPayload : public VBorelineCPUTextPayload<19> {};
 
-class VBorelineCPURTCMessage : public VBorelineCPUMessage
+class VBorelineCPURTCMessage : public VBorelineCPUFixedMessage<VBorelineCPURTCPayload>
 {
 public:
-    VBorelineCPURTCMessage();
-    void VloadClock (const juce::String& text);
+    void VloadClock (const juce::String& text)   { vforward (&VBorelineCPURTCPayload::VloadText, text); }
     /** The local time as "%Y-%m-%d %H:%M:%S". */
     void VloadClock (const juce::Time& time);
-    juce::String VreadClock() const;
+    juce::String VreadClock() const              { return vforward (&VBorelineCPURTCPayload::VreadText); }
 };
 
-//==============================================================================
 /** The device name text, 32 bytes at 25. */
-class VBorelineCPUDeviceNamePayload : public VBorelineCPUPayload
-{
-public:
-    VBorelineCPUDeviceNamePayload();
-    void VloadDeviceName (const juce::String& name);
-    juce::String VreadDeviceName() const;
-};
+class VBorelineCPUDeviceNamePayload : public VBorelineCPUTextPayload<32> {};
 
-class VBorelineCPUDeviceNameMessage : public VBorelineCPUMessage
+class VBorelineCPUDeviceNameMessage : public VBorelineCPUFixedMessage<VBorelineCPUDeviceNamePayload>
 {
 public:
-    VBorelineCPUDeviceNameMessage();
-    void VloadDeviceName (const juce::String& name);
-    juce::String VreadDeviceName() const;
+    void VloadDeviceName (const juce::String& name)   { vforward (&VBorelineCPUDeviceNamePayload::VloadText, name); }
+    juce::String VreadDeviceName() const              { return vforward (&VBorelineCPUDeviceNamePayload::VreadText); }
 };
 
 //==============================================================================
@@ -234,53 +216,41 @@ private:
     int sizeOffset, hashOffset;
 };
 
-class VBorelineCPUSchematicInfoPayload : public VBorelineCPUDesignInfoPayload
+/** The design information with its size and hash at these offsets. */
+template <int sizeAt, int hashAt>
+class VBorelineCPUDesignInfoLayout : public VBorelineCPUDesignInfoPayload
 {
 public:
-    VBorelineCPUSchematicInfoPayload();
-};
-
-class VBorelineCPUNetlistInfoPayload : public VBorelineCPUDesignInfoPayload
-{
-public:
-    VBorelineCPUNetlistInfoPayload();
-};
-
-class VBorelineCPUFileInfoPayload : public VBorelineCPUDesignInfoPayload
-{
-public:
-    VBorelineCPUFileInfoPayload();
+    VBorelineCPUDesignInfoLayout() : VBorelineCPUDesignInfoPayload (sizeAt, hashAt) {}
 };
 
 /** The common operations of the three information messages. */
 class VBorelineCPUDesignInfoMessage : public VBorelineCPUMessage
 {
 public:
-    void VloadInfo (uint32_t size, const juce::String& hash);
-    /** Zero and empty without payload. */
-    void VreadInfo (uint32_t& size, juce::String& hash) const;
+    void VloadInfo (uint32_t size, const juce::String& hash)     { vforward (&VBorelineCPUDesignInfoPayload::VloadInfo, size, hash); }
+    void VreadInfo (uint32_t& size, juce::String& hash) const    { vforward (&VBorelineCPUDesignInfoPayload::VreadInfo, size, hash); }
 
 protected:
     explicit VBorelineCPUDesignInfoMessage (std::unique_ptr<VBorelineCPUDesignInfoPayload> payload);
 };
 
-class VBorelineCPUSchematicInfoMessage : public VBorelineCPUDesignInfoMessage
+/** An information message carrying its own payload class. */
+template <class Payload>
+class VBorelineCPUDesignInfoFixedMessage : public VBorelineCPUDesignInfoMessage
 {
 public:
-    VBorelineCPUSchematicInfoMessage();
+    VBorelineCPUDesignInfoFixedMessage() : VBorelineCPUDesignInfoMessage (std::make_unique<Payload>()) {}
 };
 
-class VBorelineCPUNetlistInfoMessage : public VBorelineCPUDesignInfoMessage
-{
-public:
-    VBorelineCPUNetlistInfoMessage();
-};
+class VBorelineCPUSchematicInfoPayload : public VBorelineCPUDesignInfoLayout<25, 29> {};
+class VBorelineCPUSchematicInfoMessage : public VBorelineCPUDesignInfoFixedMessage<VBorelineCPUSchematicInfoPayload> {};
 
-class VBorelineCPUFileInfoMessage : public VBorelineCPUDesignInfoMessage
-{
-public:
-    VBorelineCPUFileInfoMessage();
-};
+class VBorelineCPUNetlistInfoPayload : public VBorelineCPUDesignInfoLayout<25, 29> {};
+class VBorelineCPUNetlistInfoMessage : public VBorelineCPUDesignInfoFixedMessage<VBorelineCPUNetlistInfoPayload> {};
+
+class VBorelineCPUFileInfoPayload : public VBorelineCPUDesignInfoLayout<57, 25> {};
+class VBorelineCPUFileInfoMessage : public VBorelineCPUDesignInfoFixedMessage<VBorelineCPUFileInfoPayload> {};
 
 //==============================================================================
 /**
@@ -299,35 +269,40 @@ public:
     void VloadInterfaceGroup (int group, const uint8_t* address, const uint8_t* gateway, const uint8_t* mask, uint8_t dhcp);
     /** False (outputs untouched) for a bad group or when unbound; null outputs are skipped. */
     bool VreadInterfaceGroup (int group, uint8_t* address, uint8_t* gateway, uint8_t* mask, uint8_t& dhcp) const;
+
+private:
+    /** The group's 13 bytes; null for a bad group or when unbound. */
+    uint8_t* vgroupField (int group) const;
 };
 
-class VBorelineCPUEthernetInfoMessage : public VBorelineCPUMessage
+class VBorelineCPUEthernetInfoMessage : public VBorelineCPUFixedMessage<VBorelineCPUEthernetInfoPayload>
 {
 public:
-    VBorelineCPUEthernetInfoMessage();
-    void VloadInterfaceGroup (int group, const uint8_t* address, const uint8_t* gateway, const uint8_t* mask, uint8_t dhcp);
-    bool VreadInterfaceGroup (int group, uint8_t* address, uint8_t* gateway, uint8_t* mask, uint8_t& dhcp) const;
+    void VloadInterfaceGroup (int group, const uint8_t* address, const uint8_t* gateway, const uint8_t* mask, uint8_t dhcp)
+    {
+        vforward (&VBorelineCPUEthernetInfoPayload::VloadInterfaceGroup, group, address, gateway, mask, dhcp);
+    }
+
+    bool VreadInterfaceGroup (int group, uint8_t* address, uint8_t* gateway, uint8_t* mask, uint8_t& dhcp) const
+    {
+        return vforward (&VBorelineCPUEthernetInfoPayload::VreadInterfaceGroup, group, address, gateway, mask, dhcp);
+    }
 };
 
 //==============================================================================
 /** One byte per preset number 0 to 69 at 25. */
-class VBorelineCPUPresetEnableMaskPayload : public VBorelineCPUPayload
+class VBorelineCPUPresetEnableMaskPayload : public VBorelineCPUBytesPayload<70>
 {
 public:
-    static constexpr int numPresets = 70;
-
-    VBorelineCPUPresetEnableMaskPayload();
-    /** Copies the 70 bytes of a mask record. */
-    void VloadPresetEnableMask (const uint8_t* mask);
-    void VreadPresetEnableMask (uint8_t* mask) const;
+    static constexpr int numPresets = fieldWidth;
 };
 
-class VBorelineCPUPresetEnableMaskMessage : public VBorelineCPUMessage
+class VBorelineCPUPresetEnableMaskMessage : public VBorelineCPUFixedMessage<VBorelineCPUPresetEnableMaskPayload>
 {
 public:
-    VBorelineCPUPresetEnableMaskMessage();
-    void VloadPresetEnableMask (const uint8_t* mask);
-    void VreadPresetEnableMask (uint8_t* mask) const;
+    /** Copies the 70 bytes of a mask record. */
+    void VloadPresetEnableMask (const uint8_t* mask)   { vforward (&VBorelineCPUPresetEnableMaskPayload::VloadBytes, mask); }
+    void VreadPresetEnableMask (uint8_t* mask) const   { vforward (&VBorelineCPUPresetEnableMaskPayload::VreadBytes, mask); }
 };
 
 //==============================================================================
@@ -340,30 +315,29 @@ public:
     void VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const;
 };
 
-class VBorelineCPUDeviceTimeZoneSetupMessage : public VBorelineCPUMessage
+class VBorelineCPUDeviceTimeZoneSetupMessage : public VBorelineCPUFixedMessage<VBorelineCPUDeviceTimeZoneSetupPayload>
 {
 public:
-    VBorelineCPUDeviceTimeZoneSetupMessage();
-    void VloadTimeZone (uint8_t ntpSwitch, const juce::String& timeZone);
-    void VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const;
+    void VloadTimeZone (uint8_t ntpSwitch, const juce::String& timeZone)
+    {
+        vforward (&VBorelineCPUDeviceTimeZoneSetupPayload::VloadTimeZone, ntpSwitch, timeZone);
+    }
+
+    void VreadTimeZone (uint8_t& ntpSwitch, juce::String& timeZone) const
+    {
+        vforward (&VBorelineCPUDeviceTimeZoneSetupPayload::VreadTimeZone, ntpSwitch, timeZone);
+    }
 };
 
 //==============================================================================
 /** The file name text, 120 bytes at 25, of a file whose information is asked. */
-class VBorelineCPUFileInfoReadPayload : public VBorelineCPUPayload
-{
-public:
-    VBorelineCPUFileInfoReadPayload();
-    void VloadFileName (const juce::String& name);
-    juce::String VreadFileName() const;
-};
+class VBorelineCPUFileInfoReadPayload : public VBorelineCPUTextPayload<120> {};
 
-class VBorelineCPUFileInfoReadMessage : public VBorelineCPUMessage
+class VBorelineCPUFileInfoReadMessage : public VBorelineCPUFixedMessage<VBorelineCPUFileInfoReadPayload>
 {
 public:
-    VBorelineCPUFileInfoReadMessage();
-    void VloadFileName (const juce::String& name);
-    juce::String VreadFileName() const;
+    void VloadFileName (const juce::String& name)   { vforward (&VBorelineCPUFileInfoReadPayload::VloadText, name); }
+    juce::String VreadFileName() const              { return vforward (&VBorelineCPUFileInfoReadPayload::VreadText); }
 };
 
 //==============================================================================
@@ -376,10 +350,16 @@ public:
     void VreadFileLoadBegin (juce::String& name, juce::String& hash, uint32_t& size) const;
 };
 
-class VBorelineCPUFileLoadBeginMessage : public VBorelineCPUMessage
+class VBorelineCPUFileLoadBeginMessage : public VBorelineCPUFixedMessage<VBorelineCPUFileLoadBeginPayload>
 {
 public:
-    VBorelineCPUFileLoadBeginMessage();
-    void VloadFileLoadBegin (const juce::String& name, const juce::String& hash, uint32_t size);
-    void VreadFileLoadBegin (juce::String& name, juce::String& hash, uint32_t& size) const;
+    void VloadFileLoadBegin (const juce::String& name, const juce::String& hash, uint32_t size)
+    {
+        vforward (&VBorelineCPUFileLoadBeginPayload::VloadFileLoadBegin, name, hash, size);
+    }
+
+    void VreadFileLoadBegin (juce::String& name, juce::String& hash, uint32_t& size) const
+    {
+        vforward (&VBorelineCPUFileLoadBeginPayload::VreadFileLoadBegin, name, hash, size);
+    }
 };

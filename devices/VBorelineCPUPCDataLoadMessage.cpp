@@ -29,8 +29,8 @@ bool VBorelineCPUPCDataLoadPayload::VloadData (const juce::String& name, const u
 {
     if (header == nullptr || size > dataRoom || (data == nullptr && size > 0))
         return false;
-    VwriteText (vfield (nameOffset), 32, name);
-    VwriteNumber (vfield (sizeOffset), size, 4);
+    VwriteText (vfield (nameOffset), nameWidth, name);
+    VwriteNumber (vfield (sizeOffset), size, sizeWidth);
     if (size > 0)
         std::memcpy (vfield (dataOffset), data, size);
     dataSize = size;
@@ -39,12 +39,12 @@ bool VBorelineCPUPCDataLoadPayload::VloadData (const juce::String& name, const u
 
 juce::String VBorelineCPUPCDataLoadPayload::VreadName() const
 {
-    return VreadText (vfield (nameOffset), 32);
+    return VreadText (vfield (nameOffset), nameWidth);
 }
 
 uint32_t VBorelineCPUPCDataLoadPayload::VreadDataSize() const
 {
-    return VreadNumber (vfield (sizeOffset), 4);
+    return VreadNumber (vfield (sizeOffset), sizeWidth);
 }
 
 const uint8_t* VBorelineCPUPCDataLoadPayload::VgetData() const
@@ -54,14 +54,6 @@ const uint8_t* VBorelineCPUPCDataLoadPayload::VgetData() const
 
 //==============================================================================
 VBorelineCPUPCDataLoadMessage::VBorelineCPUPCDataLoadMessage() : VBorelineCPUMessage (std::make_unique<VBorelineCPUPCDataLoadPayload>()) {}
-
-bool VBorelineCPUPCDataLoadMessage::VinitializeMessage (uint16_t& position, uint8_t* callerBuffer, uint32_t size)
-{
-    if (! VBorelineCPUMessage::VinitializeMessage (position, callerBuffer, size))
-        return false;
-    vsetPayloadType (payloadPCData);
-    return true;
-}
 
 uint16_t VBorelineCPUPCDataLoadMessage::VgetMessageLength() const       { return extendedMarker; }
 uint16_t VBorelineCPUPCDataLoadMessage::VgetMessageBufferSize() const   { return extendedMarker; }

@@ -12,10 +12,14 @@
 class VBorelineCPUPCDataLoadPayload : public VBorelineCPUPayload
 {
 public:
-    static constexpr int nameOffset = 25;
-    static constexpr int sizeOffset = 57;
-    static constexpr int dataOffset = 61;
-    static constexpr int fixedLength = 42;
+    // The fields follow the CPU header one after the other.
+    static constexpr int nameOffset = firstFieldOffset;
+    static constexpr int nameWidth = 32;
+    static constexpr int sizeOffset = nameOffset + nameWidth;
+    static constexpr int sizeWidth = 4;
+    static constexpr int dataOffset = sizeOffset + sizeWidth;
+    /** The payload bytes before the data. */
+    static constexpr int fixedLength = dataOffset - VBorelineMessage::payloadOffset;
 
     VBorelineCPUPCDataLoadPayload();
 
@@ -50,16 +54,12 @@ private:
 class VBorelineCPUPCDataLoadMessage : public VBorelineCPUMessage
 {
 public:
-    using VBorelineMessage::VinitializeMessage;
-
     static constexpr uint16_t commandPanelConfig = 0x8200;
     static constexpr uint16_t commandPanelImage = 0x8202;
     static constexpr uint16_t commandAndroidFirmware = 0x8204;
 
     VBorelineCPUPCDataLoadMessage();
 
-    /** Lays the frame out and writes payload type 3. */
-    bool VinitializeMessage (uint16_t& position, uint8_t* buffer, uint32_t size) override;
     uint16_t VgetMessageLength() const override;
     uint16_t VgetMessageBufferSize() const override;
 
@@ -70,4 +70,8 @@ public:
     /** Name, data position and n of a received frame; false (with a log line) when
         n + 60 exceeds E or E runs past the buffer. */
     bool VgetDataSizeAndBufferFromMessage (juce::String& name, const uint8_t*& data, uint32_t& size);
+
+protected:
+    /** Payload type 3. */
+    int vgetFramePayloadType() const override    { return payloadPCData; }
 };

@@ -145,14 +145,6 @@ VBorelineDSPMessage::VBorelineDSPMessage (std::unique_ptr<VBorelinePayload> p, u
 
 VBorelineDSPMessage::~VBorelineDSPMessage() = default;
 
-bool VBorelineDSPMessage::VinitializeMessage (uint16_t& position, uint8_t* callerBuffer, uint32_t size)
-{
-    if (! VBorelineMessage::VinitializeMessage (position, callerBuffer, size))
-        return false;
-    vsetPayloadType (payloadType);
-    return true;
-}
-
 //==============================================================================
 VBorelineDSPReadMessage::VBorelineDSPReadMessage()
     : VBorelineDSPMessage (std::make_unique<VBorelineDSPReadPayload>(), payloadDSP)
@@ -191,54 +183,10 @@ void VBorelineDSPWriteMessage::VreadWrite (VDSPPeloraParameterID& parameterID, i
 }
 
 //==============================================================================
-VBorelineDSPMultiReadMessage::VBorelineDSPMultiReadMessage()
-    : VBorelineDSPMessage (std::make_unique<VBorelineDSPMultiReadPayload>(), payloadDSPMultiple)
+VBorelineDSPMultiMessage::VBorelineDSPMultiMessage (std::unique_ptr<VBorelineDSPMultiPayload> p)
+    : VBorelineDSPMessage (std::move (p), payloadDSPMultiple)
 {
 }
 
-void VBorelineDSPMultiReadMessage::VsetCount (int count)
-{
-    if (auto* p = vpayloadAs<VBorelineDSPMultiReadPayload>())
-        p->VsetCount (count);
-}
-
-int VBorelineDSPMultiReadMessage::VgetCount() const
-{
-    auto* p = vpayloadAs<VBorelineDSPMultiReadPayload>();
-    return p != nullptr ? p->VgetCount() : 0;
-}
-
-void VBorelineDSPMultiReadMessage::VloadEntry (int index, const VDSPPeloraParameterID& parameterID)
-{
-    if (auto* p = vpayloadAs<VBorelineDSPMultiReadPayload>())
-        p->VloadEntry (index, parameterID);
-}
-
-VBorelineDSPMultiWriteMessage::VBorelineDSPMultiWriteMessage()
-    : VBorelineDSPMessage (std::make_unique<VBorelineDSPMultiWritePayload>(), payloadDSPMultiple)
-{
-}
-
-void VBorelineDSPMultiWriteMessage::VsetCount (int count)
-{
-    if (auto* p = vpayloadAs<VBorelineDSPMultiWritePayload>())
-        p->VsetCount (count);
-}
-
-int VBorelineDSPMultiWriteMessage::VgetCount() const
-{
-    auto* p = vpayloadAs<VBorelineDSPMultiWritePayload>();
-    return p != nullptr ? p->VgetCount() : 0;
-}
-
-void VBorelineDSPMultiWriteMessage::VloadEntry (int index, const VDSPPeloraParameterID& parameterID, int32_t value)
-{
-    if (auto* p = vpayloadAs<VBorelineDSPMultiWritePayload>())
-        p->VloadEntry (index, parameterID, value);
-}
-
-bool VBorelineDSPMultiWriteMessage::VreadEntry (int index, VDSPPeloraParameterID& parameterID, int32_t& value) const
-{
-    auto* p = vpayloadAs<VBorelineDSPMultiWritePayload>();
-    return p != nullptr && p->VreadEntry (index, parameterID, value);
-}
+VBorelineDSPMultiReadMessage::VBorelineDSPMultiReadMessage() : VBorelineDSPMultiMessage (std::make_unique<VBorelineDSPMultiReadPayload>()) {}
+VBorelineDSPMultiWriteMessage::VBorelineDSPMultiWriteMessage() : VBorelineDSPMultiMessage (std::make_unique<VBorelineDSPMultiWritePayload>()) {}

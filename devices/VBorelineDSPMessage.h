@@ -133,19 +133,14 @@ public:
 class VBorelineDSPMessage : public VBorelineMessage
 {
 public:
-    using VBorelineMessage::VinitializeMessage;
-
     VBorelineDSPMessage();
     ~VBorelineDSPMessage() override;
-
-    /** Lays the frame out and writes the payload type. */
-    bool VinitializeMessage (uint16_t& position, uint8_t* buffer, uint32_t size) override;
 
 protected:
     VBorelineDSPMessage (std::unique_ptr<VBorelinePayload> payload, uint8_t payloadType);
 
-    template <class P>
-    P* vpayloadAs() const   { return dynamic_cast<P*> (payload.get()); }
+    /** The type given at construction (0 or 2). */
+    int vgetFramePayloadType() const override    { return payloadType; }
 
 private:
     const uint8_t payloadType;
@@ -174,24 +169,43 @@ public:
     void VreadWrite (VDSPPeloraParameterID& parameterID, int32_t& value) const;
 };
 
+/** The entry count of the multi-parameter frames (type 2). */
+class VBorelineDSPMultiMessage : public VBorelineDSPMessage
+{
+public:
+    void VsetCount (int count)   { vforward (&VBorelineDSPMultiPayload::VsetCount, count); }
+    int VgetCount() const        { return vforward (&VBorelineDSPMultiPayload::VgetCount); }
+
+protected:
+    explicit VBorelineDSPMultiMessage (std::unique_ptr<VBorelineDSPMultiPayload> payload);
+};
+
 /** Up to 70 addresses to read (L = 20 + 14 n). */
-class VBorelineDSPMultiReadMessage : public VBorelineDSPMessage
+class VBorelineDSPMultiReadMessage : public VBorelineDSPMultiMessage
 {
 public:
     VBorelineDSPMultiReadMessage();
-    void VsetCount (int count);
-    int VgetCount() const;
-    void VloadEntry (int index, const VDSPPeloraParameterID& parameterID);
+
+    void VloadEntry (int index, const VDSPPeloraParameterID& parameterID)
+    {
+        vforward (&VBorelineDSPMultiReadPayload::VloadEntry, index, parameterID);
+    }
 };
 
 /** Up to 70 addresses with values (L = 20 + 18 n): a device's multi-write and the
     answer to a multi-read. */
-class VBorelineDSPMultiWriteMessage : public VBorelineDSPMessage
+class VBorelineDSPMultiWriteMessage : public VBorelineDSPMultiMessage
 {
 public:
     VBorelineDSPMultiWriteMessage();
-    void VsetCount (int count);
-    int VgetCount() const;
-    void VloadEntry (int index, const VDSPPeloraParameterID& parameterID, int32_t value);
-    bool VreadEntry (int index, VDSPPeloraParameterID& parameterID, int32_t& value) const;
+
+    void VloadEntry (int index, const VDSPPeloraParameterID& parameterID, int32_t value)
+    {
+        vforward (&VBorelineDSPMultiWritePayload::VloadEntry, index, parameterID, value);
+    }
+
+    bool VreadEntry (int index, VDSPPeloraParameterID& parameterID, int32_t& value) const
+    {
+        return vforward (&VBorelineDSPMultiWritePayload::VreadEntry, index, parameterID, value);
+    }
 };

@@ -60,6 +60,22 @@ juce::String VreadText (const uint8_t* field, int width)
 {
     return VUtility::VgetStringFromBuffer (width, field);
 }
+
+void VwriteBytes (uint8_t* field, const uint8_t* bytes, int width)
+{
+    if (field != nullptr && bytes != nullptr && width > 0)
+        std::memcpy (field, bytes, (size_t) width);
+}
+
+void VreadBytes (const uint8_t* field, uint8_t* bytes, int width)
+{
+    if (bytes == nullptr || width <= 0)
+        return;
+    if (field != nullptr)
+        std::memcpy (bytes, field, (size_t) width);
+    else
+        std::memset (bytes, 0, (size_t) width);
+}
 } // namespace VBorelineField
 
 //==============================================================================
@@ -141,6 +157,8 @@ bool VBorelineMessage::VinitializeMessage (uint16_t& position, uint8_t* callerBu
     buffer[resultCodeOffset] = 0;
     position = payloadOffset;
     vlayoutPayloads (position);
+    if (const int type = vgetFramePayloadType(); type >= 0)
+        vsetPayloadType ((uint8_t) type);
     return true;
 }
 
@@ -198,25 +216,28 @@ bool VBorelineMessage::vcomputeChecksum (uint32_t length, uint8_t& checksum) con
     return true;
 }
 
+bool VBorelineMessage::vcomputeFrameChecksum (uint32_t lengthAt, int lengthWidth, const char* method, uint8_t& checksum) const
+{
+    const uint32_t length = vreadNumber (lengthAt, lengthWidth);
+    if (vcomputeChecksum (length, checksum))
+        return true;
+    VUtility::VlogMessageString (1, "VBorelineMessage->" + juce::String (method) + ": Message length larger than buffer " + juce::String (length));
+    return false;
+}
+
 uint8_t VBorelineMessage::VcomputeMessageCRC() const
 {
-    if (buffer == nullptr)
-        return 0;
-    const uint32_t length = vreadNumber (lengthOffset, 2);
     uint8_t checksum = 0;
-    if (! vcomputeChecksum (length, checksum))
-        logWithNumber ("VBorelineMessage->VcomputeMessageCRC: Message length larger than buffer ", length);
+    if (buffer != nullptr)
+        vcomputeFrameChecksum (lengthOffset, 2, "VcomputeMessageCRC", checksum);
     return checksum;
 }
 
 uint8_t VBorelineMessage::VcomputeExtendedMessageCRC() const
 {
-    if (buffer == nullptr)
-        return 0;
-    const uint32_t length = vreadNumber (extendedLengthOffset, 4);
     uint8_t checksum = 0;
-    if (! vcomputeChecksum (length, checksum))
-        logWithNumber ("VBorelineMessage->VcomputeExtendedMessageCRC: Message length larger than buffer ", length);
+    if (buffer != nullptr)
+        vcomputeFrameChecksum (extendedLengthOffset, 4, "VcomputeExtendedMessageCRC", checksum);
     return checksum;
 }
 
@@ -227,13 +248,9 @@ bool VBorelineMessage::VvalidateMessageCRC() const
         VUtility::VlogMessage (1, "VBorelineMessage->VvalidateMessageCRC: Invalid Buffer");
         return false;
     }
-    const uint32_t length = vreadNumber (lengthOffset, 2);
     uint8_t expected = 0;
-    if (! vcomputeChecksum (length, expected))
-    {
-        logWithNumber ("VBorelineMessage->VvalidateMessageCRC: Message length larger than buffer ", length);
+    if (! vcomputeFrameChecksum (lengthOffset, 2, "VvalidateMessageCRC", expected))
         return false;
-    }
     const uint8_t received = buffer[checksumOffset];
     if (received == expected)
         return true;

@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <type_traits>
 
 class VDeviceID;
 
@@ -220,8 +222,29 @@ protected:
     /** Writes the payload type; nothing before initialisation. */
     void vsetPayloadType (uint8_t type);
 
+    /** The payload type `VinitializeMessage` writes once the layout stands; -1 (the
+        plain frame) writes none. */
+    virtual int vgetFramePayloadType() const    { return -1; }
+
     /** Reads a big-endian number at an offset inside the buffer (0 outside it). */
     uint32_t vreadNumber (uint32_t offset, int width) const;
+
+    /** The payload as the class P, or null. */
+    template <class P>
+    P* vpayloadAs() const   { return dynamic_cast<P*> (payload.get()); }
+
+    /** Calls one accessor of the payload class P with the arguments: its answer, or
+        the answer type's default (and nothing done) when the message carries no such
+        payload. The message classes pass their operations on through this. */
+    template <class P, class Accessor, class... Args>
+    auto vforward (Accessor P::*accessor, Args&&... args) const -> std::invoke_result_t<Accessor P::*, P&, Args...>
+    {
+        using Answer = std::invoke_result_t<Accessor P::*, P&, Args...>;
+        auto* p = vpayloadAs<P>();
+        if (p == nullptr)
+            return Answer();
+        return std::invoke (accessor, *p, std::forward<Args> (args)...);
+    }
 
     std::unique_ptr<VBorelinePayload> payload;
     uint8_t* buffer = nullptr;
@@ -230,6 +253,9 @@ protected:
 private:
     void vreleaseBuffer();
     bool vcomputeChecksum (uint32_t length, uint8_t& checksum) const;
+    /** The checksum over the length the frame's own field (at `lengthAt`) gives; false,
+        with "<method>: Message length larger than buffer" logged, when it runs past the buffer. */
+    bool vcomputeFrameChecksum (uint32_t lengthAt, int lengthWidth, const char* method, uint8_t& checksum) const;
     uint32_t vfinish (uint32_t length, bool extended, const char* invalidText, const char* tooLongText);
 
     juce::HeapBlock<uint8_t> ownedBuffer;
@@ -250,4 +276,9 @@ namespace VBorelineField
     void VwriteText (uint8_t* field, int width, const juce::String& text);
     /** The text up to the width, the first 0x00 or the first 0xFF. */
     juce::String VreadText (const uint8_t* field, int width);
+
+    /** Copies `width` raw bytes into the field; nothing for a null field or null bytes. */
+    void VwriteBytes (uint8_t* field, const uint8_t* bytes, int width);
+    /** Copies the field's bytes out, zeros for a null field; nothing for a null destination. */
+    void VreadBytes (const uint8_t* field, uint8_t* bytes, int width);
 }
