@@ -5,6 +5,7 @@
 #include "model/identity/VMarwenDeviceID.h"
 
 #include <cstring>
+#include <utility>
 
 const char* const VMarwenReplyReader::anyMACText = "00-00-00-00-00-00";
 
@@ -47,6 +48,16 @@ bool readAddress (const uint8_t* value, int length, uint8_t* address)
         return false;
     std::memcpy (address, parsed, sizeof (parsed));
     return true;
+}
+
+/** The entry of a (target, setter) table for the target, or null. */
+template <class Entry, size_t count>
+const Entry* findField (const Entry (&fields)[count], int target)
+{
+    for (const auto& field : fields)
+        if (field.first == target)
+            return &field;
+    return nullptr;
 }
 
 uint32_t bigEndian (const uint8_t* bytes, int count)
@@ -230,38 +241,33 @@ bool VMarwenReplyReader::VreadDeviceInfo (VMarwenMessage& message, const juce::S
                                           VMarwenDeviceID& identity, juce::int64& deviceID)
 {
     const auto& t = targets();
+    using Identity = VMarwenDeviceID;
+    // The plain fields, each a target and its setter, by the kind of value they take.
+    const std::pair<int, void (Identity::*) (const uint8_t*)> addressFields[] = {
+        { t.ip, &Identity::VsetIPAddress }, { t.gateway, &Identity::VsetGateway },
+        { t.subnet, &Identity::VsetSubnetMask }, { t.dns, &Identity::VsetDNSServer } };
+    const std::pair<int, void (Identity::*) (bool)> flagFields[] = {
+        { t.dhcp, &Identity::VsetDHCP }, { t.ntp, &Identity::VsetNTP },
+        { t.recovery, &Identity::VsetNetworkRecovery }, { t.thirdParty, &Identity::VsetThirdPartyControl } };
+    const std::pair<int, void (Identity::*) (const juce::String&)> textFields[] = {
+        { t.version, &Identity::VsetVersion }, { t.timeZone, &Identity::VsetTimeZone },
+        { t.model, &Identity::VsetModelName }, { t.name, &Identity::VsetDeviceName },
+        { t.password, &Identity::VsetDevicePassword }, { t.serial, &Identity::VsetSerialNumber },
+        { t.mainBoard, &Identity::VsetMainVersion } };
+    const std::pair<int, void (Identity::*) (int32_t)> integerFields[] = {
+        { t.danteCard, &Identity::VsetDanteCardID }, { t.samplingRate, &Identity::VsetSamplingRate } };
+
     juce::int64 macID = 0;
     const auto sender = VwalkSegments (message, pcMacText, [&] (int target, const uint8_t*, int, const uint8_t* value, int length)
     {
         uint8_t address[6] {};
-        if (target == t.ip)
+        if (const auto* field = findField (addressFields, target))
         {
             if (readAddress (value, length, address))
-                identity.VsetIPAddress (address);
+                (identity.*(field->second)) (address);
         }
-        else if (target == t.gateway)
-        {
-            if (readAddress (value, length, address))
-                identity.VsetGateway (address);
-        }
-        else if (target == t.subnet)
-        {
-            if (readAddress (value, length, address))
-                identity.VsetSubnetMask (address);
-        }
-        else if (target == t.dns)
-        {
-            if (readAddress (value, length, address))
-                identity.VsetDNSServer (address);
-        }
-        else if (target == t.dhcp)
-            identity.VsetDHCP (VisOne (value, length));
-        else if (target == t.ntp)
-            identity.VsetNTP (VisOne (value, length));
-        else if (target == t.recovery)
-            identity.VsetNetworkRecovery (VisOne (value, length));
-        else if (target == t.thirdParty)
-            identity.VsetThirdPartyControl (VisOne (value, length));
+        else if (const auto* flag = findField (flagFields, target))
+            (identity.*(flag->second)) (VisOne (value, length));
         else if (target == t.ctrlPort || target == t.updatePort)
         {
             if (const int port = VreadPort (value, length); port != 0)
@@ -281,26 +287,12 @@ bool VMarwenReplyReader::VreadDeviceInfo (VMarwenMessage& message, const juce::S
             if (VUtility::VparseMACAddress (VgetValueText (value, length), address))
                 std::memcpy (identity.VgetDanteInterface (target == t.dante1Mac ? 0 : 1).mac, address, 6);
         }
-        else if (target == t.version)
-            identity.VsetVersion (VgetUTF8Text (value, length));
-        else if (target == t.timeZone)
-            identity.VsetTimeZone (VgetUTF8Text (value, length));
-        else if (target == t.model)
-            identity.VsetModelName (VgetUTF8Text (value, length));
-        else if (target == t.name)
-            identity.VsetDeviceName (VgetUTF8Text (value, length));
-        else if (target == t.password)
-            identity.VsetDevicePassword (VgetUTF8Text (value, length));
-        else if (target == t.serial)
-            identity.VsetSerialNumber (VgetUTF8Text (value, length));
-        else if (target == t.mainBoard)
-            identity.VsetMainVersion (VgetUTF8Text (value, length));
+        else if (const auto* text = findField (textFields, target))
+            (identity.*(text->second)) (VgetUTF8Text (value, length));
         else if (target == t.options)
             identity.VsetInstalledOptions (VgetValueText (value, length));
-        else if (target == t.danteCard)
-            identity.VsetDanteCardID (VreadInteger (value, length));
-        else if (target == t.samplingRate)
-            identity.VsetSamplingRate (VreadInteger (value, length));
+        else if (const auto* integer = findField (integerFields, target))
+            (identity.*(integer->second)) (VreadInteger (value, length));
         else if (target >= t.firstCard && target < t.firstCard + VMarwenDeviceID::numSlots)
             identity.VsetCardID (target - t.firstCard, VreadInteger (value, length));
         else if (target >= t.firstCardVersion && target < t.firstCardVersion + VMarwenDeviceID::numSlots)

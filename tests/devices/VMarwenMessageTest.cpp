@@ -1,8 +1,10 @@
 #include "../net/VNetTestSupport.h"
 
 #include "devices/VMarwenBinaryMessage.h"
+#include "devices/VMarwenReplyReader.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenStringMessage.h"
+#include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
 #include <gtest/gtest.h>
@@ -326,4 +328,65 @@ TEST_F (VMarwenMessageTest, ResetAndFailedWritesKeepTheMessageWellFormed)
     EXPECT_EQ (binary.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Netlist", "\x41", 1), 1);
     EXPECT_EQ (binary.VaddSegment (VMarwenMessage::commandUpload, "/Dev/Schematic", "\x41", 1), 0);
     EXPECT_EQ (bytesOf (binary), "\x1bUpload /Dev/Netlist:\x0F\x4C\r");
+}
+
+//==============================================================================
+// Each value of a device-information reply lands in its own identity field: a field
+// given another's setter, or read as the wrong kind of value, shows here.
+TEST_F (VMarwenMessageTest, DeviceInformationReplyFillsEachIdentityField)
+{
+    const std::vector<std::pair<std::string, std::string>> values = {
+        { "/Int/SrcMac", "00-11-22-33-44-55" }, { "/Int/DestMac", "0A-0B-0C-0D-0E-0F" },
+        { "/Sys/Mac", "00-11-22-33-44-56" }, { "/Sys/Ip", "10.0.0.5" }, { "/Sys/Gateway", "10.0.0.1" },
+        { "/Sys/Subnet", "255.255.0.0" }, { "/Sys/DNSIp", "10.0.0.53" }, { "/Sys/Dhcp", "1" },
+        { "/Sys/NTPEnable", "1" }, { "/Dev/DezudRecovery", "1" }, { "/Dev/3rdPartyCtl", "1" },
+        { "/Sys/CtrlPort", "19150" }, { "/Sys/UpdatePort", "19151" }, { "/Sys/Dante2/Mac", "00-11-22-33-44-58" },
+        { "/Sys/Version", "V2.1" }, { "/Sys/TimeZone", "Europe/Berlin" }, { "/Dev/Model", "Box" },
+        { "/Dev/Name", "Hall \xc3\xa4" }, { "/Dev/Password", "pw" }, { "/Dev/SerialNumber", "SN7" },
+        { "/Dev/MainBoardVersion", "3.4" }, { "/Dev/Option/Installed", "1" }, { "/Dev/CardID/Dante", "21" },
+        { "/Dev/SamplingRate", "96000" }, { "/Dev/CardID/3", "12" }, { "/Dev/CardVersion/24", "1.2" },
+    };
+    std::string segments;
+    for (const auto& [path, value] : values)
+        segments += (segments.empty() ? "" : ";") + VSimulatedMarwenDevice::Vtext (path, value);
+    const std::string frame = VSimulatedMarwenDevice::Vframe ("Ok", segments);
+    VMarwenStringMessage message;
+    ASSERT_TRUE (message.VinterpretMessageBuffer (frame.data(), (int) frame.size()));
+
+    VMarwenDeviceID identity;
+    juce::int64 deviceID = 0;
+    EXPECT_TRUE (VMarwenReplyReader::VreadDeviceInfo (message, "0A-0B-0C-0D-0E-0F", identity, deviceID));
+
+    const auto address = [] (const uint8_t* bytes) { return juce::String::formatted ("%d.%d.%d.%d", bytes[0], bytes[1], bytes[2], bytes[3]); };
+    EXPECT_EQ (deviceID, (juce::int64) 0x001122334456) << "the device's own MAC names it";
+    EXPECT_EQ (address (identity.VgetIPAddress()), "10.0.0.5");
+    EXPECT_EQ (address (identity.VgetGateway()), "10.0.0.1");
+    EXPECT_EQ (address (identity.VgetSubnetMask()), "255.255.0.0");
+    EXPECT_EQ (address (identity.VgetDNSServer()), "10.0.0.53");
+    EXPECT_TRUE (identity.VgetDHCP() && identity.VgetNTP() && identity.VhasNetworkRecovery() && identity.VhasThirdPartyControl());
+    EXPECT_EQ (identity.VgetControlPort(), 19150u);
+    EXPECT_EQ (identity.VgetUpdatePort(), 19151u);
+    EXPECT_EQ (identity.VgetDanteInterface (1).mac[5], 0x58);
+    EXPECT_EQ (identity.VgetDanteInterface (0).mac[5], 0x00) << "the first Dante interface was not named";
+    EXPECT_EQ (identity.VgetTimeZone(), "Europe/Berlin");
+    EXPECT_EQ (identity.VgetModelName(), "Box");
+    EXPECT_EQ (identity.VgetDeviceName(), juce::String::fromUTF8 ("Hall \xc3\xa4")) << "names are UTF-8";
+    EXPECT_EQ (identity.VgetDevicePassword(), "pw");
+    EXPECT_EQ (identity.VgetSerialNumber(), "SN7");
+    EXPECT_EQ (identity.VgetMainVersion(), "3.4");
+    EXPECT_TRUE (identity.VisOptionInstalled());
+    EXPECT_EQ (identity.VgetDanteCardID(), 21);
+    EXPECT_EQ (identity.VgetSamplingRate(), 96000);
+    EXPECT_EQ (identity.VgetCardID (2), 12);
+    EXPECT_EQ (identity.VgetCardVersion (23), "1.2");
+
+    // An address that does not parse leaves the field as it was; the others still land.
+    const std::string badAddress = VSimulatedMarwenDevice::Vframe ("Ok", VSimulatedMarwenDevice::Vtext ("/Int/DestMac", "0A-0B-0C-0D-0E-0F") + ";"
+                                                                            + VSimulatedMarwenDevice::Vtext ("/Sys/Gateway", "10.0.x") + ";"
+                                                                            + VSimulatedMarwenDevice::Vtext ("/Dev/Model", "Other"));
+    VMarwenStringMessage second;
+    ASSERT_TRUE (second.VinterpretMessageBuffer (badAddress.data(), (int) badAddress.size()));
+    EXPECT_FALSE (VMarwenReplyReader::VreadDeviceInfo (second, "0A-0B-0C-0D-0E-0F", identity, deviceID)) << "a reply without a source names no device";
+    EXPECT_EQ (address (identity.VgetGateway()), "10.0.0.1");
+    EXPECT_EQ (identity.VgetModelName(), "Other");
 }
