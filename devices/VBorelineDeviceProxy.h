@@ -69,7 +69,7 @@ public:
     bool VcanMute() const;
     bool VcanClearData() const;
     bool VcanCheckClock() const override;
-    bool VcanSetNetwork() const;
+    bool VcanSetNetwork() const override;
     bool VcanTestNetwork() const override;
     bool VcanSetPassword() const override;
     bool VcanRemoteReset() const override;
@@ -133,15 +133,15 @@ public:
     bool VstartUSBFirmwareUpgrade (const juce::var& firmware, juce::String& error);
     /** The user message naming a test state: 56 ready, 60 running, 57 OK, 58 failed. */
     static int VgetTestStateMessage (int32_t state);
-    int VgetTCPTestStateText() const                    { return VgetTestStateMessage (VgetTCPTestState()); }
-    int VgetUDPTestStateText() const                    { return VgetTestStateMessage (VgetUDPTestState()); }
+    int VgetTCPTestStateText() const override           { return VgetTestStateMessage (VgetTCPTestState()); }
+    int VgetUDPTestStateText() const override           { return VgetTestStateMessage (VgetUDPTestState()); }
 
     //==============================================================================
     // Identity values (second- or first-line identity)
 
-    juce::String VgetDevicePassword() const;
+    juce::String VgetDevicePassword() const override;
     juce::String VgetLocalPassword() const;
-    bool VhasDevicePassword() const;
+    bool VhasDevicePassword() const override;
     bool VisLocalPasswordAccepted() const override;
     /** Stores the password as `LOCAL_PASS`; true with `skipCheck`, else whether it is accepted. */
     bool VsetLocalPassword (const juce::String& password, bool skipCheck);
@@ -151,9 +151,9 @@ public:
     uint32_t VgetDanteSubnet (int interfaceNumber) const;
     uint32_t VgetDanteGateway (int interfaceNumber) const;
     bool VgetDanteDHCP (int interfaceNumber) const;
-    uint32_t VgetDeviceDNSIP() const;
-    bool VgetDeviceNTP() const;
-    juce::String VgetDeviceTimeZone() const;
+    uint32_t VgetDeviceDNSIP() const override;
+    bool VgetDeviceNTP() const override;
+    juce::String VgetDeviceTimeZone() const override;
 
     //==============================================================================
     // Device operations (see the class comment)
@@ -212,7 +212,7 @@ public:
     /** Round-trip limits of the histogram counters, in milliseconds. */
     static const int histogramLimits[numHistogramSlots];
     /** Tests sent and answers lost; the answers' histogram by round trip. */
-    void VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* histogram) const;
+    void VgetUDPTestCounters (int32_t& sent, int32_t& lost, int32_t* histogram) const override;
     bool VisUSBLoading() const noexcept override        { return usbLoading.load(); }
     void VrequestUSBAbort() noexcept                    { usbAbortRequest = true; }
     bool VisUSBAbortRequested() const noexcept          { return usbAbortRequest.load(); }

@@ -76,19 +76,19 @@ public:
     // Commands (remote command numbers in brackets)
 
     bool VresetDevice() override;                                  // 0
-    bool VsetDeviceNameOnDevice (const juce::String& name);        // 1
+    bool VsetDeviceNameOnDevice (const juce::String& name) override; // 1
     bool VsetDeviceFlash (bool on) override;                       // 2
     bool VsetDeviceMute (bool on);                                 // 3
-    bool VsetDevicePassword (const juce::String& password);        // 4
+    bool VsetDevicePassword (const juce::String& password) override; // 4
     /** Network settings of the device (and its Dante interfaces' current values). */
-    bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns); // 5
+    bool VsetDeviceNetworkConfig (uint32_t address, uint32_t mask, uint32_t gateway, bool dhcp, uint32_t dns) override; // 5
     /** Dante interface settings beside the device's current ones. */
     bool VsetDanteNetworkConfig (uint32_t address1, uint32_t mask1, uint32_t gateway1, bool dhcp1,
                                  uint32_t address2, uint32_t mask2, uint32_t gateway2, bool dhcp2) override;    // 5
     bool VperformTCPTest();                                        // 9
     bool VperformUDPTest();                                        // 10
-    bool VperformUDPTestOnInterface (const juce::String& address); // 11
-    bool VclearNetworkTestResults();                               // 12
+    bool VperformUDPTestOnInterface (const juce::String& address) override; // 11
+    bool VclearNetworkTestResults() override;                      // 12
     bool VclearDeviceData();                                       // 16
     bool VsyncDeviceRTClock() override;                            // 25
     /** The four bytes combined first byte highest; 0 without bytes. */
@@ -99,7 +99,7 @@ public:
     VPeloraNetworkConfig::Ptr VgetLastNetworkConfig() const        { return networkConfig; }
 
     /** Stores the entered password (then the device list is rewritten); the proxy's answer. */
-    bool VsetLocalPassword (const juce::String& password, bool skipCheck);
+    bool VsetLocalPassword (const juce::String& password, bool skipCheck) override;
     /** The proxy's online flag goes off; true for a second-line proxy. */
     bool VsetProxyOffline();
     /** Asks a running USB firmware load to stop; false when none runs. */
@@ -320,16 +320,16 @@ public:
     // Cards (VBorelinePhysicalDeviceSettings.cpp)
 
     /** The type ID of the card in slot 0..23; 0 for another slot or identity. */
-    int32_t VgetCardType (int slot) const;
+    int32_t VgetCardType (int slot) const override;
     /** The firmware version the device reports for card slot 0..23; empty for another
         slot or identity. */
-    juce::String VgetCardVersion (int slot) const;
+    juce::String VgetCardVersion (int slot) const override;
     /** The code the device reports for its Dante card slot (`CARD_DANTE`); 0 without
         a card or a first-line identity. */
-    int32_t VgetDanteCardCode() const;
+    int32_t VgetDanteCardCode() const override;
     /** The board type the device's model maps its Dante slot's code to (the board it
         reports besides its option cards); 0 when the slot reports no card. */
-    int32_t VgetMasterCardID() const;
+    int32_t VgetMasterCardID() const override;
     bool VhasMasterCard() const                                    { return VgetMasterCardID() != 0; }
     /** Whether the device's cards accept the card list (slot by slot, a card the
         device reports elsewhere than the list must list the list's card among its
@@ -339,9 +339,9 @@ public:
     /** Values of the cached definition's card group: `IOCARD_CONFIGURABLE`,
         `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */
     int32_t VgetDeviceCardConfigFlag() const override;
-    int32_t VgetCardSlotCount() const;
+    int32_t VgetCardSlotCount() const override;
     /** The cached definition's `DANTE_OPTION_AVAILABLE`; false without one. */
-    bool VisDanteOptionAvailable() const;
+    bool VisDanteOptionAvailable() const override;
     int32_t VgetDefinitionSlotValue() const;
     /** The cached definition's `INSTALL_ONLY`. */
     bool VisInstallOnly() const;
@@ -386,8 +386,8 @@ public:
                                  juce::String& controllerDigest) const override;
     bool VrecallPreset (int32_t preset) override;                  // 21
     bool VreadDeviceReport (const juce::String& localFile);        // 31
-    bool VrequestDeviceResources();                                // 32
-    bool VsetDeviceSamplingRate (int32_t rate);                    // 36
+    bool VrequestDeviceResources() override;                       // 32
+    bool VsetDeviceSamplingRate (int32_t rate) override;           // 36
     bool VreadProjectBackup (const juce::String& localFile);       // 37
 
     /** A first-line package (file type 4 only) by sub-type: 0 main board and 3 I/O or
@@ -400,7 +400,7 @@ public:
     //==============================================================================
     // Identity values (empty, 0 or false without a first-line DSP proxy)
 
-    int32_t VgetDeviceSamplingRate() const;
+    int32_t VgetDeviceSamplingRate() const override;
     juce::String VgetDeviceNetlistHash() const;
     juce::String VgetDeviceSchematicHash() const;
     juce::String VgetDeviceSchedulerHash() const;
@@ -421,13 +421,13 @@ public:
     /** Data memory used on cores 1 and 2, program memory, external memory; the values
         stay as they are without a proxy. */
     void VgetDeviceResourceUsage (int32_t& data1, int32_t& data2, int32_t& program1, int32_t& program2,
-                                  int32_t& external1, int32_t& external2) const;
-    int32_t VgetDeviceTemperature() const;
-    int32_t VgetDeviceDSPErrorCount() const;
+                                  int32_t& external1, int32_t& external2) const override;
+    int32_t VgetDeviceTemperature() const override;
+    int32_t VgetDeviceDSPErrorCount() const override;
     bool VhasDeviceReport() const;
     bool VhasProjectBackup() const;
     /** The sampling rates of the model's processor; empty without one. */
-    juce::Array<int32_t> VgetSupportedSamplingRates() const;
+    juce::Array<int32_t> VgetSupportedSamplingRates() const override;
 };
 
 /** First-line touch-screen controllers; the panel face the project's touch-screen
@@ -499,7 +499,7 @@ public:
         for a proxy of another class. */
     VMarwenQDPIODeviceProxy* VgetWallPanelProxy() const noexcept { return wallPanelProxy; }
     bool VreadDeviceBluetoothInfo();                               // 41
-    bool VreadDeviceUSBInfo();                                     // 42
+    bool VreadDeviceUSBInfo() override;                            // 42
     bool VreadDeviceAmpInfo();                                     // 44
     /** A wall-panel package for the model (file type 4); see `vloadWallPanelFirmware`. */
     bool VloadDeviceFirmware (int fileType, int subType, const juce::String& file, juce::String& errorText) override;
@@ -520,10 +520,11 @@ public:
     /** Only a block of exactly 8 bytes is sent. */
     bool VsendAmpPowerTestData (const void* data, int length);
     bool VsendAmpChannelConfig (int32_t config1, int32_t config2, int32_t config3, int32_t config4);
-    bool VapplyUSBConfig();
-    bool VsetUSBID (int32_t id);
-    bool VsetUSBName (const juce::String& name);
-    bool VsetUSBEnable (int32_t enable);
+    bool VapplyUSBConfig() override;
+    bool VsetUSBID (int32_t id) override;
+    bool VsetUSBName (const juce::String& name) override;
+    bool VsetUSBEnable (int32_t enable) override;
+    bool VgetUSBSettings (bool& enabled, juce::String& name, int32_t& id) const override;
     bool VapplyBluetoothConfig();
     bool VdisconnectBluetooth();
     bool VclearBluetoothPairing();

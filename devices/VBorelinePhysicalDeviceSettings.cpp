@@ -307,6 +307,17 @@ VMarwenDeviceID::AmplifierInfo VMarwenQDPIOPhysicalDevice::VgetAmpInfo() const
     return io != nullptr ? io->VgetAmplifierSettings() : VMarwenDeviceID::AmplifierInfo();
 }
 
+bool VMarwenQDPIOPhysicalDevice::VgetUSBSettings (bool& enabled, juce::String& name, int32_t& id) const
+{
+    if (wallPanelProxy == nullptr)
+        return false;
+    const auto info = wallPanelProxy->VgetUSBSettings();
+    enabled = info.enabled;
+    name = info.name;
+    id = info.id;
+    return true;
+}
+
 VMarwenDeviceID::USBInfo VMarwenQDPIOPhysicalDevice::VgetUSBConfig() const
 {
     auto* io = wallPanelProxy;

@@ -78,6 +78,19 @@ public:
     virtual bool VcanSetPassword() const                { return false; }
     virtual bool VcanRemoteReset() const                { return false; }
     virtual bool VisLocalPasswordAccepted() const       { return false; }
+    virtual bool VcanSetNetwork() const                 { return false; }
+    virtual bool VhasDevicePassword() const             { return false; }
+    virtual juce::String VgetDevicePassword() const     { return {}; }
+    /** The device's DNS server, network-time flag and time-zone rule; 0, false, empty. */
+    virtual uint32_t VgetDeviceDNSIP() const            { return 0; }
+    virtual bool VgetDeviceNTP() const                  { return false; }
+    virtual juce::String VgetDeviceTimeZone() const     { return {}; }
+    /** The network tests' states as the message numbers the setup shows, and the UDP
+        test's counters (`histogram` holds the line proxies' slot count); 0 and
+        nothing counted here. */
+    virtual int VgetTCPTestStateText() const            { return 0; }
+    virtual int VgetUDPTestStateText() const            { return 0; }
+    virtual void VgetUDPTestCounters (int32_t& /*sent*/, int32_t& /*lost*/, int32_t* /*histogram*/) const {}
     /** The processors' cached schematic and its project text; false without one. */
     virtual bool VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text);
     /** Whether the device reported a project backup file or a report file. */

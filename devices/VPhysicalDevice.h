@@ -70,6 +70,52 @@ public:
     {
         return true;
     }
+    /** The option cards the device reports, as its setup's card page shows them: the
+        slot count of its definition, whether the definition has a Dante slot, the
+        type and firmware version of the card in a slot, the board of the Dante slot
+        and the code the device reports for it. None (0, false, empty) here. */
+    virtual int32_t VgetCardSlotCount() const                    { return 0; }
+    virtual bool VisDanteOptionAvailable() const                 { return false; }
+    virtual int32_t VgetCardType (int /*slot*/) const            { return 0; }
+    virtual juce::String VgetCardVersion (int /*slot*/) const    { return {}; }
+    virtual int32_t VgetMasterCardID() const                     { return 0; }
+    virtual int32_t VgetDanteCardCode() const                    { return 0; }
+    /** A processor's sampling rate (command 36 sets it) and the rates its model
+        offers; 0, not sent and none for the kinds without a rate to choose. */
+    virtual int32_t VgetDeviceSamplingRate() const               { return 0; }
+    virtual bool VsetDeviceSamplingRate (int32_t /*rate*/)       { return false; }
+    virtual juce::Array<int32_t> VgetSupportedSamplingRates() const { return {}; }
+    /** A processor's resource figures (command 32 asks for them): memory used on its
+        cores, its temperature and DSP error count. Nothing asked, the values left as
+        they are and 0 for the kinds without them. */
+    virtual bool VrequestDeviceResources()                       { return false; }
+    virtual void VgetDeviceResourceUsage (int32_t& /*data1*/, int32_t& /*data2*/, int32_t& /*program1*/,
+                                          int32_t& /*program2*/, int32_t& /*external1*/, int32_t& /*external2*/) const {}
+    virtual int32_t VgetDeviceTemperature() const                { return 0; }
+    virtual int32_t VgetDeviceDSPErrorCount() const              { return 0; }
+    /** The line devices' settings commands (their numbers in brackets): the name (1),
+        the password (4), the network settings (5), clearing the network-test results
+        (12); and the entered password kept for the device. Not sent (false) here. */
+    virtual bool VsetDeviceNameOnDevice (const juce::String& /*name*/) { return false; }
+    virtual bool VsetDevicePassword (const juce::String& /*password*/) { return false; }
+    virtual bool VsetDeviceNetworkConfig (uint32_t /*address*/, uint32_t /*mask*/, uint32_t /*gateway*/, bool /*dhcp*/,
+                                          uint32_t /*dns*/)
+    {
+        return false;
+    }
+    virtual bool VclearNetworkTestResults()                      { return false; }
+    /** The USB audio page of a wall panel with I/O: reading its settings from the
+        device (42), the settings the proxy holds (false, nothing filled, without a
+        wall-panel proxy), and the settings sent at once. Nothing here. */
+    virtual bool VreadDeviceUSBInfo()                            { return false; }
+    virtual bool VgetUSBSettings (bool& /*enabled*/, juce::String& /*name*/, int32_t& /*id*/) const { return false; }
+    virtual bool VsetUSBEnable (int32_t /*enable*/)              { return false; }
+    virtual bool VsetUSBName (const juce::String& /*name*/)      { return false; }
+    virtual bool VsetUSBID (int32_t /*id*/)                      { return false; }
+    virtual bool VapplyUSBConfig()                               { return false; }
+    /** The UDP test (11) through one of the PC's interfaces; not sent here. */
+    virtual bool VperformUDPTestOnInterface (const juce::String& /*address*/) { return false; }
+    virtual bool VsetLocalPassword (const juce::String& /*password*/, bool /*skipCheck*/) { return false; }
 
     explicit VPhysicalDevice (VDeviceProxy* proxy);
     ~VPhysicalDevice() override;

@@ -4,16 +4,46 @@
 #include "core/VTextUtil.h"
 #include "model/connectivity/VIO.h"
 #include "model/connectivity/VLink.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/connectivity/VConnectivityComponent.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/system/VSystemIO.h"
+
+/** One device of the connection view: its device face (the bound unit, the listener
+    lists) and its points (the channels). */
+struct VDanteConnectionDetailContainer::Detail
+{
+    /** The object's faces when it is a device of the connection view (a device that
+        relays its unit's Dante channel events); both null for any other object. */
+    explicit Detail (VBaseObject* object)
+    {
+        auto* asDevice = dynamic_cast<VBaseDevice*> (object);
+        if (asDevice == nullptr || ! asDevice->VhasCapability (VDeviceCapability::danteConnectionDetail))
+            return;
+        points = dynamic_cast<VConnectivityComponent*> (object);
+        device = points != nullptr ? asDevice : nullptr;
+    }
+
+    explicit Detail (VBaseDevice* candidate)
+        : Detail (candidate != nullptr && candidate->VhasCapability (VDeviceCapability::danteConnectionDetail)
+                      ? dynamic_cast<VBaseObject*> (candidate)
+                      : nullptr)
+    {
+    }
+
+    explicit operator bool() const noexcept                   { return device != nullptr; }
+    bool operator== (const Detail& other) const noexcept      { return device == other.device; }
+
+    VBaseDevice* device = nullptr;
+    VConnectivityComponent* points = nullptr;
+};
 
 /** What the container reads of one detail device, through its physical device. */
 struct VDanteConnectionDetailContainer::Channels
 {
-    explicit Channels (const VDanteConnectionDetailDevice& device)
+    explicit Channels (const Detail& detail)
     {
-        auto* physical = device.VgetBoundPhysicalDevice();
+        auto* physical = detail.device->VgetBoundPhysicalDevice();
         if (physical == nullptr)
             return;
         name = physical->VgetDanteDeviceName();
@@ -55,16 +85,16 @@ VDanteConnectionDetailContainer::VDanteConnectionDetailContainer()
 
 VDanteConnectionDetailContainer::~VDanteConnectionDetailContainer()
 {
-    for (auto* device : vgetDetailDevices())
-        device->VremoveDanteConnectionListener (this);
+    for (auto& detail : vgetDetailDevices())
+        detail.device->VremoveDanteConnectionListener (this);
 }
 
-juce::Array<VDanteConnectionDetailDevice*> VDanteConnectionDetailContainer::vgetDetailDevices() const
+std::vector<VDanteConnectionDetailContainer::Detail> VDanteConnectionDetailContainer::vgetDetailDevices() const
 {
-    juce::Array<VDanteConnectionDetailDevice*> devices;
+    std::vector<Detail> devices;
     for (int i = 0; i < VgetChildCount(); ++i)
-        if (auto* device = dynamic_cast<VDanteConnectionDetailDevice*> (VgetChild (i)))
-            devices.add (device);
+        if (Detail detail (VgetChild (i)); detail)
+            devices.push_back (detail);
     return devices;
 }
 
@@ -72,27 +102,27 @@ juce::Array<VDanteConnectionDetailDevice*> VDanteConnectionDetailContainer::vget
 void VDanteConnectionDetailContainer::VaddChild (VBaseObject* child)
 {
     VNamedContainer::VaddChild (child);
-    auto* device = dynamic_cast<VDanteConnectionDetailDevice*> (child);
-    if (device == nullptr)
+    const Detail detail (child);
+    if (! detail)
         return;
 
     // The links find their devices through the container the device sits in, also
     // when the view built the device without a parent.
-    if (device->VgetParent() == nullptr)
-        device->VsetParent (this);
-    device->VsetParentComponent (this);
+    if (detail.points->VgetParent() == nullptr)
+        detail.points->VsetParent (this);
+    detail.points->VsetParentComponent (this);
 
-    device->VaddDanteConnectionListener (this);
-    const Channels channels (*device);
+    detail.device->VaddDanteConnectionListener (this);
+    const Channels channels (detail);
     VUtility::VlogMessageString (1, "Adding Device :" + channels.name + " numIn:" + juce::String (channels.receiveCount)
                                         + " numOut:" + juce::String (channels.transmitCount));
-    VreConstructDanteIOConnection (device);
+    VreConstructDanteIOConnection (detail.device);
 }
 
 void VDanteConnectionDetailContainer::VremoveChild (VBaseObject* child)
 {
-    if (auto* device = dynamic_cast<VDanteConnectionDetailDevice*> (child))
-        device->VremoveDanteConnectionListener (this);
+    if (const Detail detail (child); detail)
+        detail.device->VremoveDanteConnectionListener (this);
     VNamedContainer::VremoveChild (child);
 }
 
@@ -107,7 +137,7 @@ void VDanteConnectionDetailContainer::VdanteConnectionInputModifiedHandler (int3
         return;
     }
     if (eventCode == receiveConnectionChanged || eventCode == receiveConnectionConfirmed)
-        vreConstructDanteInputConnection (dynamic_cast<VDanteConnectionDetailDevice*> (device), channel);
+        vreConstructDanteInputConnection (Detail (device), channel);
 }
 
 void VDanteConnectionDetailContainer::VdanteConnectionOutputModifiedHandler (int32_t eventCode, VBaseDevice* device,
@@ -120,29 +150,29 @@ void VDanteConnectionDetailContainer::VdanteConnectionOutputModifiedHandler (int
         return;
     }
     if (eventCode == transmitNameChanged)
-        vreConstructDanteOutputConnection (dynamic_cast<VDanteConnectionDetailDevice*> (device), channel);
+        vreConstructDanteOutputConnection (Detail (device), channel);
 }
 
 //==============================================================================
-void VDanteConnectionDetailContainer::vlink (VDanteConnectionDetailDevice& source, int32_t transmit,
-                                             VDanteConnectionDetailDevice& destination, int32_t receive)
+void VDanteConnectionDetailContainer::vlink (const Detail& source, int32_t transmit, const Detail& destination,
+                                             int32_t receive)
 {
-    auto* output = source.VgetOutputPoint (transmit);
-    auto* input = destination.VgetInputPoint (receive);
-    if (output == nullptr || input == nullptr
-        || output->VcheckLinkAlreadyExists (source.VgetObjectID(), transmit, destination.VgetObjectID(), receive))
+    auto* output = source.points->VgetOutputPoint (transmit);
+    auto* input = destination.points->VgetInputPoint (receive);
+    const auto sourceID = source.points->VgetObjectID(), destinationID = destination.points->VgetObjectID();
+    if (output == nullptr || input == nullptr || output->VcheckLinkAlreadyExists (sourceID, transmit, destinationID, receive))
         return;
-    if (output->VcreateNewOutputLink (source.VgetObjectID(), transmit, destination.VgetObjectID(), receive) == nullptr)
+    if (output->VcreateNewOutputLink (sourceID, transmit, destinationID, receive) == nullptr)
         return;
     output->VsetModifiedFlag (true);
     input->VsetModifiedFlag (true);
 }
 
-void VDanteConnectionDetailContainer::vunlink (VDanteConnectionDetailDevice& source, int32_t transmit, VBaseObject* link,
-                                               VDanteConnectionDetailDevice& destination, int32_t receive)
+void VDanteConnectionDetailContainer::vunlink (const Detail& source, int32_t transmit, VBaseObject* link,
+                                               const Detail& destination, int32_t receive)
 {
-    auto* output = source.VgetOutputPoint (transmit);
-    auto* input = destination.VgetInputPoint (receive);
+    auto* output = source.points->VgetOutputPoint (transmit);
+    auto* input = destination.points->VgetInputPoint (receive);
     if (output == nullptr || input == nullptr)
         return;
     output->VdeleteOutputLink (dynamic_cast<VComponent*> (link));
@@ -150,24 +180,25 @@ void VDanteConnectionDetailContainer::vunlink (VDanteConnectionDetailDevice& sou
     input->VsetModifiedFlag (true);
 }
 
-void VDanteConnectionDetailContainer::VreConstructDanteIOConnection (VDanteConnectionDetailDevice* device)
+void VDanteConnectionDetailContainer::VreConstructDanteIOConnection (VBaseDevice* newDevice)
 {
-    if (device == nullptr)
+    const Detail device (newDevice);
+    if (! device)
     {
         VUtility::VlogMessage (1, "VDanteConnectionDetailContainer::VreConstructDanteIOConnection: Invalid object type passed in!");
         return;
     }
 
-    const Channels own (*device);
+    const Channels own (device);
     for (int32_t k = 0; k < own.receiveCount; ++k)
-        if (auto* point = dynamic_cast<VSystemDanteConnectionDetailIO*> (device->VgetInputPoint (k)))
+        if (auto* point = dynamic_cast<VSystemDanteConnectionDetailIO*> (device.points->VgetInputPoint (k)))
             point->VshowInformationText (own.receiveConnections[k]);
 
-    for (auto* other : vgetDetailDevices())
+    for (auto& other : vgetDetailDevices())
     {
         if (other == device)
             continue;
-        const Channels theirs (*other);
+        const Channels theirs (other);
         juce::String name, channel;
 
         // Their receive channels subscribed to our transmit channels (every match).
@@ -176,7 +207,7 @@ void VDanteConnectionDetailContainer::VreConstructDanteIOConnection (VDanteConne
             theirs.VgetSubscription (j, name, channel);
             for (int32_t k = 0; k < own.transmitCount; ++k)
                 if (own.VisSubscribedTo (name, channel, k))
-                    vlink (*device, k, *other, j);
+                    vlink (device, k, other, j);
         }
 
         // Our receive channels subscribed to their transmit channels.
@@ -185,15 +216,15 @@ void VDanteConnectionDetailContainer::VreConstructDanteIOConnection (VDanteConne
             own.VgetSubscription (k, name, channel);
             for (int32_t l = 0; l < theirs.transmitCount; ++l)
                 if (theirs.VisSubscribedTo (name, channel, l))
-                    vlink (*other, l, *device, k);
+                    vlink (other, l, device, k);
         }
     }
 }
 
-void VDanteConnectionDetailContainer::vreConstructDanteOutputConnection (VDanteConnectionDetailDevice* device,
+void VDanteConnectionDetailContainer::vreConstructDanteOutputConnection (const Detail& device,
                                                                          int32_t channel)
 {
-    if (device == nullptr)
+    if (! device)
     {
         VUtility::VlogMessage (1, "VDanteConnectionDetailContainer::vreConstructDanteOutputConnection: Invalid object type passed in!");
         return;
@@ -201,41 +232,41 @@ void VDanteConnectionDetailContainer::vreConstructDanteOutputConnection (VDanteC
 
     // Links of the channel that no longer match go when the receiving channel's
     // subscription changes.
-    const Channels own (*device);
-    if (device->VgetOutputPoint (channel) == nullptr)
+    const Channels own (device);
+    if (device.points->VgetOutputPoint (channel) == nullptr)
         return;
-    for (auto* other : vgetDetailDevices())
+    for (auto& other : vgetDetailDevices())
     {
         if (other == device)
             continue;
-        const Channels theirs (*other);
+        const Channels theirs (other);
         juce::String name, transmitChannel;
         for (int32_t j = 0; j < theirs.receiveCount; ++j)
         {
             theirs.VgetSubscription (j, name, transmitChannel);
             if (own.VisSubscribedTo (name, transmitChannel, channel))
-                vlink (*device, channel, *other, j);
+                vlink (device, channel, other, j);
         }
     }
 }
 
-void VDanteConnectionDetailContainer::vreConstructDanteInputConnection (VDanteConnectionDetailDevice* device,
+void VDanteConnectionDetailContainer::vreConstructDanteInputConnection (const Detail& device,
                                                                         int32_t channel)
 {
-    if (device == nullptr)
+    if (! device)
     {
         VUtility::VlogMessage (1, "VDanteConnectionDetailContainer::vreConstructDanteInputConnection: Invalid object type passed in!");
         return;
     }
 
-    auto* input = device->VgetInputPoint (channel);
+    auto* input = device.points->VgetInputPoint (channel);
     auto* detailInput = dynamic_cast<VSystemDanteConnectionDetailIO*> (input);
     if (detailInput != nullptr)
         detailInput->VclearInformationText();
     if (input == nullptr)
         return;
 
-    const Channels own (*device);
+    const Channels own (device);
     juce::String name, transmitChannel;
     own.VgetSubscription (channel, name, transmitChannel);
     const auto detailDevices = vgetDetailDevices();
@@ -243,17 +274,17 @@ void VDanteConnectionDetailContainer::vreConstructDanteInputConnection (VDanteCo
     // Every link into the channel that the subscription does not name goes (all of
     // them when the channel is not subscribed), the device's own links included; the
     // ones it names stay.
-    for (auto* other : detailDevices)
+    for (auto& other : detailDevices)
     {
-        const Channels theirs (*other);
-        for (int i = 0; i < other->VgetOutputListSize(); ++i)
+        const Channels theirs (other);
+        for (int i = 0; i < other.points->VgetOutputListSize(); ++i)
         {
-            auto* output = other->VgetOutputPoint (i);
+            auto* output = other.points->VgetOutputPoint (i);
             if (output == nullptr)
                 continue;
-            auto* link = output->VfindOutputLinkTo (device->VgetObjectID(), channel);
+            auto* link = output->VfindOutputLinkTo (device.points->VgetObjectID(), channel);
             if (link != nullptr && (name.isEmpty() || ! theirs.VisSubscribedTo (name, transmitChannel, i)))
-                vunlink (*other, i, link, *device, channel);
+                vunlink (other, i, link, device, channel);
         }
     }
     if (name.isEmpty())
@@ -263,13 +294,13 @@ void VDanteConnectionDetailContainer::vreConstructDanteInputConnection (VDanteCo
         detailInput->VshowInformationText (own.receiveConnections[channel]);
 
     // Then every channel the subscription names feeds it, the device's own included.
-    for (auto* source : detailDevices)
+    for (auto& source : detailDevices)
     {
-        const Channels theirs (*source);
+        const Channels theirs (source);
         if (theirs.name != name)
             continue;
         for (int32_t i = 0; i < theirs.transmitCount; ++i)
             if (theirs.VisSubscribedTo (name, transmitChannel, i))
-                vlink (*source, i, *device, channel);
+                vlink (source, i, device, channel);
     }
 }

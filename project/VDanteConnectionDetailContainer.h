@@ -3,7 +3,9 @@
 #include "model/containers/VNamedContainer.h"
 #include "model/devices/VDanteConnectionListener.h"
 
-class VDanteConnectionDetailDevice;
+#include <vector>
+
+class VBaseDevice;
 
 /**
     The model behind the detail page of the Dante connection view: one
@@ -47,23 +49,22 @@ public:
 
     /** Every link between the new device and the other devices, both ways; each
         receive point of the device shows its subscription. */
-    void VreConstructDanteIOConnection (VDanteConnectionDetailDevice* device);
+    void VreConstructDanteIOConnection (VBaseDevice* device);
 
 private:
+    struct Detail;
     struct Channels;
 
     /** Links the receive channels subscribed to transmit channel `channel` of the
         device, where no such link exists yet. */
-    void vreConstructDanteOutputConnection (VDanteConnectionDetailDevice* device, int32_t channel);
+    void vreConstructDanteOutputConnection (const Detail& device, int32_t channel);
     /** Makes the links into receive channel `channel` of the device match its
         subscription: wrong ones deleted, missing ones created. */
-    void vreConstructDanteInputConnection (VDanteConnectionDetailDevice* device, int32_t channel);
+    void vreConstructDanteInputConnection (const Detail& device, int32_t channel);
 
-    juce::Array<VDanteConnectionDetailDevice*> vgetDetailDevices() const;
-    void vlink (VDanteConnectionDetailDevice& source, int32_t transmit, VDanteConnectionDetailDevice& destination,
-                int32_t receive);
-    void vunlink (VDanteConnectionDetailDevice& source, int32_t transmit, VBaseObject* link,
-                  VDanteConnectionDetailDevice& destination, int32_t receive);
+    std::vector<Detail> vgetDetailDevices() const;
+    void vlink (const Detail& source, int32_t transmit, const Detail& destination, int32_t receive);
+    void vunlink (const Detail& source, int32_t transmit, VBaseObject* link, const Detail& destination, int32_t receive);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteConnectionDetailContainer)
 };

@@ -68,6 +68,15 @@ juce::Array<int> VMarwenDeviceDefinition::VgetSampleRates() const
     return processorDefinition != nullptr ? processorDefinition->VgetSampleRates() : juce::Array<int>();
 }
 
+bool VMarwenDeviceDefinition::VgetLuaDriverID (int& driverID) const noexcept
+{
+    // Control driver type 1 is a Lua driver; its protocol number names the driver.
+    if (VgetControlDriverType() != 1)
+        return false;
+    driverID = VgetControlProtocol();
+    return true;
+}
+
 int VMarwenDeviceDefinition::VgetProxyID() const noexcept
 {
     return VgetDeviceModelDefinition() != nullptr ? VgetDeviceModelDefinition()->VgetProxyID() : 0;

@@ -42,6 +42,10 @@ public:
     bool VcanRecoverOverNetwork() const noexcept        { return networkRecovery; }
     bool VsupportsMarwenControls() const noexcept override { return VFamilyDeviceTraits::VsupportsMarwenControls(); }
     VDeviceFamily VgetDefinitionFamily() const noexcept override { return VDeviceFamily::firstLine; }
+    bool VgetLuaDriverID (int& driverID) const noexcept override;
+    bool VhasUserChosenCards() const noexcept override           { return VisIOCardConfigurable(); }
+    int VgetUserCardSlotCount() const noexcept override          { return VgetIOCardMax(); }
+    bool VkeepsFixedSchematic() const noexcept override          { return VisFixedArchitecture(); }
     bool VlimitsAnalogChannels() const noexcept override { return maxAnalogIn > 0 || maxAnalogOut > 0; }
     const juce::String& VgetExcludedProjectTypes() const noexcept { return excludedProjectTypes; }
 

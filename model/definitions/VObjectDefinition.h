@@ -69,6 +69,16 @@ public:
     virtual VDeviceFamily VgetDefinitionFamily() const noexcept { return VDeviceFamily::none; }
     /** Whether the devices defined take the first line's panel controls; false here. */
     virtual bool VsupportsMarwenControls() const noexcept { return false; }
+    /** The Lua driver that drives the defined devices (its library ID in `driverID`);
+        false, `driverID` left alone, when no Lua driver drives them. */
+    virtual bool VgetLuaDriverID (int& /*driverID*/) const noexcept { return false; }
+    /** Whether the user chooses the defined devices' option cards, and how many option
+        slots the definition gives them; false and 0 here. */
+    virtual bool VhasUserChosenCards() const noexcept { return false; }
+    virtual int VgetUserCardSlotCount() const noexcept { return 0; }
+    /** Whether a device's schematic keeps the modules the definition gives it (the
+        schematic editor adds none); false here. */
+    virtual bool VkeepsFixedSchematic() const noexcept { return false; }
 
     /** Called on a freshly loaded definition that is about to take the place of
         `replaced` (same ID) in its library: takes over what a reload keeps because the

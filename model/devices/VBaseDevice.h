@@ -14,6 +14,8 @@ class VBaseObject;
 class VDSPCompilableComponent;
 class VDeviceGenericParameterID;
 class VDeviceParameterDefinition;
+class VDanteConnectionListener;
+class VDanteDetailListener;
 class VPhysicalDeviceFace;
 struct VDeviceMaps;
 
@@ -127,6 +129,15 @@ public:
     virtual bool VisControlPanelDevice() const { return false; }
     virtual bool VhostsControlDevice() const { return false; }
     virtual VBaseDevice* VgetHostedControlDevice() const { return nullptr; }
+    /** A processor's links to the control devices it drives: whether the device is
+        linked, linking one, and the object IDs of the linked ones; false, nothing
+        linked and none for the kinds that link none. */
+    virtual bool VisControlDeviceLinked (const VBaseDevice* /*device*/) const { return false; }
+    virtual bool VaddControlDevice (VBaseObject* /*device*/) { return false; }
+    virtual juce::Array<uint16_t> VgetLinkedControlDeviceIDs() const { return {}; }
+    /** A control device writes its panel pages as a universal control design; false
+        (nothing written) for the kinds without panel pages. */
+    virtual bool VexportUniversalControlDesign (const juce::File& /*destination*/) { return false; }
     /** One value of the device's identity table (the Dante identifiers in row 2); 0
         (unknown) for the kinds without one. */
     virtual uint64_t VgetIdentityValue (int32_t /*row*/, int32_t /*column*/) const { return 0; }
@@ -210,6 +221,16 @@ public:
     virtual void VremapGenericParameterDevices (const std::map<uint16_t, int32_t>& driverIDs);
     /** A Dante device takes the channel counts of its unit; false (nothing) here. */
     virtual bool VsetDanteIOConfiguration (int32_t interfaceCount, int32_t receiveCount, int32_t transmitCount);
+    /** The listeners of a device that relays its unit's Dante channel events and detail
+        refreshes (capability `danteConnectionDetail`); the other kinds relay none and
+        keep nothing. */
+    virtual void VaddDanteConnectionListener (VDanteConnectionListener* /*listener*/) {}
+    virtual void VremoveDanteConnectionListener (VDanteConnectionListener* /*listener*/) {}
+    virtual void VaddDanteDetailListener (VDanteDetailListener* /*listener*/) {}
+    virtual void VremoveDanteDetailListener (VDanteDetailListener* /*listener*/) {}
+    /** The text the Dante connection view shows for such a device (its Dante name, for
+        some devices followed by a line with its own name); empty here. */
+    virtual juce::String VgetDanteDisplayText() const { return {}; }
 
     //==============================================================================
     // Status listener face

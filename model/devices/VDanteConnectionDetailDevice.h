@@ -24,6 +24,11 @@ public:
     explicit VDanteConnectionDetailDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VDanteConnectionDetailDevice() override;
 
+    uint32_t VgetCapabilities() const noexcept override
+    {
+        return VDanteDevice::VgetCapabilities() | VDeviceCapability::danteConnectionDetail;
+    }
+
     //==============================================================================
     /** Empties the Dante device name; the Dante device's initialisation; not editable. */
     void VobjectInitialize() override;
@@ -38,12 +43,13 @@ public:
     //==============================================================================
     void VsetDanteDeviceName (const juce::String& name)             { danteDeviceName = name; }
     const juce::String& VgetStoredDanteDeviceName() const noexcept  { return danteDeviceName; }
+    juce::String VgetDanteDisplayText() const override              { return danteDeviceName; }
 
     /** Adds a listener unless it is null or already there. */
-    void VaddDanteConnectionListener (VDanteConnectionListener* listener);
-    void VremoveDanteConnectionListener (VDanteConnectionListener* listener);
-    void VaddDanteDetailListener (VDanteDetailListener* listener);
-    void VremoveDanteDetailListener (VDanteDetailListener* listener);
+    void VaddDanteConnectionListener (VDanteConnectionListener* listener) override;
+    void VremoveDanteConnectionListener (VDanteConnectionListener* listener) override;
+    void VaddDanteDetailListener (VDanteDetailListener* listener) override;
+    void VremoveDanteDetailListener (VDanteDetailListener* listener) override;
     int VgetDanteConnectionListenerCount() const noexcept           { return connectionListeners.size(); }
     int VgetDanteDetailListenerCount() const noexcept               { return detailListeners.size(); }
 

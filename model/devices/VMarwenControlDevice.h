@@ -140,7 +140,7 @@ public:
     bool VloadMarwenControlDeviceXML (const juce::File& file);
     /** Writes the panels alone (envelope type 3, the pages and the editing attributes)
         onto the destination through a temporary file. */
-    bool VexportUniversalControlDesign (const juce::File& destination);
+    bool VexportUniversalControlDesign (const juce::File& destination) override;
     /** Command 19 to a first-line touch unit: the configuration and the name to a
         touch panel, with the driver text between them to a touch controller;
         message 75 when the unit refuses. Needs no device: the second line's console

@@ -188,11 +188,11 @@ public:
     bool VisScheduleConfigChanged (const juce::String& configHash) const override;
     bool VisControllerConfigChanged (const juce::String& configHash) const override;
 
-    bool VaddControlDevice (VBaseObject* device);
+    bool VaddControlDevice (VBaseObject* device) override;
     bool VremoveControlDevice (VBaseObject* device) override;
-    bool VisControlDeviceLinked (const VBaseDevice* device) const { return linkedDevices.contains (const_cast<VBaseDevice*> (device)); }
+    bool VisControlDeviceLinked (const VBaseDevice* device) const override { return linkedDevices.contains (const_cast<VBaseDevice*> (device)); }
     bool VhasLinkedControlDevices() const noexcept              { return ! linkedIDs.isEmpty() && ! linkedDevices.isEmpty(); }
-    juce::Array<uint16_t> VgetLinkedControlDeviceIDs() const    { return linkedIDs; }
+    juce::Array<uint16_t> VgetLinkedControlDeviceIDs() const override { return linkedIDs; }
     juce::Array<VBaseDevice*> VgetLinkedControlDevices() const  { return linkedDevices; }
     void VupdateOwnControlDeviceEntry();
     void VresolveLinkedControlDevices() override;

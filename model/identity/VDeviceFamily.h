@@ -35,6 +35,7 @@ enum : uint32_t
     panel             = 1u << 10,  // a second-line mini, touch or PC panel
     controlDevice     = 1u << 11,  // the first line's control device
     controller        = 1u << 12,  // a first-line wall controller (Quenby, Pendrel, QDP Dorin)
-    wan               = 1u << 13   // a first-line device reached over the WAN
+    wan               = 1u << 13,  // a first-line device reached over the WAN
+    danteConnectionDetail = 1u << 14 // a device of the Dante connection view, relaying its unit's channel events
 };
 }

@@ -313,3 +313,27 @@ TEST_F (VDanteConnectionDetailContainerTest, ThePhysicalDevicesLettersReachTheCo
     }
     VBaseProxy::VreleaseProxy (proxy);
 }
+
+// The container tells its devices apart by their role: a Dante device of another kind
+// among them is neither listened to nor linked, and an event naming it changes nothing.
+TEST_F (VDanteConnectionDetailContainerTest, ADanteDeviceOfAnotherKindIsNeitherListenedToNorLinked)
+{
+    auto& a = unit ("A", 0, 1);
+    a.transmitNames.set (0, "Ch1");
+    auto& b = unit ("B", 1, 0);
+    b.receiveConnections.set (0, "Ch1@A");
+    auto* aDevice = add (a);
+    auto plain = VmakeDanteDevice (VTestDanteDevices::controlled, container.get(), &b);
+    ASSERT_NE (plain, nullptr);
+    plain->VsetDanteIOConfiguration (0, 1, 0);
+    auto* other = plain.release();
+    container->VaddChild (other);
+    EXPECT_TRUE (links().isEmpty());
+    EXPECT_EQ (aDevice->VgetDanteConnectionListenerCount(), 1);
+
+    log->Vclear();
+    container->VdanteConnectionInputModifiedHandler (3, other, 0);
+    EXPECT_TRUE (links().isEmpty());
+    EXPECT_EQ (log->count ("VDanteConnectionDetailContainer::vreConstructDanteInputConnection: Invalid object type passed in!"), 1);
+}
+

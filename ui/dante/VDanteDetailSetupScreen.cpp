@@ -1,6 +1,7 @@
 #include "ui/dante/VDanteDetailSetupScreen.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/VBaseDevice.h"
+#include "model/object/VComponent.h"
 
 VDanteDetailSetupScreen::VDanteDetailSetupScreen() = default;
 
@@ -12,11 +13,11 @@ VDanteDetailSetupScreen::~VDanteDetailSetupScreen()
 void VDanteDetailSetupScreen::vlistenToDevice (VBaseDevice* device)
 {
     vstopListening();
-    if (auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (device))
+    if (device != nullptr && device->VhasCapability (VDeviceCapability::danteConnectionDetail))
     {
-        detail->VaddDanteDetailListener (this);
-        listenedDevice = detail;
-        listenedComponent = detail;
+        device->VaddDanteDetailListener (this);
+        listenedDevice = device;
+        listenedComponent = dynamic_cast<VComponent*> (device);
     }
 }
 

@@ -3,7 +3,6 @@
 #include "dante/ui/VDanteDeviceSetupScreen.h"
 #include "model/devices/VDanteConnectionListener.h"
 
-class VDanteConnectionDetailDevice;
 
 /**
     A Dante setup screen that follows its device's detail refreshes: the common part
@@ -36,7 +35,7 @@ protected:
 
 private:
     // The device whose detail listener the screen is, kept as found when attached.
-    VDanteConnectionDetailDevice* listenedDevice = nullptr;
+    VBaseDevice* listenedDevice = nullptr;
     VComponent* listenedComponent = nullptr;
     bool deviceGoing = false;
 

@@ -125,11 +125,11 @@ void VDanteDeviceSetupChannelScreen::VsetDevice (VBaseDevice* device, bool stand
 
     setSize (getWidth(), channelRowPitch * juce::jmax (receiveCount, transmitCount) + 115);
 
-    if (auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (device))
+    if (device != nullptr && device->VhasCapability (VDeviceCapability::danteConnectionDetail))
     {
-        detail->VaddDanteConnectionListener (this);
-        listenedDevice = detail;
-        listenedComponent = detail;
+        device->VaddDanteConnectionListener (this);
+        listenedDevice = device;
+        listenedComponent = dynamic_cast<VComponent*> (device);
     }
 }
 

@@ -6,7 +6,6 @@
 
 #include <array>
 
-class VDanteConnectionDetailDevice;
 #include <memory>
 
 /**
@@ -74,7 +73,7 @@ private:
     void vleaveListenedDevice();
 
     // The device whose connection listener the screen is, kept as found when attached.
-    VDanteConnectionDetailDevice* listenedDevice = nullptr;
+    VBaseDevice* listenedDevice = nullptr;
     VComponent* listenedComponent = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteDeviceSetupChannelScreen)

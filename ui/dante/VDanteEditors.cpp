@@ -68,7 +68,8 @@ void makeNotEditable (VBaseEditor& editor)
 
 VGUIComponent* VDanteEditorSupport::VcreateDanteView (int32_t viewType, VComponent* parent, VComponent* model)
 {
-    if (dynamic_cast<VDanteConnectionDetailDevice*> (model) == nullptr)
+    auto* device = dynamic_cast<VBaseDevice*> (model);
+    if (device == nullptr || ! device->VhasCapability (VDeviceCapability::danteConnectionDetail))
         return nullptr;
     auto* object = VBaseObject::VcreateObject (viewType, parent, model);
     auto* view = dynamic_cast<VGUIComponent*> (object);

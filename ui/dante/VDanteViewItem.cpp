@@ -1,13 +1,13 @@
 #include "ui/dante/VDanteViewItem.h"
 
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 
 VDanteViewItem::VDanteViewItem (VComponent* model) : VDanteConnectionDetailDeviceGUIComponent (model) {}
 
-VDanteConnectionDetailDevice* VDanteViewItem::VgetDanteDevice() const
+VBaseDevice* VDanteViewItem::VgetDanteDevice() const
 {
-    return dynamic_cast<VDanteConnectionDetailDevice*> (VgetModelObject());
+    return vgetDetailDevice();
 }
 
 VPhysicalDeviceFace* VDanteViewItem::VgetPhysicalDevice() const
@@ -45,5 +45,5 @@ juce::String VDanteViewItem::VgetDanteReceiveConnectionName (int channel) const
 juce::String VDanteViewItem::VgetDisplayText() const
 {
     auto* device = VgetDanteDevice();
-    return device != nullptr ? device->VgetStoredDanteDeviceName() : juce::String();
+    return device != nullptr ? device->VgetDanteDisplayText() : juce::String();
 }

@@ -2,7 +2,7 @@
 
 #include "ui/views/devices/VDanteDeviceGUIComponent.h"
 
-class VDanteConnectionDetailDevice;
+class VBaseDevice;
 class VPhysicalDeviceFace;
 
 /**
@@ -23,7 +23,8 @@ public:
 
     explicit VDanteViewItem (VComponent* model);
 
-    VDanteConnectionDetailDevice* VgetDanteDevice() const;
+    /** The model when it is a device of the connection view; else null. */
+    VBaseDevice* VgetDanteDevice() const;
     VPhysicalDeviceFace* VgetPhysicalDevice() const;
 
     int VgetDanteNumberOfTransmitChannels() const;

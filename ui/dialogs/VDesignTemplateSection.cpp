@@ -7,7 +7,8 @@
 #include "core/VRealPath.h"
 #include "core/VSystemSettings.h"
 #include "model/connectivity/VNamedComponent.h"
-#include "model/devices/VMarwenDSPDevice.h"
+#include "model/devices/VBaseDevice.h"
+#include "model/devices/VDSPBaseDevice.h"
 #include "texts/VTextTables.h"
 
 const juce::String VDesignTemplateSection::blankDesignText { "Blank Design" };
@@ -274,13 +275,15 @@ void VDesignTemplateSection::buttonClicked (juce::Button* button)
 
 bool VDesignTemplateSection::VapplySelectedTemplate (VBaseDevice* device)
 {
-    auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device);
+    // The templates are first-line processor designs.
+    auto* dsp = device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP) ? dynamic_cast<VDSPBaseDevice*> (device)
+                                                                                            : nullptr;
     if (dsp == nullptr || selectedPath.isEmpty())
         return false;
     const juce::File file (selectedPath);
     if (! file.existsAsFile())
         return false;
-    if (dsp->VisFixedArchitecture() && ! VUtility::VverifyFileHash (file))
+    if (device->VisFixedArchitecture() && ! VUtility::VverifyFileHash (file))
     {
         VshowWarningOkCancelBox (VUtility::VgetMessageText (142));
         return false;

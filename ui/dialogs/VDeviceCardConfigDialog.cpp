@@ -77,7 +77,10 @@ void VDeviceCardConfigScreen::VsetDevice (VBaseDevice* newDevice)
 {
     device = newDevice;
     auto* marwen = dynamic_cast<VMarwenBaseDevice*> (newDevice);
-    auto* dsp = dynamic_cast<VMarwenDSPDevice*> (newDevice);
+    // A first-line processor also chooses its sampling rate and project roles.
+    auto* dsp = newDevice != nullptr && newDevice->VhasCapability (VDeviceCapability::firstLineDSP)
+                    ? dynamic_cast<VCardConnectivityComponent*> (newDevice)
+                    : nullptr;
     definition = marwen != nullptr ? marwen->VgetMarwenDefinition() : nullptr;
     slotCount = 0;
     VclearTemplateSection();
@@ -159,10 +162,10 @@ void VDeviceCardConfigScreen::VrefreshPropertyBoxes()
     if (danteLayout.shown)
         showChoice (danteChooser, definition->VgetDanteCardNames (rateIndex), definition->VgetDanteCardCaptions (rateIndex),
                     cards->VgetDanteOptionName());
-    if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (device))
+    if (device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP))
     {
-        schedulerChooser.VsetText (VUtility::VgetCaptionText (dsp->VhasScheduleOption() ? 721 : 269));
-        controllerChooser.VsetText (VUtility::VgetCaptionText (dsp->VhasControllerOption() ? 721 : 269));
+        schedulerChooser.VsetText (VUtility::VgetCaptionText (device->VhasScheduleOption() ? 721 : 269));
+        controllerChooser.VsetText (VUtility::VgetCaptionText (device->VhasControllerOption() ? 721 : 269));
     }
 }
 

@@ -70,10 +70,13 @@ void VProjectEditor::itemDropped (const SourceDetails& details)
     bool cardConfigurable = false;
     if (kind == VDragAndDropData::deviceDefinitionKind)
     {
-        auto* deviceDefinition = dynamic_cast<VMarwenDeviceDefinition*> (reinterpret_cast<VObjectDefinition*> (data->VgetID()));
-        if (deviceDefinition != nullptr)
-            cardConfigurable = deviceDefinition->VisIOCardConfigurable();
-        definition = deviceDefinition;
+        // The palette's device drags carry first-line definitions.
+        auto* deviceDefinition = reinterpret_cast<VObjectDefinition*> (data->VgetID());
+        if (deviceDefinition != nullptr && deviceDefinition->VgetDefinitionFamily() == VDeviceFamily::firstLine)
+        {
+            cardConfigurable = deviceDefinition->VhasUserChosenCards();
+            definition = deviceDefinition;
+        }
     }
     else if (kind == VDragAndDropData::systemComponentKind)
     {

@@ -79,9 +79,8 @@ juce::String VSchematicEditor::VgetSamplingRateText (int index)
 
 bool VSchematicEditor::isFixedArchitecture() const
 {
-    auto* definition = dynamic_cast<VMarwenDeviceDefinition*> (
-        VDefinitionLibraryManager::VgetInstance().VgetDefinition (deviceModelName));
-    return definition != nullptr && definition->VisFixedArchitecture();
+    auto* definition = VDefinitionLibraryManager::VgetInstance().VgetDefinition (deviceModelName);
+    return definition != nullptr && definition->VkeepsFixedSchematic();
 }
 
 //==============================================================================

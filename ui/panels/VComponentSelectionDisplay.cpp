@@ -153,10 +153,10 @@ bool isExplicitlyOpen (const juce::TreeViewItem& item)
 /** The device definition's Lua driver, or null when it needs none or the libraries lack it. */
 VLuaDeviceDriverDefinition* driverOfDefinition (const VObjectDefinition* definition)
 {
-    auto* device = dynamic_cast<const VMarwenDeviceDefinition*> (definition);
-    if (device == nullptr || device->VgetControlDriverType() != 1)
+    int driverID = 0;
+    if (definition == nullptr || ! definition->VgetLuaDriverID (driverID))
         return nullptr;
-    return VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VgetDriver (device->VgetControlProtocol());
+    return VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VgetDriver (driverID);
 }
 
 } // namespace
@@ -911,12 +911,13 @@ void VComponentSelectionDisplay::VtreeItemDoubleClicked (VTreeLeafItem* item, in
     auto* leaf = dynamic_cast<VPaletteLeafItem*> (item);
     if (leaf == nullptr)
         return;
-    auto* device = dynamic_cast<const VMarwenDeviceDefinition*> (leaf->VgetDefinition());
-    auto* driver = driverOfDefinition (device);
+    auto* definition = leaf->VgetDefinition();
+    auto* driver = driverOfDefinition (definition);
     if (driver == nullptr || driver->VisDownloadQueued() || driver->VisInstalled())
         return;
 
-    const int driverID = device->VgetControlProtocol();
+    int driverID = 0;
+    definition->VgetLuaDriverID (driverID);
     const auto url = driver->VgetDownloadURL();
     if (VDefinitionLibraryManager::VgetLuaDriverCacheFileName (driverID).isEmpty() || url.isEmpty())
         return;
@@ -1022,8 +1023,9 @@ void VComponentSelectionDisplay::vrestyleDriverLeaves (int driverID)
                                  if (auto* current = devices->VgetDefinitionByID (driverID))
                                      leaf.VsetDefinition (current);
 
-                             auto* device = dynamic_cast<const VMarwenDeviceDefinition*> (leaf.VgetDefinition());
-                             if (device != nullptr && device->VgetControlDriverType() == 1 && device->VgetControlProtocol() == driverID)
+                             auto* definition = leaf.VgetDefinition();
+                             int leafDriverID = 0;
+                             if (definition != nullptr && definition->VgetLuaDriverID (leafDriverID) && leafDriverID == driverID)
                                  VupdateLuaDriverLeaf (&leaf);
                          });
     tree.repaint();

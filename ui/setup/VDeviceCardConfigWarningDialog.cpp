@@ -32,13 +32,13 @@ VDeviceCardConfigWarningDialog::~VDeviceCardConfigWarningDialog()
     scrollWindow.reset();
 }
 
-void VDeviceCardConfigWarningDialog::VsetDevices (VCardConnectivityComponent* designDevice, VMarwenPhysicalDevice* physicalDevice)
+void VDeviceCardConfigWarningDialog::VsetDevices (VCardConnectivityComponent* designDevice, VPhysicalDevice* physicalDevice)
 {
     screen->VsetDevices (designDevice, physicalDevice);
 }
 
 void VDeviceCardConfigWarningDialog::VshowWarning (VCardConnectivityComponent* designDevice,
-                                                   VMarwenPhysicalDevice* physicalDevice)
+                                                   VPhysicalDevice* physicalDevice)
 {
     auto* dialog = VgetInstance();
     dialog->VsetDevices (designDevice, physicalDevice);

@@ -7,7 +7,7 @@
 
 class VCardConnectivityComponent;
 class VDeviceCardConfigWarningScreen;
-class VMarwenPhysicalDevice;
+class VPhysicalDevice;
 class VScrollWindow;
 
 /**
@@ -34,12 +34,12 @@ public:
     ~VDeviceCardConfigWarningDialog() override;
 
     /** Fills the screen (`VDeviceCardConfigWarningScreen::VsetDevices`). */
-    void VsetDevices (VCardConnectivityComponent* designDevice, VMarwenPhysicalDevice* physicalDevice);
+    void VsetDevices (VCardConnectivityComponent* designDevice, VPhysicalDevice* physicalDevice);
 
     /** What a device view does after mapping a design device to a physical device
         whose cards differ: fills the instance and opens it, titled caption 700,
         resizable, Escape closing, without a dialog ID. */
-    static void VshowWarning (VCardConnectivityComponent* designDevice, VMarwenPhysicalDevice* physicalDevice);
+    static void VshowWarning (VCardConnectivityComponent* designDevice, VPhysicalDevice* physicalDevice);
 
     VDeviceCardConfigWarningScreen* VgetScreen() const noexcept { return screen.get(); }
     VScrollWindow* VgetScrollWindow() const noexcept          { return scrollWindow.get(); }

@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceCardConfigWarningScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VPhysicalDevice.h"
 #include "model/cards/VCardConnectivityComponent.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
@@ -88,7 +88,7 @@ juce::Colour VDeviceCardConfigWarningScreen::VgetRowLabelColour (int row) const 
 }
 
 //==============================================================================
-void VDeviceCardConfigWarningScreen::VsetDevices (VCardConnectivityComponent* design, VMarwenPhysicalDevice* physical)
+void VDeviceCardConfigWarningScreen::VsetDevices (VCardConnectivityComponent* design, VPhysicalDevice* physical)
 {
     designDevice = design;
     physicalDevice = physical;

@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class VCardConnectivityComponent;
-class VMarwenPhysicalDevice;
+class VPhysicalDevice;
 
 /**
     The comparison shown by the card configuration warning: slot by slot, the I/O
@@ -30,13 +30,13 @@ public:
     ~VDeviceCardConfigWarningScreen() override;
 
     /** Fills the screen from both devices (either may be null: no section). */
-    virtual void VsetDevices (VCardConnectivityComponent* designDevice, VMarwenPhysicalDevice* physicalDevice);
+    virtual void VsetDevices (VCardConnectivityComponent* designDevice, VPhysicalDevice* physicalDevice);
 
     //==============================================================================
     // State (read by the dialog and tests)
 
     VCardConnectivityComponent* VgetDesignDevice() const noexcept { return designDevice; }
-    VMarwenPhysicalDevice* VgetPhysicalDevice() const noexcept    { return physicalDevice; }
+    VPhysicalDevice* VgetPhysicalDevice() const noexcept    { return physicalDevice; }
     bool VisCardSectionShown() const noexcept          { return showCards; }
     bool VisDanteSectionShown() const noexcept         { return showDante; }
     int VgetCardTop() const noexcept                   { return cardTop; }
@@ -64,7 +64,7 @@ private:
                    bool match, bool shown);
 
     VCardConnectivityComponent* designDevice = nullptr;
-    VMarwenPhysicalDevice* physicalDevice = nullptr;
+    VPhysicalDevice* physicalDevice = nullptr;
 
     juce::TextEditor physicalFields[numSlots], designFields[numSlots];
     juce::TextEditor physicalDanteField, designDanteField;

@@ -1,6 +1,6 @@
 #include "ui/setup/VDeviceSetupCardConfigScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
+#include "devices/VPhysicalDevice.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VIOBoardDefinition.h"
 #include "texts/VTextTables.h"
@@ -76,9 +76,16 @@ juce::TextEditor& VDeviceSetupCardConfigScreen::VgetCardField (int slot) noexcep
     return cardFields[juce::jlimit (0, numSlots - 1, slot)];
 }
 
-VMarwenPhysicalDevice* VDeviceSetupCardConfigScreen::vfirstLineDevice() const
+VPhysicalDevice* VDeviceSetupCardConfigScreen::vfirstLineDevice() const
 {
-    return dynamic_cast<VMarwenPhysicalDevice*> (VgetPhysicalDevice());
+    auto* device = VgetPhysicalDevice();
+    return device != nullptr && device->VhasCapability (VDeviceCapability::firstLineProtocol) ? device : nullptr;
+}
+
+VPhysicalDevice* VDeviceSetupCardConfigScreen::vprocessor() const
+{
+    auto* device = VgetPhysicalDevice();
+    return device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP) ? device : nullptr;
 }
 
 //==============================================================================
@@ -106,7 +113,7 @@ void VDeviceSetupCardConfigScreen::VrefreshCardConfig()
     rateTop = cardTop = cardHeight = danteTop = 0;
 
     auto* first = vfirstLineDevice();
-    auto* dsp = dynamic_cast<VMarwenDSPPhysicalDevice*> (first);
+    auto* dsp = vprocessor();
 
     int y = 10;
     if (dsp != nullptr)
@@ -174,7 +181,7 @@ void VDeviceSetupCardConfigScreen::VrefreshCardConfig()
 
 void VDeviceSetupCardConfigScreen::vshowDeviceRate()
 {
-    auto* dsp = dynamic_cast<VMarwenDSPPhysicalDevice*> (VgetPhysicalDevice());
+    auto* dsp = vprocessor();
     const int current = dsp != nullptr ? (int) dsp->VgetDeviceSamplingRate() : 0;
     // A rate outside the list leaves it without a selection.
     if (current >= 0 && current < cardTabNumRates)
@@ -189,7 +196,7 @@ void VDeviceSetupCardConfigScreen::comboBoxChanged (juce::ComboBox* box)
     if (box != &rateList)
         return;
 
-    auto* dsp = dynamic_cast<VMarwenDSPPhysicalDevice*> (VgetPhysicalDevice());
+    auto* dsp = vprocessor();
     if (dsp == nullptr || ! dsp->VisDeviceOnline())
     {
         vshowDeviceRate();
@@ -211,7 +218,7 @@ void VDeviceSetupCardConfigScreen::comboBoxChanged (juce::ComboBox* box)
     const bool confirmed = VshowYesCancelQuestionBox (VUtility::VgetMessageText (371));
 
     // The question runs a modal loop: the device may have gone meanwhile.
-    dsp = dynamic_cast<VMarwenDSPPhysicalDevice*> (VgetPhysicalDevice());
+    dsp = vprocessor();
     if (! confirmed || dsp == nullptr)
     {
         vshowDeviceRate();

@@ -2,7 +2,6 @@
 
 #include "ui/setup/VDeviceSetupScreen.h"
 
-class VMarwenPhysicalDevice;
 
 /**
     The "Device Option Configuration" tab of the device setup dialogs. For a
@@ -63,7 +62,10 @@ public:
     void VphysicalDeviceOnlineChanged (VPhysicalDeviceFace* device, bool online) override;
 
 private:
-    VMarwenPhysicalDevice* vfirstLineDevice() const;
+    /** The device when it is of the first line, and when it is a first-line processor
+        (whose sampling rate the page sets); else null. */
+    VPhysicalDevice* vfirstLineDevice() const;
+    VPhysicalDevice* vprocessor() const;
     /** Puts the device's own rate back into the list without a notification. */
     void vshowDeviceRate();
 

@@ -59,16 +59,9 @@ VDeviceSetupGeneralScreen::~VDeviceSetupGeneralScreen()
     VDeviceSetupGeneralScreen::VclearPhysicalDevice();
 }
 
-VBorelinePhysicalDevice* VDeviceSetupGeneralScreen::vlineDevice() const
-{
-    return dynamic_cast<VBorelinePhysicalDevice*> (VgetPhysicalDevice());
-}
-
-VBorelineDeviceProxy* VDeviceSetupGeneralScreen::vlineProxy() const
-{
-    auto* device = VgetPhysicalDevice();
-    return device != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy()) : nullptr;
-}
+// Both product lines' devices speak the line protocol this tab drives.
+VPhysicalDevice* VDeviceSetupGeneralScreen::vlineDevice() const { return VgetPhysicalDeviceWith (VDeviceCapability::lineProtocol); }
+VDeviceProxy* VDeviceSetupGeneralScreen::vlineProxy() const     { return VgetDeviceProxyWith (VDeviceCapability::lineProtocol); }
 
 juce::String VDeviceSetupGeneralScreen::vdeviceName() const
 {

@@ -2,9 +2,6 @@
 
 #include "ui/setup/VDeviceSetupScreen.h"
 
-class VBorelinePhysicalDevice;
-class VBorelineDeviceProxy;
-
 /**
     The "General" tab of the device setup dialogs: the device name (renamed with
     "Modify" / "Apply" / "Cancel", Return and Escape), the identity (serial number,
@@ -72,8 +69,8 @@ public:
     void timerCallback() override;
 
 private:
-    VBorelinePhysicalDevice* vlineDevice() const;
-    VBorelineDeviceProxy* vlineProxy() const;
+    VPhysicalDevice* vlineDevice() const;
+    VDeviceProxy* vlineProxy() const;
     juce::String vdeviceName() const;
     bool visOnline() const;
     void vsetFieldEditable (bool editable);

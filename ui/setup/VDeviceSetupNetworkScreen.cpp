@@ -91,16 +91,9 @@ juce::Component& VDeviceSetupNetworkScreen::VgetWidget (Widget which) const
     return *widgets[juce::jlimit (0, (int) numWidgets - 1, (int) which)];
 }
 
-VBorelinePhysicalDevice* VDeviceSetupNetworkScreen::vlineDevice() const
-{
-    return dynamic_cast<VBorelinePhysicalDevice*> (VgetPhysicalDevice());
-}
-
-VBorelineDeviceProxy* VDeviceSetupNetworkScreen::vlineProxy() const
-{
-    auto* device = VgetPhysicalDevice();
-    return device != nullptr ? dynamic_cast<VBorelineDeviceProxy*> (device->VgetDeviceProxy()) : nullptr;
-}
+// Both product lines' devices speak the line protocol this tab drives.
+VPhysicalDevice* VDeviceSetupNetworkScreen::vlineDevice() const { return VgetPhysicalDeviceWith (VDeviceCapability::lineProtocol); }
+VDeviceProxy* VDeviceSetupNetworkScreen::vlineProxy() const     { return VgetDeviceProxyWith (VDeviceCapability::lineProtocol); }
 
 uint32_t VDeviceSetupNetworkScreen::VgetPendingAddress() const { return VUtility::VgetIPAddressValue (address); }
 uint32_t VDeviceSetupNetworkScreen::VgetPendingDNS() const     { return VUtility::VgetIPAddressValue (dns); }

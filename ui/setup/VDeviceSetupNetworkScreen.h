@@ -5,8 +5,6 @@
 
 #include <functional>
 
-class VBorelinePhysicalDevice;
-class VBorelineDeviceProxy;
 class VDeviceProxy;
 
 /**
@@ -117,8 +115,8 @@ protected:
     virtual juce::String vgetDeviceClockText() const;
 
 private:
-    VBorelinePhysicalDevice* vlineDevice() const;
-    VBorelineDeviceProxy* vlineProxy() const;
+    VPhysicalDevice* vlineDevice() const;
+    VDeviceProxy* vlineProxy() const;
     void vshowNetworkButtons (bool editing);
     void vshowTimeButtons (bool editing);
     void vsetTestButtonsEnabled (bool enabled);

@@ -1,14 +1,15 @@
 #include "ui/setup/VDeviceSetupResourceScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenDeviceProxy.h"
+#include "devices/VDeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 
 namespace
 {
-VMarwenDSPPhysicalDevice* resourceTabDSP (VPhysicalDevice* device)
+/** The device when it is a first-line processor, the kind whose resources the tab shows. */
+VPhysicalDevice* resourceTabDSP (VPhysicalDevice* device)
 {
-    return dynamic_cast<VMarwenDSPPhysicalDevice*> (device);
+    return device != nullptr && device->VhasCapability (VDeviceCapability::firstLineDSP) ? device : nullptr;
 }
 
 bool resourceTabHasDSPProxy (const VPhysicalDevice& device)

@@ -1,5 +1,6 @@
 #include "ui/setup/VDeviceSetupScreen.h"
 
+#include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
 
 VDeviceSetupScreen::VDeviceSetupScreen() = default;
@@ -60,4 +61,15 @@ void VDeviceSetupScreen::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void VDeviceSetupScreen::buttonClicked (juce::Button*)
 {
+}
+
+VPhysicalDevice* VDeviceSetupScreen::VgetPhysicalDeviceWith (uint32_t capabilities) const
+{
+    return physicalDevice != nullptr && physicalDevice->VhasCapability (capabilities) ? physicalDevice : nullptr;
+}
+
+VDeviceProxy* VDeviceSetupScreen::VgetDeviceProxyWith (uint32_t capabilities) const
+{
+    auto* proxy = physicalDevice != nullptr ? physicalDevice->VgetDeviceProxy() : nullptr;
+    return proxy != nullptr && proxy->VhasCapability (capabilities) ? proxy : nullptr;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VDeviceProxy;
 class VPhysicalDevice;
 
 /**
@@ -44,6 +45,11 @@ public:
     virtual void VclearPhysicalDevice();
 
     VPhysicalDevice* VgetPhysicalDevice() const noexcept       { return physicalDevice; }
+    /** The attached device when it has every one of the capability bits, and the
+        attached device's proxy when the proxy has them; else null. A tab asks these
+        for the kind it serves. */
+    VPhysicalDevice* VgetPhysicalDeviceWith (uint32_t capabilities) const;
+    VDeviceProxy* VgetDeviceProxyWith (uint32_t capabilities) const;
 
     //==============================================================================
     /** The base does nothing. */

@@ -1,7 +1,6 @@
 #include "ui/setup/VDeviceSetupUSBScreen.h"
 
-#include "devices/VBorelinePhysicalDevice.h"
-#include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VPhysicalDevice.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
 
@@ -50,9 +49,10 @@ juce::Component& VDeviceSetupUSBScreen::VgetWidget (Widget widget)
     return cancel;
 }
 
-VMarwenQDPIOPhysicalDevice* VDeviceSetupUSBScreen::vwallPanel() const
+VPhysicalDevice* VDeviceSetupUSBScreen::vwallPanel() const
 {
-    return dynamic_cast<VMarwenQDPIOPhysicalDevice*> (VgetPhysicalDevice());
+    // The wall panel with I/O is the kind with a USB audio port.
+    return VgetPhysicalDeviceWith (VDeviceCapability::wallPanelIO);
 }
 
 bool VDeviceSetupUSBScreen::vonline() const
@@ -104,13 +104,17 @@ void VDeviceSetupUSBScreen::VloadUSBSettings()
     auto* wallPanel = vwallPanel();
     if (wallPanel == nullptr)
         return;
-    int index = 0;
-    if (auto* proxy = wallPanel->VgetWallPanelProxy())
+    int32_t index = 0;
+    bool enabled = false;
+    juce::String reportedName;
+    if (wallPanel->VgetUSBSettings (enabled, reportedName, index))
     {
-        const auto info = proxy->VgetUSBSettings();
-        portEnabled = info.enabled;
-        usbName = info.name;
-        index = info.id;
+        portEnabled = enabled;
+        usbName = reportedName;
+    }
+    else
+    {
+        index = 0;
     }
     name.setText (usbName, juce::dontSendNotification);
     vupdatePortText();

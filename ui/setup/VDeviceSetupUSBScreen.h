@@ -54,7 +54,7 @@ public:
     void comboBoxChanged (juce::ComboBox*) override {}
 
 private:
-    class VMarwenQDPIOPhysicalDevice* vwallPanel() const;
+    VPhysicalDevice* vwallPanel() const;
     bool vonline() const;
     void vupdatePortText();
 

@@ -352,3 +352,38 @@ TEST_F (VDeviceDefinitionTest, LuaDriverDeviceDefinitionsReloadIntoANewObject)
     auto noID = VparseTestXml ("<DEFINITION NAME=\"x\"/>");
     EXPECT_FALSE (library.VreloadComponentDefinition (*noID));
 }
+
+// The palette, the drop of a device and the schematic editor ask a definition these
+// questions where they once tested for the first line's class: only a first-line
+// definition answers them from its fields, whatever the other forms hold.
+TEST_F (VDeviceDefinitionTest, OnlyFirstLineDefinitionsNameALuaDriverChosenCardsAndAFixedSchematic)
+{
+    VLogCapture log (4);
+    const juce::String fields = " CTL_DRIVER_TYPE=\"1\" CTL_PCOL=\"4000008\" IOCARD_CONFIGURABLE=\"TRUE\" IOCARD_MAX=\"3\" FIXED_ARCHI=\"TRUE\"/>";
+    auto first = loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"1\"" + fields);
+    auto second = loadDeviceDefinition<VBorelineDeviceDefinition> ("<DEFINITION ID=\"1\"" + fields);
+    auto cardBased = loadDeviceDefinition<VCardBasedDeviceDefinition> ("<DEFINITION ID=\"1\"" + fields);
+    auto protocolDriven = loadDeviceDefinition<VMarwenDeviceDefinition> ("<DEFINITION ID=\"1\" CTL_DRIVER_TYPE=\"0\" CTL_PCOL=\"2500001\"/>");
+
+    const struct
+    {
+        const char* name;
+        const VObjectDefinition& definition;
+        bool luaDriver, cards, fixed;
+    } cases[] = {
+        { "first line", *first, true, true, true },
+        { "second line", *second, false, false, false },
+        { "other card-based device", *cardBased, false, false, false },
+        { "first line driven by a protocol", *protocolDriven, false, false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        int driverID = -5;
+        EXPECT_EQ (c.definition.VgetLuaDriverID (driverID), c.luaDriver);
+        EXPECT_EQ (driverID, c.luaDriver ? 4000008 : -5);
+        EXPECT_EQ (c.definition.VhasUserChosenCards(), c.cards);
+        EXPECT_EQ (c.definition.VgetUserCardSlotCount(), c.cards ? 3 : 0);
+        EXPECT_EQ (c.definition.VkeepsFixedSchematic(), c.fixed);
+    }
+}

@@ -6,6 +6,7 @@
 #include "model/devices/VBorelineMiniDevice.h"
 #include "model/devices/VBorelinePanelDevice.h"
 #include "model/devices/VBorelineSMDevice.h"
+#include "model/devices/VDanteConnectionDetailDevice.h"
 #include "model/devices/VDanteDevice.h"
 #include "model/devices/VGrenmoorDSPDevice.h"
 #include "model/devices/VMarwenControlDevice.h"
@@ -59,6 +60,27 @@ TEST (DeviceCapabilities, EveryProjectDeviceAnswersItsKindRowOfTheFamilyTable)
         ASSERT_NE (row, nullptr);
         const auto device = c.make();
         EXPECT_EQ (device->VgetCapabilities(), row->capabilities);
+    }
+}
+
+// The views and dialogs ask these roles where they once tested the device's class;
+// a kind answering a role it does not have would be edited, linked or listened to as
+// another kind.
+TEST (DeviceCapabilities, TheRolesCallersAskHoldForExactlyTheirClasses)
+{
+    auto cases = deviceCases();
+    cases.push_back ({ "Dante connection view device", maker<VDanteConnectionDetailDevice>(), 0 });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto device = c.make();
+        auto* raw = device.get();
+        const bool processor = dynamic_cast<VMarwenDSPDevice*> (raw) != nullptr;
+        EXPECT_EQ (device->VhostsControlDevice(), processor);
+        EXPECT_EQ (device->VhasCapability (VDeviceCapability::firstLineDSP), processor);
+        EXPECT_EQ (device->VisControlPanelDevice(), dynamic_cast<VMarwenControlDevice*> (raw) != nullptr);
+        EXPECT_EQ (device->VhasCapability (VDeviceCapability::danteConnectionDetail),
+                   dynamic_cast<VDanteConnectionDetailDevice*> (raw) != nullptr);
     }
 }
 

@@ -224,10 +224,10 @@ void VBorelineDeviceGUIComponent::vprepareCardCheck (VBaseDevice& device)
         return id == VCardConnectivityComponent::noCard ? 0 : id;
     };
 
-    if (auto* definition = dynamic_cast<VMarwenDeviceDefinition*> (boreline->VgetDefinition()))
-        if (definition->VisIOCardConfigurable())
+    if (auto* definition = boreline->VgetDefinition())
+        if (definition->VhasUserChosenCards())
         {
-            const int slots = juce::jlimit (0, VCardConnectivityComponent::numOptionSlots, definition->VgetIOCardMax());
+            const int slots = juce::jlimit (0, VCardConnectivityComponent::numOptionSlots, definition->VgetUserCardSlotCount());
             for (int slot = 0; slot < slots; ++slot)
                 designCards.add (cardID (boreline->VgetOptionCard (slot)));
         }
@@ -299,7 +299,10 @@ void VBorelineDeviceGUIComponent::vmapToCandidate (int actionID)
     if (n < 0 || candidateUsable[n])
         return;
     auto* design = dynamic_cast<VMarwenDevice*> (VgetModelObject());
-    auto* candidate = dynamic_cast<VMarwenPhysicalDevice*> (VPhysicalDeviceDirectory::get().VgetPhysicalDevice (candidateIDs[n]));
+    // The card check compares a first-line design with a first-line unit.
+    auto* candidate = VPhysicalDeviceDirectory::get().VgetPhysicalDevice (candidateIDs[n]);
+    if (candidate != nullptr && ! candidate->VhasCapability (VDeviceCapability::firstLineProtocol))
+        candidate = nullptr;
     auto* device = vgetDevice();
     // Only a mapping that was made warns; choosing the ticked entry unmapped the device.
     if (design != nullptr && candidate != nullptr && device != nullptr && device->VgetMappedDeviceID() == candidateIDs[n])
@@ -343,8 +346,10 @@ bool VBorelineDeviceGUIComponent::vchooseFile (const juce::String& title, bool f
 
 void VBorelineDeviceGUIComponent::vimportFromTemplate()
 {
-    auto* design = dynamic_cast<VMarwenDevice*> (VgetModelObject());
-    if (design == nullptr || vgetDSPDevice() == nullptr || ! VshowYesNoQuestionBox (VUtility::VgetMessageText (overwriteQuestionMessage)))
+    // The templates are designs of first-line processors.
+    auto* design = vgetDevice();
+    if (design == nullptr || ! design->VhasCapability (VDeviceCapability::firstLineDSP) || vgetDSPDevice() == nullptr
+        || ! VshowYesNoQuestionBox (VUtility::VgetMessageText (overwriteQuestionMessage)))
         return;
     vcloseDeviceEditors();
     auto* dialog = VConsoleDesignTemplateSelectionDialog::VgetInstance();

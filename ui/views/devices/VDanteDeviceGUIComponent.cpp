@@ -189,10 +189,16 @@ void VDanteConnectionDetailDeviceGUIComponent::changeListenerCallback (juce::Cha
     vcallListeners ([] (VGUIComponentListener& l) { l.VrepaintRequestHandler(); });
 }
 
+VBaseDevice* VDanteConnectionDetailDeviceGUIComponent::vgetDetailDevice() const
+{
+    auto* device = vgetDevice();
+    return device != nullptr && device->VhasCapability (VDeviceCapability::danteConnectionDetail) ? device : nullptr;
+}
+
 VPhysicalDeviceFace* VDanteConnectionDetailDeviceGUIComponent::vgetDantePhysicalDevice() const
 {
-    auto* detail = dynamic_cast<VDanteConnectionDetailDevice*> (VgetModelObject());
-    return detail != nullptr ? detail->VgetBoundPhysicalDevice() : nullptr;
+    auto* device = vgetDetailDevice();
+    return device != nullptr ? device->VgetBoundPhysicalDevice() : nullptr;
 }
 
 juce::String VDanteConnectionDetailDeviceGUIComponent::VgetDanteReceiveConnectionName (int channel) const

@@ -74,7 +74,9 @@ public:
     int VgetDanteNumberOfReceiveChannels() const;
     juce::String VgetDanteDeviceName() const;
 
-private:
+protected:
+    /** The model when it is a device of the connection view, and its bound unit; else null. */
+    VBaseDevice* vgetDetailDevice() const;
     VPhysicalDeviceFace* vgetDantePhysicalDevice() const;
 };
 

@@ -6,7 +6,6 @@
 #include <vector>
 
 class VBaseDevice;
-class VMarwenDSPDevice;
 class VPhysicalDevice;
 
 /**
@@ -86,7 +85,7 @@ public:
     const juce::Array<uint64_t>& VgetCandidateIDs() const noexcept      { return candidateIDs; }
     const juce::Array<bool>& VgetCandidateUsable() const noexcept       { return candidateUsable; }
     const juce::Array<uint64_t>& VgetImportSourceIDs() const noexcept   { return importSourceIDs; }
-    const juce::Array<VMarwenDSPDevice*>& VgetProjectDSPDevices() const noexcept { return projectDSPDevices; }
+    const juce::Array<VBaseDevice*>& VgetProjectDSPDevices() const noexcept { return projectDSPDevices; }
 
     /** The text of a physical device in the menus: name, (with `withModel`) " (" +
         model + ")", " <" + MAC + ">" and " [OFF]" when offline. */
@@ -138,7 +137,7 @@ protected:
 
     /** The block kinds with buttons raise it (see `VobtainDataFromModel`). */
     int baseExtraHeight = 0;
-    juce::Array<VMarwenDSPDevice*> projectDSPDevices;   // not owned
+    juce::Array<VBaseDevice*> projectDSPDevices;   // not owned: the processors that may link a control device
     juce::Array<uint64_t> candidateIDs;
     juce::Array<bool> candidateUsable;
     juce::Array<uint64_t> importSourceIDs;

@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VPromptService.h"
 #include "core/VSystemSettings.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/definitions/VObjectDefinition.h"
 #include "model/devices/VDeviceProject.h"
@@ -66,15 +67,17 @@ void VMarwenControlDeviceGUIComponent::vaddMappingAndLinking (juce::PopupMenu& m
     projectDSPDevices.clearQuick();
     if (auto* project = dynamic_cast<VBaseContainer*> (VgetModelObject()->VgetProjectContainer<VDeviceProject>()))
         for (int i = 0; i < project->VgetChildCount(); ++i)
-            if (auto* dsp = dynamic_cast<VMarwenDSPDevice*> (project->VgetChild (i)))
-                projectDSPDevices.add (dsp);
+            if (auto* host = dynamic_cast<VBaseDevice*> (project->VgetChild (i)); host != nullptr && host->VhostsControlDevice())
+                projectDSPDevices.add (host);
 
     juce::PopupMenu linking;
     for (int n = 0; n < projectDSPDevices.size(); ++n)
     {
         auto* dsp = projectDSPDevices[n];
-        auto* definition = dsp->VgetDefinition();
-        const auto text = dsp->VgetName() + " (" + (definition != nullptr ? definition->VgetDescription() : juce::String()) + ")";
+        auto* component = dynamic_cast<VNamedComponent*> (dsp);
+        auto* definition = component != nullptr ? component->VgetDefinition() : nullptr;
+        const auto text = (component != nullptr ? component->VgetName() : juce::String()) + " ("
+                        + (definition != nullptr ? definition->VgetDescription() : juce::String()) + ")";
         linking.addItem (firstLinkItem + n, text, true, dsp->VisControlDeviceLinked (&device));
     }
 
@@ -123,22 +126,28 @@ void VMarwenControlDeviceGUIComponent::vtoggleLink (int actionID)
         return;
     }
 
-    auto* control = dynamic_cast<VMarwenControlDevice*> (VgetModelObject());
+    auto* control = vgetControlDevice();
     if (control != nullptr && dsp->VisControlDeviceLinked (control))
     {
-        dsp->VremoveControlDevice (control);
+        dsp->VremoveControlDevice (VgetModelObject());
     }
-    else if (control != nullptr && ! dsp->VgetLinkedControlDeviceIDs().contains (control->VgetObjectID()))
+    else if (control != nullptr && ! dsp->VgetLinkedControlDeviceIDs().contains (VgetModelObject()->VgetObjectID()))
     {
         // Adds to both lists, sends the change message and marks the DSP device modified.
-        dsp->VaddControlDevice (control);
+        dsp->VaddControlDevice (VgetModelObject());
     }
     repaint();
 }
 
+VBaseDevice* VMarwenControlDeviceGUIComponent::vgetControlDevice() const
+{
+    auto* device = vgetDevice();
+    return device != nullptr && device->VisControlPanelDevice() ? device : nullptr;
+}
+
 void VMarwenControlDeviceGUIComponent::vexportPanel()
 {
-    auto* control = dynamic_cast<VMarwenControlDevice*> (VgetModelObject());
+    auto* control = vgetControlDevice();
     if (control == nullptr)
         return;
     auto& settings = VSystemSettings::get();

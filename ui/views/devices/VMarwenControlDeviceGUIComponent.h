@@ -35,6 +35,8 @@ public:
 private:
     void vaddMappingAndLinking (juce::PopupMenu& menu, VBaseDevice& device);
     void vtoggleLink (int actionID);
+    /** The model when it is a control device (the kind with panel pages); else null. */
+    VBaseDevice* vgetControlDevice() const;
     void vexportPanel();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenControlDeviceGUIComponent)

@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/system/VSystemIO.h"
 #include "texts/VTextTables.h"
 #include "ui/dialogs/VAlertBoxes.h"
@@ -11,11 +11,6 @@
 namespace
 {
 constexpr int danteRateMismatchMessage = 220;
-
-VDanteConnectionDetailDevice* danteDetailDeviceOf (VSystemDanteConnectionDetailIO* io)
-{
-    return io != nullptr ? dynamic_cast<VDanteConnectionDetailDevice*> (io->VgetParent()) : nullptr;
-}
 
 /** A receive point: a 20 x 12 pentagon pointing left. */
 juce::Path danteReceiveShape()
@@ -69,6 +64,12 @@ int VGUISystemDanteConnectionDetailIO::VgetArrangementKind() const
 VSystemDanteConnectionDetailIO* VGUISystemDanteConnectionDetailIO::VgetDanteModel() const
 {
     return dynamic_cast<VSystemDanteConnectionDetailIO*> (VgetModelObject());
+}
+
+VBaseDevice* VGUISystemDanteConnectionDetailIO::VgetDetailDeviceOf (const VSystemDanteConnectionDetailIO* io)
+{
+    auto* device = io != nullptr ? dynamic_cast<VBaseDevice*> (io->VgetParent()) : nullptr;
+    return device != nullptr && device->VhasCapability (VDeviceCapability::danteConnectionDetail) ? device : nullptr;
 }
 
 void VGUISystemDanteConnectionDetailIO::VsetPendingConnection (int x)
@@ -182,8 +183,8 @@ void VGUISystemDanteConnectionDetailIO::VhandleDropItem (VGUIIO* otherPoint)
 
     auto* transmitIO = transmit->VgetDanteModel();
     auto* receiveIO = receive->VgetDanteModel();
-    auto* transmitDevice = danteDetailDeviceOf (transmitIO);
-    auto* receiveDevice = danteDetailDeviceOf (receiveIO);
+    auto* transmitDevice = VgetDetailDeviceOf (transmitIO);
+    auto* receiveDevice = VgetDetailDeviceOf (receiveIO);
     if (other->VgetDanteModel() == nullptr || transmitDevice == nullptr || receiveDevice == nullptr)
     {
         VUtility::VlogMessage (1, "VGUISystemDanteConnectionDetailIO::VhandleDropItem: Error obtaining IO information. "

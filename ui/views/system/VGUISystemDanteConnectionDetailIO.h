@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class VBaseDevice;
 class VSystemDanteConnectionDetailIO;
 
 /**
@@ -66,6 +67,9 @@ public:
     /** The owner's arrangement kind (header row when it gives none). */
     int VgetArrangementKind() const;
     VSystemDanteConnectionDetailIO* VgetDanteModel() const;
+    /** The connection-view device a channel point belongs to; null for none or for a
+        point whose parent is no such device. */
+    static VBaseDevice* VgetDetailDeviceOf (const VSystemDanteConnectionDetailIO* io);
 
     void VsetPendingConnection (int x);
     void VclearPendingConnection();

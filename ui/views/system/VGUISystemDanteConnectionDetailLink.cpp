@@ -2,7 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/connectivity/VIO.h"
-#include "model/devices/VDanteConnectionDetailDevice.h"
+#include "model/devices/VBaseDevice.h"
 #include "model/system/VSystemIO.h"
 #include "model/system/VSystemLink.h"
 #include "ui/views/core/VGUIConnectivityComponent.h"
@@ -126,7 +126,7 @@ void VGUISystemDanteConnectionDetailLink::mouseUp (const juce::MouseEvent& event
 
     auto* model = VgetDanteLinkModel();
     auto* receive = danteLinkReceivePoint (model);
-    auto* device = receive != nullptr ? dynamic_cast<VDanteConnectionDetailDevice*> (receive->VgetParent()) : nullptr;
+    auto* device = VGUISystemDanteConnectionDetailIO::VgetDetailDeviceOf (receive);
     if (model == nullptr || device == nullptr)
     {
         VUtility::VlogMessage (1, "VGUISystemDanteConnectionDetailLink::mouseUp: Cannot obtain dante information to "
