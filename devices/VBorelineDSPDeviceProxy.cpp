@@ -32,6 +32,7 @@ VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
       cachedThirdParty (std::make_unique<VDSPBoreline3rdPartyControlConfig>()),
       cachedPresets (std::make_unique<VDSPBorelinePreset>())
 {
+    vsetClassKind (300002, VDeviceFamily::none, VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface);
     VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
     periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
 }
@@ -116,7 +117,8 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 
 bool VBorelineDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VBorelineDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VBorelineDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
+                                                        VDeviceDesignSteps::onlineRetryWaitMs,
                                                         [this]
                                                         {
                                                             if (! vcheckDSPDeviceOnlineAction (false, true, true))
@@ -167,13 +169,11 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
         return end (false);
     auto& service = vborelineService();
 
-    uint32_t netlistSize = 0, schematicSize = 0;
-    juce::String netlistHash, schematicHash;
-    if (! service.VsendNetlistInfoRequest (target.get(), netlistSize, netlistHash)
-        || ! service.VsendSchematicInfoRequest (target.get(), schematicSize, schematicHash))
+    HeldBlocks held;
+    if (! vreadHeldBlocks (target.get(), held))
         return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Netlist or Schematic info!");
 
-    if (netlistSize == emptyBlockSize || schematicSize == emptyBlockSize)
+    if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {
         VUtility::VlogMessage (3, "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: Empty Netlist and Schematic");
         vsetState (3);
@@ -193,7 +193,7 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
     }
 
     // The netlist: always the whole buffer.
-    if (force || netlistHash != knownNetlistHash)
+    if (force || held.firstHash != knownNetlistHash)
     {
         uint32_t capacity = 0;
         cachedNetlist->VgetNetlistBuffer (capacity);
@@ -217,16 +217,16 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
 
     // The schematic, sized by the device: a size no transfer can carry is refused
     // before anything is allocated for it.
-    if (force || schematicSize != knownSchematicSize || schematicHash != knownSchematicHash)
+    if (force || held.schematicSize != knownSchematicSize || held.schematicHash != knownSchematicHash)
     {
-        if (schematicSize > maximumSchematicSize)
+        if (held.schematicSize > maximumSchematicSize)
         {
             VUtility::VlogMessageString (1, "VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: schematic size "
-                                                + juce::String ((juce::int64) schematicSize) + " is more than a transfer carries");
+                                                + juce::String ((juce::int64) held.schematicSize) + " is more than a transfer carries");
             return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
         }
-        auto* data = cachedSchematic->VallocateDataBuffer (schematicSize);
-        if (! service.VreadSchematicFromDevice (target.get(), data, schematicSize)
+        auto* data = cachedSchematic->VallocateDataBuffer (held.schematicSize);
+        if (! service.VreadSchematicFromDevice (target.get(), data, held.schematicSize)
             || (writeCache && ! cachedSchematic->VwriteToCacheFile()))
             return unreadable ("VBorelineDSPDeviceProxy->vcheckDSPDeviceOnlineAction: error reading Schematic Data from Device!");
         const auto hash = cachedSchematic->VgenerateHash();
@@ -234,7 +234,7 @@ bool VBorelineDSPDeviceProxy::vcheckDesign (bool force, bool readValues, bool wr
             keep ([&] (VBorelineDeviceID& second)
                   {
                       second.VsetSchematicHash (hash);
-                      second.VsetSchematicSize (schematicSize);
+                      second.VsetSchematicSize (held.schematicSize);
                   });
     }
 

@@ -49,13 +49,9 @@ class VNetworkClock;
 class VBorelineDSPDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300002; }
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface; }
     VBorelineDSPDeviceProxy* VasSecondLineDSPProxy() noexcept override { return this; }
 
     static constexpr int numPresets = 70;
-    static constexpr int onlineCheckAttempts = 3;
-    static constexpr int onlineRetryWaitMs = 5000;
     /** The netlist size recorded in the device and the identity, whatever its length. */
     static constexpr uint32_t netlistInfoSize = 4096;
     /** The size the device reports for a design block it does not hold. */

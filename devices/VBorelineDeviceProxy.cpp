@@ -36,6 +36,7 @@ VBorelineDeviceProxy::VBorelineDeviceProxy (VDeviceID* newIdentity)
       secondLineIdentity (newIdentity != nullptr ? newIdentity->VasSecondLineIdentity() : nullptr),
       firstLineIdentity (newIdentity != nullptr ? newIdentity->VasFirstLineIdentity() : nullptr)
 {
+    vsetClassKind (300001, VDeviceFamily::secondLine, VDeviceCapability::lineProtocol);
 }
 
 VBorelineDeviceProxy::~VBorelineDeviceProxy() = default;
@@ -46,15 +47,20 @@ void VBorelineDeviceProxy::VobjectInitialize()
     udpTestState = 0;
     udpTestTicks = -1;
     continuousTest = false;
+    vresetUDPCounters();
+    usbLoading = false;
+    usbAbortRequest = false;
+    VsetUSBStatus ({}, 0.0);
+    VDeviceProxy::VobjectInitialize();
+}
+
+void VBorelineDeviceProxy::vresetUDPCounters()
+{
     udpSent = 0;
     udpReceived = 0;
     udpLost = 0;
     for (auto& counter : histogram)
         counter = 0;
-    usbLoading = false;
-    usbAbortRequest = false;
-    VsetUSBStatus ({}, 0.0);
-    VDeviceProxy::VobjectInitialize();
 }
 
 juce::String VBorelineDeviceProxy::VgetUSBStatusText() const
@@ -359,25 +365,26 @@ bool VBorelineDeviceProxy::VisDeviceUpgrading() const
     return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, false, [] (auto& id) { return id.VisUpgrading(); });
 }
 
-uint32_t VBorelineDeviceProxy::VgetDanteIP (int n) const
+uint32_t VBorelineDeviceProxy::vreadDanteAddress (int n, const uint8_t (VDanteInterfaceSettings::*address)[4]) const
 {
     const juce::ScopedLock sl (identityLock);
     return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
-                                      [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).ipAddress); });
+                                      [n, address] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).*address); });
+}
+
+uint32_t VBorelineDeviceProxy::VgetDanteIP (int n) const
+{
+    return vreadDanteAddress (n, &VDanteInterfaceSettings::ipAddress);
 }
 
 uint32_t VBorelineDeviceProxy::VgetDanteSubnet (int n) const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
-                                      [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).subnetMask); });
+    return vreadDanteAddress (n, &VDanteInterfaceSettings::subnetMask);
 }
 
 uint32_t VBorelineDeviceProxy::VgetDanteGateway (int n) const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadIdentity (secondLineIdentity, firstLineIdentity, (uint32_t) 0,
-                                      [n] (auto& id) { return VUtility::VgetIPAddressValue (id.VgetDanteInterface (n).gateway); });
+    return vreadDanteAddress (n, &VDanteInterfaceSettings::gateway);
 }
 
 bool VBorelineDeviceProxy::VgetDanteDHCP (int n) const
@@ -436,11 +443,7 @@ bool VBorelineDeviceProxy::VperformUDPTestOnInterface (const juce::String& inter
 bool VBorelineDeviceProxy::VstartContinuousUDPTest (const juce::String& interfaceAddress)
 {
     continuousTest = true;
-    udpSent = 0;
-    udpReceived = 0;
-    udpLost = 0;
-    for (auto& counter : histogram)
-        counter = 0;
+    vresetUDPCounters();
     {
         const juce::ScopedLock sl (testLock);
         testInterface = interfaceAddress;
@@ -573,34 +576,35 @@ int32_t VBorelineDeviceProxy::VgetSamplingRate() const
     return borelineProxyReadFirstLine (firstLineIdentity, 0, [] (auto& id) { return id.VgetSamplingRate(); });
 }
 
-juce::String VBorelineDeviceProxy::VgetNetlistHash() const
+juce::String VBorelineDeviceProxy::vreadFirstLineText (const juce::String& (VMarwenDeviceID::*text)() const noexcept) const
 {
     const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetNetlistHash(); });
+    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [text] (auto& id) { return (id.*text)(); });
+}
+
+juce::String VBorelineDeviceProxy::VgetNetlistHash() const
+{
+    return vreadFirstLineText (&VMarwenDeviceID::VgetNetlistHash);
 }
 
 juce::String VBorelineDeviceProxy::VgetSchematicHash() const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetSchematicHash(); });
+    return vreadFirstLineText (&VMarwenDeviceID::VgetSchematicHash);
 }
 
 juce::String VBorelineDeviceProxy::VgetSchedulerHash() const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetSchedulerHash(); });
+    return vreadFirstLineText (&VMarwenDeviceID::VgetSchedulerHash);
 }
 
 juce::String VBorelineDeviceProxy::VgetControllerHash() const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetControllerHash(); });
+    return vreadFirstLineText (&VMarwenDeviceID::VgetControllerHash);
 }
 
 juce::String VBorelineDeviceProxy::VgetTouchConfigHash() const
 {
-    const juce::ScopedLock sl (identityLock);
-    return borelineProxyReadFirstLine (firstLineIdentity, juce::String(), [] (auto& id) { return id.VgetTouchControllerHash(); });
+    return vreadFirstLineText (&VMarwenDeviceID::VgetTouchControllerHash);
 }
 
 bool VBorelineDeviceProxy::VhasScheduler() const
@@ -645,19 +649,19 @@ juce::String VBorelineDeviceProxy::VgetPresetHash (int presetNumber) const
 
 bool VBorelineDeviceProxy::VstartNetworkFirmwareUpgrade (const juce::var& firmware, juce::String& error)
 {
-    if (firmware.getObject() == nullptr)
-        return false;
-    if (VprocessRemoteCommand (0, 23, firmware))
-        return true;
-    error = VUtility::VgetMessageText (214);
-    return false;
+    return vstartFirmwareUpgrade (23, firmware, error);
 }
 
 bool VBorelineDeviceProxy::VstartUSBFirmwareUpgrade (const juce::var& firmware, juce::String& error)
 {
+    return vstartFirmwareUpgrade (24, firmware, error);
+}
+
+bool VBorelineDeviceProxy::vstartFirmwareUpgrade (int32_t command, const juce::var& firmware, juce::String& error)
+{
     if (firmware.getObject() == nullptr)
         return false;
-    if (VprocessRemoteCommand (0, 24, firmware))
+    if (VprocessRemoteCommand (0, command, firmware))
         return true;
     error = VUtility::VgetMessageText (214);
     return false;

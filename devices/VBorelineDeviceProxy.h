@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class VBorelineDeviceID;
 class VMarwenDeviceID;
+struct VDanteInterfaceSettings;
 class VBorelineService;
 class VMarwenDeviceDefinition;
 class VNetworkClock;
@@ -32,9 +34,6 @@ class VNetworkClock;
 class VBorelineDeviceProxy : public VDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300001; }
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::secondLine; }
-    uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::lineProtocol; }
     VBorelineDeviceProxy* VasLineProxy() noexcept override { return this; }
 
     explicit VBorelineDeviceProxy (VDeviceID* identity);
@@ -257,6 +256,20 @@ protected:
         7 does nothing. False for any other command, which the caller passes on. */
     bool vperformPlainOnlineCommand (int32_t command, const VRemoteArguments& args,
                                      const std::function<void()>& check = {});
+    /** A load command that takes two configuration objects first: when the command is
+        `loadCommand` with `argumentCount` arguments, `load` runs with both objects and
+        the load fails when either is missing or of another class; empty for any other
+        command, which the caller passes on. */
+    template <class First, class Second, class Load>
+    static std::optional<bool> vrunTwoObjectLoad (int32_t command, const VRemoteArguments& args, int32_t loadCommand,
+                                                  int argumentCount, Load&& load)
+    {
+        if (args.size() != argumentCount || command != loadCommand)
+            return std::nullopt;
+        auto* first = dynamic_cast<First*> (args.getReference (0).getObject());
+        auto* second = dynamic_cast<Second*> (args.getReference (1).getObject());
+        return first != nullptr && second != nullptr && load (first, second);
+    }
     /** A configuration load's outcome as the synchronisation state: 1 when loaded,
         2 when not. Answers `loaded`. */
     bool vmarkLoadOutcome (bool loaded);
@@ -270,6 +283,15 @@ protected:
     /** A copy of the second-line identity, taken under the identity lock, for the
         requests of one operation; null (logged under `caller`) for another identity. */
     std::unique_ptr<VBorelineDeviceID> vsecondLineTarget (const char* caller) const;
+    /** What a second-line device reports of the two design blocks it holds: the netlist
+        (a mini panel's configuration) and the schematic. */
+    struct HeldBlocks
+    {
+        uint32_t firstSize = 0, schematicSize = 0;
+        juce::String firstHash, schematicHash;
+    };
+    /** Asks the device for both blocks' size and hash; false when either request fails. */
+    bool vreadHeldBlocks (const VDeviceID* target, HeldBlocks& held);
     /** Sets or clears status bits, sending "f" only when one changes. */
     void vchangeStatusBits (uint32_t mask, bool on);
     /** The clock check's outcome from the device clock text just read: status flag
@@ -311,6 +333,15 @@ protected:
 private:
     template <typename Value, typename Reader>
     Value vreadDefinition (Value fallback, Reader&& reader) const;
+    /** Zeroes the UDP test's counters and histogram. */
+    void vresetUDPCounters();
+    /** A Dante interface address of the line identity as a number; 0 without one. */
+    uint32_t vreadDanteAddress (int n, const uint8_t (VDanteInterfaceSettings::*address)[4]) const;
+    /** A text of the first-line identity; empty without one. */
+    juce::String vreadFirstLineText (const juce::String& (VMarwenDeviceID::*text)() const noexcept) const;
+    /** Sends a firmware object with the upgrade command (23 network, 24 USB); false
+        for no object, and message 214 in `error` when the command was not taken. */
+    bool vstartFirmwareUpgrade (int32_t command, const juce::var& firmware, juce::String& error);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDeviceProxy)
 };

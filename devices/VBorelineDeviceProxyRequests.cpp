@@ -16,12 +16,18 @@ namespace
 constexpr uint16_t borelineImageSegment = 512;
 constexpr uint16_t borelineZipSegment = 4096;
 constexpr int androidPackageMinimum = 14;
-constexpr uint32_t androidPackageMaximum = 40000000;
 } // namespace
 
 VBorelineService& VBorelineDeviceProxy::vborelineService() const
 {
     return borelineService != nullptr ? *borelineService : VBorelineService::VgetInstance();
+}
+
+bool VBorelineDeviceProxy::vreadHeldBlocks (const VDeviceID* target, HeldBlocks& held)
+{
+    auto& service = vborelineService();
+    return service.VsendNetlistInfoRequest (target, held.firstSize, held.firstHash)
+           && service.VsendSchematicInfoRequest (target, held.schematicSize, held.schematicHash);
 }
 
 std::unique_ptr<VBorelineDeviceID> VBorelineDeviceProxy::vsecondLineTarget (const char* caller) const
@@ -274,7 +280,7 @@ bool VBorelineDeviceProxy::vloadAndroidDeviceFirmware (const juce::var& argument
     if (target == nullptr)
         return false;
     const auto& image = firmware->VgetImage();
-    if (image.getSize() < (size_t) androidPackageMinimum || image.getSize() > (size_t) androidPackageMaximum)
+    if (image.getSize() < (size_t) androidPackageMinimum || image.getSize() > (size_t) VBorelineService::maximumPCDataSize)
     {
         VUtility::VlogMessage (1, "VBorelineDeviceProxy::vloadAndroidDeviceFirmware: Invalid buffer size!");
         return false;

@@ -20,6 +20,7 @@ VBorelineMiniDeviceProxy::VBorelineMiniDeviceProxy (VDeviceID* newIdentity)
       cachedConfig (std::make_unique<VBorelineMiniPanelConfig>()),
       cachedSchematic (std::make_unique<VDSPPeloraSchematic>())
 {
+    vsetClassKind (300003, VDeviceFamily::none, VDeviceCapability::panel);
     const auto id = VgetDeviceID();
     cachedConfig->VsetDeviceID (id);
     const bool loaded = cachedConfig->VloadFromCacheFile();
@@ -43,15 +44,10 @@ VBorelineMiniDeviceProxy::~VBorelineMiniDeviceProxy() = default;
 
 bool VBorelineMiniDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
-    if (args.size() == 4 && command == 18)
-    {
-        auto* config = dynamic_cast<VBorelineMiniPanelConfig*> (args.getReference (0).getObject());
-        auto* schematic = dynamic_cast<VDSPPeloraSchematic*> (args.getReference (1).getObject());
-        if (config == nullptr || schematic == nullptr)
-            return false;
-        return vloadDeviceMiniPanelConfig (config, schematic, args.getReference (2).toString(), (bool) args.getReference (3));
-    }
-    return vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    const auto loaded = vrunTwoObjectLoad<VBorelineMiniPanelConfig, VDSPPeloraSchematic> (
+        command, args, 18, 4, [this, &args] (auto* config, auto* schematic)
+        { return vloadDeviceMiniPanelConfig (config, schematic, args.getReference (2).toString(), (bool) args.getReference (3)); });
+    return loaded ? *loaded : vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 //==============================================================================
@@ -170,15 +166,13 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
     }
     auto& service = vborelineService();
 
-    uint32_t configSize = 0, schematicSize = 0;
-    juce::String configHash, schematicHash;
-    if (! service.VsendNetlistInfoRequest (target.get(), configSize, configHash)
-        || ! service.VsendSchematicInfoRequest (target.get(), schematicSize, schematicHash))
+    HeldBlocks held;
+    if (! vreadHeldBlocks (target.get(), held))
     {
         logMiniPanel (miniCheckOrigin + "error reading Config or Schematic info!");
         return end (false);
     }
-    if (configSize == emptyBlockSize || schematicSize == emptyBlockSize)
+    if (held.firstSize == emptyBlockSize || held.schematicSize == emptyBlockSize)
     {
         VUtility::VlogMessageString (3, miniCheckOrigin + "Empty Config and Schematic");
         if (VgetSyncState() != 3)
@@ -188,7 +182,7 @@ bool VBorelineMiniDeviceProxy::vcheckMiniDeviceOnlineAction()
 
     const auto* device = target.get();
     return end (vtakeDeviceMiniDesign (
-        configSize, schematicSize,
+        held.firstSize, held.schematicSize,
         [&service, device] (uint8_t* buffer, uint32_t size) { return service.VreadPanelMiniFromDevice (device, buffer, size); },
         [&service, device] (uint8_t* buffer, uint32_t size) { return service.VreadSchematicFromDevice (device, buffer, size); }));
 }

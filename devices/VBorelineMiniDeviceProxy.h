@@ -33,9 +33,6 @@ class VDSPPeloraSchematic;
 class VBorelineMiniDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300003; }
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::panel; }
-
     /** What the device reports for a block it does not hold. */
     static constexpr uint32_t emptyBlockSize = 0xFFFFFFFF;
 

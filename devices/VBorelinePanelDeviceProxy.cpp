@@ -17,30 +17,28 @@ VBorelinePanelDeviceProxy::VBorelinePanelDeviceProxy (VDeviceID* newIdentity, co
                                                       const char* cacheText)
     : VBorelineDeviceProxy (newIdentity), panelFileName (fileName), className (name), cacheFailureText (cacheText)
 {
+    vsetClassKind (0, VDeviceFamily::none, VDeviceCapability::panel);
 }
 
 VBorelineTouchDeviceProxy::VBorelineTouchDeviceProxy (VDeviceID* newIdentity)
     : VBorelinePanelDeviceProxy (newIdentity, "TouchPanel.xml", "VBorelineTouchDeviceProxy",
                                  "error writing Panel Schematic to cache file!")
 {
+    vsetClassKind (300004, VDeviceFamily::none, 0);
 }
 
 VBorelinePCDeviceProxy::VBorelinePCDeviceProxy (VDeviceID* newIdentity)
     : VBorelinePanelDeviceProxy (newIdentity, "PCPanel.xml", "VBorelinePCDeviceProxy", "error writing Schematic to cache file!")
 {
+    vsetClassKind (300005, VDeviceFamily::none, 0);
 }
 
 bool VBorelinePanelDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
-    if (args.size() == 3 && command == 17)
-    {
-        auto* config = dynamic_cast<VBorelinePanelConfig*> (args.getReference (0).getObject());
-        auto* images = dynamic_cast<VBorelinePanelImageConfig*> (args.getReference (1).getObject());
-        if (config == nullptr || images == nullptr)
-            return false;
-        return vloadDevicePanelConfig (config, images, args.getReference (2).toString());
-    }
-    return vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
+    const auto loaded = vrunTwoObjectLoad<VBorelinePanelConfig, VBorelinePanelImageConfig> (
+        command, args, 17, 3, [this, &args] (auto* config, auto* images)
+        { return vloadDevicePanelConfig (config, images, args.getReference (2).toString()); });
+    return loaded ? *loaded : vperformPlainOnlineCommand (command, args) || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }
 
 bool VBorelinePanelDeviceProxy::vloadDevicePanelConfig (VBorelinePanelConfig* config, VBorelinePanelImageConfig* images,

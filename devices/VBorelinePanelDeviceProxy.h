@@ -27,8 +27,6 @@ class VBorelinePanelImageConfig;
 class VBorelinePanelDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::panel; }
-
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
 
     /** Loads the configuration and its pictures (see the class comment); true when the
@@ -57,8 +55,6 @@ private:
 class VBorelineTouchDeviceProxy : public VBorelinePanelDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300004; }
-
     explicit VBorelineTouchDeviceProxy (VDeviceID* identity);
 };
 
@@ -66,7 +62,5 @@ public:
 class VBorelinePCDeviceProxy : public VBorelinePanelDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300005; }
-
     explicit VBorelinePCDeviceProxy (VDeviceID* identity);
 };

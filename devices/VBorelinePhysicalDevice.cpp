@@ -22,6 +22,7 @@ VBorelinePhysicalDevice::VBorelinePhysicalDevice (VDeviceProxy* deviceProxy)
       firstLineDSPProxy (deviceProxy != nullptr ? deviceProxy->VasFirstLineDSPProxy() : nullptr),
       wallPanelProxy (deviceProxy != nullptr ? deviceProxy->VasWallPanelIOProxy() : nullptr)
 {
+    vsetClassKind (VDeviceFamily::secondLine, VDeviceCapability::lineProtocol);
     VsetSize (250, 120);
 }
 

@@ -27,9 +27,6 @@ class VMarwenQDPIODeviceProxy;
 class VBorelinePhysicalDevice : public VPhysicalDevice
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::secondLine; }
-    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::lineProtocol; }
-
     explicit VBorelinePhysicalDevice (VDeviceProxy* proxy);
     ~VBorelinePhysicalDevice() override;
 
@@ -150,6 +147,8 @@ protected:
     void vkeepFirmware (juce::ReferenceCountedObject* firmware)    { lastFirmware = juce::var (firmware); }
     /** Empties the firmware field (the object of a failed load or check). */
     void vreleaseFirmware()                                        { lastFirmware = juce::var(); }
+    /** False, with message 210, when the device is offline: no firmware goes to it. */
+    static bool vcheckOnlineForFirmware (const VDeviceProxy& target, juce::String& errorText);
     /** Starts command 23 (or 24 with `usb`) with the kept firmware object: message 214
         when no worker took it. */
     bool vstartFirmwareCommand (bool usb, juce::String& errorText);

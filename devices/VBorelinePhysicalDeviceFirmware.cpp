@@ -27,6 +27,14 @@ const VMarwenDeviceID* physicalFirstLineIdentity (VDeviceProxy* proxy)
 }
 } // namespace
 
+bool VBorelinePhysicalDevice::vcheckOnlineForFirmware (const VDeviceProxy& target, juce::String& errorText)
+{
+    if (target.VisProxyOnline())
+        return true;
+    errorText = VUtility::VgetMessageText (210);
+    return false;
+}
+
 bool VBorelinePhysicalDevice::vstartFirmwareCommand (bool usb, juce::String& errorText)
 {
     auto* line = vgetLineProxy();
@@ -50,11 +58,8 @@ template <class Firmware>
 bool VBorelinePhysicalDevice::vloadNetworkFirmware (const VDeviceProxy& targetProxy, uint16_t modelKey, int fileType,
                                                     int modelCheckedType, const juce::String& file, juce::String& errorText)
 {
-    if (! targetProxy.VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
+    if (! vcheckOnlineForFirmware (targetProxy, errorText))
         return false;
-    }
     typename Firmware::Ptr firmware (new Firmware());
     vkeepFirmware (firmware.get());
     if (! firmware->VloadFirmwareFile (fileType, file, errorText))
@@ -145,11 +150,8 @@ bool VMarwenPhysicalDevice::VloadDeviceNetworkRecovery (int kind, const juce::St
     auto* first = firstLineProxy;
     if (first == nullptr)
         return false;
-    if (! first->VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
+    if (! vcheckOnlineForFirmware (*first, errorText))
         return false;
-    }
     const auto key = (uint16_t) first->VgetDeviceModelID();
     if ((kind != 4 && kind != 5) || key == 0 || VUtility::VreadFirmwareFileVersion (file) != key)
     {
@@ -210,11 +212,8 @@ bool VMarwenPhysicalDevice::vloadWallPanelFirmware (bool proxyOfKind, int fileTy
     const auto key = first != nullptr ? (uint16_t) first->VgetDeviceModelID() : (uint16_t) 0;
     if (! proxyOfKind || first == nullptr || key == 0 || physicalFirstLineIdentity (proxy) == nullptr)
         return false;
-    if (! first->VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
+    if (! vcheckOnlineForFirmware (*first, errorText))
         return false;
-    }
     VMarwenFirmware::Ptr firmware (new VMarwenFirmware());
     vkeepFirmware (firmware.get());
 
@@ -251,11 +250,8 @@ bool VQuenbyPhysicalDevice::VloadDeviceFirmware (int fileType, int, const juce::
     auto* first = firstLineProxy;
     if (first == nullptr || fileType != VPeloraFirmware::firmwareTypeAndroidZip)
         return false;
-    if (! first->VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
+    if (! vcheckOnlineForFirmware (*first, errorText))
         return false;
-    }
     VPeloraFirmware::Ptr firmware (new VPeloraFirmware());
     vkeepFirmware (firmware.get());
     if (! firmware->VloadFirmwareFile (VPeloraFirmware::firmwareTypeAndroidZip, file, errorText))
@@ -276,11 +272,8 @@ bool VMarwenDSPPhysicalDevice::VloadDeviceFirmware (int fileType, int subType, c
     const auto* identity = physicalFirstLineIdentity (proxy);
     if (dsp == nullptr || key == 0 || identity == nullptr)
         return false;
-    if (! dsp->VisProxyOnline())
-    {
-        errorText = VUtility::VgetMessageText (210);
+    if (! vcheckOnlineForFirmware (*dsp, errorText))
         return false;
-    }
 
     const bool componentsSupported = VUtility::VisComponentUpgradeSupported (dsp->VgetDeviceVersion());
     const bool mainBoardAccepted = VUtility::VcompareMainBoardVersion (key, dsp->VgetMainBoardVersionNumber());

@@ -26,14 +26,11 @@ juce::String siteManagerResourceName (const juce::String& entry)
 
 bool VBorelineSMDeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& args)
 {
-    if (args.size() == 3 && command == 20)
-    {
-        auto* files = dynamic_cast<VBorelineWebFileListConfig*> (args.getReference (0).getObject());
-        auto* images = dynamic_cast<VBorelinePanelImageConfig*> (args.getReference (1).getObject());
-        if (files == nullptr || images == nullptr)
-            return false;
-        return vloadDeviceSMConfig (files, images, args.getReference (2).toString());
-    }
+    const auto loaded = vrunTwoObjectLoad<VBorelineWebFileListConfig, VBorelinePanelImageConfig> (
+        command, args, 20, 3, [this, &args] (auto* files, auto* images)
+        { return vloadDeviceSMConfig (files, images, args.getReference (2).toString()); });
+    if (loaded)
+        return *loaded;
     return vperformPlainOnlineCommand (command, args, [this] { vcheckSMDeviceOnlineAction(); })
            || VBorelineDeviceProxy::VperformRemoteCommand (command, args);
 }

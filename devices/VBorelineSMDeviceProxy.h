@@ -27,13 +27,13 @@ class VBorelineWebFileListConfig;
 class VBorelineSMDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300008; }
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::siteManager; }
-
     /** The largest file one transfer carries. */
     static constexpr uint32_t maximumFileSize = 65535u * 4096u;
 
-    using VBorelineDeviceProxy::VBorelineDeviceProxy;
+    explicit VBorelineSMDeviceProxy (VDeviceID* identity) : VBorelineDeviceProxy (identity)
+    {
+        vsetClassKind (300008, VDeviceFamily::none, VDeviceCapability::siteManager);
+    }
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
 

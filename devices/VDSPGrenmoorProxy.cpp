@@ -67,25 +67,33 @@ void VDSPGrenmoorProxy::VobtainDSPWriteCommandString (const juce::var&, juce::St
 }
 
 //==============================================================================
+bool VDSPGrenmoorProxy::vsendToPlatform (const char* operation, const char* what,
+                                         const std::function<bool (VGrenmoorDSPServiceInterface&, VDeviceID*, const juce::String&)>& send)
+{
+    const juce::ScopedLock sl (networkLock);
+    const auto origin = juce::String ("VDSPGrenmoorProxy->") + operation;
+    auto* parameter = vparameter();
+    auto* device = VgetTargetDevice();
+    if (parameter == nullptr || device == nullptr)
+    {
+        VUtility::VlogMessageString (1, origin + ": Null device ID object or Null parameter ID.");
+        return false;
+    }
+    auto* platform = VDSPServices::VgetPlatformService();
+    if (platform == nullptr || ! send (*platform, device, parameter->VgetControlPath()))
+    {
+        VUtility::VlogMessageString (1, origin + ": Error sending Grenmoor DSP " + what + " command");
+        return false;
+    }
+    return true;
+}
+
 bool VDSPGrenmoorProxy::vDSPRead()
 {
     juce::String text;
-    {
-        const juce::ScopedLock sl (networkLock);
-        auto* parameter = vparameter();
-        auto* device = VgetTargetDevice();
-        if (parameter == nullptr || device == nullptr)
-        {
-            VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPRead: Null device ID object or Null parameter ID.");
-            return false;
-        }
-        auto* platform = VDSPServices::VgetPlatformService();
-        if (platform == nullptr || ! platform->VreadDSPValue (device, parameter->VgetControlPath(), text))
-        {
-            VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPRead: Error sending Grenmoor DSP read command");
-            return false;
-        }
-    }
+    if (! vsendToPlatform ("vDSPRead", "read", [&text] (VGrenmoorDSPServiceInterface& platform, VDeviceID* device, const juce::String& path)
+                           { return platform.VreadDSPValue (device, path, text); }))
+        return false;
     vcompleteRead (text, true);
     return true;
 }
@@ -96,22 +104,10 @@ bool VDSPGrenmoorProxy::vDSPWrite()
     juce::var pending;
     if (! vtakePendingValue (pending))
         return true;
-    {
-        const juce::ScopedLock sl (networkLock);
-        auto* parameter = vparameter();
-        auto* device = VgetTargetDevice();
-        if (parameter == nullptr || device == nullptr)
-        {
-            VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPWrite: Null device ID object or Null parameter ID.");
-            return false;
-        }
-        auto* platform = VDSPServices::VgetPlatformService();
-        if (platform == nullptr || ! platform->VwriteDSPValue (device, parameter->VgetControlPath(), (int32_t) (int) pending))
-        {
-            VUtility::VlogMessage (1, "VDSPGrenmoorProxy->vDSPWrite: Error sending Grenmoor DSP write command");
-            return false;
-        }
-    }
+    const auto value = (int32_t) (int) pending;
+    if (! vsendToPlatform ("vDSPWrite", "write", [value] (VGrenmoorDSPServiceInterface& platform, VDeviceID* device, const juce::String& path)
+                           { return platform.VwriteDSPValue (device, path, value); }))
+        return false;
     vpauseAndFinishWrite();
     return true;
 }

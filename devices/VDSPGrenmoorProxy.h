@@ -2,7 +2,10 @@
 
 #include "devices/VDSPProxy.h"
 
+#include <functional>
+
 class VDSPGrenmoorParameterID;
+class VGrenmoorDSPServiceInterface;
 
 /**
     The value proxy of a control of a processor-platform DSP: read and written by its
@@ -39,6 +42,11 @@ protected:
 
 private:
     VDSPGrenmoorParameterID* vparameter() const;
+    /** Under the network lock: `send` with the platform service, the target device and
+        the parameter's control path; false, logged after the operation's name, without
+        parameter, device or service or when the send fails. */
+    bool vsendToPlatform (const char* operation, const char* what,
+                          const std::function<bool (VGrenmoorDSPServiceInterface&, VDeviceID*, const juce::String&)>& send);
 
     juce::CriticalSection networkLock;
 

@@ -79,6 +79,7 @@ private:
 VDanteDeviceProxy::VDanteDeviceProxy (VDeviceID* newIdentity)
     : VDeviceProxy (newIdentity)
 {
+    vsetClassKind (300006, VDeviceFamily::dante, VDeviceCapability::danteDevice);
 }
 
 VDanteDeviceProxy::~VDanteDeviceProxy()

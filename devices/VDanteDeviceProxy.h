@@ -37,9 +37,6 @@ class VDanteDeviceID;
 class VDanteDeviceProxy : public VDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300006; }
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::dante; }
-    uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::danteDevice; }
     VDanteDeviceProxy* VasDanteProxy() noexcept override { return this; }
 
     static constexpr int maxChannels = 128;

@@ -27,6 +27,7 @@ VDantePhysicalDevice::ManufacturerImages& danteImages()
 VDantePhysicalDevice::VDantePhysicalDevice (VDeviceProxy* deviceProxy)
     : VPhysicalDevice (deviceProxy)
 {
+    vsetClassKind (VDeviceFamily::dante, VDeviceCapability::danteDevice);
     VsetSize (250, 120);
 }
 
@@ -74,6 +75,7 @@ juce::String VDantePhysicalDevice::VgetDeviceImageName() const
 VIP232PhysicalDevice::VIP232PhysicalDevice (VDeviceProxy* deviceProxy)
     : VPhysicalDevice (deviceProxy), bridgeProxy (deviceProxy != nullptr ? deviceProxy->VasSerialBridgeProxy() : nullptr)
 {
+    vsetClassKind (VDeviceFamily::serialBridge, VDeviceCapability::serialBridge);
     VsetSize (250, 120);
 }
 
@@ -105,6 +107,7 @@ bool VIP232PhysicalDevice::VsendIP232Config (const juce::var& settings)
 VGrenmoorDSPPhysicalDevice::VGrenmoorDSPPhysicalDevice (VDeviceProxy* deviceProxy)
     : VPhysicalDevice (deviceProxy), platformProxy (deviceProxy != nullptr ? deviceProxy->VasPlatformDSPProxy() : nullptr)
 {
+    vsetClassKind (VDeviceFamily::platform, VDeviceCapability::platformDSP | VDeviceCapability::danteInterface);
 }
 
 juce::MemoryBlock VGrenmoorDSPPhysicalDevice::VgetDeviceSchematicData() const

@@ -18,9 +18,6 @@ class VMarwenDeviceDefinition;
 class VDantePhysicalDevice : public VPhysicalDevice
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::dante; }
-    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::danteDevice; }
-
     explicit VDantePhysicalDevice (VDeviceProxy* proxy);
     ~VDantePhysicalDevice() override;
 
@@ -49,9 +46,6 @@ private:
 class VIP232PhysicalDevice : public VPhysicalDevice
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::serialBridge; }
-    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::serialBridge; }
-
     explicit VIP232PhysicalDevice (VDeviceProxy* proxy);
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410010; }
     juce::String VgetManufacturer() const override               { return "Pelora"; }
@@ -78,9 +72,6 @@ private:
 class VGrenmoorDSPPhysicalDevice : public VPhysicalDevice
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::platform; }
-    uint32_t VgetCapabilities() const noexcept override { return VPhysicalDevice::VgetCapabilities() | VDeviceCapability::platformDSP | VDeviceCapability::danteInterface; }
-
     explicit VGrenmoorDSPPhysicalDevice (VDeviceProxy* proxy);
     int32_t VgetNetworkViewGUIObjectID() const override          { return 410013; }
 

@@ -84,6 +84,11 @@ struct VDeviceDesignSteps
         then the loading flag and the progress cleared. */
     static bool VreadCurrentValues (VDeviceProxy& proxy, std::atomic<bool>& busy, const std::function<bool()>& read);
 
+    /** The attempts and the pause between them (on the proxy's wait clock) of every
+        processor proxy's online check. */
+    static constexpr int onlineCheckAttempts = 3;
+    static constexpr int onlineRetryWaitMs = 5000;
+
     static bool VcheckOnlineWithRetries (const char* className, int attempts, int waitMs,
                                          const std::function<bool()>& check, const std::function<bool (int)>& wait);
 };

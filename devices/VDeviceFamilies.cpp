@@ -42,6 +42,16 @@ VDeviceID* familyNewIdentity()
     return new Identity();
 }
 
+/** A family's row: its proxy manager's and identity's classes name the functions that
+    make and find them. */
+template <class Manager, class Identity>
+VDeviceFamilyRow familyRow (VDeviceFamily family, const char* name, juce::Thread* (*service)(), const char* identityType,
+                            const char* definitionType, int32_t physicalDeviceType, bool takesDante, uint32_t capabilities)
+{
+    return { family, name, service, familyObtainManager<Manager>, familyFindManager<Manager>, familyNewIdentity<Identity>,
+             identityType, definitionType, physicalDeviceType, takesDante, capabilities };
+}
+
 template <class Row, class Match>
 const Row* familyTableFind (const std::vector<Row>& rows, Match&& match) noexcept
 {
@@ -64,22 +74,11 @@ const std::vector<VDeviceFamilyRow>& VgetFamilies() noexcept
 {
     // clang-format off
     static const std::vector<VDeviceFamilyRow> rows {
-        { VDeviceFamily::dante, "Dante", nullptr,
-          familyObtainManager<VDanteDeviceProxyManager>, familyFindManager<VDanteDeviceProxyManager>,
-          familyNewIdentity<VDanteDeviceID>, "VDanteDeviceID", "", 320007, false, danteDevice },
-        { VDeviceFamily::secondLine, "Boreline", familyService<VBorelineService>,
-          familyObtainManager<VBorelineDeviceProxyManager>, familyFindManager<VBorelineDeviceProxyManager>,
-          familyNewIdentity<VBorelineDeviceID>, "VBorelineDeviceID", "VBorelineDeviceDefinition", 320002, true, secondLineKinds },
-        { VDeviceFamily::firstLine, "Marwen", familyService<VMarwenService>,
-          familyObtainManager<VMarwenDeviceProxyManager>, familyFindManager<VMarwenDeviceProxyManager>,
-          familyNewIdentity<VMarwenDeviceID>, "VMarwenDeviceID", "VMarwenDeviceDefinition", 320008, true, firstLineKinds },
-        { VDeviceFamily::serialBridge, "IP232", familyService<VIP232Service>,
-          familyObtainManager<VIP232DeviceProxyManager>, familyFindManager<VIP232DeviceProxyManager>,
-          familyNewIdentity<VIP232DeviceID>, "VIP232DeviceID", "", 320010, false, serialBridge },
-        { VDeviceFamily::platform, "Grenmoor", familyService<VGrenmoorService>,
-          familyObtainManager<VGrenmoorDeviceProxyManager>, familyFindManager<VGrenmoorDeviceProxyManager>,
-          familyNewIdentity<VGrenmoorDeviceID>, "VGrenmoorDeviceID", "VMarwenDeviceDefinition", 320015, true,
-          platformDSP | danteInterface },
+        familyRow<VDanteDeviceProxyManager, VDanteDeviceID> (VDeviceFamily::dante, "Dante", nullptr, "VDanteDeviceID", "", 320007, false, danteDevice),
+        familyRow<VBorelineDeviceProxyManager, VBorelineDeviceID> (VDeviceFamily::secondLine, "Boreline", familyService<VBorelineService>, "VBorelineDeviceID", "VBorelineDeviceDefinition", 320002, true, secondLineKinds),
+        familyRow<VMarwenDeviceProxyManager, VMarwenDeviceID> (VDeviceFamily::firstLine, "Marwen", familyService<VMarwenService>, "VMarwenDeviceID", "VMarwenDeviceDefinition", 320008, true, firstLineKinds),
+        familyRow<VIP232DeviceProxyManager, VIP232DeviceID> (VDeviceFamily::serialBridge, "IP232", familyService<VIP232Service>, "VIP232DeviceID", "", 320010, false, serialBridge),
+        familyRow<VGrenmoorDeviceProxyManager, VGrenmoorDeviceID> (VDeviceFamily::platform, "Grenmoor", familyService<VGrenmoorService>, "VGrenmoorDeviceID", "VMarwenDeviceDefinition", 320015, true, platformDSP | danteInterface),
     };
     // clang-format on
     return rows;

@@ -19,8 +19,8 @@ class VPhysicalDevice;
     classes.
 
     A new family gets one family row (its service, its proxy manager, its identity),
-    its kinds' rows, and `VgetFamily`/`VgetCapabilities` overrides on its proxy and
-    physical-device classes.
+    its kinds' rows, and a `vsetClassKind` call in the constructor of each of its proxy
+    and physical-device classes (`VClassKind`).
 */
 struct VDeviceFamilyRow
 {

@@ -46,11 +46,11 @@ class VDeviceProxy : public VBaseProxy,
 public:
     /** The object type of the proxy's class (the kind's key in the family table),
         also for a proxy made without the factory. */
-    virtual int32_t VgetKindTypeID() const noexcept { return 300000; }
+    virtual int32_t VgetKindTypeID() const noexcept { return classKind.typeID; }
     /** The product family of the proxy's class, and its `VDeviceCapability` bits (each
         class adds its own to those of the class it extends). */
-    virtual VDeviceFamily VgetFamily() const noexcept { return VDeviceFamily::none; }
-    virtual uint32_t VgetCapabilities() const noexcept { return 0; }
+    virtual VDeviceFamily VgetFamily() const noexcept { return classKind.family; }
+    virtual uint32_t VgetCapabilities() const noexcept { return classKind.capabilities; }
     /** True when the class has every one of the bits. */
     bool VhasCapability (uint32_t bits) const noexcept { return (VgetCapabilities() & bits) == bits; }
 
@@ -239,6 +239,13 @@ public:
     void vendOnlineCheckProcess();
 
 protected:
+    /** Each proxy class names its kind, family and added capability bits first in its
+        constructor (`VClassKind`). */
+    void vsetClassKind (int32_t kindTypeID, VDeviceFamily family, uint32_t addedCapabilities) noexcept
+    {
+        classKind.Vextend (kindTypeID, family, addedCapabilities);
+    }
+
     /** Stores the online flag; when it changed, sends the action message `action`
         and, with `followTimer`, joins the network timer's listeners going online and
         leaves them going offline. True when the flag changed. */
@@ -262,6 +269,7 @@ protected:
     std::atomic<int32_t> progressStep { 0 };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
+    VClassKind classKind { 300000 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceProxy)
 };

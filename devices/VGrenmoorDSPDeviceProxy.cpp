@@ -13,6 +13,7 @@
 VGrenmoorDSPDeviceProxy::VGrenmoorDSPDeviceProxy (VDeviceID* newIdentity)
     : VGrenmoorDeviceProxy (newIdentity)
 {
+    vsetClassKind (objectType, VDeviceFamily::none, VDeviceCapability::platformDSP | VDeviceCapability::danteInterface);
 }
 
 VGrenmoorDSPDeviceProxy::~VGrenmoorDSPDeviceProxy()
@@ -39,7 +40,8 @@ bool VGrenmoorDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
 bool VGrenmoorDSPDeviceProxy::vgoOnline()
 {
     VDSPProxyManager::VgetInstance()->VsetDeviceProxiesOnline (VgetDeviceID(), true);
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VGrenmoorDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VGrenmoorDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
+                                                        VDeviceDesignSteps::onlineRetryWaitMs,
                                                         [this]
                                                         {
                                                             if (! vcheckDSPDeviceOnlineAction())

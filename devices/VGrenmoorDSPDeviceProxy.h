@@ -2,6 +2,7 @@
 
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "devices/VAttachedProxySet.h"
+#include "devices/VDeviceDesignSteps.h"
 #include "devices/VGrenmoorDeviceProxy.h"
 
 #include <atomic>
@@ -30,13 +31,10 @@ class VDSPProxy;
 class VGrenmoorDSPDeviceProxy : public VGrenmoorDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300016; }
-    uint32_t VgetCapabilities() const noexcept override { return VGrenmoorDeviceProxy::VgetCapabilities() | VDeviceCapability::platformDSP | VDeviceCapability::danteInterface; }
     VGrenmoorDSPDeviceProxy* VasPlatformDSPProxy() noexcept override { return this; }
 
     static constexpr int32_t objectType = 300016;
-    static constexpr int onlineCheckAttempts = 3;
-    static constexpr int onlineRetryWaitMs = 5000;
+    static constexpr int onlineRetryWaitMs = VDeviceDesignSteps::onlineRetryWaitMs;
     /** Reads in a row that the device left unanswered after which a value pass gives up. */
     static constexpr int unansweredReadLimit = 3;
 

@@ -7,6 +7,7 @@
 VGrenmoorDeviceProxy::VGrenmoorDeviceProxy (VDeviceID* newIdentity)
     : VDeviceProxy (newIdentity)
 {
+    vsetClassKind (0, VDeviceFamily::platform, 0);
 }
 
 VGrenmoorDeviceProxy::~VGrenmoorDeviceProxy() = default;

@@ -26,8 +26,6 @@ class VNetworkClock;
 class VGrenmoorDeviceProxy : public VDeviceProxy
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::platform; }
-
     explicit VGrenmoorDeviceProxy (VDeviceID* identity);
     ~VGrenmoorDeviceProxy() override;
 

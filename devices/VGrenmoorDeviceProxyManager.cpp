@@ -11,8 +11,6 @@ VGrenmoorDeviceProxyManager::VGrenmoorDeviceProxyManager()
 {
 }
 
-VGrenmoorDeviceProxyManager::~VGrenmoorDeviceProxyManager() = default;
-
 //==============================================================================
 VDeviceProxy* VGrenmoorDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {

@@ -26,7 +26,6 @@ class VGrenmoorDeviceProxyManager : public VServedProxyManager<VGrenmoorDevicePr
 {
 public:
     VGrenmoorDeviceProxyManager();
-    ~VGrenmoorDeviceProxyManager() override;
 
     /** A device known before it was heard (a remembered one): its identity, offline. */
     void VaddKnownDevice (uint64_t deviceID, VGrenmoorDeviceID& identity);

@@ -36,6 +36,7 @@ void VIP232DeviceProxy::VclearServiceAccess (const void* owner)
 VIP232DeviceProxy::VIP232DeviceProxy (VDeviceID* newIdentity)
     : VDeviceProxy (newIdentity)
 {
+    vsetClassKind (300010, VDeviceFamily::serialBridge, VDeviceCapability::serialBridge);
     countdownBase = 10;
 }
 

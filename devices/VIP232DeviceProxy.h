@@ -23,9 +23,6 @@ class VIP232DeviceID;
 class VIP232DeviceProxy : public VDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300010; }
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::serialBridge; }
-    uint32_t VgetCapabilities() const noexcept override { return VDeviceProxy::VgetCapabilities() | VDeviceCapability::serialBridge; }
     VIP232DeviceProxy* VasSerialBridgeProxy() noexcept override { return this; }
 
     static constexpr int configurationSize = 40;

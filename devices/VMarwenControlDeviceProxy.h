@@ -24,11 +24,10 @@ class VBorelinePanelConfig;
 class VMarwenControlDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300009; }
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::controlDevice; }
-
-    using VBorelineDeviceProxy::VBorelineDeviceProxy;
+    explicit VMarwenControlDeviceProxy (VDeviceID* identity) : VBorelineDeviceProxy (identity)
+    {
+        vsetClassKind (300009, VDeviceFamily::firstLine, VDeviceCapability::controlDevice);
+    }
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;
 

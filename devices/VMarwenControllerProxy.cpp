@@ -19,17 +19,20 @@ const char* const controllerRuntimeLog = "/root/tmp/pelora_runtime.log";
 VMarwenControllerProxy::VMarwenControllerProxy (VDeviceID* newIdentity, const Paths& devicePaths)
     : VMarwenDeviceProxy (newIdentity), paths (devicePaths)
 {
+    vsetClassKind (0, VDeviceFamily::none, VDeviceCapability::controller);
 }
 
 VQuenbyDeviceProxy::VQuenbyDeviceProxy (VDeviceID* newIdentity)
     : VMarwenControllerProxy (newIdentity, quenbyPaths)
 {
+    vsetClassKind (300011, VDeviceFamily::none, 0);
     vsetFirmwareArchivePath ("/./Firmware.zip");
 }
 
 VPendrelDeviceProxy::VPendrelDeviceProxy (VDeviceID* newIdentity)
     : VMarwenControllerProxy (newIdentity, pendrelPaths)
 {
+    vsetClassKind (300012, VDeviceFamily::none, 0);
     vsetFirmwareArchivePath ("/root/tmp/Firmware.zip");
 }
 

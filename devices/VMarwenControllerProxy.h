@@ -30,8 +30,6 @@ class VBorelinePanelConfig;
 class VMarwenControllerProxy : public VMarwenDeviceProxy
 {
 public:
-    uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::controller; }
-
     /** The device-side places of one controller kind. */
     struct Paths
     {
@@ -63,8 +61,6 @@ private:
 class VQuenbyDeviceProxy : public VMarwenControllerProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300011; }
-
     explicit VQuenbyDeviceProxy (VDeviceID* identity);
 };
 
@@ -76,8 +72,6 @@ public:
 class VPendrelDeviceProxy : public VMarwenControllerProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300012; }
-
     explicit VPendrelDeviceProxy (VDeviceID* identity);
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;

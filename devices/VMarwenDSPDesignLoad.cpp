@@ -16,8 +16,12 @@
 
 namespace
 {
+/** The design loads running at once over every first-line processor, and their most. */
 juce::CriticalSection designLoadCounterLock;
 int runningDesignLoads = 0;
+constexpr int maxDesignLoads = 50;
+/** The group IDs the device's group block holds. */
+constexpr int maxGroupIDs = 256;
 
 const juce::String loadOrigin ("VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: ");
 

@@ -29,6 +29,9 @@ const char* const dspBackupPath = "/root/data/ProjectFileBackup.xml";
 const char* const dspTouchConfigPath = "/root/data/QuenbyConfig.xml";
 
 void logDSPProxy (const char* text) { VUtility::VlogMessage (1, text); }
+
+/** The most current-value bytes one read takes from the device. */
+constexpr uint32_t currentValueBufferSize = 1048576;
 } // namespace
 
 VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
@@ -38,6 +41,7 @@ VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
       cachedPresets (std::make_unique<VDSPMarwenPreset>()),
       cachedThirdParty (std::make_unique<VDSPMarwen3rdPartyControlConfig>())
 {
+    vsetClassKind (300007, VDeviceFamily::none, VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface);
     VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
     periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
 }
@@ -244,7 +248,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
 
 bool VMarwenDSPDeviceProxy::vcheckOnlineWithRetries()
 {
-    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VMarwenDSPDeviceProxy", onlineCheckAttempts, onlineRetryWaitMs,
+    return VDeviceDesignSteps::VcheckOnlineWithRetries ("VMarwenDSPDeviceProxy", VDeviceDesignSteps::onlineCheckAttempts,
+                                                        VDeviceDesignSteps::onlineRetryWaitMs,
                                                         [this]
                                                         {
                                                             {

@@ -14,6 +14,7 @@
 VMarwenDeviceProxy::VMarwenDeviceProxy (VDeviceID* newIdentity)
     : VBorelineDeviceProxy (newIdentity)
 {
+    vsetClassKind (0, VDeviceFamily::firstLine, VDeviceCapability::firstLineProtocol);
 }
 
 VMarwenDeviceProxy::~VMarwenDeviceProxy() = default;
@@ -312,6 +313,28 @@ bool VMarwenDeviceProxy::vchangeFirstLine (Change&& change)
     return true;
 }
 
+template <typename Field, typename Value>
+bool VMarwenDeviceProxy::vchangeBluetooth (Field VMarwenDeviceID::BluetoothInfo::*field, const Value& value)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.*field = value; d.VsetBluetoothInfo (info); });
+}
+
+template <typename Field, typename Value>
+bool VMarwenDeviceProxy::vchangeUSB (Field VMarwenDeviceID::USBInfo::*field, const Value& value)
+{
+    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.*field = value; d.VsetUSBInfo (info); });
+}
+
+template <typename Info>
+Info VMarwenDeviceProxy::vcopyFirstLine (const Info& (VMarwenDeviceID::*block)() const noexcept) const
+{
+    Info info;
+    const juce::ScopedLock sl (identityLock);
+    if (auto* device = firstLineIdentity)
+        info = (device->*block)();
+    return info;
+}
+
 bool VMarwenDeviceProxy::vsendSetting (const juce::String& path, const juce::String& value)
 {
     auto* device = vfirstLineIdentity();
@@ -403,29 +426,22 @@ bool VMarwenDeviceProxy::VsendAmplifierPowerTestData (const void* data, int leng
 
 VMarwenDeviceID::AmplifierInfo VMarwenDeviceProxy::VgetAmplifierSettings() const
 {
-    VMarwenDeviceID::AmplifierInfo info;
-    const juce::ScopedLock sl (identityLock);
-    if (auto* device = firstLineIdentity)
-        info = device->VgetAmplifierInfo();
-    return info;
+    return vcopyFirstLine (&VMarwenDeviceID::VgetAmplifierInfo);
 }
 
 bool VMarwenDeviceProxy::VsetUSBEnable (bool on)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.enabled = on; d.VsetUSBInfo (info); })
-           && vsendSetting ("/CPU/USB/Enable", marwenProxyFlag (on));
+    return vchangeUSB (&VMarwenDeviceID::USBInfo::enabled, on) && vsendSetting ("/CPU/USB/Enable", marwenProxyFlag (on));
 }
 
 bool VMarwenDeviceProxy::VsetUSBName (const juce::String& name)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.name = name; d.VsetUSBInfo (info); })
-           && vsendTextSetting ("/CPU/USB/Name", name);
+    return vchangeUSB (&VMarwenDeviceID::USBInfo::name, name) && vsendTextSetting ("/CPU/USB/Name", name);
 }
 
 bool VMarwenDeviceProxy::VsetUSBID (int32_t id)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetUSBInfo(); info.id = id; d.VsetUSBInfo (info); })
-           && vsendSetting ("/CPU/USB/ID", juce::String (id));
+    return vchangeUSB (&VMarwenDeviceID::USBInfo::id, id) && vsendSetting ("/CPU/USB/ID", juce::String (id));
 }
 
 bool VMarwenDeviceProxy::VapplyUSBConfig()
@@ -435,59 +451,47 @@ bool VMarwenDeviceProxy::VapplyUSBConfig()
 
 VMarwenDeviceID::USBInfo VMarwenDeviceProxy::VgetUSBSettings() const
 {
-    VMarwenDeviceID::USBInfo info;
-    const juce::ScopedLock sl (identityLock);
-    if (auto* device = firstLineIdentity)
-        info = device->VgetUSBInfo();
-    return info;
+    return vcopyFirstLine (&VMarwenDeviceID::VgetUSBInfo);
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothEnable (bool on)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.enabled = on; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/Enable", marwenProxyFlag (on));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::enabled, on) && vsendSetting ("/CPU/BT/Enable", marwenProxyFlag (on));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothPairing (bool on)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pairing = on; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/Pairing", marwenProxyFlag (on));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::pairing, on) && vsendSetting ("/CPU/BT/Pairing", marwenProxyFlag (on));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothLED (bool on)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.led = on; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/LED", marwenProxyFlag (on));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::led, on) && vsendSetting ("/CPU/BT/LED", marwenProxyFlag (on));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothPinInUse (bool on)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pinInUse = on; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/PIN", marwenProxyFlag (on));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::pinInUse, on) && vsendSetting ("/CPU/BT/PIN", marwenProxyFlag (on));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothConnectionMode (int32_t mode)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.connectionMode = mode; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/ConnectionMode", juce::String (mode));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::connectionMode, mode) && vsendSetting ("/CPU/BT/ConnectionMode", juce::String (mode));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothSupportedProfile (int32_t profile)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.supportedProfile = profile; d.VsetBluetoothInfo (info); })
-           && vsendSetting ("/CPU/BT/SupportedProfile", juce::String (profile));
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::supportedProfile, profile) && vsendSetting ("/CPU/BT/SupportedProfile", juce::String (profile));
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothBroadcastName (const juce::String& name)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.broadcastName = name; d.VsetBluetoothInfo (info); })
-           && vsendTextSetting ("/CPU/BT/BroadcastName", name);
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::broadcastName, name) && vsendTextSetting ("/CPU/BT/BroadcastName", name);
 }
 
 bool VMarwenDeviceProxy::VsetBluetoothPinCode (const juce::String& code)
 {
-    return vchangeFirstLine ([&] (VMarwenDeviceID& d) { auto info = d.VgetBluetoothInfo(); info.pinCode = code; d.VsetBluetoothInfo (info); })
-           && vsendTextSetting ("/CPU/BT/PinCode", code);
+    return vchangeBluetooth (&VMarwenDeviceID::BluetoothInfo::pinCode, code) && vsendTextSetting ("/CPU/BT/PinCode", code);
 }
 
 bool VMarwenDeviceProxy::VclearBluetoothPairing()  { return vsendSetting ("/CPU/BT/ClearPairing", "1"); }
@@ -496,9 +500,5 @@ bool VMarwenDeviceProxy::VapplyBluetoothConfig()   { return vsendSetting ("/CPU/
 
 VMarwenDeviceID::BluetoothInfo VMarwenDeviceProxy::VgetBluetoothSettings() const
 {
-    VMarwenDeviceID::BluetoothInfo info;
-    const juce::ScopedLock sl (identityLock);
-    if (auto* device = firstLineIdentity)
-        info = device->VgetBluetoothInfo();
-    return info;
+    return vcopyFirstLine (&VMarwenDeviceID::VgetBluetoothInfo);
 }

@@ -23,8 +23,6 @@ class VMarwenService;
 class VMarwenDeviceProxy : public VBorelineDeviceProxy
 {
 public:
-    VDeviceFamily VgetFamily() const noexcept override { return VDeviceFamily::firstLine; }
-    uint32_t VgetCapabilities() const noexcept override { return VBorelineDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineProtocol; }
     VMarwenDeviceProxy* VasFirstLineProxy() noexcept override { return this; }
 
     explicit VMarwenDeviceProxy (VDeviceID* identity);
@@ -234,6 +232,14 @@ private:
     /** Changes the first-line identity under the identity lock; false without one. */
     template <typename Change>
     bool vchangeFirstLine (Change&& change);
+    /** One field of the identity's Bluetooth or USB settings block; false without one. */
+    template <typename Field, typename Value>
+    bool vchangeBluetooth (Field VMarwenDeviceID::BluetoothInfo::*field, const Value& value);
+    template <typename Field, typename Value>
+    bool vchangeUSB (Field VMarwenDeviceID::USBInfo::*field, const Value& value);
+    /** A copy of a settings block of the identity; the block's defaults without one. */
+    template <typename Info>
+    Info vcopyFirstLine (const Info& (VMarwenDeviceID::*block)() const noexcept) const;
     bool vsendSetting (const juce::String& path, const juce::String& value);
     bool vsendTextSetting (const juce::String& path, const juce::String& value);
 
@@ -299,10 +305,10 @@ private:
 class VMarwenWanDeviceProxy : public VMarwenDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300014; }
-    uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::wan; }
-
-    using VMarwenDeviceProxy::VMarwenDeviceProxy;
+    explicit VMarwenWanDeviceProxy (VDeviceID* identity) : VMarwenDeviceProxy (identity)
+    {
+        vsetClassKind (300014, VDeviceFamily::none, VDeviceCapability::wan);
+    }
 };
 
 /**
@@ -336,15 +342,9 @@ class VMarwenService;
 class VMarwenDSPDeviceProxy : public VMarwenDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300007; }
-    uint32_t VgetCapabilities() const noexcept override { return VMarwenDeviceProxy::VgetCapabilities() | VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface; }
     VMarwenDSPDeviceProxy* VasFirstLineDSPProxy() noexcept override { return this; }
 
-    static constexpr int maxDesignLoads = 50;
-    static constexpr int onlineCheckAttempts = 3;
-    static constexpr int onlineRetryWaitMs = 5000;
-    static constexpr uint32_t currentValueBufferSize = 1048576;
-    static constexpr int maxGroupIDs = 256;
+    static constexpr int onlineRetryWaitMs = VDeviceDesignSteps::onlineRetryWaitMs;
 
     explicit VMarwenDSPDeviceProxy (VDeviceID* identity);
     ~VMarwenDSPDeviceProxy() override;

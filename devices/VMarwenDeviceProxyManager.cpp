@@ -17,8 +17,6 @@ VMarwenDeviceProxyManager::VMarwenDeviceProxyManager()
 {
 }
 
-VMarwenDeviceProxyManager::~VMarwenDeviceProxyManager() = default;
-
 //==============================================================================
 VDeviceProxy* VMarwenDeviceProxyManager::vcreateProxy (const VDeviceID& identity)
 {

@@ -27,7 +27,6 @@ class VMarwenDeviceProxyManager : public VServedProxyManager<VMarwenDeviceProxyM
 {
 public:
     VMarwenDeviceProxyManager();
-    ~VMarwenDeviceProxyManager() override;
 
     /** A device known before it was heard: its information, offline, remote from `REMOTE`. */
     void VaddKnownDevice (uint64_t deviceID, VMarwenDeviceID& identity);

@@ -49,10 +49,9 @@ void logWallPanelIO (const juce::String& text, int level = 1) { VUtility::VlogMe
 } // namespace
 
 VMarwenQDPIODeviceProxy::VMarwenQDPIODeviceProxy (VDeviceID* newIdentity)
-    : VMarwenDSPDeviceProxy (newIdentity),
-      defaultNetlist (std::make_unique<VDSPMarwenNetlist>()),
-      defaultSchematic (std::make_unique<VDSPPeloraSchematic>())
+    : VMarwenDSPDeviceProxy (newIdentity)
 {
+    vsetClassKind (300013, VDeviceFamily::none, VDeviceCapability::wallPanelIO);
 }
 
 VMarwenQDPIODeviceProxy::~VMarwenQDPIODeviceProxy() = default;
@@ -68,29 +67,16 @@ bool VMarwenQDPIODeviceProxy::VgetDefaultDesignResources (const juce::String& mo
     return true;
 }
 
-juce::String VMarwenQDPIODeviceProxy::VgetDefaultNetlistHash() const
+VMarwenQDPIODeviceProxy::DefaultDesignInfo VMarwenQDPIODeviceProxy::vdefaultInfo() const
 {
     const juce::ScopedLock sl (defaultDesignLock);
-    return defaultNetlistHash;
+    return defaultInfo;
 }
 
-juce::String VMarwenQDPIODeviceProxy::VgetDefaultSchematicHash() const
-{
-    const juce::ScopedLock sl (defaultDesignLock);
-    return defaultSchematicHash;
-}
-
-uint32_t VMarwenQDPIODeviceProxy::VgetDefaultNetlistSize() const
-{
-    const juce::ScopedLock sl (defaultDesignLock);
-    return defaultNetlistSize;
-}
-
-uint32_t VMarwenQDPIODeviceProxy::VgetDefaultSchematicSize() const
-{
-    const juce::ScopedLock sl (defaultDesignLock);
-    return defaultSchematicSize;
-}
+juce::String VMarwenQDPIODeviceProxy::VgetDefaultNetlistHash() const   { return vdefaultInfo().netlistHash; }
+juce::String VMarwenQDPIODeviceProxy::VgetDefaultSchematicHash() const { return vdefaultInfo().schematicHash; }
+uint32_t VMarwenQDPIODeviceProxy::VgetDefaultNetlistSize() const       { return vdefaultInfo().netlistSize; }
+uint32_t VMarwenQDPIODeviceProxy::VgetDefaultSchematicSize() const     { return vdefaultInfo().schematicSize; }
 
 //==============================================================================
 bool VMarwenQDPIODeviceProxy::VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments)
@@ -143,16 +129,11 @@ void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     const bool given = newDefinition != nullptr;
     VMarwenDSPDeviceProxy::VsetDeviceDefinitionCache (std::move (newDefinition));
 
-    juce::String modelName;
-    uint64_t deviceID = 0;
-    {
-        const juce::ScopedLock sl (identityLock);
-        auto* first = firstLineIdentity;
-        if (first == nullptr)
-            return;
-        modelName = first->VgetModelName();
-        deviceID = first->VgetID();
-    }
+    if (firstLineIdentity == nullptr)
+        return;
+    // The identity's own model name: the definition's description is no key of the table.
+    const auto modelName = VDeviceProxy::VgetDeviceModelName();
+    const auto deviceID = VgetDeviceID();
 
     bluetoothModel = false;
     usbModel = false;
@@ -162,10 +143,7 @@ void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     {
         logWallPanelIO ("VMarwenQDPIODeviceProxy->VMarwenQDPIODeviceProxy: Unexpected model name : " + modelName);
         const juce::ScopedLock sl (defaultDesignLock);
-        defaultNetlistHash = {};
-        defaultSchematicHash = {};
-        defaultNetlistSize = 0;
-        defaultSchematicSize = 0;
+        defaultInfo = {};
         return;
     }
     bluetoothModel = model->bluetooth;
@@ -198,21 +176,18 @@ void VMarwenQDPIODeviceProxy::VsetDeviceDefinitionCache (VSharedDefinition newDe
     const juce::ScopedLock sl (defaultDesignLock);
     defaultNetlist = std::move (netlist);
     defaultSchematic = std::move (schematic);
-    defaultNetlistHash = netlistHash;
-    defaultNetlistSize = netlistSize;
-    defaultSchematicHash = schematicHash;
-    defaultSchematicSize = (uint32_t) schematicData.getSize();
+    defaultInfo = { netlistHash, schematicHash, netlistSize, (uint32_t) schematicData.getSize() };
 }
 
 bool VMarwenQDPIODeviceProxy::vgetDefaultNetlist (juce::MemoryBlock& bytes, juce::String& hash) const
 {
     const juce::ScopedLock sl (defaultDesignLock);
-    if (defaultNetlistSize == 0 || defaultNetlistHash.isEmpty())
+    if (defaultNetlist == nullptr || defaultInfo.netlistSize == 0 || defaultInfo.netlistHash.isEmpty())
         return false;
     uint32_t size = 0;
     const auto* data = defaultNetlist->VgetUsedNetlistBuffer (size);
     bytes.replaceAll (data, size);
-    hash = defaultNetlistHash;
+    hash = defaultInfo.netlistHash;
     return true;
 }
 
@@ -228,14 +203,13 @@ bool VMarwenQDPIODeviceProxy::vreloadDefaultNetlistSchematic()
     juce::MemoryBlock netlist;
     juce::String netlistHash;
     const bool haveNetlist = vgetDefaultNetlist (netlist, netlistHash);
-    const auto schematicHash = VgetDefaultSchematicHash();
-    const auto schematicSize = VgetDefaultSchematicSize();
+    const auto defaults = vdefaultInfo();
 
     VsetProgressSteps (VgetProgressTotal(), 0);
     VsetLoading (true);
     if (! haveNetlist
         || ! vsendNetlistSchematic (*device, { netlist.getData(), (uint32_t) netlist.getSize(), netlistHash, {}, nullptr,
-                                               schematicSize, schematicHash, false }))
+                                               defaults.schematicSize, defaults.schematicHash, false }))
     {
         logWallPanelIO (qdpioReloadOrigin + "error updating device Netlist!");
         VsetLoading (false);

@@ -37,8 +37,6 @@
 class VMarwenQDPIODeviceProxy : public VMarwenDSPDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300013; }
-    uint32_t VgetCapabilities() const noexcept override { return VMarwenDSPDeviceProxy::VgetCapabilities() | VDeviceCapability::wallPanelIO; }
     VMarwenQDPIODeviceProxy* VasWallPanelIOProxy() noexcept override { return this; }
 
     explicit VMarwenQDPIODeviceProxy (VDeviceID* identity);
@@ -95,10 +93,18 @@ private:
     class WallPanelDesignLoad;
 
     mutable juce::CriticalSection defaultDesignLock;
+    /** The model's default design, built when the definition arrives (null before). */
     std::unique_ptr<VDSPMarwenNetlist> defaultNetlist;
     std::unique_ptr<VDSPPeloraSchematic> defaultSchematic;
-    juce::String defaultNetlistHash, defaultSchematicHash;
-    uint32_t defaultNetlistSize = 0, defaultSchematicSize = 0;
+    /** The default design's hashes and sizes, replaced together. */
+    struct DefaultDesignInfo
+    {
+        juce::String netlistHash, schematicHash;
+        uint32_t netlistSize = 0, schematicSize = 0;
+    };
+    DefaultDesignInfo defaultInfo;
+    /** A copy of `defaultInfo`, taken under the design lock. */
+    DefaultDesignInfo vdefaultInfo() const;
     std::atomic<bool> bluetoothModel { false }, usbModel { false }, amplifierModel { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenQDPIODeviceProxy)

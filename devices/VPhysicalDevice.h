@@ -26,8 +26,8 @@ class VPhysicalDevice : public VNamedComponent,
 public:
     /** The product family of the device's kind, and its `VDeviceCapability` bits
         (each kind adds its own to those of the kind it extends). */
-    virtual VDeviceFamily VgetFamily() const noexcept { return VDeviceFamily::none; }
-    virtual uint32_t VgetCapabilities() const noexcept { return 0; }
+    virtual VDeviceFamily VgetFamily() const noexcept { return classKind.family; }
+    virtual uint32_t VgetCapabilities() const noexcept { return classKind.capabilities; }
     /** True when the kind has every one of the bits. */
     bool VhasCapability (uint32_t bits) const noexcept { return (VgetCapabilities() & bits) == bits; }
 
@@ -267,6 +267,13 @@ public:
     void VsetDanteProxyFlag (uint8_t flag) override;
 
 protected:
+    /** Each physical-device class names its family and added capability bits first in
+        its constructor (`VClassKind`). */
+    void vsetClassKind (VDeviceFamily family, uint32_t addedCapabilities) noexcept
+    {
+        classKind.Vextend (0, family, addedCapabilities);
+    }
+
     /** The proxy Dante values are read from: the attached one here, the own one in the
         stand-alone Dante physical device. */
     virtual VDanteDeviceProxy* vgetDanteSource() const           { return danteProxy; }
@@ -292,6 +299,8 @@ protected:
 
 private:
     bool vhandleDanteMessage (const juce::String& message);
+
+    VClassKind classKind;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VPhysicalDevice)
 };

@@ -8,6 +8,7 @@
 VQDPDorinDeviceProxy::VQDPDorinDeviceProxy (VDeviceID* newIdentity)
     : VPendrelDeviceProxy (newIdentity)
 {
+    vsetClassKind (300015, VDeviceFamily::none, 0);
     vsetFirmwareArchivePath ("/root/tmp/Firmware.zip");
 }
 

@@ -18,8 +18,6 @@
 class VQDPDorinDeviceProxy : public VPendrelDeviceProxy
 {
 public:
-    int32_t VgetKindTypeID() const noexcept override { return 300015; }
-
     explicit VQDPDorinDeviceProxy (VDeviceID* identity);
 
     bool VperformRemoteCommand (int32_t command, const VRemoteArguments& arguments) override;

@@ -39,3 +39,23 @@ enum : uint32_t
     danteConnectionDetail = 1u << 14 // a device of the Dante connection view, relaying its unit's channel events
 };
 }
+
+/** What a proxy or physical-device class is, named once in the class's constructor
+    instead of in an override per question: the object type of a proxy's kind (0 keeps
+    the one of the class it extends), its family (`none` keeps the extended class's)
+    and the capability bits it adds to those of the class it extends. */
+struct VClassKind
+{
+    int32_t typeID = 0;
+    VDeviceFamily family = VDeviceFamily::none;
+    uint32_t capabilities = 0;
+
+    void Vextend (int32_t newTypeID, VDeviceFamily newFamily, uint32_t addedCapabilities) noexcept
+    {
+        if (newTypeID != 0)
+            typeID = newTypeID;
+        if (newFamily != VDeviceFamily::none)
+            family = newFamily;
+        capabilities |= addedCapabilities;
+    }
+};
