@@ -1,6 +1,7 @@
 #include "control/panel/VControlBaseComponent.h"
 
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "compiler/modules/VModuleValueSink.h"
 #include "control/panel/VControlComponentListener.h"
 #include "core/VLog.h"
 #include "core/VMemoryUtil.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "compiler/modules/VModuleComponentListener.h"
-#include "compiler/modules/VModuleValueSink.h"
 #include "control/logic/VCTLBindableControl.h"
 #include "devices/VDSPProxySink.h"
 #include "model/containers/VDriverProtocolControl.h"
