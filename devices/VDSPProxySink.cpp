@@ -12,6 +12,14 @@ VDSPProxySink::VDSPProxySink (juce::ChangeListener& changes, juce::ActionListene
 {
 }
 
+std::unique_ptr<VParameterSink> VDSPProxySink::VmakeViewed (juce::ChangeListener& changes, juce::ActionListener& actions,
+                                                           VDSPProxySink*& view)
+{
+    auto sink = std::make_unique<VDSPProxySink> (changes, actions);
+    view = sink.get();
+    return sink;
+}
+
 VDSPProxySink::~VDSPProxySink()
 {
     Vrelease();
@@ -45,6 +53,58 @@ void VDSPProxySink::Vrelease()
     }
 }
 
+juce::ChangeBroadcaster* VDSPProxySink::VgetFirstSource() const noexcept
+{
+    return VgetFirstProxy();
+}
+
+juce::ChangeBroadcaster* VDSPProxySink::VgetLastSource() const noexcept
+{
+    return proxies.empty() ? nullptr : proxies.back();
+}
+
+bool VDSPProxySink::VfollowsSource (const juce::ChangeBroadcaster* source) const noexcept
+{
+    return source != nullptr && std::any_of (proxies.begin(), proxies.end(), [source] (VDSPProxy* p) { return p == source; });
+}
+
+bool VDSPProxySink::VgetSourceState (juce::ChangeBroadcaster* source, VSourceState& state) const
+{
+    auto* proxy = dynamic_cast<VDSPProxy*> (source);
+    if (proxy == nullptr)
+        return false;
+    state.online = proxy->VisOnline();
+    state.holdsDeviceValue = proxy->VisValueValid();
+    return true;
+}
+
+bool VDSPProxySink::VreadSourceValue (juce::ChangeBroadcaster* source, juce::var& value) const
+{
+    auto* proxy = dynamic_cast<VDSPProxy*> (source);
+    if (proxy == nullptr)
+        return false;
+    value = proxy->VgetProxyValue();
+    return true;
+}
+
+void VDSPProxySink::VreadFromDevice()
+{
+    if (auto* first = VgetFirstProxy())
+        first->VreadProxyDSPValueFromNetwork();
+}
+
+void VDSPProxySink::VgetReadCommandText (juce::String& text) const
+{
+    if (auto* first = VgetFirstProxy())
+        first->VobtainDSPReadCommandString (text);
+}
+
+void VDSPProxySink::VgetWriteCommandText (const juce::var& value, juce::String& text) const
+{
+    if (auto* first = VgetFirstProxy())
+        first->VobtainDSPWriteCommandString (value, text);
+}
+
 bool VDSPProxySink::VisAnyOnline() const
 {
     return std::any_of (proxies.begin(), proxies.end(), [] (VDSPProxy* p) { return p->VisOnline(); });
@@ -57,7 +117,6 @@ bool VDSPProxySink::VholdAllDeviceValues() const
 
 bool VDSPProxySink::VrequestMeterReading (bool on)
 {
-    // Every proxy is asked, also after one has taken the request.
     bool taken = false;
     for (auto* proxy : proxies)
         taken = proxy->VrequestMeterReading (on) || taken;

@@ -1,12 +1,12 @@
 #include "control/panel/VControlBaseComponent.h"
 
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "compiler/modules/VModuleValueSink.h"
 #include "control/panel/VControlComponentListener.h"
 #include "core/VLog.h"
 #include "core/VMemoryUtil.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
-#include "devices/VDSPProxy.h"
 #include "project/VProjectContainer.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VControlPanelPage.h"
@@ -38,7 +38,11 @@ void* VControlBaseComponent::VdefinitionNameContext() noexcept
     return (void*) &definitionNameMarker;
 }
 
-VControlBaseComponent::VControlBaseComponent() = default;
+VControlBaseComponent::VControlBaseComponent()
+    : sinks (VDSPProxySink::VmakeViewed (*this, *this, proxyView),
+             std::make_unique<VModuleValueSink> (parameterIDs, [this]() -> VCompilableComponent* { return dspModule; }))
+{
+}
 
 VControlBaseComponent::~VControlBaseComponent()
 {
@@ -661,34 +665,28 @@ juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const j
     return showUnit ? text + unit : text;
 }
 
-VParameterSink* VControlBaseComponent::vsink() noexcept
-{
-    if (onlineMode == 1)
-        return &proxySink;
-    return onlineMode == 0 ? &moduleSink : nullptr;
-}
-
 void VControlBaseComponent::vsetBoundModule (VDSPModuleComponent* module) noexcept
 {
+    // The offline sink reads the bound module from here at each send and read.
     dspModule = module;
-    moduleSink.VsetModule (module);
 }
 
 bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
 {
-    auto* sink = vsink();
-    if (sink == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
-        return false;
-    }
-
     VSendOptions options;
     options.force = forceValueSend != 0;
     options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
     options.storeAsInteger = storeCurrentAsInteger;
-    if (sink->Vsend (boundValue, options))
-        return true;
+    switch (sinks.Vsend (onlineMode, boundValue, options))
+    {
+        case VParameterSinks::Sent::delivered:
+            return true;
+        case VParameterSinks::Sent::noSink:
+            VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
+            return false;
+        case VParameterSinks::Sent::refused:
+            break;
+    }
     // Only the module sink refuses: offline without a module.
     VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
     return false;
@@ -963,7 +961,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
         return;
 
     juce::var value;
-    if (moduleSink.VreadCurrent (value))
+    if (sinks.VgetOffline().VreadCurrent (value))
         VsetValueFromVar (value);
     else
         VUtility::VlogMessage (2, "VControlBaseComponent::VcurrentValueUpdatedHandler: Not able to obtain DSP value from module object");
@@ -984,25 +982,28 @@ void VControlBaseComponent::VcomponentDestroyed (VComponent* component)
 
 void VControlBaseComponent::VreleaseDSPProxies()
 {
-    proxySink.Vrelease();
+    sinks.VgetOnline().Vrelease();
 }
 
 bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure)
 {
-    auto* proxy = parameter != nullptr ? proxySink.Vacquire (*parameter) : nullptr;
-    if (proxy == nullptr)
+    auto& online = sinks.VgetOnline();
+    if (parameter == nullptr || ! online.Vfollow (*parameter))
     {
         VUtility::VlogMessage (1, failure);
         return false;
     }
+    auto* taken = online.VgetLastSource();
     VrefreshFromFirstProxy();
 
+    VSourceState state;
+    online.VgetSourceState (taken, state);
     if (toAllDevices)
     {
-        if (proxy->VisOnline())
+        if (state.online)
             ready = true;
     }
-    else if (! alwaysOnline && ! (proxy->VisOnline() && proxy->VisValueValid()))
+    else if (! alwaysOnline && ! (state.online && state.holdsDeviceValue))
     {
         ready = false;
     }
@@ -1081,7 +1082,7 @@ void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDevi
 
 void VControlBaseComponent::VrefreshFromFirstProxy()
 {
-    if (auto* first = proxySink.VgetFirstProxy())
+    if (auto* first = sinks.VgetOnline().VgetFirstSource())
         changeListenerCallback (first);
 }
 
@@ -1092,22 +1093,23 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
         VUtility::VlogMessage (1, "VControlBaseComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
         return;
     }
-    auto* proxy = dynamic_cast<VDSPProxy*> (source);
-    if (proxy == nullptr)
+    auto& online = sinks.VgetOnline();
+    VSourceState state;
+    if (! online.VgetSourceState (source, state))
         return;
 
-    bool ready = alwaysOnline || (proxy->VisOnline() && proxy->VisValueValid());
+    bool ready = alwaysOnline || (state.online && state.holdsDeviceValue);
     bool settled = false;
     if (toAllDevices)
     {
-        ready = proxySink.VisAnyOnline();
+        ready = online.VisAnyOnline();
     }
     else if (! alwaysOnline && ready)
     {
         if (ready == proxiesReady)
             settled = true;
-        else if (proxySink.VgetProxies().size() > 1)
-            ready = proxySink.VholdAllDeviceValues();
+        else if (online.VgetNumSources() > 1)
+            ready = online.VholdAllDeviceValues();
     }
 
     if (! settled && ready != proxiesReady)
@@ -1118,37 +1120,37 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
 
     // The proxy's processor threads write the value under its lock; the copy is
     // taken under that lock and converted afterwards.
-    VsetValueFromVar (proxy->VgetProxyValue());
+    juce::var value;
+    if (online.VreadSourceValue (source, value))
+        VsetValueFromVar (value);
 }
 
 void VControlBaseComponent::VreadParameterValues()
 {
-    auto* first = proxySink.VgetFirstProxy();
-    if (first != nullptr && binding->VmayRead (first->VisOnline()))
-        first->VreadProxyDSPValueFromNetwork();
+    auto& online = sinks.VgetOnline();
+    VSourceState first;
+    if (online.VgetSourceState (online.VgetFirstSource(), first) && binding->VmayRead (first.online))
+        online.VreadFromDevice();
 }
 
 void VControlBaseComponent::VenableProxyMeterReading (bool on)
 {
     if (! moduleTypeOne || on == periodicReadRequested || onlineMode != 1)
         return;
-    if (proxySink.VrequestMeterReading (on))
+    if (sinks.VgetOnline().VrequestMeterReading (on))
         periodicReadRequested = on;
 }
 
 void VControlBaseComponent::VgetReadCommandText (juce::String& text)
 {
-    if (auto* first = proxySink.VgetFirstProxy())
-        first->VobtainDSPReadCommandString (text);
+    sinks.VgetOnline().VgetReadCommandText (text);
 }
 
 void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
 {
-    if (auto* first = proxySink.VgetFirstProxy())
-    {
-        const juce::var value (boundValue.var);
-        first->VobtainDSPWriteCommandString (value, text);
-    }
+    // A copy: writing the text must not see the value change under it.
+    const juce::var value (boundValue.var);
+    sinks.VgetOnline().VgetWriteCommandText (value, text);
 }
 
 //==============================================================================

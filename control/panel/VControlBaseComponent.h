@@ -1,7 +1,6 @@
 #pragma once
 
 #include "compiler/modules/VModuleComponentListener.h"
-#include "compiler/modules/VModuleValueSink.h"
 #include "control/logic/VCTLBindableControl.h"
 #include "devices/VDSPProxySink.h"
 #include "model/containers/VDriverProtocolControl.h"
@@ -454,7 +453,8 @@ public:
     juce::Array<int> VgetValueLabelIDs() const;
     VParameterDefinition* VgetParameterDefinition() const noexcept { return parameterDefinition; }
     VDSPModuleComponent* VgetDSPModule() const noexcept     { return dspModule; }
-    const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return proxySink.VgetProxies(); }
+    /** The proxies the online sink follows (for views and inspection). */
+    const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return proxyView->VgetProxies(); }
 
     bool VgetShowUnit() const noexcept                      { return showUnit; }
     void VsetShowUnit (bool flag) noexcept                  { showUnit = flag; }
@@ -514,6 +514,9 @@ protected:
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
     /** Deletes every parameter ID and empties the key set. */
     void vdeleteParameterIDs();
+    /** The control's online and offline sinks (a kind with sinks of its own asks the
+        online one about a source it does not follow). */
+    const VParameterSinks& vgetSinks() const noexcept       { return sinks; }
     /** Tells every listener, the last registered first. */
     void vnotifyOnlineState (bool usable);
     void vnotifyValueChanged();
@@ -558,9 +561,6 @@ private:
     void vappendAndCache (std::unique_ptr<VDSPParameterID> parameter);
     /** The bound module of a type-1 control offline, else null. */
     VDSPModuleComponent* vofflineModule() const;
-    /** Where values go in the current mode: the proxies online, the module offline,
-        nowhere (null) in any other mode. */
-    VParameterSink* vsink() noexcept;
     /** Binds the module whose current values take the offline values (null: none). */
     void vsetBoundModule (VDSPModuleComponent* module) noexcept;
 
@@ -621,10 +621,11 @@ private:
     int32_t forceValueSend = 0;
     VDSPModuleComponent* dspModule = nullptr;
     juce::Array<VControlComponentListener*> listeners;
+    /** The online sink's proxies, for `VgetDSPProxies` only; the sinks own it. */
+    VDSPProxySink* proxyView = nullptr;
     /** Online, one proxy per parameter ID; offline, the bound module's current values
-        (kept on `dspModule`). `vsink` picks one by the mode. */
-    VDSPProxySink proxySink { *this, *this };
-    VModuleValueSink moduleSink { parameterIDs };
+        (the module kept on `dspModule`). Picked by `onlineMode` at each send. */
+    VParameterSinks sinks;
     /** `currentValue`, `scaledValue`, `displayValue`, `valueText` and `valueVar`. */
     VBoundValue boundValue;
     juce::String parameterDescription;

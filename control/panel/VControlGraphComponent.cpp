@@ -4,8 +4,8 @@
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlGraphComponentListener.h"
 #include "core/VLog.h"
-#include "devices/VDSPProxy.h"
-#include "devices/VDSPProxyManager.h"
+#include "compiler/modules/VModuleValueSink.h"
+#include "devices/VDSPProxySink.h"
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VDeviceMaps.h"
 #include "model/params/VDSPPeloraParameterID.h"
@@ -129,6 +129,34 @@ double VControlGraphComponent::VgetFrequencyAxisPosition (double frequency)
 }
 
 //==============================================================================
+/** One band's sinks, reading its band ID (which outlives them). */
+struct VControlGraphComponent::BandSinks
+{
+    BandSinks (VControlGraphComponent& graph, VDSPPeloraParameterID& band)
+        : parameter (band),
+          sinks (VDSPProxySink::VmakeViewed (graph, graph, proxies),
+                 std::make_unique<VModuleValueSink> (band, [&graph]() -> VCompilableComponent* { return graph.VgetDSPModule(); }))
+    {
+    }
+
+    VDSPPeloraParameterID& parameter;
+    VDSPProxySink* proxies = nullptr;
+    VParameterSinks sinks;
+};
+
+template <typename Function>
+void VControlGraphComponent::vforEachBandSink (Function&& function) const
+{
+    for (int curve = 0; curve < numCurves; ++curve)
+        for (int kind = 0; kind < numKinds; ++kind)
+        {
+            const auto& list = bandSinks[(size_t) curve][(size_t) kind];
+            for (int band = 0; band < (int) list.size(); ++band)
+                function (curve, kind, band, list[(size_t) band]->sinks);
+        }
+}
+
+//==============================================================================
 VControlGraphComponent::VControlGraphComponent() : values (std::make_unique<BandValues>())
 {
 }
@@ -198,17 +226,9 @@ bool VControlGraphComponent::vhasBand (int curve, int kind, int band) const noex
 
 void VControlGraphComponent::vreleaseCurveProxies (int curve)
 {
-    for (auto& list : bandProxies[(size_t) curve])
-    {
-        const auto proxies = std::move (list);
-        list.clear();
-        for (auto* proxy : proxies)
-        {
-            proxy->removeChangeListener (this);
-            proxy->removeActionListener (this);
-            proxy->VremoveProxyUser();
-        }
-    }
+    for (auto& list : bandSinks[(size_t) curve])
+        for (auto& band : list)
+            band->sinks.VgetOnline().Vrelease();
 }
 
 void VControlGraphComponent::vclearCurves (int curve)
@@ -218,6 +238,9 @@ void VControlGraphComponent::vclearCurves (int curve)
     for (int t = first; t <= last; ++t)
     {
         vreleaseCurveProxies (t);
+        // The sinks read the IDs: they go first.
+        for (auto& list : bandSinks[(size_t) t])
+            list.clear();
         for (auto& list : bandParameterIDs[(size_t) t])
             list.clear();
         bandDefinitions[(size_t) t].fill (nullptr);
@@ -295,6 +318,7 @@ void VControlGraphComponent::vexpandCurve (int curve, VDSPParameterID& first)
             }
             parameter->VcomputeParameterKey();
             curveKeys[(size_t) curve].insert ((uint32_t) parameter->VgetParameterHash());
+            bandSinks[(size_t) curve][(size_t) kind].push_back (std::make_unique<BandSinks> (*this, *parameter));
             list.push_back (std::move (parameter));
         }
 
@@ -388,35 +412,30 @@ bool VControlGraphComponent::VupdateNetworkDSPValue (int curve, int kind, int ba
         return true;
 
     vstoreBandValue (curve, kind, band, juce::var (value), false);
-    const juce::var sent (value);
+    VBoundValue sent;
+    sent.current = value;
+    sent.var = value;
+    VSendOptions options;
+    options.force = force;
+    const auto& list = bandSinks[(size_t) curve][(size_t) kind];
     const auto mode = VgetOnlineMode();
-    if (mode == 1)
-    {
-        const auto& proxies = bandProxies[(size_t) curve][(size_t) kind];
-        if (juce::isPositiveAndBelow (band, (int) proxies.size()))
-        {
-            proxies[(size_t) band]->VsetSendDelay (-1);
-            proxies[(size_t) band]->VupdateNetwork (sent, force);
-        }
-        return true;
-    }
-    if (mode != 0)
-    {
-        VUtility::VlogMessage (1, "VControlGraphComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
-        return false;
-    }
-
-    auto* module = VgetDSPModule();
-    const auto& parameters = bandParameterIDs[(size_t) curve][(size_t) kind];
-    if (module == nullptr || ! juce::isPositiveAndBelow (band, (int) parameters.size()))
-    {
-        VUtility::VlogMessage (1, "VControlGraphComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
-        return false;
-    }
-    // The module tells its listeners (this graph too, which then finds the value
+    // Online a band without a proxy takes nothing and the send still succeeds. Offline
+    // the module tells its listeners (this graph too, which then finds the value
     // already stored) and marks itself modified when its list changed.
-    module->VsetCurrentValue ((uint32_t) parameters[(size_t) band]->VgetParameterHash(), sent);
-    return true;
+    auto result = VParameterSinks::Sent::refused;
+    if (juce::isPositiveAndBelow (band, (int) list.size()))
+        result = list[(size_t) band]->sinks.Vsend (mode, sent, options);
+    else if (mode == VParameterSinks::onlineMode)
+        result = VParameterSinks::Sent::delivered;
+    else if (mode != VParameterSinks::offlineMode)
+        result = VParameterSinks::Sent::noSink;
+
+    if (result == VParameterSinks::Sent::delivered)
+        return true;
+    VUtility::VlogMessage (1, result == VParameterSinks::Sent::noSink
+                                  ? "VControlGraphComponent->VupdateNetworkDSPValue: Invalid Data Value Mode"
+                                  : "VControlGraphComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
+    return false;
 }
 
 int32_t VControlGraphComponent::VconvertToParameterValue (double displayed, int curve, int kind) const
@@ -521,10 +540,17 @@ VDSPPeloraParameterID* VControlGraphComponent::VgetBandParameterID (int curve, i
     return band < (int) list.size() ? list[(size_t) band].get() : nullptr;
 }
 
-const std::vector<VDSPProxy*>& VControlGraphComponent::VgetBandProxies (int curve, int kind) const noexcept
+const std::vector<VDSPProxy*>& VControlGraphComponent::VgetBandProxies (int curve, int kind) const
 {
     static const std::vector<VDSPProxy*> none;
-    return vhasBand (curve, kind, 0) ? bandProxies[(size_t) curve][(size_t) kind] : none;
+    if (! vhasBand (curve, kind, 0))
+        return none;
+    auto& view = bandProxyViews[(size_t) curve][(size_t) kind];
+    view.clear();
+    for (auto& band : bandSinks[(size_t) curve][(size_t) kind])
+        if (auto* proxy = band->proxies->VgetFirstProxy())
+            view.push_back (proxy);
+    return view;
 }
 
 VDSPParameterDefinition* VControlGraphComponent::VgetBandDefinition (int curve, int kind) const noexcept
@@ -615,21 +641,19 @@ bool VControlGraphComponent::vremapAllDSPProxy()
 {
     VreleaseDSPProxies();
     bool ready = true;
-    for (int curve = 0; curve < numCurves; ++curve)
-        for (int kind = 0; kind < numKinds; ++kind)
-            for (auto& parameter : bandParameterIDs[(size_t) curve][(size_t) kind])
+    for (auto& curve : bandSinks)
+        for (auto& list : curve)
+            for (auto& band : list)
             {
-                // The user count is taken under the manager's lock.
-                auto* proxy = VDSPProxyManager::VgetInstance()->VacquireDSPProxy (parameter->VgetDevicePhysicalID(), *parameter);
-                if (proxy == nullptr)
+                auto& online = band->sinks.VgetOnline();
+                if (! online.Vfollow (band->parameter))
                 {
                     VUtility::VlogMessage (1, "VControlGraphComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy");
                     return false;
                 }
-                proxy->addChangeListener (this);
-                proxy->addActionListener (this);
-                bandProxies[(size_t) curve][(size_t) kind].push_back (proxy);
-                ready = ready && proxy->VisOnline() && proxy->VisValueValid();
+                VSourceState state;
+                online.VgetSourceState (online.VgetFirstSource(), state);
+                ready = ready && state.online && state.holdsDeviceValue;
             }
 
     VrefreshFromFirstProxy();
@@ -666,12 +690,17 @@ void VControlGraphComponent::VreadParameterValues()
 {
     if (VgetControlType() != dspControl)
         return;
-    std::set<VDSPProxy*> asked;
-    for (auto& curve : bandProxies)
-        for (auto& list : curve)
-            for (auto* proxy : list)
-                if (proxy->VisOnline() && ! proxy->VisValueValid() && asked.insert (proxy).second)
-                    proxy->VreadProxyDSPValueFromNetwork();
+    // Bands sharing a parameter share its proxy, which is asked once.
+    std::set<juce::ChangeBroadcaster*> asked;
+    vforEachBandSink ([&asked] (int, int, int, const VParameterSinks& sinks)
+                      {
+                          auto& online = sinks.VgetOnline();
+                          auto* source = online.VgetFirstSource();
+                          VSourceState state;
+                          if (online.VgetSourceState (source, state) && state.online && ! state.holdsDeviceValue
+                              && asked.insert (source).second)
+                              online.VreadFromDevice();
+                      });
 }
 
 void VControlGraphComponent::VcurrentValueUpdatedHandler (uint32_t key, bool force)
@@ -689,14 +718,14 @@ void VControlGraphComponent::VcurrentValueUpdatedHandler (uint32_t key, bool for
             continue;
         for (int kind = 0; kind < numKinds; ++kind)
         {
-            const auto& list = bandParameterIDs[(size_t) curve][(size_t) kind];
+            const auto& list = bandSinks[(size_t) curve][(size_t) kind];
             for (int band = 0; band < (int) list.size(); ++band)
             {
-                const auto hash = (uint32_t) list[(size_t) band]->VgetParameterHash();
-                if (! force && hash != key)
+                auto& sinks = list[(size_t) band]->sinks;
+                if (! force && (uint32_t) list[(size_t) band]->parameter.VgetParameterHash() != key)
                     continue;
                 juce::var value;
-                const bool changed = module->VgetCurrentValue (hash, value) && vstoreBandValue (curve, kind, band, value, true);
+                const bool changed = sinks.VgetOffline().VreadCurrent (value) && vstoreBandValue (curve, kind, band, value, true);
                 if (! force)
                 {
                     if (changed)
@@ -723,33 +752,32 @@ void VControlGraphComponent::changeListenerCallback (juce::ChangeBroadcaster* so
         VUtility::VlogMessage (1, "VControlGraphComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
         return;
     }
-    if (source == nullptr)
-        vtakeProxyValues (nullptr);
-    else if (auto* proxy = dynamic_cast<VDSPProxy*> (source))
-        vtakeProxyValues (proxy);
+    vtakeProxyValues (source);
 }
 
-void VControlGraphComponent::vtakeProxyValues (VDSPProxy* proxy)
+void VControlGraphComponent::vtakeProxyValues (juce::ChangeBroadcaster* source)
 {
-    if (proxy == nullptr)
+    if (source == nullptr)
     {
-        for (int curve = 0; curve < numCurves; ++curve)
-            for (int kind = 0; kind < numKinds; ++kind)
-            {
-                const auto& list = bandProxies[(size_t) curve][(size_t) kind];
-                for (int band = 0; band < (int) list.size(); ++band)
-                    vstoreBandValue (curve, kind, band, list[(size_t) band]->VgetProxyValue(), true);
-            }
+        vforEachBandSink ([this] (int curve, int kind, int band, const VParameterSinks& sinks)
+                          {
+                              juce::var value;
+                              if (sinks.VgetOnline().VreadCurrent (value))
+                                  vstoreBandValue (curve, kind, band, value, true);
+                          });
         vnotifyCurveChanged (allCurves);
         return;
     }
 
-    bool ready = proxy->VisOnline() && proxy->VisValueValid();
+    // The control's own online sink tells about any proxy, also one no band follows.
+    auto& any = vgetSinks().VgetOnline();
+    VSourceState state;
+    if (! any.VgetSourceState (source, state))
+        return;
+    bool ready = state.online && state.holdsDeviceValue;
     if (ready && ! VisProxiesReady())
-        for (auto& curve : bandProxies)
-            for (auto& list : curve)
-                for (auto* other : list)
-                    ready = ready && other->VisOnline() && other->VisValueValid();
+        vforEachBandSink ([&ready] (int, int, int, const VParameterSinks& sinks)
+                          { ready = ready && sinks.VgetOnline().VholdAllDeviceValues(); });
     if (ready != VisProxiesReady())
     {
         vsetProxiesReady (ready);
@@ -759,15 +787,17 @@ void VControlGraphComponent::vtakeProxyValues (VDSPProxy* proxy)
     // The proxy's processor threads write its value under its lock: the copy is taken
     // under that lock. The value belongs to the band whose proxy this is (a hash alone
     // is the parameter's address and may be shared by a curve of another module).
-    const auto value = proxy->VgetProxyValue();
+    juce::var value;
+    any.VreadSourceValue (source, value);
     for (int curve = 0; curve < numCurves; ++curve)
     {
         if (VgetGraphControl (curve) == nullptr)
             continue;
         for (int kind = 0; kind < numKinds; ++kind)
         {
-            const auto& list = bandProxies[(size_t) curve][(size_t) kind];
-            const auto found = std::find (list.begin(), list.end(), proxy);
+            const auto& list = bandSinks[(size_t) curve][(size_t) kind];
+            const auto found = std::find_if (list.begin(), list.end(),
+                                             [source] (const auto& band) { return band->sinks.VgetOnline().VfollowsSource (source); });
             if (found == list.end())
                 continue;
             if (vstoreBandValue (curve, kind, (int) std::distance (list.begin(), found), value, true))

@@ -29,8 +29,9 @@ class VDSPParameterDefinition;
     Values: offline (bound to the DSP module) the band values live in the module's
     current-value list under the 32-bit hash of their IDs; online the graph takes one
     DSP proxy per band ID and follows their change messages, each value copied under
-    its proxy's lock. A user's band value goes to the band's proxy or into the
-    module's list. Views register as `VControlGraphComponentListener`s and learn
+    its proxy's lock. Each band has the two sinks of a control (its proxy online, its
+    value in the bound module offline); a user's band value goes through the one of
+    the graph's mode. Views register as `VControlGraphComponentListener`s and learn
     which curve changed. The graph also keeps the display range and the magnitude and
     phase switches of its view in the module's editing attributes.
 
@@ -151,7 +152,9 @@ public:
         no listener is told). Ignored outside the graph. */
     void VsetBandDisplayValue (int curve, int kind, int band, double value) noexcept;
     VDSPPeloraParameterID* VgetBandParameterID (int curve, int kind, int band) const noexcept;
-    const std::vector<VDSPProxy*>& VgetBandProxies (int curve, int kind) const noexcept;
+    /** The proxies the band sinks of a curve and kind follow, band by band (for views
+        and inspection); valid until the next call for the same curve and kind. */
+    const std::vector<VDSPProxy*>& VgetBandProxies (int curve, int kind) const;
     VDSPParameterDefinition* VgetBandDefinition (int curve, int kind) const noexcept;
     /** The 32-bit hashes of a curve's band IDs. */
     const std::unordered_set<uint32_t>& VgetCurveKeys (int curve) const noexcept;
@@ -195,6 +198,7 @@ public:
 
 private:
     struct BandValues;
+    struct BandSinks;
 
     bool vhasBand (int curve, int kind, int band) const noexcept;
     /** Releases the proxies of one curve (or all, -1) and clears its band state. */
@@ -205,9 +209,12 @@ private:
     /** Stores a value of a band; true when it changed. `compare` false stores an
         integer even when equal. A byte-block kind takes byte blocks only. */
     bool vstoreBandValue (int curve, int kind, int band, const juce::var& value, bool compare);
-    /** Takes every band proxy's value (the refresh) when `proxy` is null, else the
-        value of the bands whose proxy it is. */
-    void vtakeProxyValues (VDSPProxy* proxy);
+    /** Takes every band sink's value (the refresh) when `source` is null, else the
+        value of the band whose sink follows it. */
+    void vtakeProxyValues (juce::ChangeBroadcaster* source);
+    /** Calls `function (curve, kind, band, sinks)` for every band of every curve. */
+    template <typename Function>
+    void vforEachBandSink (Function&& function) const;
     void vnotifyCurveChanged (int curve);
 
     template <typename Function>
@@ -217,7 +224,10 @@ private:
     std::unique_ptr<BandValues> values;
     std::array<std::array<std::vector<std::unique_ptr<VDSPPeloraParameterID>>, numKinds>, numCurves> bandParameterIDs;
     std::array<std::unordered_set<uint32_t>, numCurves> curveKeys;
-    std::array<std::array<std::vector<VDSPProxy*>, numKinds>, numCurves> bandProxies;
+    /** One per band ID, in the same lists. */
+    std::array<std::array<std::vector<std::unique_ptr<BandSinks>>, numKinds>, numCurves> bandSinks;
+    /** What `VgetBandProxies` last answered for each curve and kind. */
+    mutable std::array<std::array<std::vector<VDSPProxy*>, numKinds>, numCurves> bandProxyViews;
     std::array<std::array<VDSPParameterDefinition*, numKinds>, numCurves> bandDefinitions {};
     juce::Array<VControlGraphComponentListener*> graphListeners;
 

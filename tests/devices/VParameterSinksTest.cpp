@@ -161,3 +161,139 @@ TEST_F (VParameterSinksTest, TheProxySinkHoldsFollowsAndWritesOneProxyPerParamet
     sink.reset();
     EXPECT_EQ (first->VgetProxyUsers(), 0);
 }
+
+TEST_F (VParameterSinksTest, AControlAsksTheProxySinkAboutItsSourcesWithoutSeeingAProxy)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 3, 0);
+    auto gain0 = gainOf (*m, 0), gain1 = gainOf (*m, 1), gain2 = gainOf (*m, 2);
+    CountingListener listener;
+    VDSPProxySink proxies (listener, listener);
+    VParameterSink& sink = proxies;
+
+    // Without sources nothing is answered and texts stay as they are.
+    juce::String text ("kept");
+    sink.VgetReadCommandText (text);
+    sink.VgetWriteCommandText (5, text);
+    EXPECT_EQ (text, "kept");
+    EXPECT_EQ (sink.VgetFirstSource(), nullptr);
+    EXPECT_EQ (sink.VgetLastSource(), nullptr);
+    sink.VreadFromDevice();
+
+    ASSERT_TRUE (sink.Vfollow (*gain0));
+    ASSERT_TRUE (sink.Vfollow (*gain1));
+    auto* first = proxies.VgetProxies()[0];
+    auto* second = proxies.VgetProxies()[1];
+    EXPECT_EQ (sink.VgetNumSources(), 2);
+    EXPECT_EQ (sink.VgetFirstSource(), first);
+    EXPECT_EQ (sink.VgetLastSource(), second);
+    EXPECT_TRUE (sink.VfollowsSource (second));
+    EXPECT_FALSE (sink.VfollowsSource (nullptr));
+
+    // A proxy it does not follow is still described; anything else is not.
+    auto* other = VDSPProxyManager::VgetInstance()->VacquireDSPProxy (gain2->VgetDevicePhysicalID(), *gain2);
+    ASSERT_NE (other, nullptr);
+    EXPECT_FALSE (sink.VfollowsSource (other));
+    other->VsetProxyOnlineFlag (true);
+    other->VsetProxyValue (71);
+    VSourceState state;
+    ASSERT_TRUE (sink.VgetSourceState (other, state));
+    EXPECT_TRUE (state.online);
+    EXPECT_FALSE (state.holdsDeviceValue);
+    juce::var value (-1);
+    ASSERT_TRUE (sink.VreadSourceValue (other, value));
+    EXPECT_EQ ((int) value, 71);
+    other->VremoveProxyUser();
+
+    juce::ChangeBroadcaster notAProxy;
+    state = { true, true };
+    value = -1;
+    EXPECT_FALSE (sink.VgetSourceState (&notAProxy, state));
+    EXPECT_FALSE (sink.VgetSourceState (nullptr, state));
+    EXPECT_FALSE (sink.VreadSourceValue (&notAProxy, value));
+    EXPECT_TRUE (state.online && state.holdsDeviceValue);
+    EXPECT_EQ ((int) value, -1);
+
+    // Reads and command texts are the first proxy's.
+    sink.VreadFromDevice();
+    EXPECT_EQ (first->VgetReadRequestCount(), 1);
+    EXPECT_EQ (second->VgetReadRequestCount(), 0);
+    juce::String own, asked ("x");
+    first->VobtainDSPReadCommandString (own);
+    sink.VgetReadCommandText (asked);
+    EXPECT_EQ (asked, own);
+    first->VobtainDSPWriteCommandString (9, own);
+    sink.VgetWriteCommandText (9, asked);
+    EXPECT_EQ (asked, own);
+}
+
+TEST_F (VParameterSinksTest, TheModuleSinkReadsTheModuleItsControlIsBoundToAtEachSend)
+{
+    VTestSchematic schematic;
+    auto* a = schematic.VaddModule (testGainType, "A", 2, 0);
+    auto* b = schematic.VaddModule (testGainType, "B", 2, 0);
+    const auto gain0 = VDSPValue::VmakeKey (3, 0, 0, 1), gain1 = VDSPValue::VmakeKey (3, 1, 0, 1);
+    VCompilableComponent* bound = nullptr;
+    VModuleValueSink::ModuleSource source = [&bound] { return bound; };
+
+    // One band's sink: its one parameter only.
+    auto band = gainOf (*a, 1);
+    VModuleValueSink single (*band, source);
+    juce::var read (-7);
+    EXPECT_FALSE (single.Vsend (boundOf (4, 40), {}));
+    EXPECT_FALSE (single.VreadCurrent (read));
+
+    bound = a;
+    ASSERT_TRUE (single.Vsend (boundOf (4, 40), {}));
+    EXPECT_EQ (intValue (*a, gain1), 40);
+    EXPECT_NE (intValue (*a, gain0), 40);
+    ASSERT_TRUE (single.VreadCurrent (read));
+    EXPECT_EQ ((int) read, 40);
+
+    // The module named at the send, not the one at construction.
+    VModuleValueSink::Parameters parameters;
+    parameters.push_back (gainOf (*a, 0));
+    VModuleValueSink list (parameters, source);
+    bound = b;
+    ASSERT_TRUE (list.Vsend (boundOf (5, 50), {}));
+    EXPECT_EQ (intValue (*b, gain0), 50);
+    EXPECT_NE (intValue (*a, gain0), 50);
+    bound = nullptr;
+    EXPECT_FALSE (list.VreadCurrent (read));
+}
+
+TEST_F (VParameterSinksTest, TheModePicksTheSinkAndTellsWhatBecameOfASend)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 1, 0);
+    CountingListener listener;
+    VModuleValueSink::Parameters parameters;
+    parameters.push_back (gainOf (*m, 0));
+    VDSPProxySink* view = nullptr;
+    auto offline = std::make_unique<VModuleValueSink> (parameters);
+    auto* module = offline.get();
+    VParameterSinks sinks (VDSPProxySink::VmakeViewed (listener, listener, view), std::move (offline));
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (&sinks.VgetOnline(), view);
+
+    struct Case
+    {
+        int32_t mode;
+        bool moduleBound;
+        VParameterSinks::Sent sent;
+    };
+    const Case cases[] = {
+        { 1, false, VParameterSinks::Sent::delivered },  // online without proxies: nothing to refuse
+        { 0, false, VParameterSinks::Sent::refused },
+        { 0, true, VParameterSinks::Sent::delivered },
+        { 2, true, VParameterSinks::Sent::noSink },
+        { -1, true, VParameterSinks::Sent::noSink },
+    };
+    for (const auto& c : cases)
+    {
+        module->VsetModule (c.moduleBound ? m : nullptr);
+        EXPECT_EQ (sinks.Vsend (c.mode, boundOf (1, 10), {}), c.sent) << "mode " << c.mode;
+        auto* expected = c.mode == 1 ? &sinks.VgetOnline() : (c.mode == 0 ? &sinks.VgetOffline() : nullptr);
+        EXPECT_EQ (sinks.VgetSink (c.mode), expected) << "mode " << c.mode;
+    }
+}

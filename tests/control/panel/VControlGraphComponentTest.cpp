@@ -388,6 +388,27 @@ TEST_F (VControlGraphComponentTest, OnlineEveryBandTakesItsProxyAndAChangeReache
     EXPECT_TRUE (proxiesOf (*graph).empty());
 }
 
+TEST_F (VControlGraphComponentTest, AReadAsksEveryProxyOnlineWithoutAValueOnceThoughBandsShareIt)
+{
+    // Curve 8 keeps every band of a kind at aux 0: its three bands share one proxy.
+    auto* graph = load (graphRecord (0, 2) + graphRecord (8, 3));
+    const auto& shared = graph->VgetBandProxies (8, 9);
+    ASSERT_EQ (shared.size(), 3u);
+    ASSERT_EQ (shared[0], shared[2]);
+    auto* sharedProxy = shared[0];
+    auto* offline = graph->VgetBandProxies (0, 0)[0];
+    auto* holding = graph->VgetBandProxies (0, 0)[1];
+
+    const auto proxies = proxiesOf (*graph);
+    for (auto* proxy : proxies)
+        proxy->VsetProxyOnlineFlag (proxy != offline);
+    holding->VmarkValueValid();
+    graph->VreadParameterValues();
+    for (auto* proxy : proxies)
+        EXPECT_EQ (proxy->VgetReadRequestCount(), proxy == offline || proxy == holding ? 0 : 1);
+    EXPECT_EQ (sharedProxy->VgetReadRequestCount(), 1);
+}
+
 TEST_F (VControlGraphComponentTest, BandValuesGoToTheirProxyAndTheSameValueOnlyWhenForced)
 {
     auto* graph = load (graphRecord (0, 3));
