@@ -16,13 +16,12 @@ int VBorelineDeviceDefinition::VparseCompileType (const juce::String& text)
 
 int VBorelineDeviceDefinition::VloadXML (const juce::XmlElement* element)
 {
-    const int definitionID = VConnectivityObjectDefinition::VloadXML (element);
-    if (definitionID == 0)
-        return 0;
+    return vloadFamilyDefinition (VConnectivityObjectDefinition::VloadXML (element), element, "VBorelineDeviceDefinition");
+}
 
+void VBorelineDeviceDefinition::vloadLineAttributes (const juce::XmlElement& e)
+{
     using namespace VDefinitionXml;
-    const auto& e = *element;
-    vloadFamilyTraits (e);
     physicalModel = VreadText (e, "PHYSICAL_MODEL");
     bootID = VparseHexBootID (e.getStringAttribute ("BOOT_ID"));
     maxMIPS = VreadInt (e, "MAX_MIPS", 0);
@@ -46,8 +45,5 @@ int VBorelineDeviceDefinition::VloadXML (const juce::XmlElement* element)
     controlMap = VreadFlag (e, "CTL_MAP");
     controlDriverType = VreadInt (e, "CTL_DRIVER_TYPE", 0);
     controlProtocol = VreadInt (e, "CTL_PCOL", noProtocol);
-    vresolveDeviceModel (bootID, definitionID, "VBorelineDeviceDefinition");
-
     compileType = VparseCompileType (e.getStringAttribute ("COMPILE_TYPE"));
-    return definitionID;
 }

@@ -66,6 +66,9 @@ public:
     const juce::Array<int>& VgetSampleRates() const noexcept { return sampleRates; }
 
 private:
+    void vloadLineAttributes (const juce::XmlElement& element) override;
+    juce::uint16 vgetLineBootID() const noexcept override   { return bootID; }
+
     juce::String physicalModel;
     juce::uint16 bootID = 0;
     int compileType = compileNone;

@@ -14,6 +14,16 @@ int VFamilyDeviceTraits::VparseFirmwareType (const juce::String& text)
     return 0;
 }
 
+int VFamilyDeviceTraits::vloadFamilyDefinition (int definitionID, const juce::XmlElement* element, const char* loader)
+{
+    if (definitionID == 0)
+        return 0;
+    vloadFamilyTraits (*element);
+    vloadLineAttributes (*element);
+    vresolveDeviceModel (vgetLineBootID(), definitionID, loader);
+    return definitionID;
+}
+
 void VFamilyDeviceTraits::vloadFamilyTraits (const juce::XmlElement& e)
 {
     using namespace VDefinitionXml;

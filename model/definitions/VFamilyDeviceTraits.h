@@ -8,8 +8,9 @@ class VDeviceModelDefinition;
     The attributes that the device definitions of both product lines read alike:
     processor name, child template, IO counts, channel limits and panel names, online
     checks, features, DSP and firmware types, and the device model their boot ID
-    names. A line definition derives from its own definition base and from this, reads
-    these with `vloadFamilyTraits` and adds what only it has.
+    names. A line definition derives from its own definition base and from this; its
+    VloadXML lets the base read the element and hands the result to
+    `vloadFamilyDefinition`, which reads these, then what only the line has.
 
     The device model is resolved while loading (by boot ID), so the device-model
     library loads first.
@@ -17,6 +18,8 @@ class VDeviceModelDefinition;
 class VFamilyDeviceTraits
 {
 public:
+    virtual ~VFamilyDeviceTraits() = default;
+
     /** Network-view object type of a device without a device model. */
     static constexpr int genericNetworkViewGUIID = 410000;
 
@@ -67,13 +70,23 @@ public:
     static int VparseFirmwareType (const juce::String& text);
 
 protected:
-    /** Reads the shared attributes of the element; missing ones give their defaults. */
-    void vloadFamilyTraits (const juce::XmlElement& element);
-    /** Links the device model of a boot ID other than 0; one that is not found is
-        logged in the loader's words ("<loader>->VloadXML: cannot locate BootID ..."). */
-    void vresolveDeviceModel (juce::uint16 bootID, int definitionID, const char* loader);
+    /** The load both lines share, once the definition base has read the element and
+        given its definition ID (0 when it refused the element, which ends the load): the
+        shared attributes (missing ones give their defaults), then the line's own
+        (`vloadLineAttributes`), then the device model of the line's boot ID. A boot ID
+        other than 0 whose model is not found is logged in the loader's words
+        ("<loader>->VloadXML: cannot locate BootID ..."). Gives the definition ID. */
+    int vloadFamilyDefinition (int definitionID, const juce::XmlElement* element, const char* loader);
+
+    /** Reads what only the line has. */
+    virtual void vloadLineAttributes (const juce::XmlElement& element) = 0;
+    /** The boot ID naming the line's device model (0 for none), once its attributes are read. */
+    virtual juce::uint16 vgetLineBootID() const noexcept = 0;
 
 private:
+    void vloadFamilyTraits (const juce::XmlElement& element);
+    void vresolveDeviceModel (juce::uint16 bootID, int definitionID, const char* loader);
+
     juce::String processor { "NO_PROCESSOR" };
     juce::String childTemplate;
     juce::uint16 numIn = 0, numOut = 0, numNetIn = 0, numNetOut = 0, numLogicIn = 0, numLogicOut = 0;

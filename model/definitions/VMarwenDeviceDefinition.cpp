@@ -7,13 +7,25 @@
 
 int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
 {
-    const int definitionID = VCardBasedDeviceDefinition::VloadXML (element);
+    const int definitionID = vloadFamilyDefinition (VCardBasedDeviceDefinition::VloadXML (element), element,
+                                                    "VMarwenDeviceDefinition");
     if (definitionID == 0)
         return 0;
 
+    processorDefinition = nullptr;
+    if (VgetProcessor().isNotEmpty())
+    {
+        processorDefinition = dynamic_cast<const VDeviceProcessorDefinition*> (
+            VDefinitionLibraryManager::VgetInstance().VgetDefinition (VgetProcessor()));
+        if (processorDefinition == nullptr)
+            VUtility::VlogMessageString (2, "VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=" + VgetProcessor());
+    }
+    return definitionID;
+}
+
+void VMarwenDeviceDefinition::vloadLineAttributes (const juce::XmlElement& e)
+{
     using namespace VDefinitionXml;
-    const auto& e = *element;
-    vloadFamilyTraits (e);
     networkGPIOAvailable = VreadFlag (e, "NETWORK_GPIO_AVAILABLE");
     networkLogicType = VreadText (e, "NETWORK_LOGIC_TYPE");
     networkVoltageType = VreadText (e, "NETWORK_VOLTAGE_TYPE");
@@ -33,17 +45,6 @@ int VMarwenDeviceDefinition::VloadXML (const juce::XmlElement* element)
     presetTrigger = VreadFlag (e, "PRESET_TRIGGER");
     networkRecovery = VreadFlag (e, "DEZUD_RECOVERY");
     excludedProjectTypes = VreadText (e, "EXCLUDE_PROJECT_TYPE");
-    vresolveDeviceModel (VgetBootID(), definitionID, "VMarwenDeviceDefinition");
-
-    processorDefinition = nullptr;
-    if (VgetProcessor().isNotEmpty())
-    {
-        processorDefinition = dynamic_cast<const VDeviceProcessorDefinition*> (
-            VDefinitionLibraryManager::VgetInstance().VgetDefinition (VgetProcessor()));
-        if (processorDefinition == nullptr)
-            VUtility::VlogMessageString (2, "VMarwenDeviceDefinition->VloadXML: cannot locate Device Processor for device. Processor=" + VgetProcessor());
-    }
-    return definitionID;
 }
 
 //==============================================================================

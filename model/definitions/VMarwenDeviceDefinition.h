@@ -74,6 +74,9 @@ public:
     int VgetIOBoardType (int typeNumber) const noexcept;
 
 private:
+    void vloadLineAttributes (const juce::XmlElement& element) override;
+    juce::uint16 vgetLineBootID() const noexcept override { return VgetBootID(); }
+
     bool networkGPIOAvailable = false;
     juce::String networkLogicType, networkVoltageType;
     juce::StringArray seriesModels;

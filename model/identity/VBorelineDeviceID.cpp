@@ -1,32 +1,32 @@
 #include "model/identity/VBorelineDeviceID.h"
 
-#include "model/object/VXmlAttribute.h"
+#include "model/identity/VIdentityAttributes.h"
 
-VBorelineDeviceID::VBorelineDeviceID() = default;
+VBorelineDeviceID::VBorelineDeviceID() : VFamilyDeviceID ("DEVICE_BORELINE") {}
 VBorelineDeviceID::~VBorelineDeviceID() = default;
 
-//==============================================================================
-bool VBorelineDeviceID::VwriteXML (juce::OutputStream& stream)
+template <class Visit, class... Identity>
+void VBorelineDeviceID::vvisitBoardFigures (Visit&& visit, Identity&... id)
 {
-    return vwriteElement (stream, "DEVICE_BORELINE");
+    visit ("BOOT_ID", id.bootID...);
+    visit ("ANALOG_ID", id.analogBoardID...);
+    visit ("ANALOG_VERSION", id.analogBoardVersion...);
+    visit ("PANEL_ID", id.panelID...);
+    visit ("PANEL_VERSION", id.panelVersion...);
+    visit ("LAST_RECALLED_PRESET", id.lastRecalledPreset...);
+    visit ("UNINIT", id.uninitialisedMark...);
 }
 
+//==============================================================================
 bool VBorelineDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
 {
     using A = VXmlAttribute;
-    if (! VDeviceID::VwriteXMLAttributes (stream))
+    if (! VDeviceID::VwriteXMLAttributes (stream) || ! vwritePasswords (stream))
         return false;
 
-    if (! vwritePasswords (stream))
-        return false;
-
-    if (! A::VwriteUInt (stream, "BOOT_ID", bootID)
-        || ! A::VwriteUInt (stream, "ANALOG_ID", analogBoardID)
-        || ! A::VwriteUInt (stream, "ANALOG_VERSION", analogBoardVersion)
-        || ! A::VwriteUInt (stream, "PANEL_ID", panelID)
-        || ! A::VwriteUInt (stream, "PANEL_VERSION", panelVersion)
-        || ! A::VwriteUInt (stream, "LAST_RECALLED_PRESET", lastRecalledPreset)
-        || ! A::VwriteUInt (stream, "UNINIT", uninitialisedMark)
+    VIdentityAttributeWriter writer { stream };
+    vvisitBoardFigures (writer, *this);
+    if (! writer.ok
         || ! vwriteInterfacesAndDNS (stream, false)
         || ! vwriteTime (stream)
         || ! A::VwriteInt (stream, "CONSOLE_APP", consoleApp)
@@ -35,9 +35,7 @@ bool VBorelineDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
 
     if (firmwareUpgradeMode && ! A::Vwrite (stream, "FW_UPGRADE", "TRUE"))
         return false;
-    if (upgrading && ! A::Vwrite (stream, "UPGRADING", "TRUE"))
-        return false;
-    return true;
+    return ! upgrading || A::Vwrite (stream, "UPGRADING", "TRUE");
 }
 
 bool VBorelineDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
@@ -46,13 +44,7 @@ bool VBorelineDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
         return false;
 
     vloadFamilyFields (element, false);
-    bootID = (uint16_t) VXmlAttribute::VreadInt (element, "BOOT_ID");
-    analogBoardID = (uint8_t) VXmlAttribute::VreadInt (element, "ANALOG_ID");
-    analogBoardVersion = (uint8_t) VXmlAttribute::VreadInt (element, "ANALOG_VERSION");
-    panelID = (uint8_t) VXmlAttribute::VreadInt (element, "PANEL_ID");
-    panelVersion = (uint8_t) VXmlAttribute::VreadInt (element, "PANEL_VERSION");
-    lastRecalledPreset = (uint8_t) VXmlAttribute::VreadInt (element, "LAST_RECALLED_PRESET");
-    uninitialisedMark = (uint8_t) VXmlAttribute::VreadInt (element, "UNINIT");
+    vvisitBoardFigures (VIdentityAttributeReader { element }, *this);
     consoleApp = VXmlAttribute::VreadInt (element, "CONSOLE_APP");
     firmwareUpgradeMode = VXmlAttribute::VreadFlag (element, "FW_UPGRADE");
     upgrading = VXmlAttribute::VreadFlag (element, "UPGRADING");
@@ -60,47 +52,21 @@ bool VBorelineDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
 }
 
 //==============================================================================
-bool VBorelineDeviceID::VisEqual (const VDeviceID& other) const
+bool VBorelineDeviceID::vhasSameFamilyFields (const VBorelineDeviceID& o) const
 {
-    const auto* o = dynamic_cast<const VBorelineDeviceID*> (&other);
-    if (o == nullptr || ! VDeviceID::VisEqual (other))
-        return false;
-
-    return vhasSameNetworkSettings (*o, false)
-        && bootID == o->bootID
-        && analogBoardID == o->analogBoardID
-        && analogBoardVersion == o->analogBoardVersion
-        && panelID == o->panelID
-        && panelVersion == o->panelVersion
-        && consoleApp == o->consoleApp
-        && firmwareUpgradeMode == o->firmwareUpgradeMode
-        && upgrading == o->upgrading;
+    return vhasSameNetworkSettings (o, false) && vcomparedFields (*this) == vcomparedFields (o);
 }
 
-void VBorelineDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
+void VBorelineDeviceID::vcopyFamilyFields (const VBorelineDeviceID& o, bool skipPresetHashes)
 {
-    VDeviceID::VcopyFrom (other, skipPresetHashes);
-
-    const auto* o = dynamic_cast<const VBorelineDeviceID*> (&other);
-    if (o == nullptr || o == this)
-        return;
-
     if (! skipPresetHashes)
-        localPassword = o->localPassword;
+        localPassword = o.localPassword;
 
-    devicePassword = o->devicePassword;
-    bootID = o->bootID;
-    analogBoardID = o->analogBoardID;
-    analogBoardVersion = o->analogBoardVersion;
-    panelID = o->panelID;
-    panelVersion = o->panelVersion;
-    lastRecalledPreset = o->lastRecalledPreset;
-    uninitialisedMark = o->uninitialisedMark;
-    statusBytes[0] = o->statusBytes[0];
-    statusBytes[1] = o->statusBytes[1];
-    vcopyNetworkSettings (*o);
-    consoleApp = o->consoleApp;
-    vcopyDesignStamps (*o);
-    firmwareUpgradeMode = o->firmwareUpgradeMode;
-    upgrading = o->upgrading;
+    devicePassword = o.devicePassword;
+    vcomparedFields (*this) = vcomparedFields (o);
+    lastRecalledPreset = o.lastRecalledPreset;
+    uninitialisedMark = o.uninitialisedMark;
+    std::copy (std::begin (o.statusBytes), std::end (o.statusBytes), statusBytes);
+    vcopyNetworkSettings (o);
+    vcopyDesignStamps (o);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-#include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyDeviceID.h"
 #include "model/identity/VFamilyIdentityFields.h"
+
+#include <tuple>
 
 /**
     The identity of a device of the second processor product line (element
@@ -12,7 +14,7 @@
     The passwords are read and written because the device list needs them; they
     are never logged.
 */
-class VBorelineDeviceID : public VDeviceID,
+class VBorelineDeviceID : public VFamilyDeviceID<VBorelineDeviceID>,
                           public VFamilyIdentityFields
 {
 public:
@@ -22,13 +24,7 @@ public:
     ~VBorelineDeviceID() override;
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
-    bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
-    /** Also compares the device's own fields; the local password, last recalled
-        preset, uninitialised mark and the netlist and schematic data are not compared. */
-    bool VisEqual (const VDeviceID& other) const override;
-    /** With skipPresetHashes the own local password (and preset hashes) stay. */
-    void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
 
     //==============================================================================
     uint16_t VgetBootID() const noexcept                        { return bootID; }
@@ -60,11 +56,29 @@ public:
     /** True when the other identity is of this line and its `UPGRADING` mark is the same. */
     bool VhasSameUpgrading (const VDeviceID& other) const noexcept
     {
-        const auto* o = dynamic_cast<const VBorelineDeviceID*> (&other);
+        const auto* o = vasSameFamily (other);
         return o != nullptr && o->upgrading == upgrading;
     }
 
 private:
+    /** Also compares the device's own fields; the local password, last recalled
+        preset, uninitialised mark and the netlist and schematic data are not compared. */
+    bool vhasSameFamilyFields (const VBorelineDeviceID& other) const override;
+    /** With skipPresetHashes the own local password (and preset hashes) stay. */
+    void vcopyFamilyFields (const VBorelineDeviceID& other, bool skipPresetHashes) override;
+
+    /** Hands the visitor each board figure the device reports (an unsigned attribute)
+        by its attribute name, in file order, with that field of each identity given. */
+    template <class Visit, class... Identity>
+    static void vvisitBoardFigures (Visit&& visit, Identity&... id);
+    /** What equality compares and a copy takes alike, beside the shared network settings. */
+    template <class Identity>
+    static auto vcomparedFields (Identity& id)
+    {
+        return std::tie (id.bootID, id.analogBoardID, id.analogBoardVersion, id.panelID, id.panelVersion,
+                         id.consoleApp, id.firmwareUpgradeMode, id.upgrading);
+    }
+
     uint16_t bootID = 0;
     uint8_t analogBoardID = 0, analogBoardVersion = 0, panelID = 0, panelVersion = 0;
     uint8_t lastRecalledPreset = 0, uninitialisedMark = 0;

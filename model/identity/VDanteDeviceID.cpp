@@ -2,7 +2,7 @@
 
 #include "core/VAddressUtil.h"
 #include "core/VLog.h"
-#include "model/object/VXmlAttribute.h"
+#include "model/identity/VIdentityAttributes.h"
 
 #include <cstring>
 
@@ -40,14 +40,9 @@ juce::String valueListText (const juce::Array<uint64_t>& values)
         parts.add (juce::String (v));
     return parts.joinIntoString (" ");
 }
-
-bool bytesEqual (const uint8_t* a, const uint8_t* b, size_t n)
-{
-    return std::memcmp (a, b, n) == 0;
-}
 } // namespace
 
-VDanteDeviceID::VDanteDeviceID() = default;
+VDanteDeviceID::VDanteDeviceID() : VFamilyDeviceID ("DEVICE_DANTE") {}
 VDanteDeviceID::~VDanteDeviceID() = default;
 
 void VDanteDeviceID::VsetDanteDeviceNumInterfaces (int32_t count) noexcept
@@ -65,76 +60,73 @@ bool VDanteDeviceID::vcheckInterface (int interfaceNumber, const char* operation
     return false;
 }
 
-void VDanteDeviceID::VsetDanteDeviceMac (int interfaceNumber, const uint8_t* mac)
+template <size_t numBytes>
+void VDanteDeviceID::vsetInterfaceBytes (int interfaceNumber, uint8_t (Interface::*field)[numBytes], const uint8_t* bytes,
+                                         const char* operation)
 {
-    if (vcheckInterface (interfaceNumber, "VsetDanteDeviceMac") && mac != nullptr)
-        std::memcpy (interfaceMac[interfaceNumber], mac, 6);
+    if (vcheckInterface (interfaceNumber, operation) && bytes != nullptr)
+        std::memcpy (interfaces[interfaceNumber].*field, bytes, numBytes);
 }
 
-void VDanteDeviceID::VsetDanteDeviceIP (int interfaceNumber, const uint8_t* address)
+template <size_t numBytes>
+const uint8_t* VDanteDeviceID::vgetInterfaceBytes (int interfaceNumber, uint8_t (Interface::*field)[numBytes],
+                                                   const char* operation) const
 {
-    if (vcheckInterface (interfaceNumber, "VsetDanteDeviceIP") && address != nullptr)
-        std::memcpy (interfaceIP[interfaceNumber], address, 4);
+    return vcheckInterface (interfaceNumber, operation) ? interfaces[interfaceNumber].*field : nullptr;
 }
 
-void VDanteDeviceID::VsetDanteDeviceSubnetMask (int interfaceNumber, const uint8_t* mask)
-{
-    if (vcheckInterface (interfaceNumber, "VsetDanteDeviceSubnetMask") && mask != nullptr)
-        std::memcpy (interfaceSubnet[interfaceNumber], mask, 4);
-}
+void VDanteDeviceID::VsetDanteDeviceMac (int n, const uint8_t* mac)           { vsetInterfaceBytes (n, &Interface::mac, mac, "VsetDanteDeviceMac"); }
+void VDanteDeviceID::VsetDanteDeviceIP (int n, const uint8_t* address)        { vsetInterfaceBytes (n, &Interface::ip, address, "VsetDanteDeviceIP"); }
+void VDanteDeviceID::VsetDanteDeviceSubnetMask (int n, const uint8_t* mask)   { vsetInterfaceBytes (n, &Interface::subnet, mask, "VsetDanteDeviceSubnetMask"); }
+void VDanteDeviceID::VsetDanteDeviceGateway (int n, const uint8_t* address)   { vsetInterfaceBytes (n, &Interface::gateway, address, "VsetDanteDeviceGateway"); }
+void VDanteDeviceID::VsetDanteDeviceDNS (int n, const uint8_t* address)       { vsetInterfaceBytes (n, &Interface::dns, address, "VsetDanteDeviceDNS"); }
 
-void VDanteDeviceID::VsetDanteDeviceGateway (int interfaceNumber, const uint8_t* address)
-{
-    if (vcheckInterface (interfaceNumber, "VsetDanteDeviceGateway") && address != nullptr)
-        std::memcpy (interfaceGateway[interfaceNumber], address, 4);
-}
-
-void VDanteDeviceID::VsetDanteDeviceDNS (int interfaceNumber, const uint8_t* address)
-{
-    if (vcheckInterface (interfaceNumber, "VsetDanteDeviceDNS") && address != nullptr)
-        std::memcpy (interfaceDNS[interfaceNumber], address, 4);
-}
+const uint8_t* VDanteDeviceID::VgetDanteDeviceMac (int n) const               { return vgetInterfaceBytes (n, &Interface::mac, "VgetDanteDeviceMac"); }
+const uint8_t* VDanteDeviceID::VgetDanteDeviceIP (int n) const                { return vgetInterfaceBytes (n, &Interface::ip, "VgetDanteDeviceIP"); }
+const uint8_t* VDanteDeviceID::VgetDanteDeviceSubnetMask (int n) const        { return vgetInterfaceBytes (n, &Interface::subnet, "VgetDanteDeviceSubnetMask"); }
+const uint8_t* VDanteDeviceID::VgetDanteDeviceGateway (int n) const           { return vgetInterfaceBytes (n, &Interface::gateway, "VgetDanteDeviceGateway"); }
+const uint8_t* VDanteDeviceID::VgetDanteDeviceDNS (int n) const               { return vgetInterfaceBytes (n, &Interface::dns, "VgetDanteDeviceDNS"); }
 
 void VDanteDeviceID::VsetDanteDeviceDHCP (int interfaceNumber, bool on)
 {
     if (vcheckInterface (interfaceNumber, "VsetDanteDeviceDHCP"))
-        interfaceDHCP[interfaceNumber] = on;
-}
-
-const uint8_t* VDanteDeviceID::VgetDanteDeviceMac (int interfaceNumber) const
-{
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceMac") ? interfaceMac[interfaceNumber] : nullptr;
-}
-
-const uint8_t* VDanteDeviceID::VgetDanteDeviceIP (int interfaceNumber) const
-{
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceIP") ? interfaceIP[interfaceNumber] : nullptr;
-}
-
-const uint8_t* VDanteDeviceID::VgetDanteDeviceSubnetMask (int interfaceNumber) const
-{
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceSubnetMask") ? interfaceSubnet[interfaceNumber] : nullptr;
-}
-
-const uint8_t* VDanteDeviceID::VgetDanteDeviceGateway (int interfaceNumber) const
-{
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceGateway") ? interfaceGateway[interfaceNumber] : nullptr;
-}
-
-const uint8_t* VDanteDeviceID::VgetDanteDeviceDNS (int interfaceNumber) const
-{
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceDNS") ? interfaceDNS[interfaceNumber] : nullptr;
+        interfaces[interfaceNumber].dhcp = on;
 }
 
 bool VDanteDeviceID::VgetDanteDeviceDHCP (int interfaceNumber) const
 {
-    return vcheckInterface (interfaceNumber, "VgetDanteDeviceDHCP") && interfaceDHCP[interfaceNumber];
+    return vcheckInterface (interfaceNumber, "VgetDanteDeviceDHCP") && interfaces[interfaceNumber].dhcp;
 }
 
 //==============================================================================
-bool VDanteDeviceID::VwriteXML (juce::OutputStream& stream)
+template <class Visit, class... Identity>
+void VDanteDeviceID::vvisitTexts (Visit&& visit, Identity&... id)
 {
-    return vwriteElement (stream, "DEVICE_DANTE");
+    visit ("DANTE_VENDOR_NAME", id.vendorName...);
+    visit ("DANTE_PRODUCT_TYPE", id.productType...);
+    visit ("DANTE_PRODUCT_VERSION", id.productVersion...);
+    visit ("DANTE_MODEL_NAME", id.danteModelName...);
+    visit ("DANTE_SW_VERSION", id.softwareVersion...);
+    visit ("DANTE_FW_VERSION", id.firmwareVersion...);
+}
+
+template <class Visit, class... Identity>
+void VDanteDeviceID::vvisitFigures (Visit&& visit, Identity&... id)
+{
+    visit ("DANTE_SRATE", id.sampleRate...);
+    visit ("DANTE_ENC", id.encoding...);
+    visit ("DANTE_CAP_MASK", id.capabilityMask...);
+}
+
+template <class Visit, class... Record>
+void VDanteDeviceID::vvisitInterface (Visit&& visit, const juce::String& n, Record&... record)
+{
+    visit ("DANTE_MAC_ADDRESS_" + n, record.mac...);
+    visit ("DANTE_IP_ADDRESS_" + n, record.ip...);
+    visit ("DANTE_SUBNET_" + n, record.subnet...);
+    visit ("DANTE_GATEWAY_" + n, record.gateway...);
+    visit ("DANTE_DNS_" + n, record.dns...);
+    visit ("DANTE_DHCP_" + n, record.dhcp...);
 }
 
 bool VDanteDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
@@ -148,18 +140,10 @@ bool VDanteDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
     if (modelID != 0 && ! A::VwriteUInt (stream, "DANTE_MODEL_ID", modelID))
         return false;
 
-    const std::pair<const char*, const juce::String*> texts[] = {
-        { "DANTE_VENDOR_NAME", &vendorName },         { "DANTE_PRODUCT_TYPE", &productType },
-        { "DANTE_PRODUCT_VERSION", &productVersion }, { "DANTE_MODEL_NAME", &danteModelName },
-        { "DANTE_SW_VERSION", &softwareVersion },     { "DANTE_FW_VERSION", &firmwareVersion },
-    };
-    for (const auto& [attribute, text] : texts)
-        if (text->isNotEmpty() && ! A::VwriteEscaped (stream, attribute, *text))
-            return false;
-
-    if (! A::VwriteUInt (stream, "DANTE_SRATE", sampleRate)
-        || ! A::VwriteUInt (stream, "DANTE_ENC", encoding)
-        || ! A::VwriteUInt (stream, "DANTE_CAP_MASK", capabilityMask))
+    VIdentityAttributeWriter writer { stream };
+    vvisitTexts ([&writer] (juce::StringRef name, const juce::String& text) { if (text.isNotEmpty()) writer (name, text); }, *this);
+    vvisitFigures (writer, *this);
+    if (! writer.ok)
         return false;
     if (clockPreferredMaster && ! A::Vwrite (stream, "DANTE_CLOCK_PREFERRED_MASTER", "TRUE"))
         return false;
@@ -167,24 +151,14 @@ bool VDanteDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
         return false;
 
     const int count = clampInterfaceCount (numInterfaces);
-    if (! A::VwriteInt (stream, "DANTE_NUM_IN", numInputs)
-        || ! A::VwriteInt (stream, "DANTE_NUM_OUT", numOutputs)
-        || ! A::VwriteInt (stream, "DANTE_NUM_INTERFACE", count))
-        return false;
-
+    writer ("DANTE_NUM_IN", numInputs);
+    writer ("DANTE_NUM_OUT", numOutputs);
+    writer ("DANTE_NUM_INTERFACE", count);
     for (int i = 0; i < count; ++i)
-    {
-        const juce::String n (i);
-        if (! A::Vwrite (stream, "DANTE_MAC_ADDRESS_" + n, VUtility::VgetMACAddressString (interfaceMac[i]))
-            || ! A::Vwrite (stream, "DANTE_IP_ADDRESS_" + n, VUtility::VgetIPAddressString (interfaceIP[i]))
-            || ! A::Vwrite (stream, "DANTE_SUBNET_" + n, VUtility::VgetIPAddressString (interfaceSubnet[i]))
-            || ! A::Vwrite (stream, "DANTE_GATEWAY_" + n, VUtility::VgetIPAddressString (interfaceGateway[i]))
-            || ! A::Vwrite (stream, "DANTE_DNS_" + n, VUtility::VgetIPAddressString (interfaceDNS[i]))
-            || ! A::VwriteTrueFalse (stream, "DANTE_DHCP_" + n, interfaceDHCP[i]))
-            return false;
-    }
+        vvisitInterface (writer, juce::String (i), interfaces[i]);
 
-    return A::Vwrite (stream, "DANTE_AVAIL_SRATE", valueListText (availableSampleRates))
+    return writer.ok
+        && A::Vwrite (stream, "DANTE_AVAIL_SRATE", valueListText (availableSampleRates))
         && A::Vwrite (stream, "DANTE_AVAIL_ENC", valueListText (availableEncodings));
 }
 
@@ -194,19 +168,13 @@ bool VDanteDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
     if (! VDeviceID::VloadXMLAttributes (element))
         return false;
 
+    const VIdentityAttributeReader reader { element };
     manufacturerID = A::VreadUInt64 (element, "DANTE_MANUFACTURER_ID");
     modelID = A::VreadUInt64 (element, "DANTE_MODEL_ID");
-    sampleRate = A::VreadUInt64 (element, "DANTE_SRATE");
-    encoding = A::VreadUInt64 (element, "DANTE_ENC");
-    vendorName = element.getStringAttribute ("DANTE_VENDOR_NAME");
-    productType = element.getStringAttribute ("DANTE_PRODUCT_TYPE");
-    productVersion = element.getStringAttribute ("DANTE_PRODUCT_VERSION");
-    danteModelName = element.getStringAttribute ("DANTE_MODEL_NAME");
-    softwareVersion = element.getStringAttribute ("DANTE_SW_VERSION");
-    firmwareVersion = element.getStringAttribute ("DANTE_FW_VERSION");
+    vvisitFigures (reader, *this);
+    vvisitTexts (reader, *this);
     availableSampleRates = parseValueList (element.getStringAttribute ("DANTE_AVAIL_SRATE"));
     availableEncodings = parseValueList (element.getStringAttribute ("DANTE_AVAIL_ENC"));
-    capabilityMask = (uint32_t) A::VreadInt (element, "DANTE_CAP_MASK");
     numInputs = A::VreadInt (element, "DANTE_NUM_IN");
     numOutputs = A::VreadInt (element, "DANTE_NUM_OUT");
     clockPreferredMaster = A::VreadFlag (element, "DANTE_CLOCK_PREFERRED_MASTER");
@@ -215,75 +183,38 @@ bool VDanteDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
     // A count from a file cannot exceed the two interfaces the identity holds.
     numInterfaces = clampInterfaceCount (A::VreadInt (element, "DANTE_NUM_INTERFACE"));
     for (int i = 0; i < numInterfaces; ++i)
-    {
-        const juce::String n (i);
-        VUtility::VparseMACAddress (element.getStringAttribute ("DANTE_MAC_ADDRESS_" + n), interfaceMac[i]);
-        VUtility::VparseIPAddress (element.getStringAttribute ("DANTE_IP_ADDRESS_" + n), interfaceIP[i]);
-        VUtility::VparseIPAddress (element.getStringAttribute ("DANTE_SUBNET_" + n), interfaceSubnet[i]);
-        VUtility::VparseIPAddress (element.getStringAttribute ("DANTE_GATEWAY_" + n), interfaceGateway[i]);
-        VUtility::VparseIPAddress (element.getStringAttribute ("DANTE_DNS_" + n), interfaceDNS[i]);
-        interfaceDHCP[i] = A::VreadFlag (element, "DANTE_DHCP_" + n);
-    }
+        vvisitInterface (reader, juce::String (i), interfaces[i]);
     return true;
 }
 
 //==============================================================================
-bool VDanteDeviceID::VisEqual (const VDeviceID& other) const
+bool VDanteDeviceID::vhasSameFamilyFields (const VDanteDeviceID& o) const
 {
-    const auto* o = dynamic_cast<const VDanteDeviceID*> (&other);
-    if (o == nullptr || ! VDeviceID::VisEqual (other))
-        return false;
-
-    if (numInputs != o->numInputs || numOutputs != o->numOutputs || numInterfaces != o->numInterfaces
-        || vendorName != o->vendorName || productType != o->productType || productVersion != o->productVersion
-        || danteModelName != o->danteModelName || softwareVersion != o->softwareVersion
-        || firmwareVersion != o->firmwareVersion || sampleRate != o->sampleRate || encoding != o->encoding
-        || capabilityMask != o->capabilityMask || clockPreferredMaster != o->clockPreferredMaster
-        || clockSlaveOnly != o->clockSlaveOnly)
-        return false;
-
+    VIdentityFieldComparer comparer;
+    vvisitTexts (comparer, *this, o);
+    vvisitFigures (comparer, *this, o);
+    comparer ("DANTE_NUM_IN", numInputs, o.numInputs);
+    comparer ("DANTE_NUM_OUT", numOutputs, o.numOutputs);
+    comparer ("DANTE_NUM_INTERFACE", numInterfaces, o.numInterfaces);
+    comparer ("DANTE_CLOCK_PREFERRED_MASTER", clockPreferredMaster, o.clockPreferredMaster);
+    comparer ("DANTE_CLOCK_SLAVE_ONLY", clockSlaveOnly, o.clockSlaveOnly);
     for (int i = 0; i < clampInterfaceCount (numInterfaces); ++i)
-        if (! bytesEqual (interfaceMac[i], o->interfaceMac[i], 6) || ! bytesEqual (interfaceIP[i], o->interfaceIP[i], 4)
-            || ! bytesEqual (interfaceSubnet[i], o->interfaceSubnet[i], 4)
-            || ! bytesEqual (interfaceGateway[i], o->interfaceGateway[i], 4)
-            || ! bytesEqual (interfaceDNS[i], o->interfaceDNS[i], 4) || interfaceDHCP[i] != o->interfaceDHCP[i])
-            return false;
-
-    return true;
+        vvisitInterface (comparer, juce::String (i), interfaces[i], o.interfaces[i]);
+    return comparer.same;
 }
 
-void VDanteDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
+void VDanteDeviceID::vcopyFamilyFields (const VDanteDeviceID& o, bool)
 {
-    VDeviceID::VcopyFrom (other, skipPresetHashes);
-
-    const auto* o = dynamic_cast<const VDanteDeviceID*> (&other);
-    if (o == nullptr || o == this)
-        return;
-
-    vendorName = o->vendorName;
-    numInputs = o->numInputs;
-    numOutputs = o->numOutputs;
-    numInterfaces = clampInterfaceCount (o->numInterfaces);
-    productType = o->productType;
-    productVersion = o->productVersion;
-    danteModelName = o->danteModelName;
-    softwareVersion = o->softwareVersion;
-    firmwareVersion = o->firmwareVersion;
-    sampleRate = o->sampleRate;
-    availableSampleRates = o->availableSampleRates;
-    encoding = o->encoding;
-    availableEncodings = o->availableEncodings;
-    capabilityMask = o->capabilityMask;
-    clockPreferredMaster = o->clockPreferredMaster;
-    clockSlaveOnly = o->clockSlaveOnly;
-
+    const VIdentityFieldCopier copier;
+    vvisitTexts (copier, *this, o);
+    vvisitFigures (copier, *this, o);
+    numInputs = o.numInputs;
+    numOutputs = o.numOutputs;
+    numInterfaces = clampInterfaceCount (o.numInterfaces);
+    availableSampleRates = o.availableSampleRates;
+    availableEncodings = o.availableEncodings;
+    clockPreferredMaster = o.clockPreferredMaster;
+    clockSlaveOnly = o.clockSlaveOnly;
     for (int i = 0; i < numInterfaces; ++i)
-    {
-        std::memcpy (interfaceMac[i], o->interfaceMac[i], 6);
-        std::memcpy (interfaceIP[i], o->interfaceIP[i], 4);
-        std::memcpy (interfaceSubnet[i], o->interfaceSubnet[i], 4);
-        std::memcpy (interfaceGateway[i], o->interfaceGateway[i], 4);
-        std::memcpy (interfaceDNS[i], o->interfaceDNS[i], 4);
-        interfaceDHCP[i] = o->interfaceDHCP[i];
-    }
+        interfaces[i] = o.interfaces[i];
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyDeviceID.h"
 
 /**
     The identity of a Dante audio-network device (element `DEVICE_DANTE`): Dante
@@ -13,7 +13,7 @@
     identity holds exactly two interfaces. The per-interface accessors accept only
     0 and 1 and log any other number.
 */
-class VDanteDeviceID : public VDeviceID
+class VDanteDeviceID : public VFamilyDeviceID<VDanteDeviceID>
 {
 public:
     VDanteDeviceID* VasDanteIdentity() noexcept override { return this; }
@@ -24,12 +24,7 @@ public:
     ~VDanteDeviceID() override;
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
-    bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
-    /** The manufacturer and model IDs and the available value lists are not compared. */
-    bool VisEqual (const VDeviceID& other) const override;
-    /** The manufacturer and model IDs keep their own values. */
-    void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
 
     //==============================================================================
     // Per interface (0 or 1)
@@ -89,7 +84,39 @@ public:
     void VsetDanteDeviceNumInterfaces (int32_t count) noexcept;
 
 private:
+    /** The settings of one network interface. */
+    struct Interface
+    {
+        uint8_t mac[6] {};
+        uint8_t ip[4] {};
+        uint8_t subnet[4] {};
+        uint8_t gateway[4] {};
+        uint8_t dns[4] {};
+        bool dhcp = false;
+    };
+
+    /** The manufacturer and model IDs and the available value lists are not compared. */
+    bool vhasSameFamilyFields (const VDanteDeviceID& other) const override;
+    /** The manufacturer and model IDs keep their own values. */
+    void vcopyFamilyFields (const VDanteDeviceID& other, bool skipPresetHashes) override;
+
+    /** Hands the visitor the texts the device reports, each written only when set, by
+        attribute name in file order. */
+    template <class Visit, class... Identity>
+    static void vvisitTexts (Visit&& visit, Identity&... id);
+    /** Hands the visitor the figures written every time (sample rate, encoding,
+        capability mask), by attribute name in file order. */
+    template <class Visit, class... Identity>
+    static void vvisitFigures (Visit&& visit, Identity&... id);
+    /** Hands the visitor the attributes of interface n (the suffix), in file order. */
+    template <class Visit, class... Record>
+    static void vvisitInterface (Visit&& visit, const juce::String& n, Record&... record);
+
     static bool vcheckInterface (int interfaceNumber, const char* operation);
+    template <size_t numBytes>
+    void vsetInterfaceBytes (int interfaceNumber, uint8_t (Interface::*field)[numBytes], const uint8_t* bytes, const char* operation);
+    template <size_t numBytes>
+    const uint8_t* vgetInterfaceBytes (int interfaceNumber, uint8_t (Interface::*field)[numBytes], const char* operation) const;
 
     uint64_t manufacturerID = 0, modelID = 0;
     juce::String vendorName, productType, productVersion, danteModelName, softwareVersion, firmwareVersion;
@@ -100,12 +127,7 @@ private:
     uint32_t capabilityMask = 0;
     bool clockPreferredMaster = false, clockSlaveOnly = false;
     int32_t numInputs = 0, numOutputs = 0, numInterfaces = 0;
-    uint8_t interfaceMac[maxInterfaces][6] {};
-    uint8_t interfaceIP[maxInterfaces][4] {};
-    uint8_t interfaceSubnet[maxInterfaces][4] {};
-    uint8_t interfaceGateway[maxInterfaces][4] {};
-    uint8_t interfaceDNS[maxInterfaces][4] {};
-    bool interfaceDHCP[maxInterfaces] {};
+    Interface interfaces[maxInterfaces];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDanteDeviceID)
 };

@@ -7,6 +7,7 @@
 #include <cstring>
 
 VDeviceID::VDeviceID() = default;
+VDeviceID::VDeviceID (const char* tag) noexcept : elementTag (tag) {}
 VDeviceID::~VDeviceID() = default;
 
 //==============================================================================
@@ -44,7 +45,7 @@ bool VDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
 
 bool VDeviceID::VwriteXML (juce::OutputStream& stream)
 {
-    return vwriteElement (stream, "DEVICE");
+    return vwriteElement (stream, elementTag);
 }
 
 bool VDeviceID::vwriteElement (juce::OutputStream& stream, const char* tag)

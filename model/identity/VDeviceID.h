@@ -37,7 +37,7 @@ public:
     /** Reads the attributes of the object's kind; never overridden. */
     virtual bool VloadXML (const juce::XmlElement& element);
     virtual bool VloadXMLAttributes (const juce::XmlElement& element);
-    /** "\n<TAG", the attributes, ">\n</TAG>"; false at the first failed write. */
+    /** "\n<TAG", the attributes, ">\n</TAG>" with the kind's element tag; false at the first failed write. */
     virtual bool VwriteXML (juce::OutputStream& stream);
     virtual bool VwriteXMLAttributes (juce::OutputStream& stream);
 
@@ -143,6 +143,9 @@ public:
     double VgetRuntimeValue() const noexcept            { return runtimeValue; }
 
 protected:
+    /** A family identity names its XML element here; VwriteXML frames the attributes with it. */
+    explicit VDeviceID (const char* tag) noexcept;
+
     /** Writes the element frame around VwriteXMLAttributes with the kind's tag. */
     bool vwriteElement (juce::OutputStream& stream, const char* tag);
 
@@ -162,5 +165,7 @@ protected:
     double runtimeValue = 0.0;
 
 private:
+    const char* elementTag = "DEVICE";
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VDeviceID)
 };

@@ -5,6 +5,19 @@
 
 #include <cstring>
 
+bool VDanteInterfacePair::vwriteInterfaces (juce::OutputStream& stream, bool withMacs) const
+{
+    return danteInterfaces[0].VwriteXMLAttributes (stream, 1, withMacs)
+        && danteInterfaces[1].VwriteXMLAttributes (stream, 2, withMacs);
+}
+
+void VDanteInterfacePair::vloadInterfaces (const juce::XmlElement& element, bool withMacs)
+{
+    danteInterfaces[0].VloadXMLAttributes (element, 1, withMacs);
+    danteInterfaces[1].VloadXMLAttributes (element, 2, withMacs);
+}
+
+//==============================================================================
 void VFamilyIdentityFields::VsetDNSServer (const uint8_t* address)
 {
     if (address != nullptr)
@@ -22,8 +35,7 @@ bool VFamilyIdentityFields::vwritePasswords (juce::OutputStream& stream) const
 
 bool VFamilyIdentityFields::vwriteInterfacesAndDNS (juce::OutputStream& stream, bool withMacs) const
 {
-    return danteInterfaces[0].VwriteXMLAttributes (stream, 1, withMacs)
-        && danteInterfaces[1].VwriteXMLAttributes (stream, 2, withMacs)
+    return vwriteInterfaces (stream, withMacs)
         && VXmlAttribute::Vwrite (stream, "DNS_IP", VUtility::VgetIPAddressString (dnsServer));
 }
 
@@ -47,8 +59,7 @@ void VFamilyIdentityFields::vloadFamilyFields (const juce::XmlElement& element, 
 {
     localPassword = element.getStringAttribute ("LOCAL_PASS");
     devicePassword = element.getStringAttribute ("PASSWORD0");
-    danteInterfaces[0].VloadXMLAttributes (element, 1, withMacs);
-    danteInterfaces[1].VloadXMLAttributes (element, 2, withMacs);
+    vloadInterfaces (element, withMacs);
     VUtility::VparseIPAddress (element.getStringAttribute ("DNS_IP"), dnsServer);
     ntpEnabled = VXmlAttribute::VreadFlag (element, "NTP");
     timeZone = element.getStringAttribute ("TIMEZONE");

@@ -3,6 +3,25 @@
 #include "model/identity/VDanteInterfaceSettings.h"
 
 /**
+    The two Dante interfaces a processor identity carries (0 first, 1 second), saved as
+    the interface records 1 and 2.
+*/
+class VDanteInterfacePair
+{
+public:
+    /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
+    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
+    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
+
+protected:
+    /** The two interface records; false when a write fails. */
+    bool vwriteInterfaces (juce::OutputStream& stream, bool withMacs) const;
+    void vloadInterfaces (const juce::XmlElement& element, bool withMacs);
+
+    VDanteInterfaceSettings danteInterfaces[2];
+};
+
+/**
     What the identities of both processor lines carry alike: the passwords, the two
     Dante interfaces, DNS, NTP and time zone, the sizes and hashes of the netlist and
     schematic stored in the device, and the upgrading mark. A line identity derives
@@ -12,17 +31,13 @@
     The second line's interfaces carry no MAC: `withMacs` says whether the line's
     interface records include one.
 */
-class VFamilyIdentityFields
+class VFamilyIdentityFields : public VDanteInterfacePair
 {
 public:
     const juce::String& VgetLocalPassword() const noexcept      { return localPassword; }
     void VsetLocalPassword (const juce::String& text)           { localPassword = text; }
     const juce::String& VgetDevicePassword() const noexcept     { return devicePassword; }
     void VsetDevicePassword (const juce::String& text)          { devicePassword = text; }
-
-    /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
-    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
-    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
 
     const uint8_t* VgetDNSServer() const noexcept               { return dnsServer; }
     /** Copies four bytes; a null address leaves the server as it is. */
@@ -65,7 +80,6 @@ protected:
     void vcopyDesignStamps (const VFamilyIdentityFields& other);
 
     juce::String localPassword, devicePassword;
-    VDanteInterfaceSettings danteInterfaces[2];
     uint8_t dnsServer[4] {};
     bool ntpEnabled = false;
     juce::String timeZone;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/identity/VDanteInterfaceSettings.h"
 #include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyIdentityFields.h"
 
 /**
     The identity of a processor of the `Grenmoor` platform (element
@@ -9,7 +9,8 @@
     are saved and loaded but neither compared nor copied: equality and copy are the
     base identity's.
 */
-class VGrenmoorDeviceID : public VDeviceID
+class VGrenmoorDeviceID : public VDeviceID,
+                          public VDanteInterfacePair
 {
 public:
     VGrenmoorDeviceID* VasPlatformIdentity() noexcept override { return this; }
@@ -18,15 +19,8 @@ public:
     ~VGrenmoorDeviceID() override;
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
-    bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
 
-    /** Dante interface 0 (first) or 1 (second); other numbers give interface 0. */
-    const VDanteInterfaceSettings& VgetDanteInterface (int index) const noexcept { return danteInterfaces[index == 1 ? 1 : 0]; }
-    VDanteInterfaceSettings& VgetDanteInterface (int index) noexcept             { return danteInterfaces[index == 1 ? 1 : 0]; }
-
 private:
-    VDanteInterfaceSettings danteInterfaces[2];
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VGrenmoorDeviceID)
 };

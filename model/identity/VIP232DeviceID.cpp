@@ -1,11 +1,11 @@
 #include "model/identity/VIP232DeviceID.h"
 
 #include "core/VAddressUtil.h"
-#include "model/object/VXmlAttribute.h"
+#include "model/identity/VIdentityAttributes.h"
 
 #include <cstring>
 
-VIP232DeviceID::VIP232DeviceID()
+VIP232DeviceID::VIP232DeviceID() : VFamilyDeviceID ("DEVICE_IP232")
 {
     name = "ETH-232";
     modelName = "ETH-232";
@@ -34,78 +34,50 @@ juce::String VIP232DeviceID::VgetVersion() const
 }
 
 //==============================================================================
-bool VIP232DeviceID::VwriteXML (juce::OutputStream& stream)
+template <class Visit, class... Identity>
+void VIP232DeviceID::vvisitSettings (Visit&& visit, Identity&... id)
 {
-    return vwriteElement (stream, "DEVICE_IP232");
+    visit ("IP232_VER", id.adapterVersion...);
+    visit ("TARGET_IP", id.targetIP...);
+    visit ("TARGET_PORT", id.targetPort...);
+    visit ("DEVICE_PORT", id.devicePort...);
+    visit ("IP232_MODE", id.mode...);
+    visit ("BAUDRATE", id.baudRate...);
+    visit ("IP232_PARAM", id.serialParameters...);
+    visit ("IP232_ID", id.adapterID...);
+    visit ("IP232_IDTYPE", id.idType...);
 }
 
 bool VIP232DeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
 {
-    using A = VXmlAttribute;
-    return VDeviceID::VwriteXMLAttributes (stream)
-        && A::VwriteUInt (stream, "IP232_VER", adapterVersion)
-        && A::Vwrite (stream, "TARGET_IP", VUtility::VgetIPAddressString (targetIP))
-        && A::VwriteUInt (stream, "TARGET_PORT", targetPort)
-        && A::VwriteUInt (stream, "DEVICE_PORT", devicePort)
-        && A::VwriteUInt (stream, "IP232_MODE", mode)
-        && A::VwriteUInt (stream, "BAUDRATE", baudRate)
-        && A::VwriteUInt (stream, "IP232_PARAM", serialParameters)
-        && A::VwriteUInt (stream, "IP232_ID", adapterID)
-        && A::VwriteUInt (stream, "IP232_IDTYPE", idType);
+    if (! VDeviceID::VwriteXMLAttributes (stream))
+        return false;
+    VIdentityAttributeWriter writer { stream };
+    vvisitSettings (writer, *this);
+    return writer.ok;
 }
 
 bool VIP232DeviceID::VloadXMLAttributes (const juce::XmlElement& element)
 {
-    using A = VXmlAttribute;
     if (! VDeviceID::VloadXMLAttributes (element))
         return false;
 
-    adapterVersion = (uint8_t) A::VreadInt (element, "IP232_VER");
-    VUtility::VparseIPAddress (element.getStringAttribute ("TARGET_IP"), targetIP);
-    targetPort = (uint16_t) A::VreadInt (element, "TARGET_PORT");
-    devicePort = (uint16_t) A::VreadInt (element, "DEVICE_PORT");
-    mode = (uint8_t) A::VreadInt (element, "IP232_MODE");
-    baudRate = (uint32_t) A::VreadInt (element, "BAUDRATE");
-    serialParameters = (uint8_t) A::VreadInt (element, "IP232_PARAM");
-    adapterID = (uint16_t) A::VreadInt (element, "IP232_ID");
-    idType = (uint8_t) A::VreadInt (element, "IP232_IDTYPE");
+    vvisitSettings (VIdentityAttributeReader { element }, *this);
     targetIPText = VUtility::VgetIPAddressString (targetIP);
     return true;
 }
 
 //==============================================================================
-bool VIP232DeviceID::VisEqual (const VDeviceID& other) const
+bool VIP232DeviceID::vhasSameFamilyFields (const VIP232DeviceID& o) const
 {
-    const auto* o = dynamic_cast<const VIP232DeviceID*> (&other);
-    return o != nullptr && VDeviceID::VisEqual (other)
-        && adapterVersion == o->adapterVersion
-        && std::memcmp (targetIP, o->targetIP, sizeof (targetIP)) == 0
-        && targetPort == o->targetPort
-        && devicePort == o->devicePort
-        && mode == o->mode
-        && baudRate == o->baudRate
-        && serialParameters == o->serialParameters
-        && adapterID == o->adapterID
-        && idType == o->idType;
+    VIdentityFieldComparer comparer;
+    vvisitSettings (comparer, *this, o);
+    return comparer.same;
 }
 
-void VIP232DeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
+void VIP232DeviceID::vcopyFamilyFields (const VIP232DeviceID& o, bool)
 {
-    VDeviceID::VcopyFrom (other, skipPresetHashes);
-
-    const auto* o = dynamic_cast<const VIP232DeviceID*> (&other);
-    if (o == nullptr || o == this)
-        return;
-
-    adapterVersion = o->adapterVersion;
-    versionText = o->versionText;
-    targetIPText = o->targetIPText;
-    std::memcpy (targetIP, o->targetIP, sizeof (targetIP));
-    targetPort = o->targetPort;
-    devicePort = o->devicePort;
-    mode = o->mode;
-    baudRate = o->baudRate;
-    serialParameters = o->serialParameters;
-    adapterID = o->adapterID;
-    idType = o->idType;
+    vvisitSettings (VIdentityFieldCopier {}, *this, o);
+    versionText = o.versionText;
+    targetIPText = o.targetIPText;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyDeviceID.h"
 
 /**
     The identity of a serial-over-IP adapter (element `DEVICE_IP232`): its firmware
@@ -10,7 +10,7 @@
 
     A new adapter is called "ETH-232" (name and model name) and does not use DHCP.
 */
-class VIP232DeviceID : public VDeviceID,
+class VIP232DeviceID : public VFamilyDeviceID<VIP232DeviceID>,
                        public juce::ReferenceCountedObject
 {
 public:
@@ -22,11 +22,7 @@ public:
     ~VIP232DeviceID() override;
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
-    bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
-    /** The version text and target IP text are not compared. */
-    bool VisEqual (const VDeviceID& other) const override;
-    void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
     /** The adapter's version text ("major.minor"), not the base version field. */
     juce::String VgetVersion() const override;
 
@@ -54,6 +50,15 @@ public:
     void VsetIDType (uint8_t value) noexcept                { idType = value; }
 
 private:
+    /** Compares what the adapter reports; the version text and target IP text follow
+        from it and are not compared. */
+    bool vhasSameFamilyFields (const VIP232DeviceID& other) const override;
+    void vcopyFamilyFields (const VIP232DeviceID& other, bool skipPresetHashes) override;
+
+    /** Hands the visitor each attribute of the adapter by name, in file order. */
+    template <class Visit, class... Identity>
+    static void vvisitSettings (Visit&& visit, Identity&... id);
+
     uint8_t adapterVersion = 0;
     juce::String versionText, targetIPText;
     uint8_t targetIP[4] {};

@@ -1,6 +1,6 @@
 #include "model/identity/VMarwenDeviceID.h"
 
-#include "model/object/VXmlAttribute.h"
+#include "model/identity/VIdentityAttributes.h"
 
 #include <cstring>
 
@@ -21,7 +21,7 @@ juce::String optionText (const bool* flags, int numFlags)
 }
 } // namespace
 
-VMarwenDeviceID::VMarwenDeviceID() = default;
+VMarwenDeviceID::VMarwenDeviceID() : VFamilyDeviceID ("DEVICE_MARWEN") {}
 VMarwenDeviceID::~VMarwenDeviceID() = default;
 
 //==============================================================================
@@ -75,7 +75,7 @@ juce::String VMarwenDeviceID::VgetCardVersion (int slotIndex) const
 
 bool VMarwenDeviceID::VisSameCardConfiguration (const VDeviceID& other) const
 {
-    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
+    const auto* o = vasSameFamily (other);
     return o != nullptr
         && std::memcmp (cardIDs, o->cardIDs, sizeof (cardIDs)) == 0
         && std::memcmp (cardTypes, o->cardTypes, sizeof (cardTypes)) == 0;
@@ -99,9 +99,33 @@ void VMarwenDeviceID::VsetResourceUsage (int32_t data1, int32_t data2, int32_t p
 }
 
 //==============================================================================
-bool VMarwenDeviceID::VwriteXML (juce::OutputStream& stream)
+template <class Visit, class... Identity>
+void VMarwenDeviceID::vvisitReportedFields (Visit&& visit, Identity&... id)
 {
-    return vwriteElement (stream, "DEVICE_MARWEN");
+    visit ("CONTROL_PORT", id.controlPort...);
+    visit ("UPDATE_PORT", id.updatePort...);
+    visit ("SERIAL_NO", id.serialNumber...);
+    visit ("INSTALLED_OPTIONS", id.optionInstalled...);
+    visit ("ENABLED_OPTIONS", id.optionEnabled...);
+    visit ("SAMPLING_RATE", id.samplingRate...);
+    visit ("DEZUD_RECOVERY", id.networkRecovery...);
+    visit ("TRD_PARTY_CTL", id.thirdPartyControl...);
+    // Index 0 is the Dante card and the main version, 1..24 the slots.
+    visit ("CARD_", id.cardIDs...);
+    visit ("CARDTYPE_", id.cardTypes...);
+    visit ("CARD_VER_", id.versions...);
+    visit ("REMOTE", id.remote...);
+}
+
+template <class Visit, class... Identity>
+void VMarwenDeviceID::vvisitStoredDesigns (Visit&& visit, Identity&... id)
+{
+    visit ("SCHEDULER", id.schedulerPresent...);
+    visit ("SCH_HASH", id.schedulerHash...);
+    visit ("CONTROLLER", id.controllerPresent...);
+    visit ("CTL_HASH", id.controllerHash...);
+    visit ("PRJ_HASH", id.projectHash...);
+    visit ("QB_HASH", id.touchControllerHash...);
 }
 
 bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
@@ -131,14 +155,9 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
     if (! vwriteTime (stream))
         return false;
 
-    if (! A::VwriteTrueFalse (stream, "SCHEDULER", schedulerPresent)
-        || ! A::VwriteEscaped (stream, "SCH_HASH", schedulerHash)
-        || ! A::VwriteTrueFalse (stream, "CONTROLLER", controllerPresent)
-        || ! A::VwriteEscaped (stream, "CTL_HASH", controllerHash)
-        || ! A::VwriteEscaped (stream, "PRJ_HASH", projectHash)
-        || ! A::VwriteEscaped (stream, "QB_HASH", touchControllerHash)
-        || ! vwriteDesignStamps (stream)
-        || ! A::VwriteInt (stream, "SAMPLING_RATE", samplingRate))
+    VIdentityAttributeWriter writer { stream };
+    vvisitStoredDesigns (writer, *this);
+    if (! writer.ok || ! vwriteDesignStamps (stream) || ! A::VwriteInt (stream, "SAMPLING_RATE", samplingRate))
         return false;
 
     if (networkRecovery && ! A::Vwrite (stream, "DEZUD_RECOVERY", "TRUE"))
@@ -165,9 +184,7 @@ bool VMarwenDeviceID::VwriteXMLAttributes (juce::OutputStream& stream)
 
     if (cardIDs[0] != 0 && ! A::VwriteInt (stream, "CARD_DANTE", cardIDs[0]))
         return false;
-    if (cardTypes[0] != 0 && ! A::VwriteInt (stream, "CARD_DANTETYPE", cardTypes[0]))
-        return false;
-    return true;
+    return cardTypes[0] == 0 || A::VwriteInt (stream, "CARD_DANTETYPE", cardTypes[0]);
 }
 
 bool VMarwenDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
@@ -198,87 +215,34 @@ bool VMarwenDeviceID::VloadXMLAttributes (const juce::XmlElement& element)
 
     vloadFamilyFields (element, true);
     remote = A::VreadFlag (element, "REMOTE");
-    schedulerPresent = A::VreadFlag (element, "SCHEDULER");
-    schedulerHash = element.getStringAttribute ("SCH_HASH");
-    controllerPresent = A::VreadFlag (element, "CONTROLLER");
-    controllerHash = element.getStringAttribute ("CTL_HASH");
-    projectHash = element.getStringAttribute ("PRJ_HASH");
-    touchControllerHash = element.getStringAttribute ("QB_HASH");
+    vvisitStoredDesigns (VIdentityAttributeReader { element }, *this);
     upgrading = A::VreadFlag (element, "UPGRADING");
     return true;
 }
 
 //==============================================================================
-bool VMarwenDeviceID::VisEqual (const VDeviceID& other) const
+bool VMarwenDeviceID::vhasSameFamilyFields (const VMarwenDeviceID& o) const
 {
-    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
-    if (o == nullptr || ! VDeviceID::VisEqual (other))
-        return false;
-
-    if (! vhasSameNetworkSettings (*o, true)
-        || controlPort != o->controlPort
-        || updatePort != o->updatePort
-        || serialNumber != o->serialNumber
-        || versions[0] != o->versions[0]
-        || remote != o->remote
-        || upgrading != o->upgrading
-        || optionInstalled[0] != o->optionInstalled[0]
-        || optionEnabled[0] != o->optionEnabled[0]
-        || samplingRate != o->samplingRate
-        || networkRecovery != o->networkRecovery
-        || thirdPartyControl != o->thirdPartyControl
-        || cardIDs[0] != o->cardIDs[0]
-        || cardTypes[0] != o->cardTypes[0])
-        return false;
-
-    for (int n = 1; n <= numSlots; ++n)
-        if (cardIDs[n] != o->cardIDs[n] || cardTypes[n] != o->cardTypes[n] || versions[n] != o->versions[n])
-            return false;
-
-    return true;
+    VIdentityFieldComparer comparer;
+    vvisitReportedFields (comparer, *this, o);
+    return comparer.same && upgrading == o.upgrading && vhasSameNetworkSettings (o, true);
 }
 
-void VMarwenDeviceID::VcopyFrom (const VDeviceID& other, bool skipPresetHashes)
+void VMarwenDeviceID::vcopyFamilyFields (const VMarwenDeviceID& o, bool skipPresetHashes)
 {
-    VDeviceID::VcopyFrom (other, skipPresetHashes);
-
-    const auto* o = dynamic_cast<const VMarwenDeviceID*> (&other);
-    if (o == nullptr || o == this)
-        return;
-
-    controlPort = o->controlPort;
-    updatePort = o->updatePort;
-    serialNumber = o->serialNumber;
-    versions[0] = o->versions[0];
-    localPassword = o->localPassword;
-    devicePassword = o->devicePassword;
-    std::memcpy (optionInstalled, o->optionInstalled, sizeof (optionInstalled));
-    std::memcpy (optionEnabled, o->optionEnabled, sizeof (optionEnabled));
-    samplingRate = o->samplingRate;
-    networkRecovery = o->networkRecovery;
-    thirdPartyControl = o->thirdPartyControl;
-    for (int n = 0; n <= numSlots; ++n)
-    {
-        cardIDs[n] = o->cardIDs[n];
-        cardTypes[n] = o->cardTypes[n];
-        versions[n] = o->versions[n];
-    }
-    vcopyNetworkSettings (*o);
-    remote = o->remote;
-    std::memcpy (memoryUsage, o->memoryUsage, sizeof (memoryUsage));
-    temperature = o->temperature;
-    bluetooth = o->bluetooth;
-    usb = o->usb;
-    amplifier = o->amplifier;
+    vvisitReportedFields (VIdentityFieldCopier {}, *this, o);
+    localPassword = o.localPassword;
+    devicePassword = o.devicePassword;
+    vcopyNetworkSettings (o);
+    std::memcpy (memoryUsage, o.memoryUsage, sizeof (memoryUsage));
+    temperature = o.temperature;
+    bluetooth = o.bluetooth;
+    usb = o.usb;
+    amplifier = o.amplifier;
 
     if (skipPresetHashes)
         return;
 
-    vcopyDesignStamps (*o);
-    schedulerPresent = o->schedulerPresent;
-    controllerPresent = o->controllerPresent;
-    schedulerHash = o->schedulerHash;
-    controllerHash = o->controllerHash;
-    projectHash = o->projectHash;
-    touchControllerHash = o->touchControllerHash;
+    vcopyDesignStamps (o);
+    vvisitStoredDesigns (VIdentityFieldCopier {}, *this, o);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/identity/VDeviceID.h"
+#include "model/identity/VFamilyDeviceID.h"
 #include "model/identity/VFamilyIdentityFields.h"
 
 /**
@@ -14,7 +14,7 @@
     The passwords are read and written because the device list needs them; they
     are never logged.
 */
-class VMarwenDeviceID : public VDeviceID,
+class VMarwenDeviceID : public VFamilyDeviceID<VMarwenDeviceID>,
                         public VFamilyIdentityFields
 {
 public:
@@ -67,13 +67,7 @@ public:
     ~VMarwenDeviceID() override;
 
     bool VloadXMLAttributes (const juce::XmlElement& element) override;
-    bool VwriteXML (juce::OutputStream& stream) override;
     bool VwriteXMLAttributes (juce::OutputStream& stream) override;
-    /** Compares the reported fields; the local password, the design-file sizes,
-        hashes and flags and the request blocks are not compared. */
-    bool VisEqual (const VDeviceID& other) const override;
-    /** With skipPresetHashes the own preset hashes and design-file data stay. */
-    void VcopyFrom (const VDeviceID& other, bool skipPresetHashes) override;
 
     //==============================================================================
     // Ports, serial number (the passwords, interfaces, DNS, time and design-file
@@ -166,6 +160,22 @@ public:
     void VsetAmplifierInfo (const AmplifierInfo& info)      { amplifier = info; }
 
 private:
+    /** Compares the reported fields; the local password, the design-file sizes,
+        hashes and flags and the request blocks are not compared. */
+    bool vhasSameFamilyFields (const VMarwenDeviceID& other) const override;
+    /** With skipPresetHashes the own preset hashes and design-file data stay; the
+        upgrading mark is never copied. */
+    void vcopyFamilyFields (const VMarwenDeviceID& other, bool skipPresetHashes) override;
+
+    /** Hands the visitor the fields that equality compares and a copy takes alike, with
+        that field of each identity given. */
+    template <class Visit, class... Identity>
+    static void vvisitReportedFields (Visit&& visit, Identity&... id);
+    /** Hands the visitor each design file's flag or hash (an attribute written every
+        time) by its attribute name, in file order. */
+    template <class Visit, class... Identity>
+    static void vvisitStoredDesigns (Visit&& visit, Identity&... id);
+
     static bool visSlotIndex (int slotIndex) noexcept       { return slotIndex >= 0 && slotIndex < numSlots; }
 
     uint32_t controlPort = 0, updatePort = 0;

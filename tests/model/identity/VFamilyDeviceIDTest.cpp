@@ -446,3 +446,126 @@ TEST (VFamilyDeviceIDTest, IP232VersionTargetAndTruncation)
     copy->VsetBaudRate (9600);
     EXPECT_FALSE (copy->VisEqual (loaded));
 }
+
+//==============================================================================
+// Every setting a family reports: a change makes the identities differ, a copy takes
+// it, and it survives the element written and read back.
+namespace
+{
+template <class Identity>
+using FieldChange = std::pair<const char*, std::function<void (Identity&)>>;
+
+/** `prepare` is done to every identity first: the change is the only difference. */
+template <class Identity, size_t numChanges>
+void expectEachChangeComparedCopiedAndSaved (const FieldChange<Identity> (&changes)[numChanges],
+                                             const std::function<void (Identity&)>& prepare = [] (Identity&) {})
+{
+    for (const auto& [what, change] : changes)
+    {
+        Identity plain, changed, copy, loaded;
+        for (auto* id : { &plain, &changed, &copy, &loaded })
+            prepare (*id);
+        change (changed);
+        EXPECT_FALSE (plain.VisEqual (changed)) << what;
+
+        copy.VcopyFrom (changed, false);
+        EXPECT_TRUE (copy.VisEqual (changed)) << what;
+
+        loaded.VloadXML (*familyXml (writeFamilyElement (changed)));
+        EXPECT_TRUE (loaded.VisEqual (changed)) << what;
+    }
+}
+} // namespace
+
+TEST (VFamilyDeviceIDTest, EveryReportedSettingIsComparedCopiedAndSaved)
+{
+    const uint8_t address[] { 10, 1, 2, 3 };
+    const FieldChange<VIP232DeviceID> ip232[] = {
+        { "IP232_VER", [] (VIP232DeviceID& id) { id.VsetAdapterVersion (0x21); } },
+        { "TARGET_IP", [&] (VIP232DeviceID& id) { id.VsetTargetIP (address); } },
+        { "TARGET_PORT", [] (VIP232DeviceID& id) { id.VsetTargetPort (4001); } },
+        { "DEVICE_PORT", [] (VIP232DeviceID& id) { id.VsetDevicePort (4002); } },
+        { "IP232_MODE", [] (VIP232DeviceID& id) { id.VsetMode (1); } },
+        { "BAUDRATE", [] (VIP232DeviceID& id) { id.VsetBaudRate (9600); } },
+        { "IP232_PARAM", [] (VIP232DeviceID& id) { id.VsetSerialParameters (7); } },
+        { "IP232_ID", [] (VIP232DeviceID& id) { id.VsetAdapterID (513); } },
+        { "IP232_IDTYPE", [] (VIP232DeviceID& id) { id.VsetIDType (2); } },
+    };
+    expectEachChangeComparedCopiedAndSaved (ip232);
+
+    const FieldChange<VBorelineDeviceID> boreline[] = {
+        { "BOOT_ID", [] (VBorelineDeviceID& id) { id.VsetBootID (0x1234); } },
+        { "ANALOG_ID", [] (VBorelineDeviceID& id) { id.VsetAnalogBoardID (3); } },
+        { "ANALOG_VERSION", [] (VBorelineDeviceID& id) { id.VsetAnalogBoardVersion (4); } },
+        { "PANEL_ID", [] (VBorelineDeviceID& id) { id.VsetPanelID (5); } },
+        { "PANEL_VERSION", [] (VBorelineDeviceID& id) { id.VsetPanelVersion (6); } },
+        { "CONSOLE_APP", [] (VBorelineDeviceID& id) { id.VsetConsoleApp (-7); } },
+        { "FW_UPGRADE", [] (VBorelineDeviceID& id) { id.VsetFirmwareUpgradeMode (true); } },
+        { "DNS_IP", [&] (VBorelineDeviceID& id) { id.VsetDNSServer (address); } },
+        { "TIMEZONE", [] (VBorelineDeviceID& id) { id.VsetTimeZone ("UTC-3"); } },
+    };
+    expectEachChangeComparedCopiedAndSaved (boreline);
+
+    const FieldChange<VMarwenDeviceID> marwen[] = {
+        { "CONTROL_PORT", [] (VMarwenDeviceID& id) { id.VsetControlPort (5000); } },
+        { "UPDATE_PORT", [] (VMarwenDeviceID& id) { id.VsetUpdatePort (5001); } },
+        { "SERIAL_NO", [] (VMarwenDeviceID& id) { id.VsetSerialNumber ("S<1>"); } },
+        { "MAIN_VER", [] (VMarwenDeviceID& id) { id.VsetMainVersion ("2.1-b"); } },
+        { "INSTALLED_OPTIONS", [] (VMarwenDeviceID& id) { id.VsetInstalledOptions ("1"); } },
+        { "ENABLED_OPTIONS", [] (VMarwenDeviceID& id) { id.VsetEnabledOptions ("1"); } },
+        { "SAMPLING_RATE", [] (VMarwenDeviceID& id) { id.VsetSamplingRate (96000); } },
+        { "DEZUD_RECOVERY", [] (VMarwenDeviceID& id) { id.VsetNetworkRecovery (true); } },
+        { "TRD_PARTY_CTL", [] (VMarwenDeviceID& id) { id.VsetThirdPartyControl (true); } },
+        { "CARD_24", [] (VMarwenDeviceID& id) { id.VsetCardID (23, 9); } },
+        { "CARDTYPE_1", [] (VMarwenDeviceID& id) { id.VsetCardID (0, 1); id.VsetCardType (0, 8); } },
+        { "CARD_DANTE", [] (VMarwenDeviceID& id) { id.VsetDanteCardID (12); } },
+        { "CARD_DANTETYPE", [] (VMarwenDeviceID& id) { id.VsetDanteCardType (13); } },
+        { "REMOTE", [] (VMarwenDeviceID& id) { id.VsetRemote (true); } },
+    };
+    expectEachChangeComparedCopiedAndSaved (marwen);
+
+    const FieldChange<VDanteDeviceID> dante[] = {
+        { "DANTE_VENDOR_NAME", [] (VDanteDeviceID& id) { id.VsetDanteDeviceVendorName ("v"); } },
+        { "DANTE_PRODUCT_TYPE", [] (VDanteDeviceID& id) { id.VsetDanteDeviceProductType ("t"); } },
+        { "DANTE_PRODUCT_VERSION", [] (VDanteDeviceID& id) { id.VsetDanteDeviceProductVersion ("1"); } },
+        { "DANTE_MODEL_NAME", [] (VDanteDeviceID& id) { id.VsetDanteDeviceModelName ("m"); } },
+        { "DANTE_SW_VERSION", [] (VDanteDeviceID& id) { id.VsetDanteDeviceSWVersion ("2"); } },
+        { "DANTE_FW_VERSION", [] (VDanteDeviceID& id) { id.VsetDanteDeviceFWVersion ("3"); } },
+        { "DANTE_SRATE", [] (VDanteDeviceID& id) { id.VsetDanteDeviceSampleRate (48000); } },
+        { "DANTE_ENC", [] (VDanteDeviceID& id) { id.VsetDanteDeviceEncoding (24); } },
+        { "DANTE_CAP_MASK", [] (VDanteDeviceID& id) { id.VsetDanteDeviceCapabilityMask (0x80000001u); } },
+        { "DANTE_CLOCK_PREFERRED_MASTER", [] (VDanteDeviceID& id) { id.VsetDanteDeviceClockPreferredMaster (true); } },
+        { "DANTE_CLOCK_SLAVE_ONLY", [] (VDanteDeviceID& id) { id.VsetDanteDeviceClockSlaveOnly (true); } },
+        { "DANTE_NUM_IN", [] (VDanteDeviceID& id) { id.VsetDanteDeviceNumInputs (16); } },
+        { "DANTE_NUM_OUT", [] (VDanteDeviceID& id) { id.VsetDanteDeviceNumOutputs (-1); } },
+        { "DANTE_MAC_ADDRESS_1", [] (VDanteDeviceID& id) { const uint8_t mac[] { 1, 2, 3, 4, 5, 6 }; id.VsetDanteDeviceMac (1, mac); } },
+        { "DANTE_IP_ADDRESS_1", [&] (VDanteDeviceID& id) { id.VsetDanteDeviceIP (1, address); } },
+        { "DANTE_SUBNET_0", [&] (VDanteDeviceID& id) { id.VsetDanteDeviceSubnetMask (0, address); } },
+        { "DANTE_GATEWAY_1", [&] (VDanteDeviceID& id) { id.VsetDanteDeviceGateway (1, address); } },
+        { "DANTE_DNS_0", [&] (VDanteDeviceID& id) { id.VsetDanteDeviceDNS (0, address); } },
+        { "DANTE_DHCP_1", [] (VDanteDeviceID& id) { id.VsetDanteDeviceDHCP (1, true); } },
+    };
+    expectEachChangeComparedCopiedAndSaved<VDanteDeviceID> (dante, [] (VDanteDeviceID& id) { id.VsetDanteDeviceNumInterfaces (2); });
+}
+
+TEST (VFamilyDeviceIDTest, AnotherFamilyIsNeverEqualAndLendsOnlyTheBaseFields)
+{
+    VMarwenDeviceID marwen;
+    VBorelineDeviceID boreline;
+    EXPECT_FALSE (marwen.VisEqual (boreline));
+    EXPECT_FALSE (boreline.VisEqual (marwen));
+
+    boreline.VsetDeviceName ("B");
+    boreline.VsetDevicePassword ("secret");
+    marwen.VcopyFrom (boreline, false);
+    EXPECT_EQ (marwen.VgetDeviceName(), "B");
+    EXPECT_EQ (marwen.VgetDevicePassword(), "");
+
+    // Copying an identity onto itself leaves it whole.
+    VDanteDeviceID dante;
+    dante.VsetDanteDeviceVendorName ("v");
+    dante.VsetDanteDeviceNumInterfaces (1);
+    dante.VcopyFrom (dante, false);
+    EXPECT_EQ (dante.VgetDanteDeviceVendorName(), "v");
+    EXPECT_EQ (dante.VgetDanteDeviceNumInterfaces(), 1);
+}
