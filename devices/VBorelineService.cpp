@@ -173,8 +173,7 @@ int VBorelineService::VgetServerPort (int index) const
 
 void VBorelineService::VaddDeviceServiceListener (VBorelineDeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        deviceListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (deviceListeners, listener);
 }
 
 void VBorelineService::VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener)
@@ -197,8 +196,7 @@ void VBorelineService::VsetDeviceRoleServer (std::unique_ptr<VTCPServer> server)
 
 void VBorelineService::VaddDSPServiceListener (VBorelineDSPServiceListener* listener)
 {
-    if (listener != nullptr)
-        dspListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (dspListeners, listener);
 }
 
 void VBorelineService::VremoveDSPServiceListener (VBorelineDSPServiceListener* listener)

@@ -132,6 +132,8 @@ private:
         client's port). */
     bool vsendDatagram (const void* data, int size);
     std::shared_ptr<VUDPClient> vgetClient() const;
+    /** The server, taken out from under the lock (null when there is none). */
+    std::unique_ptr<VUDPIP232Server> vtakeServer();
     /** The caps on new adapters (receive thread): true when the adapter of this MAC,
         announced from `sender`, goes on. */
     bool vadmitAdapter (uint32_t sender, uint64_t mac);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "devices/VIdleServiceThread.h"
 #include "devices/VMarwen3rdPartyControlCommandListener.h"
 #include "model/ids/VUnique32BitID.h"
 #include "net/VServerListener.h"
@@ -25,7 +26,7 @@
     the service's lock, which is never held across a listener call. Listeners are
     added and removed while no server reports to the service.
 */
-class VMarwen3rdPartyControlService : public juce::Thread,
+class VMarwen3rdPartyControlService : public VIdleServiceThread,
                                       public VServerListener
 {
 public:
@@ -57,12 +58,7 @@ public:
                              juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
     void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&) override {}
 
-    /** The idle loop: waits in steps of 100 ms until stopped (the flag is cleared by
-        `VstartService`, so a stop before the loop begins is not lost). */
-    void run() override;
-
 private:
-    std::atomic<bool> stopRequested { false };
     mutable juce::CriticalSection lock;
     VUnique32BitID connectionIDs;
     std::map<uint32_t, VTCPProcessor*> connections;
