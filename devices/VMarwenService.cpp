@@ -61,6 +61,11 @@ juce::String writeErrorText (const juce::String& operation)
     return "VMarwenService->" + operation + ": Error writing TCP message to remote. Checking whether need to retry...";
 }
 
+juce::String asyncWriteErrorText (const juce::String& operation)
+{
+    return "VMarwenService::" + operation + ": Error writing TCP async message to remote, null connection or ID";
+}
+
 juce::String sendErrorText (const juce::String& operation)
 {
     return "VMarwenService->" + operation + ": Error sending message";
@@ -89,6 +94,24 @@ void copyAddress (uint8_t* destination, const uint8_t* source)
 const uint8_t* bytesOf (const juce::MemoryBlock& block)
 {
     return static_cast<const uint8_t*> (block.getData());
+}
+
+/** A (un)subscription of every target, each with an empty value. */
+void loadTargets (VMarwenNumericMessage& message, int command, const juce::StringArray& targets)
+{
+    message.VinitializeMessage (command);
+    for (auto& target : targets)
+        message.VaddSegment (command, target, juce::String());
+}
+
+/** The UDP "Run" message from this PC to one device, with its one flag set. */
+void loadRunFlag (VMarwenStringMessage& message, const juce::String& sourceMac, const juce::String& destinationMac,
+                  const char* flagPath)
+{
+    message.VinitializeMessage (VMarwenMessage::commandRun);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", sourceMac);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", destinationMac);
+    message.VaddSegment (VMarwenMessage::commandRun, flagPath, juce::String ("1"));
 }
 } // namespace
 
@@ -262,8 +285,7 @@ void VMarwenService::run()
 //==============================================================================
 void VMarwenService::VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        deviceListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (deviceListeners, listener);
 }
 
 void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener)
@@ -273,8 +295,7 @@ void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener*
 
 void VMarwenService::VaddDSPServiceListener (VMarwenDSPServiceListener* listener)
 {
-    if (listener != nullptr)
-        dspListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (dspListeners, listener);
 }
 
 void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* listener)
@@ -284,8 +305,7 @@ void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* liste
 
 void VMarwenService::VaddControlCommandListener (VMarwenControlCommandListener* listener)
 {
-    if (listener != nullptr)
-        controlListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (controlListeners, listener);
 }
 
 void VMarwenService::VremoveControlCommandListener (VMarwenControlCommandListener* listener)
@@ -310,6 +330,15 @@ std::shared_ptr<VUDPClient> VMarwenService::vgetUDPClient() const
 {
     const juce::SpinLock::ScopedLockType sl (stateLock);
     return udpClient;
+}
+
+std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const
+{
+    auto update = vgetUpdateClient();
+    if (update != nullptr && deviceID != 0)
+        return update;
+    VUtility::VlogMessageString (1, asyncWriteErrorText (operation));
+    return nullptr;
 }
 
 juce::String VMarwenService::vgetPCMacText() const
@@ -454,31 +483,30 @@ void VMarwenService::vhandleUdpMessage (const uint8_t* bytes, int length)
         return;
     }
 
-    auto message = messageFor (command);
-    const auto parse = [&] { return message->VinterpretMessageBuffer (bytes, length); };
-    switch (command)
+    // The datagrams a device or another PC may send, each with its handler and what a failure is called.
+    struct UdpHandler
     {
-        case VMarwenMessage::commandHeartBeat:
-            if (! parse() || ! vhandleHeartBeatMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
-            break;
-        case VMarwenMessage::commandRun:
-            if (! parse() || ! vhandleUdpRunMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP Run message");
-            break;
-        case VMarwenMessage::commandReset:
-            if (! parse() || ! vhandleUdpResetMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device reset message");
-            break;
-        case VMarwenMessage::commandSetEthernet:
-            if (! parse() || ! vhandleUdpEthernetSetupMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device ethernet setup message");
-            break;
-        default:
-            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
-                                                + juce::String (command));
-            break;
+        int command;
+        bool (VMarwenService::*handle) (VMarwenMessage&);
+        const char* what;
+    };
+    static const UdpHandler handlers[] = {
+        { VMarwenMessage::commandHeartBeat, &VMarwenService::vhandleHeartBeatMessage, "heartbeat message" },
+        { VMarwenMessage::commandRun, &VMarwenService::vhandleUdpRunMessage, "UDP Run message" },
+        { VMarwenMessage::commandReset, &VMarwenService::vhandleUdpResetMessage, "UDP device reset message" },
+        { VMarwenMessage::commandSetEthernet, &VMarwenService::vhandleUdpEthernetSetupMessage, "UDP device ethernet setup message" },
+    };
+    for (const auto& handler : handlers)
+    {
+        if (handler.command != command)
+            continue;
+        auto message = messageFor (command);
+        if (! message->VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (*message))
+            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
+        return;
     }
+    VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
+                                        + juce::String (command));
 }
 
 void VMarwenService::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
@@ -678,10 +706,7 @@ bool VMarwenService::vsendUdpTestResponse (const juce::String& requesterMacText)
     if (requesterMacText.isEmpty())
         return true;
     VMarwenStringMessage answer;
-    answer.VinitializeMessage (VMarwenMessage::commandRun);
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", requesterMacText);
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTestResp", juce::String ("1"));
+    loadRunFlag (answer, vgetPCMacText(), requesterMacText, "/Int/UdpTestResp");
     vudpSendBroadcastCommandToAllInterfaces (answer);
     return true;
 }
@@ -689,12 +714,9 @@ bool VMarwenService::vsendUdpTestResponse (const juce::String& requesterMacText)
 bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
                                                          int updatePort)
 {
-    auto update = vgetUpdateClient();
-    if (update == nullptr || deviceID == 0)
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+    auto update = vgetUpdateClientFor (deviceID, "vcheckAndCreateUpdateTCPConnection");
+    if (update == nullptr)
         return false;
-    }
     if (updatePort < 1 || updatePort > 65535)
     {
         VUtility::VlogMessageString (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: No valid update port: "
@@ -718,9 +740,7 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
     }
 
     VMarwenNumericMessage subscribe;
-    subscribe.VinitializeMessage (VMarwenMessage::commandSubscribe);
-    for (auto& target : targets)
-        subscribe.VaddSegment (VMarwenMessage::commandSubscribe, target, juce::String());
+    loadTargets (subscribe, VMarwenMessage::commandSubscribe, targets);
     int length = 0;
     const auto* bytes = subscribe.VgetMessageBuffer (length);
     // A connection that could not be opened or written is no opened connection: callers
@@ -736,23 +756,17 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
 bool VMarwenService::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
                                                          int updatePort)
 {
-    auto update = vgetUpdateClient();
-    if (update == nullptr || deviceID == 0)
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vunscribeAllforUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+    auto update = vgetUpdateClientFor (deviceID, "vunscribeAllforUpdateTCPConnection");
+    if (update == nullptr)
         return false;
-    }
-    if (! update->VhasConnection (deviceID, ipAddress, updatePort))
-        return true;
-
-    const auto targets = vgetSubscriptionList (deviceID);
+    // Without a connection there is nothing subscribed to end.
+    const auto targets = update->VhasConnection (deviceID, ipAddress, updatePort) ? vgetSubscriptionList (deviceID)
+                                                                                   : juce::StringArray();
     if (targets.isEmpty())
         return true;
 
     VMarwenNumericMessage unsubscribe;
-    unsubscribe.VinitializeMessage (VMarwenMessage::commandUnsubscribe);
-    for (auto& target : targets)
-        unsubscribe.VaddSegment (VMarwenMessage::commandUnsubscribe, target, juce::String());
+    loadTargets (unsubscribe, VMarwenMessage::commandUnsubscribe, targets);
     int length = 0;
     const auto* bytes = unsubscribe.VgetMessageBuffer (length);
     if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, bytes, length))
@@ -795,23 +809,19 @@ bool VMarwenService::vtcpSendControlCommandNoReply (VDeviceID* device, const VMa
 
 bool VMarwenService::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
 {
-    static const char* const failure = "VMarwenService::vtcpSendAysncCommand: Error writing TCP async message to remote, null connection or ID";
     Address address;
     if (! vgetAddress (device, address, "vtcpSendAysncCommand"))
         return false;
-    auto update = vgetUpdateClient();
-    if (update == nullptr || address.id == 0)
-    {
-        VUtility::VlogMessage (1, failure);
+    auto update = vgetUpdateClientFor (address.id, "vtcpSendAysncCommand");
+    if (update == nullptr)
         return false;
-    }
 
     vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
     int length = 0;
     const auto* bytes = message.VgetMessageBuffer (length);
     if (bytes == nullptr || ! update->VsendMessage (address.id, address.ipAddress, address.updatePort, false, bytes, length))
     {
-        VUtility::VlogMessage (1, failure);
+        VUtility::VlogMessageString (1, asyncWriteErrorText ("vtcpSendAysncCommand"));
         return false;
     }
     return true;
@@ -941,10 +951,7 @@ bool VMarwenService::VperformUdpTest (VDeviceID* device)
     if (! vgetAddress (device, address, "VperformUdpTest"))
         return false;
     VMarwenStringMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandRun);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+    loadRunFlag (message, vgetPCMacText(), address.macText, "/Int/UdpTest");
     vudpSendBroadcastCommandToAllInterfaces (message);
     return true;
 }
@@ -955,10 +962,7 @@ bool VMarwenService::VperformUdpTestOnInterface (VDeviceID* device, const juce::
     if (! vgetAddress (device, address, "VperformUdpTestOnInterface"))
         return false;
     VMarwenStringMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandRun);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+    loadRunFlag (message, vgetPCMacText(), address.macText, "/Int/UdpTest");
 
     int length = 0;
     const auto* bytes = message.VgetMessageBuffer (length);
@@ -1110,19 +1114,25 @@ bool VMarwenService::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::St
     return vreadEnableAndHash (device, "/Dev/Scheduler/Enable", path, enabled, hash, "VreadDeviceSchedulerInfo");
 }
 
-bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
+bool VMarwenService::vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
+                                   VMarwenStringMessage& parsed)
 {
     VMarwenStringMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandGetStr);
-    request.VaddSegment (VMarwenMessage::commandGetStr, "/Sys/Clock", juce::String ("0"));
+    request.VinitializeMessage (command);
+    request.VaddSegment (command, path, juce::String ("0"));
 
     Address address;
-    if (! vgetAddress (device, address, "VreadDeviceRTClock"))
+    if (! vgetAddress (device, address, operation))
         return false;
     juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceRTClock"));
+    const int length = vexchange (address, request, reply, writeErrorText (operation));
+    return length > 0 && parsed.VinterpretMessageBuffer (reply.getData(), length);
+}
+
+bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
+{
     VMarwenStringMessage parsed;
-    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+    if (! vqueryString (device, VMarwenMessage::commandGetStr, "/Sys/Clock", "VreadDeviceRTClock", parsed))
         return false;
 
     const uint8_t* path = nullptr;
@@ -1525,17 +1535,8 @@ bool VMarwenService::VreadDeviceFileInfo (VDeviceID* device, const juce::String&
 {
     size = 0;
     hash = {};
-    VMarwenStringMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandGetFileInfo);
-    request.VaddSegment (VMarwenMessage::commandGetFileInfo, path, juce::String ("0"));
-
-    Address address;
-    if (! vgetAddress (device, address, "VreadDeviceFileInfo"))
-        return false;
-    juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceFileInfo"));
     VMarwenStringMessage parsed;
-    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+    if (! vqueryString (device, VMarwenMessage::commandGetFileInfo, path, "VreadDeviceFileInfo", parsed))
         return false;
 
     bool sizeFound = false, hashFound = false;
@@ -1639,9 +1640,7 @@ bool VMarwenService::vsendSubscription (VDeviceID* device, const juce::StringArr
         return false;
     }
     VMarwenNumericMessage message;
-    message.VinitializeMessage (command);
-    for (auto& target : targets)
-        message.VaddSegment (command, target, juce::String());
+    loadTargets (message, command, targets);
     return vtcpSendAysncCommand (device, message);
 }
 
@@ -1656,8 +1655,7 @@ bool VMarwenService::VsendDSPUnsubscriptionMessage (VDeviceID* device, const juc
 }
 
 bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
-                                      bool control, const uint8_t*& value, int& length, juce::MemoryBlock& reply,
-                                      std::unique_ptr<VMarwenMessage>& parsed)
+                                      bool control, const std::function<void (const uint8_t*, int)>& readValue)
 {
     const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
     const juce::String operation (control ? "VsendCTLRead" : "VsendDSPRead");
@@ -1668,37 +1666,31 @@ bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& tar
     Address address;
     if (! vgetAddress (device, address, operation))
         return false;
+    juce::MemoryBlock reply;
     const int replyLength = vexchange (address, *request, reply, sendErrorText (operation));
-    parsed = messageFor (command);
+    auto parsed = messageFor (command);
     if (replyLength <= 0 || ! parsed->VinterpretMessageBuffer (reply.getData(), replyLength))
         return false;
     // A late reply of another request names another target: no value for this one.
-    return VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length);
+    const uint8_t* value = nullptr;
+    int length = 0;
+    if (! VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length))
+        return false;
+    readValue (value, length);
+    return true;
 }
 
 bool VMarwenService::VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value)
 {
-    juce::MemoryBlock reply;
-    std::unique_ptr<VMarwenMessage> parsed;
-    const uint8_t* bytes = nullptr;
-    int length = 0;
-    if (! vsendSingleRead (device, target, expectedKey, false, bytes, length, reply, parsed))
-        return false;
-    value = VMarwenReplyReader::VreadInteger (bytes, length);
-    return true;
+    return vsendSingleRead (device, target, expectedKey, false, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VreadInteger (bytes, length); });
 }
 
 bool VMarwenService::VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
                                    juce::String& value)
 {
-    juce::MemoryBlock reply;
-    std::unique_ptr<VMarwenMessage> parsed;
-    const uint8_t* bytes = nullptr;
-    int length = 0;
-    if (! vsendSingleRead (device, target, expectedKey, true, bytes, length, reply, parsed))
-        return false;
-    value = VMarwenReplyReader::VgetValueText (bytes, length);
-    return true;
+    return vsendSingleRead (device, target, expectedKey, true, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VgetValueText (bytes, length); });
 }
 
 bool VMarwenService::VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value)
@@ -1779,12 +1771,7 @@ bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1
         message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/Out" + juce::String (i + 1) + "Config",
                              (juce::int64) configs[i]);
     message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/ConfigApply", juce::String ("1"));
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
-        return true;
-    VUtility::VlogMessage (1, "VMarwenService->VsendDeviceAmpChannelConfig: Error sending message");
-    return false;
+    return vsendBuilt ("VsendDeviceAmpChannelConfig", true, device, message, true);
 }
 
 bool VMarwenService::VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType)
@@ -1838,11 +1825,8 @@ bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)
 {
     VMarwenStringMessage request;
     request.VinitializeMessage (VMarwenMessage::commandReset);
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (vtcpSendControlCommandAndGetReply (device, request, reply, replyLength))
+    if (vsendBuilt ("VsendSimpleTCPStringCommand", true, device, request, true))
         return true;
-    VUtility::VlogMessage (1, "VMarwenService->VsendSimpleTCPStringCommand: Error sending message");
 
     Address address;
     if (! vgetAddress (device, address, {}))

@@ -11,11 +11,14 @@
 #include "net/VTCPMarwenTimings.h"
 
 #include <juce_core/juce_core.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class VDeviceID;
 class VDSPParameterID;
+class VMarwenStringMessage;
 class VTCPMarwenClient;
 class VUDPClient;
 class VUDPMarwenServer;
@@ -311,6 +314,8 @@ private:
 
     std::shared_ptr<VTCPMarwenClient> vgetControlClient() const;
     std::shared_ptr<VTCPMarwenClient> vgetUpdateClient() const;
+    /** The update client when there is one and the device has an ID; else logs the failure. */
+    std::shared_ptr<VTCPMarwenClient> vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const;
     std::shared_ptr<VUDPClient> vgetUDPClient() const;
     juce::String vgetPCMacText() const;
 
@@ -364,8 +369,10 @@ private:
                        const std::function<void (const juce::String& path, const uint8_t* value, int length)>& store);
     bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
     bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
-                          const uint8_t*& value, int& length, juce::MemoryBlock& reply,
-                          std::unique_ptr<VMarwenMessage>& parsed);
+                          const std::function<void (const uint8_t*, int)>& readValue);
+    /** One segment (value "0") with a reply: true with the reply parsed into `parsed`. */
+    bool vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
+                       VMarwenStringMessage& parsed);
     /** The UDP fallback of reset and network settings. */
     bool vbroadcastFallback (const VMarwenMessage& message);
     bool vsendBroadcastToUniverse (const VMarwenMessage& message);
