@@ -41,6 +41,14 @@ juce::String serialMessage (int number)
     return VMarwenSerialExchange::Vmessage (number);
 }
 
+/** The first step of every procedure: its first status, and a line emptied of what
+    the device sent before. */
+void serialBegin (VMarwenSerialExchange& x, int statusMessage)
+{
+    x.Vstatus (serialMessage (statusMessage), 0.0);
+    x.Vdrain();
+}
+
 /** Reads what arrived; whether anything is waiting to be looked at. */
 bool serialReceived (VMarwenSerialExchange& x)
 {
@@ -227,8 +235,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryTyp
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (recoveryType == 2 ? 311 : 312), 0.0);
-                x.Vdrain();
+                serialBegin (x, recoveryType == 2 ? 311 : 312);
                 if (recoveryType == 2)
                     x.Vsend ({ 0x05, 0x03, 0x08 });
                 else
@@ -338,8 +345,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (249), 0.0);
-                x.Vdrain();
+                serialBegin (x, 249);
                 x.Vsend ({ 0x07, 0x01, 0x06 });
                 x.VenterStep (recoveryBoot, 60000);
                 break;
@@ -485,8 +491,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (249), 0.0);
-                x.Vdrain();
+                serialBegin (x, 249);
                 x.VenterStep (bootInterrupt, serialRecoveryLimitMs);
                 break;
 
