@@ -32,12 +32,6 @@ VBorelineService::~VBorelineService()
     VstopClients();
 }
 
-VBorelineService& VBorelineService::VgetInstance()
-{
-    static VBorelineService instance;
-    return instance;
-}
-
 //==============================================================================
 bool VBorelineService::VstartClients()
 {

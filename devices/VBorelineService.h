@@ -4,6 +4,7 @@
 #include "devices/VBorelineCPUMessage.h"
 #include "devices/VBorelineDSPServiceListener.h"
 #include "devices/VBorelineDeviceServiceListener.h"
+#include "devices/VServiceInstance.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
@@ -56,7 +57,8 @@ class VUDPBorelineServer;
 */
 class VBorelineService : public juce::Thread,
                          public VServerListener,
-                         public VMessageFilterListener
+                         public VMessageFilterListener,
+                         public VServiceInstance<VBorelineService>
 {
 public:
     struct Options
@@ -80,8 +82,6 @@ public:
     VBorelineService();
     explicit VBorelineService (const Options& options);
     ~VBorelineService() override;
-
-    static VBorelineService& VgetInstance();
 
     static constexpr uint16_t commandHeartbeat = 0x8000;
     static constexpr uint16_t commandNotification8002 = 0x8002;

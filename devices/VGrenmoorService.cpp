@@ -20,12 +20,6 @@ VGrenmoorService::~VGrenmoorService()
     VstopService();
 }
 
-VGrenmoorService& VGrenmoorService::VgetInstance()
-{
-    static VGrenmoorService instance;
-    return instance;
-}
-
 //==============================================================================
 std::shared_ptr<VURLClientConnection> VGrenmoorService::vclient()
 {

@@ -3,6 +3,7 @@
 #include "devices/VGrenmoorDSPServiceInterface.h"
 #include "devices/VGrenmoorDeviceServiceListener.h"
 #include "devices/VIdleServiceThread.h"
+#include "devices/VServiceInstance.h"
 #include "net/VURLConnectionListener.h"
 
 #include <juce_core/juce_core.h>
@@ -39,7 +40,8 @@ class VURLClientConnection;
 */
 class VGrenmoorService : public VIdleServiceThread,
                          public VURLConnectionListener,
-                         public VGrenmoorDSPServiceInterface
+                         public VGrenmoorDSPServiceInterface,
+                         public VServiceInstance<VGrenmoorService>
 {
 public:
     static constexpr int defaultPort = 8000;
@@ -49,9 +51,6 @@ public:
 
     VGrenmoorService();
     ~VGrenmoorService() override;
-
-    /** The application's service. */
-    static VGrenmoorService& VgetInstance();
 
     /** The device port (8000; tests use a loopback peer's). */
     void VsetPort (int port) noexcept                   { devicePort = port; }

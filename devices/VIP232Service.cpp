@@ -49,12 +49,6 @@ VIP232Service::~VIP232Service()
     VstopClients();
 }
 
-VIP232Service& VIP232Service::VgetInstance()
-{
-    static VIP232Service instance;
-    return instance;
-}
-
 VNetworkClock& VIP232Service::vclock() const
 {
     return options.clock != nullptr ? *options.clock : VNetworkClock::VgetSystemClock();

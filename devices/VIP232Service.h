@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VIP232DeviceServiceListener.h"
+#include "devices/VServiceInstance.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
 
@@ -46,7 +47,8 @@ class VUDPIP232Server;
     a clock) and may drive the loop pass by pass (`VrunPass`).
 */
 class VIP232Service : public juce::Thread,
-                      public VServerListener
+                      public VServerListener,
+                      public VServiceInstance<VIP232Service>
 {
 public:
     struct Options
@@ -72,9 +74,6 @@ public:
     VIP232Service();
     explicit VIP232Service (const Options& options);
     ~VIP232Service() override;
-
-    /** The application's service object. */
-    static VIP232Service& VgetInstance();
 
     //==============================================================================
     // Life cycle (message thread)

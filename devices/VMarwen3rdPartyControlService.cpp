@@ -13,12 +13,6 @@ VMarwen3rdPartyControlService::VMarwen3rdPartyControlService()
 
 VMarwen3rdPartyControlService::~VMarwen3rdPartyControlService() = default;
 
-VMarwen3rdPartyControlService& VMarwen3rdPartyControlService::VgetInstance()
-{
-    static VMarwen3rdPartyControlService instance;
-    return instance;
-}
-
 void VMarwen3rdPartyControlService::VstartService()
 {
     vstartIdling();

@@ -2,6 +2,7 @@
 
 #include "devices/VIdleServiceThread.h"
 #include "devices/VMarwen3rdPartyControlCommandListener.h"
+#include "devices/VServiceInstance.h"
 #include "model/ids/VUnique32BitID.h"
 #include "net/VServerListener.h"
 
@@ -27,16 +28,14 @@
     added and removed while no server reports to the service.
 */
 class VMarwen3rdPartyControlService : public VIdleServiceThread,
-                                      public VServerListener
+                                      public VServerListener,
+                                      public VServiceInstance<VMarwen3rdPartyControlService>
 {
 public:
     static constexpr int replyBufferSize = 1024;
 
     VMarwen3rdPartyControlService();
     ~VMarwen3rdPartyControlService() override;
-
-    /** The application's service. */
-    static VMarwen3rdPartyControlService& VgetInstance();
 
     void VaddCommandListener (VMarwen3rdPartyControlCommandListener* listener);
     void VremoveCommandListener (VMarwen3rdPartyControlCommandListener* listener);

@@ -22,20 +22,32 @@ namespace
 {
 constexpr int replyBufferSize = 1024;
 
-// Captions of the transfers.
-constexpr int captionReadingCurrentValue = 256;
-constexpr int captionLoadingNetlist = 257;
-constexpr int captionReadingNetlist = 258;
-constexpr int captionLoadingSchematic = 259;
-constexpr int captionReadingSchematic = 260;
-constexpr int captionLoadingPreset = 261;
-constexpr int captionReadingPreset = 262;
+// Captions of the file transfers.
 constexpr int captionLoadingFile = 281;
 constexpr int captionReadingFile = 282;
-constexpr int captionReading3rdPartyConfig = 488;
-constexpr int captionLoading3rdPartyConfig = 489;
-constexpr int captionLoadingProjectGroupList = 697;
-constexpr int captionLoadingSlotInfo = 832;
+
+/** A block the device keeps under one target, with the captions of its load and of
+    its read (0: the block does not go that way). */
+struct DeviceBlock
+{
+    const char* target;
+    int loadingCaption;
+    int readingCaption;
+};
+
+const DeviceBlock netlistBlock { "/Dev/Netlist", 257, 258 };
+const DeviceBlock schematicBlock { "/Dev/Schematic", 259, 260 };
+const DeviceBlock presetBlock { "/Dev/Preset/", 261, 262 };   ///< the target ends with the preset's number
+const DeviceBlock thirdPartyConfigBlock { "/Dev/3rdPartyConfig", 489, 488 };
+const DeviceBlock currentValueBlock { "/Dev/CurrentValue", 0, 256 };
+const DeviceBlock projectGroupBlock { "/Dev/GroupID", 697, 0 };
+const DeviceBlock slotInfoBlock { "/Dev/SlotInfo", 832, 0 };
+
+/** The target of one preset (index from 0). */
+juce::String presetTarget (int presetIndex)
+{
+    return juce::String (presetBlock.target) + juce::String (presetIndex + 1);
+}
 
 /** A message object of the kind that carries the command ("Ok" is read as numeric). */
 std::unique_ptr<VMarwenMessage> messageFor (int command)
@@ -152,12 +164,6 @@ VMarwenService::~VMarwenService()
     VstopClients();
     while (handlersRunning.load() > 0)
         juce::Thread::sleep (5);
-}
-
-VMarwenService& VMarwenService::VgetInstance()
-{
-    static VMarwenService instance;
-    return instance;
 }
 
 //==============================================================================
@@ -1189,19 +1195,19 @@ bool VMarwenService::vreadBlock (VDeviceID* device, const juce::String& target, 
 
 bool VMarwenService::VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/Netlist", captionReadingNetlist, buffer, capacity, false, "VreadDeviceNetlist",
-                       "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
+    return vreadBlock (device, netlistBlock.target, netlistBlock.readingCaption, buffer, capacity, false,
+                       "VreadDeviceNetlist", "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
 }
 
 bool VMarwenService::VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/Schematic", captionReadingSchematic, buffer, capacity, false, "VreadDeviceSchematic",
-                       "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
+    return vreadBlock (device, schematicBlock.target, schematicBlock.readingCaption, buffer, capacity, false,
+                       "VreadDeviceSchematic", "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
 }
 
 bool VMarwenService::VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/3rdPartyConfig", captionReading3rdPartyConfig, buffer, capacity, false,
+    return vreadBlock (device, thirdPartyConfigBlock.target, thirdPartyConfigBlock.readingCaption, buffer, capacity, false,
                        "VreadDevice3rdPartyConfig",
                        "VMarwenService->VreadDevice3rdPartyConfig: Error reading back 3rd party config data");
 }
@@ -1213,13 +1219,13 @@ bool VMarwenService::VreadDevicePresetData (VDeviceID* device, int presetIndex, 
         VUtility::VlogMessageString (1, "VMarwenService->VreadDevicePresetData: Invalid preset index " + juce::String (presetIndex));
         return false;
     }
-    return vreadBlock (device, "/Dev/Preset/" + juce::String (presetIndex + 1), captionReadingPreset, buffer, capacity,
+    return vreadBlock (device, presetTarget (presetIndex), presetBlock.readingCaption, buffer, capacity,
                        false, "VreadDevicePresetData", "VMarwenService->VreadDevicePresetData: Error reading back preset data");
 }
 
 bool VMarwenService::VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length)
 {
-    return vreadBlock (device, "/Dev/CurrentValue", captionReadingCurrentValue, buffer, length, true,
+    return vreadBlock (device, currentValueBlock.target, currentValueBlock.readingCaption, buffer, length, true,
                        "VreadDeviceCurrentDSPValue",
                        "VMarwenService->VreadDeviceCurrentDSPValue: Error reading back current value data");
 }
@@ -1583,23 +1589,26 @@ bool VMarwenService::vloadBlock (VDeviceID* device, int command, const juce::Str
 
 bool VMarwenService::VloadDeviceNetlist (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Netlist", captionLoadingNetlist, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, netlistBlock.target, netlistBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDeviceSchematic (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Schematic", captionLoadingSchematic, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, schematicBlock.target, schematicBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/3rdPartyConfig", captionLoading3rdPartyConfig, data,
-                       length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, thirdPartyConfigBlock.target,
+                       thirdPartyConfigBlock.loadingCaption, data, length);
 }
 
 bool VMarwenService::VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/SlotInfo", captionLoadingSlotInfo, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, slotInfoBlock.target, slotInfoBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length)
@@ -1609,13 +1618,13 @@ bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, cons
         VUtility::VlogMessageString (1, "VMarwenService->VloadDevicePreset: Invalid preset index " + juce::String (presetIndex));
         return false;
     }
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Preset/" + juce::String (presetIndex + 1),
-                       captionLoadingPreset, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, presetTarget (presetIndex),
+                       presetBlock.loadingCaption, data, length);
 }
 
 bool VMarwenService::VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandProjectGroup, "/Dev/GroupID", captionLoadingProjectGroupList,
+    return vloadBlock (device, VMarwenMessage::commandProjectGroup, projectGroupBlock.target, projectGroupBlock.loadingCaption,
                        data, length);
 }
 

@@ -5,6 +5,7 @@
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
+#include "devices/VServiceInstance.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VServerListener.h"
@@ -52,7 +53,8 @@ class VUDPMarwenServer;
 class VMarwenService : public juce::Thread,
                        public VServerListener,
                        public VMarwenProtocolListener,
-                       public VMessageFilterListener
+                       public VMessageFilterListener,
+                       public VServiceInstance<VMarwenService>
 {
 public:
     /** Ports, waits and broadcast destination; the defaults are the system's. */
@@ -68,9 +70,6 @@ public:
     VMarwenService();
     explicit VMarwenService (const Options& options);
     ~VMarwenService() override;
-
-    /** The application's service object. */
-    static VMarwenService& VgetInstance();
 
     static constexpr int pieceSize = 1048576;   ///< file transfers go in pieces of 1 MiB
     static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
