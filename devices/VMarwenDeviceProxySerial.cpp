@@ -12,11 +12,18 @@ namespace
 {
 constexpr int serialRecoveryLimitMs = 240000;
 constexpr int serialMainPieceSize = 4098;
-constexpr int serialCPUBlockSize = 16384;
-constexpr int serialCPUBlockCount = 2048;
-constexpr size_t serialCPUImageSize = 33554432;
-constexpr int serialPanelBlockSize = 8192;
-constexpr int serialPanelBlockCount = 4096;
+
+/** The flash of a board written block by block: a whole image fills every block. */
+struct SerialFlash
+{
+    int blockSize;
+    int blockCount;
+
+    constexpr size_t VimageSize() const { return (size_t) blockSize * (size_t) blockCount; }
+};
+
+constexpr SerialFlash cpuFlash { 16384, 2048 };     // 32 MiB
+constexpr SerialFlash panelFlash { 8192, 4096 };    // 32 MiB
 
 const char* const serialAnyKeyPrompt = "Hit any key to stop autoboot: ";
 const char* const serialEnterPrompt = "Hit 'ENTER' to stop autoboot: ";
@@ -328,7 +335,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                                                               size_t programSize, const void* image, size_t imageSize)
 {
     if (portText.isEmpty() || program == nullptr || programSize == 0 || image == nullptr
-        || imageSize != serialCPUImageSize)
+        || imageSize != cpuFlash.VimageSize())
     {
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade: Invalid firmware data or serial port");
         return false;
@@ -425,14 +432,14 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                 break;
 
             case sendBlock:
-                serialSendBlock (x, imageBytes, index, serialCPUBlockSize, blockAck, 10000);
+                serialSendBlock (x, imageBytes, index, cpuFlash.blockSize, blockAck, 10000);
                 break;
 
             case blockAck:
                 if (serialBlockAcknowledged (x, 309))
                 {
                     ++index;
-                    if (index >= serialCPUBlockCount)
+                    if (index >= cpuFlash.blockCount)
                     {
                         x.Vstatus (serialMessage (308), 0.0);
                         if (! x.VreopenSerialPort (57600))
@@ -440,7 +447,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                         x.VenterStep (bootPrompt, 999000);
                         break;
                     }
-                    x.Vstatus (serialMessage (252), (double) index / serialCPUBlockCount);
+                    x.Vstatus (serialMessage (252), (double) index / cpuFlash.blockCount);
                     // The device's USB side takes a fresh connection now and then.
                     if (index % 100 == 0 && ! x.VreopenSerialPort (460800))
                         return x.Vfail();
@@ -474,7 +481,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Invalid firmware data or serial port");
         return false;
     }
-    if (imageSize < (size_t) serialPanelBlockSize * serialPanelBlockCount)
+    if (imageSize < panelFlash.VimageSize())
     {
         VUtility::VlogMessageString (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Image of "
                                             + juce::String ((juce::int64) imageSize)
@@ -532,19 +539,19 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
                 break;
 
             case sendBlock:
-                serialSendBlock (x, bytes, index, serialPanelBlockSize, blockAck, serialRecoveryLimitMs);
+                serialSendBlock (x, bytes, index, panelFlash.blockSize, blockAck, serialRecoveryLimitMs);
                 break;
 
             case blockAck:
                 if (serialBlockAcknowledged (x, 313))
                 {
                     ++index;
-                    if (index >= serialPanelBlockCount)
+                    if (index >= panelFlash.blockCount)
                     {
                         x.Vsucceed();
                         break;
                     }
-                    x.Vstatus (serialMessage (252), (double) index / serialPanelBlockCount);
+                    x.Vstatus (serialMessage (252), (double) index / panelFlash.blockCount);
                     x.VenterStep (sendBlock, 0);
                 }
                 break;
