@@ -1121,7 +1121,7 @@ bool VMarwenService::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::St
 }
 
 bool VMarwenService::vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
-                                   VMarwenStringMessage& parsed)
+                                   juce::MemoryBlock& reply, VMarwenStringMessage& parsed)
 {
     VMarwenStringMessage request;
     request.VinitializeMessage (command);
@@ -1130,15 +1130,15 @@ bool VMarwenService::vqueryString (VDeviceID* device, int command, const juce::S
     Address address;
     if (! vgetAddress (device, address, operation))
         return false;
-    juce::MemoryBlock reply;
     const int length = vexchange (address, request, reply, writeErrorText (operation));
     return length > 0 && parsed.VinterpretMessageBuffer (reply.getData(), length);
 }
 
 bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
 {
+    juce::MemoryBlock reply;
     VMarwenStringMessage parsed;
-    if (! vqueryString (device, VMarwenMessage::commandGetStr, "/Sys/Clock", "VreadDeviceRTClock", parsed))
+    if (! vqueryString (device, VMarwenMessage::commandGetStr, "/Sys/Clock", "VreadDeviceRTClock", reply, parsed))
         return false;
 
     const uint8_t* path = nullptr;
@@ -1541,8 +1541,9 @@ bool VMarwenService::VreadDeviceFileInfo (VDeviceID* device, const juce::String&
 {
     size = 0;
     hash = {};
+    juce::MemoryBlock reply;
     VMarwenStringMessage parsed;
-    if (! vqueryString (device, VMarwenMessage::commandGetFileInfo, path, "VreadDeviceFileInfo", parsed))
+    if (! vqueryString (device, VMarwenMessage::commandGetFileInfo, path, "VreadDeviceFileInfo", reply, parsed))
         return false;
 
     bool sizeFound = false, hashFound = false;

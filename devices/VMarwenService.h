@@ -369,9 +369,10 @@ private:
     bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
     bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
                           const std::function<void (const uint8_t*, int)>& readValue);
-    /** One segment (value "0") with a reply: true with the reply parsed into `parsed`. */
+    /** One segment (value "0") with a reply: true with the reply parsed into `parsed`,
+        which reads from `reply` (so the caller keeps both). */
     bool vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
-                       VMarwenStringMessage& parsed);
+                       juce::MemoryBlock& reply, VMarwenStringMessage& parsed);
     /** The UDP fallback of reset and network settings. */
     bool vbroadcastFallback (const VMarwenMessage& message);
     bool vsendBroadcastToUniverse (const VMarwenMessage& message);
