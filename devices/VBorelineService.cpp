@@ -32,12 +32,6 @@ VBorelineService::~VBorelineService()
     VstopClients();
 }
 
-VBorelineService& VBorelineService::VgetInstance()
-{
-    static VBorelineService instance;
-    return instance;
-}
-
 //==============================================================================
 bool VBorelineService::VstartClients()
 {
@@ -173,8 +167,7 @@ int VBorelineService::VgetServerPort (int index) const
 
 void VBorelineService::VaddDeviceServiceListener (VBorelineDeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        deviceListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (deviceListeners, listener);
 }
 
 void VBorelineService::VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener)
@@ -197,8 +190,7 @@ void VBorelineService::VsetDeviceRoleServer (std::unique_ptr<VTCPServer> server)
 
 void VBorelineService::VaddDSPServiceListener (VBorelineDSPServiceListener* listener)
 {
-    if (listener != nullptr)
-        dspListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (dspListeners, listener);
 }
 
 void VBorelineService::VremoveDSPServiceListener (VBorelineDSPServiceListener* listener)

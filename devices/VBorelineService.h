@@ -4,6 +4,7 @@
 #include "devices/VBorelineCPUMessage.h"
 #include "devices/VBorelineDSPServiceListener.h"
 #include "devices/VBorelineDeviceServiceListener.h"
+#include "devices/VServiceInstance.h"
 #include "net/VListenerCalls.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
@@ -56,7 +57,8 @@ class VUDPBorelineServer;
 */
 class VBorelineService : public juce::Thread,
                          public VServerListener,
-                         public VMessageFilterListener
+                         public VMessageFilterListener,
+                         public VServiceInstance<VBorelineService>
 {
 public:
     struct Options
@@ -81,8 +83,6 @@ public:
     explicit VBorelineService (const Options& options);
     ~VBorelineService() override;
 
-    static VBorelineService& VgetInstance();
-
     static constexpr uint16_t commandHeartbeat = 0x8000;
     static constexpr uint16_t commandNotification8002 = 0x8002;
     static constexpr uint16_t commandDeviceInfo = 0x800E;
@@ -90,14 +90,20 @@ public:
     static constexpr uint16_t commandUDPTestRequest = 0x0037;
     static constexpr uint16_t commandUDPTestResponse = 0x8037;
 
-    /** Results of the UDP handler. */
+    /** Results of the UDP handler and of the device role's TCP handlers (the codes the
+        device role answers with from 0x85 on). */
     enum Result : uint8_t
     {
         resultHandled = 0,
         resultFrameError = 0x80,
         resultInvalidDeviceInfo = 0x81,
         resultUnknownPayload = 0x82,
-        resultUnknownCommand = 0x83
+        resultUnknownCommand = 0x83,
+        resultAlreadyReceiving = 0x85,
+        resultNotReceiving = 0x86,
+        resultFileError = 0x87,
+        resultBadSegment = 0x88,
+        resultOldFileKept = 0x89
     };
 
     //==============================================================================
@@ -355,6 +361,19 @@ private:
     void vreportProgress (const VDeviceID& device, uint32_t segment, uint32_t count, int captionNumber);
     /** Counts of a transfer: false (with a log line) when it cannot be moved. */
     bool vcountSegments (const char* name, uint32_t totalSize, uint32_t segmentSize, uint32_t& count);
+    /** Sends a CPU request and waits for the device's answer; false (logged with the
+        failure text and the command) when none comes. */
+    bool vsendCPURequest (const VDeviceID* device, VBorelineMessage& request, uint16_t command, const char* failureText);
+    /** A transfer needs the TCP client and a device: false (with a log line) without. */
+    bool vcanStartSequence (const VDeviceID* device, const juce::String& prefix);
+    /** Sends a transfer's begin or end frame; false (with a log line naming it) when it does not go out. */
+    bool vsendSequenceFrame (const VDeviceID* device, VBorelineMessage& frame, const juce::String& prefix,
+                             const char* which, int command);
+    /** Sends a transfer's end frame (the end command with the transfer's preset). */
+    bool vsendSequenceEnd (const VDeviceID* device, uint16_t command, uint16_t preset, const juce::String& prefix);
+    /** Sends one segment of a load; false (with a log line) when it does not go out. */
+    bool vsendLoadSegment (const VDeviceID* device, VBorelineCPUDataLoadMessage& dataMessage, uint32_t index,
+                           const uint8_t* segment, uint16_t length, const juce::String& prefix);
 
     // Received DSP frames (UDP, and TCP in the device role)
     template <typename Call>

@@ -54,18 +54,6 @@ public:
     uint16_t VgetPayloadBufferSize() const override                         { return VBorelineDSPAddress::addressSize; }
 };
 
-enum BorelineDeviceRoleResult : uint8_t
-{
-    roleDone = 0,
-    roleUnknownPayload = 0x82,
-    roleUnknownCommand = 0x83,
-    roleAlreadyReceiving = 0x85,
-    roleNotReceiving = 0x86,
-    roleFileError = 0x87,
-    roleBadSegment = 0x88,
-    roleOldFileKept = 0x89
-};
-
 /** A name a station sent, reduced to a plain file name inside the data folder: no
     folders, no parent references. Empty when nothing usable is left. */
 juce::String borelinePlainFileName (const juce::String& name)
@@ -85,28 +73,20 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
     const int size = (int) message.getSize();
     const int length = juce::jmin (messageLength, size - 2);
     replyLength = 0;
-    uint8_t result = roleDone;
+    uint8_t result = resultHandled;
     try
     {
-        switch (VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size)))
+        const auto payload = VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size));
+        if (payload == VBorelineMessage::payloadDSP || payload == VBorelineMessage::payloadDSPMultiple)
+            result = vhandleTCPDSPMessage (frame, size, reply, replyLength, payload == VBorelineMessage::payloadDSPMultiple);
+        else if (payload == VBorelineMessage::payloadCPU)
+            result = vhandleTCPCPUMessage (frame, length, reply, replyLength);
+        else if (payload == VBorelineMessage::payloadPCData)
+            result = vhandleTCPPCConfigMessage (frame, size, reply, replyLength);
+        else
         {
-            case VBorelineMessage::payloadDSP:
-                result = vhandleTCPDSPMessage (frame, size, reply, replyLength, false);
-                break;
-            case VBorelineMessage::payloadCPU:
-                result = vhandleTCPCPUMessage (frame, length, reply, replyLength);
-                break;
-            case VBorelineMessage::payloadDSPMultiple:
-                result = vhandleTCPDSPMessage (frame, size, reply, replyLength, true);
-                break;
-            case VBorelineMessage::payloadPCData:
-                result = vhandleTCPPCConfigMessage (frame, size, reply, replyLength);
-                break;
-            default:
-                VUtility::VlogMessageString (1, "VBorelineService->VtcpMessageHandler: Unexpected Payload :"
-                                                    + juce::String ((int) VBorelineMessage::VgetPayloadType (frame, length, (size_t) juce::jmax (0, size))));
-                result = roleUnknownPayload;
-                break;
+            VUtility::VlogMessageString (1, "VBorelineService->VtcpMessageHandler: Unexpected Payload :" + juce::String ((int) payload));
+            result = resultUnknownPayload;
         }
     }
     catch (...)
@@ -114,7 +94,7 @@ void VBorelineService::VtcpMessageHandler (int, juce::MemoryBlock& message, int 
         VUtility::VlogMessage (1, "VBorelineService->VtcpMessageHandler: Exception detected! Skipping message...");
         replyLength = 0;
     }
-    flag = result != roleDone;
+    flag = result != resultHandled;
 }
 
 void VBorelineService::vbuildAnswer (const uint8_t* request, int length, int payloadType, uint16_t command,
@@ -170,7 +150,7 @@ uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce
     const uint16_t command = VBorelineCPUMessage::VgetCPUCommand (frame, length, available);
     const uint16_t preset = VBorelineCPUMessage::VgetCPUPresetNumber (frame, length, available);
     const uint16_t sequence = VBorelineCPUMessage::VgetCPUPayloadSequence (frame, length, available);
-    uint8_t result = roleDone;
+    uint8_t result = resultHandled;
     uint16_t answerCommand = (uint16_t) (command | VBorelineCPUMessage::answerBit);
 
     switch (command)
@@ -218,14 +198,14 @@ uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce
                 // An answer with the result code: the station learns at once that the
                 // command is unknown instead of waiting out its reply time.
                 vbuildAnswer (frame, length, VBorelineMessage::payloadCPU, answerCommand, preset, sequence,
-                              roleUnknownCommand, reply, replyLength);
-                return roleUnknownCommand;
+                              resultUnknownCommand, reply, replyLength);
+                return resultUnknownCommand;
             }
             if (action == 1)
             {
                 auto segment = borelineReceiveSegmentMessage (index);
                 if (! segment->VinitializeMessage (frame, (uint32_t) frameSize))
-                    result = roleBadSegment;
+                    result = resultBadSegment;
                 else
                     result = vhandleBulkDataLoadMessage (index, action, segment.get());
             }
@@ -245,7 +225,7 @@ uint8_t VBorelineService::vhandleTCPCPUMessage (uint8_t* frame, int length, juce
 uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBorelineCPUDataLoadMessage* dataMessage)
 {
     if (index < 0 || index >= numReceiveBuffers)
-        return roleUnknownCommand;
+        return resultUnknownCommand;
 
     const juce::ScopedLock sl (receiveLock);
     auto& buffer = receiveBuffers[index];
@@ -260,7 +240,7 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
         case 0:
         {
             if (buffer.receiving)
-                return roleAlreadyReceiving;
+                return resultAlreadyReceiving;
             buffer.receiving = true;
             buffer.expectedSegment = 0;
             const auto file = VSystemSettings::get().VgetApplicationDataFolder().getChildFile (borelineReceiveBufferTable[index].fileName);
@@ -270,7 +250,7 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
                 VUtility::VlogMessageString (1, "VBorelineService->vhandleBulkDataLoadMessage: Error deleting old temp file :"
                                                     + file.getFullPathName());
                 reset();
-                return roleFileError;
+                return resultFileError;
             }
             file.getParentDirectory().createDirectory();
             auto stream = std::make_unique<juce::FileOutputStream> (file);
@@ -279,21 +259,21 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
                 VUtility::VlogMessageString (1, "VBorelineService->vhandleBulkDataLoadMessage: Error opening temp file :"
                                                     + file.getFullPathName());
                 reset();
-                return roleFileError;
+                return resultFileError;
             }
             buffer.stream = std::move (stream);
-            return roleDone;
+            return resultHandled;
         }
 
         case 1:
         {
             if (! buffer.receiving)
-                return roleNotReceiving;
+                return resultNotReceiving;
             if (buffer.stream == nullptr)
             {
                 VUtility::VlogMessage (1, "VBorelineService->vhandleBulkDataLoadMessage: No open temp file. Transfer aborted!");
                 reset();
-                return roleFileError;
+                return resultFileError;
             }
             uint16_t segment = 0, size = 0;
             const uint8_t* data = nullptr;
@@ -302,27 +282,27 @@ uint8_t VBorelineService::vhandleBulkDataLoadMessage (int index, int action, VBo
             {
                 buffer.stream->write (data, size);
                 ++buffer.expectedSegment;
-                return roleDone;
+                return resultHandled;
             }
             VUtility::VlogMessageString (1, "VBorelineService->vhandleBulkDataLoadMessage: Invalid sequence with size:"
                                                 + juce::String ((int) size) + " Expecting sequence:"
                                                 + juce::String ((int) buffer.expectedSegment) + " Got sequence:"
                                                 + juce::String ((int) segment));
-            return roleBadSegment;
+            return resultBadSegment;
         }
 
         case 2:
             if (! buffer.receiving)
-                return roleNotReceiving;
+                return resultNotReceiving;
             reset();
             if (buffer.stream != nullptr)
                 buffer.stream->flush();
             buffer.stream.reset();
-            return roleDone;
+            return resultHandled;
 
         default:
             VUtility::VlogMessageString (1, "VBorelineService->vhandleBulkDataLoadMessage: Unexpected Action :" + juce::String (action));
-            return roleUnknownCommand;
+            return resultUnknownCommand;
     }
 }
 
@@ -356,19 +336,19 @@ uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSi
             VUtility::VlogMessageString (1, "VBorelineService->vhandleTCPPCConfigMessage: Unexpected CPU command received :"
                                                 + juce::String::formatted ("0x%4x", (unsigned) command));
             vbuildAnswer (frame, length, VBorelineMessage::payloadCPU, (uint16_t) (command | 0x8000), 0, 0,
-                          roleUnknownCommand, reply, replyLength);
-            return roleUnknownCommand;
+                          resultUnknownCommand, reply, replyLength);
+            return resultUnknownCommand;
     }
 
     VBorelineCPUPCDataLoadMessage request;
     juce::String carriedName;
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    uint8_t result = roleDone;
+    uint8_t result = resultHandled;
     if (! request.VinitializeMessage (frame, (uint32_t) frameSize)
         || ! request.VgetDataSizeAndBufferFromMessage (carriedName, data, size))
     {
-        result = roleBadSegment;
+        result = resultBadSegment;
     }
     else
     {
@@ -380,7 +360,7 @@ uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSi
         if (fileName.isEmpty())
         {
             VUtility::VlogMessageString (1, juce::String (removeText) + carriedName);
-            result = roleOldFileKept;
+            result = resultOldFileKept;
         }
         else if (file.isDirectory() || ! file.getParentDirectory().createDirectory()
                  || ! VUtility::VwriteDataToFile (file, data, size, VUtility::VFileAccess::ownerOnly))
@@ -388,7 +368,7 @@ uint8_t VBorelineService::vhandleTCPPCConfigMessage (uint8_t* frame, int frameSi
             // The old file is replaced only by a complete new one (owner-only: panel
             // data may carry passwords); a failed write keeps it and says so.
             VUtility::VlogMessageString (1, juce::String (removeText) + file.getFullPathName());
-            result = roleOldFileKept;
+            result = resultOldFileKept;
         }
         else
         {
@@ -426,6 +406,6 @@ uint8_t VBorelineService::vhandleTCPDSPMessage (uint8_t* frame, int frameSize, j
     {
         std::memcpy (lastAddress, frame + VBorelineMessage::payloadOffset, VBorelineDSPAddress::addressSize);
     }
-    vbuildAnswer (frame, length, VBorelineMessage::payloadDSP, 0, 0, 0, roleDone, reply, replyLength, lastAddress);
-    return roleDone;
+    vbuildAnswer (frame, length, VBorelineMessage::payloadDSP, 0, 0, 0, resultHandled, reply, replyLength, lastAddress);
+    return resultHandled;
 }

@@ -10,10 +10,33 @@
 
 #include <vector>
 
+namespace
+{
+/** The preset number a data message carries. */
+uint16_t presetOf (VBorelineCPUDataLoadMessage& message)
+{
+    uint16_t command = 0, preset = 0, sequence = 0;
+    message.VreadCommand (command, preset, sequence);
+    return preset;
+}
+} // namespace
+
 bool VBorelineService::vtcpSendExtendedMessageCommandAndGetReply (const VDeviceID* device, VBorelineMessage& request,
                                                                   VBorelineMessage& reply)
 {
     return vexchange ("vtcpSendExtendedMessageCommandAndGetReply", device, request, reply, false, true, true);
+}
+
+bool VBorelineService::vsendCPURequest (const VDeviceID* device, VBorelineMessage& request, uint16_t command,
+                                        const char* failureText)
+{
+    VBorelineCPUCommandMessage reply;
+    reply.VinitializeMessage();
+    if (vtcpSendCommandAndGetReply (device, request, reply))
+        return true;
+    VUtility::VlogMessageString (1, juce::String (failureText) + " Command:"
+                                        + juce::String::formatted ("0x%4x", (unsigned) command));
+    return false;
 }
 
 bool VBorelineService::vtcpSendSimpleCPUCommandMessage (const VDeviceID* device)
@@ -22,15 +45,8 @@ bool VBorelineService::vtcpSendSimpleCPUCommandMessage (const VDeviceID* device)
     VBorelineCPUCommandMessage request;
     request.VinitializeMessage();
     request.VloadCommand (command, 0, 0);
-    VBorelineCPUCommandMessage reply;
-    reply.VinitializeMessage();
-    if (! vtcpSendCommandAndGetReply (device, request, reply))
-    {
-        VUtility::VlogMessageString (1, "VBorelineService->vtcpSendSimpleCPUCommandMessage: Error sending simple command request to device! Command:"
-                                            + juce::String::formatted ("0x%4x", (unsigned) command));
-        return false;
-    }
-    return true;
+    return vsendCPURequest (device, request, command,
+                            "VBorelineService->vtcpSendSimpleCPUCommandMessage: Error sending simple command request to device!");
 }
 
 bool VBorelineService::vtcpSendSimpleCPUActionCommandMessage (const VDeviceID* device, uint16_t command, uint8_t argument)
@@ -39,15 +55,8 @@ bool VBorelineService::vtcpSendSimpleCPUActionCommandMessage (const VDeviceID* d
     request.VinitializeMessage();
     request.VloadCommand (command, 0, 0);
     request.VloadArgument (argument);
-    VBorelineCPUCommandMessage reply;
-    reply.VinitializeMessage();
-    if (! vtcpSendCommandAndGetReply (device, request, reply))
-    {
-        VUtility::VlogMessageString (1, "VBorelineService->vtcpSendSimpleCPUActionCommandMessage: Error sending TCP action message to device! Command:"
-                                            + juce::String::formatted ("0x%4x", (unsigned) command));
-        return false;
-    }
-    return true;
+    return vsendCPURequest (device, request, command,
+                            "VBorelineService->vtcpSendSimpleCPUActionCommandMessage: Error sending TCP action message to device!");
 }
 
 //==============================================================================
@@ -91,12 +100,8 @@ bool VBorelineService::vcountSegments (const char* name, uint32_t totalSize, uin
     return true;
 }
 
-bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* device, int sequenceType, uint16_t beginCommand,
-                                                           uint16_t endCommand, int, uint16_t segmentSize,
-                                                           VBorelineCPUDataLoadMessage& dataMessage, uint8_t* data,
-                                                           uint32_t totalSize, bool readSizeFlag, int captionNumber)
+bool VBorelineService::vcanStartSequence (const VDeviceID* device, const juce::String& prefix)
 {
-    const juce::String prefix = "VBorelineService->vtcpSendCommandSequenceAndGetReply: ";
     if (vgetTCPClient() == nullptr)
     {
         VUtility::VlogMessageString (1, prefix + "cannot obtain TCP client! Message sending abort");
@@ -107,6 +112,45 @@ bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* devi
         VUtility::VlogMessageString (1, prefix + "Null device to send to! Operation aborted!");
         return false;
     }
+    return true;
+}
+
+bool VBorelineService::vsendSequenceFrame (const VDeviceID* device, VBorelineMessage& frame, const juce::String& prefix,
+                                           const char* which, int command)
+{
+    if (vtcpSendCommand (device, frame))
+        return true;
+    VUtility::VlogMessageString (1, prefix + "Error sending " + which + " message:" + juce::String (command));
+    return false;
+}
+
+bool VBorelineService::vsendSequenceEnd (const VDeviceID* device, uint16_t command, uint16_t preset,
+                                         const juce::String& prefix)
+{
+    VBorelineCPUCommandMessage end;
+    end.VinitializeMessage();
+    end.VloadCommand (command, preset, 0);
+    return vsendSequenceFrame (device, end, prefix, "end", command);
+}
+
+bool VBorelineService::vsendLoadSegment (const VDeviceID* device, VBorelineCPUDataLoadMessage& dataMessage,
+                                         uint32_t index, const uint8_t* segment, uint16_t length,
+                                         const juce::String& prefix)
+{
+    if (dataMessage.VreadDataSegment ((uint16_t) index, segment, length) && vtcpSendCommand (device, dataMessage))
+        return true;
+    VUtility::VlogMessageString (1, prefix + "Failed to send load command at segment:" + juce::String ((int) index));
+    return false;
+}
+
+bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* device, int sequenceType, uint16_t beginCommand,
+                                                           uint16_t endCommand, int, uint16_t segmentSize,
+                                                           VBorelineCPUDataLoadMessage& dataMessage, uint8_t* data,
+                                                           uint32_t totalSize, bool readSizeFlag, int captionNumber)
+{
+    const juce::String prefix = "VBorelineService->vtcpSendCommandSequenceAndGetReply: ";
+    if (! vcanStartSequence (device, prefix))
+        return false;
 
     uint16_t dataCommand = 0, preset = 0, sequence = 0;
     dataMessage.VreadCommand (dataCommand, preset, sequence);
@@ -115,10 +159,6 @@ bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* devi
     begin.VinitializeMessage();
     begin.VloadCommand (beginCommand, preset, 0);
     begin.VloadLoadType();
-
-    VBorelineCPUCommandMessage end;
-    end.VinitializeMessage();
-    end.VloadCommand (endCommand, preset, 0);
 
     VBorelineCPUCommandMessage readRequest;
     if (sequenceType == sequenceRead)
@@ -147,11 +187,8 @@ bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* devi
         return false;
     }
 
-    if (! vtcpSendCommand (device, begin))
-    {
-        VUtility::VlogMessageString (1, prefix + "Error sending begin message:" + juce::String ((int) beginCommand));
+    if (! vsendSequenceFrame (device, begin, prefix, "begin", beginCommand))
         return false;
-    }
 
     // Incoming segments are taken out into a scratch block of the capacity first and
     // copied only once their number and length are the expected ones.
@@ -165,11 +202,8 @@ bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* devi
 
         if (sequenceType == sequenceLoad)
         {
-            if (! dataMessage.VreadDataSegment ((uint16_t) i, data + offset, length) || ! vtcpSendCommand (device, dataMessage))
-            {
-                VUtility::VlogMessageString (1, prefix + "Failed to send load command at segment:" + juce::String ((int) i));
+            if (! vsendLoadSegment (device, dataMessage, i, data + offset, length, prefix))
                 return false;
-            }
         }
         else
         {
@@ -195,12 +229,7 @@ bool VBorelineService::vtcpSendCommandSequenceAndGetReply (const VDeviceID* devi
         vreportProgress (*device, i, count, captionNumber);
     }
 
-    if (! vtcpSendCommand (device, end))
-    {
-        VUtility::VlogMessageString (1, prefix + "Error sending end message:" + juce::String ((int) endCommand));
-        return false;
-    }
-    return true;
+    return vsendSequenceEnd (device, endCommand, preset, prefix);
 }
 
 bool VBorelineService::vtcpSendFileLoadCommandSequenceAndGetReply (const VDeviceID* device, int, int, int,
@@ -209,28 +238,8 @@ bool VBorelineService::vtcpSendFileLoadCommandSequenceAndGetReply (const VDevice
                                                                    const uint8_t* data, uint32_t totalSize, int)
 {
     const juce::String prefix = "VBorelineService->vtcpSendFileLoadCommandSequenceAndGetReply: ";
-    if (vgetTCPClient() == nullptr)
-    {
-        VUtility::VlogMessageString (1, prefix + "cannot obtain TCP client! Message sending abort");
+    if (! vcanStartSequence (device, prefix))
         return false;
-    }
-    if (device == nullptr)
-    {
-        VUtility::VlogMessageString (1, prefix + "Null device to send to! Operation aborted!");
-        return false;
-    }
-
-    uint16_t dataCommand = 0, preset = 0, sequence = 0;
-    dataMessage.VreadCommand (dataCommand, preset, sequence);
-
-    VBorelineCPUFileLoadBeginMessage begin;
-    begin.VinitializeMessage();
-    begin.VloadCommand (fileLoadBeginCommand, preset, 0);
-    begin.VloadFileLoadBegin (fileName, digest, totalSize);
-
-    VBorelineCPUCommandMessage end;
-    end.VinitializeMessage();
-    end.VloadCommand (fileLoadEndCommand, preset, 0);
 
     dataMessage.VsetupFullMessageSize (totalSize);
     uint32_t count = 0;
@@ -242,27 +251,21 @@ bool VBorelineService::vtcpSendFileLoadCommandSequenceAndGetReply (const VDevice
         return false;
     }
 
-    if (! vtcpSendCommand (device, begin))
-    {
-        VUtility::VlogMessageString (1, prefix + "Error sending begin message:" + juce::String (fileLoadBeginCommand));
+    const auto preset = presetOf (dataMessage);
+    VBorelineCPUFileLoadBeginMessage begin;
+    begin.VinitializeMessage();
+    begin.VloadCommand (fileLoadBeginCommand, preset, 0);
+    begin.VloadFileLoadBegin (fileName, digest, totalSize);
+    if (! vsendSequenceFrame (device, begin, prefix, "begin", fileLoadBeginCommand))
         return false;
-    }
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint32_t offset = i * (uint32_t) fileSegmentSize;
         const auto length = (uint16_t) juce::jmin ((uint32_t) fileSegmentSize, totalSize - offset);
         dataMessage.VloadPayloadNubmer ((uint16_t) i);
-        if (! dataMessage.VreadDataSegment ((uint16_t) i, data + offset, length) || ! vtcpSendCommand (device, dataMessage))
-        {
-            VUtility::VlogMessageString (1, prefix + "Failed to send load command at segment:" + juce::String ((int) i));
+        if (! vsendLoadSegment (device, dataMessage, i, data + offset, length, prefix))
             return false;
-        }
         vreportProgress (*device, i, count, 281);
     }
-    if (! vtcpSendCommand (device, end))
-    {
-        VUtility::VlogMessageString (1, prefix + "Error sending end message:" + juce::String (fileLoadEndCommand));
-        return false;
-    }
-    return true;
+    return vsendSequenceEnd (device, fileLoadEndCommand, preset, prefix);
 }

@@ -11,20 +11,13 @@
 
 #include <vector>
 
-VGrenmoorService::VGrenmoorService() : juce::Thread ("Grenmoor Network Service")
+VGrenmoorService::VGrenmoorService() : VIdleServiceThread ("Grenmoor Network Service", 1000)
 {
 }
 
 VGrenmoorService::~VGrenmoorService()
 {
     VstopService();
-    stopThread (10000);
-}
-
-VGrenmoorService& VGrenmoorService::VgetInstance()
-{
-    static VGrenmoorService instance;
-    return instance;
 }
 
 //==============================================================================
@@ -56,14 +49,12 @@ bool VGrenmoorService::VhasClient() const
 
 void VGrenmoorService::VstartService()
 {
-    stopRequested = false;
-    startThread();
+    vstartIdling();
 }
 
 void VGrenmoorService::VstopService()
 {
-    stopRequested = true;
-    notify();
+    vstopIdling();
     std::shared_ptr<VURLClientConnection> stopped;
     {
         const juce::ScopedLock sl (clientLock);
@@ -76,12 +67,6 @@ void VGrenmoorService::VstopService()
         stopped->stopThread (10000);
     }
     // A request still running on another thread keeps the client until it returns.
-}
-
-void VGrenmoorService::run()
-{
-    while (! stopRequested.load() && ! threadShouldExit())
-        wait (1000);
 }
 
 //==============================================================================
@@ -161,6 +146,20 @@ bool VGrenmoorService::VparseValueReply (const juce::String& body, juce::String&
     return true;
 }
 
+bool VGrenmoorService::vsendDeviceRequest (VDeviceID* device, const juce::String& path, const char* method,
+                                           const juce::String& content, const char* notADeviceText, int& status,
+                                           bool& jsonValid, juce::String& reply)
+{
+    const auto url = vdeviceUrl (device, path);
+    if (url.isEmpty())
+    {
+        VUtility::VlogMessageString (1, "VGrenmoorService->" + juce::String (notADeviceText));
+        return false;
+    }
+    reply = vclient()->VsendRequest (url, method, jsonHeader, content, status, jsonValid, requestTimeoutMs.load());
+    return true;
+}
+
 bool VGrenmoorService::VreadDSPValue (VDeviceID* device, const juce::String& controlPath, juce::String& value)
 {
     int status = 0;
@@ -171,15 +170,11 @@ bool VGrenmoorService::VreadDSPValue (VDeviceID* device, const juce::String& con
                                       int& httpStatus)
 {
     httpStatus = 0;
-    const auto url = vdeviceUrl (device, controlPath);
-    if (url.isEmpty())
-    {
-        VUtility::VlogMessage (1, "VGrenmoorService->VreadDSPValue: Not a Grenmoor device. Read aborted!");
-        return false;
-    }
     bool jsonValid = false;
-    const auto body = vclient()->VsendRequest (url, "GET", jsonHeader, {}, httpStatus, jsonValid, requestTimeoutMs.load());
-    if (httpStatus != 200 || ! jsonValid)
+    juce::String body;
+    if (! vsendDeviceRequest (device, controlPath, "GET", {}, "VreadDSPValue: Not a Grenmoor device. Read aborted!",
+                              httpStatus, jsonValid, body)
+        || httpStatus != 200 || ! jsonValid)
         return false;
     juce::String text;
     if (! VparseValueReply (body, text))
@@ -190,32 +185,23 @@ bool VGrenmoorService::VreadDSPValue (VDeviceID* device, const juce::String& con
 
 bool VGrenmoorService::VwriteDSPValue (VDeviceID* device, const juce::String& controlPath, int32_t value)
 {
-    const auto url = vdeviceUrl (device, controlPath);
-    if (url.isEmpty())
-    {
-        VUtility::VlogMessage (1, "VGrenmoorService->VwriteDSPValue: Not a Grenmoor device. Write aborted!");
-        return false;
-    }
     int status = 0;
     bool jsonValid = false;
-    vclient()->VsendRequest (url, "PUT", jsonHeader, "[" + juce::String (value) + "]", status, jsonValid,
-                             requestTimeoutMs.load());
+    juce::String reply;
     // A write the device refused or never saw is a failed write.
-    return status >= 200 && status < 300;
+    return vsendDeviceRequest (device, controlPath, "PUT", "[" + juce::String (value) + "]",
+                               "VwriteDSPValue: Not a Grenmoor device. Write aborted!", status, jsonValid, reply)
+           && status >= 200 && status < 300;
 }
 
 bool VGrenmoorService::VreadModuleControlList (VDeviceID* device, juce::String& body, juce::var& json)
 {
-    const auto url = vdeviceUrl (device, controlListPath);
-    if (url.isEmpty())
-    {
-        VUtility::VlogMessage (1, "VGrenmoorService->VreadModuleControlList: Not a Grenmoor device. Read aborted!");
-        return false;
-    }
     int status = 0;
     bool jsonValid = false;
-    const auto text = vclient()->VsendRequest (url, "GET", jsonHeader, {}, status, jsonValid, requestTimeoutMs.load());
-    if (status != 200)
+    juce::String text;
+    if (! vsendDeviceRequest (device, controlListPath, "GET", {},
+                              "VreadModuleControlList: Not a Grenmoor device. Read aborted!", status, jsonValid, text)
+        || status != 200)
         return false;
     juce::var parsed;
     if (! VURLClientConnection::VparseJsonReply (text, parsed))
@@ -265,8 +251,7 @@ int VGrenmoorService::VgetPendingCheckCount() const
 
 void VGrenmoorService::VaddDeviceServiceListener (VGrenmoorDeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        deviceListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (deviceListeners, listener);
 }
 
 void VGrenmoorService::VremoveDeviceServiceListener (VGrenmoorDeviceServiceListener* listener)

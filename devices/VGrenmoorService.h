@@ -2,6 +2,8 @@
 
 #include "devices/VGrenmoorDSPServiceInterface.h"
 #include "devices/VGrenmoorDeviceServiceListener.h"
+#include "devices/VIdleServiceThread.h"
+#include "devices/VServiceInstance.h"
 #include "net/VURLConnectionListener.h"
 
 #include <juce_core/juce_core.h>
@@ -36,9 +38,10 @@ class VURLClientConnection;
     change what is asked for. Safe from any thread; the port and time-out are set
     before use (tests move them to a loopback peer).
 */
-class VGrenmoorService : public juce::Thread,
+class VGrenmoorService : public VIdleServiceThread,
                          public VURLConnectionListener,
-                         public VGrenmoorDSPServiceInterface
+                         public VGrenmoorDSPServiceInterface,
+                         public VServiceInstance<VGrenmoorService>
 {
 public:
     static constexpr int defaultPort = 8000;
@@ -48,9 +51,6 @@ public:
 
     VGrenmoorService();
     ~VGrenmoorService() override;
-
-    /** The application's service. */
-    static VGrenmoorService& VgetInstance();
 
     /** The device port (8000; tests use a loopback peer's). */
     void VsetPort (int port) noexcept                   { devicePort = port; }
@@ -105,10 +105,6 @@ public:
                            const juce::String& body) override;
     void VcurlReplyHandler (int, int, const juce::String&) override {}
 
-    /** The idle loop: waits in steps of 1000 ms until stopped (the flag is cleared by
-        `VstartService`, so a stop before the loop begins is not lost). */
-    void run() override;
-
     //==============================================================================
     /** The value text of a read reply; false when the body is not a JSON array whose
         first element is a number or a boolean. */
@@ -124,9 +120,13 @@ private:
     /** "http://<address>:<port>" + encoded path; empty for another identity than a
         platform one or an address 0.0.0.0. */
     juce::String vdeviceUrl (VDeviceID* device, const juce::String& path) const;
+    /** One request to a device's path; false (with `notADeviceText` logged) when the
+        device has no address to send to, else true with the reply and its status. */
+    bool vsendDeviceRequest (VDeviceID* device, const juce::String& path, const char* method,
+                             const juce::String& content, const char* notADeviceText, int& status, bool& jsonValid,
+                             juce::String& reply);
     juce::String vurlFor (const juce::String& ipText, const juce::String& path) const;
 
-    std::atomic<bool> stopRequested { false };
     std::atomic<int> devicePort { defaultPort };
     std::atomic<int> requestTimeoutMs { defaultRequestTimeoutMs };
 

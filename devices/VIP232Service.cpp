@@ -18,6 +18,16 @@ const char* ip232DiscoveryText()
 {
     return "0123456789012345678901234567890123456789";
 }
+
+/** Stops and joins a server taken out of the service; never called under the service's
+    lock, so that a sender waiting for the lock does not hold up the stop. */
+void stopServer (std::unique_ptr<VUDPIP232Server> server)
+{
+    if (server == nullptr)
+        return;
+    server->VstopServer();
+    server->stopThread (120000);
+}
 } // namespace
 
 VIP232Service::VIP232Service()
@@ -37,12 +47,6 @@ VIP232Service::~VIP232Service()
     stopThread (10000);
     VstopService();
     VstopClients();
-}
-
-VIP232Service& VIP232Service::VgetInstance()
-{
-    static VIP232Service instance;
-    return instance;
 }
 
 VNetworkClock& VIP232Service::vclock() const
@@ -83,17 +87,7 @@ bool VIP232Service::VstartService()
     stopFlag = false;
     discoveryCounter = discoveryIntervalMs;
 
-    std::unique_ptr<VUDPIP232Server> previous;
-    {
-        const juce::ScopedLock sl (serverLock);
-        previous = std::move (udpServer);
-    }
-    if (previous != nullptr)
-    {
-        previous->VstopServer();
-        previous->stopThread (120000);
-        previous.reset();
-    }
+    stopServer (vtakeServer());
 
     bool bound = false;
     auto server = std::make_unique<VUDPIP232Server> (bound, options.serverPort);
@@ -132,20 +126,15 @@ bool VIP232Service::VstopService()
 {
     VIP232DeviceProxy::VclearServiceAccess (this);
 
-    std::unique_ptr<VUDPIP232Server> server;
-    {
-        const juce::ScopedLock sl (serverLock);
-        server = std::move (udpServer);
-    }
-    // Joined without the lock: a sender waiting for it must not hold up the stop.
-    if (server != nullptr)
-    {
-        server->VstopServer();
-        server->stopThread (120000);
-        server.reset();
-    }
+    stopServer (vtakeServer());
     stopFlag = true;
     return true;
+}
+
+std::unique_ptr<VUDPIP232Server> VIP232Service::vtakeServer()
+{
+    const juce::ScopedLock sl (serverLock);
+    return std::move (udpServer);
 }
 
 int VIP232Service::VgetUDPServerPort() const
@@ -157,8 +146,7 @@ int VIP232Service::VgetUDPServerPort() const
 //==============================================================================
 void VIP232Service::VaddDeviceServiceListener (VIP232DeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (listeners, listener);
 }
 
 void VIP232Service::VremoveDeviceServiceListener (VIP232DeviceServiceListener* listener)

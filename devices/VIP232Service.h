@@ -1,6 +1,7 @@
 #pragma once
 
 #include "devices/VIP232DeviceServiceListener.h"
+#include "devices/VServiceInstance.h"
 #include "net/VNetworkClock.h"
 #include "net/VServerListener.h"
 
@@ -46,7 +47,8 @@ class VUDPIP232Server;
     a clock) and may drive the loop pass by pass (`VrunPass`).
 */
 class VIP232Service : public juce::Thread,
-                      public VServerListener
+                      public VServerListener,
+                      public VServiceInstance<VIP232Service>
 {
 public:
     struct Options
@@ -72,9 +74,6 @@ public:
     VIP232Service();
     explicit VIP232Service (const Options& options);
     ~VIP232Service() override;
-
-    /** The application's service object. */
-    static VIP232Service& VgetInstance();
 
     //==============================================================================
     // Life cycle (message thread)
@@ -132,6 +131,8 @@ private:
         client's port). */
     bool vsendDatagram (const void* data, int size);
     std::shared_ptr<VUDPClient> vgetClient() const;
+    /** The server, taken out from under the lock (null when there is none). */
+    std::unique_ptr<VUDPIP232Server> vtakeServer();
     /** The caps on new adapters (receive thread): true when the adapter of this MAC,
         announced from `sender`, goes on. */
     bool vadmitAdapter (uint32_t sender, uint64_t mac);

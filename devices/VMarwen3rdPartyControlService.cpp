@@ -6,44 +6,26 @@
 
 #include <limits>
 
-VMarwen3rdPartyControlService::VMarwen3rdPartyControlService() : juce::Thread ("Marwen 3rd Party Control Service")
+VMarwen3rdPartyControlService::VMarwen3rdPartyControlService()
+    : VIdleServiceThread ("Marwen 3rd Party Control Service", 100)
 {
 }
 
-VMarwen3rdPartyControlService::~VMarwen3rdPartyControlService()
-{
-    stopRequested = true;
-    stopThread (10000);
-}
-
-VMarwen3rdPartyControlService& VMarwen3rdPartyControlService::VgetInstance()
-{
-    static VMarwen3rdPartyControlService instance;
-    return instance;
-}
+VMarwen3rdPartyControlService::~VMarwen3rdPartyControlService() = default;
 
 void VMarwen3rdPartyControlService::VstartService()
 {
-    stopRequested = false;
-    startThread();
+    vstartIdling();
 }
 
 void VMarwen3rdPartyControlService::VstopService()
 {
-    stopRequested = true;
-    notify();
-}
-
-void VMarwen3rdPartyControlService::run()
-{
-    while (! stopRequested.load() && ! threadShouldExit())
-        wait (100);
+    vstopIdling();
 }
 
 void VMarwen3rdPartyControlService::VaddCommandListener (VMarwen3rdPartyControlCommandListener* listener)
 {
-    if (listener != nullptr)
-        listeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (listeners, listener);
 }
 
 void VMarwen3rdPartyControlService::VremoveCommandListener (VMarwen3rdPartyControlCommandListener* listener)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "devices/VIdleServiceThread.h"
 #include "devices/VMarwen3rdPartyControlCommandListener.h"
+#include "devices/VServiceInstance.h"
 #include "model/ids/VUnique32BitID.h"
 #include "net/VServerListener.h"
 
@@ -25,17 +27,15 @@
     the service's lock, which is never held across a listener call. Listeners are
     added and removed while no server reports to the service.
 */
-class VMarwen3rdPartyControlService : public juce::Thread,
-                                      public VServerListener
+class VMarwen3rdPartyControlService : public VIdleServiceThread,
+                                      public VServerListener,
+                                      public VServiceInstance<VMarwen3rdPartyControlService>
 {
 public:
     static constexpr int replyBufferSize = 1024;
 
     VMarwen3rdPartyControlService();
     ~VMarwen3rdPartyControlService() override;
-
-    /** The application's service. */
-    static VMarwen3rdPartyControlService& VgetInstance();
 
     void VaddCommandListener (VMarwen3rdPartyControlCommandListener* listener);
     void VremoveCommandListener (VMarwen3rdPartyControlCommandListener* listener);
@@ -57,12 +57,7 @@ public:
                              juce::MemoryBlock& reply, int& replyLength, bool& flag) override;
     void VudpMessageHandler (juce::MemoryBlock&, int, uint8_t&) override {}
 
-    /** The idle loop: waits in steps of 100 ms until stopped (the flag is cleared by
-        `VstartService`, so a stop before the loop begins is not lost). */
-    void run() override;
-
 private:
-    std::atomic<bool> stopRequested { false };
     mutable juce::CriticalSection lock;
     VUnique32BitID connectionIDs;
     std::map<uint32_t, VTCPProcessor*> connections;

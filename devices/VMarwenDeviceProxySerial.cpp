@@ -12,11 +12,18 @@ namespace
 {
 constexpr int serialRecoveryLimitMs = 240000;
 constexpr int serialMainPieceSize = 4098;
-constexpr int serialCPUBlockSize = 16384;
-constexpr int serialCPUBlockCount = 2048;
-constexpr size_t serialCPUImageSize = 33554432;
-constexpr int serialPanelBlockSize = 8192;
-constexpr int serialPanelBlockCount = 4096;
+
+/** The flash of a board written block by block: a whole image fills every block. */
+struct SerialFlash
+{
+    int blockSize;
+    int blockCount;
+
+    constexpr size_t VimageSize() const { return (size_t) blockSize * (size_t) blockCount; }
+};
+
+constexpr SerialFlash cpuFlash { 16384, 2048 };     // 32 MiB
+constexpr SerialFlash panelFlash { 8192, 4096 };    // 32 MiB
 
 const char* const serialAnyKeyPrompt = "Hit any key to stop autoboot: ";
 const char* const serialEnterPrompt = "Hit 'ENTER' to stop autoboot: ";
@@ -39,6 +46,58 @@ void serialInterruptBoot (VMarwenSerialExchange& x)
 juce::String serialMessage (int number)
 {
     return VMarwenSerialExchange::Vmessage (number);
+}
+
+/** The first step of every procedure: its first status, and a line emptied of what
+    the device sent before. */
+void serialBegin (VMarwenSerialExchange& x, int statusMessage)
+{
+    x.Vstatus (serialMessage (statusMessage), 0.0);
+    x.Vdrain();
+}
+
+/** Reads what arrived; whether anything is waiting to be looked at. */
+bool serialReceived (VMarwenSerialExchange& x)
+{
+    x.Vreceive();
+    return x.VhasReceived();
+}
+
+/** Opens the port at 57600 baud, forgets an earlier cancel and runs the procedure's
+    steps from its first step (0); false when the port does not open. */
+bool serialRunSteps (VMarwenDeviceProxy& proxy, const juce::String& portText,
+                     const std::function<void (VMarwenSerialExchange&)>& step)
+{
+    VMarwenSerialExchange x (proxy, portText, proxy.VgetSerialClock());
+    if (! x.VreopenSerialPort (57600))
+        return false;
+    proxy.VclearUSBAbortRequest();
+    x.VenterStep (0, 0);
+    return x.Vrun ([&] { step (x); });
+}
+
+/** One flash block out, then the wait for its answer. */
+void serialSendBlock (VMarwenSerialExchange& x, const uint8_t* image, int index, int blockSize, int answerStep,
+                      int answerLimitMs)
+{
+    x.Vdrain();
+    x.VsendBlock (image + (size_t) index * (size_t) blockSize, blockSize);
+    x.VenterStep (answerStep, answerLimitMs);
+}
+
+/** The device's answer to a flash block: true when acknowledged; a refusal fails the
+    run (09 04 07 with the procedure's message, 08 02 09 with message 310). */
+bool serialBlockAcknowledged (VMarwenSerialExchange& x, int refusalMessage)
+{
+    if (! serialReceived (x))
+        return false;
+    if (x.VfindBlockAcknowledgement())
+        return true;
+    if (x.VfindAndConsume ({ 0x09, 0x04, 0x07 }))
+        x.Vfail (serialMessage (refusalMessage));
+    else if (x.VfindAndConsume ({ 0x08, 0x02, 0x09 }))
+        x.Vfail (serialMessage (310));
+    return false;
 }
 
 VMarwenRecoveryFirmware* firstLineRecovery (const juce::var& firmware)
@@ -166,25 +225,24 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryTyp
         return false;
     }
 
-    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
-    if (! x.VreopenSerialPort (57600))
-        return false;
-    VclearUSBAbortRequest();
-
     enum { start, recoveryBoot, bootID, acknowledgement, sendPiece };
     const auto* bytes = static_cast<const uint8_t*> (image);
     const int count = (int) pieces;
     int index = 0;
     const juce::String boardText = recoveryType == 2 ? "Main board " : "I/O board ";
+    const auto awaitFirstRequest = [&] (VMarwenSerialExchange& x)
+    {
+        x.Vstatus (boardText + serialMessage (316), 0.0);
+        index = 0;
+        x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+    };
 
-    x.VenterStep (start, 0);
-    return x.Vrun ([&]
+    return serialRunSteps (*this, portText, [&] (VMarwenSerialExchange& x)
     {
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (recoveryType == 2 ? 311 : 312), 0.0);
-                x.Vdrain();
+                serialBegin (x, recoveryType == 2 ? 311 : 312);
                 if (recoveryType == 2)
                     x.Vsend ({ 0x05, 0x03, 0x08 });
                 else
@@ -199,8 +257,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryTyp
                 break;
 
             case recoveryBoot:
-                x.Vreceive();
-                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
+                if (! serialReceived (x) || ! x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
                     break;
                 if (recoveryType == 2)
                 {
@@ -209,30 +266,24 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBMainIOFirmwareUpgrade (int recoveryTyp
                 }
                 else
                 {
-                    x.Vstatus (boardText + serialMessage (316), 0.0);
-                    index = 0;
-                    x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+                    awaitFirstRequest (x);
                 }
                 break;
 
             case bootID:
-                x.Vreceive();
-                if (! x.VhasReceived())
+                if (! serialReceived (x))
                     break;
                 if (! x.VfindAndConsume ({ bootIDLow, bootIDHigh }))
                 {
                     x.Vfail (serialMessage (301));
                     break;
                 }
-                x.Vstatus (boardText + serialMessage (316), 0.0);
-                index = 0;
-                x.VenterStep (acknowledgement, serialRecoveryLimitMs);
+                awaitFirstRequest (x);
                 break;
 
             case acknowledgement:
             {
-                x.Vreceive();
-                if (! x.VhasReceived())
+                if (! serialReceived (x))
                     break;
                 bool acknowledged = x.VfindAndConsume ({ 0x01, 0x02, 0x03, 0x04 });
                 if (! acknowledged)
@@ -284,16 +335,11 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                                                               size_t programSize, const void* image, size_t imageSize)
 {
     if (portText.isEmpty() || program == nullptr || programSize == 0 || image == nullptr
-        || imageSize != serialCPUImageSize)
+        || imageSize != cpuFlash.VimageSize())
     {
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade: Invalid firmware data or serial port");
         return false;
     }
-
-    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
-    if (! x.VreopenSerialPort (57600))
-        return false;
-    VclearUSBAbortRequest();
 
     enum { start, recoveryBoot, bootID, programPort, programRequest, loader, erase, sendBlock, blockAck, bootPrompt };
     const auto* programBytes = static_cast<const uint8_t*> (program);
@@ -301,21 +347,18 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
     int index = 0;
     int eraseClock = 0;
 
-    x.VenterStep (start, 0);
-    return x.Vrun ([&]
+    return serialRunSteps (*this, portText, [&] (VMarwenSerialExchange& x)
     {
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (249), 0.0);
-                x.Vdrain();
+                serialBegin (x, 249);
                 x.Vsend ({ 0x07, 0x01, 0x06 });
                 x.VenterStep (recoveryBoot, 60000);
                 break;
 
             case recoveryBoot:
-                x.Vreceive();
-                if (x.VhasReceived() && x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
+                if (serialReceived (x) && x.VfindAndConsume ({ 0x0C, 0x06, 0x09 }))
                 {
                     x.VstatusText (serialMessage (299));
                     x.VenterStep (bootID, 0);
@@ -323,8 +366,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                 break;
 
             case bootID:
-                x.Vreceive();
-                if (! x.VhasReceived())
+                if (! serialReceived (x))
                     break;
                 if (! x.VfindAndConsume ({ 0x20, 0x50 }) && ! x.VfindAndConsume ({ 0x21, 0x50 }))
                     return x.Vfail (serialMessage (301));
@@ -343,8 +385,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                 break;
 
             case programRequest:
-                x.Vreceive();
-                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0xBF, 0x0D, 0x00, 0x00 }))
+                if (! serialReceived (x) || ! x.VfindAndConsume ({ 0xBF, 0x0D, 0x00, 0x00 }))
                     break;
                 x.Vstatus (serialMessage (304), 0.0);
                 // Whole 4-byte words, one a millisecond: the loader takes no more.
@@ -360,8 +401,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                 break;
 
             case loader:
-                x.Vreceive();
-                if (x.VhasReceived() && x.VfindAndConsume ({ 0x03, 0x03 }))
+                if (serialReceived (x) && x.VfindAndConsume ({ 0x03, 0x03 }))
                 {
                     x.Vsend ({ 0x02, 0x50, 0x20, 0x03 });
                     x.Vstatus (serialMessage (306), 0.0);
@@ -392,19 +432,14 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                 break;
 
             case sendBlock:
-                x.Vdrain();
-                x.VsendBlock (imageBytes + (size_t) index * serialCPUBlockSize, serialCPUBlockSize);
-                x.VenterStep (blockAck, 10000);
+                serialSendBlock (x, imageBytes, index, cpuFlash.blockSize, blockAck, 10000);
                 break;
 
             case blockAck:
-                x.Vreceive();
-                if (! x.VhasReceived())
-                    break;
-                if (x.VfindBlockAcknowledgement())
+                if (serialBlockAcknowledged (x, 309))
                 {
                     ++index;
-                    if (index >= serialCPUBlockCount)
+                    if (index >= cpuFlash.blockCount)
                     {
                         x.Vstatus (serialMessage (308), 0.0);
                         if (! x.VreopenSerialPort (57600))
@@ -412,22 +447,16 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBDSPFirmwareUpgrade (const juce::String
                         x.VenterStep (bootPrompt, 999000);
                         break;
                     }
-                    x.Vstatus (serialMessage (252), (double) index / serialCPUBlockCount);
+                    x.Vstatus (serialMessage (252), (double) index / cpuFlash.blockCount);
                     // The device's USB side takes a fresh connection now and then.
                     if (index % 100 == 0 && ! x.VreopenSerialPort (460800))
                         return x.Vfail();
                     x.VenterStep (sendBlock, 0);
-                    break;
                 }
-                if (x.VfindAndConsume ({ 0x09, 0x04, 0x07 }))
-                    return x.Vfail (serialMessage (309));
-                if (x.VfindAndConsume ({ 0x08, 0x02, 0x09 }))
-                    return x.Vfail (serialMessage (310));
                 break;
 
             case bootPrompt:
-                x.Vreceive();
-                if (x.VhasReceived() && serialFindBootPrompt (x))
+                if (serialReceived (x) && serialFindBootPrompt (x))
                 {
                     serialInterruptBoot (x);
                     x.Vsucceed();
@@ -452,7 +481,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
         VUtility::VlogMessage (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Invalid firmware data or serial port");
         return false;
     }
-    if (imageSize < (size_t) serialPanelBlockSize * serialPanelBlockCount)
+    if (imageSize < panelFlash.VimageSize())
     {
         VUtility::VlogMessageString (1, "VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade: Image of "
                                             + juce::String ((juce::int64) imageSize)
@@ -460,23 +489,16 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
         return false;
     }
 
-    VMarwenSerialExchange x (*this, portText, VgetSerialClock());
-    if (! x.VreopenSerialPort (57600))
-        return false;
-    VclearUSBAbortRequest();
-
     enum { start, bootInterrupt, ready, erase, sendBlock, blockAck };
     const auto* bytes = static_cast<const uint8_t*> (image);
     int index = 0;
 
-    x.VenterStep (start, 0);
-    return x.Vrun ([&]
+    return serialRunSteps (*this, portText, [&] (VMarwenSerialExchange& x)
     {
         switch (x.VgetStep())
         {
             case start:
-                x.Vstatus (serialMessage (249), 0.0);
-                x.Vdrain();
+                serialBegin (x, 249);
                 x.VenterStep (bootInterrupt, serialRecoveryLimitMs);
                 break;
 
@@ -492,8 +514,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
                 break;
 
             case ready:
-                x.Vreceive();
-                if (! x.VhasReceived() || ! x.VfindAndConsume ({ 0x03 }))
+                if (! serialReceived (x) || ! x.VfindAndConsume ({ 0x03 }))
                     break;
                 x.VstatusText (serialMessage (480));
                 x.Vsend ({ 0x08, 0x61, 0x20, 0x05 });
@@ -504,8 +525,7 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
                 break;
 
             case erase:
-                x.Vreceive();
-                if (! x.VhasReceived())
+                if (! serialReceived (x))
                     break;
                 if (x.VfindBlockAcknowledgement())
                 {
@@ -519,30 +539,21 @@ bool VMarwenDeviceProxy::vprocessMarwenUSBPanelFirmwareUpgrade (const juce::Stri
                 break;
 
             case sendBlock:
-                x.Vdrain();
-                x.VsendBlock (bytes + (size_t) index * serialPanelBlockSize, serialPanelBlockSize);
-                x.VenterStep (blockAck, serialRecoveryLimitMs);
+                serialSendBlock (x, bytes, index, panelFlash.blockSize, blockAck, serialRecoveryLimitMs);
                 break;
 
             case blockAck:
-                x.Vreceive();
-                if (! x.VhasReceived())
-                    break;
-                if (x.VfindBlockAcknowledgement())
+                if (serialBlockAcknowledged (x, 313))
                 {
                     ++index;
-                    if (index >= serialPanelBlockCount)
+                    if (index >= panelFlash.blockCount)
                     {
                         x.Vsucceed();
                         break;
                     }
-                    x.Vstatus (serialMessage (252), (double) index / serialPanelBlockCount);
+                    x.Vstatus (serialMessage (252), (double) index / panelFlash.blockCount);
                     x.VenterStep (sendBlock, 0);
                 }
-                else if (x.VfindAndConsume ({ 0x09, 0x04, 0x07 }))
-                    x.Vfail (serialMessage (313));
-                else if (x.VfindAndConsume ({ 0x08, 0x02, 0x09 }))
-                    x.Vfail (serialMessage (310));
                 break;
 
             default:
@@ -598,8 +609,7 @@ bool VMarwenDeviceProxy::vbootDeviceIntoRecoveryMode (const juce::String& portTe
             x.Vsucceed (331);
             return;
         }
-        x.Vreceive();
-        if (! x.VhasReceived())
+        if (! serialReceived (x))
             return;
         if (bootType == 6)
         {

@@ -22,20 +22,32 @@ namespace
 {
 constexpr int replyBufferSize = 1024;
 
-// Captions of the transfers.
-constexpr int captionReadingCurrentValue = 256;
-constexpr int captionLoadingNetlist = 257;
-constexpr int captionReadingNetlist = 258;
-constexpr int captionLoadingSchematic = 259;
-constexpr int captionReadingSchematic = 260;
-constexpr int captionLoadingPreset = 261;
-constexpr int captionReadingPreset = 262;
+// Captions of the file transfers.
 constexpr int captionLoadingFile = 281;
 constexpr int captionReadingFile = 282;
-constexpr int captionReading3rdPartyConfig = 488;
-constexpr int captionLoading3rdPartyConfig = 489;
-constexpr int captionLoadingProjectGroupList = 697;
-constexpr int captionLoadingSlotInfo = 832;
+
+/** A block the device keeps under one target, with the captions of its load and of
+    its read (0: the block does not go that way). */
+struct DeviceBlock
+{
+    const char* target;
+    int loadingCaption;
+    int readingCaption;
+};
+
+const DeviceBlock netlistBlock { "/Dev/Netlist", 257, 258 };
+const DeviceBlock schematicBlock { "/Dev/Schematic", 259, 260 };
+const DeviceBlock presetBlock { "/Dev/Preset/", 261, 262 };   ///< the target ends with the preset's number
+const DeviceBlock thirdPartyConfigBlock { "/Dev/3rdPartyConfig", 489, 488 };
+const DeviceBlock currentValueBlock { "/Dev/CurrentValue", 0, 256 };
+const DeviceBlock projectGroupBlock { "/Dev/GroupID", 697, 0 };
+const DeviceBlock slotInfoBlock { "/Dev/SlotInfo", 832, 0 };
+
+/** The target of one preset (index from 0). */
+juce::String presetTarget (int presetIndex)
+{
+    return juce::String (presetBlock.target) + juce::String (presetIndex + 1);
+}
 
 /** A message object of the kind that carries the command ("Ok" is read as numeric). */
 std::unique_ptr<VMarwenMessage> messageFor (int command)
@@ -59,6 +71,11 @@ juce::String nullDeviceText (const juce::String& operation)
 juce::String writeErrorText (const juce::String& operation)
 {
     return "VMarwenService->" + operation + ": Error writing TCP message to remote. Checking whether need to retry...";
+}
+
+juce::String asyncWriteErrorText (const juce::String& operation)
+{
+    return "VMarwenService::" + operation + ": Error writing TCP async message to remote, null connection or ID";
 }
 
 juce::String sendErrorText (const juce::String& operation)
@@ -89,6 +106,24 @@ void copyAddress (uint8_t* destination, const uint8_t* source)
 const uint8_t* bytesOf (const juce::MemoryBlock& block)
 {
     return static_cast<const uint8_t*> (block.getData());
+}
+
+/** A (un)subscription of every target, each with an empty value. */
+void loadTargets (VMarwenNumericMessage& message, int command, const juce::StringArray& targets)
+{
+    message.VinitializeMessage (command);
+    for (auto& target : targets)
+        message.VaddSegment (command, target, juce::String());
+}
+
+/** The UDP "Run" message from this PC to one device, with its one flag set. */
+void loadRunFlag (VMarwenStringMessage& message, const juce::String& sourceMac, const juce::String& destinationMac,
+                  const char* flagPath)
+{
+    message.VinitializeMessage (VMarwenMessage::commandRun);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", sourceMac);
+    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", destinationMac);
+    message.VaddSegment (VMarwenMessage::commandRun, flagPath, juce::String ("1"));
 }
 } // namespace
 
@@ -129,12 +164,6 @@ VMarwenService::~VMarwenService()
     VstopClients();
     while (handlersRunning.load() > 0)
         juce::Thread::sleep (5);
-}
-
-VMarwenService& VMarwenService::VgetInstance()
-{
-    static VMarwenService instance;
-    return instance;
 }
 
 //==============================================================================
@@ -262,8 +291,7 @@ void VMarwenService::run()
 //==============================================================================
 void VMarwenService::VaddDeviceServiceListener (VMarwenDeviceServiceListener* listener)
 {
-    if (listener != nullptr)
-        deviceListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (deviceListeners, listener);
 }
 
 void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener)
@@ -273,8 +301,7 @@ void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener*
 
 void VMarwenService::VaddDSPServiceListener (VMarwenDSPServiceListener* listener)
 {
-    if (listener != nullptr)
-        dspListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (dspListeners, listener);
 }
 
 void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* listener)
@@ -284,8 +311,7 @@ void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* liste
 
 void VMarwenService::VaddControlCommandListener (VMarwenControlCommandListener* listener)
 {
-    if (listener != nullptr)
-        controlListeners.addIfNotAlreadyThere (listener);
+    VUtility::VaddListenerOnce (controlListeners, listener);
 }
 
 void VMarwenService::VremoveControlCommandListener (VMarwenControlCommandListener* listener)
@@ -310,6 +336,15 @@ std::shared_ptr<VUDPClient> VMarwenService::vgetUDPClient() const
 {
     const juce::SpinLock::ScopedLockType sl (stateLock);
     return udpClient;
+}
+
+std::shared_ptr<VTCPMarwenClient> VMarwenService::vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const
+{
+    auto update = vgetUpdateClient();
+    if (update != nullptr && deviceID != 0)
+        return update;
+    VUtility::VlogMessageString (1, asyncWriteErrorText (operation));
+    return nullptr;
 }
 
 juce::String VMarwenService::vgetPCMacText() const
@@ -454,31 +489,30 @@ void VMarwenService::vhandleUdpMessage (const uint8_t* bytes, int length)
         return;
     }
 
-    auto message = messageFor (command);
-    const auto parse = [&] { return message->VinterpretMessageBuffer (bytes, length); };
-    switch (command)
+    // The datagrams a device or another PC may send, each with its handler and what a failure is called.
+    struct UdpHandler
     {
-        case VMarwenMessage::commandHeartBeat:
-            if (! parse() || ! vhandleHeartBeatMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing heartbeat message");
-            break;
-        case VMarwenMessage::commandRun:
-            if (! parse() || ! vhandleUdpRunMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP Run message");
-            break;
-        case VMarwenMessage::commandReset:
-            if (! parse() || ! vhandleUdpResetMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device reset message");
-            break;
-        case VMarwenMessage::commandSetEthernet:
-            if (! parse() || ! vhandleUdpEthernetSetupMessage (*message))
-                VUtility::VlogMessage (1, "VMarwenService->VudpMessageHandler: Error processing UDP device ethernet setup message");
-            break;
-        default:
-            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
-                                                + juce::String (command));
-            break;
+        int command;
+        bool (VMarwenService::*handle) (VMarwenMessage&);
+        const char* what;
+    };
+    static const UdpHandler handlers[] = {
+        { VMarwenMessage::commandHeartBeat, &VMarwenService::vhandleHeartBeatMessage, "heartbeat message" },
+        { VMarwenMessage::commandRun, &VMarwenService::vhandleUdpRunMessage, "UDP Run message" },
+        { VMarwenMessage::commandReset, &VMarwenService::vhandleUdpResetMessage, "UDP device reset message" },
+        { VMarwenMessage::commandSetEthernet, &VMarwenService::vhandleUdpEthernetSetupMessage, "UDP device ethernet setup message" },
+    };
+    for (const auto& handler : handlers)
+    {
+        if (handler.command != command)
+            continue;
+        auto message = messageFor (command);
+        if (! message->VinterpretMessageBuffer (bytes, length) || ! (this->*handler.handle) (*message))
+            VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Error processing " + juce::String (handler.what));
+        return;
     }
+    VUtility::VlogMessageString (1, "VMarwenService->VudpMessageHandler: Unexpected Message Command for UDP:"
+                                        + juce::String (command));
 }
 
 void VMarwenService::vhandleConnectionMessage (juce::int64 deviceID, const juce::String& ipAddress, int port,
@@ -678,10 +712,7 @@ bool VMarwenService::vsendUdpTestResponse (const juce::String& requesterMacText)
     if (requesterMacText.isEmpty())
         return true;
     VMarwenStringMessage answer;
-    answer.VinitializeMessage (VMarwenMessage::commandRun);
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", requesterMacText);
-    answer.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTestResp", juce::String ("1"));
+    loadRunFlag (answer, vgetPCMacText(), requesterMacText, "/Int/UdpTestResp");
     vudpSendBroadcastCommandToAllInterfaces (answer);
     return true;
 }
@@ -689,12 +720,9 @@ bool VMarwenService::vsendUdpTestResponse (const juce::String& requesterMacText)
 bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
                                                          int updatePort)
 {
-    auto update = vgetUpdateClient();
-    if (update == nullptr || deviceID == 0)
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+    auto update = vgetUpdateClientFor (deviceID, "vcheckAndCreateUpdateTCPConnection");
+    if (update == nullptr)
         return false;
-    }
     if (updatePort < 1 || updatePort > 65535)
     {
         VUtility::VlogMessageString (1, "VMarwenService::vcheckAndCreateUpdateTCPConnection: No valid update port: "
@@ -718,9 +746,7 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
     }
 
     VMarwenNumericMessage subscribe;
-    subscribe.VinitializeMessage (VMarwenMessage::commandSubscribe);
-    for (auto& target : targets)
-        subscribe.VaddSegment (VMarwenMessage::commandSubscribe, target, juce::String());
+    loadTargets (subscribe, VMarwenMessage::commandSubscribe, targets);
     int length = 0;
     const auto* bytes = subscribe.VgetMessageBuffer (length);
     // A connection that could not be opened or written is no opened connection: callers
@@ -736,23 +762,17 @@ bool VMarwenService::vcheckAndCreateUpdateTCPConnection (juce::int64 deviceID, c
 bool VMarwenService::vunscribeAllforUpdateTCPConnection (juce::int64 deviceID, const juce::String& ipAddress,
                                                          int updatePort)
 {
-    auto update = vgetUpdateClient();
-    if (update == nullptr || deviceID == 0)
-    {
-        VUtility::VlogMessage (1, "VMarwenService::vunscribeAllforUpdateTCPConnection: Error writing TCP async message to remote, null connection or ID");
+    auto update = vgetUpdateClientFor (deviceID, "vunscribeAllforUpdateTCPConnection");
+    if (update == nullptr)
         return false;
-    }
-    if (! update->VhasConnection (deviceID, ipAddress, updatePort))
-        return true;
-
-    const auto targets = vgetSubscriptionList (deviceID);
+    // Without a connection there is nothing subscribed to end.
+    const auto targets = update->VhasConnection (deviceID, ipAddress, updatePort) ? vgetSubscriptionList (deviceID)
+                                                                                   : juce::StringArray();
     if (targets.isEmpty())
         return true;
 
     VMarwenNumericMessage unsubscribe;
-    unsubscribe.VinitializeMessage (VMarwenMessage::commandUnsubscribe);
-    for (auto& target : targets)
-        unsubscribe.VaddSegment (VMarwenMessage::commandUnsubscribe, target, juce::String());
+    loadTargets (unsubscribe, VMarwenMessage::commandUnsubscribe, targets);
     int length = 0;
     const auto* bytes = unsubscribe.VgetMessageBuffer (length);
     if (! update->VsendMessage (deviceID, ipAddress, updatePort, false, bytes, length))
@@ -795,23 +815,19 @@ bool VMarwenService::vtcpSendControlCommandNoReply (VDeviceID* device, const VMa
 
 bool VMarwenService::vtcpSendAysncCommand (VDeviceID* device, const VMarwenMessage& message)
 {
-    static const char* const failure = "VMarwenService::vtcpSendAysncCommand: Error writing TCP async message to remote, null connection or ID";
     Address address;
     if (! vgetAddress (device, address, "vtcpSendAysncCommand"))
         return false;
-    auto update = vgetUpdateClient();
-    if (update == nullptr || address.id == 0)
-    {
-        VUtility::VlogMessage (1, failure);
+    auto update = vgetUpdateClientFor (address.id, "vtcpSendAysncCommand");
+    if (update == nullptr)
         return false;
-    }
 
     vcheckAndCreateUpdateTCPConnection (address.id, address.ipAddress, address.updatePort);
     int length = 0;
     const auto* bytes = message.VgetMessageBuffer (length);
     if (bytes == nullptr || ! update->VsendMessage (address.id, address.ipAddress, address.updatePort, false, bytes, length))
     {
-        VUtility::VlogMessage (1, failure);
+        VUtility::VlogMessageString (1, asyncWriteErrorText ("vtcpSendAysncCommand"));
         return false;
     }
     return true;
@@ -941,10 +957,7 @@ bool VMarwenService::VperformUdpTest (VDeviceID* device)
     if (! vgetAddress (device, address, "VperformUdpTest"))
         return false;
     VMarwenStringMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandRun);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+    loadRunFlag (message, vgetPCMacText(), address.macText, "/Int/UdpTest");
     vudpSendBroadcastCommandToAllInterfaces (message);
     return true;
 }
@@ -955,10 +968,7 @@ bool VMarwenService::VperformUdpTestOnInterface (VDeviceID* device, const juce::
     if (! vgetAddress (device, address, "VperformUdpTestOnInterface"))
         return false;
     VMarwenStringMessage message;
-    message.VinitializeMessage (VMarwenMessage::commandRun);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/SrcMac", vgetPCMacText());
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/DestMac", address.macText);
-    message.VaddSegment (VMarwenMessage::commandRun, "/Int/UdpTest", juce::String ("1"));
+    loadRunFlag (message, vgetPCMacText(), address.macText, "/Int/UdpTest");
 
     int length = 0;
     const auto* bytes = message.VgetMessageBuffer (length);
@@ -1110,19 +1120,25 @@ bool VMarwenService::VreadDeviceSchedulerInfo (VDeviceID* device, const juce::St
     return vreadEnableAndHash (device, "/Dev/Scheduler/Enable", path, enabled, hash, "VreadDeviceSchedulerInfo");
 }
 
-bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
+bool VMarwenService::vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
+                                   juce::MemoryBlock& reply, VMarwenStringMessage& parsed)
 {
     VMarwenStringMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandGetStr);
-    request.VaddSegment (VMarwenMessage::commandGetStr, "/Sys/Clock", juce::String ("0"));
+    request.VinitializeMessage (command);
+    request.VaddSegment (command, path, juce::String ("0"));
 
     Address address;
-    if (! vgetAddress (device, address, "VreadDeviceRTClock"))
+    if (! vgetAddress (device, address, operation))
         return false;
+    const int length = vexchange (address, request, reply, writeErrorText (operation));
+    return length > 0 && parsed.VinterpretMessageBuffer (reply.getData(), length);
+}
+
+bool VMarwenService::VreadDeviceRTClock (VDeviceID* device, juce::String& clock)
+{
     juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceRTClock"));
     VMarwenStringMessage parsed;
-    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+    if (! vqueryString (device, VMarwenMessage::commandGetStr, "/Sys/Clock", "VreadDeviceRTClock", reply, parsed))
         return false;
 
     const uint8_t* path = nullptr;
@@ -1179,19 +1195,19 @@ bool VMarwenService::vreadBlock (VDeviceID* device, const juce::String& target, 
 
 bool VMarwenService::VreadDeviceNetlist (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/Netlist", captionReadingNetlist, buffer, capacity, false, "VreadDeviceNetlist",
-                       "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
+    return vreadBlock (device, netlistBlock.target, netlistBlock.readingCaption, buffer, capacity, false,
+                       "VreadDeviceNetlist", "VMarwenService->VreadDeviceNetlist: Error reading back Netlist data");
 }
 
 bool VMarwenService::VreadDeviceSchematic (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/Schematic", captionReadingSchematic, buffer, capacity, false, "VreadDeviceSchematic",
-                       "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
+    return vreadBlock (device, schematicBlock.target, schematicBlock.readingCaption, buffer, capacity, false,
+                       "VreadDeviceSchematic", "VMarwenService->VreadDeviceSchematic: Error reading back Schematic data");
 }
 
 bool VMarwenService::VreadDevice3rdPartyConfig (VDeviceID* device, void* buffer, uint32_t capacity)
 {
-    return vreadBlock (device, "/Dev/3rdPartyConfig", captionReading3rdPartyConfig, buffer, capacity, false,
+    return vreadBlock (device, thirdPartyConfigBlock.target, thirdPartyConfigBlock.readingCaption, buffer, capacity, false,
                        "VreadDevice3rdPartyConfig",
                        "VMarwenService->VreadDevice3rdPartyConfig: Error reading back 3rd party config data");
 }
@@ -1203,13 +1219,13 @@ bool VMarwenService::VreadDevicePresetData (VDeviceID* device, int presetIndex, 
         VUtility::VlogMessageString (1, "VMarwenService->VreadDevicePresetData: Invalid preset index " + juce::String (presetIndex));
         return false;
     }
-    return vreadBlock (device, "/Dev/Preset/" + juce::String (presetIndex + 1), captionReadingPreset, buffer, capacity,
+    return vreadBlock (device, presetTarget (presetIndex), presetBlock.readingCaption, buffer, capacity,
                        false, "VreadDevicePresetData", "VMarwenService->VreadDevicePresetData: Error reading back preset data");
 }
 
 bool VMarwenService::VreadDeviceCurrentDSPValue (VDeviceID* device, void* buffer, uint32_t& length)
 {
-    return vreadBlock (device, "/Dev/CurrentValue", captionReadingCurrentValue, buffer, length, true,
+    return vreadBlock (device, currentValueBlock.target, currentValueBlock.readingCaption, buffer, length, true,
                        "VreadDeviceCurrentDSPValue",
                        "VMarwenService->VreadDeviceCurrentDSPValue: Error reading back current value data");
 }
@@ -1525,17 +1541,9 @@ bool VMarwenService::VreadDeviceFileInfo (VDeviceID* device, const juce::String&
 {
     size = 0;
     hash = {};
-    VMarwenStringMessage request;
-    request.VinitializeMessage (VMarwenMessage::commandGetFileInfo);
-    request.VaddSegment (VMarwenMessage::commandGetFileInfo, path, juce::String ("0"));
-
-    Address address;
-    if (! vgetAddress (device, address, "VreadDeviceFileInfo"))
-        return false;
     juce::MemoryBlock reply;
-    const int length = vexchange (address, request, reply, writeErrorText ("VreadDeviceFileInfo"));
     VMarwenStringMessage parsed;
-    if (length <= 0 || ! parsed.VinterpretMessageBuffer (reply.getData(), length))
+    if (! vqueryString (device, VMarwenMessage::commandGetFileInfo, path, "VreadDeviceFileInfo", reply, parsed))
         return false;
 
     bool sizeFound = false, hashFound = false;
@@ -1582,23 +1590,26 @@ bool VMarwenService::vloadBlock (VDeviceID* device, int command, const juce::Str
 
 bool VMarwenService::VloadDeviceNetlist (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Netlist", captionLoadingNetlist, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, netlistBlock.target, netlistBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDeviceSchematic (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Schematic", captionLoadingSchematic, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, schematicBlock.target, schematicBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDevice3rdPartyConfig (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/3rdPartyConfig", captionLoading3rdPartyConfig, data,
-                       length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, thirdPartyConfigBlock.target,
+                       thirdPartyConfigBlock.loadingCaption, data, length);
 }
 
 bool VMarwenService::VloadDeviceSlotInfo (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/SlotInfo", captionLoadingSlotInfo, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, slotInfoBlock.target, slotInfoBlock.loadingCaption, data,
+                       length);
 }
 
 bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, const void* data, int length)
@@ -1608,13 +1619,13 @@ bool VMarwenService::VloadDevicePreset (VDeviceID* device, int presetIndex, cons
         VUtility::VlogMessageString (1, "VMarwenService->VloadDevicePreset: Invalid preset index " + juce::String (presetIndex));
         return false;
     }
-    return vloadBlock (device, VMarwenMessage::commandUpload, "/Dev/Preset/" + juce::String (presetIndex + 1),
-                       captionLoadingPreset, data, length);
+    return vloadBlock (device, VMarwenMessage::commandUpload, presetTarget (presetIndex),
+                       presetBlock.loadingCaption, data, length);
 }
 
 bool VMarwenService::VloadDeviceProjectGroupList (VDeviceID* device, const void* data, int length)
 {
-    return vloadBlock (device, VMarwenMessage::commandProjectGroup, "/Dev/GroupID", captionLoadingProjectGroupList,
+    return vloadBlock (device, VMarwenMessage::commandProjectGroup, projectGroupBlock.target, projectGroupBlock.loadingCaption,
                        data, length);
 }
 
@@ -1639,9 +1650,7 @@ bool VMarwenService::vsendSubscription (VDeviceID* device, const juce::StringArr
         return false;
     }
     VMarwenNumericMessage message;
-    message.VinitializeMessage (command);
-    for (auto& target : targets)
-        message.VaddSegment (command, target, juce::String());
+    loadTargets (message, command, targets);
     return vtcpSendAysncCommand (device, message);
 }
 
@@ -1656,8 +1665,7 @@ bool VMarwenService::VsendDSPUnsubscriptionMessage (VDeviceID* device, const juc
 }
 
 bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
-                                      bool control, const uint8_t*& value, int& length, juce::MemoryBlock& reply,
-                                      std::unique_ptr<VMarwenMessage>& parsed)
+                                      bool control, const std::function<void (const uint8_t*, int)>& readValue)
 {
     const int command = control ? VMarwenMessage::commandGetStr : VMarwenMessage::commandGet;
     const juce::String operation (control ? "VsendCTLRead" : "VsendDSPRead");
@@ -1668,37 +1676,31 @@ bool VMarwenService::vsendSingleRead (VDeviceID* device, const juce::String& tar
     Address address;
     if (! vgetAddress (device, address, operation))
         return false;
+    juce::MemoryBlock reply;
     const int replyLength = vexchange (address, *request, reply, sendErrorText (operation));
-    parsed = messageFor (command);
+    auto parsed = messageFor (command);
     if (replyLength <= 0 || ! parsed->VinterpretMessageBuffer (reply.getData(), replyLength))
         return false;
     // A late reply of another request names another target: no value for this one.
-    return VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length);
+    const uint8_t* value = nullptr;
+    int length = 0;
+    if (! VMarwenReplyReader::VreadKeyedValue (*parsed, expectedKey, value, length))
+        return false;
+    readValue (value, length);
+    return true;
 }
 
 bool VMarwenService::VsendDSPRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, int32_t& value)
 {
-    juce::MemoryBlock reply;
-    std::unique_ptr<VMarwenMessage> parsed;
-    const uint8_t* bytes = nullptr;
-    int length = 0;
-    if (! vsendSingleRead (device, target, expectedKey, false, bytes, length, reply, parsed))
-        return false;
-    value = VMarwenReplyReader::VreadInteger (bytes, length);
-    return true;
+    return vsendSingleRead (device, target, expectedKey, false, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VreadInteger (bytes, length); });
 }
 
 bool VMarwenService::VsendCTLRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey,
                                    juce::String& value)
 {
-    juce::MemoryBlock reply;
-    std::unique_ptr<VMarwenMessage> parsed;
-    const uint8_t* bytes = nullptr;
-    int length = 0;
-    if (! vsendSingleRead (device, target, expectedKey, true, bytes, length, reply, parsed))
-        return false;
-    value = VMarwenReplyReader::VgetValueText (bytes, length);
-    return true;
+    return vsendSingleRead (device, target, expectedKey, true, [&value] (const uint8_t* bytes, int length)
+                            { value = VMarwenReplyReader::VgetValueText (bytes, length); });
 }
 
 bool VMarwenService::VsendDSPWrite (VDeviceID* device, const juce::String& target, int32_t value)
@@ -1779,12 +1781,7 @@ bool VMarwenService::VsendDeviceAmpChannelConfig (VDeviceID* device, int config1
         message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/Out" + juce::String (i + 1) + "Config",
                              (juce::int64) configs[i]);
     message.VaddSegment (VMarwenMessage::commandSet, "/CPU/TOVIL-AMP/ConfigApply", juce::String ("1"));
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (vtcpSendControlCommandAndGetReply (device, message, reply, replyLength))
-        return true;
-    VUtility::VlogMessage (1, "VMarwenService->VsendDeviceAmpChannelConfig: Error sending message");
-    return false;
+    return vsendBuilt ("VsendDeviceAmpChannelConfig", true, device, message, true);
 }
 
 bool VMarwenService::VsendDeviceFirmwareUpgradeSetRequest (VDeviceID* device, int upgradeType)
@@ -1838,11 +1835,8 @@ bool VMarwenService::VsendRemoteResetRequest (VDeviceID* device)
 {
     VMarwenStringMessage request;
     request.VinitializeMessage (VMarwenMessage::commandReset);
-    juce::MemoryBlock reply;
-    int replyLength = 0;
-    if (vtcpSendControlCommandAndGetReply (device, request, reply, replyLength))
+    if (vsendBuilt ("VsendSimpleTCPStringCommand", true, device, request, true))
         return true;
-    VUtility::VlogMessage (1, "VMarwenService->VsendSimpleTCPStringCommand: Error sending message");
 
     Address address;
     if (! vgetAddress (device, address, {}))

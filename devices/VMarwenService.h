@@ -5,17 +5,21 @@
 #include "devices/VMarwenDeviceServiceListener.h"
 #include "net/VMarwenNumericMessage.h"
 #include "devices/VMarwenReplyReader.h"
+#include "devices/VServiceInstance.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VMarwenProtocolListener.h"
 #include "net/VServerListener.h"
 #include "net/VTCPMarwenTimings.h"
 
 #include <juce_core/juce_core.h>
+
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class VDeviceID;
 class VDSPParameterID;
+class VMarwenStringMessage;
 class VTCPMarwenClient;
 class VUDPClient;
 class VUDPMarwenServer;
@@ -49,7 +53,8 @@ class VUDPMarwenServer;
 class VMarwenService : public juce::Thread,
                        public VServerListener,
                        public VMarwenProtocolListener,
-                       public VMessageFilterListener
+                       public VMessageFilterListener,
+                       public VServiceInstance<VMarwenService>
 {
 public:
     /** Ports, waits and broadcast destination; the defaults are the system's. */
@@ -65,9 +70,6 @@ public:
     VMarwenService();
     explicit VMarwenService (const Options& options);
     ~VMarwenService() override;
-
-    /** The application's service object. */
-    static VMarwenService& VgetInstance();
 
     static constexpr int pieceSize = 1048576;   ///< file transfers go in pieces of 1 MiB
     static constexpr int readBatchSize = 20;    ///< DSP multiple reads go in requests of 20 entries
@@ -311,6 +313,8 @@ private:
 
     std::shared_ptr<VTCPMarwenClient> vgetControlClient() const;
     std::shared_ptr<VTCPMarwenClient> vgetUpdateClient() const;
+    /** The update client when there is one and the device has an ID; else logs the failure. */
+    std::shared_ptr<VTCPMarwenClient> vgetUpdateClientFor (juce::int64 deviceID, const char* operation) const;
     std::shared_ptr<VUDPClient> vgetUDPClient() const;
     juce::String vgetPCMacText() const;
 
@@ -364,8 +368,11 @@ private:
                        const std::function<void (const juce::String& path, const uint8_t* value, int length)>& store);
     bool vsendSubscription (VDeviceID* device, const juce::StringArray& targets, int command, const char* operation);
     bool vsendSingleRead (VDeviceID* device, const juce::String& target, juce::int64 expectedKey, bool control,
-                          const uint8_t*& value, int& length, juce::MemoryBlock& reply,
-                          std::unique_ptr<VMarwenMessage>& parsed);
+                          const std::function<void (const uint8_t*, int)>& readValue);
+    /** One segment (value "0") with a reply: true with the reply parsed into `parsed`,
+        which reads from `reply` (so the caller keeps both). */
+    bool vqueryString (VDeviceID* device, int command, const juce::String& path, const char* operation,
+                       juce::MemoryBlock& reply, VMarwenStringMessage& parsed);
     /** The UDP fallback of reset and network settings. */
     bool vbroadcastFallback (const VMarwenMessage& message);
     bool vsendBroadcastToUniverse (const VMarwenMessage& message);

@@ -39,4 +39,12 @@ void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
         if (*it != nullptr && listeners.contains (*it))
             call (**it);
 }
+
+/** Registers `listener` once; a null listener is not registered. */
+template <typename ListenerArray, typename Listener>
+void VaddListenerOnce (ListenerArray& listeners, Listener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
 } // namespace VUtility

@@ -16,14 +16,10 @@ namespace
 constexpr int luaAudioSlot = 0;
 constexpr int luaDanteSlot = 1;
 
-// Texts of the driver check.
+// Messages of the driver check.
 constexpr int officialDriverMissingMessage = 466;
 constexpr int customDriverUnknownMessage = 467;
 constexpr int installOfficialDriverMessage = 468;
-constexpr int descriptionCaption = 405;
-constexpr int manufacturerCaption = 24;
-constexpr int authorCaption = 401;
-constexpr int createDateCaption = 935;
 
 bool isCustomDriverID (int32_t typeID) noexcept
 {
@@ -46,16 +42,23 @@ const VLuaDeviceDriverDefinition* VDanteLuaDevice::vgetDriver() const
     return VDefinitionLibraryManager::VgetInstance().VgetLuaDriverLibrary().VgetDriver (typeID);
 }
 
+std::array<VDanteLuaDevice::DriverText, 5> VDanteLuaDevice::vdriverTexts()
+{
+    // In the order they are written.
+    return { { { "LUA_MANF", &manufacturer },
+               { "LUA_AUTHOR", &author },
+               { "LUA_CDATE", &createDate },
+               { "LUA_DESC", &description },
+               { "LUA_SIGN", &signature } } };
+}
+
 //==============================================================================
 bool VDanteLuaDevice::VloadXMLAttribute (const juce::XmlElement& element)
 {
     if (! VDanteDevice::VloadXMLAttribute (element))
         return false;
-    manufacturer = element.getStringAttribute ("LUA_MANF");
-    description = element.getStringAttribute ("LUA_DESC");
-    author = element.getStringAttribute ("LUA_AUTHOR");
-    createDate = element.getStringAttribute ("LUA_CDATE");
-    signature = element.getStringAttribute ("LUA_SIGN");
+    for (const auto& text : vdriverTexts())
+        *text.value = element.getStringAttribute (text.attribute);
     return true;
 }
 
@@ -80,12 +83,16 @@ bool VDanteLuaDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* conte
             signature = driver->VgetSign();
     }
 
-    auto writeText = [&stream] (const char* name, const juce::String& text)
-    { return text.isEmpty() || VXmlAttribute::VwriteEscaped (stream, name, text); };
-    if (! writeText ("LUA_MANF", manufacturer) || ! writeText ("LUA_AUTHOR", author)
-        || ! writeText ("LUA_CDATE", createDate) || ! writeText ("LUA_DESC", description))
-        return false;
-    return ! isCustomDriverID (typeID) || VXmlAttribute::VwriteEscaped (stream, "LUA_SIGN", signature);
+    // The description only when it has something to say; the signature of a custom
+    // driver always, since it is how the driver is found again.
+    for (const auto& text : vdriverTexts())
+    {
+        const bool isSignature = text.value == &signature;
+        const bool wanted = isSignature ? isCustomDriverID (typeID) : text.value->isNotEmpty();
+        if (wanted && ! VXmlAttribute::VwriteEscaped (stream, text.attribute, *text.value))
+            return false;
+    }
+    return true;
 }
 
 void VDanteLuaDevice::VsetObjectTypeID (int32_t typeID)
@@ -137,12 +144,14 @@ bool VDanteLuaDevice::VreConstructIOPointsFromDefinition()
 //==============================================================================
 juce::String VDanteLuaDevice::vdescribeDriver (int messageNumber) const
 {
-    const juce::String item ("\n      - ");
-    return VUtility::VgetMessageText (messageNumber) + juce::String (VgetObjectTypeID())
-         + item + VUtility::VgetCaptionText (descriptionCaption) + description
-         + item + VUtility::VgetCaptionText (manufacturerCaption) + manufacturer
-         + item + VUtility::VgetCaptionText (authorCaption) + author
-         + item + VUtility::VgetCaptionText (createDateCaption) + createDate;
+    // Each described text under its caption.
+    const std::pair<int, const juce::String*> items[] = {
+        { 405, &description }, { 24, &manufacturer }, { 401, &author }, { 935, &createDate }
+    };
+    auto text = VUtility::VgetMessageText (messageNumber) + juce::String (VgetObjectTypeID());
+    for (const auto& [caption, value] : items)
+        text += "\n      - " + VUtility::VgetCaptionText (caption) + *value;
+    return text;
 }
 
 bool VDanteLuaDevice::VcheckValidCustomLuaDriver (int32_t& driverID, bool& changed, juce::String& message)

@@ -3,6 +3,8 @@
 #include "model/devices/VDanteDevice.h"
 #include "model/devices/VLuaDrivenDevice.h"
 
+#include <array>
+
 class VLuaDeviceDriverDefinition;
 
 /**
@@ -61,6 +63,14 @@ private:
     /** The driver of the device's type ID, or null. */
     const VLuaDeviceDriverDefinition* vgetDriver() const;
     juce::String vdescribeDriver (int messageNumber) const;
+    /** A driver text and its attribute. */
+    struct DriverText
+    {
+        const char* attribute;
+        juce::String* value;
+    };
+    /** The five driver texts with their attributes. */
+    std::array<DriverText, 5> vdriverTexts();
 
     juce::String manufacturer, description, author, createDate, signature;
 
