@@ -79,7 +79,8 @@ const VBorConsoleDevice::PanelFile* VBorConsoleDevice::vpanelFileOf (Kind kind)
 }
 
 VBorConsoleDevice::VBorConsoleDevice (VPhysicalDeviceFace* physicalDevice)
-    : VBorelineBaseDevice (physicalDevice)
+    : VBorelineBaseDevice (physicalDevice),
+      VSchematicSetDSPFace (*this, *this)
 {
     VsetSize (consoleWidth, consoleHeight);
 }
@@ -826,105 +827,7 @@ bool VBorConsoleDevice::VimportSchematic (const juce::File& file, juce::String& 
     return true;
 }
 
-juce::String VBorConsoleDevice::VgetModuleName (uint16_t moduleObjectID)
+bool VBorConsoleDevice::vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex)
 {
-    return VisDSPDevice() ? schematics.VgetModuleName (moduleObjectID) : juce::String();
-}
-
-juce::String VBorConsoleDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
-{
-    return VisDSPDevice() ? schematics.VgetModuleParameterName (moduleObjectID, parameterID) : juce::String();
-}
-
-void VBorConsoleDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                                     double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                                     juce::String& unit)
-{
-    if (VisDSPDevice())
-        schematics.VobtainModuleParameterRange (moduleObjectID, parameterID, scaledMaximum, scaledMinimum, maximum,
-                                                minimum, unit);
-}
-
-bool VBorConsoleDevice::VapplyPreset (bool online, int32_t presetIndex)
-{
-    if (! VisDSPDevice())
-        return true;
-    if (online)
-    {
-        auto* unit = dynamic_cast<VSecondLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
-        return unit == nullptr || unit->VrecallDevicePreset (presetIndex);
-    }
-    schematics.VapplyPreset (presetIndex);
-    return true;
-}
-
-bool VBorConsoleDevice::VhasPreset (int32_t presetIndex)
-{
-    return VisDSPDevice() && schematics.VhasPreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VhasModule3rdPartyConfig()
-{
-    return VisDSPDevice() && schematics.VhasModule3rdPartyConfig();
-}
-
-bool VBorConsoleDevice::VsetCurrentValueToPreset (int32_t presetIndex)
-{
-    return VisDSPDevice() && schematics.VsetCurrentValueToPreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
-{
-    return ! VisDSPDevice() || schematics.VcopyPreset (sourceIndex, targetIndex);
-}
-
-bool VBorConsoleDevice::VremovePreset (int32_t presetIndex)
-{
-    return ! VisDSPDevice() || schematics.VremovePreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VisThirdPartyControlNameFree (const juce::String& name)
-{
-    return VisDSPDevice() && schematics.VisThirdPartyControlNameFree (name);
-}
-
-void VBorConsoleDevice::VcountThirdPartyControlIDs (int32_t& count)
-{
-    if (VisDSPDevice())
-        schematics.VcountThirdPartyControlIDs (count);
-}
-
-void VBorConsoleDevice::VrebuildThirdPartyControlNames()
-{
-    if (VisDSPDevice())
-        schematics.VrebuildThirdPartyControlNames();
-}
-
-void VBorConsoleDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows,
-                                                       int32_t& counter)
-{
-    if (VisDSPDevice())
-        schematics.VcollectModule3rdPartyConfigs (rows, counter, (uint16_t) VgetObjectID(), VgetName());
-}
-
-void VBorConsoleDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
-{
-    if (VisDSPDevice())
-        schematics.VcollectPresetValues (values, presetIndex, VgetName());
-}
-
-VUnique32BitID* VBorConsoleDevice::VgetThirdPartyControlIDCounter()
-{
-    return VisDSPDevice() ? schematics.VgetThirdPartyControlIDCounter() : nullptr;
-}
-
-bool VBorConsoleDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                                     VDSP3rdPartyControlConfigEntry* configuration)
-{
-    return VisDSPDevice() && schematics.VaddThirdPartyControlConfig (moduleObjectID, key, configuration);
-}
-
-bool VBorConsoleDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
-{
-    return VisDSPDevice() && schematics.VremoveThirdPartyControlConfig (moduleObjectID, key);
+    return VBorelineDSPDevice::VrecallOnSecondLineUnit (unit, presetIndex);
 }

@@ -46,7 +46,8 @@ int32_t dspSettingIndex (int32_t setting)
 } // namespace
 
 VMarwenDSPDevice::VMarwenDSPDevice (VPhysicalDeviceFace* physicalDevice)
-    : VMarwenDevice (physicalDevice)
+    : VMarwenDevice (physicalDevice),
+      VSchematicSetDSPFace (*this, *this)
 {
     vsetAcceptedChildElementNames ({ "SCHEMATIC" });
 }
@@ -57,13 +58,6 @@ VMarwenDSPDevice::~VMarwenDSPDevice()
     canController.reset();
     linkedDevices.clearQuick();
     linkedIDs.clearQuick();
-    thirdPartyNames.Vclear();
-}
-
-//==============================================================================
-VSchematicContainer* VMarwenDSPDevice::VgetSchematic() const
-{
-    return dynamic_cast<VSchematicContainer*> (VgetChild (0));
 }
 
 const VIOBoardDefinition* VMarwenDSPDevice::vgetBoard (const juce::String& name) const
@@ -159,9 +153,7 @@ bool VMarwenDSPDevice::VloadXML (const juce::XmlElement& element)
     if (! VMarwenDevice::VloadXML (element))
         return false;
 
-    thirdPartyCount = 0;
-    VcountThirdPartyControlIDs (thirdPartyCount);
-    VrebuildThirdPartyControlNames();
+    schematics.VrefreshThirdPartyControls();
 
     for (auto* child : element.getChildIterator())
     {
@@ -788,131 +780,10 @@ bool VMarwenDSPDevice::VimportSchematic (const juce::File& file, juce::String& m
 }
 
 //==============================================================================
-juce::String VMarwenDSPDevice::VgetModuleName (uint16_t moduleObjectID)
+bool VMarwenDSPDevice::vrecallPresetOnUnit (VPhysicalDeviceFace* bound, int32_t presetIndex)
 {
-    auto* schematic = VgetSchematic();
-    return schematic != nullptr ? schematic->VgetChildNameByCompID (moduleObjectID) : juce::String();
-}
-
-juce::String VMarwenDSPDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
-{
-    auto* schematic = VgetSchematic();
-    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
-                                        : nullptr;
-    return module != nullptr ? module->VgetParameterName (parameterID) : juce::String();
-}
-
-void VMarwenDSPDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                                    double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                                    juce::String& unit)
-{
-    auto* schematic = VgetSchematic();
-    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
-                                        : nullptr;
-    if (module == nullptr)
-        return;
-    const auto range = module->VobtainParameterRange (parameterID);
-    scaledMaximum = range.maximum;
-    scaledMinimum = range.minimum;
-    maximum = range.rawMaximum;
-    minimum = range.rawMinimum;
-    unit = range.unit;
-}
-
-namespace
-{
-template <typename Call>
-bool dspEverySchematic (const VBaseContainer& device, Call call)
-{
-    for (int i = 0; i < device.VgetChildCount(); ++i)
-        if (auto* schematic = dynamic_cast<VSchematicContainer*> (device.VgetChild (i)))
-            if (! call (*schematic))
-                return false;
-    return true;
-}
-} // namespace
-
-bool VMarwenDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
-{
-    if (online)
-    {
-        // Only a first-line processor recalls presets on the unit; a device bound to
-        // nothing of that kind has nothing to recall.
-        auto* unit = dynamic_cast<VFirstLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
-        return unit == nullptr || unit->VrecallPreset (presetIndex);
-    }
-    dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { s.VapplyPreset (presetIndex); return true; });
-    return true;
-}
-
-bool VMarwenDSPDevice::VhasPreset (int32_t presetIndex)
-{
-    return ! dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return ! s.VhasPreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VhasModule3rdPartyConfig()
-{
-    return ! dspEverySchematic (*this, [] (VSchematicContainer& s) { return ! s.VhasModule3rdPartyConfig(); });
-}
-
-bool VMarwenDSPDevice::VsetCurrentValueToPreset (int32_t presetIndex)
-{
-    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VsetCurrentValueToPreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
-{
-    return dspEverySchematic (*this, [=] (VSchematicContainer& s) { return s.VcopyPreset (sourceIndex, targetIndex); });
-}
-
-bool VMarwenDSPDevice::VremovePreset (int32_t presetIndex)
-{
-    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VremovePreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VisThirdPartyControlNameFree (const juce::String& name)
-{
-    return ! thirdPartyNames.VhasName (name);
-}
-
-void VMarwenDSPDevice::VcountThirdPartyControlIDs (int32_t& count)
-{
-    dspEverySchematic (*this, [&count] (VSchematicContainer& s) { s.VcountModule3rdPartyConfigs (count); return true; });
-}
-
-void VMarwenDSPDevice::VrebuildThirdPartyControlNames()
-{
-    thirdPartyNames.Vclear();
-    dspEverySchematic (*this, [this] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigNames (thirdPartyNames); return true; });
-}
-
-void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
-{
-    const auto id = VgetObjectID();
-    const auto name = VgetName();
-    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigs (rows, counter, id, name); return true; });
-}
-
-void VMarwenDSPDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
-{
-    const auto name = VgetName();
-    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectPresetValues (values, presetIndex, name); return true; });
-}
-
-bool VMarwenDSPDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                                    VDSP3rdPartyControlConfigEntry* configuration)
-{
-    if (configuration == nullptr)
-        return false;
-    const auto name = configuration->VgetName();
-    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
-                              { return s.VaddModule3rdPartyConfig ((uint32_t) key, moduleObjectID, name, thirdPartyNames, thirdPartyCount); });
-}
-
-bool VMarwenDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
-{
-    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
-                              { return s.VremoveModule3rdPartyConfig (key, moduleObjectID, thirdPartyNames, thirdPartyCount); });
+    auto* unit = dynamic_cast<VFirstLineDSPPhysicalFace*> (bound);
+    return unit == nullptr || unit->VrecallPreset (presetIndex);
 }
 
 //==============================================================================

@@ -4,9 +4,7 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "model/ids/VUnique32BitID.h"
-#include "model/ids/VUniqueName.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VDSPSchematicSet.h"
 #include "model/devices/VMarwenDevice.h"
 
 #include <memory>
@@ -36,7 +34,7 @@ class VSchematicContainer;
     the device. Message thread only.
 */
 class VMarwenDSPDevice : public VMarwenDevice,
-                         public VDSPBaseDevice
+                         public VSchematicSetDSPFace
 {
 public:
     static constexpr uint16_t ownControlDeviceID = 0xFFFF;
@@ -132,37 +130,20 @@ public:
 
     bool VexportSchematic (const juce::File& file) override;
     bool VimportSchematic (const juce::File& file, juce::String& message) override;
-    juce::String VgetModuleName (uint16_t moduleObjectID) override;
-    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
-    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                      juce::String& unit) override;
-    bool VapplyPreset (bool online, int32_t presetIndex) override;
-    bool VhasPreset (int32_t presetIndex) override;
-    bool VhasModule3rdPartyConfig() override;
-    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
-    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
-    bool VremovePreset (int32_t presetIndex) override;
-    // The device-wide forms below and the per-device forms of the base both stay callable.
+    // The other operations are the schematic set's; the device-wide forms and the
+    // per-device forms of the base both stay callable.
     using VMarwenBaseDevice::VisThirdPartyControlNameFree;
     using VMarwenBaseDevice::VgetThirdPartyControlIDCounter;
     using VMarwenBaseDevice::VaddThirdPartyControlConfig;
     using VMarwenBaseDevice::VremoveThirdPartyControlConfig;
-    bool VisThirdPartyControlNameFree (const juce::String& name) override;
-    void VcountThirdPartyControlIDs (int32_t& count) override;
-    void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
-    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
-    VUnique32BitID* VgetThirdPartyControlIDCounter() override  { return &thirdPartyIDs; }
-    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                      VDSP3rdPartyControlConfigEntry* configuration) override;
-    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+    using VSchematicSetDSPFace::VisThirdPartyControlNameFree;
+    using VSchematicSetDSPFace::VgetThirdPartyControlIDCounter;
+    using VSchematicSetDSPFace::VaddThirdPartyControlConfig;
+    using VSchematicSetDSPFace::VremoveThirdPartyControlConfig;
 
     //==============================================================================
     // Schematic and definition
 
-    /** The first child when it is a schematic, else nullptr. */
-    VSchematicContainer* VgetSchematic() const;
     /** Panel name, IO module sizes, DSP type and cores, and budgets of the definition
         and its processor into every schematic child. */
     void VapplyDefinitionToSchematics();
@@ -258,15 +239,15 @@ private:
     template <class Project>
     Project* vgetProject()                                      { return VgetProjectContainer<Project>(); }
     bool vswitchOption (int kind, const juce::var& value);
+    /** Only a first-line processor recalls presets on the unit; a device bound to
+        nothing of that kind has nothing to recall. */
+    bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override;
 
     juce::String compiledNetlistHash;
     juce::ReferenceCountedObjectPtr<VDSPMarwenNetlist> compiledNetlist;
     juce::ReferenceCountedObjectPtr<VDSPMarwenPreset> compiledPresets;
     juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
     juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> compiledThirdParty;
-    VUniqueName thirdPartyNames;
-    VUnique32BitID thirdPartyIDs;
-    int32_t thirdPartyCount = 0;
     bool webOption = false, scheduleOption = false, controllerOption = false;
 
     bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;
