@@ -124,10 +124,7 @@ void VBorConsoleDevice::vappendInternalError (juce::String& message, const char*
 
 void VBorConsoleDevice::vreleaseDSPDesign()
 {
-    compiledNetlist = nullptr;
-    compiledPresets = nullptr;
-    compiledSchematic = nullptr;
-    compiledThirdParty = nullptr;
+    compiled.Vrelease();
 }
 
 void VBorConsoleDevice::vreleasePanelData()
@@ -135,7 +132,7 @@ void VBorConsoleDevice::vreleasePanelData()
     panelConfig = nullptr;
     miniPanelConfig = nullptr;
     panelImages = nullptr;
-    compiledSchematic = nullptr;
+    compiled.schematic = nullptr;
 }
 
 void VBorConsoleDevice::vreleaseAll()
@@ -439,26 +436,13 @@ bool VBorConsoleDevice::vcompileDSP (VPhysicalDeviceFace* physical, bool& online
     }
 
     const auto deviceID = VgetMappedDeviceID();
-    compiledNetlist = new VDSPBorelineNetlist();
-    compiledNetlist->VinitializeNetlistHeader (deviceID, 1);
-    compiledPresets = new VDSPBorelinePreset();
-    compiledPresets->VinitializePresets (deviceID);
-    compiledSchematic = new VDSPPeloraSchematic();
-    compiledSchematic->VsetSchematicInfo (deviceID, {}, project->VgetCompilePowerOnPreset());
-    compiledThirdParty = new VDSPBoreline3rdPartyControlConfig();
-    compiledThirdParty->VsetDeviceID ((uint32_t) (deviceID >> 32), (uint32_t) deviceID);
+    compiled.Vstart (deviceID, 1, {}, project->VgetCompilePowerOnPreset());
+    // Presets the project does not list are left as the fresh set has them.
+    compiled.VtakeProjectPresets (*project, numPresets, false);
 
-    for (int number = 0; number < numPresets; ++number)
-    {
-        juce::String presetName;
-        bool noMute = false;
-        if (project->VgetCompilePreset (number, presetName, noMute))
-            compiledPresets->VenablePreset (number, presetName, noMute);
-    }
-
-    if (! VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiledNetlist.get(),
-                                                                   compiledPresets.get(), compiledSchematic.get(),
-                                                                   compiledThirdParty.get(), attention, message))
+    if (! VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiled.netlist.get(),
+                                                                   compiled.presets.get(), compiled.schematic.get(),
+                                                                   compiled.thirdParty.get(), attention, message))
     {
         vreleaseDSPDesign();
         return false;
@@ -467,8 +451,8 @@ bool VBorConsoleDevice::vcompileDSP (VPhysicalDeviceFace* physical, bool& online
     if (VgetMappedDeviceID() == 0 || ! physical->VisDeviceOnline())
         return true;
     online = true;
-    stateCode = VBorelineDSPDevice::VcompareCompiledDesignWithUnit (*compiledNetlist, *compiledSchematic,
-                                                                    *compiledPresets, *unit);
+    stateCode = VBorelineDSPDevice::VcompareCompiledDesignWithUnit (*compiled.netlist, *compiled.schematic,
+                                                                    *compiled.presets, *unit);
     return true;
 }
 
@@ -501,15 +485,15 @@ bool VBorConsoleDevice::vcompilePanels (Kind kind, VDeviceMaps& maps, VPhysicalD
             auto* project = VgetProjectContainer<VDesignCompileProject>();
             miniPanelConfig = new VBorelineMiniPanelConfig();
             miniPanelConfig->VsetDeviceID (deviceID);
-            compiledSchematic = new VDSPPeloraSchematic();
-            compiledSchematic->VsetSchematicInfo (deviceID, {},
+            compiled.schematic = new VDSPPeloraSchematic();
+            compiled.schematic->VsetSchematicInfo (deviceID, {},
                                                   project != nullptr ? project->VgetCompilePowerOnPreset()
                                                                      : VDSPPeloraSchematic::defaultSchematicNumber);
             if (! VBorelinePanelDevice::VgenerateMiniPanelConfigs (maps, *this, VgetName(), physical, miniPanelConfig.get(),
                                                                    attention, message))
             {
                 miniPanelConfig = nullptr;
-                compiledSchematic = nullptr;
+                compiled.schematic = nullptr;
                 return false;
             }
             return true;
@@ -621,9 +605,9 @@ bool VBorConsoleDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceF
     switch (kind)
     {
         case dspKind:
-            pushed = VBorelineDSPDevice::VloadDesignToPhysicalDevice (name, *this, physical, compiledNetlist.get(),
-                                                                      compiledPresets.get(), compiledSchematic.get(),
-                                                                      compiledThirdParty.get(), loadingDevices,
+            pushed = VBorelineDSPDevice::VloadDesignToPhysicalDevice (name, *this, physical, compiled.netlist.get(),
+                                                                      compiled.presets.get(), compiled.schematic.get(),
+                                                                      compiled.thirdParty.get(), loadingDevices,
                                                                       loadOption, message);
             vreleaseDSPDesign();
             break;
@@ -676,7 +660,7 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
 {
     const auto name = VgetName();
     auto* file = vpanelFileOf (kind);
-    const bool haveData = kind == miniKind ? (miniPanelConfig != nullptr && compiledSchematic != nullptr)
+    const bool haveData = kind == miniKind ? (miniPanelConfig != nullptr && compiled.schematic != nullptr)
                         : kind == controlKind ? panelConfig != nullptr
                                               : (panelConfig != nullptr && panelImages != nullptr);
     if (file == nullptr || ! haveData)
@@ -704,13 +688,13 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
     bool read = workFile.existsAsFile() && workFile.loadFileAsData (bytes);
     if (read && written)
     {
-        uint8_t* data = kind == miniKind ? compiledSchematic->VallocateDataBuffer ((uint32_t) bytes.getSize())
+        uint8_t* data = kind == miniKind ? compiled.schematic->VallocateDataBuffer ((uint32_t) bytes.getSize())
                                          : panelConfig->VallocateData ((int32_t) bytes.getSize());
         read = data != nullptr || bytes.isEmpty();
         if (data != nullptr && ! bytes.isEmpty())
             memcpy (data, bytes.getData(), bytes.getSize());
         if (read && kind == miniKind)
-            compiledSchematic->VgenerateHash();
+            compiled.schematic->VgenerateHash();
         else if (read)
             panelConfig->VgenerateHash();
     }
@@ -733,7 +717,7 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
                 break;
             case miniKind:
                 loaded = VBorelinePanelDevice::VloadMiniPanelToPhysicalDevice (name, physical, miniPanelConfig.get(),
-                                                                               compiledSchematic.get(), loadingDevices,
+                                                                               compiled.schematic.get(), loadingDevices,
                                                                                message);
                 break;
             case controlKind:

@@ -9,6 +9,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "model/devices/VBorelineBaseDevice.h"
+#include "model/devices/VCompiledDSPDesign.h"
 #include "model/devices/VDSPSchematicSet.h"
 
 class VSchematicContainer;
@@ -164,10 +165,10 @@ public:
     //==============================================================================
     // Compiled data (between compile and load)
 
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiledNetlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
+    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiled.netlist.get(); }
+    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiled.presets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
+    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
     VBorelinePanelConfig* VgetPanelConfig() const noexcept       { return panelConfig.get(); }
     VBorelineMiniPanelConfig* VgetMiniPanelConfig() const noexcept { return miniPanelConfig.get(); }
     VBorelinePanelImageConfig* VgetPanelImages() const noexcept  { return panelImages.get(); }
@@ -197,10 +198,7 @@ private:
     bool vwritePanelFile (const PanelFile& file, const juce::File& target);
     static void vappendInternalError (juce::String& message, const char* code);
 
-    juce::ReferenceCountedObjectPtr<VDSPBorelineNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPBorelinePreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> compiledThirdParty;
+    VCompiledDSPDesign<VDSPBorelineNetlist, VDSPBorelinePreset, VDSPBoreline3rdPartyControlConfig> compiled;
     VBorelinePanelConfig::Ptr panelConfig;
     VBorelineMiniPanelConfig::Ptr miniPanelConfig;
     VBorelinePanelImageConfig::Ptr panelImages;

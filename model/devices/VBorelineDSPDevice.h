@@ -5,6 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "model/devices/VBorelineDevice.h"
+#include "model/devices/VCompiledDSPDesign.h"
 #include "model/devices/VDSPSchematicSet.h"
 
 class VSecondLineDSPPhysicalFace;
@@ -150,18 +151,15 @@ public:
     //==============================================================================
     // Compiled design (between compile and load)
 
-    void VreleaseCompiledDesign();
-    bool VhasCompiledDesign() const;
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiledNetlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
+    void VreleaseCompiledDesign()                                { compiled.Vrelease(); }
+    bool VhasCompiledDesign() const                              { return compiled.VisComplete(); }
+    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiled.netlist.get(); }
+    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiled.presets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
+    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
 
 private:
-    juce::ReferenceCountedObjectPtr<VDSPBorelineNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPBorelinePreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> compiledThirdParty;
+    VCompiledDSPDesign<VDSPBorelineNetlist, VDSPBorelinePreset, VDSPBoreline3rdPartyControlConfig> compiled;
     bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override
     {
         return VrecallOnSecondLineUnit (unit, presetIndex);

@@ -4,6 +4,7 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
+#include "model/devices/VCompiledDSPDesign.h"
 #include "model/devices/VDSPSchematicSet.h"
 #include "model/devices/VMarwenDevice.h"
 
@@ -211,12 +212,12 @@ public:
     bool VloadDesignToPhysicalDevice (const juce::String& projectID, VPhysicalDeviceFace* physical, bool linkedControllers,
                                       juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
                                       juce::String& message);
-    void VreleaseCompiledDesign();
-    bool VhasCompiledDesign() const;
-    VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiledNetlist.get(); }
-    VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPMarwen3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
+    void VreleaseCompiledDesign()                                { compiled.Vrelease(); }
+    bool VhasCompiledDesign() const                              { return compiled.VisComplete(); }
+    VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiled.netlist.get(); }
+    VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiled.presets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
+    VDSPMarwen3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
 
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card
@@ -244,10 +245,7 @@ private:
     bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override;
 
     juce::String compiledNetlistHash;
-    juce::ReferenceCountedObjectPtr<VDSPMarwenNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPMarwenPreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> compiledThirdParty;
+    VCompiledDSPDesign<VDSPMarwenNetlist, VDSPMarwenPreset, VDSPMarwen3rdPartyControlConfig> compiled;
     bool webOption = false, scheduleOption = false, controllerOption = false;
 
     bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;
