@@ -79,16 +79,11 @@ VBaseObject* VBorelineDSPDevice::VcreateObjectEditorForChild (VBaseObject* edito
 
 bool VBorelineDSPDevice::VcreateDefaultChild()
 {
-    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
-    auto* schematic = dynamic_cast<VSchematicContainer*> (object.get());
     auto* definition = VgetMarwenDefinition();
-    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
-        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
-    {
-        VUtility::VlogMessage (1, "VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic");
+    if (vaddChildFromTemplate (this, schematicTypeID, definition != nullptr ? definition->VgetChildTemplate() : juce::String(),
+                               "VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic")
+        == nullptr)
         return false;
-    }
-    VaddChild (object.release());
     VapplyDefinitionToSchematics();
     return true;
 }

@@ -51,6 +51,8 @@ public:
     //==============================================================================
     // Base device
 
+    /** The device's name. */
+    juce::String VgetCompileListName() const override            { return this->VgetName(); }
     uint16_t VgetDeviceObjectID() override;
     juce::String VgetModelName() override;
     juce::String VgetPhysicalModel() override;
