@@ -517,13 +517,7 @@ bool VBorConsoleDevice::vcompilePanels (Kind kind, VDeviceMaps& maps, VPhysicalD
 
 bool VBorConsoleDevice::vcompileSiteManager (VDeviceMaps& maps, int32_t& attention, juce::String& message)
 {
-    // New lists every time: an upload of the previous ones may still hold them.
-    webFiles = new VBorelineWebFileListConfig();
-    webFiles->VsetDeviceID (VgetMappedDeviceID());
-    webFiles->VclearFileList();
-    panelImages = new VBorelinePanelImageConfig();
-    panelImages->VsetDeviceID (VgetMappedDeviceID());
-    panelImages->VclearPanelImages();
+    VBorelineSMDevice::VrenewWebLists (VgetMappedDeviceID(), webFiles, panelImages);
 
     // Each generator works on the children of its own container, as on the
     // site-master device; the third-party generator refuses anything that is no

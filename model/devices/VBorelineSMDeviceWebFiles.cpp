@@ -106,6 +106,17 @@ bool siteMasterWriteText (const juce::File& target, const juce::String& text,
 } // namespace
 
 //==============================================================================
+void VBorelineSMDevice::VrenewWebLists (uint64_t deviceID, VBorelineWebFileListConfig::Ptr& files,
+                                        VBorelinePanelImageConfig::Ptr& images)
+{
+    files = new VBorelineWebFileListConfig();
+    files->VsetDeviceID (deviceID);
+    files->VclearFileList();
+    images = new VBorelinePanelImageConfig();
+    images->VsetDeviceID (deviceID);
+    images->VclearPanelImages();
+}
+
 juce::File VBorelineSMDevice::VgetWebFolder()
 {
     return siteMasterDataFolder().getChildFile ("web");

@@ -114,6 +114,9 @@ protected:
     bool vdrawBlockAndImage (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                              int32_t& counter, uint32_t colour);
 
+    /** Marks the device modified after a bind, unbind or address change; true. */
+    bool vmarkModified();
+
     /** A log line that starts with the class name and "::". */
     void vlogLine (int level, const char* text) const;
 

@@ -32,6 +32,34 @@ juce::String controlJoined (const juce::Array<Value>& values)
         parts.add (juce::String (value));
     return parts.joinIntoString (" ");
 }
+/** A control device file: the XML header, what `body` writes and the footer,
+    written through a temporary file with the access. Each failure is logged as a
+    line that starts with `function`; false then. */
+bool writeControlDeviceFile (const juce::File& target, const char* function, int fileType,
+                             VUtility::VFileAccess access, const std::function<bool (juce::OutputStream&)>& body)
+{
+    auto fail = [function] (const char* what)
+    {
+        VUtility::VlogMessageString (1, juce::String (function) + ": " + what);
+        return false;
+    };
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return fail ("Error creating temp file");
+
+    auto writer = [&] (juce::OutputStream& stream)
+    {
+        if (! VUtility::VwriteXMLHeader (stream, fileType))
+            return fail ("Error writing header");
+        if (! body (stream))
+            return fail ("Error writing panel XML");
+        if (! VUtility::VwriteXMLFooter (stream))
+            return fail ("Error writing footer");
+        return true;
+    };
+    if (! VUtility::VwriteFileThroughTemp (target, writer, access))
+        return fail ("Error copying temp file");
+    return true;
+}
 } // namespace
 
 VMarwenControlDevice::VMarwenControlDevice (VPhysicalDeviceFace* physicalDevice)
@@ -351,38 +379,10 @@ void VMarwenControlDevice::VupdateDSPParameterDevice (uint16_t permID, uint64_t 
 //==============================================================================
 bool VMarwenControlDevice::VsaveMarwenControlDeviceXML (const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error creating temp file");
-        return false;
-    }
-
-    auto writer = [this] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing header");
-            return false;
-        }
-        if (! VsaveXML (stream, 1, nullptr, nullptr))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing panel XML");
-            return false;
-        }
-        if (! VUtility::VwriteXMLFooter (stream))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing footer");
-            return false;
-        }
-        return true;
-    };
-
     const auto access = VhasPasswords() ? VUtility::VFileAccess::ownerOnly : VUtility::VFileAccess::shared;
-    if (! VUtility::VwriteFileThroughTemp (target, writer, access))
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error copying temp file");
+    if (! writeControlDeviceFile (target, "VMarwenControlDevice::VsaveMarwenControlDeviceXML", deviceFileType, access,
+                                  [this] (juce::OutputStream& stream) { return VsaveXML (stream, 1, nullptr, nullptr); }))
         return false;
-    }
     VsetModifiedWithChildren (false);
     return true;
 }
@@ -405,38 +405,10 @@ bool VMarwenControlDevice::VloadMarwenControlDeviceXML (const juce::File& file)
 
 bool VMarwenControlDevice::VexportUniversalControlDesign (const juce::File& destination)
 {
-    if (destination.getFullPathName().isEmpty() || destination.isDirectory())
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file");
-        return false;
-    }
-
-    auto writer = [this] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing header");
-            return false;
-        }
-        if (! VwriteChildrenXML (stream, 1, nullptr, nullptr))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing panel XML");
-            return false;
-        }
-        if (! VUtility::VwriteXMLFooter (stream))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing footer");
-            return false;
-        }
-        return true;
-    };
     // The pages carry their passwords into the export.
     const auto access = VControlPanelPage::VhasPagePassword (vgetPages()) ? VUtility::VFileAccess::ownerOnly
                                                                           : VUtility::VFileAccess::shared;
-    if (! VUtility::VwriteFileThroughTemp (destination, writer, access))
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error copying temp file");
-        return false;
-    }
-    return true;
+    return writeControlDeviceFile (destination, "VMarwenControlDevice::VexportUniversalControlDesign", deviceFileType,
+                                   access, [this] (juce::OutputStream& stream)
+                                   { return VwriteChildrenXML (stream, 1, nullptr, nullptr); });
 }
