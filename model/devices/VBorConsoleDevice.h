@@ -47,7 +47,6 @@ class VBorConsoleDevice : public VBorelineBaseDevice,
 public:
     static constexpr int32_t consoleWidth = 250, consoleHeight = 120;
     static constexpr int32_t networkViewObjectID = 410001;
-    static constexpr int32_t schematicTypeID = 130005;
     static constexpr int32_t miniPanelTypeID = 130008;
     static constexpr int32_t pcPageTypeID = 130007;
     static constexpr int32_t touchPageTypeID = 130013;

@@ -39,8 +39,6 @@ class VBorelineDSPDevice : public VBorelineDevice,
                            public VSchematicSetDSPFace
 {
 public:
-    static constexpr int32_t schematicTypeID = 130005;
-    static constexpr int32_t schematicEditorTypeID = 220001;
     /** The presets a second-line processor holds: 0 to 69. */
     static constexpr int numPresets = 70;
 

@@ -39,8 +39,6 @@ class VMarwenDSPDevice : public VMarwenDevice,
 {
 public:
     static constexpr uint16_t ownControlDeviceID = 0xFFFF;
-    static constexpr int32_t schematicTypeID = 130005;
-    static constexpr int32_t schematicEditorTypeID = 220001;
     static constexpr int32_t canControllerTypeID = 130025;
     static constexpr int32_t embeddedControlDeviceTypeID = 701012;
     static constexpr int32_t presetTriggerModuleID = 65520;
