@@ -36,9 +36,13 @@ VPanelPhysicalFace* panelUnitOfKind (VPhysicalDeviceFace* physical, VPanelPhysic
     return unit != nullptr && unit->VgetPanelKind() == wanted ? unit : nullptr;
 }
 
-bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
-                      VBorelinePanelConfig* configuration, VBorelinePanelImageConfig* images,
-                      juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
+/** Hands the configuration and its companion data (the page images, or the mini
+    panel's schematic) to a unit of the wanted kind and lists it as loading; a
+    refusal is reported with the message number given. */
+template <class Configuration>
+bool loadPanelUnit (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                    Configuration* configuration, juce::ReferenceCountedObject* data, int refusedMessage,
+                    juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
 {
     auto* unit = panelUnitOfKind (physical, wanted);
     if (unit == nullptr)
@@ -46,19 +50,26 @@ bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& 
         VBorelineDSPDevice::VappendNotMappedLine (message, deviceName);
         return false;
     }
-    if (configuration == nullptr || images == nullptr)
+    if (configuration == nullptr || data == nullptr)
     {
         message << VUtility::VgetMessageText (missingDataMessage) << deviceName << "\n";
         return false;
     }
     loadingDevices.add (physical);
     configuration->VgenerateHash();
-    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (images), deviceName))
+    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (data), deviceName))
     {
-        message << VUtility::VgetMessageText (loadRefusedMessage) << deviceName << "\n";
+        message << VUtility::VgetMessageText (refusedMessage) << deviceName << "\n";
         return false;
     }
     return true;
+}
+
+bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                      VBorelinePanelConfig* configuration, VBorelinePanelImageConfig* images,
+                      juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
+{
+    return loadPanelUnit (wanted, deviceName, physical, configuration, images, loadRefusedMessage, loadingDevices, message);
 }
 } // namespace
 
@@ -383,23 +394,6 @@ bool VBorelinePanelDevice::VloadMiniPanelToPhysicalDevice (const juce::String& d
                                                            juce::Array<VPhysicalDeviceFace*>& loadingDevices,
                                                            juce::String& message)
 {
-    auto* unit = panelUnitOfKind (physical, VPanelPhysicalFace::PanelKind::secondLineMini);
-    if (unit == nullptr)
-    {
-        VBorelineDSPDevice::VappendNotMappedLine (message, deviceName);
-        return false;
-    }
-    if (configuration == nullptr || schematic == nullptr)
-    {
-        message << VUtility::VgetMessageText (missingDataMessage) << deviceName << "\n";
-        return false;
-    }
-    loadingDevices.add (physical);
-    configuration->VgenerateHash();
-    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (schematic), deviceName))
-    {
-        message << VUtility::VgetMessageText (miniLoadRefusedMessage) << deviceName << "\n";
-        return false;
-    }
-    return true;
+    return loadPanelUnit (VPanelPhysicalFace::PanelKind::secondLineMini, deviceName, physical, configuration, schematic,
+                          miniLoadRefusedMessage, loadingDevices, message);
 }
