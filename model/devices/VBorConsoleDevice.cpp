@@ -230,30 +230,30 @@ juce::String VBorConsoleDevice::VgetDeviceImageName()
 
 namespace
 {
+struct ConsolePageKind
+{
+    VBorConsoleDevice::Kind kind;
+    int32_t pageType, editorType;
+};
+
+const ConsolePageKind consolePageKinds[] = {
+    { VBorConsoleDevice::touchKind, VBorConsoleDevice::touchPageTypeID, VBorConsoleDevice::touchPageEditorTypeID },
+    { VBorConsoleDevice::pcKind, VBorConsoleDevice::pcPageTypeID, VBorConsoleDevice::pcPageEditorTypeID },
+    { VBorConsoleDevice::controlKind, VBorConsoleDevice::controlPageTypeID, VMarwenControlDevice::pageEditorTypeID },
+    { VBorConsoleDevice::miniKind, VBorConsoleDevice::miniPanelTypeID, VBorelineMiniDevice::miniPanelEditorTypeID },
+};
+
 /** The page type and its editor type of a paged panel kind; none for the others. */
 bool consolePageKind (VBorConsoleDevice::Kind kind, int32_t& pageType, int32_t& editorType)
 {
-    switch (kind)
-    {
-        case VBorConsoleDevice::touchKind:
-            pageType = VBorConsoleDevice::touchPageTypeID;
-            editorType = VBorConsoleDevice::touchPageEditorTypeID;
+    for (const auto& row : consolePageKinds)
+        if (row.kind == kind)
+        {
+            pageType = row.pageType;
+            editorType = row.editorType;
             return true;
-        case VBorConsoleDevice::pcKind:
-            pageType = VBorConsoleDevice::pcPageTypeID;
-            editorType = VBorConsoleDevice::pcPageEditorTypeID;
-            return true;
-        case VBorConsoleDevice::controlKind:
-            pageType = VBorConsoleDevice::controlPageTypeID;
-            editorType = VMarwenControlDevice::pageEditorTypeID;
-            return true;
-        case VBorConsoleDevice::miniKind:
-            pageType = VBorConsoleDevice::miniPanelTypeID;
-            editorType = VBorelineMiniDevice::miniPanelEditorTypeID;
-            return true;
-        default:
-            return false;
-    }
+        }
+    return false;
 }
 } // namespace
 
