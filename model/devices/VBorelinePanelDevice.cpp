@@ -6,6 +6,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VBorelineDSPDevice.h"
 #include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 
@@ -151,18 +152,11 @@ VBaseObject* VBorelinePanelDevice::VcreateObjectEditorForChild (VBaseObject* edi
 
 bool VBorelinePanelDevice::VcreateDefaultChild()
 {
-    auto* page = VBaseObject::VcreateObject (kind.pageTypeID, this, nullptr);
-    if (page == nullptr)
-    {
-        VUtility::VlogMessageString (1, juce::String (kind.className) + "::VcreateDefaultChild: Error creating child "
-                                            + (kind.unitKind == VPanelPhysicalFace::PanelKind::secondLinePC ? "PC panel"
-                                                                                                            : "touch panel"));
-        return false;
-    }
-    if (auto* named = dynamic_cast<VNamedComponent*> (page))
-        named->VsetName ("Page 1");
-    VaddChild (page);
-    return true;
+    return VDevicePanelPages::VaddFirstPage (*this, this, kind.pageTypeID,
+                                             juce::String (kind.className) + "::VcreateDefaultChild: Error creating child "
+                                                 + (kind.unitKind == VPanelPhysicalFace::PanelKind::secondLinePC
+                                                        ? "PC panel"
+                                                        : "touch panel"));
 }
 
 void VBorelinePanelDevice::VupdatePanelControlComponents (VDeviceMaps& maps)

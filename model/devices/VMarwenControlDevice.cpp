@@ -7,6 +7,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VControlDeviceDesign.h"
 #include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -233,16 +234,8 @@ VBaseObject* VMarwenControlDevice::VcreateObjectEditorForChild (VBaseObject* edi
 
 bool VMarwenControlDevice::VcreateDefaultChild()
 {
-    auto* page = VBaseObject::VcreateObject (pageTypeID, this, nullptr);
-    if (page == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VcreateDefaultChild: Error creating child touch panel");
-        return false;
-    }
-    if (auto* named = dynamic_cast<VNamedComponent*> (page))
-        named->VsetName ("Page 1");
-    VaddChild (page);
-    return true;
+    return VDevicePanelPages::VaddFirstPage (*this, this, pageTypeID,
+                                             "VMarwenControlDevice::VcreateDefaultChild: Error creating child touch panel");
 }
 
 void VMarwenControlDevice::VupdatePanelControlComponents (VDeviceMaps& maps)
