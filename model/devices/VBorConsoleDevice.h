@@ -42,7 +42,9 @@ class VSchematicContainer;
     Message thread only.
 */
 class VBorConsoleDevice : public VBorelineBaseDevice,
-                          public VSchematicSetDSPFace
+                          public VSchematicSetDSPFace,
+                          public VCompiledDSPDesignHolder<VDSPBorelineNetlist, VDSPBorelinePreset,
+                                                          VDSPBoreline3rdPartyControlConfig>
 {
 public:
     static constexpr int32_t consoleWidth = 250, consoleHeight = 120;
@@ -164,10 +166,6 @@ public:
     //==============================================================================
     // Compiled data (between compile and load)
 
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiled.netlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiled.presets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
     VBorelinePanelConfig* VgetPanelConfig() const noexcept       { return panelConfig.get(); }
     VBorelineMiniPanelConfig* VgetMiniPanelConfig() const noexcept { return miniPanelConfig.get(); }
     VBorelinePanelImageConfig* VgetPanelImages() const noexcept  { return panelImages.get(); }
@@ -197,7 +195,6 @@ private:
     bool vwritePanelFile (const PanelFile& file, const juce::File& target);
     static void vappendInternalError (juce::String& message, const char* code);
 
-    VCompiledDSPDesign<VDSPBorelineNetlist, VDSPBorelinePreset, VDSPBoreline3rdPartyControlConfig> compiled;
     VBorelinePanelConfig::Ptr panelConfig;
     VBorelineMiniPanelConfig::Ptr miniPanelConfig;
     VBorelinePanelImageConfig::Ptr panelImages;

@@ -36,7 +36,9 @@ class VSchematicContainer;
     Message thread only.
 */
 class VBorelineDSPDevice : public VBorelineDevice,
-                           public VSchematicSetDSPFace
+                           public VSchematicSetDSPFace,
+                           public VCompiledDSPDesignHolder<VDSPBorelineNetlist, VDSPBorelinePreset,
+                                                           VDSPBoreline3rdPartyControlConfig>
 {
 public:
     /** The presets a second-line processor holds: 0 to 69. */
@@ -149,15 +151,9 @@ public:
     //==============================================================================
     // Compiled design (between compile and load)
 
-    void VreleaseCompiledDesign()                                { compiled.Vrelease(); }
-    bool VhasCompiledDesign() const                              { return compiled.VisComplete(); }
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiled.netlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiled.presets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
+    // The compiled objects and their release are the holder's.
 
 private:
-    VCompiledDSPDesign<VDSPBorelineNetlist, VDSPBorelinePreset, VDSPBoreline3rdPartyControlConfig> compiled;
     bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override
     {
         return VrecallOnSecondLineUnit (unit, presetIndex);

@@ -66,3 +66,22 @@ struct VCompiledDSPDesign
         return netlist != nullptr && presets != nullptr && schematic != nullptr && thirdParty != nullptr;
     }
 };
+
+/**
+    What a DSP device shows of its compiled design: the four objects (null outside a
+    compile and its load), whether all four are there, and their release.
+*/
+template <class Netlist, class Presets, class ThirdParty>
+class VCompiledDSPDesignHolder
+{
+public:
+    void VreleaseCompiledDesign()                                { compiled.Vrelease(); }
+    bool VhasCompiledDesign() const                              { return compiled.VisComplete(); }
+    Netlist* VgetCompiledNetlist() const noexcept                { return compiled.netlist.get(); }
+    Presets* VgetCompiledPresets() const noexcept                { return compiled.presets.get(); }
+    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
+    ThirdParty* VgetCompiledThirdParty() const noexcept          { return compiled.thirdParty.get(); }
+
+protected:
+    VCompiledDSPDesign<Netlist, Presets, ThirdParty> compiled;
+};

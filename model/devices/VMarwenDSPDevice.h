@@ -35,7 +35,9 @@ class VSchematicContainer;
     the device. Message thread only.
 */
 class VMarwenDSPDevice : public VMarwenDevice,
-                         public VSchematicSetDSPFace
+                         public VSchematicSetDSPFace,
+                         public VCompiledDSPDesignHolder<VDSPMarwenNetlist, VDSPMarwenPreset,
+                                                         VDSPMarwen3rdPartyControlConfig>
 {
 public:
     static constexpr uint16_t ownControlDeviceID = 0xFFFF;
@@ -210,12 +212,6 @@ public:
     bool VloadDesignToPhysicalDevice (const juce::String& projectID, VPhysicalDeviceFace* physical, bool linkedControllers,
                                       juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
                                       juce::String& message);
-    void VreleaseCompiledDesign()                                { compiled.Vrelease(); }
-    bool VhasCompiledDesign() const                              { return compiled.VisComplete(); }
-    VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiled.netlist.get(); }
-    VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiled.presets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiled.schematic.get(); }
-    VDSPMarwen3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiled.thirdParty.get(); }
 
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card
@@ -243,7 +239,6 @@ private:
     bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override;
 
     juce::String compiledNetlistHash;
-    VCompiledDSPDesign<VDSPMarwenNetlist, VDSPMarwenPreset, VDSPMarwen3rdPartyControlConfig> compiled;
     bool webOption = false, scheduleOption = false, controllerOption = false;
 
     bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;
