@@ -554,26 +554,32 @@ void VMarwenDSPDevice::vplaceFixedCardModules (VSchematicContainer& schematic, b
     // Network cards.
     if (networkCards && ! fixedArchitecture && definition->VisNetworkGPIOAvailable())
     {
-        if (auto* board = vgetBoard (definition->VgetNetworkLogicType()))
+        // The logic card, then the voltage card: the board, the stored point count
+        // (clamped to the board and stored again unless importing) and the slot.
+        struct NetworkCard
         {
-            int32_t count = VgetNetworkLogicPointCount();
-            if (! importing)
+            const juce::String& boardName;
+            int32_t (VMarwenDSPDevice::*storedCount)() const noexcept;
+            void (VMarwenDSPDevice::*storeCount) (int32_t) noexcept;
+            int32_t slot;
+        };
+        const NetworkCard cards[] = {
+            { definition->VgetNetworkLogicType(), &VMarwenDSPDevice::VgetNetworkLogicPointCount,
+              &VMarwenDSPDevice::VsetStoredNetworkLogicPointCount, networkLogicCardSlot },
+            { definition->VgetNetworkVoltageType(), &VMarwenDSPDevice::VgetNetworkControlPointCount,
+              &VMarwenDSPDevice::VsetStoredNetworkControlPointCount, networkVoltageCardSlot },
+        };
+        for (const auto& card : cards)
+            if (auto* board = vgetBoard (card.boardName))
             {
-                count = vclampToBoard (count, *board);
-                VsetStoredNetworkLogicPointCount (count);
+                int32_t count = (this->*card.storedCount)();
+                if (! importing)
+                {
+                    count = vclampToBoard (count, *board);
+                    (this->*card.storeCount) (count);
+                }
+                schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), card.slot, count);
             }
-            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkLogicCardSlot, count);
-        }
-        if (auto* board = vgetBoard (definition->VgetNetworkVoltageType()))
-        {
-            int32_t count = VgetNetworkControlPointCount();
-            if (! importing)
-            {
-                count = vclampToBoard (count, *board);
-                VsetStoredNetworkControlPointCount (count);
-            }
-            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkVoltageCardSlot, count);
-        }
     }
 
     // Preset trigger.
