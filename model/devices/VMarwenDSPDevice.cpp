@@ -646,34 +646,46 @@ VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorP
 }
 
 //==============================================================================
-bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
+namespace
+{
+/** Links (or unlinks) a control device in the holder's device and ID lists, then
+    tells the holder's listeners and marks it modified; false, and nothing changed,
+    for an object that is no control device or is already linked (not linked). */
+bool changeControlLink (VMarwenDSPDevice& holder, VBaseObject* device, bool link, juce::Array<VBaseDevice*>& devices,
+                        juce::Array<uint16_t>& ids)
 {
     auto* face = dynamic_cast<VBaseDevice*> (device);
     if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
         return false;
     const auto id = device->VgetObjectID();
-    if (linkedDevices.contains (face) || linkedIDs.contains (id))
+    const bool linked = link ? (devices.contains (face) || ids.contains (id))
+                             : ! (devices.contains (face) && ids.contains (id));
+    if (linked)
         return false;
-    linkedDevices.add (face);
-    linkedIDs.add (id);
-    VsendChangeMessage();
-    VsetModified (true);
+    if (link)
+    {
+        devices.add (face);
+        ids.add (id);
+    }
+    else
+    {
+        devices.removeFirstMatchingValue (face);
+        ids.removeFirstMatchingValue (id);
+    }
+    holder.VsendChangeMessage();
+    holder.VsetModified (true);
     return true;
+}
+} // namespace
+
+bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
+{
+    return changeControlLink (*this, device, true, linkedDevices, linkedIDs);
 }
 
 bool VMarwenDSPDevice::VremoveControlDevice (VBaseObject* device)
 {
-    auto* face = dynamic_cast<VBaseDevice*> (device);
-    if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
-        return false;
-    const auto id = device->VgetObjectID();
-    if (! linkedDevices.contains (face) || ! linkedIDs.contains (id))
-        return false;
-    linkedDevices.removeFirstMatchingValue (face);
-    linkedIDs.removeFirstMatchingValue (id);
-    VsendChangeMessage();
-    VsetModified (true);
-    return true;
+    return changeControlLink (*this, device, false, linkedDevices, linkedIDs);
 }
 
 void VMarwenDSPDevice::VupdateOwnControlDeviceEntry()
