@@ -19,6 +19,8 @@
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
 
+#include <utility>
+
 namespace
 {
 const char* const dspElementName = "MARWEN_DSP_DEVICE";
@@ -232,12 +234,13 @@ bool VMarwenDSPDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* cont
 {
     if (! VMarwenDevice::VsaveXMLAttribute (stream, contextA, contextB))
         return false;
-    if (webOption && ! VXmlAttribute::Vwrite (stream, "WEB_OPTION", "TRUE"))
-        return false;
-    if (scheduleOption && ! VXmlAttribute::Vwrite (stream, "SCHEDULE_OPTION", "TRUE"))
-        return false;
-    if (controllerOption && ! VXmlAttribute::Vwrite (stream, "CONTROLLER_OPTION", "TRUE"))
-        return false;
+    // Each option is written only when on.
+    const std::pair<bool, const char*> options[] = { { webOption, "WEB_OPTION" },
+                                                     { scheduleOption, "SCHEDULE_OPTION" },
+                                                     { controllerOption, "CONTROLLER_OPTION" } };
+    for (const auto& [on, name] : options)
+        if (on && ! VXmlAttribute::Vwrite (stream, name, "TRUE"))
+            return false;
 
     juce::StringArray ids;
     for (auto id : linkedIDs)
