@@ -6,6 +6,7 @@
 #include "model/devices/VDeviceMaps.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VPhysicalDeviceLookup.h"
+#include "model/object/VBaseObject.h"
 #include "model/object/VXmlAttribute.h"
 #include "model/params/VDeviceGenericParameterID.h"
 
@@ -492,4 +493,26 @@ void VBaseDevice::VgetSchematicDSPSettings (VDSPCompilableComponent*& ioModule, 
         juce::String panelName;
         schematic->VgetSystemModules (ioModule, hardware, system, cpu, panelName);
     }
+}
+
+//==============================================================================
+bool VBaseDevice::vbindAfterLoad (bool loaded)
+{
+    if (loaded && vhasBindableMappedID())
+        VattachPhysicalDevice (VgetMappedDeviceID());
+    return loaded;
+}
+
+VBaseContainer* VBaseDevice::vaddChildFromTemplate (VBaseObject* parent, int32_t objectTypeID,
+                                                    const juce::String& childTemplate, const char* failureLine)
+{
+    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (objectTypeID, parent, nullptr));
+    auto* child = dynamic_cast<VBaseContainer*> (object.get());
+    if (child == nullptr || childTemplate.isEmpty() || ! child->VloadContainerXMLFromResource (childTemplate))
+    {
+        VUtility::VlogMessage (1, failureLine);
+        return nullptr;
+    }
+    VaddChild (object.release());
+    return child;
 }

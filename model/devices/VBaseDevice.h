@@ -359,6 +359,15 @@ protected:
     /** Takes ownership of the device's key-attribute list. */
     void vsetKeyAttributeList (std::unique_ptr<VDeviceGenericParameterID> list);
 
+    /** After the component's load (`loaded`): binds to the mapped physical device when
+        the mapped ID is bindable. Answers `loaded`. */
+    bool vbindAfterLoad (bool loaded);
+    /** A child of the object type under `parent`, loaded from the template resource
+        and added to the device; nullptr, logged with the failure line and nothing
+        added, when it cannot be made, the template is empty or does not load. */
+    VBaseContainer* vaddChildFromTemplate (VBaseObject* parent, int32_t objectTypeID, const juce::String& childTemplate,
+                                           const char* failureLine);
+
 private:
     void vregisterWith (VPhysicalDeviceFace& device);
     void vunregisterFrom (VPhysicalDeviceFace& device);

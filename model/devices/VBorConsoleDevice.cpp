@@ -79,7 +79,8 @@ const VBorConsoleDevice::PanelFile* VBorConsoleDevice::vpanelFileOf (Kind kind)
 }
 
 VBorConsoleDevice::VBorConsoleDevice (VPhysicalDeviceFace* physicalDevice)
-    : VBorelineBaseDevice (physicalDevice)
+    : VBorelineBaseDevice (physicalDevice),
+      VSchematicSetDSPFace (*this, *this)
 {
     VsetSize (consoleWidth, consoleHeight);
 }
@@ -123,10 +124,7 @@ void VBorConsoleDevice::vappendInternalError (juce::String& message, const char*
 
 void VBorConsoleDevice::vreleaseDSPDesign()
 {
-    compiledNetlist = nullptr;
-    compiledPresets = nullptr;
-    compiledSchematic = nullptr;
-    compiledThirdParty = nullptr;
+    compiled.Vrelease();
 }
 
 void VBorConsoleDevice::vreleasePanelData()
@@ -134,7 +132,7 @@ void VBorConsoleDevice::vreleasePanelData()
     panelConfig = nullptr;
     miniPanelConfig = nullptr;
     panelImages = nullptr;
-    compiledSchematic = nullptr;
+    compiled.schematic = nullptr;
 }
 
 void VBorConsoleDevice::vreleaseAll()
@@ -232,30 +230,30 @@ juce::String VBorConsoleDevice::VgetDeviceImageName()
 
 namespace
 {
+struct ConsolePageKind
+{
+    VBorConsoleDevice::Kind kind;
+    int32_t pageType, editorType;
+};
+
+const ConsolePageKind consolePageKinds[] = {
+    { VBorConsoleDevice::touchKind, VBorConsoleDevice::touchPageTypeID, VBorConsoleDevice::touchPageEditorTypeID },
+    { VBorConsoleDevice::pcKind, VBorConsoleDevice::pcPageTypeID, VBorConsoleDevice::pcPageEditorTypeID },
+    { VBorConsoleDevice::controlKind, VBorConsoleDevice::controlPageTypeID, VMarwenControlDevice::pageEditorTypeID },
+    { VBorConsoleDevice::miniKind, VBorConsoleDevice::miniPanelTypeID, VBorelineMiniDevice::miniPanelEditorTypeID },
+};
+
 /** The page type and its editor type of a paged panel kind; none for the others. */
 bool consolePageKind (VBorConsoleDevice::Kind kind, int32_t& pageType, int32_t& editorType)
 {
-    switch (kind)
-    {
-        case VBorConsoleDevice::touchKind:
-            pageType = VBorConsoleDevice::touchPageTypeID;
-            editorType = VBorConsoleDevice::touchPageEditorTypeID;
+    for (const auto& row : consolePageKinds)
+        if (row.kind == kind)
+        {
+            pageType = row.pageType;
+            editorType = row.editorType;
             return true;
-        case VBorConsoleDevice::pcKind:
-            pageType = VBorConsoleDevice::pcPageTypeID;
-            editorType = VBorConsoleDevice::pcPageEditorTypeID;
-            return true;
-        case VBorConsoleDevice::controlKind:
-            pageType = VBorConsoleDevice::controlPageTypeID;
-            editorType = VMarwenControlDevice::pageEditorTypeID;
-            return true;
-        case VBorConsoleDevice::miniKind:
-            pageType = VBorConsoleDevice::miniPanelTypeID;
-            editorType = VBorelineMiniDevice::miniPanelEditorTypeID;
-            return true;
-        default:
-            return false;
-    }
+        }
+    return false;
 }
 } // namespace
 
@@ -438,26 +436,13 @@ bool VBorConsoleDevice::vcompileDSP (VPhysicalDeviceFace* physical, bool& online
     }
 
     const auto deviceID = VgetMappedDeviceID();
-    compiledNetlist = new VDSPBorelineNetlist();
-    compiledNetlist->VinitializeNetlistHeader (deviceID, 1);
-    compiledPresets = new VDSPBorelinePreset();
-    compiledPresets->VinitializePresets (deviceID);
-    compiledSchematic = new VDSPPeloraSchematic();
-    compiledSchematic->VsetSchematicInfo (deviceID, {}, project->VgetCompilePowerOnPreset());
-    compiledThirdParty = new VDSPBoreline3rdPartyControlConfig();
-    compiledThirdParty->VsetDeviceID ((uint32_t) (deviceID >> 32), (uint32_t) deviceID);
+    compiled.Vstart (deviceID, 1, {}, project->VgetCompilePowerOnPreset());
+    // Presets the project does not list are left as the fresh set has them.
+    compiled.VtakeProjectPresets (*project, numPresets, false);
 
-    for (int number = 0; number < numPresets; ++number)
-    {
-        juce::String presetName;
-        bool noMute = false;
-        if (project->VgetCompilePreset (number, presetName, noMute))
-            compiledPresets->VenablePreset (number, presetName, noMute);
-    }
-
-    if (! VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiledNetlist.get(),
-                                                                   compiledPresets.get(), compiledSchematic.get(),
-                                                                   compiledThirdParty.get(), attention, message))
+    if (! VBorelineDSPDevice::VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiled.netlist.get(),
+                                                                   compiled.presets.get(), compiled.schematic.get(),
+                                                                   compiled.thirdParty.get(), attention, message))
     {
         vreleaseDSPDesign();
         return false;
@@ -466,8 +451,8 @@ bool VBorConsoleDevice::vcompileDSP (VPhysicalDeviceFace* physical, bool& online
     if (VgetMappedDeviceID() == 0 || ! physical->VisDeviceOnline())
         return true;
     online = true;
-    stateCode = VBorelineDSPDevice::VcompareCompiledDesignWithUnit (*compiledNetlist, *compiledSchematic,
-                                                                    *compiledPresets, *unit);
+    stateCode = VBorelineDSPDevice::VcompareCompiledDesignWithUnit (*compiled.netlist, *compiled.schematic,
+                                                                    *compiled.presets, *unit);
     return true;
 }
 
@@ -500,15 +485,15 @@ bool VBorConsoleDevice::vcompilePanels (Kind kind, VDeviceMaps& maps, VPhysicalD
             auto* project = VgetProjectContainer<VDesignCompileProject>();
             miniPanelConfig = new VBorelineMiniPanelConfig();
             miniPanelConfig->VsetDeviceID (deviceID);
-            compiledSchematic = new VDSPPeloraSchematic();
-            compiledSchematic->VsetSchematicInfo (deviceID, {},
+            compiled.schematic = new VDSPPeloraSchematic();
+            compiled.schematic->VsetSchematicInfo (deviceID, {},
                                                   project != nullptr ? project->VgetCompilePowerOnPreset()
                                                                      : VDSPPeloraSchematic::defaultSchematicNumber);
             if (! VBorelinePanelDevice::VgenerateMiniPanelConfigs (maps, *this, VgetName(), physical, miniPanelConfig.get(),
                                                                    attention, message))
             {
                 miniPanelConfig = nullptr;
-                compiledSchematic = nullptr;
+                compiled.schematic = nullptr;
                 return false;
             }
             return true;
@@ -532,13 +517,7 @@ bool VBorConsoleDevice::vcompilePanels (Kind kind, VDeviceMaps& maps, VPhysicalD
 
 bool VBorConsoleDevice::vcompileSiteManager (VDeviceMaps& maps, int32_t& attention, juce::String& message)
 {
-    // New lists every time: an upload of the previous ones may still hold them.
-    webFiles = new VBorelineWebFileListConfig();
-    webFiles->VsetDeviceID (VgetMappedDeviceID());
-    webFiles->VclearFileList();
-    panelImages = new VBorelinePanelImageConfig();
-    panelImages->VsetDeviceID (VgetMappedDeviceID());
-    panelImages->VclearPanelImages();
+    VBorelineSMDevice::VrenewWebLists (VgetMappedDeviceID(), webFiles, panelImages);
 
     // Each generator works on the children of its own container, as on the
     // site-master device; the third-party generator refuses anything that is no
@@ -620,9 +599,9 @@ bool VBorConsoleDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceF
     switch (kind)
     {
         case dspKind:
-            pushed = VBorelineDSPDevice::VloadDesignToPhysicalDevice (name, *this, physical, compiledNetlist.get(),
-                                                                      compiledPresets.get(), compiledSchematic.get(),
-                                                                      compiledThirdParty.get(), loadingDevices,
+            pushed = VBorelineDSPDevice::VloadDesignToPhysicalDevice (name, *this, physical, compiled.netlist.get(),
+                                                                      compiled.presets.get(), compiled.schematic.get(),
+                                                                      compiled.thirdParty.get(), loadingDevices,
                                                                       loadOption, message);
             vreleaseDSPDesign();
             break;
@@ -675,7 +654,7 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
 {
     const auto name = VgetName();
     auto* file = vpanelFileOf (kind);
-    const bool haveData = kind == miniKind ? (miniPanelConfig != nullptr && compiledSchematic != nullptr)
+    const bool haveData = kind == miniKind ? (miniPanelConfig != nullptr && compiled.schematic != nullptr)
                         : kind == controlKind ? panelConfig != nullptr
                                               : (panelConfig != nullptr && panelImages != nullptr);
     if (file == nullptr || ! haveData)
@@ -703,13 +682,13 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
     bool read = workFile.existsAsFile() && workFile.loadFileAsData (bytes);
     if (read && written)
     {
-        uint8_t* data = kind == miniKind ? compiledSchematic->VallocateDataBuffer ((uint32_t) bytes.getSize())
+        uint8_t* data = kind == miniKind ? compiled.schematic->VallocateDataBuffer ((uint32_t) bytes.getSize())
                                          : panelConfig->VallocateData ((int32_t) bytes.getSize());
         read = data != nullptr || bytes.isEmpty();
         if (data != nullptr && ! bytes.isEmpty())
             memcpy (data, bytes.getData(), bytes.getSize());
         if (read && kind == miniKind)
-            compiledSchematic->VgenerateHash();
+            compiled.schematic->VgenerateHash();
         else if (read)
             panelConfig->VgenerateHash();
     }
@@ -732,7 +711,7 @@ bool VBorConsoleDevice::vpushPanels (Kind kind, VPhysicalDeviceFace* physical,
                 break;
             case miniKind:
                 loaded = VBorelinePanelDevice::VloadMiniPanelToPhysicalDevice (name, physical, miniPanelConfig.get(),
-                                                                               compiledSchematic.get(), loadingDevices,
+                                                                               compiled.schematic.get(), loadingDevices,
                                                                                message);
                 break;
             case controlKind:
@@ -826,105 +805,7 @@ bool VBorConsoleDevice::VimportSchematic (const juce::File& file, juce::String& 
     return true;
 }
 
-juce::String VBorConsoleDevice::VgetModuleName (uint16_t moduleObjectID)
+bool VBorConsoleDevice::vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex)
 {
-    return VisDSPDevice() ? schematics.VgetModuleName (moduleObjectID) : juce::String();
-}
-
-juce::String VBorConsoleDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
-{
-    return VisDSPDevice() ? schematics.VgetModuleParameterName (moduleObjectID, parameterID) : juce::String();
-}
-
-void VBorConsoleDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                                     double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                                     juce::String& unit)
-{
-    if (VisDSPDevice())
-        schematics.VobtainModuleParameterRange (moduleObjectID, parameterID, scaledMaximum, scaledMinimum, maximum,
-                                                minimum, unit);
-}
-
-bool VBorConsoleDevice::VapplyPreset (bool online, int32_t presetIndex)
-{
-    if (! VisDSPDevice())
-        return true;
-    if (online)
-    {
-        auto* unit = dynamic_cast<VSecondLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
-        return unit == nullptr || unit->VrecallDevicePreset (presetIndex);
-    }
-    schematics.VapplyPreset (presetIndex);
-    return true;
-}
-
-bool VBorConsoleDevice::VhasPreset (int32_t presetIndex)
-{
-    return VisDSPDevice() && schematics.VhasPreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VhasModule3rdPartyConfig()
-{
-    return VisDSPDevice() && schematics.VhasModule3rdPartyConfig();
-}
-
-bool VBorConsoleDevice::VsetCurrentValueToPreset (int32_t presetIndex)
-{
-    return VisDSPDevice() && schematics.VsetCurrentValueToPreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
-{
-    return ! VisDSPDevice() || schematics.VcopyPreset (sourceIndex, targetIndex);
-}
-
-bool VBorConsoleDevice::VremovePreset (int32_t presetIndex)
-{
-    return ! VisDSPDevice() || schematics.VremovePreset (presetIndex);
-}
-
-bool VBorConsoleDevice::VisThirdPartyControlNameFree (const juce::String& name)
-{
-    return VisDSPDevice() && schematics.VisThirdPartyControlNameFree (name);
-}
-
-void VBorConsoleDevice::VcountThirdPartyControlIDs (int32_t& count)
-{
-    if (VisDSPDevice())
-        schematics.VcountThirdPartyControlIDs (count);
-}
-
-void VBorConsoleDevice::VrebuildThirdPartyControlNames()
-{
-    if (VisDSPDevice())
-        schematics.VrebuildThirdPartyControlNames();
-}
-
-void VBorConsoleDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows,
-                                                       int32_t& counter)
-{
-    if (VisDSPDevice())
-        schematics.VcollectModule3rdPartyConfigs (rows, counter, (uint16_t) VgetObjectID(), VgetName());
-}
-
-void VBorConsoleDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
-{
-    if (VisDSPDevice())
-        schematics.VcollectPresetValues (values, presetIndex, VgetName());
-}
-
-VUnique32BitID* VBorConsoleDevice::VgetThirdPartyControlIDCounter()
-{
-    return VisDSPDevice() ? schematics.VgetThirdPartyControlIDCounter() : nullptr;
-}
-
-bool VBorConsoleDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                                     VDSP3rdPartyControlConfigEntry* configuration)
-{
-    return VisDSPDevice() && schematics.VaddThirdPartyControlConfig (moduleObjectID, key, configuration);
-}
-
-bool VBorConsoleDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
-{
-    return VisDSPDevice() && schematics.VremoveThirdPartyControlConfig (moduleObjectID, key);
+    return VBorelineDSPDevice::VrecallOnSecondLineUnit (unit, presetIndex);
 }

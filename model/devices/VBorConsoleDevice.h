@@ -9,7 +9,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "model/devices/VBorelineBaseDevice.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VCompiledDSPDesign.h"
 #include "model/devices/VDSPSchematicSet.h"
 
 class VSchematicContainer;
@@ -42,12 +42,13 @@ class VSchematicContainer;
     Message thread only.
 */
 class VBorConsoleDevice : public VBorelineBaseDevice,
-                          public VDSPBaseDevice
+                          public VSchematicSetDSPFace,
+                          public VCompiledDSPDesignHolder<VDSPBorelineNetlist, VDSPBorelinePreset,
+                                                          VDSPBoreline3rdPartyControlConfig>
 {
 public:
     static constexpr int32_t consoleWidth = 250, consoleHeight = 120;
     static constexpr int32_t networkViewObjectID = 410001;
-    static constexpr int32_t schematicTypeID = 130005;
     static constexpr int32_t miniPanelTypeID = 130008;
     static constexpr int32_t pcPageTypeID = 130007;
     static constexpr int32_t touchPageTypeID = 130013;
@@ -151,42 +152,20 @@ public:
         0; the message becomes 140, 260 or 261 otherwise and the device keeps its
         children. */
     bool VimportSchematic (const juce::File& file, juce::String& message) override;
-    juce::String VgetModuleName (uint16_t moduleObjectID) override;
-    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
-    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                      juce::String& unit) override;
-    bool VapplyPreset (bool online, int32_t presetIndex) override;
-    bool VhasPreset (int32_t presetIndex) override;
-    bool VhasModule3rdPartyConfig() override;
-    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
-    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
-    bool VremovePreset (int32_t presetIndex) override;
-    bool VisThirdPartyControlNameFree (const juce::String& name) override;
-    void VcountThirdPartyControlIDs (int32_t& count) override;
-    void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
-    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
-    /** The DSP kind's counter; none for the other kinds. */
-    VUnique32BitID* VgetThirdPartyControlIDCounter() override;
-    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                      VDSP3rdPartyControlConfigEntry* configuration) override;
-    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+    // The other operations are the schematic set's, answered for the DSP kind only.
+    using VSchematicSetDSPFace::VisThirdPartyControlNameFree;
+    using VSchematicSetDSPFace::VgetThirdPartyControlIDCounter;
+    using VSchematicSetDSPFace::VaddThirdPartyControlConfig;
+    using VSchematicSetDSPFace::VremoveThirdPartyControlConfig;
 
     /** DSP kind only: panel name, IO module sizes, DSP type, the IO ranges of DSP
         type 0 into every schematic, and the definition's budgets into the last child
         when it is a schematic. */
     void VapplyDefinitionToSchematics();
-    /** The first child when it is a schematic, else nullptr. */
-    VSchematicContainer* VgetSchematic() const                  { return schematics.VgetSchematic(); }
 
     //==============================================================================
     // Compiled data (between compile and load)
 
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiledNetlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
     VBorelinePanelConfig* VgetPanelConfig() const noexcept       { return panelConfig.get(); }
     VBorelineMiniPanelConfig* VgetMiniPanelConfig() const noexcept { return miniPanelConfig.get(); }
     VBorelinePanelImageConfig* VgetPanelImages() const noexcept  { return panelImages.get(); }
@@ -216,15 +195,12 @@ private:
     bool vwritePanelFile (const PanelFile& file, const juce::File& target);
     static void vappendInternalError (juce::String& message, const char* code);
 
-    juce::ReferenceCountedObjectPtr<VDSPBorelineNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPBorelinePreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> compiledThirdParty;
     VBorelinePanelConfig::Ptr panelConfig;
     VBorelineMiniPanelConfig::Ptr miniPanelConfig;
     VBorelinePanelImageConfig::Ptr panelImages;
     VBorelineWebFileListConfig::Ptr webFiles;
-    VDSPSchematicSet schematics { *this };
+    bool vholdsSchematics() override                            { return VisDSPDevice(); }
+    bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorConsoleDevice)
 };

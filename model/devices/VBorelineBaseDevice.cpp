@@ -19,11 +19,6 @@ VBorelineBaseDevice::VBorelineBaseDevice (VPhysicalDeviceFace* physicalDevice)
 
 VBorelineBaseDevice::~VBorelineBaseDevice() = default;
 
-juce::String VBorelineBaseDevice::VgetCompileListName() const
-{
-    return VgetName();
-}
-
 bool VBorelineBaseDevice::VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const
 {
     runState = unit.VgetDeviceRunState();
@@ -52,11 +47,7 @@ void VBorelineBaseDevice::VobjectClone (VBaseObject* target, bool deep)
 
 bool VBorelineBaseDevice::VloadXML (const juce::XmlElement& element)
 {
-    if (! VModuleConnectivityComponent::VloadXML (element))
-        return false;
-    if (vhasBindableMappedID())
-        VattachPhysicalDevice (VgetMappedDeviceID());
-    return true;
+    return vbindAfterLoad (VModuleConnectivityComponent::VloadXML (element));
 }
 
 bool VBorelineBaseDevice::VloadXMLAttribute (const juce::XmlElement& element)

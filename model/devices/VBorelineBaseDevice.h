@@ -32,7 +32,6 @@ public:
     explicit VBorelineBaseDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VBorelineBaseDevice() override;
 
-    juce::String VgetCompileListName() const override;
     /** The unit's own run state. */
     bool VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const override;
 

@@ -20,7 +20,8 @@ constexpr int audioPointKind = 4, networkPointKind = 2, logicPointKind = 5;
 } // namespace
 
 VBorelineDSPDevice::VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice)
-    : VBorelineDevice (physicalDevice)
+    : VBorelineDevice (physicalDevice),
+      VSchematicSetDSPFace (*this, *this)
 {
     vsetAcceptedChildElementNames ({ "SCHEMATIC" });
 }
@@ -78,16 +79,11 @@ VBaseObject* VBorelineDSPDevice::VcreateObjectEditorForChild (VBaseObject* edito
 
 bool VBorelineDSPDevice::VcreateDefaultChild()
 {
-    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
-    auto* schematic = dynamic_cast<VSchematicContainer*> (object.get());
     auto* definition = VgetMarwenDefinition();
-    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
-        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
-    {
-        VUtility::VlogMessage (1, "VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic");
+    if (vaddChildFromTemplate (this, schematicTypeID, definition != nullptr ? definition->VgetChildTemplate() : juce::String(),
+                               "VBorelineDSPDevice::VcreateDefaultChild: Error creating child schematic")
+        == nullptr)
         return false;
-    }
-    VaddChild (object.release());
     VapplyDefinitionToSchematics();
     return true;
 }
@@ -153,61 +149,8 @@ bool VBorelineDSPDevice::VimportSchematic (const juce::File& file, juce::String&
     return true;
 }
 
-juce::String VBorelineDSPDevice::VgetModuleName (uint16_t moduleObjectID)
+bool VBorelineDSPDevice::VrecallOnSecondLineUnit (VPhysicalDeviceFace* bound, int32_t presetIndex)
 {
-    return schematics.VgetModuleName (moduleObjectID);
-}
-
-juce::String VBorelineDSPDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
-{
-    return schematics.VgetModuleParameterName (moduleObjectID, parameterID);
-}
-
-void VBorelineDSPDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                                      juce::String& unit)
-{
-    schematics.VobtainModuleParameterRange (moduleObjectID, parameterID, scaledMaximum, scaledMinimum, maximum, minimum,
-                                            unit);
-}
-
-bool VBorelineDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
-{
-    if (online)
-    {
-        auto* unit = dynamic_cast<VSecondLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
-        return unit == nullptr || unit->VrecallDevicePreset (presetIndex);
-    }
-    schematics.VapplyPreset (presetIndex);
-    return true;
-}
-
-bool VBorelineDSPDevice::VhasPreset (int32_t presetIndex)                       { return schematics.VhasPreset (presetIndex); }
-bool VBorelineDSPDevice::VhasModule3rdPartyConfig()                             { return schematics.VhasModule3rdPartyConfig(); }
-bool VBorelineDSPDevice::VsetCurrentValueToPreset (int32_t presetIndex)         { return schematics.VsetCurrentValueToPreset (presetIndex); }
-bool VBorelineDSPDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex) { return schematics.VcopyPreset (sourceIndex, targetIndex); }
-bool VBorelineDSPDevice::VremovePreset (int32_t presetIndex)                    { return schematics.VremovePreset (presetIndex); }
-bool VBorelineDSPDevice::VisThirdPartyControlNameFree (const juce::String& name) { return schematics.VisThirdPartyControlNameFree (name); }
-void VBorelineDSPDevice::VcountThirdPartyControlIDs (int32_t& count)           { schematics.VcountThirdPartyControlIDs (count); }
-void VBorelineDSPDevice::VrebuildThirdPartyControlNames()                       { schematics.VrebuildThirdPartyControlNames(); }
-
-void VBorelineDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
-{
-    schematics.VcollectModule3rdPartyConfigs (rows, counter, (uint16_t) VgetObjectID(), VgetName());
-}
-
-void VBorelineDSPDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
-{
-    schematics.VcollectPresetValues (values, presetIndex, VgetName());
-}
-
-bool VBorelineDSPDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                                      VDSP3rdPartyControlConfigEntry* configuration)
-{
-    return schematics.VaddThirdPartyControlConfig (moduleObjectID, key, configuration);
-}
-
-bool VBorelineDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
-{
-    return schematics.VremoveThirdPartyControlConfig (moduleObjectID, key);
+    auto* unit = dynamic_cast<VSecondLineDSPPhysicalFace*> (bound);
+    return unit == nullptr || unit->VrecallDevicePreset (presetIndex);
 }

@@ -5,7 +5,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
 #include "model/devices/VBorelineDevice.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VCompiledDSPDesign.h"
 #include "model/devices/VDSPSchematicSet.h"
 
 class VSecondLineDSPPhysicalFace;
@@ -36,11 +36,11 @@ class VSchematicContainer;
     Message thread only.
 */
 class VBorelineDSPDevice : public VBorelineDevice,
-                           public VDSPBaseDevice
+                           public VSchematicSetDSPFace,
+                           public VCompiledDSPDesignHolder<VDSPBorelineNetlist, VDSPBorelinePreset,
+                                                           VDSPBoreline3rdPartyControlConfig>
 {
 public:
-    static constexpr int32_t schematicTypeID = 130005;
-    static constexpr int32_t schematicEditorTypeID = 220001;
     /** The presets a second-line processor holds: 0 to 69. */
     static constexpr int numPresets = 70;
 
@@ -94,29 +94,11 @@ public:
         the definition's; the message becomes 140, 260 or 261 otherwise and the
         device keeps its schematic. */
     bool VimportSchematic (const juce::File& file, juce::String& message) override;
-    juce::String VgetModuleName (uint16_t moduleObjectID) override;
-    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
-    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                      juce::String& unit) override;
-    /** Online: the bound second-line DSP unit recalls the preset (false when it has no
-        second-line DSP proxy or refuses; true without such a unit); offline: every
-        schematic applies it, then true. */
-    bool VapplyPreset (bool online, int32_t presetIndex) override;
-    bool VhasPreset (int32_t presetIndex) override;
-    bool VhasModule3rdPartyConfig() override;
-    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
-    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
-    bool VremovePreset (int32_t presetIndex) override;
-    bool VisThirdPartyControlNameFree (const juce::String& name) override;
-    void VcountThirdPartyControlIDs (int32_t& count) override;
-    void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
-    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
-    VUnique32BitID* VgetThirdPartyControlIDCounter() override   { return schematics.VgetThirdPartyControlIDCounter(); }
-    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                      VDSP3rdPartyControlConfigEntry* configuration) override;
-    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+    // The other operations are the schematic set's.
+    using VSchematicSetDSPFace::VisThirdPartyControlNameFree;
+    using VSchematicSetDSPFace::VgetThirdPartyControlIDCounter;
+    using VSchematicSetDSPFace::VaddThirdPartyControlConfig;
+    using VSchematicSetDSPFace::VremoveThirdPartyControlConfig;
 
     // The component's third-party requests (with the device's object ID) stay those of
     // the card-based base: they go up to the project, which calls the operations above.
@@ -128,8 +110,9 @@ public:
     //==============================================================================
     // Schematic and definition
 
-    /** The first child when it is a schematic, else nullptr. */
-    VSchematicContainer* VgetSchematic() const                  { return schematics.VgetSchematic(); }
+    /** The bound second-line DSP unit recalls the preset (false when it has no
+        second-line DSP proxy or refuses; true without such a unit). */
+    static bool VrecallOnSecondLineUnit (VPhysicalDeviceFace* unit, int32_t presetIndex);
     /** Panel name, IO module sizes, DSP type and cores, the IO ranges of DSP type 0
         and the processor's budgets into every schematic child. */
     void VapplyDefinitionToSchematics();
@@ -168,19 +151,13 @@ public:
     //==============================================================================
     // Compiled design (between compile and load)
 
-    void VreleaseCompiledDesign();
-    bool VhasCompiledDesign() const;
-    VDSPBorelineNetlist* VgetCompiledNetlist() const noexcept    { return compiledNetlist.get(); }
-    VDSPBorelinePreset* VgetCompiledPresets() const noexcept     { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPBoreline3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
+    // The compiled objects and their release are the holder's.
 
 private:
-    juce::ReferenceCountedObjectPtr<VDSPBorelineNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPBorelinePreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPBoreline3rdPartyControlConfig> compiledThirdParty;
-    VDSPSchematicSet schematics { *this };
+    bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override
+    {
+        return VrecallOnSecondLineUnit (unit, presetIndex);
+    }
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VBorelineDSPDevice)
 };

@@ -32,20 +32,6 @@ void VBorelineDSPDevice::VappendNotMappedLine (juce::String& message, const juce
     message << VUtility::VgetMessageText (12) << deviceName << VUtility::VgetMessageText (15) << "\n";
 }
 
-void VBorelineDSPDevice::VreleaseCompiledDesign()
-{
-    compiledNetlist = nullptr;
-    compiledPresets = nullptr;
-    compiledSchematic = nullptr;
-    compiledThirdParty = nullptr;
-}
-
-bool VBorelineDSPDevice::VhasCompiledDesign() const
-{
-    return compiledNetlist != nullptr && compiledPresets != nullptr && compiledSchematic != nullptr
-           && compiledThirdParty != nullptr;
-}
-
 //==============================================================================
 bool VBorelineDSPDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::String& mappedDevice, bool& online,
                                                int32_t& stateCode, juce::String& message, int32_t& attention)
@@ -69,27 +55,11 @@ bool VBorelineDSPDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::
         return false;
     }
 
-    compiledNetlist = new VDSPBorelineNetlist();
-    compiledNetlist->VinitializeNetlistHeader (deviceID, 1);
-    compiledPresets = new VDSPBorelinePreset();
-    compiledPresets->VinitializePresets (deviceID);
-    compiledSchematic = new VDSPPeloraSchematic();
-    compiledSchematic->VsetSchematicInfo (deviceID, {}, project->VgetCompilePowerOnPreset());
-    compiledThirdParty = new VDSPBoreline3rdPartyControlConfig();
-    compiledThirdParty->VsetDeviceID ((uint32_t) (deviceID >> 32), (uint32_t) deviceID);
+    compiled.Vstart (deviceID, 1, {}, project->VgetCompilePowerOnPreset());
+    compiled.VtakeProjectPresets (*project, numPresets, true);
 
-    for (int number = 0; number < numPresets; ++number)
-    {
-        juce::String presetName;
-        bool noMute = false;
-        if (project->VgetCompilePreset (number, presetName, noMute))
-            compiledPresets->VenablePreset (number, presetName, noMute);
-        else
-            compiledPresets->VclearPreset (number);
-    }
-
-    if (! VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiledNetlist.get(), compiledPresets.get(),
-                                               compiledSchematic.get(), compiledThirdParty.get(), attention, message))
+    if (! VgenericPushProjectToPhysicalDevice (*this, VgetName(), physical, compiled.netlist.get(), compiled.presets.get(),
+                                               compiled.schematic.get(), compiled.thirdParty.get(), attention, message))
     {
         VreleaseCompiledDesign();
         return false;
@@ -98,7 +68,7 @@ bool VBorelineDSPDevice::VcompileDeviceDesign (VDeviceMaps&, bool& ready, juce::
     if (! physical->VisDeviceOnline())
         return true;
     online = true;
-    stateCode = VcompareCompiledDesignWithUnit (*compiledNetlist, *compiledSchematic, *compiledPresets, *unit);
+    stateCode = VcompareCompiledDesignWithUnit (*compiled.netlist, *compiled.schematic, *compiled.presets, *unit);
     return true;
 }
 
@@ -163,8 +133,8 @@ bool VBorelineDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDevice
         VappendNotMappedLine (message, name);
         return false;
     }
-    const bool loaded = VloadDesignToPhysicalDevice (name, *this, physical, compiledNetlist.get(), compiledPresets.get(),
-                                                     compiledSchematic.get(), compiledThirdParty.get(), loadingDevices,
+    const bool loaded = VloadDesignToPhysicalDevice (name, *this, physical, compiled.netlist.get(), compiled.presets.get(),
+                                                     compiled.schematic.get(), compiled.thirdParty.get(), loadingDevices,
                                                      loadOption, message);
     VreleaseCompiledDesign();
     if (! loaded)

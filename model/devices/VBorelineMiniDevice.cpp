@@ -57,17 +57,10 @@ bool VBorelineMiniDevice::VcreateObjectEditor (VBaseObject* editorParent, int& e
 
 bool VBorelineMiniDevice::VcreateDefaultChild()
 {
-    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (miniPanelTypeID, this, nullptr));
-    auto* panel = dynamic_cast<VBaseContainer*> (object.get());
     auto* definition = VgetMarwenDefinition();
-    if (panel == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
-        || ! panel->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
-    {
-        VUtility::VlogMessage (1, "VBorelineMiniDevice::VcreateDefaultChild: Error creating child mini panel");
-        return false;
-    }
-    VaddChild (object.release());
-    return true;
+    return vaddChildFromTemplate (this, miniPanelTypeID, definition != nullptr ? definition->VgetChildTemplate() : juce::String(),
+                                  "VBorelineMiniDevice::VcreateDefaultChild: Error creating child mini panel")
+        != nullptr;
 }
 
 //==============================================================================

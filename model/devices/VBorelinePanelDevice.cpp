@@ -6,6 +6,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VBorelineDSPDevice.h"
 #include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "texts/VTextTables.h"
 
@@ -36,9 +37,13 @@ VPanelPhysicalFace* panelUnitOfKind (VPhysicalDeviceFace* physical, VPanelPhysic
     return unit != nullptr && unit->VgetPanelKind() == wanted ? unit : nullptr;
 }
 
-bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
-                      VBorelinePanelConfig* configuration, VBorelinePanelImageConfig* images,
-                      juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
+/** Hands the configuration and its companion data (the page images, or the mini
+    panel's schematic) to a unit of the wanted kind and lists it as loading; a
+    refusal is reported with the message number given. */
+template <class Configuration>
+bool loadPanelUnit (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                    Configuration* configuration, juce::ReferenceCountedObject* data, int refusedMessage,
+                    juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
 {
     auto* unit = panelUnitOfKind (physical, wanted);
     if (unit == nullptr)
@@ -46,19 +51,26 @@ bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& 
         VBorelineDSPDevice::VappendNotMappedLine (message, deviceName);
         return false;
     }
-    if (configuration == nullptr || images == nullptr)
+    if (configuration == nullptr || data == nullptr)
     {
         message << VUtility::VgetMessageText (missingDataMessage) << deviceName << "\n";
         return false;
     }
     loadingDevices.add (physical);
     configuration->VgenerateHash();
-    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (images), deviceName))
+    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (data), deviceName))
     {
-        message << VUtility::VgetMessageText (loadRefusedMessage) << deviceName << "\n";
+        message << VUtility::VgetMessageText (refusedMessage) << deviceName << "\n";
         return false;
     }
     return true;
+}
+
+bool loadScreenPanel (VPanelPhysicalFace::PanelKind wanted, const juce::String& deviceName, VPhysicalDeviceFace* physical,
+                      VBorelinePanelConfig* configuration, VBorelinePanelImageConfig* images,
+                      juce::Array<VPhysicalDeviceFace*>& loadingDevices, juce::String& message)
+{
+    return loadPanelUnit (wanted, deviceName, physical, configuration, images, loadRefusedMessage, loadingDevices, message);
 }
 } // namespace
 
@@ -140,18 +152,11 @@ VBaseObject* VBorelinePanelDevice::VcreateObjectEditorForChild (VBaseObject* edi
 
 bool VBorelinePanelDevice::VcreateDefaultChild()
 {
-    auto* page = VBaseObject::VcreateObject (kind.pageTypeID, this, nullptr);
-    if (page == nullptr)
-    {
-        VUtility::VlogMessageString (1, juce::String (kind.className) + "::VcreateDefaultChild: Error creating child "
-                                            + (kind.unitKind == VPanelPhysicalFace::PanelKind::secondLinePC ? "PC panel"
-                                                                                                            : "touch panel"));
-        return false;
-    }
-    if (auto* named = dynamic_cast<VNamedComponent*> (page))
-        named->VsetName ("Page 1");
-    VaddChild (page);
-    return true;
+    return VDevicePanelPages::VaddFirstPage (*this, this, kind.pageTypeID,
+                                             juce::String (kind.className) + "::VcreateDefaultChild: Error creating child "
+                                                 + (kind.unitKind == VPanelPhysicalFace::PanelKind::secondLinePC
+                                                        ? "PC panel"
+                                                        : "touch panel"));
 }
 
 void VBorelinePanelDevice::VupdatePanelControlComponents (VDeviceMaps& maps)
@@ -383,23 +388,6 @@ bool VBorelinePanelDevice::VloadMiniPanelToPhysicalDevice (const juce::String& d
                                                            juce::Array<VPhysicalDeviceFace*>& loadingDevices,
                                                            juce::String& message)
 {
-    auto* unit = panelUnitOfKind (physical, VPanelPhysicalFace::PanelKind::secondLineMini);
-    if (unit == nullptr)
-    {
-        VBorelineDSPDevice::VappendNotMappedLine (message, deviceName);
-        return false;
-    }
-    if (configuration == nullptr || schematic == nullptr)
-    {
-        message << VUtility::VgetMessageText (missingDataMessage) << deviceName << "\n";
-        return false;
-    }
-    loadingDevices.add (physical);
-    configuration->VgenerateHash();
-    if (! unit->VloadPanelToDevice (juce::var (configuration), juce::var (schematic), deviceName))
-    {
-        message << VUtility::VgetMessageText (miniLoadRefusedMessage) << deviceName << "\n";
-        return false;
-    }
-    return true;
+    return loadPanelUnit (VPanelPhysicalFace::PanelKind::secondLineMini, deviceName, physical, configuration, schematic,
+                          miniLoadRefusedMessage, loadingDevices, message);
 }

@@ -169,13 +169,7 @@ bool VBorelineSMDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, ju
     ready = true;
     mappedDevice = physical->VgetDeviceName();
 
-    // New lists every time: an upload of the previous ones may still hold them.
-    webFiles = new VBorelineWebFileListConfig();
-    webFiles->VsetDeviceID (VgetMappedDeviceID());
-    webFiles->VclearFileList();
-    panelImages = new VBorelinePanelImageConfig();
-    panelImages->VsetDeviceID (VgetMappedDeviceID());
-    panelImages->VclearPanelImages();
+    VrenewWebLists (VgetMappedDeviceID(), webFiles, panelImages);
     stateCode = 0;
 
     auto* project = VgetProjectContainer<VSiteMasterProject>();

@@ -101,6 +101,10 @@ public:
     //==============================================================================
     // The web-server file set (VBorelineSMDeviceWebFiles.cpp)
 
+    /** Fresh, empty web file and panel image lists for the device ID. New lists every
+        time: an upload of the previous ones may still hold them. */
+    static void VrenewWebLists (uint64_t deviceID, VBorelineWebFileListConfig::Ptr& files,
+                                VBorelinePanelImageConfig::Ptr& images);
     /** The data folder's "web" folder, where the pages and three of the files go. */
     static juce::File VgetWebFolder();
     /** The web folder's "javascript" folder, where the object-list scripts go. */

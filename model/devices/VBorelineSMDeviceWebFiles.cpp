@@ -19,6 +19,8 @@
 #include "texts/VEditionTable.h"
 #include "texts/VTextTables.h"
 
+#include <functional>
+
 namespace
 {
 constexpr const char* siteMasterConfigFolder = "../conf";
@@ -103,9 +105,59 @@ bool siteMasterWriteText (const juce::File& target, const juce::String& text,
     return VUtility::VwriteFileThroughTemp (target, [&text] (juce::OutputStream& out) { return VUtility::VwriteToStream (out, text); },
                                             access);
 }
+
+/** A configuration file of the data folder: the declaration and `<PELORA>` around the
+    list element that holds what `lines` writes. A refusal of `lines` is a file error
+    of the caller's message (attention 2); the other failures log the caller's lines. */
+bool siteMasterWriteConfig (const char* fileName, const char* listTag, const char* cannotCreateLine,
+                            const char* failedLine, const std::function<bool (juce::OutputStream&)>& lines,
+                            int32_t& attention, juce::String& message)
+{
+    const auto target = siteMasterDataFolder().getChildFile (fileName);
+    if (! siteMasterCanWrite (target))
+    {
+        VUtility::VlogMessage (1, cannotCreateLine);
+        return false;
+    }
+
+    try
+    {
+        juce::MemoryOutputStream text;
+        text << VUtility::xmlDeclaration << "\n<PELORA>\n<" << listTag << ">\n";
+        if (! lines (text))
+        {
+            message << siteMasterFileError;
+            attention = 2;
+            return false;
+        }
+        text << "</" << listTag << ">\n</PELORA>";
+        if (! siteMasterWriteText (target, text.toString()))
+        {
+            VUtility::VlogMessage (1, cannotCreateLine);
+            return false;
+        }
+    }
+    catch (...)
+    {
+        VUtility::VlogMessage (1, failedLine);
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 //==============================================================================
+void VBorelineSMDevice::VrenewWebLists (uint64_t deviceID, VBorelineWebFileListConfig::Ptr& files,
+                                        VBorelinePanelImageConfig::Ptr& images)
+{
+    files = new VBorelineWebFileListConfig();
+    files->VsetDeviceID (deviceID);
+    files->VclearFileList();
+    images = new VBorelinePanelImageConfig();
+    images->VsetDeviceID (deviceID);
+    images->VclearPanelImages();
+}
+
 juce::File VBorelineSMDevice::VgetWebFolder()
 {
     return siteMasterDataFolder().getChildFile ("web");
@@ -235,78 +287,31 @@ bool VBorelineSMDevice::VgenericCompileWebPanels (VDeviceMaps& maps, VSiteMaster
 bool VBorelineSMDevice::VgenericCompileScheduler (const VSiteMasterScheduler& scheduler, int32_t& attention,
                                                   juce::String& message)
 {
-    const auto target = siteMasterDataFolder().getChildFile ("scheduler.conf");
-    const auto cannotCreate = [] { VUtility::VlogMessage (1, "VBorelineSMDevice::VgenericCompileScheduler: Cannot create config files. Scheduler NOT saved!"); };
-    if (! siteMasterCanWrite (target))
-    {
-        cannotCreate();
-        return false;
-    }
-
-    try
-    {
-        juce::MemoryOutputStream text;
-        text << VUtility::xmlDeclaration << "\n<PELORA>\n<SCHEDULE_LIST>\n";
-        if (! scheduler.VwriteScheduleLines (text))
-        {
-            message << siteMasterFileError;
-            attention = 2;
-            return false;
-        }
-        text << "</SCHEDULE_LIST>\n</PELORA>";
-        if (! siteMasterWriteText (target, text.toString()))
-        {
-            cannotCreate();
-            return false;
-        }
-    }
-    catch (...)
-    {
-        VUtility::VlogMessage (1, "VBorelineSMDevice::VgenericCompileScheduler: Cannot schedule config files. Web Data NOT saved!");
-        return false;
-    }
-    return true;
+    return siteMasterWriteConfig ("scheduler.conf", "SCHEDULE_LIST",
+                                  "VBorelineSMDevice::VgenericCompileScheduler: Cannot create config files. Scheduler NOT saved!",
+                                  "VBorelineSMDevice::VgenericCompileScheduler: Cannot schedule config files. Web Data NOT saved!",
+                                  [&scheduler] (juce::OutputStream& text) { return scheduler.VwriteScheduleLines (text); },
+                                  attention, message);
 }
 
 bool VBorelineSMDevice::VgenericCompile3rdPartyControl (const std::map<uint16_t, uint64_t>& deviceIDs,
                                                         const juce::Array<VBaseObject*>& thirdPartyChildren,
                                                         int32_t& attention, juce::String& message)
 {
-    const auto target = siteMasterDataFolder().getChildFile ("translator.conf");
-    const auto cannotCreate = [] { VUtility::VlogMessage (1, "VBorelineSMDevice::VgenericCompile3rdPartyControl: Cannot create config files. translation XML NOT saved!"); };
-    if (! siteMasterCanWrite (target))
+    const auto writeLines = [&] (juce::OutputStream& text)
     {
-        cannotCreate();
-        return false;
-    }
-
-    try
-    {
-        juce::MemoryOutputStream text;
-        text << VUtility::xmlDeclaration << "\n<PELORA>\n<TRANSLATOR_TABLE>\n";
         for (auto* child : thirdPartyChildren)
         {
             auto* control = dynamic_cast<VProjectThirdPartyControlComponent*> (child);
             if (control == nullptr || ! control->VbindDevice (deviceIDs) || ! control->VwriteTranslatorLine (text))
-            {
-                message << siteMasterFileError;
-                attention = 2;
                 return false;
-            }
         }
-        text << "</TRANSLATOR_TABLE>\n</PELORA>";
-        if (! siteMasterWriteText (target, text.toString()))
-        {
-            cannotCreate();
-            return false;
-        }
-    }
-    catch (...)
-    {
-        VUtility::VlogMessage (1, "VBorelineSMDevice::VgenericCompileScheduler: Cannot translation config files. Web Data NOT saved!");
-        return false;
-    }
-    return true;
+        return true;
+    };
+    return siteMasterWriteConfig ("translator.conf", "TRANSLATOR_TABLE",
+                                  "VBorelineSMDevice::VgenericCompile3rdPartyControl: Cannot create config files. translation XML NOT saved!",
+                                  "VBorelineSMDevice::VgenericCompileScheduler: Cannot translation config files. Web Data NOT saved!",
+                                  writeLines, attention, message);
 }
 
 bool VBorelineSMDevice::VgenericPushWebServerToPhysicalDevice (const juce::String& deviceName, VPhysicalDeviceFace* physical,

@@ -29,6 +29,10 @@ class VUnique32BitID;
 class VDSPBaseDevice
 {
 public:
+    /** Object types of the DSP schematic the devices hold and of its editor. */
+    static constexpr int32_t schematicTypeID = 130005;
+    static constexpr int32_t schematicEditorTypeID = 220001;
+
     virtual ~VDSPBaseDevice() = default;
 
     //==============================================================================

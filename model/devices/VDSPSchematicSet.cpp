@@ -3,7 +3,9 @@
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSP3rdPartyControlList.h"
 #include "compiler/modules/VDSPModuleComponent.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VBaseContainer.h"
+#include "model/devices/VBaseDevice.h"
 #include "texts/VTextTables.h"
 
 #include <memory>
@@ -171,4 +173,115 @@ void VDSPSchematicSet::Vclear()
     names.Vclear();
     ids.Vclear();
     count = 0;
+}
+
+//==============================================================================
+VSchematicSetDSPFace::VSchematicSetDSPFace (VBaseDevice& owner, const VNamedComponent& named)
+    : schematics (owner), device (owner), component (named)
+{
+}
+
+VSchematicSetDSPFace::~VSchematicSetDSPFace()
+{
+    schematics.Vclear();
+}
+
+juce::String VSchematicSetDSPFace::VgetModuleName (uint16_t moduleObjectID)
+{
+    return vholdsSchematics() ? schematics.VgetModuleName (moduleObjectID) : juce::String();
+}
+
+juce::String VSchematicSetDSPFace::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
+{
+    return vholdsSchematics() ? schematics.VgetModuleParameterName (moduleObjectID, parameterID) : juce::String();
+}
+
+void VSchematicSetDSPFace::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID,
+                                                        double& scaledMaximum, double& scaledMinimum, int32_t& maximum,
+                                                        int32_t& minimum, juce::String& unit)
+{
+    if (vholdsSchematics())
+        schematics.VobtainModuleParameterRange (moduleObjectID, parameterID, scaledMaximum, scaledMinimum, maximum,
+                                                minimum, unit);
+}
+
+bool VSchematicSetDSPFace::VapplyPreset (bool online, int32_t presetIndex)
+{
+    if (! vholdsSchematics())
+        return true;
+    if (online)
+        return vrecallPresetOnUnit (device.VgetBoundPhysicalDevice(), presetIndex);
+    schematics.VapplyPreset (presetIndex);
+    return true;
+}
+
+bool VSchematicSetDSPFace::VhasPreset (int32_t presetIndex)
+{
+    return vholdsSchematics() && schematics.VhasPreset (presetIndex);
+}
+
+bool VSchematicSetDSPFace::VhasModule3rdPartyConfig()
+{
+    return vholdsSchematics() && schematics.VhasModule3rdPartyConfig();
+}
+
+bool VSchematicSetDSPFace::VsetCurrentValueToPreset (int32_t presetIndex)
+{
+    return vholdsSchematics() && schematics.VsetCurrentValueToPreset (presetIndex);
+}
+
+bool VSchematicSetDSPFace::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
+{
+    return ! vholdsSchematics() || schematics.VcopyPreset (sourceIndex, targetIndex);
+}
+
+bool VSchematicSetDSPFace::VremovePreset (int32_t presetIndex)
+{
+    return ! vholdsSchematics() || schematics.VremovePreset (presetIndex);
+}
+
+bool VSchematicSetDSPFace::VisThirdPartyControlNameFree (const juce::String& name)
+{
+    return vholdsSchematics() && schematics.VisThirdPartyControlNameFree (name);
+}
+
+void VSchematicSetDSPFace::VcountThirdPartyControlIDs (int32_t& count)
+{
+    if (vholdsSchematics())
+        schematics.VcountThirdPartyControlIDs (count);
+}
+
+void VSchematicSetDSPFace::VrebuildThirdPartyControlNames()
+{
+    if (vholdsSchematics())
+        schematics.VrebuildThirdPartyControlNames();
+}
+
+void VSchematicSetDSPFace::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows,
+                                                          int32_t& counter)
+{
+    if (vholdsSchematics())
+        schematics.VcollectModule3rdPartyConfigs (rows, counter, component.VgetObjectID(), component.VgetName());
+}
+
+void VSchematicSetDSPFace::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
+{
+    if (vholdsSchematics())
+        schematics.VcollectPresetValues (values, presetIndex, component.VgetName());
+}
+
+VUnique32BitID* VSchematicSetDSPFace::VgetThirdPartyControlIDCounter()
+{
+    return vholdsSchematics() ? schematics.VgetThirdPartyControlIDCounter() : nullptr;
+}
+
+bool VSchematicSetDSPFace::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                                        VDSP3rdPartyControlConfigEntry* configuration)
+{
+    return vholdsSchematics() && schematics.VaddThirdPartyControlConfig (moduleObjectID, key, configuration);
+}
+
+bool VSchematicSetDSPFace::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
+{
+    return vholdsSchematics() && schematics.VremoveThirdPartyControlConfig (moduleObjectID, key);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/devices/VDSPBaseDevice.h"
 #include "model/ids/VUnique32BitID.h"
 #include "model/ids/VUniqueName.h"
 
@@ -9,7 +10,10 @@
 #include <functional>
 
 class VBaseContainer;
+class VBaseDevice;
 class VBaseObject;
+class VNamedComponent;
+class VPhysicalDeviceFace;
 class VDSP3rdPartyControlConfigEntry;
 class VDSPValue;
 class VSchematicContainer;
@@ -95,4 +99,63 @@ private:
     int32_t count = 0;
 
     JUCE_DECLARE_NON_COPYABLE (VDSPSchematicSet)
+};
+
+/**
+    The DSP device face answered from the device's schematic children: every
+    operation but the design file export and import goes to one `VDSPSchematicSet`,
+    so a DSP device class keeps only what it does differently.
+
+    A device whose kind can change (a console that is a processor of one kind only)
+    answers `vholdsSchematics` for its current kind; while it answers false the
+    operations give the neutral answers: no names, no presets, nothing collected,
+    copies, removals and preset recalls that succeed, additions and name checks that
+    fail, and no counter. Collected rows are tagged with the component's object ID
+    and name. Message thread only.
+*/
+class VSchematicSetDSPFace : public VDSPBaseDevice
+{
+public:
+    juce::String VgetModuleName (uint16_t moduleObjectID) override;
+    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
+    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
+                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
+                                      juce::String& unit) override;
+    /** Online: the bound unit recalls the preset (see `vrecallPresetOnUnit`);
+        offline: every schematic applies it, then true. */
+    bool VapplyPreset (bool online, int32_t presetIndex) override;
+    bool VhasPreset (int32_t presetIndex) override;
+    bool VhasModule3rdPartyConfig() override;
+    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
+    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
+    bool VremovePreset (int32_t presetIndex) override;
+    bool VisThirdPartyControlNameFree (const juce::String& name) override;
+    void VcountThirdPartyControlIDs (int32_t& count) override;
+    void VrebuildThirdPartyControlNames() override;
+    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
+    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
+    VUnique32BitID* VgetThirdPartyControlIDCounter() override;
+    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
+                                      VDSP3rdPartyControlConfigEntry* configuration) override;
+    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+
+    /** The first child when it is a schematic, else nullptr. */
+    VSchematicContainer* VgetSchematic() const                  { return schematics.VgetSchematic(); }
+
+protected:
+    /** The device holds the schematics as its children; the component names the rows. */
+    VSchematicSetDSPFace (VBaseDevice& device, const VNamedComponent& component);
+    ~VSchematicSetDSPFace() override;
+
+    /** Whether the device does DSP work now; true unless a subclass says otherwise. */
+    virtual bool vholdsSchematics() { return true; }
+    /** Recalls the preset on the bound unit (nullptr when unbound); true when there is
+        no unit of the line's DSP kind to recall it on. */
+    virtual bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) = 0;
+
+    VDSPSchematicSet schematics;
+
+private:
+    VBaseDevice& device;
+    const VNamedComponent& component;
 };

@@ -6,6 +6,7 @@
 #include "core/VSystemSettings.h"
 #include "core/VXmlEnvelope.h"
 #include "core/VXmlReader.h"
+#include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VBaseContainer.h"
 #include "model/devices/VControlPanelPage.h"
 #include "model/object/VBaseObject.h"
@@ -99,3 +100,18 @@ bool VaddPages (VBaseContainer& device, VBaseObject* parent, const juce::Array<c
     return true;
 }
 } // namespace VDevicePanelPages
+
+bool VDevicePanelPages::VaddFirstPage (VBaseContainer& device, VBaseObject* parent, int32_t pageType,
+                                       const juce::String& errorText)
+{
+    auto* page = VBaseObject::VcreateObject (pageType, parent, nullptr);
+    if (page == nullptr)
+    {
+        VUtility::VlogMessageString (1, errorText);
+        return false;
+    }
+    if (auto* named = dynamic_cast<VNamedComponent*> (page))
+        named->VsetName ("Page 1");
+    device.VaddChild (page);
+    return true;
+}

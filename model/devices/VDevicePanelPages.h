@@ -57,4 +57,9 @@ namespace VDevicePanelPages
         `lastAdded` is the last page added (null when none). */
     bool VaddPages (VBaseContainer& device, VBaseObject* parent, const juce::Array<const juce::XmlElement*>& elements,
                     const char* errorText, VBaseObject*& lastAdded);
+
+    /** A new device's one page: an object of the page type with the device as
+        parent, named "Page 1" and added to the device. False, with `errorText`
+        logged (error), when it cannot be made. */
+    bool VaddFirstPage (VBaseContainer& device, VBaseObject* parent, int32_t pageType, const juce::String& errorText);
 }

@@ -171,36 +171,37 @@ int32_t VFamilyBaseDevice<C, D>::VgetNetworkViewGUIObjectID()
 }
 
 template <class C, class D>
-bool VFamilyBaseDevice<C, D>::VattachPhysicalDevice (uint64_t deviceID)
+bool VFamilyBaseDevice<C, D>::vmarkModified()
 {
-    if (! VBaseDevice::VattachPhysicalDevice (deviceID))
-        return false;
     this->VsetModified (true);
     return true;
+}
+
+template <class C, class D>
+bool VFamilyBaseDevice<C, D>::VattachPhysicalDevice (uint64_t deviceID)
+{
+    return VBaseDevice::VattachPhysicalDevice (deviceID) && vmarkModified();
 }
 
 template <class C, class D>
 bool VFamilyBaseDevice<C, D>::VdetachPhysicalDevice()
 {
     VBaseDevice::VdetachPhysicalDevice();
-    this->VsetModified (true);
-    return true;
+    return vmarkModified();
 }
 
 template <class C, class D>
 bool VFamilyBaseDevice<C, D>::VsetDeviceAddress (const juce::String& addressText)
 {
     VBaseDevice::VsetDeviceAddress (addressText);
-    this->VsetModified (true);
-    return true;
+    return vmarkModified();
 }
 
 template <class C, class D>
 bool VFamilyBaseDevice<C, D>::VclearDeviceAddress()
 {
     VBaseDevice::VclearDeviceAddress();
-    this->VsetModified (true);
-    return true;
+    return vmarkModified();
 }
 
 namespace VFamilyBaseDeviceAnswers

@@ -51,6 +51,8 @@ public:
     //==============================================================================
     // Base device
 
+    /** The device's name. */
+    juce::String VgetCompileListName() const override            { return this->VgetName(); }
     uint16_t VgetDeviceObjectID() override;
     juce::String VgetModelName() override;
     juce::String VgetPhysicalModel() override;
@@ -111,6 +113,9 @@ protected:
         counter is the caller's or a local one. */
     bool vdrawBlockAndImage (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                              int32_t& counter, uint32_t colour);
+
+    /** Marks the device modified after a bind, unbind or address change; true. */
+    bool vmarkModified();
 
     /** A log line that starts with the class name and "::". */
     void vlogLine (int level, const char* text) const;

@@ -39,13 +39,8 @@ void VGrenmoorBasedDevice::VprepareNewDevice()
 
 bool VGrenmoorBasedDevice::VloadXML (const juce::XmlElement& element)
 {
-    if (! VModuleConnectivityComponent::VloadXML (element))
-        return false;
-
     // A negative stored ID stays as it is but names no physical device.
-    if (vhasBindableMappedID())
-        VattachPhysicalDevice (VgetMappedDeviceID());
-    return true;
+    return vbindAfterLoad (VModuleConnectivityComponent::VloadXML (element));
 }
 
 bool VGrenmoorBasedDevice::VloadXMLAttribute (const juce::XmlElement& element)

@@ -29,15 +29,8 @@ bool VGrenmoorDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* c
 
 bool VGrenmoorDSPDevice::VcreateDefaultChild()
 {
-    std::unique_ptr<VBaseObject> object (VBaseObject::VcreateObject (schematicTypeID, this, nullptr));
-    auto* schematic = dynamic_cast<VBaseContainer*> (object.get());
     auto* definition = VgetMarwenDefinition();
-    if (schematic == nullptr || definition == nullptr || definition->VgetChildTemplate().isEmpty()
-        || ! schematic->VloadContainerXMLFromResource (definition->VgetChildTemplate()))
-    {
-        VUtility::VlogMessage (1, "VGrenmoorDSPDevice::VcreateDefaultChild: Error creating child schematic");
-        return false;
-    }
-    VaddChild (object.release());
-    return true;
+    return vaddChildFromTemplate (this, schematicTypeID, definition != nullptr ? definition->VgetChildTemplate() : juce::String(),
+                                  "VGrenmoorDSPDevice::VcreateDefaultChild: Error creating child schematic")
+        != nullptr;
 }

@@ -43,11 +43,6 @@ VMarwenBaseDevice::VMarwenBaseDevice (VPhysicalDeviceFace* physicalDevice)
 
 VMarwenBaseDevice::~VMarwenBaseDevice() = default;
 
-juce::String VMarwenBaseDevice::VgetCompileListName() const
-{
-    return VgetName();
-}
-
 bool VMarwenBaseDevice::VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const
 {
     runState = unit.VisDantePhysicalDevice() ? 2 : unit.VgetDeviceRunState();

@@ -36,7 +36,6 @@ public:
     explicit VMarwenBaseDevice (VPhysicalDeviceFace* physicalDevice = nullptr);
     ~VMarwenBaseDevice() override;
 
-    juce::String VgetCompileListName() const override;
     /** The unit's own run state; a stand-alone Dante unit runs (2). */
     bool VreadFirmwareRunState (const VPhysicalDeviceFace& unit, int32_t& runState) const override;
 

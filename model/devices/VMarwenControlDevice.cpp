@@ -7,6 +7,7 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/devices/VControlDeviceDesign.h"
 #include "model/devices/VControlPanelPage.h"
+#include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/object/VObjectPropertyTable.h"
@@ -31,6 +32,34 @@ juce::String controlJoined (const juce::Array<Value>& values)
     for (auto value : values)
         parts.add (juce::String (value));
     return parts.joinIntoString (" ");
+}
+/** A control device file: the XML header, what `body` writes and the footer,
+    written through a temporary file with the access. Each failure is logged as a
+    line that starts with `function`; false then. */
+bool writeControlDeviceFile (const juce::File& target, const char* function, int fileType,
+                             VUtility::VFileAccess access, const std::function<bool (juce::OutputStream&)>& body)
+{
+    auto fail = [function] (const char* what)
+    {
+        VUtility::VlogMessageString (1, juce::String (function) + ": " + what);
+        return false;
+    };
+    if (target.getFullPathName().isEmpty() || target.isDirectory())
+        return fail ("Error creating temp file");
+
+    auto writer = [&] (juce::OutputStream& stream)
+    {
+        if (! VUtility::VwriteXMLHeader (stream, fileType))
+            return fail ("Error writing header");
+        if (! body (stream))
+            return fail ("Error writing panel XML");
+        if (! VUtility::VwriteXMLFooter (stream))
+            return fail ("Error writing footer");
+        return true;
+    };
+    if (! VUtility::VwriteFileThroughTemp (target, writer, access))
+        return fail ("Error copying temp file");
+    return true;
 }
 } // namespace
 
@@ -205,16 +234,8 @@ VBaseObject* VMarwenControlDevice::VcreateObjectEditorForChild (VBaseObject* edi
 
 bool VMarwenControlDevice::VcreateDefaultChild()
 {
-    auto* page = VBaseObject::VcreateObject (pageTypeID, this, nullptr);
-    if (page == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VcreateDefaultChild: Error creating child touch panel");
-        return false;
-    }
-    if (auto* named = dynamic_cast<VNamedComponent*> (page))
-        named->VsetName ("Page 1");
-    VaddChild (page);
-    return true;
+    return VDevicePanelPages::VaddFirstPage (*this, this, pageTypeID,
+                                             "VMarwenControlDevice::VcreateDefaultChild: Error creating child touch panel");
 }
 
 void VMarwenControlDevice::VupdatePanelControlComponents (VDeviceMaps& maps)
@@ -351,38 +372,10 @@ void VMarwenControlDevice::VupdateDSPParameterDevice (uint16_t permID, uint64_t 
 //==============================================================================
 bool VMarwenControlDevice::VsaveMarwenControlDeviceXML (const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty() || target.isDirectory())
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error creating temp file");
-        return false;
-    }
-
-    auto writer = [this] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing header");
-            return false;
-        }
-        if (! VsaveXML (stream, 1, nullptr, nullptr))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing panel XML");
-            return false;
-        }
-        if (! VUtility::VwriteXMLFooter (stream))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error writing footer");
-            return false;
-        }
-        return true;
-    };
-
     const auto access = VhasPasswords() ? VUtility::VFileAccess::ownerOnly : VUtility::VFileAccess::shared;
-    if (! VUtility::VwriteFileThroughTemp (target, writer, access))
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VsaveMarwenControlDeviceXML: Error copying temp file");
+    if (! writeControlDeviceFile (target, "VMarwenControlDevice::VsaveMarwenControlDeviceXML", deviceFileType, access,
+                                  [this] (juce::OutputStream& stream) { return VsaveXML (stream, 1, nullptr, nullptr); }))
         return false;
-    }
     VsetModifiedWithChildren (false);
     return true;
 }
@@ -405,38 +398,10 @@ bool VMarwenControlDevice::VloadMarwenControlDeviceXML (const juce::File& file)
 
 bool VMarwenControlDevice::VexportUniversalControlDesign (const juce::File& destination)
 {
-    if (destination.getFullPathName().isEmpty() || destination.isDirectory())
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error creating temp file");
-        return false;
-    }
-
-    auto writer = [this] (juce::OutputStream& stream)
-    {
-        if (! VUtility::VwriteXMLHeader (stream, deviceFileType))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing header");
-            return false;
-        }
-        if (! VwriteChildrenXML (stream, 1, nullptr, nullptr))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing panel XML");
-            return false;
-        }
-        if (! VUtility::VwriteXMLFooter (stream))
-        {
-            VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error writing footer");
-            return false;
-        }
-        return true;
-    };
     // The pages carry their passwords into the export.
     const auto access = VControlPanelPage::VhasPagePassword (vgetPages()) ? VUtility::VFileAccess::ownerOnly
                                                                           : VUtility::VFileAccess::shared;
-    if (! VUtility::VwriteFileThroughTemp (destination, writer, access))
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VexportUniversalControlDesign: Error copying temp file");
-        return false;
-    }
-    return true;
+    return writeControlDeviceFile (destination, "VMarwenControlDevice::VexportUniversalControlDesign", deviceFileType,
+                                   access, [this] (juce::OutputStream& stream)
+                                   { return VwriteChildrenXML (stream, 1, nullptr, nullptr); });
 }

@@ -19,6 +19,8 @@
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
 
+#include <utility>
+
 namespace
 {
 const char* const dspElementName = "MARWEN_DSP_DEVICE";
@@ -46,7 +48,8 @@ int32_t dspSettingIndex (int32_t setting)
 } // namespace
 
 VMarwenDSPDevice::VMarwenDSPDevice (VPhysicalDeviceFace* physicalDevice)
-    : VMarwenDevice (physicalDevice)
+    : VMarwenDevice (physicalDevice),
+      VSchematicSetDSPFace (*this, *this)
 {
     vsetAcceptedChildElementNames ({ "SCHEMATIC" });
 }
@@ -57,13 +60,6 @@ VMarwenDSPDevice::~VMarwenDSPDevice()
     canController.reset();
     linkedDevices.clearQuick();
     linkedIDs.clearQuick();
-    thirdPartyNames.Vclear();
-}
-
-//==============================================================================
-VSchematicContainer* VMarwenDSPDevice::VgetSchematic() const
-{
-    return dynamic_cast<VSchematicContainer*> (VgetChild (0));
 }
 
 const VIOBoardDefinition* VMarwenDSPDevice::vgetBoard (const juce::String& name) const
@@ -159,9 +155,7 @@ bool VMarwenDSPDevice::VloadXML (const juce::XmlElement& element)
     if (! VMarwenDevice::VloadXML (element))
         return false;
 
-    thirdPartyCount = 0;
-    VcountThirdPartyControlIDs (thirdPartyCount);
-    VrebuildThirdPartyControlNames();
+    schematics.VrefreshThirdPartyControls();
 
     for (auto* child : element.getChildIterator())
     {
@@ -240,12 +234,13 @@ bool VMarwenDSPDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* cont
 {
     if (! VMarwenDevice::VsaveXMLAttribute (stream, contextA, contextB))
         return false;
-    if (webOption && ! VXmlAttribute::Vwrite (stream, "WEB_OPTION", "TRUE"))
-        return false;
-    if (scheduleOption && ! VXmlAttribute::Vwrite (stream, "SCHEDULE_OPTION", "TRUE"))
-        return false;
-    if (controllerOption && ! VXmlAttribute::Vwrite (stream, "CONTROLLER_OPTION", "TRUE"))
-        return false;
+    // Each option is written only when on.
+    const std::pair<bool, const char*> options[] = { { webOption, "WEB_OPTION" },
+                                                     { scheduleOption, "SCHEDULE_OPTION" },
+                                                     { controllerOption, "CONTROLLER_OPTION" } };
+    for (const auto& [on, name] : options)
+        if (on && ! VXmlAttribute::Vwrite (stream, name, "TRUE"))
+            return false;
 
     juce::StringArray ids;
     for (auto id : linkedIDs)
@@ -562,26 +557,32 @@ void VMarwenDSPDevice::vplaceFixedCardModules (VSchematicContainer& schematic, b
     // Network cards.
     if (networkCards && ! fixedArchitecture && definition->VisNetworkGPIOAvailable())
     {
-        if (auto* board = vgetBoard (definition->VgetNetworkLogicType()))
+        // The logic card, then the voltage card: the board, the stored point count
+        // (clamped to the board and stored again unless importing) and the slot.
+        struct NetworkCard
         {
-            int32_t count = VgetNetworkLogicPointCount();
-            if (! importing)
+            const juce::String& boardName;
+            int32_t (VMarwenDSPDevice::*storedCount)() const noexcept;
+            void (VMarwenDSPDevice::*storeCount) (int32_t) noexcept;
+            int32_t slot;
+        };
+        const NetworkCard cards[] = {
+            { definition->VgetNetworkLogicType(), &VMarwenDSPDevice::VgetNetworkLogicPointCount,
+              &VMarwenDSPDevice::VsetStoredNetworkLogicPointCount, networkLogicCardSlot },
+            { definition->VgetNetworkVoltageType(), &VMarwenDSPDevice::VgetNetworkControlPointCount,
+              &VMarwenDSPDevice::VsetStoredNetworkControlPointCount, networkVoltageCardSlot },
+        };
+        for (const auto& card : cards)
+            if (auto* board = vgetBoard (card.boardName))
             {
-                count = vclampToBoard (count, *board);
-                VsetStoredNetworkLogicPointCount (count);
+                int32_t count = (this->*card.storedCount)();
+                if (! importing)
+                {
+                    count = vclampToBoard (count, *board);
+                    (this->*card.storeCount) (count);
+                }
+                schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), card.slot, count);
             }
-            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkLogicCardSlot, count);
-        }
-        if (auto* board = vgetBoard (definition->VgetNetworkVoltageType()))
-        {
-            int32_t count = VgetNetworkControlPointCount();
-            if (! importing)
-            {
-                count = vclampToBoard (count, *board);
-                VsetStoredNetworkControlPointCount (count);
-            }
-            schematic.VreplaceNetworkCardModuleToSchematic (board->VgetCardModuleID(), networkVoltageCardSlot, count);
-        }
     }
 
     // Preset trigger.
@@ -648,34 +649,46 @@ VBaseObject* VMarwenDSPDevice::VcreateObjectEditorForChild (VBaseObject* editorP
 }
 
 //==============================================================================
-bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
+namespace
+{
+/** Links (or unlinks) a control device in the holder's device and ID lists, then
+    tells the holder's listeners and marks it modified; false, and nothing changed,
+    for an object that is no control device or is already linked (not linked). */
+bool changeControlLink (VMarwenDSPDevice& holder, VBaseObject* device, bool link, juce::Array<VBaseDevice*>& devices,
+                        juce::Array<uint16_t>& ids)
 {
     auto* face = dynamic_cast<VBaseDevice*> (device);
     if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
         return false;
     const auto id = device->VgetObjectID();
-    if (linkedDevices.contains (face) || linkedIDs.contains (id))
+    const bool linked = link ? (devices.contains (face) || ids.contains (id))
+                             : ! (devices.contains (face) && ids.contains (id));
+    if (linked)
         return false;
-    linkedDevices.add (face);
-    linkedIDs.add (id);
-    VsendChangeMessage();
-    VsetModified (true);
+    if (link)
+    {
+        devices.add (face);
+        ids.add (id);
+    }
+    else
+    {
+        devices.removeFirstMatchingValue (face);
+        ids.removeFirstMatchingValue (id);
+    }
+    holder.VsendChangeMessage();
+    holder.VsetModified (true);
     return true;
+}
+} // namespace
+
+bool VMarwenDSPDevice::VaddControlDevice (VBaseObject* device)
+{
+    return changeControlLink (*this, device, true, linkedDevices, linkedIDs);
 }
 
 bool VMarwenDSPDevice::VremoveControlDevice (VBaseObject* device)
 {
-    auto* face = dynamic_cast<VBaseDevice*> (device);
-    if (face == nullptr || ! face->VhasCapability (VDeviceCapability::controlDevice))
-        return false;
-    const auto id = device->VgetObjectID();
-    if (! linkedDevices.contains (face) || ! linkedIDs.contains (id))
-        return false;
-    linkedDevices.removeFirstMatchingValue (face);
-    linkedIDs.removeFirstMatchingValue (id);
-    VsendChangeMessage();
-    VsetModified (true);
-    return true;
+    return changeControlLink (*this, device, false, linkedDevices, linkedIDs);
 }
 
 void VMarwenDSPDevice::VupdateOwnControlDeviceEntry()
@@ -788,131 +801,10 @@ bool VMarwenDSPDevice::VimportSchematic (const juce::File& file, juce::String& m
 }
 
 //==============================================================================
-juce::String VMarwenDSPDevice::VgetModuleName (uint16_t moduleObjectID)
+bool VMarwenDSPDevice::vrecallPresetOnUnit (VPhysicalDeviceFace* bound, int32_t presetIndex)
 {
-    auto* schematic = VgetSchematic();
-    return schematic != nullptr ? schematic->VgetChildNameByCompID (moduleObjectID) : juce::String();
-}
-
-juce::String VMarwenDSPDevice::VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID)
-{
-    auto* schematic = VgetSchematic();
-    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
-                                        : nullptr;
-    return module != nullptr ? module->VgetParameterName (parameterID) : juce::String();
-}
-
-void VMarwenDSPDevice::VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                                    double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                                    juce::String& unit)
-{
-    auto* schematic = VgetSchematic();
-    auto* module = schematic != nullptr ? dynamic_cast<VDSPModuleComponent*> (schematic->VgetChildByCompID (moduleObjectID))
-                                        : nullptr;
-    if (module == nullptr)
-        return;
-    const auto range = module->VobtainParameterRange (parameterID);
-    scaledMaximum = range.maximum;
-    scaledMinimum = range.minimum;
-    maximum = range.rawMaximum;
-    minimum = range.rawMinimum;
-    unit = range.unit;
-}
-
-namespace
-{
-template <typename Call>
-bool dspEverySchematic (const VBaseContainer& device, Call call)
-{
-    for (int i = 0; i < device.VgetChildCount(); ++i)
-        if (auto* schematic = dynamic_cast<VSchematicContainer*> (device.VgetChild (i)))
-            if (! call (*schematic))
-                return false;
-    return true;
-}
-} // namespace
-
-bool VMarwenDSPDevice::VapplyPreset (bool online, int32_t presetIndex)
-{
-    if (online)
-    {
-        // Only a first-line processor recalls presets on the unit; a device bound to
-        // nothing of that kind has nothing to recall.
-        auto* unit = dynamic_cast<VFirstLineDSPPhysicalFace*> (VgetBoundPhysicalDevice());
-        return unit == nullptr || unit->VrecallPreset (presetIndex);
-    }
-    dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { s.VapplyPreset (presetIndex); return true; });
-    return true;
-}
-
-bool VMarwenDSPDevice::VhasPreset (int32_t presetIndex)
-{
-    return ! dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return ! s.VhasPreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VhasModule3rdPartyConfig()
-{
-    return ! dspEverySchematic (*this, [] (VSchematicContainer& s) { return ! s.VhasModule3rdPartyConfig(); });
-}
-
-bool VMarwenDSPDevice::VsetCurrentValueToPreset (int32_t presetIndex)
-{
-    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VsetCurrentValueToPreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VcopyPreset (int32_t sourceIndex, int32_t targetIndex)
-{
-    return dspEverySchematic (*this, [=] (VSchematicContainer& s) { return s.VcopyPreset (sourceIndex, targetIndex); });
-}
-
-bool VMarwenDSPDevice::VremovePreset (int32_t presetIndex)
-{
-    return dspEverySchematic (*this, [presetIndex] (VSchematicContainer& s) { return s.VremovePreset (presetIndex); });
-}
-
-bool VMarwenDSPDevice::VisThirdPartyControlNameFree (const juce::String& name)
-{
-    return ! thirdPartyNames.VhasName (name);
-}
-
-void VMarwenDSPDevice::VcountThirdPartyControlIDs (int32_t& count)
-{
-    dspEverySchematic (*this, [&count] (VSchematicContainer& s) { s.VcountModule3rdPartyConfigs (count); return true; });
-}
-
-void VMarwenDSPDevice::VrebuildThirdPartyControlNames()
-{
-    thirdPartyNames.Vclear();
-    dspEverySchematic (*this, [this] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigNames (thirdPartyNames); return true; });
-}
-
-void VMarwenDSPDevice::VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter)
-{
-    const auto id = VgetObjectID();
-    const auto name = VgetName();
-    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectModule3rdPartyConfigs (rows, counter, id, name); return true; });
-}
-
-void VMarwenDSPDevice::VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex)
-{
-    const auto name = VgetName();
-    dspEverySchematic (*this, [&] (VSchematicContainer& s) { s.VcollectPresetValues (values, presetIndex, name); return true; });
-}
-
-bool VMarwenDSPDevice::VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                                    VDSP3rdPartyControlConfigEntry* configuration)
-{
-    if (configuration == nullptr)
-        return false;
-    const auto name = configuration->VgetName();
-    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
-                              { return s.VaddModule3rdPartyConfig ((uint32_t) key, moduleObjectID, name, thirdPartyNames, thirdPartyCount); });
-}
-
-bool VMarwenDSPDevice::VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key)
-{
-    return dspEverySchematic (*this, [&] (VSchematicContainer& s)
-                              { return s.VremoveModule3rdPartyConfig (key, moduleObjectID, thirdPartyNames, thirdPartyCount); });
+    auto* unit = dynamic_cast<VFirstLineDSPPhysicalFace*> (bound);
+    return unit == nullptr || unit->VrecallPreset (presetIndex);
 }
 
 //==============================================================================

@@ -4,9 +4,8 @@
 #include "compiler/data/VDSPMarwenPreset.h"
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "compiler/data/VDSPPeloraSchematic.h"
-#include "model/ids/VUnique32BitID.h"
-#include "model/ids/VUniqueName.h"
-#include "model/devices/VDSPBaseDevice.h"
+#include "model/devices/VCompiledDSPDesign.h"
+#include "model/devices/VDSPSchematicSet.h"
 #include "model/devices/VMarwenDevice.h"
 
 #include <memory>
@@ -36,12 +35,12 @@ class VSchematicContainer;
     the device. Message thread only.
 */
 class VMarwenDSPDevice : public VMarwenDevice,
-                         public VDSPBaseDevice
+                         public VSchematicSetDSPFace,
+                         public VCompiledDSPDesignHolder<VDSPMarwenNetlist, VDSPMarwenPreset,
+                                                         VDSPMarwen3rdPartyControlConfig>
 {
 public:
     static constexpr uint16_t ownControlDeviceID = 0xFFFF;
-    static constexpr int32_t schematicTypeID = 130005;
-    static constexpr int32_t schematicEditorTypeID = 220001;
     static constexpr int32_t canControllerTypeID = 130025;
     static constexpr int32_t embeddedControlDeviceTypeID = 701012;
     static constexpr int32_t presetTriggerModuleID = 65520;
@@ -132,37 +131,20 @@ public:
 
     bool VexportSchematic (const juce::File& file) override;
     bool VimportSchematic (const juce::File& file, juce::String& message) override;
-    juce::String VgetModuleName (uint16_t moduleObjectID) override;
-    juce::String VgetModuleParameterName (uint16_t moduleObjectID, int32_t parameterID) override;
-    void VobtainModuleParameterRange (uint16_t moduleObjectID, int32_t parameterID, double& scaledMaximum,
-                                      double& scaledMinimum, int32_t& maximum, int32_t& minimum,
-                                      juce::String& unit) override;
-    bool VapplyPreset (bool online, int32_t presetIndex) override;
-    bool VhasPreset (int32_t presetIndex) override;
-    bool VhasModule3rdPartyConfig() override;
-    bool VsetCurrentValueToPreset (int32_t presetIndex) override;
-    bool VcopyPreset (int32_t sourceIndex, int32_t targetIndex) override;
-    bool VremovePreset (int32_t presetIndex) override;
-    // The device-wide forms below and the per-device forms of the base both stay callable.
+    // The other operations are the schematic set's; the device-wide forms and the
+    // per-device forms of the base both stay callable.
     using VMarwenBaseDevice::VisThirdPartyControlNameFree;
     using VMarwenBaseDevice::VgetThirdPartyControlIDCounter;
     using VMarwenBaseDevice::VaddThirdPartyControlConfig;
     using VMarwenBaseDevice::VremoveThirdPartyControlConfig;
-    bool VisThirdPartyControlNameFree (const juce::String& name) override;
-    void VcountThirdPartyControlIDs (int32_t& count) override;
-    void VrebuildThirdPartyControlNames() override;
-    void VcollectModule3rdPartyConfigs (juce::Array<VDSP3rdPartyControlConfigEntry*>& rows, int32_t& counter) override;
-    void VcollectPresetValues (juce::Array<VDSPValue*>& values, int32_t presetIndex) override;
-    VUnique32BitID* VgetThirdPartyControlIDCounter() override  { return &thirdPartyIDs; }
-    bool VaddThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key,
-                                      VDSP3rdPartyControlConfigEntry* configuration) override;
-    bool VremoveThirdPartyControlConfig (uint16_t moduleObjectID, int64_t key) override;
+    using VSchematicSetDSPFace::VisThirdPartyControlNameFree;
+    using VSchematicSetDSPFace::VgetThirdPartyControlIDCounter;
+    using VSchematicSetDSPFace::VaddThirdPartyControlConfig;
+    using VSchematicSetDSPFace::VremoveThirdPartyControlConfig;
 
     //==============================================================================
     // Schematic and definition
 
-    /** The first child when it is a schematic, else nullptr. */
-    VSchematicContainer* VgetSchematic() const;
     /** Panel name, IO module sizes, DSP type and cores, and budgets of the definition
         and its processor into every schematic child. */
     void VapplyDefinitionToSchematics();
@@ -230,12 +212,6 @@ public:
     bool VloadDesignToPhysicalDevice (const juce::String& projectID, VPhysicalDeviceFace* physical, bool linkedControllers,
                                       juce::Array<VPhysicalDeviceFace*>& loadingDevices, bool loadOption,
                                       juce::String& message);
-    void VreleaseCompiledDesign();
-    bool VhasCompiledDesign() const;
-    VDSPMarwenNetlist* VgetCompiledNetlist() const noexcept      { return compiledNetlist.get(); }
-    VDSPMarwenPreset* VgetCompiledPresets() const noexcept       { return compiledPresets.get(); }
-    VDSPPeloraSchematic* VgetCompiledSchematic() const noexcept  { return compiledSchematic.get(); }
-    VDSPMarwen3rdPartyControlConfig* VgetCompiledThirdParty() const noexcept { return compiledThirdParty.get(); }
 
 protected:
     /** The schematic from the `CHILD` template, the definition values, the Dante card
@@ -258,15 +234,11 @@ private:
     template <class Project>
     Project* vgetProject()                                      { return VgetProjectContainer<Project>(); }
     bool vswitchOption (int kind, const juce::var& value);
+    /** Only a first-line processor recalls presets on the unit; a device bound to
+        nothing of that kind has nothing to recall. */
+    bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override;
 
     juce::String compiledNetlistHash;
-    juce::ReferenceCountedObjectPtr<VDSPMarwenNetlist> compiledNetlist;
-    juce::ReferenceCountedObjectPtr<VDSPMarwenPreset> compiledPresets;
-    juce::ReferenceCountedObjectPtr<VDSPPeloraSchematic> compiledSchematic;
-    juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> compiledThirdParty;
-    VUniqueName thirdPartyNames;
-    VUnique32BitID thirdPartyIDs;
-    int32_t thirdPartyCount = 0;
     bool webOption = false, scheduleOption = false, controllerOption = false;
 
     bool visRoleConfigChanged (bool scheduler, const juce::String& configHash) const;

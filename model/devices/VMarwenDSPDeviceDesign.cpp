@@ -34,20 +34,6 @@ void appendNotMappedLine (juce::String& message, const juce::String& name)
 }
 } // namespace
 
-void VMarwenDSPDevice::VreleaseCompiledDesign()
-{
-    compiledNetlist = nullptr;
-    compiledPresets = nullptr;
-    compiledSchematic = nullptr;
-    compiledThirdParty = nullptr;
-}
-
-bool VMarwenDSPDevice::VhasCompiledDesign() const
-{
-    return compiledNetlist != nullptr && compiledPresets != nullptr && compiledSchematic != nullptr
-           && compiledThirdParty != nullptr;
-}
-
 //==============================================================================
 bool VMarwenDSPDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juce::String& mappedDevice, bool& online,
                                              int32_t& stateCode, juce::String& message, int32_t& attention)
@@ -79,31 +65,16 @@ bool VMarwenDSPDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juc
     const auto deviceID = VgetMappedDeviceID();
     const auto* processor = definition->VgetProcessorDefinition();
     VreleaseCompiledDesign();
-    compiledNetlist = new VDSPMarwenNetlist();
-    compiledNetlist->VinitializeNetlistHeader (deviceID, processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u);
-    compiledPresets = new VDSPMarwenPreset();
-    compiledPresets->VinitializePresets (deviceID);
-    compiledSchematic = new VDSPPeloraSchematic();
-    compiledSchematic->VsetSchematicInfo (deviceID, project->VgetCompileProjectID(), project->VgetCompilePowerOnPreset());
-    compiledSchematic->VsetEntryList (groupIDs);
-    compiledThirdParty = new VDSPMarwen3rdPartyControlConfig();
-    compiledThirdParty->VsetDeviceID ((uint32_t) (deviceID >> 32), (uint32_t) deviceID);
-
-    for (int number = 0; number < VDSPPeloraPreset::maxPresets; ++number)
-    {
-        juce::String presetName;
-        bool noMute = false;
-        if (project->VgetCompilePreset (number, presetName, noMute))
-            compiledPresets->VenablePreset (number, presetName, noMute);
-        else
-            compiledPresets->VclearPreset (number);
-    }
+    compiled.Vstart (deviceID, processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u,
+                     project->VgetCompileProjectID(), project->VgetCompilePowerOnPreset());
+    compiled.schematic->VsetEntryList (groupIDs);
+    compiled.VtakeProjectPresets (*project, VDSPPeloraPreset::maxPresets, true);
 
     if (auto* control = VgetControlDevice())
         control->VupdateDSPParameterDevice ((uint16_t) VgetObjectID(), deviceID);
 
     // The processor that runs the project controller carries its parameters.
-    if (controllerOption && ! project->VgenerateControlNetlistParameters (*compiledNetlist, attention, message))
+    if (controllerOption && ! project->VgenerateControlNetlistParameters (*compiled.netlist, attention, message))
     {
         VreleaseCompiledDesign();
         return false;
@@ -115,26 +86,26 @@ bool VMarwenDSPDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juc
         VreleaseCompiledDesign();
         return false;
     }
-    compiledNetlistHash = compiledNetlist->VgetHash();
-    compiledNetlist->VsetOptions (webOption ? 1 : 0, scheduleOption ? 1 : 0, controllerOption ? 1 : 0);
+    compiledNetlistHash = compiled.netlist->VgetHash();
+    compiled.netlist->VsetOptions (webOption ? 1 : 0, scheduleOption ? 1 : 0, controllerOption ? 1 : 0);
 
     // The card list the device checks its fitted cards against.
     if (definition->VhasHardCodedCards() || definition->VisIOCardConfigurable())
     {
-        compiledNetlist->VclearCardConfig();
+        compiled.netlist->VclearCardConfig();
         if (definition->VhasHardCodedCards())
         {
             const auto& cards = definition->VgetHardCodedCards();
             if (cards.size() <= VDSPMarwenNetlist::maxCardConfig)
                 for (auto card : cards)
-                    compiledNetlist->VaddCardConfigValue ((uint32_t) card);
+                    compiled.netlist->VaddCardConfigValue ((uint32_t) card);
         }
         else
         {
             for (int slot = 0; slot < definition->VgetIOCardMax() && slot < VDSPMarwenNetlist::maxCardConfig; ++slot)
             {
                 const auto* card = VgetOptionCard (slot);
-                compiledNetlist->VaddCardConfigValue ((uint32_t) (card != nullptr ? VgetCardTypeID (card) : 9999999));
+                compiled.netlist->VaddCardConfigValue ((uint32_t) (card != nullptr ? VgetCardTypeID (card) : 9999999));
             }
         }
     }
@@ -150,17 +121,17 @@ bool VMarwenDSPDevice::VcompileDeviceDesign (VDeviceMaps& maps, bool& ready, juc
 
     VFirstLineDSPPhysicalFace::ReportedDesign reported;
     target->VgetReportedDesign (reported);
-    if (compiledNetlist->VgetHash() != reported.netlistHash || compiledSchematic->VgetHash() != reported.schematicHash
+    if (compiled.netlist->VgetHash() != reported.netlistHash || compiled.schematic->VgetHash() != reported.schematicHash
         || controlConfigHash != reported.touchConfigHash)
     {
         stateCode = 2;
         return true;
     }
-    compiledPresets->VgenerateAllHashes();
+    compiled.presets->VgenerateAllHashes();
     stateCode = 1;
     for (int number = 0; number < VDSPPeloraPreset::maxPresets; ++number)
     {
-        if (compiledPresets->VgetHash (number) != reported.presetHashes[number])
+        if (compiled.presets->VgetHash (number) != reported.presetHashes[number])
         {
             stateCode = 2;
             break;
@@ -191,11 +162,11 @@ bool VMarwenDSPDevice::VgenericCompileDSPDevice (VPhysicalDeviceFace* physical, 
         message = VUtility::VgetMessageText (125) + "\"" + name + "\"\n\n" + modules + VUtility::VgetMessageText (126);
         return false;
     }
-    if (! schematic->VcompileSchematic (this, compiledNetlist.get(), compiledPresets.get(), compiledThirdParty.get(),
+    if (! schematic->VcompileSchematic (this, compiled.netlist.get(), compiled.presets.get(), compiled.thirdParty.get(),
                                         attention, message))
         return false;
     if (! VUtility::VcaptureSchematicThroughWorkFile (*schematic, physical->VgetDeviceID(), name, "VMarwenDSPDevice",
-                                                      *compiledSchematic, attention, message))
+                                                      *compiled.schematic, attention, message))
         return false;
     controlConfigHash = {};
 
@@ -244,7 +215,7 @@ bool VMarwenDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFa
         return false;
     }
 
-    if (compiledNetlist != nullptr)
+    if (compiled.netlist != nullptr)
     {
         // The network control tables: each network input fed by a device's network
         // output names that device and the output's number; every other entry is empty.
@@ -259,20 +230,20 @@ bool VMarwenDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFa
                 if (logic >= VDSPMarwenNetlist::networkEntries)
                     continue;
                 logicPoint->VgetConnectedSourceDevice (sourceDevice, number);
-                compiledNetlist->VsetNetworkLogicConfig (logic++, sourceDevice, (uint32_t) number);
+                compiled.netlist->VsetNetworkLogicConfig (logic++, sourceDevice, (uint32_t) number);
             }
             else if (auto* controlPoint = dynamic_cast<VSystemNetworkControlIO*> (point))
             {
                 if (control >= VDSPMarwenNetlist::networkEntries)
                     continue;
                 controlPoint->VgetConnectedSourceDevice (sourceDevice, number);
-                compiledNetlist->VsetNetworkVoltageConfig (control++, sourceDevice, (uint32_t) number);
+                compiled.netlist->VsetNetworkVoltageConfig (control++, sourceDevice, (uint32_t) number);
             }
         }
         for (; logic < VDSPMarwenNetlist::networkEntries; ++logic)
-            compiledNetlist->VsetNetworkLogicConfig (logic, 0, 0);
+            compiled.netlist->VsetNetworkLogicConfig (logic, 0, 0);
         for (; control < VDSPMarwenNetlist::networkEntries; ++control)
-            compiledNetlist->VsetNetworkVoltageConfig (control, 0, 0);
+            compiled.netlist->VsetNetworkVoltageConfig (control, 0, 0);
     }
 
     // The generic-protocol file of an earlier load goes; the project controller's
@@ -286,8 +257,8 @@ bool VMarwenDSPDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceFa
     if (auto* project = VgetProjectContainer<VDesignCompileProject>())
     {
         projectID = project->VgetCompileProjectID();
-        if (controllerOption && compiledNetlist != nullptr)
-            project->VattachControlProtocols (*compiledNetlist, protocolFile);
+        if (controllerOption && compiled.netlist != nullptr)
+            project->VattachControlProtocols (*compiled.netlist, protocolFile);
     }
     const bool loaded = VloadDesignToPhysicalDevice (projectID, physical, ! VgetLinkedControlDevices().isEmpty(),
                                                      loadingDevices, loadOption, message);
@@ -319,8 +290,8 @@ bool VMarwenDSPDevice::VloadDesignToPhysicalDevice (const juce::String& projectI
         return false;
     }
     loadingDevices.add (physical);
-    if (! target->VloadDesignToDevice (juce::var (compiledNetlist.get()), juce::var (compiledPresets.get()),
-                                       juce::var (compiledSchematic.get()), juce::var (compiledThirdParty.get()),
+    if (! target->VloadDesignToDevice (juce::var (compiled.netlist.get()), juce::var (compiled.presets.get()),
+                                       juce::var (compiled.schematic.get()), juce::var (compiled.thirdParty.get()),
                                        linkedControllers, name, projectID, loadOption))
     {
         message << VUtility::VgetMessageText (67) << name << "\n";
