@@ -42,6 +42,7 @@ VControlBaseComponent::VControlBaseComponent()
     : sinks (VDSPProxySink::VmakeViewed (*this, *this, proxyView),
              std::make_unique<VModuleValueSink> (parameterIDs, [this]() -> VCompilableComponent* { return dspModule; }))
 {
+    binding->VrouteTo (&sinks);
 }
 
 VControlBaseComponent::~VControlBaseComponent()
@@ -600,7 +601,7 @@ VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParam
         return nullptr;
     }
 
-    binding = VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne);
+    vsetBinding (VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne));
     parameterDefinition = binding->VgetDefinition();
     binding->VresetValue (vownRange(), boundValue);
     return parameterDefinition;
@@ -647,7 +648,13 @@ void VControlBaseComponent::VinitControlRangeFromParameter()
 
 void VControlBaseComponent::vunbind()
 {
-    binding = VParameterBindingFactory::Vunbound (controlType);
+    vsetBinding (VParameterBindingFactory::Vunbound (controlType));
+}
+
+void VControlBaseComponent::vsetBinding (std::unique_ptr<VParameterBinding> made)
+{
+    binding = std::move (made);
+    binding->VrouteTo (&sinks);
 }
 
 void VControlBaseComponent::vstoreUserValue (int32_t value)
@@ -677,7 +684,7 @@ bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
     options.force = forceValueSend != 0;
     options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
     options.storeAsInteger = storeCurrentAsInteger;
-    switch (sinks.Vsend (onlineMode, boundValue, options))
+    switch (binding->Vsend (onlineMode, boundValue, options))
     {
         case VParameterSinks::Sent::delivered:
             return true;

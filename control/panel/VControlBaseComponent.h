@@ -582,6 +582,8 @@ private:
     VBindingRange vownRange() const noexcept                { return { minValue, maxValue, stepValue, showUnit }; }
     /** The binding of no parameter, for the control's family. */
     void vunbind();
+    /** Holds a new binding and routes its sends to this control's sinks. */
+    void vsetBinding (std::unique_ptr<VParameterBinding> made);
     /** Stores an integer value the way the user's value is stored (step 3 of a send). */
     void vstoreUserValue (int32_t value);
     bool vtakesTextAndDoubles() const noexcept;

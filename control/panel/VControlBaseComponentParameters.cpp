@@ -317,7 +317,7 @@ void VControlBaseComponent::VsetLuaDriverProtocol (int32_t protocolID)
     controlType = luaDriverControl;
     // The same parameter, now read as a Lua driver's.
     if (binding->VholdsParameter (first))
-        binding = VParameterBindingFactory::Vbind (controlType, *first, moduleTypeOne);
+        vsetBinding (VParameterBindingFactory::Vbind (controlType, *first, moduleTypeOne));
     bool changed = false;
     first->VsetProtocolID (protocolID, changed);
 }

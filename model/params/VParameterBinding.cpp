@@ -1,5 +1,7 @@
 #include "model/params/VParameterBinding.h"
 
+#include "model/params/VParameterSink.h"
+
 #include <iterator>
 
 bool VParameterBinding::VgetDeviceRange (int32_t&, int32_t&) const
@@ -35,4 +37,9 @@ const VParameterFamilyTraits& VParameterFamilyTraits::Vof (int32_t family) noexc
     };
     const auto index = family - VParameterBinding::processorFamily;
     return juce::isPositiveAndBelow (index, (int32_t) std::size (families)) ? families[index] : unknown;
+}
+
+VSendResult VParameterBinding::Vsend (int32_t mode, const VBoundValue& value, const VSendOptions& options) const
+{
+    return sinks != nullptr ? sinks->Vsend (mode, value, options) : VSendResult::noSink;
 }

@@ -80,6 +80,17 @@ struct VDefinitionHints
     bool inPresets = false;
 };
 
+class VParameterSinks;
+struct VSendOptions;
+
+/** What became of a value sent through a binding. */
+enum class VSendResult
+{
+    delivered,
+    refused,   ///< the sink had nowhere to deliver it (offline without a module)
+    noSink     ///< no sink takes the mode (neither online nor offline), or none is routed
+};
+
 /**
     How a control's value relates to the one parameter it is bound to: range and
     step, snapping, value and text, control value and device value. One
@@ -190,6 +201,16 @@ public:
         keeps the two alike; true when the parameter changed. */
     virtual bool VsyncDeviceRange (const VBindingRange&) const { return false; }
 
+    //==============================================================================
+    // Sending
+
+    /** Routes the values sent through this binding to a control's sinks (not owned:
+        the control makes them once and they outlive every binding it holds). */
+    void VrouteTo (const VParameterSinks* target) noexcept   { sinks = target; }
+    /** Sends a value to the sink of the control's value mode. */
+    VSendResult Vsend (int32_t mode, const VBoundValue& value, const VSendOptions& options) const;
+
 private:
     const int32_t family;
+    const VParameterSinks* sinks = nullptr;
 };

@@ -96,12 +96,7 @@ public:
     static constexpr int32_t onlineMode = 1;
 
     /** What became of a send. */
-    enum class Sent
-    {
-        delivered,
-        refused,   ///< the sink had nowhere to deliver it (offline without a module)
-        noSink     ///< the mode is neither online nor offline
-    };
+    using Sent = VSendResult;
 
     VParameterSinks (std::unique_ptr<VParameterSink> online, std::unique_ptr<VParameterSink> offline) noexcept
         : online (std::move (online)), offline (std::move (offline))

@@ -297,3 +297,26 @@ TEST_F (VParameterSinksTest, TheModePicksTheSinkAndTellsWhatBecameOfASend)
         EXPECT_EQ (sinks.VgetSink (c.mode), expected) << "mode " << c.mode;
     }
 }
+
+TEST_F (VParameterSinksTest, ABindingSendsToTheSinksItIsRoutedToAndNowhereBefore)
+{
+    VTestSchematic schematic;
+    auto* m = schematic.VaddModule (testGainType, "G", 1, 0);
+    CountingListener listener;
+    VModuleValueSink::Parameters parameters;
+    parameters.push_back (gainOf (*m, 0));
+    VDSPProxySink* view = nullptr;
+    VParameterSinks sinks (VDSPProxySink::VmakeViewed (listener, listener, view),
+                           std::make_unique<VModuleValueSink> (parameters, [m]() -> VCompilableComponent* { return m; }));
+
+    const auto gain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
+    VParameterBinding binding (VParameterBinding::processorFamily);
+    EXPECT_EQ (binding.Vsend (0, boundOf (3, 30), {}), VSendResult::noSink);
+    EXPECT_NE (intValue (*m, gain0), 30);
+
+    binding.VrouteTo (&sinks);
+    EXPECT_EQ (binding.Vsend (0, boundOf (3, 30), {}), VSendResult::delivered);
+    EXPECT_EQ (intValue (*m, gain0), 30);
+    EXPECT_EQ (binding.Vsend (7, boundOf (4, 40), {}), VSendResult::noSink);
+    EXPECT_EQ (intValue (*m, gain0), 30);
+}
