@@ -581,16 +581,15 @@ bool VBorConsoleDevice::VgenerateDeviceDesignFiles (juce::Array<VPhysicalDeviceF
 {
     const auto name = VgetName();
     auto* physical = VgetBoundPhysicalDevice();
-    if (VgetMappedDeviceID() == 0 || physical == nullptr)
+    const bool mapped = VgetMappedDeviceID() != 0 && physical != nullptr;
+    // Either refusal lets every compiled part go.
+    if (! mapped || VgetBorelineDefinition() == nullptr)
     {
         vreleaseAll();
-        VBorelineDSPDevice::VappendNotMappedLine (message, name);
-        return false;
-    }
-    if (VgetBorelineDefinition() == nullptr)
-    {
-        vreleaseAll();
-        vappendInternalError (message, "PSH0001");
+        if (! mapped)
+            VBorelineDSPDevice::VappendNotMappedLine (message, name);
+        else
+            vappendInternalError (message, "PSH0001");
         return false;
     }
 

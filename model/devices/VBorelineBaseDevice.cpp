@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "model/definitions/VBorelineDeviceDefinition.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VCloneTarget.h"
 #include "model/system/VSystemIO.h"
 
 namespace
@@ -41,8 +42,7 @@ void VBorelineBaseDevice::VobjectInitialize()
 void VBorelineBaseDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VModuleConnectivityComponent::VobjectClone (target, deep);
-    if (dynamic_cast<VBorelineBaseDevice*> (target) == nullptr)
-        VUtility::VlogMessage (1, "VBorelineBaseDevice::VobjectClone: Invalid object type!");
+    VcheckCloneTarget (dynamic_cast<VBorelineBaseDevice*> (target), "VBorelineBaseDevice");
 }
 
 bool VBorelineBaseDevice::VloadXML (const juce::XmlElement& element)

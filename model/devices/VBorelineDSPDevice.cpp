@@ -14,9 +14,6 @@
 namespace
 {
 const char* const borelineDSPElementName = "BORELINE_DEVICE";
-
-// The point kinds whose counts the definition gives a second-line schematic's IO modules.
-constexpr int audioPointKind = 4, networkPointKind = 2, logicPointKind = 5;
 } // namespace
 
 VBorelineDSPDevice::VBorelineDSPDevice (VPhysicalDeviceFace* physicalDevice)
@@ -49,20 +46,9 @@ bool VBorelineDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* c
         && VUtility::VwriteToStream (stream, juce::String ("\n</") + borelineDSPElementName + ">");
 }
 
-bool VBorelineDSPDevice::VpublishIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel)
+VBorelineDSPDevice::VSchematicPointLabelSetter VBorelineDSPDevice::vgetSchematicLabelSetter() const
 {
-    auto* schematic = VgetSchematic();
-    int32_t pointType = 0, direction = 0;
-    int position = 0;
-    if (schematic != nullptr && vfindOwnPointPosition (origin, pointType, direction, position))
-        schematic->VsetIOModulePointLabel (pointType, direction, position, newLabel);
-    return true;
-}
-
-bool VBorelineDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel,
-                                              int32_t value)
-{
-    return vapplyLabelFromSchematic (origin, newLabel, value != 0);
+    return &VSchematicContainer::VsetIOModulePointLabel;
 }
 
 //==============================================================================
@@ -90,43 +76,7 @@ bool VBorelineDSPDevice::VcreateDefaultChild()
 
 void VBorelineDSPDevice::VapplyDefinitionToSchematics()
 {
-    auto* definition = VgetMarwenDefinition();
-    if (definition == nullptr)
-        return;
-    auto* processor = definition->VgetProcessorDefinition();
-
-    schematics.VforEverySchematic ([definition, processor] (VSchematicContainer& schematic)
-    {
-        schematic.VsetHardwarePanelName (definition->VgetHardwarePanelName());
-        schematic.VsetIOModuleSizes ((uint16_t) definition->VgetMaxHardwareChannels(),
-                                     (uint16_t) definition->VgetMaxSystemChannels(),
-                                     (uint16_t) definition->VgetMaxCPUChannels(),
-                                     (uint16_t) definition->VgetMaxHardwareMicPreChannels(),
-                                     (uint16_t) definition->VgetMaxHardwareLogicOutChannels());
-        schematic.VsetDSPTypeAndCoreCount (definition->VgetDSPType(),
-                                           processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u);
-        if (definition->VgetDSPType() == 0)
-        {
-            schematic.VsetIOTypeRange (audioPointKind, definition->VgetNumIn(), definition->VgetNumOut());
-            schematic.VsetIOTypeRange (networkPointKind, definition->VgetNumNetIn(), definition->VgetNumNetOut());
-            schematic.VsetIOTypeRange (logicPointKind, definition->VgetNumLogicIn(), definition->VgetNumLogicOut());
-        }
-
-        VSchematicContainer::MemoryBudgets budgets {};
-        juce::Array<int32_t> rates;
-        if (processor == nullptr)
-        {
-            schematic.VsetDSPResourceConfig (0, budgets, 0, 0, rates);
-            return true;
-        }
-        for (size_t k = 0; k < budgets.size() && k < processor->VgetMaxMemory().size(); ++k)
-            budgets[k] = (uint32_t) processor->VgetMaxMemory()[k];
-        for (auto rate : processor->VgetSampleRates())
-            rates.add (rate);
-        schematic.VsetDSPResourceConfig ((uint32_t) processor->VgetMaxMIPS(), budgets, processor->VgetMaxAudioIO(),
-                                         processor->VgetMaxNetworkIO(), rates);
-        return true;
-    });
+    vapplyDefinitionToSchematicChildren (true);
 }
 
 //==============================================================================

@@ -58,15 +58,6 @@ public:
     /** "\n<BORELINE_DEVICE", the device's content, the end tag; false at the first
         failed write. */
     bool VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB) override;
-    /** A label change reported from inside the device by a point of the schematic's
-        IO modules reaches the device's own point (value set: by its position among
-        the points of its kind and direction; clear: by index). */
-    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                              const juce::String& newLabel, int32_t value) override;
-    /** A label change of one of the device's own points reaches the IO-module point
-        of the same kind, direction and position in the schematic; true. */
-    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                const juce::String& newLabel) override;
 
     //==============================================================================
     // Base device
@@ -152,6 +143,11 @@ public:
     // Compiled design (between compile and load)
 
     // The compiled objects and their release are the holder's.
+
+protected:
+    /** The device's points share their labels with the schematic's IO-module points. */
+    VSchematicPointLabelSetter vgetSchematicLabelSetter() const override;
+    VSchematicContainer* vgetLabelSchematic() const override { return VgetSchematic(); }
 
 private:
     bool vrecallPresetOnUnit (VPhysicalDeviceFace* unit, int32_t presetIndex) override

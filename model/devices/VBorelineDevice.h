@@ -27,6 +27,18 @@ public:
     /** The first-line definition's `MANUFACTURER`; "Pelora" with any other definition. */
     juce::String VgetManufacturer() override;
 
+    /** A processor device (one with a schematic label setter): a label change reported
+        from inside the device by a point of the schematic reaches the device's own point
+        (value set: by its position among the points of its kind and direction; clear: by
+        index). Any other device answers as the base device does. */
+    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                              const juce::String& newLabel, int32_t value) override;
+    /** A processor device: a label change of one of the device's own points reaches the
+        schematic's point of the same kind, direction and position through the setter;
+        true. Any other device answers as the base device does. */
+    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
+                                const juce::String& newLabel) override;
+
 protected:
     //==============================================================================
     // IO labels shared with the device's schematic: the device's points and the points
@@ -43,6 +55,23 @@ protected:
         that type equals the reported point's number; clear, the point at that index
         of the input or output list. False when there is none. */
     bool vapplyLabelFromSchematic (VComponent* origin, const juce::String& label, bool byType);
+
+    /** How the device's schematic labels one of its points of a kind, direction and
+        position: the IO-module points of the second line, the card-module points of the
+        first line. */
+    using VSchematicPointLabelSetter = void (VSchematicContainer::*) (int32_t, int32_t, int32_t, const juce::String&);
+    /** The setter of a processor device, whose points share their labels with its
+        schematic; null (the default) for a device whose labels stay its own. */
+    virtual VSchematicPointLabelSetter vgetSchematicLabelSetter() const { return nullptr; }
+    /** The schematic that shares the labels; null when there is none yet. */
+    virtual VSchematicContainer* vgetLabelSchematic() const { return nullptr; }
+
+    /** Gives every schematic child the definition's hardware panel name, IO-module sizes,
+        DSP type and core count (1 without a processor definition), then the processor's
+        resources (none without one). With `withIOTypeRanges` (the second line) a
+        definition of DSP type 0 also gives the audio (4), network-audio (2) and logic (5)
+        counts of the IO modules, before the resources. Nothing without a definition. */
+    void vapplyDefinitionToSchematicChildren (bool withIOTypeRanges);
 
     //==============================================================================
     // The schematic editor of a processor device (kind 0, one editor).

@@ -1,6 +1,7 @@
 #include "model/devices/VDanteConnectionDetailDevice.h"
 
 #include "core/VLog.h"
+#include "model/object/VCloneTarget.h"
 #include "net/VListenerCalls.h"
 
 namespace
@@ -34,13 +35,9 @@ void VDanteConnectionDetailDevice::VobjectInitialize()
 void VDanteConnectionDetailDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VDanteDevice::VobjectClone (target, deep);
-    auto* other = dynamic_cast<VDanteConnectionDetailDevice*> (target);
-    if (other == nullptr)
-    {
-        VUtility::VlogMessage (1, "VDanteConnectionDetailDevice::VobjectClone: Invalid object type!");
-        return;
-    }
-    other->danteDeviceName = danteDeviceName;
+    if (auto* other = VcheckCloneTarget (dynamic_cast<VDanteConnectionDetailDevice*> (target),
+                                         "VDanteConnectionDetailDevice"))
+        other->danteDeviceName = danteDeviceName;
 }
 
 bool VDanteConnectionDetailDevice::VsetDanteIOConfiguration (int32_t, int32_t receiveCount, int32_t transmitCount)

@@ -2,6 +2,7 @@
 
 #include "core/VLog.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/object/VCloneTarget.h"
 
 VGrenmoorBasedDevice::VGrenmoorBasedDevice (VPhysicalDeviceFace* physicalDevice)
     : VBaseDevice (physicalDevice)
@@ -27,8 +28,7 @@ void VGrenmoorBasedDevice::VobjectInitialize()
 void VGrenmoorBasedDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VModuleConnectivityComponent::VobjectClone (target, deep);
-    if (dynamic_cast<VGrenmoorBasedDevice*> (target) == nullptr)
-        VUtility::VlogMessage (1, "VGrenmoorBasedDevice::VobjectClone: Invalid object type!");
+    VcheckCloneTarget (dynamic_cast<VGrenmoorBasedDevice*> (target), "VGrenmoorBasedDevice");
 }
 
 void VGrenmoorBasedDevice::VprepareNewDevice()

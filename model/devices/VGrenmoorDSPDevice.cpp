@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
+#include "model/object/VCloneTarget.h"
 
 #include <memory>
 
@@ -16,8 +17,7 @@ VGrenmoorDSPDevice::~VGrenmoorDSPDevice() = default;
 void VGrenmoorDSPDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VGrenmoorBasedDevice::VobjectClone (target, deep);
-    if (dynamic_cast<VGrenmoorDSPDevice*> (target) == nullptr)
-        VUtility::VlogMessage (1, "VGrenmoorDSPDevice::VobjectClone: Invalid object type!");
+    VcheckCloneTarget (dynamic_cast<VGrenmoorDSPDevice*> (target), "VGrenmoorDSPDevice");
 }
 
 bool VGrenmoorDSPDevice::VsaveXML (juce::OutputStream& stream, int mode, void* contextA, void* contextB)

@@ -6,6 +6,7 @@
 #include "model/devices/VDanteChannelSync.h"
 #include "model/devices/VDeviceDrawing.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VCloneTarget.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/system/VSystemIO.h"
 #include "texts/VTextTables.h"
@@ -68,8 +69,7 @@ void VMarwenBaseDevice::VobjectInitialize()
 void VMarwenBaseDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VCardConnectivityComponent::VobjectClone (target, deep);
-    if (dynamic_cast<VMarwenBaseDevice*> (target) == nullptr)
-        VUtility::VlogMessage (1, "VMarwenBaseDevice::VobjectClone: Invalid object type!");
+    VcheckCloneTarget (dynamic_cast<VMarwenBaseDevice*> (target), "VMarwenBaseDevice");
 }
 
 bool VMarwenBaseDevice::VloadXML (const juce::XmlElement& element)

@@ -10,6 +10,7 @@
 #include "model/devices/VDevicePanelPages.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VCloneTarget.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 
@@ -76,33 +77,22 @@ VMarwenControlDevice::~VMarwenControlDevice()
 
 bool VMarwenControlDevice::VhasPasswords() const
 {
-    return password.isNotEmpty() || loadPassword.isNotEmpty() || accessPassword.isNotEmpty()
+    return settings.password.isNotEmpty() || settings.loadPassword.isNotEmpty() || settings.accessPassword.isNotEmpty()
            || VControlPanelPage::VhasPagePassword (vgetPages());
 }
 
 //==============================================================================
 void VMarwenControlDevice::VobjectInitialize()
 {
-    password = loadPassword = accessPassword = {};
-    accessTimeout = accessTimeoutNotSet;
-    screenMenu = true;
+    settings = {};
     VMarwenBaseDevice::VobjectInitialize();
 }
 
 void VMarwenControlDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VMarwenBaseDevice::VobjectClone (target, deep);
-    auto* other = dynamic_cast<VMarwenControlDevice*> (target);
-    if (other == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenControlDevice::VobjectClone: Invalid object type!");
-        return;
-    }
-    other->password = password;
-    other->loadPassword = loadPassword;
-    other->screenMenu = screenMenu;
-    other->accessPassword = accessPassword;
-    other->accessTimeout = accessTimeout;
+    if (auto* other = VcheckCloneTarget (dynamic_cast<VMarwenControlDevice*> (target), "VMarwenControlDevice"))
+        other->settings = settings;
 }
 
 bool VMarwenControlDevice::VloadXMLAttribute (const juce::XmlElement& element)
@@ -110,12 +100,12 @@ bool VMarwenControlDevice::VloadXMLAttribute (const juce::XmlElement& element)
     if (! VMarwenBaseDevice::VloadXMLAttribute (element))
         return false;
 
-    password = element.getStringAttribute ("PASSWORD");
-    loadPassword = element.getStringAttribute ("LOAD_PASSWORD");
-    accessPassword = element.getStringAttribute ("ACCESS_PASSWORD");
-    accessTimeout = VXmlAttribute::VreadInt (element, "ACCESS_TIMEOUT", accessTimeoutNotSet);
+    settings.password = element.getStringAttribute ("PASSWORD");
+    settings.loadPassword = element.getStringAttribute ("LOAD_PASSWORD");
+    settings.accessPassword = element.getStringAttribute ("ACCESS_PASSWORD");
+    settings.accessTimeout = VXmlAttribute::VreadInt (element, "ACCESS_TIMEOUT", accessTimeoutNotSet);
     // A saved device always writes its menu flag when it is on: absent means off.
-    screenMenu = VXmlAttribute::VreadFlag (element, "SCREEN_MENU");
+    settings.screenMenu = VXmlAttribute::VreadFlag (element, "SCREEN_MENU");
 
     installedDrivers.clearQuick();
     for (const auto& token : controlTokensOf (element.getStringAttribute ("INSTALLED_DRIVERS")))
@@ -146,12 +136,13 @@ bool VMarwenControlDevice::VsaveXMLAttribute (juce::OutputStream& stream, void* 
     auto writeText = [&stream] (const char* name, const juce::String& text)
     { return text.isEmpty() || VXmlAttribute::VwriteEscaped (stream, name, text); };
 
-    if (! writeText ("PASSWORD", password) || ! writeText ("LOAD_PASSWORD", loadPassword)
-        || ! writeText ("ACCESS_PASSWORD", accessPassword))
+    if (! writeText ("PASSWORD", settings.password) || ! writeText ("LOAD_PASSWORD", settings.loadPassword)
+        || ! writeText ("ACCESS_PASSWORD", settings.accessPassword))
         return false;
-    if (accessTimeout != accessTimeoutNotSet && ! VXmlAttribute::VwriteInt (stream, "ACCESS_TIMEOUT", accessTimeout))
+    if (settings.accessTimeout != accessTimeoutNotSet
+        && ! VXmlAttribute::VwriteInt (stream, "ACCESS_TIMEOUT", settings.accessTimeout))
         return false;
-    if (screenMenu && ! VXmlAttribute::Vwrite (stream, "SCREEN_MENU", "TRUE"))
+    if (settings.screenMenu && ! VXmlAttribute::Vwrite (stream, "SCREEN_MENU", "TRUE"))
         return false;
     if (! installedDrivers.isEmpty() && ! VXmlAttribute::Vwrite (stream, "INSTALLED_DRIVERS", controlJoined (installedDrivers)))
         return false;
@@ -168,11 +159,11 @@ bool VMarwenControlDevice::VfillObjectProperties (VObjectPropertyTable& table, b
     if (! VMarwenBaseDevice::VfillObjectProperties (table, allowEdit, allowEdit2))
         return false;
     const bool readOnly = VisReadOnlyRow (allowEdit, allowEdit2);
-    table.VsetPropertyValue (passwordRow, readOnly, password);
-    table.VsetPropertyValue (loadPasswordRow, readOnly, loadPassword);
-    table.VsetPropertyValue (accessPasswordRow, readOnly, accessPassword);
-    table.VsetPropertyValue (accessTimeoutRow, readOnly, accessTimeout);
-    table.VsetPropertyValue (screenMenuRow, readOnly, screenMenu);
+    table.VsetPropertyValue (passwordRow, readOnly, settings.password);
+    table.VsetPropertyValue (loadPasswordRow, readOnly, settings.loadPassword);
+    table.VsetPropertyValue (accessPasswordRow, readOnly, settings.accessPassword);
+    table.VsetPropertyValue (accessTimeoutRow, readOnly, settings.accessTimeout);
+    table.VsetPropertyValue (screenMenuRow, readOnly, settings.screenMenu);
     return true;
 }
 
@@ -182,11 +173,11 @@ bool VMarwenControlDevice::VupdateObjectProperty (int propertyNumber, const juce
         return true;
     switch (propertyNumber)
     {
-        case passwordRow:       password = value.toString(); break;
-        case loadPasswordRow:   loadPassword = value.toString(); break;
-        case accessPasswordRow: accessPassword = value.toString(); break;
-        case accessTimeoutRow:  accessTimeout = (int32_t) value; break;
-        case screenMenuRow:     screenMenu = (bool) value; break;
+        case passwordRow:       settings.password = value.toString(); break;
+        case loadPasswordRow:   settings.loadPassword = value.toString(); break;
+        case accessPasswordRow: settings.accessPassword = value.toString(); break;
+        case accessTimeoutRow:  settings.accessTimeout = (int32_t) value; break;
+        case screenMenuRow:     settings.screenMenu = (bool) value; break;
         default:                return false;
     }
     VsetModified (true);

@@ -121,11 +121,11 @@ public:
     //==============================================================================
     // Settings
 
-    const juce::String& VgetPassword() const noexcept           { return password; }
-    const juce::String& VgetLoadPassword() const noexcept       { return loadPassword; }
-    const juce::String& VgetAccessPassword() const noexcept     { return accessPassword; }
-    int32_t VgetAccessTimeout() const noexcept                  { return accessTimeout; }
-    bool VisScreenMenuOn() const noexcept                       { return screenMenu; }
+    const juce::String& VgetPassword() const noexcept           { return settings.password; }
+    const juce::String& VgetLoadPassword() const noexcept       { return settings.loadPassword; }
+    const juce::String& VgetAccessPassword() const noexcept     { return settings.accessPassword; }
+    int32_t VgetAccessTimeout() const noexcept                  { return settings.accessTimeout; }
+    bool VisScreenMenuOn() const noexcept                       { return settings.screenMenu; }
     /** True when any of the three passwords is set or a page holds one. */
     bool VhasPasswords() const;
 
@@ -155,9 +155,14 @@ private:
     bool visOwnChild (const VBaseObject* child) const;
 
     VBorelinePanelConfig::Ptr panelConfig;
-    juce::String password, loadPassword, accessPassword;
-    int32_t accessTimeout = accessTimeoutNotSet;
-    bool screenMenu = true;
+    /** The device's own settings, reset and copied as one. */
+    struct Settings
+    {
+        juce::String password, loadPassword, accessPassword;
+        int32_t accessTimeout = accessTimeoutNotSet;
+        bool screenMenu = true;
+    };
+    Settings settings;
     juce::Array<int32_t> installedDrivers;
     juce::Array<uint64_t> linkedDSPDevices;
     juce::StringArray dspHashes;

@@ -15,6 +15,7 @@
 #include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "model/devices/VMarwenControlDevice.h"
 #include "model/devices/VPhysicalDeviceFace.h"
+#include "model/object/VCloneTarget.h"
 #include "model/object/VObjectPropertyTable.h"
 #include "model/object/VXmlAttribute.h"
 #include "texts/VTextTables.h"
@@ -98,12 +99,9 @@ void VMarwenDSPDevice::VobjectInitialize()
 void VMarwenDSPDevice::VobjectClone (VBaseObject* target, bool deep)
 {
     VMarwenDevice::VobjectClone (target, deep);
-    auto* other = dynamic_cast<VMarwenDSPDevice*> (target);
+    auto* other = VcheckCloneTarget (dynamic_cast<VMarwenDSPDevice*> (target), "VMarwenDSPDevice");
     if (other == nullptr)
-    {
-        VUtility::VlogMessage (1, "VMarwenDSPDevice::VobjectClone: Invalid object type!");
         return;
-    }
 
     other->webOption = webOption;
     other->scheduleOption = scheduleOption;
@@ -394,20 +392,9 @@ bool VMarwenDSPDevice::VsetModifiedWithChildren (bool flag)
     return true;
 }
 
-bool VMarwenDSPDevice::VpublishIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel)
+VMarwenDSPDevice::VSchematicPointLabelSetter VMarwenDSPDevice::vgetSchematicLabelSetter() const
 {
-    auto* schematic = VgetSchematic();
-    int32_t pointType = 0, direction = 0;
-    int position = 0;
-    if (schematic != nullptr && vfindOwnPointPosition (origin, pointType, direction, position))
-        schematic->VsetPhysicalIOCardModulePointLabel (pointType, direction, position, newLabel);
-    return true;
-}
-
-bool VMarwenDSPDevice::VapplyIOLabelChange (bool, VComponent* origin, VComponent*, const juce::String& newLabel,
-                                            int32_t value)
-{
-    return vapplyLabelFromSchematic (origin, newLabel, value != 0);
+    return &VSchematicContainer::VsetPhysicalIOCardModulePointLabel;
 }
 
 //==============================================================================
@@ -491,40 +478,7 @@ bool VMarwenDSPDevice::VreConstructIOPointsFromDefinition()
 //==============================================================================
 void VMarwenDSPDevice::VapplyDefinitionToSchematics()
 {
-    auto* definition = VgetMarwenDefinition();
-    if (definition == nullptr)
-        return;
-    auto* processor = definition->VgetProcessorDefinition();
-
-    for (int i = 0; i < VgetChildCount(); ++i)
-    {
-        auto* schematic = dynamic_cast<VSchematicContainer*> (VgetChild (i));
-        if (schematic == nullptr)
-            continue;
-        schematic->VsetHardwarePanelName (definition->VgetHardwarePanelName());
-        schematic->VsetIOModuleSizes ((uint16_t) definition->VgetMaxHardwareChannels(),
-                                      (uint16_t) definition->VgetMaxSystemChannels(),
-                                      (uint16_t) definition->VgetMaxCPUChannels(),
-                                      (uint16_t) definition->VgetMaxHardwareMicPreChannels(),
-                                      (uint16_t) definition->VgetMaxHardwareLogicOutChannels());
-        schematic->VsetDSPTypeAndCoreCount (definition->VgetDSPType(),
-                                            processor != nullptr ? (uint32_t) processor->VgetNumberOfDSPCores() : 1u);
-        VSchematicContainer::MemoryBudgets budgets {};
-        juce::Array<int32_t> rates;
-        if (processor != nullptr)
-        {
-            for (size_t k = 0; k < budgets.size() && k < processor->VgetMaxMemory().size(); ++k)
-                budgets[k] = (uint32_t) processor->VgetMaxMemory()[k];
-            for (auto rate : processor->VgetSampleRates())
-                rates.add (rate);
-            schematic->VsetDSPResourceConfig ((uint32_t) processor->VgetMaxMIPS(), budgets, processor->VgetMaxAudioIO(),
-                                              processor->VgetMaxNetworkIO(), rates);
-        }
-        else
-        {
-            schematic->VsetDSPResourceConfig (0, budgets, 0, 0, rates);
-        }
-    }
+    vapplyDefinitionToSchematicChildren (false);
 }
 
 void VMarwenDSPDevice::vplaceFixedCardModules (VSchematicContainer& schematic, bool importing, bool networkCards)

@@ -88,14 +88,6 @@ public:
     bool VgenerateDXFWithColour (juce::OutputStream& stream, juce::Point<int> origin, juce::Point<int> secondPoint,
                                  int* handleCounter, uint32_t colour) override;
     bool VsetModifiedWithChildren (bool flag) override;
-    /** A label change reported from inside the device reaches the device's own point
-        (value set: by its position among the points of its type; clear: by index). */
-    bool VapplyIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                              const juce::String& newLabel, int32_t value) override;
-    /** A label change of one of the device's own points reaches the schematic's card
-        module point of the same type, direction and position; true. */
-    bool VpublishIOLabelChange (bool propagate, VComponent* origin, VComponent* point,
-                                const juce::String& newLabel) override;
 
     //==============================================================================
     // Card hooks
@@ -219,6 +211,10 @@ protected:
         slots, the network cards and the preset trigger; the line is logged and nothing
         added when the schematic cannot be made. */
     bool vcreateDefaultSchematic (const char* failureLine, bool fullDevice);
+
+    /** The device's points share their labels with the schematic's card-module points. */
+    VSchematicPointLabelSetter vgetSchematicLabelSetter() const override;
+    VSchematicContainer* vgetLabelSchematic() const override { return VgetSchematic(); }
 
 private:
     const VIOBoardDefinition* vgetBoard (const juce::String& name) const;

@@ -804,3 +804,15 @@ TEST_F (VBorelineSMDeviceTest, ASiteManagerWithAnotherProxyIsNeverSentCommandTwe
                                                                              nullptr, loading, message));
     EXPECT_EQ (message, "");
 }
+
+// A site master shares no labels with a schematic: a reported label change is
+// accepted and changes nothing, even for a point the device does not have.
+TEST_F (VBorelineSMDeviceTest, LabelChangesAreAcceptedWithoutASchematicToShareThem)
+{
+    VIO reported;
+    reported.VsetPointKind (VIO::outputKind);
+    reported.VsetPointType (4);
+    reported.VsetPointNumber (99);
+    EXPECT_TRUE (device->VapplyIOLabelChange (true, &reported, &reported, "Nowhere", 1));
+    EXPECT_TRUE (device->VpublishIOLabelChange (true, &reported, &reported, "Nowhere"));
+}

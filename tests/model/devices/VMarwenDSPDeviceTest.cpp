@@ -484,3 +484,34 @@ TEST_F (VMarwenDSPDeviceTest, ALabelReportedFromInsideReachesTheDevicesOwnPoint)
     // A position beyond the points of the type is not found.
     EXPECT_FALSE (report (4, 10, "None", 1));
 }
+
+// The label of one of the device's own points reaches the matching point of the
+// schematic's card module, and only that one.
+TEST_F (VMarwenDSPDeviceTest, ALabelOfTheDevicesOwnPointReachesItsCardModulePoint)
+{
+    std::unique_ptr<VMarwenDSPDevice> device (VnewDevice (VTestDSPDevices::dsp));
+    ASSERT_TRUE (device->VsetOptionCard (0, 600100));
+    juce::Array<VIO*> audioInputs;
+    for (int i = 0; i < device->VgetInputListSize(); ++i)
+        if (auto* point = device->VgetInputPoint (i); point != nullptr && point->VgetPointType() == 4)
+            audioInputs.add (point);
+    ASSERT_EQ (audioInputs.size(), 10);
+
+    auto labelled = [&device] (const juce::String& text)
+    {
+        juce::StringArray found;
+        auto* schematic = device->VgetSchematic();
+        for (int i = 0; schematic != nullptr && i < schematic->VgetChildCount(); ++i)
+            if (auto* card = dynamic_cast<VDSPPhysicalIOCardComponent*> (schematic->VgetChild (i)))
+                for (int k = 0; k < card->VgetOutputListSize(); ++k)
+                    if (auto* point = card->VgetOutputPoint (k); point != nullptr && point->VgetLabel() == text)
+                        found.add (juce::String (card->VgetSlot()) + ":" + juce::String (k));
+        return found.joinIntoString (" ");
+    };
+    EXPECT_TRUE (device->VpublishIOLabelChange (false, audioInputs[4], audioInputs[4], "Lectern"));
+    EXPECT_EQ (labelled ("Lectern"), "1:4");
+    // A point that is not the device's own changes nothing and is still accepted.
+    VIO stranger;
+    EXPECT_TRUE (device->VpublishIOLabelChange (false, &stranger, &stranger, "Nowhere"));
+    EXPECT_EQ (labelled ("Nowhere"), "");
+}
