@@ -694,7 +694,7 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
         const uint8_t code = VBorelineMessage::VgetResultCode (replyBuffer, declared, (size_t) received);
         if (code == VBorelineMessage::resultSuccess)
             return true;
-        if (code != resultBusyCode)
+        if (code != VBorelineMessage::resultBusy)
         {
             VUtility::VlogMessageString (1, prefix + "Error in reply result code :" + juce::String ((int) code));
             return false;

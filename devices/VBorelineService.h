@@ -213,8 +213,6 @@ public:
     static constexpr int fileLoadBeginCommand = 0x003D;
     static constexpr int fileLoadEndCommand = 0x0041;
 
-    static constexpr int resultBusyCode = 20;
-
     /** The six-byte broadcast ID. */
     static const uint8_t broadcastID[6];
 
