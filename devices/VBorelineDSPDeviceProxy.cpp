@@ -26,15 +26,10 @@ const char* const borelineDSPCheckOrigin = "VBorelineDSPDeviceProxy->vcheckDSPDe
 } // namespace
 
 VBorelineDSPDeviceProxy::VBorelineDSPDeviceProxy (VDeviceID* newIdentity)
-    : VBorelineDeviceProxy (newIdentity),
-      cachedNetlist (std::make_unique<VDSPBorelineNetlist>()),
-      cachedSchematic (std::make_unique<VDSPPeloraSchematic>()),
-      cachedThirdParty (std::make_unique<VDSPBoreline3rdPartyControlConfig>()),
-      cachedPresets (std::make_unique<VDSPBorelinePreset>())
+    : VBorelineDeviceProxy (newIdentity)
 {
     vsetClassKind (300002, VDeviceFamily::none, VDeviceCapability::secondLineDSP | VDeviceCapability::danteInterface);
-    VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
-    periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
+    VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
 }
 
 VBorelineDSPDeviceProxy::~VBorelineDSPDeviceProxy()
@@ -437,8 +432,7 @@ void VBorelineDSPDeviceProxy::VgetDesignHashes (juce::String& netlistHash, juce:
 
 bool VBorelineDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
-    const juce::ScopedTryLock sl (designLock);
-    return sl.isLocked() && VDeviceDesignSteps::VcopySchematic (*cachedSchematic, data, text);
+    return VDeviceDesignSteps::VcopySchematicUnlessBusy (designLock, *cachedSchematic, data, text);
 }
 
 bool VBorelineDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)

@@ -3,6 +3,7 @@
 #include "devices/VAttachedProxySet.h"
 #include "devices/VBorelineDeviceProxy.h"
 #include "devices/VCachedPresetValue.h"
+#include "devices/VDeviceDesignSteps.h"
 
 #include <atomic>
 #include <memory>
@@ -147,7 +148,7 @@ private:
     std::unique_ptr<VDSPPeloraSchematic> cachedSchematic;
     std::unique_ptr<VDSPBoreline3rdPartyControlConfig> cachedThirdParty;
     std::unique_ptr<VDSPBorelinePreset> cachedPresets;
-    std::atomic<int32_t> periodicCounter { 0 };
+    std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
     std::atomic<bool> valueReadBusy { false };
     VAttachedProxySet attachedProxies;
     std::shared_ptr<VNetworkClock> waitClock;

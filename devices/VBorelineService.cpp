@@ -679,9 +679,10 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
 
         // The length field is read only from bytes that arrived (a short reply counts as
         // length 0), and a frame must lie within them: bytes left in the buffer by an
-        // earlier exchange are never checked as if they were part of this reply.
-        const int declared = received >= shortestReply ? (int) reply.VreadMessageLength() : 0;
-        if (received < shortestReply || (checkReplyBuffer && replyBufferSize < (uint32_t) smallestReplyBuffer)
+        // earlier exchange are never checked as if they were part of this reply. A reply
+        // holds at least the header, and the buffer at least an empty frame.
+        const int declared = received >= VBorelineMessage::headerLength ? (int) reply.VreadMessageLength() : 0;
+        if (received < VBorelineMessage::headerLength || (checkReplyBuffer && replyBufferSize < (uint32_t) VBorelineMessage::frameOverhead)
             || declared > (int) replyBufferSize - 2 || declared + 2 > received || ! reply.VvalidateMessageCRC())
         {
             VUtility::VlogMessageString (1, prefix + "Error in message length:" + juce::String (declared)
@@ -693,7 +694,7 @@ bool VBorelineService::vexchange (const char* name, const VDeviceID* device, VBo
         const uint8_t code = VBorelineMessage::VgetResultCode (replyBuffer, declared, (size_t) received);
         if (code == VBorelineMessage::resultSuccess)
             return true;
-        if (code != resultBusyCode)
+        if (code != VBorelineMessage::resultBusy)
         {
             VUtility::VlogMessageString (1, prefix + "Error in reply result code :" + juce::String ((int) code));
             return false;

@@ -210,13 +210,8 @@ public:
                                                      const juce::String& digest, int, VBorelineCPUDataLoadMessage& dataMessage,
                                                      const uint8_t* data, uint32_t totalSize, int);
 
-    static constexpr int fileSegmentSize = 4096;
     static constexpr int fileLoadBeginCommand = 0x003D;
     static constexpr int fileLoadEndCommand = 0x0041;
-
-    static constexpr int resultBusyCode = 20;
-    static constexpr int shortestReply = 18;
-    static constexpr int smallestReplyBuffer = 20;
 
     /** The six-byte broadcast ID. */
     static const uint8_t broadcastID[6];

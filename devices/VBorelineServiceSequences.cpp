@@ -241,6 +241,8 @@ bool VBorelineService::vtcpSendFileLoadCommandSequenceAndGetReply (const VDevice
     if (! vcanStartSequence (device, prefix))
         return false;
 
+    // Files go in segments of the file-load payload's capacity.
+    constexpr auto fileSegmentSize = VBorelineCPUFileLoadPayload::segmentCapacity;
     dataMessage.VsetupFullMessageSize (totalSize);
     uint32_t count = 0;
     if (! vcountSegments ("vtcpSendFileLoadCommandSequenceAndGetReply", totalSize, fileSegmentSize, count))

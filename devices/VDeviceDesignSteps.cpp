@@ -133,6 +133,14 @@ bool VDeviceDesignSteps::VcopySchematic (const VDSPPeloraSchematic& schematic, j
     return true;
 }
 
+bool VDeviceDesignSteps::VcopySchematicUnlessBusy (const juce::CriticalSection& designLock,
+                                                   const VDSPPeloraSchematic& schematic, juce::MemoryBlock& data,
+                                                   juce::String& text)
+{
+    const juce::ScopedTryLock sl (designLock);
+    return sl.isLocked() && VcopySchematic (schematic, data, text);
+}
+
 VCachedPresetValue VDeviceDesignSteps::VpresetValue (int preset, const VDSPPeloraParameterID& parameter, int32_t value)
 {
     return { preset,           parameter.VgetModuleID(), parameter.VgetModuleType(), parameter.VgetChannelID(),

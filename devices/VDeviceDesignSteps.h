@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class VDeviceProxy;
@@ -28,6 +29,18 @@ struct VDeviceDesignSteps
     /** A new DSP proxy's empty cached design, of the device's ID (one core). */
     static void VprepareCaches (uint64_t deviceID, VDSPPeloraNetlist& netlist, VDSPPeloraSchematic& schematic,
                                 VDSPPeloraPreset& presets, VDSPPelora3rdPartyControlConfig& thirdParty);
+    /** A new DSP proxy's four caches, the same for every line: made of the line's own
+        classes and prepared as above. */
+    template <class Netlist, class Schematic, class Presets, class ThirdParty>
+    static void VmakeCaches (uint64_t deviceID, std::unique_ptr<Netlist>& netlist, std::unique_ptr<Schematic>& schematic,
+                             std::unique_ptr<Presets>& presets, std::unique_ptr<ThirdParty>& thirdParty)
+    {
+        netlist = std::make_unique<Netlist>();
+        schematic = std::make_unique<Schematic>();
+        presets = std::make_unique<Presets>();
+        thirdParty = std::make_unique<ThirdParty>();
+        VprepareCaches (deviceID, *netlist, *schematic, *presets, *thirdParty);
+    }
 
     /** The DSP core count of a model's processor, 1 to `most` (1 without a definition
         or processor). */
@@ -36,6 +49,10 @@ struct VDeviceDesignSteps
     /** A copy of the cached schematic's bytes and project ID text; false when it is
         empty. The caller holds its design lock. */
     static bool VcopySchematic (const VDSPPeloraSchematic& schematic, juce::MemoryBlock& data, juce::String& text);
+    /** As `VcopySchematic`, taking the design lock only when it is free: false at once
+        while a design operation holds it, so that a reader never waits for a load. */
+    static bool VcopySchematicUnlessBusy (const juce::CriticalSection& designLock, const VDSPPeloraSchematic& schematic,
+                                          juce::MemoryBlock& data, juce::String& text);
     /** One cached preset value of a parameter, addressed as in a schematic. */
     static VCachedPresetValue VpresetValue (int preset, const VDSPPeloraParameterID& parameter, int32_t value);
 

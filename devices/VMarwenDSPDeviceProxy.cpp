@@ -35,15 +35,10 @@ constexpr uint32_t currentValueBufferSize = 1048576;
 } // namespace
 
 VMarwenDSPDeviceProxy::VMarwenDSPDeviceProxy (VDeviceID* newIdentity)
-    : VMarwenDeviceProxy (newIdentity),
-      cachedNetlist (std::make_unique<VDSPMarwenNetlist>()),
-      cachedSchematic (std::make_unique<VDSPPeloraSchematic>()),
-      cachedPresets (std::make_unique<VDSPMarwenPreset>()),
-      cachedThirdParty (std::make_unique<VDSPMarwen3rdPartyControlConfig>())
+    : VMarwenDeviceProxy (newIdentity)
 {
     vsetClassKind (300007, VDeviceFamily::none, VDeviceCapability::firstLineDSP | VDeviceCapability::danteInterface);
-    VDeviceDesignSteps::VprepareCaches (VgetDeviceID(), *cachedNetlist, *cachedSchematic, *cachedPresets, *cachedThirdParty);
-    periodicCounter = VDeviceDesignSteps::VfirstPeriodicCount();
+    VDeviceDesignSteps::VmakeCaches (VgetDeviceID(), cachedNetlist, cachedSchematic, cachedPresets, cachedThirdParty);
 }
 
 void VMarwenDSPDeviceProxy::VnetworkTimerCallback()
@@ -83,8 +78,7 @@ bool VMarwenDSPDeviceProxy::vwait (int milliseconds)
 
 bool VMarwenDSPDeviceProxy::VcopyCachedSchematic (juce::MemoryBlock& data, juce::String& text)
 {
-    const juce::ScopedTryLock sl (designOperationLock);
-    return sl.isLocked() && VDeviceDesignSteps::VcopySchematic (*cachedSchematic, data, text);
+    return VDeviceDesignSteps::VcopySchematicUnlessBusy (designOperationLock, *cachedSchematic, data, text);
 }
 
 bool VMarwenDSPDeviceProxy::VcopyCachedDesign (VCachedDesignCopy& copy)

@@ -517,7 +517,7 @@ private:
     std::atomic<bool> reportPresent { false }, backupPresent { false }, touchConfigPresent { false };
     std::shared_ptr<VNetworkClock> waitClock;
     std::atomic<bool> lastCheckSkipped { false };
-    std::atomic<int32_t> periodicCounter { 0 };
+    std::atomic<int32_t> periodicCounter { VDeviceDesignSteps::VfirstPeriodicCount() };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VMarwenDSPDeviceProxy)
 };
