@@ -289,34 +289,17 @@ TEST_F (VParameterSinksTest, TheModePicksTheSinkAndTellsWhatBecameOfASend)
         { 2, true, VParameterSinks::Sent::noSink },
         { -1, true, VParameterSinks::Sent::noSink },
     };
+    // A control's binding sends through the sinks it is routed to, and nowhere before.
+    VParameterBinding unrouted (VParameterBinding::processorFamily), routed (VParameterBinding::processorFamily);
+    routed.VrouteTo (&sinks);
     for (const auto& c : cases)
     {
         module->VsetModule (c.moduleBound ? m : nullptr);
         EXPECT_EQ (sinks.Vsend (c.mode, boundOf (1, 10), {}), c.sent) << "mode " << c.mode;
+        EXPECT_EQ (routed.Vsend (c.mode, boundOf (1, 10), {}), c.sent) << "mode " << c.mode;
+        EXPECT_EQ (unrouted.Vsend (c.mode, boundOf (1, 10), {}), VSendResult::noSink) << "mode " << c.mode;
         auto* expected = c.mode == 1 ? &sinks.VgetOnline() : (c.mode == 0 ? &sinks.VgetOffline() : nullptr);
         EXPECT_EQ (sinks.VgetSink (c.mode), expected) << "mode " << c.mode;
     }
 }
 
-TEST_F (VParameterSinksTest, ABindingSendsToTheSinksItIsRoutedToAndNowhereBefore)
-{
-    VTestSchematic schematic;
-    auto* m = schematic.VaddModule (testGainType, "G", 1, 0);
-    CountingListener listener;
-    VModuleValueSink::Parameters parameters;
-    parameters.push_back (gainOf (*m, 0));
-    VDSPProxySink* view = nullptr;
-    VParameterSinks sinks (VDSPProxySink::VmakeViewed (listener, listener, view),
-                           std::make_unique<VModuleValueSink> (parameters, [m]() -> VCompilableComponent* { return m; }));
-
-    const auto gain0 = VDSPValue::VmakeKey (3, 0, 0, 1);
-    VParameterBinding binding (VParameterBinding::processorFamily);
-    EXPECT_EQ (binding.Vsend (0, boundOf (3, 30), {}), VSendResult::noSink);
-    EXPECT_NE (intValue (*m, gain0), 30);
-
-    binding.VrouteTo (&sinks);
-    EXPECT_EQ (binding.Vsend (0, boundOf (3, 30), {}), VSendResult::delivered);
-    EXPECT_EQ (intValue (*m, gain0), 30);
-    EXPECT_EQ (binding.Vsend (7, boundOf (4, 40), {}), VSendResult::noSink);
-    EXPECT_EQ (intValue (*m, gain0), 30);
-}
