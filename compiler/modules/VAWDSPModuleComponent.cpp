@@ -4,6 +4,7 @@
 #include "core/VLog.h"
 #include "core/VXmlEnvelope.h"
 #include "model/connectivity/VIOElementNameTables.h"
+#include "model/definitions/VObjectDefinition.h"
 #include "model/object/VXmlAttribute.h"
 
 VAWDSPModuleComponent::VAWDSPModuleComponent() = default;
@@ -51,4 +52,10 @@ bool VAWDSPModuleComponent::VsaveXML (juce::OutputStream& stream, int mode, void
 VComponentEditingAttributes* VAWDSPModuleComponent::VobtainEditingAttributes()
 {
     return vobtainEditingAttributes (VDSPModuleComponent::editingAttributesType);
+}
+
+juce::String VAWDSPModuleComponent::VgetDefinitionName()
+{
+    const auto* definition = VgetDefinition();
+    return definition != nullptr ? definition->VgetName() : juce::String();
 }

@@ -30,6 +30,9 @@ public:
     uint16_t VgetEmptyOutputIOBuffer (int32_t, uint16_t&, uint16_t&) override   { return 0; }
     int32_t VgetParameterProcessorType (int32_t) override                       { return 0; }
     VComponentEditingAttributes* VobtainEditingAttributes() override;
+    /** The `NAME` of the module's AW definition (its parameter panel is named
+        after it), or empty without a definition. */
+    juce::String VgetDefinitionName() override;
 
     int32_t VgetChannelCount() const noexcept               { return channelCount; }
     void VsetChannelCount (int32_t count) override          { channelCount = count; }

@@ -7,6 +7,7 @@
 #include "app/panels/VMultiPageControlPanel.h"
 
 #include "compiler/VSchematicContainer.h"
+#include "compiler/modules/VAWDSPModuleComponent.h"
 #include "compiler/modules/VCompilableTestSupport.h"
 #include "compiler/modules/VDSPPhysicalIOCardComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
@@ -203,6 +204,44 @@ TEST_F (ControlPanelTest, ADSPModulePanelOpensExpandedForItsChannelsAndIsReusedA
     EXPECT_EQ (parameterPanel (7), panel);
     EXPECT_EQ (page->VgetExpandedInputs(), 4);
     EXPECT_EQ (top->VgetOpenChildCount(), 2);
+}
+
+// An AW module's panel is its definition's page, one row per channel of its own
+// channel count; a second request re-expands the same panel for a changed count.
+TEST_F (ControlPanelTest, AnAWModulePanelOpensItsDefinitionsPageForItsChannelCountAndReexpandsOnASecondRequest)
+{
+    std::unique_ptr<VAWDSPModuleComponent> mixer (
+        dynamic_cast<VAWDSPModuleComponent*> (VBaseObject::VcreateObject (2057, nullptr, nullptr)));
+    ASSERT_NE (mixer, nullptr);
+    mixer->VsetObjectID (9);
+    mixer->VsetName ("Mixer");
+    mixer->VsetPosition (100, 60);
+    mixer->VsetChannelCount (3);
+    top->VeditAWDSPParameterRequest (9, mixer.get());
+
+    auto* panel = parameterPanel (9);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->VgetPanelTitle(), "Mixer");
+    auto* page = pageOf (panel);
+    ASSERT_NE (page, nullptr);
+    EXPECT_EQ (page->VgetName(), "AW Mixer");
+    const auto inputGains = [&] {
+        int count = 0;
+        for (auto* view : controlViewsOf (*panel->VgetControlDisplay()))
+            if (auto* key = view->VgetControlModel()->VgetFirstParameterID())
+                count += key->VgetModuleDefinitionName() == "AW_MIXER" && key->VgetParamID() == 1 ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ (page->VgetExpandedInputs(), 3);
+    EXPECT_EQ (inputGains(), 3);
+
+    mixer->VsetChannelCount (5);
+    top->VeditAWDSPParameterRequest (9, mixer.get());
+    EXPECT_EQ (parameterPanel (9), panel);
+    EXPECT_EQ (page->VgetExpandedInputs(), 5);
+    EXPECT_EQ (page->VgetExpandedOutputs(), 0);
+    EXPECT_EQ (top->VgetOpenChildCount(), 2);
+    top->VcloseParameterEditorRequest (9);
 }
 
 TEST_F (ControlPanelTest, AOneModulePanelReopensWhereItWasLeftAndASeveralModulePanelAtTheSuggestedPlace)

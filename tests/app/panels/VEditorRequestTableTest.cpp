@@ -247,7 +247,7 @@ TEST_F (EditorRequestTableTest, EveryModuleKindSendsItsRequestAndOpensItsParamet
         { VDefinitionLibraryManager::ctlLibrary, VControlSchematicContainer::objectTypeID, VControlSchematicContainer::editorTypeID,
           "ctl" },
     };
-    int opened = 0;
+    int opened = 0, awOpened = 0;
     for (const auto& library : libraries)
     {
         auto& definitions = manager().VgetLibrary (library.slot);
@@ -276,19 +276,19 @@ TEST_F (EditorRequestTableTest, EveryModuleKindSendsItsRequestAndOpensItsParamet
 
             // A kind without parameters has no page: the warning says so.
             const bool withParameters = isModule && hasParameters (definition);
-            // The AW kinds' pages do not open yet (their expansion is refused): only
-            // their request is checked here.
-            const bool aw = dynamic_cast<VAWDSPModuleComponent*> (module) != nullptr;
-            if ((isModule && ! withParameters) || aw)
+            if (isModule && ! withParameters)
                 prompts.service.VqueueAlertAnswer (0);
             const auto outcome = doubleClick (*module);
             if (outcome.requests == "no view")
                 continue;
             EXPECT_EQ (outcome.requests, isModule ? library.request : "");
-            if (! aw)
-                EXPECT_EQ (outcome.panel, withParameters ? "parameters" : "none");
+            EXPECT_EQ (outcome.panel, withParameters ? "parameters" : "none");
             opened += outcome.panel == "parameters" ? 1 : 0;
+            if (library.slot == VDefinitionLibraryManager::awdspLibrary)
+                awOpened += outcome.panel == "parameters" ? 1 : 0;
         }
     }
     EXPECT_GT (opened, 60);
+    // The three AW kinds each have a page of their own.
+    EXPECT_EQ (awOpened, 3);
 }
