@@ -250,9 +250,11 @@ void VLuaDriverEditorPanel::VgoOnline (bool online)
                                    + (online ? "Online" : "Offline")).toRawUTF8());
         return;
     }
-    if (online && driverContainer != nullptr && driverContainer->VisModified())
+    // Asked on every change of mode: a test runs the driver as saved in the library,
+    // and changes made while it ran are offered for saving before it stops. "No"
+    // leaves the mode as it is.
+    if (driverContainer != nullptr && driverContainer->VisModified())
     {
-        // The test runs the driver as saved in the library.
         if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (435)))
             return;
         vcallPanelListeners ([this] (VPanelListener& l) { l.VpanelSaveHandler (this); });

@@ -512,6 +512,34 @@ TEST_F (ConsoleLuaDriverTesting, AModifiedDriverAnsweredNoStaysOfflineAndUnsaved
     EXPECT_FALSE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
 }
 
+// The save question comes on stopping too: "No" keeps the test running and the
+// change unsaved, "Yes" saves the driver and stops.
+TEST_F (ConsoleLuaDriverTesting, ADriverModifiedWhileTestingIsOfferedForSavingWhenTheTestStops)
+{
+    panel->VgoOnline (true);
+    typeAddress ("127.0.0.2");
+    dialogs.launcher.VcloseDialog (0);
+    ASSERT_TRUE (panel->VisOnlineTesting());
+    EXPECT_TRUE (takeAlerts().isEmpty());
+
+    console->VgetLuaDriver()->VsetDriverVersion ("9.9");
+    prompts.service.VqueueAlertAnswer (1); // No
+    panel->VtitleButtonActionHandler (VLuaDriverEditorPanel::testingButtonID);
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (435) });
+    EXPECT_TRUE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 1);
+    EXPECT_TRUE (console->VgetLuaDriver()->VisModified());
+    EXPECT_FALSE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
+
+    prompts.service.VqueueAlertAnswer (0); // Yes
+    panel->VtitleButtonActionHandler (VLuaDriverEditorPanel::testingButtonID);
+    EXPECT_EQ (takeAlerts(), juce::StringArray { message (435) });
+    EXPECT_FALSE (panel->VisOnlineTesting());
+    EXPECT_EQ (processors(), 0);
+    EXPECT_FALSE (console->VgetLuaDriver()->VisModified());
+    EXPECT_TRUE (cacheFile (4500001).loadFileAsString().contains ("9.9"));
+}
+
 TEST_F (ConsoleLuaDriverTesting, TheIPSetupDialogMustGiveAValidAddressAndCancelKeepsDesignMode)
 {
     panel->VgoOnline (true);
