@@ -9,6 +9,7 @@
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VCardBasedDeviceDefinition.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VMarwenDeviceDefinitionLibrary.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VFirstLineDSPPhysicalFace.h"
 #include "project/VProjectContainer.h"
@@ -60,6 +61,27 @@ CardDevice createDeviceOfType (int32_t typeID, VProjectContainer& project)
     if (made.card == nullptr)
         logNewProject ("Invalid device created! Add aborted!");
     return made;
+}
+
+/** A device of the first line's definition whose `PHYSICAL_MODEL` is the unit's
+    model name, for a unit whose own name's definition (tried as `triedID`) makes no
+    card-based device: a second-line unit's name names its console definition, while
+    the project describes the same unit by its first-line definition
+    ("BDP-1208" is "BDP-1208M"). Nothing is made or logged when no such definition
+    exists or its device is no card-based device either. */
+CardDevice makeSamePhysicalModelDevice (const juce::String& modelName, int32_t triedID, VProjectContainer& project)
+{
+    auto& firstLine = VDefinitionLibraryManager::VgetInstance().VgetMarwenDeviceLibrary();
+    for (const int id : firstLine.VgetDefinitionIDList())
+    {
+        auto* candidate = dynamic_cast<VCardBasedDeviceDefinition*> (firstLine.VgetDefinitionByID (id));
+        if (candidate == nullptr || id == triedID || candidate->VgetPhysicalModel() != modelName)
+            continue;
+        auto made = makeCardDevice (id, project);
+        if (made.device != nullptr)
+            return made;
+    }
+    return {};
 }
 
 /** The text the analog limit check gives for a device whose cards exceed it. */
@@ -160,9 +182,14 @@ VProjectFromDevices::Result VProjectFromDevices::Vbuild (VProjectContainer& proj
         }
         else if (physical->VhasCapability (VDeviceCapability::lineProtocol) && definition != nullptr)
         {
-            made = createDeviceOfType (definition->VgetDefinitionID(), project);
+            made = makeCardDevice (definition->VgetDefinitionID(), project);
             if (made.device == nullptr)
+                made = makeSamePhysicalModelDevice (modelName, definition->VgetDefinitionID(), project);
+            if (made.device == nullptr)
+            {
+                logNewProject ("Invalid device created! Add aborted!");
                 continue;
+            }
             made.card->VreConstructIOPointsFromDefinition();
             made.card->VsetName (physical->VgetDeviceName());
             made.device->VcreateDefaultChild();

@@ -3,6 +3,7 @@
 // processor count behind the template offer.
 #include "app/VProjectFromDevices.h"
 
+#include "devices/VBorelineServiceRig.h"
 #include "devices/VDanteDeviceProxyManager.h"
 #include "devices/VProxyTestSupport.h"
 #include "model/containers/VContainerTestDoubles.h"
@@ -14,6 +15,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "project/VProjectContainer.h"
+#include "support/VLogCapture.h"
 
 #include <algorithm>
 
@@ -235,4 +237,128 @@ TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWith
     EXPECT_EQ (card->VgetNumberOfPoints(), 8);
     EXPECT_EQ (made[0]->VgetOptionCardName (0), "CARD_AOUT8_V2");
     EXPECT_NE (VDefinitionLibraryManager::VgetInstance().VgetDefinition (600143), nullptr);
+}
+
+//==============================================================================
+// Second-line units, announced as the network announces them: a heartbeat of an
+// unknown unit makes the second-line proxy manager ask for device information,
+// and the unit's answer carries its model name.
+
+namespace
+{
+namespace Frames = VBorelineTestFrames;
+
+/** A unit's device-information frame: the record of the tests' encoder with the
+    unit's model, MAC and name written into it. */
+Frames::Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std::string& name)
+{
+    auto payload = Frames::deviceInfoPayload (1, 255, 0).bytes; // not upgrading
+    constexpr size_t modelAt = 8, macAt = 120, ipAt = 126, nameAt = 138;
+    const auto put = [&payload] (size_t at, const std::string& text, size_t width)
+    {
+        for (size_t i = 0; i < width; ++i)
+            payload[at + i] = i < text.size() ? (uint8_t) text[i] : 0;
+    };
+    put (modelAt, model, 32);
+    put (nameAt, name, 32);
+    for (int i = 0; i < 6; ++i)
+        payload[macAt + (size_t) i] = (uint8_t) (unitID >> (8 * (5 - i)));
+    // Whatever the proxy sends to the unit stays on loopback.
+    const uint8_t loopback[4] = { 127, 0, 0, 2 };
+    std::copy (loopback, loopback + 4, payload.begin() + (long) ipAt);
+    Frames::Header h;
+    h.source = unitID;
+    h.linkType = 2;
+    return Frames::standard (h, payload);
+}
+} // namespace
+
+// Each second-line unit model of the built-in libraries: one whose physical model
+// the first line describes becomes that card-based device, bound to its unit; one
+// the proxy manager knows by another physical model stays out with the log line;
+// one the proxy manager knows no proxy for never becomes a unit to select.
+TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDeviceOrIsLoggedAsInvalid)
+{
+    constexpr int32_t loggedInvalid = -1, noUnit = 0;
+    struct Case
+    {
+        const char* model;
+        int32_t deviceType;   ///< the first-line definition of the same physical model, or the outcome without one
+    };
+    const Case cases[] = {
+        { "BDP-1208", 700000 },   { "BDP-0804", noUnit }, { "BDP-1208D", noUnit },
+        { "BWP-K1S4", 700110 },   { "BPC-1", 700100 },    { "BTP-7", 700104 },
+        { "BSM-100", 700070 },
+        // The proxy takes the touch controller's definition (its physical model), whose
+        // own physical model is not the unit's model name.
+        { "BCON-CTL", loggedInvalid },
+    };
+    // The table lists every model the second-line library defines.
+    juce::StringArray listed, defined;
+    for (const auto& c : cases)
+        listed.add (c.model);
+    auto& secondLine = VDefinitionLibraryManager::VgetInstance().VgetLibrary (VDefinitionLibraryManager::borelineDeviceLibrary);
+    for (const auto id : secondLine.VgetDefinitionIDList())
+        defined.add (secondLine.VgetDefinitionByID (id)->VgetName());
+    listed.sort (false);
+    defined.sort (false);
+    ASSERT_EQ (listed, defined);
+
+    VBorelineServiceRigs::BorelineServiceRig rig;
+    ASSERT_TRUE (rig.started);
+    const int announcePort = rig.service->VgetServerPort (0);
+    ASSERT_GT (announcePort, 0);
+    auto* lineManager = VBorelineDeviceProxyManager::VgetInstance();
+    lineManager->VsetDeviceInfoRequester ([&rig] { rig.service->VsendDeviceInfoRequest(); });
+    rig.service->VaddDeviceServiceListener (lineManager);
+
+    VLogCapture log;
+    uint64_t unitID = 0x0050C2A10000ull;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.model);
+        ++unitID;
+        const auto unitName = std::string ("Unit ") + c.model;
+        while (! rig.device.Vreceive (0).empty()) {}
+        ASSERT_TRUE (rig.device.Vsend (announcePort, VBorelineServiceRigs::cpuFrame (0x8000, 0, unitID)));
+        const auto request = rig.device.Vreceive (5000);
+        ASSERT_EQ (request.size(), 26u) << "the heartbeat of an unknown unit asks for its device information";
+        ASSERT_EQ (request[20], 0x0E);
+        ASSERT_TRUE (rig.device.Vsend (announcePort, unitInfoFrame (unitID, c.model, unitName)));
+        if (c.deviceType == noUnit)
+        {
+            // The proxy manager refuses a model it has no proxy for; the network view
+            // lists no unit that could be selected.
+            ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil (
+                [&] { return log.contains (juce::String ("proxy object NOT created! Device Name=\"") + unitName); }, 5000));
+            EXPECT_EQ (manager->VgetPhysicalDevice (unitID), nullptr);
+            continue;
+        }
+        ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return manager->VgetPhysicalDevice (unitID) != nullptr; },
+                                                             5000));
+
+        projectObject.reset (VBaseObject::VcreateObject (VProjectContainer::objectTypeID, nullptr, nullptr));
+        project = dynamic_cast<VProjectContainer*> (projectObject.get());
+        const int invalidBefore = log.count ("Console->vnewProject: Invalid device created! Add aborted!");
+        VProjectFromDevices::Vbuild (*project, { unitID }, manager);
+        const int invalid = log.count ("Console->vnewProject: Invalid device created! Add aborted!") - invalidBefore;
+
+        if (c.deviceType == loggedInvalid)
+        {
+            EXPECT_EQ (project->VgetChildCount(), 0);
+            EXPECT_EQ (invalid, 1);
+            continue;
+        }
+        EXPECT_EQ (invalid, 0);
+        ASSERT_EQ (project->VgetChildCount(), 1);
+        auto* device = dynamic_cast<VBaseDevice*> (project->VgetChild (0));
+        ASSERT_NE (device, nullptr);
+        EXPECT_NE (dynamic_cast<VCardConnectivityComponent*> (device), nullptr);
+        EXPECT_EQ (project->VgetChild (0)->VgetObjectTypeID(), c.deviceType);
+        EXPECT_EQ (device->VgetMappedDeviceID(), unitID);
+        EXPECT_EQ (dynamic_cast<VCardConnectivityComponent*> (device)->VgetName(), juce::String (unitName));
+        EXPECT_EQ (dynamic_cast<VCardConnectivityComponent*> (device)->VgetX(), 100);
+    }
+    rig.service->VremoveDeviceServiceListener (lineManager);
+    lineManager->VsetDeviceInfoRequester ({});
 }
