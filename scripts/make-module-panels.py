@@ -74,10 +74,17 @@ def control_for(parameter, kind):
         attributes["DEF_NAME"] = "HorizontalSlider"
     if read_only:
         attributes["NON_CONTROLLABLE"] = "TRUE"
+    if kind == "aw":
+        # AW modules run on the processor platform: their controls name the
+        # parameter by its handle, and the panel gives them the module's name.
+        attributes["GRENMOOR"] = "TRUE"
     return definition, width, attributes
 
 
 def key_element(definition_name, parameter, kind, channel, aux):
+    if kind == "aw":
+        return '      <GRENMOOR_CONTROL MN=%s HANDLE=%s/>\n' % (quoteattr(definition_name),
+                                                                 quoteattr(parameter.get("HANDLE")))
     vt = parameter.get("VT", "0")
     if kind == "ctl":
         dsp_type, processor = "1", "1"

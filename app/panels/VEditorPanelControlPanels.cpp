@@ -96,13 +96,14 @@ void attachPageControls (VExpandableControlPanelContainer& page, const juce::Arr
 bool expandPage (VExpandableControlPanelContainer& page, const VEditorPanel::Expansion& e,
                  const juce::Array<VCompilableComponent*>& modules)
 {
-    const auto bindable = bindableModules (modules);
+    // Every module names and addresses the page's controls; only DSP modules keep the
+    // values that the controls edit offline.
     if (! page.VexpandMultiChannelControlElements (e.channels, e.aux, e.size, e.channelOffset,
                                                    e.inputNames.isEmpty() ? nullptr : &e.inputNames,
                                                    e.outputNames.isEmpty() ? nullptr : &e.outputNames,
-                                                   e.usedChannels, e.usedAux, bindable))
+                                                   e.usedChannels, e.usedAux, modules))
         return false;
-    attachPageControls (page, bindable);
+    attachPageControls (page, bindableModules (modules));
     return true;
 }
 

@@ -58,7 +58,7 @@ VNetworkViewPanel::ControlPanelParts openDeviceControlPage (VNetworkViewPanel& o
 
     VEditorPanel::Expansion expansion;
     expansion.channels = expansion.aux = 1;
-    juce::Array<VDSPModuleComponent*> modules;
+    juce::Array<VCompilableComponent*> modules;
     if (module != nullptr)
     {
         expansion = VEditorPanel::VgetExpansionValues (*module);

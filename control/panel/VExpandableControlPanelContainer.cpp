@@ -1,5 +1,6 @@
 #include "control/panel/VExpandableControlPanelContainer.h"
 
+#include "compiler/modules/VCompilableComponent.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VBandCountElement.h"
 #include "control/panel/VControlBaseComponent.h"
@@ -44,7 +45,7 @@ struct VExpandableControlPanelContainer::Expansion
 /** The module a template control is bound to, and what the control takes from it. */
 struct VExpandableControlPanelContainer::Binding
 {
-    VDSPModuleComponent* module = nullptr;
+    VCompilableComponent* module = nullptr;
     uint16_t deviceID = 0;
     uint16_t moduleID = 0;
     juce::String moduleName;
@@ -66,7 +67,7 @@ void VExpandableControlPanelContainer::VcomponentDestroyed (VComponent* componen
 {
     // The module is being destroyed: its own class is gone already, so it is found by
     // its component address rather than cast back to a module.
-    expandedModules.removeIf ([component] (VDSPModuleComponent* module) { return static_cast<VComponent*> (module) == component; });
+    expandedModules.removeIf ([component] (VCompilableComponent* module) { return static_cast<VComponent*> (module) == component; });
 }
 
 void VExpandableControlPanelContainer::vforgetModules()
@@ -76,7 +77,7 @@ void VExpandableControlPanelContainer::vforgetModules()
     expandedModules.clear();
 }
 
-void VExpandableControlPanelContainer::vtakeModules (const juce::Array<VDSPModuleComponent*>& modules)
+void VExpandableControlPanelContainer::vtakeModules (const juce::Array<VCompilableComponent*>& modules)
 {
     vforgetModules();
     for (auto* module : modules)
@@ -117,7 +118,7 @@ VExpandableControlPanelContainer::Binding VExpandableControlPanelContainer::vbin
 bool VExpandableControlPanelContainer::VexpandMultiChannelControlElements (
     int32_t inputs, int32_t outputs, int32_t bands, int32_t channelOffset, const juce::StringArray* inputNames,
     const juce::StringArray* outputNames, int32_t usedInputs, int32_t usedOutputs,
-    const juce::Array<VDSPModuleComponent*>& modules)
+    const juce::Array<VCompilableComponent*>& modules)
 {
     vtakeModules (modules);
 
@@ -337,7 +338,8 @@ void VExpandableControlPanelContainer::vexpandTemplate (VExpandableComponent& el
                 }
             }
 
+            // Only a DSP module keeps the values a control edits offline.
             if (cellControl != nullptr)
-                cellControl->VassignDSPModuleObject (binding.module);
+                cellControl->VassignDSPModuleObject (dynamic_cast<VDSPModuleComponent*> (binding.module));
         }
 }

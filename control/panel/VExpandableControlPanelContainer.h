@@ -4,7 +4,7 @@
 #include "model/object/VComponentDestroyedListener.h"
 
 class VControlBaseComponent;
-class VDSPModuleComponent;
+class VCompilableComponent;
 class VExpandableComponent;
 
 /**
@@ -40,28 +40,28 @@ public:
     bool VexpandMultiChannelControlElements (int32_t inputs, int32_t outputs, int32_t bands, int32_t channelOffset,
                                              const juce::StringArray* inputNames, const juce::StringArray* outputNames,
                                              int32_t usedInputs, int32_t usedOutputs,
-                                             const juce::Array<VDSPModuleComponent*>& modules);
+                                             const juce::Array<VCompilableComponent*>& modules);
 
     int32_t VgetExpandedInputs() const noexcept                    { return lastInputs; }
     int32_t VgetExpandedOutputs() const noexcept                   { return lastOutputs; }
     int32_t VgetExpandedBands() const noexcept                     { return lastBands; }
     const juce::StringArray& VgetExpandedInputNames() const noexcept  { return lastInputNames; }
     const juce::StringArray& VgetExpandedOutputNames() const noexcept { return lastOutputNames; }
-    const juce::Array<VDSPModuleComponent*>& VgetExpandedModules() const noexcept { return expandedModules; }
+    const juce::Array<VCompilableComponent*>& VgetExpandedModules() const noexcept { return expandedModules; }
 
 private:
     struct Expansion;
     struct Binding;
 
     void VcomponentDestroyed (VComponent* component) override;
-    void vtakeModules (const juce::Array<VDSPModuleComponent*>& modules);
+    void vtakeModules (const juce::Array<VCompilableComponent*>& modules);
     void vforgetModules();
     Binding vbindModule (VControlBaseComponent& control) const;
     void vexpandTemplate (VExpandableComponent& element, const Expansion& expansion);
 
     int32_t lastInputs = -1, lastOutputs = -1, lastBands = -1;
     juce::StringArray lastInputNames, lastOutputNames;
-    juce::Array<VDSPModuleComponent*> expandedModules;
+    juce::Array<VCompilableComponent*> expandedModules;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VExpandableControlPanelContainer)
 };

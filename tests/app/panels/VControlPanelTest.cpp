@@ -25,6 +25,7 @@
 #include "model/definitions/VParameterDefinition.h"
 #include "model/devices/VBaseDevice.h"
 #include "model/devices/VDeviceTestSupport.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPParameterID.h"
 #include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
@@ -207,7 +208,8 @@ TEST_F (ControlPanelTest, ADSPModulePanelOpensExpandedForItsChannelsAndIsReusedA
 }
 
 // An AW module's panel is its definition's page, one row per channel of its own
-// channel count; a second request re-expands the same panel for a changed count.
+// channel count, each control addressing the module by name and its channel by
+// offset; a second request re-expands the same panel for a changed count.
 TEST_F (ControlPanelTest, AnAWModulePanelOpensItsDefinitionsPageForItsChannelCountAndReexpandsOnASecondRequest)
 {
     std::unique_ptr<VAWDSPModuleComponent> mixer (
@@ -225,21 +227,39 @@ TEST_F (ControlPanelTest, AnAWModulePanelOpensItsDefinitionsPageForItsChannelCou
     auto* page = pageOf (panel);
     ASSERT_NE (page, nullptr);
     EXPECT_EQ (page->VgetName(), "AW Mixer");
+    // The per-channel gains, by the channel offset each addresses on the platform.
     const auto inputGains = [&] {
-        int count = 0;
+        std::map<int, VControlBaseComponent*> gains;
         for (auto* view : controlViewsOf (*panel->VgetControlDisplay()))
-            if (auto* key = view->VgetControlModel()->VgetFirstParameterID())
-                count += key->VgetModuleDefinitionName() == "AW_MIXER" && key->VgetParamID() == 1 ? 1 : 0;
-        return count;
+        {
+            auto* control = view->VgetControlModel();
+            if (auto* key = dynamic_cast<VDSPGrenmoorParameterID*> (control->VgetFirstParameterID());
+                key != nullptr && key->VgetHandle() == "inputGain")
+                gains[key->VgetOffset()] = control;
+        }
+        return gains;
     };
     EXPECT_EQ (page->VgetExpandedInputs(), 3);
-    EXPECT_EQ (inputGains(), 3);
+    const auto gains = inputGains();
+    ASSERT_EQ (gains.size(), 3u);
+    for (const auto& [offset, control] : gains)
+    {
+        SCOPED_TRACE (offset);
+        auto* key = dynamic_cast<VDSPGrenmoorParameterID*> (control->VgetFirstParameterID());
+        EXPECT_LT (offset, 3);
+        // The module on the device is found by its name; the range is its definition's.
+        EXPECT_EQ (key->VgetModule(), "Mixer");
+        EXPECT_EQ (key->VgetModuleDefinitionName(), "AW_MIXER");
+        ASSERT_NE (control->VgetBindingDefinition(), nullptr);
+        EXPECT_EQ (control->VgetBindingMaximum(), 12000);
+    }
 
     mixer->VsetChannelCount (5);
     top->VeditAWDSPParameterRequest (9, mixer.get());
     EXPECT_EQ (parameterPanel (9), panel);
     EXPECT_EQ (page->VgetExpandedInputs(), 5);
     EXPECT_EQ (page->VgetExpandedOutputs(), 0);
+    EXPECT_EQ (inputGains().size(), 5u);
     EXPECT_EQ (top->VgetOpenChildCount(), 2);
     top->VcloseParameterEditorRequest (9);
 }
@@ -556,6 +576,16 @@ TEST_F (ControlPanelTest, EveryModuleWithParametersHasADescriptionThatExpandsAnd
                     types[number] = parameter->VgetModuleType();
         return types;
     };
+    /** The parameter number of an AW parameter named by its handle, or -1. */
+    const auto awNumberOf = [] (VObjectDefinition* definition, const juce::String& handle) {
+        auto* aw = dynamic_cast<VAWDSPModuleDefinition*> (definition);
+        auto* parameter = aw != nullptr ? aw->VgetParameterByHandle (handle) : nullptr;
+        if (parameter != nullptr)
+            for (const auto number : aw->VgetParameterNumbers())
+                if (aw->VgetParameterDefinition (number) == parameter)
+                    return (int) number;
+        return -1;
+    };
 
     int described = 0;
     for (const auto slot : { VDefinitionLibraryManager::dspLibrary, VDefinitionLibraryManager::awdspLibrary,
@@ -591,6 +621,16 @@ TEST_F (ControlPanelTest, EveryModuleWithParametersHasADescriptionThatExpandsAnd
                 auto* key = control->VgetFirstParameterID();
                 ASSERT_NE (key, nullptr);
                 EXPECT_EQ (key->VgetModuleDefinitionName(), name);
+                // An AW module's controls are the processor platform's, named by handle.
+                if (slot == VDefinitionLibraryManager::awdspLibrary)
+                {
+                    auto* platform = dynamic_cast<VDSPGrenmoorParameterID*> (key);
+                    ASSERT_NE (platform, nullptr);
+                    const int number = awNumberOf (definition, platform->VgetHandle());
+                    ASSERT_NE (parameters.find (number), parameters.end()) << platform->VgetHandle();
+                    bound.insert (number);
+                    continue;
+                }
                 const auto found = parameters.find (key->VgetParamID());
                 ASSERT_NE (found, parameters.end()) << (int) key->VgetParamID();
                 EXPECT_EQ ((int) key->VgetModuleType(), found->second) << (int) key->VgetParamID();

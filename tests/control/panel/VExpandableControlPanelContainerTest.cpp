@@ -45,7 +45,7 @@ public:
         return VloadContainerXMLFromResource ("T_Expandable_xml");
     }
 
-    bool expand (int32_t inputs, int32_t outputs, int32_t bands, const juce::Array<VDSPModuleComponent*>& modules = {},
+    bool expand (int32_t inputs, int32_t outputs, int32_t bands, const juce::Array<VCompilableComponent*>& modules = {},
                  int32_t usedInputs = 0, int32_t usedOutputs = 0, int32_t offset = 0,
                  const juce::StringArray* inputNames = nullptr)
     {
@@ -280,5 +280,5 @@ TEST_F (VExpandableControlPanelContainerTest, ControlsBindToTheModuleOfTheirDefi
     EXPECT_EQ (page.VgetExpandedModules().size(), 2);
 
     second.reset();
-    EXPECT_EQ (page.VgetExpandedModules(), juce::Array<VDSPModuleComponent*> (first.get()));
+    EXPECT_EQ (page.VgetExpandedModules(), juce::Array<VCompilableComponent*> { first.get() });
 }
