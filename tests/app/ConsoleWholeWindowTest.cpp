@@ -12,11 +12,14 @@
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
 #include "app/panels/VNVDeviceGUIComponent.h"
+#include "app/panels/VNetworkViewDisplay.h"
+#include "app/panels/VNetworkViewPanel.h"
 #include "app/panels/VProjectEditorPanel.h"
 
 #include "compiler/VSchematicContainer.h"
 #include "compiler/modules/VDSPModuleComponent.h"
 #include "control/panel/VControlBaseComponent.h"
+#include "devices/VBorelineTestFrames.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
@@ -24,7 +27,10 @@
 #include "model/connectivity/VIO.h"
 #include "model/definitions/VObjectDefinition.h"
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/params/VDSPGrenmoorParameterID.h"
 #include "model/params/VDSPPeloraParameterID.h"
+#include "model/devices/VBaseDevice.h"
+#include "peers/VSimulatedBorelineDevice.h"
 #include "project/VProjectContainer.h"
 #include "support/VLogCapture.h"
 #include "support/VPrivateDisplay.h"
@@ -44,7 +50,9 @@
 #include "net/VNetTestSupport.h"
 #include "net/VNetworkTimerManager.h"
 
+#include <algorithm>
 #include <atomic>
+#include <set>
 #include <thread>
 #include <typeinfo>
 
@@ -494,4 +502,207 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     prompts.service.VqueueAlertAnswer (1);
     input.Vclick (VScreenInput::VcentreOf (*online));
     EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 3000));
+}
+
+// Second-line units announced on the second-line service are selected in the network
+// view with the pointer (a click, then control-clicks) and made into a new project by
+// the view's button: each becomes the first line's device of its physical model,
+// bound to its unit. The project saved and given AW modules by another tool, opened
+// again from the File menu: double-clicking an AW module in the processor's schematic
+// opens its parameter panel, a row per channel, showing its parameters' values.
+TEST_F (ConsoleWholeWindowTest, SecondLineUnitsBecomeAProjectWhoseAWModulesOpenTheirPanels)
+{
+    if (ranInChild)
+        return;
+    VSimulatedBorelineDevice units;
+    if (units.VgetPort() == 0)
+        VSKIP_UNLESS_CI ("no loopback port for the simulated second-line units");
+
+    makeNotFirstRun();
+    VSystemSettings::get().displayStartup = false;
+    window = std::make_unique<ConsoleWindow> (options());
+    VSystemSettings::get().skipDante = true;
+    auto* console = window->VgetConsole();
+    console->timerCallback();
+    console->timerCallback();
+    capture = std::make_unique<VLogCapture> (4);
+    ASSERT_TRUE (waitFor ([&] { return window->isShowing() && window->getPeer() != nullptr; }));
+    window->setBounds (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea);
+    window->toFront (true);
+    window->getPeer()->grabFocus();
+    ASSERT_TRUE (waitFor ([&] { return juce::Process::isForegroundProcess(); }, 3000));
+
+    // Each unit beats and announces itself, as on the network.
+    struct Unit
+    {
+        uint64_t id;
+        const char* model;
+        const char* name;
+        int32_t deviceType;
+    };
+    const Unit announced[] = {
+        { 0x0050C2A10001ull, "BDP-1208", "Hall DSP", 700000 }, { 0x0050C2A10002ull, "BWP-K1S4", "Hall Wall", 700110 },
+        { 0x0050C2A10003ull, "BPC-1", "Desk PC", 700100 },     { 0x0050C2A10004ull, "BTP-7", "Lobby Touch", 700104 },
+        { 0x0050C2A10005ull, "BSM-100", "Site Master", 700070 },
+    };
+    const int announcePort = borelineService.VgetServerPort (0);
+    ASSERT_GT (announcePort, 0);
+    for (const auto& unit : announced)
+    {
+        ASSERT_TRUE (units.Vsend (announcePort, VBorelineTestFrames::unitHeartbeatFrame (unit.id)));
+        ASSERT_TRUE (units.Vsend (announcePort, VBorelineTestFrames::unitInfoFrame (unit.id, unit.model, unit.name)));
+    }
+    std::vector<VNVDeviceGUIComponent*> tiles;
+    ASSERT_TRUE (waitFor ([&] {
+        tiles.clear();
+        for (const auto& unit : announced)
+            if (auto* tile = VcardOf (screen(), unit.id); tile != nullptr && tile->isShowing())
+                tiles.push_back (tile);
+        return tiles.size() == std::size (announced);
+    })) << logText();
+
+    // All five selected, and the view's button.
+    auto* networkView = console->VgetNetworkViewPanel();
+    ASSERT_NE (networkView, nullptr);
+    auto* display = networkView->VgetNetworkViewDisplay();
+    ASSERT_NE (display, nullptr);
+    input.Vclick (headOf (*tiles.front()));
+    for (size_t i = 1; i < tiles.size(); ++i)
+        input.VcontrolClick (headOf (*tiles[i]));
+    ASSERT_TRUE (waitFor ([&] { return display->VgetSelectedTileCount() == (int) tiles.size(); }, 3000))
+        << display->VgetSelectedTileCount();
+    auto& create = networkView->VgetCreateProjectButton();
+    EXPECT_EQ (create.getButtonText(), VUtility::VgetCaptionText (172));
+    ASSERT_TRUE (create.isEnabled());
+    input.Vclick (VScreenInput::VcentreOf (create));
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProjectPanel() != nullptr; }, 5000));
+    auto* project = console->VgetProject();
+    ASSERT_EQ (project->VgetChildCount(), (int) std::size (announced)) << logText();
+    EXPECT_FALSE (logText().contains ("Invalid device created"));
+    VBaseDevice* hallDSP = nullptr;
+    for (int i = 0; i < project->VgetChildCount(); ++i)
+    {
+        auto* device = dynamic_cast<VBaseDevice*> (project->VgetChild (i));
+        ASSERT_NE (device, nullptr) << i;
+        const auto* unit = std::find_if (std::begin (announced), std::end (announced),
+                                         [device] (const Unit& u) { return u.id == device->VgetMappedDeviceID(); });
+        ASSERT_NE (unit, std::end (announced)) << i;
+        EXPECT_EQ (project->VgetChild (i)->VgetObjectTypeID(), unit->deviceType) << unit->model;
+        if (unit->deviceType == 700000)
+            hallDSP = device;
+    }
+    ASSERT_NE (hallDSP, nullptr);
+
+    // Saved from the File menu; another tool adds three AW modules to the processor's
+    // schematic, and the project is opened again from the File menu.
+    auto* menuBar = window->getMenuBarComponent();
+    ASSERT_NE (menuBar, nullptr);
+    const auto chooseFileMenuItem = [&] (int caption) {
+        input.Vclick (menuBar->localPointToGlobal (juce::Point<int> (12, menuBar->getHeight() / 2)));
+        juce::Component* item = nullptr;
+        ASSERT_TRUE (waitFor ([&] { return (item = menuItem (VUtility::VgetCaptionText (caption))) != nullptr; }, 3000)) << caption;
+        chooseMenuItem (*item);
+    };
+    const auto saved = VAppDataFolder::VgetDataFolder().getChildFile ("Units.pjxml");
+    prompts.service.VqueueFileAnswer (saved);
+    chooseFileMenuItem (11);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return saved.existsAsFile(); }, 5000)) << logText();
+
+    auto xml = juce::parseXML (saved);
+    ASSERT_NE (xml, nullptr);
+    juce::XmlElement* schematic = nullptr;
+    for (auto* device : xml->getChildByName ("PROJECT")->getChildIterator())
+        if (device->getIntAttribute ("DEF_ID") == 700000)
+            schematic = device->getChildByName ("SCHEMATIC");
+    ASSERT_NE (schematic, nullptr);
+    struct AW { int type; const char* name; int channels; int y; };
+    const AW modules[] = { { 2155, "Lobby Gain", 2, 60 }, { 2057, "Hall Mixer", 4, 200 }, { 2068, "Zone Router", 3, 340 } };
+    int id = 100;
+    for (const auto& m : modules)
+    {
+        auto* element = schematic->createNewChildElement ("COMPONENT");
+        element->setAttribute ("DEF_ID", m.type);
+        element->setAttribute ("COMP_ID", ++id);
+        element->setAttribute ("X", 250);
+        element->setAttribute ("Y", m.y);
+        element->setAttribute ("WIDTH", 100);
+        element->setAttribute ("HEIGHT", 60);
+        element->setAttribute ("NAME", m.name);
+        element->setAttribute ("NUM_CH", m.channels);
+    }
+    const auto withModules = VAppDataFolder::VgetDataFolder().getChildFile ("Units with AW.pjxml");
+    ASSERT_TRUE (xml->writeTo (withModules));
+
+    prompts.service.VqueueFileAnswer (withModules);
+    chooseFileMenuItem (9);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (waitFor ([&] { return console->VgetProject() != nullptr && console->VgetProject() != project
+                                       && console->VgetProjectPanel() != nullptr; }, 5000)) << logText();
+    project = console->VgetProject();
+    auto* projectPanel = console->VgetProjectPanel();
+    auto* projectEditor = projectPanel->VgetEditor();
+    ASSERT_NE (projectEditor, nullptr);
+    VBaseDevice* processor = nullptr;
+    for (int i = 0; i < project->VgetChildCount() && processor == nullptr; ++i)
+        if (project->VgetChild (i)->VgetObjectTypeID() == 700000)
+            processor = dynamic_cast<VBaseDevice*> (project->VgetChild (i));
+    ASSERT_NE (processor, nullptr);
+
+    // The processor's schematic, by a double-click on its block, made as large as the
+    // project's window.
+    auto* block = viewOf (*projectEditor, dynamic_cast<VBaseObject*> (processor));
+    ASSERT_NE (block, nullptr);
+    const auto processorID = dynamic_cast<VComponent*> (processor)->VgetObjectID();
+    input.VdoubleClick (headOf (*block));
+    VEditorPanel* schematicPanel = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        schematicPanel = projectPanel->VgetChildEditorPanel (VEditorPanel::VmakeChildKey (processorID, 0));
+        return schematicPanel != nullptr && schematicPanel->isShowing();
+    }, 3000)) << logText();
+    auto* maximise = findFirst<VTitleBar> (*schematicPanel)->VgetButton (VTitleBar::maximizeButtonID);
+    ASSERT_NE (maximise, nullptr);
+    const int smallWidth = schematicPanel->getWidth();
+    input.Vclick (VScreenInput::VcentreOf (*maximise));
+    ASSERT_TRUE (waitFor ([&] { return schematicPanel->getWidth() > smallWidth + 200; }, 3000));
+    auto* schematicEditor = schematicPanel->VgetEditor();
+    ASSERT_NE (schematicEditor, nullptr);
+
+    // Each AW module's block, double-clicked: its panel with a row per channel, whose
+    // controls show their values.
+    for (const auto& m : modules)
+    {
+        SCOPED_TRACE (m.name);
+        VComponent* module = nullptr;
+        for (int i = 0; i < schematicEditor->VgetContainer()->VgetChildCount() && module == nullptr; ++i)
+            if (auto* child = dynamic_cast<VComponent*> (schematicEditor->VgetContainer()->VgetChild (i));
+                child != nullptr && child->VgetObjectTypeID() == m.type)
+                module = child;
+        ASSERT_NE (module, nullptr);
+        auto* moduleBlock = viewOf (*schematicEditor, dynamic_cast<VBaseObject*> (module));
+        ASSERT_NE (moduleBlock, nullptr);
+        input.VdoubleClick (headOf (*moduleBlock));
+        VBaseTitleBarPanel* panel = nullptr;
+        ASSERT_TRUE (waitFor ([&] {
+            panel = schematicPanel->VgetParameterPanel (module->VgetObjectID());
+            return panel != nullptr && panel->isShowing();
+        }, 3000)) << logText();
+        EXPECT_EQ (panel->VgetPanelTitle(), m.name);
+        std::set<int> channels;
+        int valued = 0;
+        for (auto* view : findAll<VGUIControlComponent> (*panel))
+        {
+            auto* key = dynamic_cast<VDSPGrenmoorParameterID*> (view->VgetControlModel()->VgetFirstParameterID());
+            ASSERT_NE (key, nullptr);
+            EXPECT_EQ (key->VgetModule(), m.name);
+            channels.insert (key->VgetOffset());
+            valued += view->VgetControlModel()->VgetBindingDefinition() != nullptr ? 1 : 0;
+        }
+        EXPECT_EQ ((int) channels.size(), m.channels);
+        EXPECT_GT (valued, m.channels);
+        input.Vclick (VScreenInput::VcentreOf (*findFirst<VTitleBar> (*panel)->VgetButton (VTitleBar::closeButtonID)));
+        EXPECT_TRUE (waitFor ([&] { return ! panel->isShowing(); }, 3000));
+    }
 }

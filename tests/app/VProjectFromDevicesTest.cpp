@@ -244,34 +244,6 @@ TEST_F (ProjectFromDevicesTest, AUnitReportingTheRetiredCardGetsItsSuccessorWith
 // unknown unit makes the second-line proxy manager ask for device information,
 // and the unit's answer carries its model name.
 
-namespace
-{
-namespace Frames = VBorelineTestFrames;
-
-/** A unit's device-information frame: the record of the tests' encoder with the
-    unit's model, MAC and name written into it. */
-Frames::Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std::string& name)
-{
-    auto payload = Frames::deviceInfoPayload (1, 255, 0).bytes; // not upgrading
-    constexpr size_t modelAt = 8, macAt = 120, ipAt = 126, nameAt = 138;
-    const auto put = [&payload] (size_t at, const std::string& text, size_t width)
-    {
-        for (size_t i = 0; i < width; ++i)
-            payload[at + i] = i < text.size() ? (uint8_t) text[i] : 0;
-    };
-    put (modelAt, model, 32);
-    put (nameAt, name, 32);
-    for (int i = 0; i < 6; ++i)
-        payload[macAt + (size_t) i] = (uint8_t) (unitID >> (8 * (5 - i)));
-    // Whatever the proxy sends to the unit stays on loopback.
-    const uint8_t loopback[4] = { 127, 0, 0, 2 };
-    std::copy (loopback, loopback + 4, payload.begin() + (long) ipAt);
-    Frames::Header h;
-    h.source = unitID;
-    h.linkType = 2;
-    return Frames::standard (h, payload);
-}
-} // namespace
 
 // Each second-line unit model of the built-in libraries: one whose physical model
 // the first line describes becomes that card-based device, bound to its unit; one
@@ -320,11 +292,11 @@ TEST_F (ProjectFromDevicesTest, EverySecondLineUnitModelBecomesItsFirstLineDevic
         ++unitID;
         const auto unitName = std::string ("Unit ") + c.model;
         while (! rig.device.Vreceive (0).empty()) {}
-        ASSERT_TRUE (rig.device.Vsend (announcePort, VBorelineServiceRigs::cpuFrame (0x8000, 0, unitID)));
+        ASSERT_TRUE (rig.device.Vsend (announcePort, VBorelineTestFrames::unitHeartbeatFrame (unitID)));
         const auto request = rig.device.Vreceive (5000);
         ASSERT_EQ (request.size(), 26u) << "the heartbeat of an unknown unit asks for its device information";
         ASSERT_EQ (request[20], 0x0E);
-        ASSERT_TRUE (rig.device.Vsend (announcePort, unitInfoFrame (unitID, c.model, unitName)));
+        ASSERT_TRUE (rig.device.Vsend (announcePort, VBorelineTestFrames::unitInfoFrame (unitID, c.model, unitName)));
         if (c.deviceType == noUnit)
         {
             // The proxy manager refuses a model it has no proxy for; the network view

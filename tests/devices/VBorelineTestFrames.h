@@ -126,6 +126,41 @@ inline Payload deviceInfoPayload (uint8_t dhcp, uint8_t firmwareUpgrade, uint8_t
     return p;
 }
 
+/** A unit's device information frame as a unit announces itself: the record above
+    with the unit's model, MAC (its ID), loopback address and name written into it,
+    not upgrading. */
+inline Bytes unitInfoFrame (uint64_t unitID, const std::string& model, const std::string& name)
+{
+    auto payload = deviceInfoPayload (1, 255, 0).bytes;
+    const size_t modelAt = 8, macAt = 120, ipAt = 126, nameAt = 138;
+    const auto put = [&payload] (size_t at, const std::string& text, size_t width)
+    {
+        for (size_t i = 0; i < width; ++i)
+            payload[at + i] = i < text.size() ? (uint8_t) text[i] : 0;
+    };
+    put (modelAt, model, 32);
+    put (nameAt, name, 32);
+    for (int i = 0; i < 6; ++i)
+        payload[macAt + (size_t) i] = (uint8_t) (unitID >> (8 * (5 - i)));
+    // Whatever a proxy sends to the unit stays on loopback.
+    const uint8_t loopback[4] = { 127, 0, 0, 2 };
+    for (size_t i = 0; i < 4; ++i)
+        payload[ipAt + i] = loopback[i];
+    Header h;
+    h.source = unitID;
+    h.linkType = 2;
+    return standard (h, payload);
+}
+
+/** A unit's heartbeat with its state word. */
+inline Bytes unitHeartbeatFrame (uint64_t unitID, uint16_t stateWord = 0)
+{
+    Header h;
+    h.source = unitID;
+    h.linkType = 2;
+    return standard (h, Payload().cpu (0x8000, 0, stateWord));
+}
+
 /** Text of the bytes for failure messages: hex pairs. */
 inline std::string hex (const Bytes& bytes)
 {

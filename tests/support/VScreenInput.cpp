@@ -112,6 +112,28 @@ void VScreenInput::Vclick (juce::Point<int> screen, bool right)
     Vrelease (screen);
 }
 
+void VScreenInput::VcontrolClick (juce::Point<int> screen)
+{
+    if (route == Route::windowSystem)
+    {
+        Vmove (screen);
+        VWindowSystemInput::VholdControl (true);
+        vscreenInputSettle();
+        Vclick (screen);
+        VWindowSystemInput::VholdControl (false);
+        vscreenInputSettle();
+        return;
+    }
+    auto* peer = vpeerAt (screen);
+    grabbed = peer != nullptr ? &peer->getComponent() : nullptr;
+    const auto control = juce::ModifierKeys (juce::ModifierKeys::ctrlModifier);
+    vsend (peer, screen, control);
+    vsend (peer, screen, control.withFlags (juce::ModifierKeys::leftButtonModifier));
+    vsend (peer, screen, control);
+    vsend (peer, screen, {});
+    grabbed = nullptr;
+}
+
 void VScreenInput::VdoubleClick (juce::Point<int> screen)
 {
     if (route == Route::windowSystem)

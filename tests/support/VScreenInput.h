@@ -40,6 +40,8 @@ public:
     void Vpress (juce::Point<int> screen, bool right = false);
     void Vrelease (juce::Point<int> screen);
     void Vclick (juce::Point<int> screen, bool right = false);
+    /** A left click with the control key held, as a user adds to a selection. */
+    void VcontrolClick (juce::Point<int> screen);
     void VdoubleClick (juce::Point<int> screen);
     /** Press at `from`, move there in steps, release at `to`. */
     void Vdrag (juce::Point<int> from, juce::Point<int> to, int steps = 10);

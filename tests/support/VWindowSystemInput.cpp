@@ -96,6 +96,15 @@ void VWindowSystemInput::VclickTimes (int button, int count)
     }
 }
 
+void VWindowSystemInput::VholdControl (bool down)
+{
+    if (auto* display = inputDisplay())
+    {
+        fakeKey (display, XK_Control_L, down);
+        XSync (display, False);
+    }
+}
+
 bool VWindowSystemInput::Vkey (const juce::KeyPress& key)
 {
     auto* display = inputDisplay();

@@ -24,6 +24,9 @@ namespace VWindowSystemInput
         a user's fastest clicks, however busy the machine is. */
     void VclickTimes (int button, int count);
 
+    /** Presses (or releases) the control key, held over pointer events between. */
+    void VholdControl (bool down);
+
     /** Presses and releases a key with the modifiers it names (shift added for a
         character typed with it); false when the keyboard has no key for it. */
     bool Vkey (const juce::KeyPress& key);
