@@ -1,6 +1,7 @@
 #include "dante/library/aud/aud_event_loop.h"
 #include "dante/library/aud/aud_socket.h"
 #include "dante/library/aud/aud_address.h"
+#include "dante/library/aud/aud_log.h"
 #include "dante/library/db/db_sap_browse.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,46 @@ TEST_F (DbSapBrowseTest, HashesVersionsAndTheNameOfAReplacedSession)
     broken.pop_back();
     EXPECT_EQ (hear (broken), AUD_ERR_INVALIDDATA);
     EXPECT_EQ (network->num_sdps, 0u);
+}
+
+TEST_F (DbSapBrowseTest, ASessionOfAnotherOriginNeverTakesOverAKeptName)
+{
+    aud_log_t* log = nullptr;
+    ASSERT_EQ (aud_log_new (&log), AUD_SUCCESS);
+    std::vector<std::string> lines;
+    aud_log_set_level (log, AUD_LOG_SINK_CALLBACK, AUD_LOG_WARNING);
+    aud_log_set_callback (log, [] (aud_log_t* l, const char*, unsigned, const char* text, size_t length) {
+        static_cast<std::vector<std::string>*> (l->callback_context)->emplace_back (text, length);
+    }, &lines);
+    browser->log = log;
+
+    // A is named after its first hash and keeps that name through its newer version
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0010, 1, false, 77)), AUD_SUCCESS);
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0020, 2, false, 77)), AUD_SUCCESS);
+    // B, of another origin, arrives with A's first hash, twice
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0010, 1, false, 88)), AUD_SUCCESS);
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0010, 1, false, 88)), AUD_SUCCESS);
+
+    ASSERT_EQ (network->num_sdps, 1u);
+    const db_sdp_node* node = db_network_find_sdp (network, 0, "10");
+    ASSERT_NE (node, nullptr);
+    EXPECT_EQ (node->sdp->session.session_id, 77u);
+    EXPECT_EQ (node->sdp->session.session_version, 2u);
+    EXPECT_EQ (changes, (std::vector<std::string> { "10:0", "10:1" }));
+    EXPECT_EQ (browser->num_entries, 1u);
+    ASSERT_EQ (lines.size(), 1u);
+    EXPECT_NE (lines[0].find ("\"10\""), std::string::npos) << lines[0];
+
+    // once A has gone, B's next announcement is listed under the name
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0020, 2, true, 77)), AUD_SUCCESS);
+    EXPECT_EQ (network->num_sdps, 0u);
+    ASSERT_EQ (hear (dbSapAnnouncement (0x0010, 1, false, 88)), AUD_SUCCESS);
+    node = db_network_find_sdp (network, 0, "10");
+    ASSERT_NE (node, nullptr);
+    EXPECT_EQ (node->sdp->session.session_id, 88u);
+
+    browser->log = nullptr;
+    aud_log_delete (log);
 }
 
 TEST_F (DbSapBrowseTest, SessionsExpireAnHourAfterTheyWereAdded)

@@ -41,6 +41,14 @@ namespace
         return nullptr;
     }
 
+    db_sap_entry* dbSapFindName (db_sap_browse* b, const char* name)
+    {
+        for (size_t i = 0; i < b->num_entries; ++i)
+            if (std::strcmp (b->entries[i].name, name) == 0)
+                return &b->entries[i];
+        return nullptr;
+    }
+
     void dbSapEraseEntry (db_sap_browse* b, db_sap_entry* entry)
     {
         const size_t at = (size_t) (entry - b->entries);
@@ -306,6 +314,22 @@ aud_error db_sap_browse_handle_packet (db_sap_browse* b, const uint8_t* packet, 
         else
         {
             std::snprintf (entry.name, sizeof (entry.name), "%x", (unsigned) header.hash);
+            // The name is free only when no live session of another origin kept it
+            // through a version change; taking it would replace that session's node.
+            db_sap_entry* holder = dbSapFindName (b, entry.name);
+            if (holder != nullptr)
+            {
+                if (! holder->name_clash_logged)
+                {
+                    holder->name_clash_logged = true;
+                    aud_log (b->log, AUD_LOG_WARNING,
+                             "%s: Ignoring session %llu of another origin: its name \"%s\" is held by session %llu\n",
+                             dbSapTag, (unsigned long long) session->session_id, entry.name,
+                             (unsigned long long) holder->session_id);
+                }
+                db_sdp_delete (sdp);
+                return AUD_SUCCESS;
+            }
         }
         if (b->num_entries == b->max_entries)
         {

@@ -5,7 +5,10 @@
 //
 // An announcement whose message id hash is already known is ignored; a session whose
 // origin is already held with a version that is not older is ignored; a newer version
-// replaces the held entry and keeps its name in the network. A deletion removes the
+// replaces the held entry and keeps its name in the network. A new session whose name
+// is held by a live entry of another origin (a hash heard again after that entry's
+// newer version moved to another hash) waits, unlisted, until that entry ends: no
+// announcement ever replaces another origin's node. A deletion removes the
 // entry of its hash, or else the entry of its origin unless that one is newer. Every
 // session is removed an hour after its entry was made (the time comes from
 // `aud_time_now`, so a test installs its own clock).
@@ -34,6 +37,7 @@ struct db_sap_entry
     uint64_t session_id;
     uint32_t address;                   // origin address, network order
     uint64_t version;
+    bool name_clash_logged;             // a session of another origin wanting this name was logged
 };
 
 struct db_sap_browse
