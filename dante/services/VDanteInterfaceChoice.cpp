@@ -3,6 +3,7 @@
 #include "core/VLog.h"
 #include "core/VNetworkInterfaces.h"
 #include "core/VXmlEnvelope.h"
+#include "core/VXmlReader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -144,7 +145,7 @@ void VDanteInterfaceChoice::vload()
 {
     if (store == juce::File() || ! store.existsAsFile() || VUtility::VreadXMLFileHeader (store) != danteChoiceXmlType)
         return;
-    const auto xml = juce::XmlDocument::parse (store);
+    const auto xml = VUtility::VparseXmlFile (store);
     if (xml == nullptr)
         return;
     if (const auto* element = xml->getChildByName (danteChoiceElement))

@@ -285,3 +285,35 @@ TEST_F (VXmlReaderTest, OverreadAndEndlessLoopFilesAreRefusedByEveryCoreReader)
             EXPECT_TRUE (log.contains ("VUtility::VparseXml: Refused " + file.getFullPathName() + ": " + input.refusal)) << log.text();
     }
 }
+
+TEST_F (VXmlReaderTest, NoSystemFileHandsXmlToTheParserPastTheCheckedReader)
+{
+    const juce::File root (PELORA_SOURCE_DIR);
+    juce::StringArray offenders;
+    int scanned = 0;
+    for (const auto& top : root.findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto name = top.getFileName();
+        // tests, benchmarks and tools read XML they wrote themselves
+        if (name.startsWith ("build") || name.startsWith (".") || name == "tests" || name == "bench" || name == "tools")
+            continue;
+        for (const auto& entry : juce::RangedDirectoryIterator (top, true, "*.cpp;*.h;*.c", juce::File::findFiles))
+        {
+            const auto file = entry.getFile();
+            const auto relative = file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+            if (relative.startsWith ("core/VXmlReader."))
+                continue;
+            ++scanned;
+            juce::StringArray lines;
+            lines.addLines (file.loadFileAsString());
+            for (int i = 0; i < lines.size(); ++i)
+            {
+                const auto code = lines[i].upToFirstOccurrenceOf ("//", false, false);
+                if (code.contains ("XmlDocument") || code.contains ("parseXML"))
+                    offenders.add (relative + ":" + juce::String (i + 1) + ": " + lines[i].trim());
+            }
+        }
+    }
+    EXPECT_GT (scanned, 100) << "the sources were not found under " << root.getFullPathName();
+    EXPECT_TRUE (offenders.isEmpty()) << offenders.joinIntoString ("\n");
+}
