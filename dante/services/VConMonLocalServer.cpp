@@ -55,6 +55,7 @@ VConMonLocalServer::VConMonLocalServer (VDanteInterfaceChoice& interfaceChoice, 
     if (options.dnsDomain.isEmpty())
         options.dnsDomain = VNetworkInterfaces::VreadDNSSuffix();
     processId = (uint16_t) (::getpid() & 0xFFFF);
+    senders = std::make_unique<VLocalSenderCheck> ("VConMonLocalServer", options.ownerLookup);
 }
 
 VConMonLocalServer::~VConMonLocalServer()
@@ -283,6 +284,24 @@ void VConMonLocalServer::vconnect (const uint8_t* data, size_t size, const socka
         vrespond (from, version, data, CONMON_LOCAL_STATUS_INVALID_VERSION);
         return;
     }
+    sockaddr_in self {};
+    if (socketFd < 0 || ! VDanteServiceSocket::VgetBound (socketFd, self))
+    {
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        self.sin_port = htons (options.port);
+    }
+    if (! senders->Vallows (from, self))
+    {
+        // Another user's socket takes no place (and a place it took over is freed).
+        {
+            std::lock_guard<std::mutex> guard (clientLock);
+            if (Client* held = vfindClient (from))
+                clients.erase (clients.begin() + (held - clients.data()));
+        }
+        vrespond (from, version, data, statusNotConnected);
+        return;
+    }
     {
         std::lock_guard<std::mutex> guard (clientLock);
         Client* client = vfindClient (from);
@@ -386,14 +405,16 @@ void VConMonLocalServer::vsendMessage (Client& client, const uint8_t* data, size
         // DNS-SD may report it a moment later than the client's own browse did.
         const juce::int64 timeoutMs = (juce::int64) conmon_local_read_u32 (data + 12) * 1000
                                       + conmon_local_read_u32 (data + 16) / 1000;
-        if (waiting.size() >= maxWaiting || timeoutMs <= 0)
+        const auto held = std::count_if (waiting.begin(), waiting.end(), [&to] (const Waiting& w)
+                                         { return VDanteServiceSocket::VsameAddress (w.client, to); });
+        if (waiting.size() >= maxWaiting || (size_t) held >= maxWaitingPerClient || timeoutMs <= 0)
             return answer (statusNotFound);
-        Waiting held;
-        held.client = to;
-        held.name = name;
-        held.request.assign (data, data + conmon_local_get_length (data));
-        held.deadline = vnow() + std::min<juce::int64> (timeoutMs, maxWaitMs);
-        waiting.push_back (std::move (held));
+        Waiting wait;
+        wait.client = to;
+        wait.name = name;
+        wait.request.assign (data, data + conmon_local_get_length (data));
+        wait.deadline = vnow() + std::min<juce::int64> (timeoutMs, maxWaitMs);
+        waiting.push_back (std::move (wait));
         clientLock.unlock();
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "dante/services/VDanteDeviceDirectory.h"
 #include "dante/services/VDanteInterfaceChoice.h"
+#include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
 
 #include <netinet/in.h>
@@ -38,11 +39,14 @@
       status 9 ("Not Supported"); a device DNS-SD does not report gets 13 ("Not Found");
       the local device (no name, or the server's own) gets 9; a request for a device
       DNS-SD has not reported yet waits for it up to the request's own time-out (at most
-      `maxWaitMs`; `maxWaiting` at a time);
+      `maxWaitMs`; `maxWaiting` at a time, of which one client holds at most
+      `maxWaitingPerClient`);
     - any other request: 9 ("Not Supported"), or the validation's own status.
     A datagram without a valid header (too short, length field not its size, version
     outside 0x1000..0x1FFF) or that is no request is dropped unanswered.
 
+    A Connect is taken only from a socket of the user who runs the server
+    (`VLocalSocketOwner`); any other sender gets status 11 and holds no place.
     At most `maxClients` clients, each with at most `maxSubscriptions` named
     subscriptions and `maxPendingQueries` interface queries waiting for an address; past
     them the answer is status 12 ("No Buffers"). A client that asked for keepalives
@@ -64,9 +68,11 @@ public:
     static constexpr size_t maxPendingQueries = 64;
     static constexpr int idleReplaceMs = 31000;
     static constexpr size_t maxWaiting = 64;
+    static constexpr size_t maxWaitingPerClient = maxWaiting / maxClients;
     static constexpr int maxWaitMs = 10000;
 
     static constexpr uint16_t statusNotSupported = 9;
+    static constexpr uint16_t statusNotConnected = 11;
     static constexpr uint16_t statusNoBuffers = 12;
     static constexpr uint16_t statusNotFound = 13;
 
@@ -79,6 +85,8 @@ public:
         juce::String dnsDomain;                ///< the resolver's search domain when empty
         /** Where the datagrams go instead of the socket when set (tests, fuzz targets). */
         std::function<void (const uint8_t*, size_t, const sockaddr_in&)> send;
+        /** Who owns a sender's socket; the kernel's tables when not set. */
+        VLocalSocketOwner::Lookup ownerLookup;
     };
 
     VConMonLocalServer (VDanteInterfaceChoice& choice, Options options);
@@ -172,4 +180,5 @@ private:
     std::vector<uint8_t> vsubscriptionRecord (uint16_t channelType, const std::string& name) const;
     std::vector<uint8_t> vnetworkRecords() const;
     uint32_t vnetmaskFor (uint32_t address) const;
+    std::unique_ptr<VLocalSenderCheck> senders;
 };

@@ -63,6 +63,19 @@ VConMonManagerService::VConMonManagerService (VDanteInterfaceChoice& interfaceCh
         options.clock = VNetworkClock::VgetSharedSystemClock();
     if (! options.readInterfaces)
         options.readInterfaces = [] { return VDanteInterfaceChoice::VreadSystemInterfaces(); };
+    senders = std::make_unique<VLocalSenderCheck> ("VConMonManagerService", options.ownerLookup);
+}
+
+bool VConMonManagerService::vfromThisUser (const sockaddr_in& from)
+{
+    sockaddr_in self {};
+    if (socketFd < 0 || ! VDanteServiceSocket::VgetBound (socketFd, self))
+    {
+        self.sin_family = AF_INET;
+        self.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        self.sin_port = htons (options.port);
+    }
+    return senders->Vallows (from, self);
 }
 
 VConMonManagerService::~VConMonManagerService()
@@ -277,6 +290,20 @@ void VConMonManagerService::vhandle (const uint8_t* data, size_t size, const soc
     dgcp2_packet_init (&answer, 2);
     dgcp2_header_init (&answer, CMM_PROTOCOL, opcode);
     const auto now = vnow();
+
+    // Only this user registers and changes the interface: asked before each of them.
+    const bool steering = opcode == DGCP2_OPCODE_CONNECT || opcode == CMM_OPCODE_SET_CONFIG;
+    if (steering && ! vfromThisUser (from))
+    {
+        {
+            std::lock_guard<std::mutex> guard (clientLock);
+            clients.erase (std::remove_if (clients.begin(), clients.end(),
+                                           [&from] (const Client& c) { return VDanteServiceSocket::VsameAddress (c.address, from); }),
+                           clients.end());
+        }
+        vanswer (request, from, DGCP2_STATUS_NOT_CONNECTED, answer);
+        return;
+    }
 
     std::unique_lock<std::mutex> guard (clientLock);
     auto known = std::find_if (clients.begin(), clients.end(),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dante/services/VDanteInterfaceChoice.h"
+#include "dante/services/VLocalSocketOwner.h"
 #include "net/VNetworkClock.h"
 
 #include <netinet/in.h>
@@ -34,7 +35,10 @@ struct dgcp2_packet;
     - any other opcode: status 0x31 ("Unrecognised opcode").
 
     Datagrams that are not requests of this protocol with a header whose length field
-    matches the datagram are dropped unanswered. At most `maxClients` clients are
+    matches the datagram are dropped unanswered. Registration and SET_CONFIG are taken
+    only from a socket of the user who runs the service (`VLocalSocketOwner`, asked at
+    each of them: a port can change hands); any other sender gets 0x81 ("Not
+    connected"), and a registered client whose port another user holds now is forgotten. At most `maxClients` clients are
     registered (a further one gets 0x82, "Too many clients"); a client silent for
     `silenceMs` is forgotten. The interfaces are read again when the routing netlink
     reports a link or IPv4 address change; options and state events go to every client
@@ -58,6 +62,8 @@ public:
         juce::String deviceName;         ///< the local Dante device name in the state
         /** Where the datagrams go instead of the socket when set (tests, fuzz targets). */
         std::function<void (const uint8_t*, size_t, const sockaddr_in&)> send;
+        /** Who owns a sender's socket; the kernel's tables when not set. */
+        VLocalSocketOwner::Lookup ownerLookup;
     };
 
     VConMonManagerService (VDanteInterfaceChoice& choice, Options options);
@@ -126,4 +132,7 @@ private:
     void vanswer (const dgcp2_packet& request, const sockaddr_in& to, uint16_t status, dgcp2_packet& answer);
     void vsendEvent (const Client& client, uint16_t type);
     std::vector<Process> vprocesses() const;
+    /** Whether the sender's socket belongs to this user. */
+    bool vfromThisUser (const sockaddr_in& from);
+    std::unique_ptr<VLocalSenderCheck> senders;
 };

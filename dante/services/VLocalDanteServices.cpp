@@ -132,6 +132,7 @@ VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
     managerOptions.readInterfaces = options.readInterfaces;
     managerOptions.watchNetlink = options.watchNetlink;
     managerOptions.deviceName = VConMonLocalServer::VgetHostDeviceName();
+    managerOptions.ownerLookup = options.ownerLookup;
     manager = std::make_unique<VConMonManagerService> (*choice, managerOptions);
 
     const dt_dns_service* dnssd = options.dnssd;
@@ -144,6 +145,7 @@ VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
     serverOptions.port = options.serverPort;
     serverOptions.dnssd = dnssd;
     serverOptions.clock = options.clock;
+    serverOptions.ownerLookup = options.ownerLookup;
     server = std::make_unique<VConMonLocalServer> (*choice, serverOptions);
 
     const bool managerUp = manager->Vstart();

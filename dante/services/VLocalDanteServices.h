@@ -57,6 +57,8 @@ public:
         /** Where the interface choice is kept; none when empty. */
         juce::File choiceFile;
         std::shared_ptr<VNetworkClock> clock;
+        /** Who owns a sender's socket (both services); the kernel's tables when not set. */
+        VLocalSocketOwner::Lookup ownerLookup;
         int probeTimeoutMs = 500;
         int peerProbeIntervalMs = 1000;
     };

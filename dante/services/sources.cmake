@@ -5,4 +5,5 @@ list (APPEND PELORA_SOURCES
     dante/services/VDanteInterfaceChoice.cpp
     dante/services/VDanteServiceSocket.cpp
     dante/services/VLocalDanteServices.cpp
+    dante/services/VLocalSocketOwner.cpp
 )

@@ -9,6 +9,10 @@
 #include "dante/library/aud/aud_runtime.h"
 #include "dante/library/aud/aud_time.h"
 #include "dante/library/cmm/cmm_client.h"
+#include "dante/library/cmm/cmm_message.h"
+#include "dante/library/conmon/conmon_local_message.h"
+#include "dante/library/conmon/conmon_message.h"
+#include "dante/library/dgcp2/dgcp2_message.h"
 #include "dante/library/conmon/conmon_client.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
@@ -25,13 +29,17 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/select.h>
+#include <grp.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -148,6 +156,20 @@ namespace
         }
     };
 
+    /** The next answer (not an event) to `opcode` a manager peer hears; empty when none. */
+    std::vector<uint8_t> ldsManagerAnswer (LdsRawPeer& peer, uint16_t opcode)
+    {
+        for (int i = 0; i < 8; ++i)
+        {
+            const auto got = peer.receive();
+            if (got.size() < 20)
+                return {};
+            if (ldsBe16 (got.data() + 6) == opcode && ldsBe16 (got.data() + 8) != DGCP2_STATUS_EVENT)
+                return got;
+        }
+        return {};
+    }
+
     std::vector<uint8_t> ldsConMonRequest (uint16_t opcode, uint16_t version = 0x1503, size_t size = 10)
     {
         std::vector<uint8_t> m (size, 0);
@@ -162,6 +184,36 @@ namespace
     {
         std::vector<uint8_t> m (20, 0);
         m[0] = 0x10; m[1] = 0x01; m[3] = 20; m[5] = 9; m[7] = (uint8_t) opcode;
+        return m;
+    }
+
+    /** SET_CONFIG choosing the interface with that MAC's last byte (02:00:00:00:00:xx). */
+    std::vector<uint8_t> ldsSetConfig (uint8_t last)
+    {
+        dgcp2_packet packet;
+        dgcp2_packet_init (&packet, 2);
+        dgcp2_header_init (&packet, CMM_PROTOCOL, CMM_OPCODE_SET_CONFIG);
+        cmm_system_config config {};
+        config.flags = CMM_CONFIG_HAS_INTERFACES;
+        config.interfaces.count = 1;
+        const uint8_t mac[6] = { 0x02, 0, 0, 0, 0, last };
+        std::memcpy (config.interfaces.interfaces[0].mac, mac, 6);
+        if (cmm_set_config_body_write (&packet, &config) != AUD_SUCCESS)
+            return {};
+        return std::vector<uint8_t> (packet.raw, packet.raw + dgcp2_header_length (&packet));
+    }
+
+    /** Send Message for a named device (an empty query body), with its sequence number
+        and a time-out of `seconds`. */
+    std::vector<uint8_t> ldsSendMessage (const char* name, uint16_t sequence, uint32_t seconds)
+    {
+        std::vector<uint8_t> m (CONMON_LOCAL_BUFFER_SIZE, 0);
+        conmon_message_head head {};
+        conmon_message_head_init (&head, 0, CONMON_BODY_HEADER_SIZE, sequence, 0, nullptr, nullptr);
+        uint8_t body[CONMON_BODY_HEADER_SIZE] = { 0, 1, 0, 0x13 };
+        const size_t length = conmon_local_build_send_message (m.data(), 0x1503, name, seconds, 0, &head, body, sizeof (body));
+        m.resize (length);
+        conmon_local_set_sequence (m.data(), sequence);
         return m;
     }
 
@@ -571,3 +623,188 @@ TEST_F (VLocalDanteServicesTest, AChangeOfTheMachinesInterfacesReachesTheClients
     ASSERT_TRUE (pump ([this] { return conmon_client_get_networks (processor->VgetConmonClient())->networks[0].interface_index == 103; }))
         << "Networks Changed reached the ConMon client";
 }
+
+TEST_F (VLocalDanteServicesTest, OnlyThisUsersSocketsTakePlacesOrChooseTheInterface)
+{
+    // The kernel's answer, with the ports the test names handed to another user.
+    std::mutex foreignLock;
+    std::set<uint16_t> foreign;
+    auto o = options();
+    o.ownerLookup = [&] (const sockaddr_in& from, const sockaddr_in& to) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to);
+        std::lock_guard<std::mutex> g (foreignLock);
+        if (foreign.count (ntohs (from.sin_port)) != 0)
+            owner.uid = ::geteuid() + 1;
+        return owner;
+    };
+    auto portOf = [] (const LdsRawPeer& peer) {
+        sockaddr_in a {};
+        socklen_t length = sizeof (a);
+        ::getsockname (peer.fd, reinterpret_cast<sockaddr*> (&a), &length);
+        return ntohs (a.sin_port);
+    };
+    auto makeForeign = [&] (const LdsRawPeer& peer) {
+        std::lock_guard<std::mutex> g (foreignLock);
+        foreign.insert (portOf (peer));
+    };
+    services = std::make_unique<VLocalDanteServices>();
+    ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
+    auto* manager = services->VgetManager();
+    auto* server = services->VgetServer();
+    VLogCapture log (2);
+
+    // Another user fills no place: every ConMon Connect and manager registration of
+    // its sockets is refused, more of them than there are places.
+    std::vector<std::unique_ptr<LdsRawPeer>> strangers;
+    for (int i = 0; i < VConMonLocalServer::maxClients + 1; ++i)
+    {
+        strangers.push_back (std::make_unique<LdsRawPeer> (server->Vport()));
+        makeForeign (*strangers.back());
+        auto connect = ldsConMonRequest (0x100, 0x1503, 44);
+        strangers.back()->send (connect);
+        const auto answer = strangers.back()->receive();
+        ASSERT_GE (answer.size(), 10u);
+        EXPECT_EQ (ldsLe16 (answer.data() + 8), VConMonLocalServer::statusNotConnected);
+
+        strangers.push_back (std::make_unique<LdsRawPeer> (manager->Vport()));
+        makeForeign (*strangers.back());
+        strangers.back()->send (ldsManagerRequest (1));
+        const auto registered = ldsManagerAnswer (*strangers.back(), 1);
+        ASSERT_FALSE (registered.empty());
+        EXPECT_EQ (ldsBe16 (registered.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+    }
+    EXPECT_EQ (server->VgetNumberOfClients(), 0);
+    EXPECT_EQ (manager->VgetNumberOfClients(), 0);
+    EXPECT_EQ (log.count ("Refused a sender"), 2) << "once per service and user\n" << log.text();
+
+    // The application's own clients still connect and register.
+    startProcessor();
+    ASSERT_TRUE (pump ([this] { return called ("cmmActive eth-a"); }));
+    EXPECT_TRUE (listener.VgetCalls ("conMonFailed").empty());
+
+    // A registered socket of this user chooses an interface...
+    LdsRawPeer mine (manager->Vport());
+    mine.send (ldsManagerRequest (1));
+    ASSERT_EQ (ldsBe16 (ldsManagerAnswer (mine, 1).data() + 8), DGCP2_STATUS_RESPONSE);
+    const int registered = manager->VgetNumberOfClients();
+    const auto chooseB = ldsSetConfig (2);
+    ASSERT_FALSE (chooseB.empty());
+    mine.send (chooseB);
+    auto answer = ldsManagerAnswer (mine, CMM_OPCODE_SET_CONFIG);
+    ASSERT_FALSE (answer.empty());
+    EXPECT_EQ (ldsBe16 (answer.data() + 8), DGCP2_STATUS_RESPONSE);
+    EXPECT_EQ (services->VgetChoice()->VgetChosenName(), "eth-b");
+
+    // ...but once its port belongs to another user, SET_CONFIG is refused, nothing is
+    // kept, and the registration that port held is forgotten.
+    LdsRawPeer later (manager->Vport());
+    later.send (ldsManagerRequest (1));
+    ASSERT_EQ (ldsBe16 (ldsManagerAnswer (later, 1).data() + 8), DGCP2_STATUS_RESPONSE);
+    const auto keptBefore = choiceFile.loadFileAsString();
+    makeForeign (later);
+    later.send (ldsSetConfig (1));
+    answer = ldsManagerAnswer (later, CMM_OPCODE_SET_CONFIG);
+    ASSERT_FALSE (answer.empty());
+    EXPECT_EQ (ldsBe16 (answer.data() + 8), DGCP2_STATUS_NOT_CONNECTED);
+    EXPECT_EQ (services->VgetChoice()->VgetChosenName(), "eth-b");
+    EXPECT_EQ (choiceFile.loadFileAsString(), keptBefore);
+    EXPECT_EQ (manager->VgetNumberOfClients(), registered);
+}
+
+TEST_F (VLocalDanteServicesTest, OneClientHoldsItsShareOfTheWaitingPlaces)
+{
+    startServices();
+    const uint16_t port = services->VgetServer()->Vport();
+    auto connect = [] (LdsRawPeer& peer) {
+        auto request = ldsConMonRequest (0x100, 0x1503, 44);
+        std::memcpy (request.data() + 10, "waiter", 6);
+        peer.send (request);
+        const auto answer = peer.receive();
+        return answer.size() >= 10 && ldsLe16 (answer.data() + 8) == 1;
+    };
+    LdsRawPeer greedy (port), other (port);
+    ASSERT_TRUE (connect (greedy));
+    ASSERT_TRUE (connect (other));
+
+    // Requests for a device DNS-SD has not reported wait; one past the client's share
+    // is answered "Not Found" (13) at once.
+    const uint16_t share = (uint16_t) VConMonLocalServer::maxWaitingPerClient;
+    for (uint16_t sequence = 1; sequence <= share + 1; ++sequence)
+        greedy.send (ldsSendMessage ("Nowhere", sequence, 5));
+    auto answer = greedy.receive();
+    ASSERT_GE (answer.size(), 10u);
+    EXPECT_EQ (ldsLe16 (answer.data() + 4), share + 1) << "the first answer is the one past the share";
+    EXPECT_EQ (ldsLe16 (answer.data() + 8), VConMonLocalServer::statusNotFound);
+
+    // Another client's request still waits: its keepalive is answered first.
+    other.send (ldsSendMessage ("Nowhere", 30, 5));
+    auto keepalive = ldsConMonRequest (0);
+    keepalive[4] = 31;
+    other.send (keepalive);
+    answer = other.receive();
+    ASSERT_GE (answer.size(), 10u);
+    EXPECT_EQ (ldsLe16 (answer.data() + 4), 31);
+
+    // At their time-out every waiting request gets its answer.
+    serviceClock->Vadvance (5001);
+    for (int i = 0; i < share; ++i)
+    {
+        answer = greedy.receive();
+        ASSERT_GE (answer.size(), 10u) << i;
+        EXPECT_EQ (ldsLe16 (answer.data() + 8), VConMonLocalServer::statusNotFound);
+    }
+    answer = other.receive();
+    ASSERT_GE (answer.size(), 10u);
+    EXPECT_EQ (ldsLe16 (answer.data() + 4), 30);
+}
+
+TEST_F (VLocalDanteServicesTest, AProcessOfAnotherUserIsRefusedForReal)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can run a child as another user";
+    startServices();
+    const uint16_t ports[2] = { services->VgetServer()->Vport(), services->VgetManager()->Vport() };
+    // Everything the child sends is made before the fork: it only makes system calls.
+    const auto connect = ldsConMonRequest (0x100, 0x1503, 44);
+    const auto registration = ldsManagerRequest (1);
+    int statusPipe[2];
+    ASSERT_EQ (::pipe (statusPipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+    {
+        uint16_t statuses[2] = { 0xFFFF, 0xFFFF };
+        if (::setgroups (0, nullptr) == 0 && ::setgid (65534) == 0 && ::setuid (65534) == 0)
+            for (int i = 0; i < 2; ++i)
+            {
+                const int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+                sockaddr_in to {};
+                to.sin_family = AF_INET;
+                to.sin_port = htons (ports[i]);
+                to.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+                const auto& request = i == 0 ? connect : registration;
+                if (fd >= 0 && ::connect (fd, reinterpret_cast<const sockaddr*> (&to), sizeof (to)) == 0
+                    && ::send (fd, request.data(), request.size(), 0) == (ssize_t) request.size())
+                {
+                    pollfd wait { fd, POLLIN, 0 };
+                    uint8_t answer[2048];
+                    if (::poll (&wait, 1, 10000) == 1 && ::recv (fd, answer, sizeof (answer), 0) >= 10)
+                        statuses[i] = i == 0 ? ldsLe16 (answer + 8) : ldsBe16 (answer + 8);
+                }
+                ::close (fd);
+            }
+        (void) ::write (statusPipe[1], statuses, sizeof (statuses));
+        ::_exit (0);
+    }
+    uint16_t statuses[2] = {};
+    EXPECT_EQ (::read (statusPipe[0], statuses, sizeof (statuses)), (ssize_t) sizeof (statuses));
+    int status = 0;
+    ::waitpid (child, &status, 0);
+    ::close (statusPipe[0]);
+    ::close (statusPipe[1]);
+    EXPECT_EQ (statuses[0], VConMonLocalServer::statusNotConnected) << "the ConMon server refused the Connect";
+    EXPECT_EQ (statuses[1], DGCP2_STATUS_NOT_CONNECTED) << "the manager refused the registration";
+    EXPECT_EQ (services->VgetServer()->VgetNumberOfClients(), 0);
+    EXPECT_EQ (services->VgetManager()->VgetNumberOfClients(), 0);
+}
+

@@ -51,4 +51,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/dante/VDanteRouteRequestLifetimeTest.cpp
     tests/dante/VDanteRouteProcessorTest.cpp
     tests/dante/VLocalDanteServicesTest.cpp
+    tests/dante/VLocalSocketOwnerTest.cpp
 )

@@ -5,8 +5,8 @@
 // client's records stay within their caps.
 //
 // Input: datagrams, each as one byte naming the sending peer (its low two bits pick
-// one of four local ports), a 16-bit little-endian size (cut to what is left) and the
-// bytes. The server knows no device (no DNS-SD).
+// one of four local ports; the fourth is another user's socket), a 16-bit
+// little-endian size (cut to what is left) and the bytes. The server knows no device (no DNS-SD).
 #include "fuzz/VFuzzTarget.h"
 
 #include "dante/library/conmon/conmon_local_message.h"
@@ -14,6 +14,7 @@
 #include "net/VNetworkClock.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 namespace
 {
@@ -35,6 +36,13 @@ VFUZZ_TARGET (conmon_local_server_request) (const uint8_t* data, size_t size)
     options.deviceName = "fuzz-host";
     options.dnsDomain = "local";
     options.send = [&sent] (const uint8_t* bytes, size_t n, const sockaddr_in&) { sent.emplace_back (bytes, bytes + n); };
+    // The last of the four peers is a socket of another user.
+    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&) {
+        VLocalSocketOwner owner;
+        owner.found = true;
+        owner.uid = ::geteuid() + ((ntohs (from.sin_port) & 3) == 3 ? 1 : 0);
+        return owner;
+    };
     VConMonLocalServer server (choice, options);
 
     size_t at = 0;

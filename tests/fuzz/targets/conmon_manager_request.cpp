@@ -6,8 +6,8 @@
 // within its cap.
 //
 // Input: datagrams, each as one byte naming the sending peer (its low four bits pick
-// one of sixteen local ports), a 16-bit little-endian size (cut to what is left) and
-// the bytes. Two interfaces are offered, with the MACs 02:00:00:00:00:01 and :02.
+// one of sixteen local ports; the last four are other users' sockets), a 16-bit
+// little-endian size (cut to what is left) and the bytes. Two interfaces are offered, with the MACs 02:00:00:00:00:01 and :02.
 #include "fuzz/VFuzzTarget.h"
 
 #include "dante/library/cmm/cmm_message.h"
@@ -16,6 +16,7 @@
 #include "net/VNetworkClock.h"
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -59,6 +60,13 @@ VFUZZ_TARGET (conmon_manager_request) (const uint8_t* data, size_t size)
     options.watchNetlink = false;
     options.deviceName = "fuzz-host";
     options.send = [&sent] (const uint8_t* bytes, size_t n, const sockaddr_in&) { sent.emplace_back (bytes, bytes + n); };
+    // The last four of the sixteen peers are sockets of another user.
+    options.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in&) {
+        VLocalSocketOwner owner;
+        owner.found = true;
+        owner.uid = ::geteuid() + ((ntohs (from.sin_port) & 15) >= 12 ? 1 : 0);
+        return owner;
+    };
     VConMonManagerService service (choice, options);
 
     size_t at = 0;
