@@ -586,9 +586,14 @@ void Console::vstartDanteProcessing()
     };
     const auto mode = services.Vstart (serviceOptions);
 
-    dante.VstartDanteProcessing();
+    // Without services of its own user the ConMon clients would speak to whatever holds
+    // the ports: Dante processing does not start, as when it fails at once.
     if (mode == VLocalDanteServices::Mode::failed)
+    {
         dante.VdanteConMonInitConnectionFailedHandler (services.VgetFailure());
+        return;
+    }
+    dante.VstartDanteProcessing();
 }
 void Console::vsendFirstDeviceInfoRequest()
 {

@@ -2,15 +2,20 @@
 
 #include "core/VLog.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
+#include "dante/services/VDanteServiceSocket.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -26,6 +31,25 @@ namespace
     {
         static std::mutex instanceLock;
         return instanceLock;
+    }
+
+    /** Whether the folder is one only this user can enter: a real folder (no link) of
+        this user with mode 0700. */
+    bool localDanteServicesPrivateFolder (const std::string& folder)
+    {
+        struct stat status {};
+        return ! folder.empty() && ::lstat (folder.c_str(), &status) == 0 && S_ISDIR (status.st_mode)
+               && status.st_uid == ::geteuid() && (status.st_mode & 07777) == 0700;
+    }
+
+    bool localDanteServicesMarkAddress (const std::string& path, sockaddr_un& address)
+    {
+        address = {};
+        address.sun_family = AF_UNIX;
+        if (path.empty() || path.size() >= sizeof (address.sun_path))
+            return false;
+        std::memcpy (address.sun_path, path.data(), path.size());
+        return true;
     }
 
     void localDanteServicesPut16 (uint8_t* at, uint16_t value, bool bigEndian)
@@ -156,7 +180,7 @@ VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
     {
         VUtility::VlogMessageString (3, "VLocalDanteServices->Vstart: local Dante services on 127.0.0.1 ports "
                                             + juce::String (server->Vport()) + " and " + juce::String (manager->Vport()));
-        ownerMark = vtakeOwnerMark (server->Vport(), manager->Vport());
+        ownerMark.Vhold (OwnerMark::VpathFor (options.markFolder, server->Vport(), manager->Vport()));
         mode = Mode::own;
         return mode;
     }
@@ -164,19 +188,12 @@ VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
     // A port is taken: another instance's services, or another program.
     const int error = managerUp ? serverError : managerError;
     Vstop();
-    const int serverAnswer = Vprobe (options.serverPort, true, options.probeTimeoutMs);
-    const int managerAnswer = Vprobe (options.managerPort, false, options.probeTimeoutMs);
-    if (serverAnswer == 1 && managerAnswer == 1)
+    juce::String refusal = vcheckHolder (options.serverPort, options.managerPort);
+    if (refusal.isEmpty())
     {
-        VUtility::VlogMessageString (3, "VLocalDanteServices->Vstart: using the local Dante services already running on 127.0.0.1 ports "
+        VUtility::VlogMessageString (3, "VLocalDanteServices->Vstart: using the local Dante services of another instance on 127.0.0.1 ports "
                                             + juce::String (options.serverPort) + " and " + juce::String (options.managerPort));
         mode = Mode::peer;
-        const int mark = vtakeOwnerMark (options.serverPort, options.managerPort);
-        if (mark >= 0)
-        {
-            ::close (mark);       // nobody holds it: not an instance of this application
-            return mode;
-        }
         watchStopping = false;
         watcher = std::thread ([this] { vwatchPeer(); });
         return mode;
@@ -185,12 +202,36 @@ VLocalDanteServices::Mode VLocalDanteServices::Vstart (Options startOptions)
         std::lock_guard<std::mutex> guard (lock);
         failure = "The local Dante services cannot start: UDP port "
                   + juce::String (managerUp ? options.serverPort : options.managerPort)
-                  + " of 127.0.0.1 is not free (" + juce::String (std::strerror (error))
-                  + ") and no Dante service answers there.";
+                  + " of 127.0.0.1 is not free (" + juce::String (std::strerror (error)) + "). " + refusal;
     }
     VUtility::VlogMessageString (1, "VLocalDanteServices->Vstart: " + VgetFailure());
     mode = Mode::failed;
     return mode;
+}
+
+juce::String VLocalDanteServices::vcheckHolder (uint16_t serverPort, uint16_t managerPort) const
+{
+    // Who holds each port, as the kernel says: both must be sockets of this user.
+    for (const uint16_t port : { serverPort, managerPort })
+    {
+        sockaddr_in bound {};
+        bound.sin_family = AF_INET;
+        bound.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        bound.sin_port = htons (port);
+        const sockaddr_in none {};
+        const auto owner = options.ownerLookup ? options.ownerLookup (bound, none) : VLocalSocketOwner::VlookUpBound (bound);
+        if (owner.found && ! owner.VisThisUser())
+            return "Another program holds UDP port " + juce::String (port) + " of 127.0.0.1 ("
+                   + juce::String (owner.Vdescribe()) + ", not this user): it is not taken for the Dante services.";
+    }
+    const int serverAnswer = Vprobe (serverPort, true, options.probeTimeoutMs);
+    const int managerAnswer = Vprobe (managerPort, false, options.probeTimeoutMs);
+    if (serverAnswer != 1 || managerAnswer != 1)
+        return "No Dante service answers there.";
+    if (! OwnerMark::VisHeldByThisUser (OwnerMark::VpathFor (options.markFolder, serverPort, managerPort)))
+        return "Another program holds UDP ports " + juce::String (serverPort) + " and " + juce::String (managerPort)
+               + " of 127.0.0.1: they are not the Dante services of another instance of this application, and are not taken for them.";
+    return {};
 }
 
 void VLocalDanteServices::Vstop()
@@ -202,6 +243,9 @@ void VLocalDanteServices::Vstop()
     watchWake.notify_all();
     if (watcher.joinable())
         watcher.join();
+    // The mark goes before the ports: once they are free, another instance may take
+    // them and leave its own mark at the path.
+    ownerMark.Vrelease();
     if (server != nullptr)
         server->Vstop();
     if (manager != nullptr)
@@ -209,11 +253,6 @@ void VLocalDanteServices::Vstop()
     server.reset();
     manager.reset();
     choice.reset();
-    if (ownerMark >= 0)
-    {
-        ::close (ownerMark);
-        ownerMark = -1;
-    }
     if (avahi != nullptr)
     {
         dt_dns_avahi_delete (avahi);
@@ -222,22 +261,102 @@ void VLocalDanteServices::Vstop()
     mode = Mode::stopped;
 }
 
-int VLocalDanteServices::vtakeOwnerMark (uint16_t serverPort, uint16_t managerPort)
+std::string VLocalDanteServices::OwnerMark::VpathFor (const std::string& markFolder, uint16_t serverPort,
+                                                     uint16_t managerPort)
 {
-    const int fd = ::socket (AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return -1;
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    const std::string name = "pelora-dante-services-" + std::to_string (serverPort) + "-" + std::to_string (managerPort);
-    std::memcpy (address.sun_path + 1, name.data(), name.size());     // abstract: a leading 0
-    const auto length = (socklen_t) (offsetof (sockaddr_un, sun_path) + 1 + name.size());
-    if (::bind (fd, reinterpret_cast<const sockaddr*> (&address), length) != 0)
+    std::string folder = markFolder;
+    if (folder.empty())
     {
-        ::close (fd);
-        return -1;
+        const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+        if (runtime != nullptr && localDanteServicesPrivateFolder (runtime))
+            folder = runtime;
+        else
+            folder = "/tmp/pelora-" + std::to_string ((unsigned long) ::geteuid());
     }
-    return fd;
+    ::mkdir (folder.c_str(), 0700);
+    if (! localDanteServicesPrivateFolder (folder))
+    {
+        VUtility::VlogMessageString (2, "VLocalDanteServices: " + juce::String (folder)
+                                            + " is no folder of this user alone (mode 0700): no owner mark for the local Dante services");
+        return {};
+    }
+    return folder + "/pelora-dante-services-" + std::to_string (serverPort) + "-" + std::to_string (managerPort);
+}
+
+bool VLocalDanteServices::OwnerMark::Vhold (const std::string& markPath)
+{
+    Vrelease();
+    sockaddr_un address {};
+    if (! localDanteServicesMarkAddress (markPath, address))
+        return false;
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // Whoever holds the ports holds the mark: one found at the path was left by an
+    // instance that ended.
+    ::unlink (markPath.c_str());
+    if (::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) != 0 || ::listen (fd, 16) != 0)
+    {
+        VUtility::VlogMessageString (2, "VLocalDanteServices: cannot hold the owner mark " + juce::String (markPath) + ": "
+                                            + juce::String (std::strerror (errno)));
+        ::close (fd);
+        return false;
+    }
+    socketFd = fd;
+    path = markPath;
+    wakeFd = ::eventfd (0, EFD_NONBLOCK | EFD_CLOEXEC);
+    thread = std::thread ([this] {
+        for (;;)
+        {
+            const int fds[2] = { socketFd, wakeFd };
+            bool ready[2] = {};
+            VDanteServiceSocket::Vwait (fds, ready, 2, 1000);
+            if (ready[1])
+                return;
+            // Another instance only asks who listens: its connection is closed at once.
+            for (int taken = ::accept4 (socketFd, nullptr, nullptr, SOCK_CLOEXEC); taken >= 0;
+                 taken = ::accept4 (socketFd, nullptr, nullptr, SOCK_CLOEXEC))
+                ::close (taken);
+        }
+    });
+    return true;
+}
+
+void VLocalDanteServices::OwnerMark::Vrelease()
+{
+    VDanteServiceSocket::Vwake (wakeFd);
+    if (thread.joinable())
+        thread.join();
+    if (socketFd >= 0)
+    {
+        ::unlink (path.c_str());
+        ::close (socketFd);
+        socketFd = -1;
+    }
+    if (wakeFd >= 0)
+    {
+        ::close (wakeFd);
+        wakeFd = -1;
+    }
+}
+
+bool VLocalDanteServices::OwnerMark::VisHeldByThisUser (const std::string& markPath)
+{
+    sockaddr_un address {};
+    if (! localDanteServicesMarkAddress (markPath, address))
+        return false;
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    bool held = false;
+    if (::connect (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0)
+    {
+        ucred peer {};
+        socklen_t length = sizeof (peer);
+        held = ::getsockopt (fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::geteuid();
+    }
+    ::close (fd);
+    return held;
 }
 
 void VLocalDanteServices::vwatchPeer()
@@ -250,10 +369,8 @@ void VLocalDanteServices::vwatchPeer()
                                     [this] { return watchStopping; }))
                 return;
         }
-        const int mark = vtakeOwnerMark (options.serverPort, options.managerPort);
-        if (mark < 0)
+        if (OwnerMark::VisHeldByThisUser (OwnerMark::VpathFor (options.markFolder, options.serverPort, options.managerPort)))
             continue;
-        ::close (mark);
         const juce::String reason = "The local Dante services of another instance of the application are gone.";
         VUtility::VlogMessageString (1, "VLocalDanteServices->vwatchPeer: " + reason);
         if (onPeerLost)

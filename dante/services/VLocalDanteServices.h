@@ -22,17 +22,20 @@ struct dt_dns_avahi;
     (`VConMonManagerService`, 127.0.0.1 port 8850), each on a thread of its own, with
     the interface choice they share. They start before Dante processing.
 
-    `Vstart` binds both ports. When either is taken, it asks both ports whether a
-    service answers (a keepalive each, `probeTimeoutMs`): when both answer, the services
-    there are used (`Mode::peer`). Otherwise the services cannot run (`Mode::failed`,
-    `VgetFailure` says why).
+    `Vstart` binds both ports. When either is taken, the program holding them is used
+    as the services (`Mode::peer`) only when it is another instance of this application
+    run by this user: both ports belong to sockets of this user (`VLocalSocketOwner`),
+    both answer a keepalive (`probeTimeoutMs`), and the instance holds the owner mark.
+    Otherwise the services cannot run (`Mode::failed`, `VgetFailure` says why: the port
+    and who holds it).
 
-    An instance that runs the services also holds an abstract local socket named after
-    the two ports ("pelora-dante-services-<server>-<manager>"), which the system frees
-    when the process ends, however it ends. A peer that holds that name is another
-    instance of the application: a watcher thread looks every `peerProbeIntervalMs`
-    whether the name is still held and calls `onPeerLost` once when it is not. (Services
-    of some other kind are used without being watched.) The watch sends nothing to the
+    The owner mark is a listening local stream socket at
+    "<markFolder>/pelora-dante-services-<server>-<manager>", in a folder of this user
+    with mode 0700, so that only this user can hold it; a second instance connects to
+    it and asks the kernel who listens (SO_PEERCRED). A mark left by an instance that
+    ended takes no connection. The owner answers connections on a thread of its own.
+    A watcher thread of the second instance connects every `peerProbeIntervalMs` and
+    calls `onPeerLost` once when the mark is gone. The watch sends nothing to the
     services.
 
     DNS-SD: the server gets a layer over the Avahi client of its own (its own client on
@@ -57,7 +60,13 @@ public:
         /** Where the interface choice is kept; none when empty. */
         juce::File choiceFile;
         std::shared_ptr<VNetworkClock> clock;
-        /** Who owns a sender's socket (both services); the kernel's tables when not set. */
+        /** Where the owner mark is kept: a folder of this user with mode 0700 (made
+            when missing). Empty: $XDG_RUNTIME_DIR when it is such a folder, else
+            "/tmp/pelora-<uid>". */
+        std::string markFolder;
+        /** Who owns a sender's socket (both services; also asked with a zero
+            destination for the sockets holding the ports); the kernel's tables when
+            not set. */
         VLocalSocketOwner::Lookup ownerLookup;
         int probeTimeoutMs = 500;
         int peerProbeIntervalMs = 1000;
@@ -89,6 +98,34 @@ public:
         manager. -1: refused; 0: no answer in time; 1: answered. */
     static int Vprobe (uint16_t port, bool conmon, int timeoutMs);
 
+    /** The owner mark of the services on two ports: held by the instance that runs
+        them, asked by another. */
+    class OwnerMark
+    {
+    public:
+        OwnerMark() = default;
+        ~OwnerMark() { Vrelease(); }
+        OwnerMark (const OwnerMark&) = delete;
+        OwnerMark& operator= (const OwnerMark&) = delete;
+
+        /** The mark's path in `folder` (empty: the default of `Options::markFolder`),
+            the folder made when missing; empty when the folder is not this user's
+            alone (logged). */
+        static std::string VpathFor (const std::string& folder, uint16_t serverPort, uint16_t managerPort);
+        /** Listens at the path (a mark an ended instance left there is replaced) and
+            answers connections on a thread of its own. */
+        bool Vhold (const std::string& path);
+        void Vrelease();
+        /** Whether a process of this user listens at the path (SO_PEERCRED). */
+        static bool VisHeldByThisUser (const std::string& path);
+
+    private:
+        int socketFd = -1;
+        int wakeFd = -1;
+        std::string path;
+        std::thread thread;
+    };
+
 private:
     Options options;
     std::atomic<Mode> mode { Mode::stopped };
@@ -98,13 +135,13 @@ private:
     std::unique_ptr<VConMonManagerService> manager;
     std::unique_ptr<VConMonLocalServer> server;
     dt_dns_avahi* avahi = nullptr;
-    int ownerMark = -1;            ///< the abstract socket held while the services run here
+    OwnerMark ownerMark;           ///< held while the services run here
     std::thread watcher;
     std::mutex watchLock;
     std::condition_variable watchWake;
     bool watchStopping = false;
 
     void vwatchPeer();
-    /** Binds the abstract name of these ports: the socket, or -1 when it is held. */
-    static int vtakeOwnerMark (uint16_t serverPort, uint16_t managerPort);
+    /** Why ports held by another program cannot be used; empty when they can. */
+    juce::String vcheckHolder (uint16_t serverPort, uint16_t managerPort) const;
 };

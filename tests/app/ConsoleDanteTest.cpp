@@ -21,8 +21,12 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace VConsoleTesting;
 
@@ -63,6 +67,60 @@ struct ConsoleDanteSilentPort
     ~ConsoleDanteSilentPort() { ::close (fd); }
     int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     uint16_t port = 0;
+};
+
+/** A program of this user that holds two loopback ports and answers every datagram
+    at length, as the services' probe expects; it counts what it receives. */
+struct ConsoleDanteImpostor
+{
+    ConsoleDanteImpostor()
+    {
+        for (auto& holder : holders)
+        {
+            sockaddr_in address {};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+            ::bind (holder.fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address));
+            socklen_t length = sizeof (address);
+            ::getsockname (holder.fd, reinterpret_cast<sockaddr*> (&address), &length);
+            holder.port = ntohs (address.sin_port);
+        }
+        thread = std::thread ([this] {
+            while (! stopping)
+            {
+                pollfd wait[2] = { { holders[0].fd, POLLIN, 0 }, { holders[1].fd, POLLIN, 0 } };
+                if (::poll (wait, 2, 50) <= 0)
+                    continue;
+                for (int i = 0; i < 2; ++i)
+                    if ((wait[i].revents & POLLIN) != 0)
+                    {
+                        uint8_t datagram[2048] = {};
+                        sockaddr_in from {};
+                        socklen_t length = sizeof (from);
+                        if (::recvfrom (holders[i].fd, datagram, sizeof (datagram), 0, reinterpret_cast<sockaddr*> (&from), &length) <= 0)
+                            continue;
+                        ++received;
+                        ::sendto (holders[i].fd, datagram, 400, 0, reinterpret_cast<const sockaddr*> (&from), length);
+                    }
+            }
+        });
+    }
+    ~ConsoleDanteImpostor()
+    {
+        stopping = true;
+        thread.join();
+        for (auto& holder : holders)
+            ::close (holder.fd);
+    }
+    struct Holder
+    {
+        int fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        uint16_t port = 0;
+    };
+    Holder holders[2];
+    std::atomic<int> received { 0 };
+    std::atomic<bool> stopping { false };
+    std::thread thread;
 };
 
 /** What the scripted prompt service saw of one prompt and of the start-up then. */
@@ -189,6 +247,27 @@ TEST_F (ConsoleDante, WhenTheLocalServicesCannotStartOneQuestionComesAfterStepTw
     }
 }
 
+TEST_F (ConsoleDante, AProgramAnsweringOnTheServicesPortsIsNotSpokenToAndTheQuestionSaysWhy)
+{
+    // It answers like the services but is no instance of the application (no mark).
+    ConsoleDanteImpostor impostor;
+    danteAt (impostor.holders[0].port, impostor.holders[1].port);
+    prompts.service.VqueueAlertAnswer (0);
+    auto& started = startedConsole();
+    EXPECT_TRUE (started.VisDanteStarted());
+    ASSERT_TRUE (consoleDantePumpUntil ([this] { return alerts().size() == 1; }));
+
+    const auto text = alerts()[0].text;
+    EXPECT_TRUE (text.startsWith (VUtility::VgetMessageText (112))) << text;
+    EXPECT_TRUE (text.endsWith (VUtility::VgetMessageText (113))) << text;
+    EXPECT_TRUE (text.contains ("Another program holds UDP ports " + juce::String (impostor.holders[0].port))) << text;
+    // Only the two probes reached it: no ConMon client was made to speak to it.
+    EXPECT_EQ (impostor.received.load(), 2);
+    EXPECT_EQ (VDanteConmonProcessor::VgetInstance().VgetConmonClient(), nullptr);
+    EXPECT_EQ (VDanteConmonProcessor::VgetInstance().VgetConmonManagerClient(), nullptr);
+    EXPECT_EQ (quitRequests, 0) << "the answer changes nothing";
+}
+
 TEST_F (ConsoleDante, AReportArrivingWhileStepTwoRunsIsShownOnceItEnded)
 {
     danteAt (consoleDanteClosedPort(), consoleDanteClosedPort());
@@ -251,6 +330,9 @@ TEST_F (ConsoleDante, ShutDownStopsARunningLoopEvenWhenSkipDanteWasSwitchedOnSin
 {
     VSimulatedConMonServer server;
     VSimulatedConMonManager manager;
+    // They stand for another instance's services: it holds their owner mark.
+    VLocalDanteServices::OwnerMark mark;
+    ASSERT_TRUE (mark.Vhold (VLocalDanteServices::OwnerMark::VpathFor ({}, server.Vport(), manager.Vport())));
     danteAt (server.Vport(), manager.Vport());
     auto& started = startedConsole();
     ASSERT_TRUE (started.VisDanteStarted());
@@ -271,6 +353,9 @@ TEST_F (ConsoleDante, TheDanteViewShowsItsPanelAndTheInterfaceListReachesIt)
 {
     VSimulatedConMonServer server;
     VSimulatedConMonManager manager;
+    // They stand for another instance's services: it holds their owner mark.
+    VLocalDanteServices::OwnerMark mark;
+    ASSERT_TRUE (mark.Vhold (VLocalDanteServices::OwnerMark::VpathFor ({}, server.Vport(), manager.Vport())));
     danteAt (server.Vport(), manager.Vport());
     auto& started = startedConsole();
     ASSERT_TRUE (started.VisDanteStarted());

@@ -31,6 +31,7 @@
 #include <sys/select.h>
 #include <grp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -217,6 +218,59 @@ namespace
         return m;
     }
 
+    /** A program that holds two loopback ports and answers every datagram at length,
+        as the probe of the services expects; it counts what it receives. */
+    struct LdsImpostor
+    {
+        int fds[2] = { ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0), ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0) };
+        uint16_t ports[2] = {};
+        std::atomic<int> received { 0 };
+        std::atomic<bool> stopping { false };
+        std::thread thread;
+
+        LdsImpostor()
+        {
+            for (int i = 0; i < 2; ++i)
+            {
+                sockaddr_in a {};
+                a.sin_family = AF_INET;
+                a.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+                ::bind (fds[i], reinterpret_cast<const sockaddr*> (&a), sizeof (a));
+                socklen_t length = sizeof (a);
+                ::getsockname (fds[i], reinterpret_cast<sockaddr*> (&a), &length);
+                ports[i] = ntohs (a.sin_port);
+            }
+            thread = std::thread ([this] {
+                while (! stopping)
+                {
+                    pollfd wait[2] = { { fds[0], POLLIN, 0 }, { fds[1], POLLIN, 0 } };
+                    if (::poll (wait, 2, 50) <= 0)
+                        continue;
+                    for (int i = 0; i < 2; ++i)
+                        if ((wait[i].revents & POLLIN) != 0)
+                        {
+                            uint8_t datagram[2048] = {};
+                            sockaddr_in from {};
+                            socklen_t length = sizeof (from);
+                            const ssize_t got = ::recvfrom (fds[i], datagram, sizeof (datagram), 0,
+                                                            reinterpret_cast<sockaddr*> (&from), &length);
+                            if (got <= 0)
+                                continue;
+                            ++received;
+                            ::sendto (fds[i], datagram, 400, 0, reinterpret_cast<const sockaddr*> (&from), length);
+                        }
+                }
+            });
+        }
+        ~LdsImpostor()
+        {
+            stopping = true;
+            thread.join();
+            ::close (fds[0]);
+            ::close (fds[1]);
+        }
+    };
+
     struct LdsClock
     {
         aud_time now { 300000, 0 };
@@ -269,7 +323,17 @@ protected:
         };
         o.choiceFile = choiceFile;
         o.clock = serviceClock;
+        o.markFolder = markFolder().getFullPathName().toStdString();
         return o;
+    }
+
+    /** A folder only this user can enter, for the owner mark. */
+    juce::File markFolder()
+    {
+        auto folder = configRoot().getChildFile ("run");
+        folder.createDirectory();
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0700);
+        return folder;
     }
 
     void startServices()
@@ -808,3 +872,49 @@ TEST_F (VLocalDanteServicesTest, AProcessOfAnotherUserIsRefusedForReal)
     EXPECT_EQ (services->VgetManager()->VgetNumberOfClients(), 0);
 }
 
+TEST_F (VLocalDanteServicesTest, AProgramThatAnswersOnThePortsIsNotTakenForTheServices)
+{
+    // Ports held by sockets of this user that answer like the services, but no owner
+    // mark: not another instance.
+    LdsImpostor impostor;
+    auto o = options();
+    o.serverPort = impostor.ports[0];
+    o.managerPort = impostor.ports[1];
+    o.probeTimeoutMs = 2000;
+    VLocalDanteServices second;
+    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports " + juce::String (impostor.ports[0])))
+        << second.VgetFailure();
+
+    // Sockets of another user are not even asked.
+    const int before = impostor.received.load();
+    o.ownerLookup = [] (const sockaddr_in& from, const sockaddr_in& to) {
+        auto owner = VLocalSocketOwner::VlookUp (from, to);
+        owner.uid = ::geteuid() + 1;
+        return owner;
+    };
+    VLocalDanteServices third;
+    EXPECT_EQ (third.Vstart (o), VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (third.VgetFailure().contains ("Another program holds UDP port " + juce::String (impostor.ports[0])))
+        << third.VgetFailure();
+    EXPECT_TRUE (third.VgetFailure().contains ("not this user")) << third.VgetFailure();
+    EXPECT_EQ (impostor.received.load(), before);
+}
+
+TEST_F (VLocalDanteServicesTest, TheOwnerMarkCountsOnlyInAFolderOfThisUserAlone)
+{
+    // An instance whose mark folder others may enter holds no mark: a second instance
+    // does not take its services.
+    auto open = configRoot().getChildFile ("open");
+    open.createDirectory();
+    ::chmod (open.getFullPathName().toRawUTF8(), 0755);
+    auto o = options();
+    o.markFolder = open.getFullPathName().toStdString();
+    services = std::make_unique<VLocalDanteServices>();
+    ASSERT_EQ (services->Vstart (o), VLocalDanteServices::Mode::own);
+    o.serverPort = services->VgetServer()->Vport();
+    o.managerPort = services->VgetManager()->Vport();
+    VLocalDanteServices second;
+    EXPECT_EQ (second.Vstart (o), VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (second.VgetFailure().contains ("not the Dante services of another instance")) << second.VgetFailure();
+}
