@@ -304,4 +304,8 @@ TEST_F (ConsoleDanteAvahi, APublishedDeviceComesUpInTheDanteViewWithNoFatalQuest
     EXPECT_LE (listedAfter, 5000u);
     EXPECT_TRUE (alerts().empty());
 
+    // Found again after the restart, the device goes as before it when its records go.
+    publishers.clear();
+    ASSERT_TRUE (cdaPumpUntil ([this] { return ! listed().contains (deviceName); }, 30000))
+        << "gone from the Dante view after the restart\n" << log.text();
 }

@@ -172,6 +172,41 @@ TEST_F (DbNetworkTest, DeviceWithAChannelOutlivesItsAdvertisementsAndGoesWithThe
     EXPECT_EQ (network->num_devices, 0u);
 }
 
+TEST_F (DbNetworkTest, AKindRemovedEverywhereTakesOnlyItsOwnNodes)
+{
+    // What an ended browse of one kind had found, on every network, goes; other kinds stay.
+    const dr_channel_format f = format();
+    ASSERT_EQ (db_network_update_media_device (network, 0, "Box", "box.local.", 4440, nullptr, nullptr), AUD_SUCCESS);
+    ASSERT_EQ (db_network_update_media_device (network, 1, "Box", "box.local.", 4440, nullptr, nullptr), AUD_SUCCESS);
+    ASSERT_EQ (db_network_update_conmon_device (network, 0, "Box", "box.local.", 8800, nullptr, nullptr), AUD_SUCCESS);
+    ASSERT_EQ (db_network_update_media_device (network, 0, "Solo", "solo.local.", 4440, nullptr, nullptr), AUD_SUCCESS);
+    ASSERT_EQ (db_network_update_media_channel (network, 0, "Ch 1", "Box", 1, &f, nullptr), AUD_SUCCESS);
+    ASSERT_EQ (db_network_update_media_label (network, 0, "Vocal", "Box", 1, &f, nullptr), AUD_SUCCESS);
+    takeEvents();
+
+    bool changed = false;
+    ASSERT_EQ (db_network_remove_kind_everywhere (network, DB_BROWSE_TYPE_MEDIA_DEVICE, &changed), AUD_SUCCESS);
+    EXPECT_TRUE (changed);
+    EXPECT_EQ ((std::vector<DbNetworkEvent> { { DB_NODE_DEVICE, "Solo", DB_NODE_REMOVED },
+                                              { DB_NODE_DEVICE, "Box", DB_NODE_MODIFIED } }), takeEvents());
+    ASSERT_EQ (network->num_devices, 1u);
+    EXPECT_EQ (db_device_get_flags (network->devices[0]), DB_BROWSE_TYPE_CONMON_DEVICE);
+    EXPECT_EQ (network->devices[0]->media.port, 0) << "the kind's section is emptied";
+
+    ASSERT_EQ (db_network_remove_kind_everywhere (network, DB_BROWSE_TYPE_MEDIA_CHANNEL, nullptr), AUD_SUCCESS);
+    EXPECT_EQ ((std::vector<DbNetworkEvent> { { DB_NODE_LABEL, "Vocal", DB_NODE_REMOVED },
+                                              { DB_NODE_CHANNEL, "Ch 1", DB_NODE_REMOVED } }), takeEvents());
+    ASSERT_EQ (db_network_remove_kind_everywhere (network, DB_BROWSE_TYPE_CONMON_DEVICE, nullptr), AUD_SUCCESS);
+    EXPECT_EQ ((std::vector<DbNetworkEvent> { { DB_NODE_DEVICE, "Box", DB_NODE_REMOVED } }), takeEvents());
+
+    // Nothing of the kind left: no change; more than one kind at once is refused.
+    changed = false;
+    EXPECT_EQ (db_network_remove_kind_everywhere (network, DB_BROWSE_TYPE_SAFE_MODE, &changed), AUD_SUCCESS);
+    EXPECT_FALSE (changed);
+    EXPECT_EQ (db_network_remove_kind_everywhere (network, DB_BROWSE_TYPE_MEDIA_DEVICE | DB_BROWSE_TYPE_CONMON_DEVICE, nullptr),
+               AUD_ERR_INVALIDPARAMETER);
+}
+
 TEST_F (DbNetworkTest, SdpNodesAreMatchedByOriginAndReplacedByNewerVersions)
 {
     bool changed = false;

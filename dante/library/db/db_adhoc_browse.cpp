@@ -139,6 +139,12 @@ namespace
             b->refs[i] = nullptr;
             b->sockets[i] = -1;
             b->sockets_changed = true;
+            // What the browse found went with its daemon: no removal of it would ever
+            // come. The restarted browse finds again what is still published.
+            bool changed = false;
+            db_network_remove_kind_everywhere (b->network, db_adhoc_types[i].bit, &changed);
+            if (changed)
+                b->pool->network_changed = true;
         }
     }
 

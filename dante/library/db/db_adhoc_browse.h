@@ -12,8 +12,10 @@
 // `db_adhoc_browse_process_fdset`.
 //
 // A browse that gets an error reply (its DNS-SD daemon went away) is ended and marked
-// failed; `db_adhoc_browse_restart_failed` starts it again, so devices come back once the
-// daemon does without the owner stopping and starting the whole browser.
+// failed, and what it had found leaves the network (no removal of it would come any
+// more); `db_adhoc_browse_restart_failed` starts it again, so devices still published
+// come back once the daemon does without the owner stopping and starting the whole
+// browser.
 //
 // The browser's callbacks (node and network changes, sockets changed) must not stop or
 // delete it. Library thread only.

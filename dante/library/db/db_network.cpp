@@ -566,6 +566,59 @@ aud_error db_network_remove_device (db_network* network, unsigned net, const cha
     return dbNetworkRemoveKinds (network, net, name, dbAllKinds, changed);
 }
 
+aud_error db_network_remove_kind_everywhere (db_network* network, uint32_t kind, bool* changed)
+{
+    if (network == nullptr || kind == 0 || (kind & (kind - 1)) != 0 || kind > DB_BROWSE_TYPE_ZIZ_DEVICE)
+        return AUD_ERR_INVALIDPARAMETER;
+    // From the last device back: a device emptied here leaves the array.
+    for (size_t d = network->num_devices; d-- > 0;)
+    {
+        db_device* device = network->devices[d];
+        if (kind == DB_BROWSE_TYPE_MEDIA_CHANNEL)
+        {
+            for (size_t c = device->num_channels; c-- > 0;)
+            {
+                db_channel* channel = device->channels[c];
+                for (size_t l = channel->num_labels; l-- > 0;)
+                {
+                    db_label* label = channel->labels[l];
+                    bool cleared = false;
+                    for (unsigned w = 0; w <= DB_MAX_NETWORKS; ++w)
+                        cleared = dbNetworkClearBit (&label->presence, w, kind) || cleared;
+                    if (cleared)
+                        dbNetworkSet (changed);
+                    if (label->presence.flags == 0)
+                    {
+                        dbNetworkEraseAt (channel->labels, &channel->num_labels, l);
+                        dbNetworkReport (network, DB_NODE_LABEL, label, DB_NODE_REMOVED);
+                        std::free (label);
+                    }
+                }
+                bool cleared = false;
+                for (unsigned w = 0; w <= DB_MAX_NETWORKS; ++w)
+                    cleared = dbNetworkClearBit (&channel->presence, w, kind) || cleared;
+                if (cleared)
+                    dbNetworkSet (changed);
+                if (! dbNetworkDropChannelIfEmpty (network, channel) && cleared)
+                    dbNetworkReport (network, DB_NODE_CHANNEL, channel, DB_NODE_MODIFIED);
+            }
+            dbNetworkDropDeviceIfEmpty (network, device);
+            continue;
+        }
+        if ((device->presence.flags & kind) == 0)
+            continue;
+        for (unsigned w = 0; w <= DB_MAX_NETWORKS; ++w)
+            dbNetworkClearBit (&device->presence, w, kind);
+        dbNetworkEmptySection (device, kind);
+        if (device->presence.flags == 0)
+            device->target_host[0] = 0;
+        dbNetworkSet (changed);
+        if (! dbNetworkDropDeviceIfEmpty (network, device))
+            dbNetworkReport (network, DB_NODE_DEVICE, device, DB_NODE_MODIFIED);
+    }
+    return AUD_SUCCESS;
+}
+
 aud_error db_network_remove_media_channel (db_network* network, unsigned net, const char* device_name,
                                            const char* name, bool* changed)
 {

@@ -223,6 +223,11 @@ aud_error db_network_remove_upgrade_mode_device (db_network* network, unsigned n
 aud_error db_network_remove_ziz_device (db_network* network, unsigned net, const char* name, bool* changed);
 /** Clears every kind of the device on that network. */
 aud_error db_network_remove_device (db_network* network, unsigned net, const char* name, bool* changed);
+/** Clears one kind (a single browse-type bit) on every network from every device, and
+    for the media channel kind from every channel and label: what a browse had found
+    once that browse ended (its DNS-SD daemon went). Emptied nodes are removed with
+    their callbacks. */
+aud_error db_network_remove_kind_everywhere (db_network* network, uint32_t kind, bool* changed);
 /** Clears the channel or label of that name (the part of an instance name before '@'). */
 aud_error db_network_remove_media_channel (db_network* network, unsigned net, const char* device_name,
                                            const char* name, bool* changed);

@@ -592,3 +592,58 @@ TEST_F (DtDnsAvahiDaemon, ATxtRecordKeepsItsWireOrderAndKeysReadAsRfc6763Says)
     EXPECT_EQ (ordered->media.info.model[7], 0xab);
     EXPECT_STREQ (ordered->media.info.router_info, "first");
 }
+
+TEST_F (DtDnsAvahiDaemon, ADeviceWhoseRecordsWentWhileTheDaemonWasAwayIsLost)
+{
+    // Publishers that wait for the daemon (-f) publish the device again when it is back
+    // and withdraw it later; the others end with the daemon, and the device's records
+    // are gone for good. Either way the device leaves the network.
+    for (const bool keepsPublishing : { true, false })
+    {
+        SCOPED_TRACE (keepsPublishing ? "published again, then withdrawn" : "gone with the daemon");
+        const std::string wait = keepsPublishing ? "-f" : "-v";
+        publish ({ "avahi-publish", wait, "-a", "-R", dtAvahiHost, dtAvahiHostAddress });
+        std::vector<std::string> arcArgs { "avahi-publish", wait, "-s", "-H", dtAvahiHost, dtAvahiDevice,
+                                           "_netaudio-arc._udp", "4440" };
+        arcArgs.insert (arcArgs.end(), dtAvahiArcTxt.begin(), dtAvahiArcTxt.end());
+        DtAvahiChild* arc = publish (arcArgs);
+        if (browse == nullptr)
+            startBrowsing();
+        ASSERT_TRUE (until ([this] { return flags() == DB_BROWSE_TYPE_MEDIA_DEVICE; })) << "found before the daemon stops";
+
+        const size_t errorsBefore = spy->browseErrors.size();
+        ASSERT_EQ (dtAvahiRun ({ "avahi-daemon", "-k" }), 0) << "stopping the daemon";
+        ASSERT_TRUE (waitForDaemon (false)) << "the daemon stopped";
+        ASSERT_TRUE (until ([&] { return spy->browseErrors.size() == errorsBefore + 2; })) << "an error reply to each browse";
+
+        // The daemon comes back; the failed browses are started again as the Dante
+        // processing thread's sweep does.
+        ASSERT_TRUE (startDaemon()) << "starting the daemon again";
+        auto lastRestart = std::chrono::steady_clock::now() - std::chrono::seconds (1);
+        const auto sweepUntil = [&] (const std::function<bool()>& done) {
+            return until ([&] {
+                if (std::chrono::steady_clock::now() - lastRestart >= std::chrono::milliseconds (500))
+                {
+                    db_browse_restart_failed (browse, nullptr);
+                    lastRestart = std::chrono::steady_clock::now();
+                }
+                return done();
+            }, 20);
+        };
+        if (keepsPublishing)
+        {
+            // The restarted browse reports the device added again before it goes.
+            const size_t back = lines.size();
+            ASSERT_TRUE (sweepUntil ([&] {
+                for (size_t i = back; i < lines.size(); ++i)
+                    if (lines[i].find ("name=\"Pelora.Stage\" type=\"_netaudio-arc._udp.\"") != std::string::npos
+                        && lines[i].find ("flags=0x00000002") != std::string::npos)
+                        return flags() == DB_BROWSE_TYPE_MEDIA_DEVICE;
+                return false;
+            })) << "found again";
+            arc->stop();
+        }
+        ASSERT_TRUE (sweepUntil ([this] { return device() == nullptr; })) << "the device removed";
+        publishers.clear();
+    }
+}
