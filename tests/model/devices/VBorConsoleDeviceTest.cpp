@@ -17,6 +17,8 @@
 #include "model/connectivity/VNamedComponent.h"
 #include "model/containers/VProjectPresetContainer.h"
 #include "model/devices/VBorConsoleDevice.h"
+#include "model/definitions/VDSPModuleDefinition.h"
+#include "model/definitions/VDeviceProcessorDefinition.h"
 #include "model/devices/VBorelineSMDevice.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "model/devices/VProjectThirdPartyControlContainer.h"
@@ -172,6 +174,30 @@ TEST_F (VBorConsoleDeviceTest, TheDefinitionsCompileTypeChoosesTheKindAndItsChil
 // the same editors over children of the same types (touch, PC and control pages
 // in a multi-page panel, the mini panel, the site manager's three editors, the
 // DSP schematic).
+TEST_F (VBorConsoleDeviceTest, EveryDSPConsoleNamesAProcessorItsModulesRunOn)
+{
+    // A console whose definition names no processor gets NO_PROCESSOR: no budgets,
+    // and no module of the library may be placed in its schematic or compiled.
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    const auto moduleIDs = definitions.VgetLibrary (VDefinitionLibraryManager::dspLibrary).VgetDefinitionIDList();
+    for (int32_t type : { 200000, 200001, 200002 })
+    {
+        auto* console = newConsole (type);
+        ASSERT_NE (console, nullptr) << type;
+        ASSERT_TRUE (console->VisDSPDevice()) << type;
+        const auto processorName = console->VgetProcessorName();
+        auto* processor = dynamic_cast<VDeviceProcessorDefinition*> (definitions.VgetDefinition (processorName));
+        ASSERT_NE (processor, nullptr) << type;
+        EXPECT_GT (processor->VgetMaxMIPS(), 0) << type << " " << processorName;
+        EXPECT_GT (processor->VgetMaxMemory()[0], 0) << type << " " << processorName;
+        int runs = 0;
+        for (int id : moduleIDs)
+            if (auto* module = dynamic_cast<VDSPModuleDefinition*> (definitions.VgetDefinition (id)))
+                runs += module->VisProcessorSupported (processorName) ? 1 : 0;
+        EXPECT_GT (runs, 10) << type << " " << processorName;
+    }
+}
+
 TEST_F (VBorConsoleDeviceTest, EachKindOpensTheEditorsOfItsOwnDeviceClass)
 {
     struct Case { int32_t console, own; };
