@@ -12,6 +12,7 @@
 #include "texts/VTextTables.h"
 
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -142,6 +143,15 @@ bool VBorelineSMDevice::VcreateSiteManagerChildren (VBaseDevice& holder, VBaseOb
         VUtility::VlogMessage (1, logText);
         return false;
     }
+
+    // Each is named for what it holds: a name the user sees in the project tree and
+    // that stays unique among the device's children.
+    const std::pair<VBaseObject*, const char*> names[] = {
+        { webServer.get(), "Web Server" }, { list.get(), "Third Party Control" }, { scheduler.get(), "Scheduler" }
+    };
+    for (auto& [child, name] : names)
+        if (auto* named = dynamic_cast<VNamedComponent*> (child))
+            named->VsetName (name);
 
     server->VcreateDefaultChild();
     holder.VaddChild (webServer.release());

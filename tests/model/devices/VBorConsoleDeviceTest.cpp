@@ -198,6 +198,19 @@ TEST_F (VBorConsoleDeviceTest, EveryDSPConsoleNamesAProcessorItsModulesRunOn)
     }
 }
 
+TEST_F (VBorConsoleDeviceTest, SiteManagerContainersAreNamedForWhatTheyHold)
+{
+    auto* site = newConsole (siteConsoleType);
+    ASSERT_EQ (site->VgetChildCount(), 3);
+    const char* names[] = { "Web Server", "Third Party Control", "Scheduler" };
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* child = dynamic_cast<VNamedComponent*> (site->VgetChild (i));
+        ASSERT_NE (child, nullptr) << i;
+        EXPECT_EQ (child->VgetName(), names[i]);
+    }
+}
+
 TEST_F (VBorConsoleDeviceTest, EachKindOpensTheEditorsOfItsOwnDeviceClass)
 {
     struct Case { int32_t console, own; };

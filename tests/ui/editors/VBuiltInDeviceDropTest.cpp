@@ -268,8 +268,8 @@ const std::map<int, juce::String>& builtInDeviceRows()
         { 700110, "130008 \"Wall Panel\"" },
         { 200100, "130008 \"Wall Panel\"" },
         // Site masters: web server, third-party control list and scheduler.
-        { 700070, "130014 \"Name\" + 130016 \"Name\" + 130017 \"Name\"" },
-        { 200200, "130014 \"Name\" + 130016 \"Name-1\" + 130017 \"Name-2\"" },
+        { 700070, "130014 \"Web Server\" + 130016 \"Third Party Control\" + 130017 \"Scheduler\"" },
+        { 200200, "130014 \"Web Server\" + 130016 \"Third Party Control\" + 130017 \"Scheduler\"" },
         // Dante, generic and third-party devices: pages come with their driver.
         { 700057, "nothing" },
         { 701002, "nothing" },   // the plain Dante device a unit found on the network becomes
