@@ -204,6 +204,16 @@ bool VProjectContainer::VloadXML (const juce::XmlElement& element)
             return false;
     }
 
+    // An object element the project neither holds as a child nor reads itself (a
+    // panel page written directly below the project) is skipped like any unknown
+    // child; the log says so, as the user's design loses it on the next save.
+    static const juce::StringArray ownElements { "PROJECT_PRESET_LIST", "PROJECT_PRESET", "SCHEDULER", "CTL_SCHEMATIC",
+                                                 "EDIT_ATTR" };
+    for (auto* e : element.getChildIterator())
+        if (e->hasAttribute ("DEF_ID") && ! vacceptsChildElement (e->getTagName()) && ! ownElements.contains (e->getTagName()))
+            VUtility::VlogMessageString (2, "VProjectContainer->VloadXML: Skipped element " + e->getTagName() + " (object type "
+                                                + e->getStringAttribute ("DEF_ID") + "): a project does not hold it directly");
+
     VresolveDSPDeviceReferences();
     VsetModifiedWithChildren (false);
     return true;

@@ -248,6 +248,8 @@ protected:
     virtual VBaseObject* vcreateObject (int32_t objectTypeID, VBaseObject* parent);
 
     void vsetAcceptedChildElementNames (const juce::StringArray& names)  { acceptedChildNames = names; }
+    /** True when `VloadContainerXML` builds a child from an element of that name. */
+    bool vacceptsChildElement (const juce::String& tagName) const       { return acceptedChildNames.contains (tagName); }
     void vsetSizePresets (const SizePresets& presets)                   { sizePresets = presets; }
     void vsetInitialSize (int w, int h) noexcept                        { width = w; height = h; }
 

@@ -4,6 +4,7 @@
 #include "core/VFileUtil.h"
 #include "core/VXmlEnvelope.h"
 #include "project/VProjectContainer.h"
+#include "support/VLogCapture.h"
 #include "support/VScriptedPromptService.h"
 
 #include <sys/stat.h>
@@ -183,6 +184,23 @@ TEST_F (VProjectContainerTest, OldPresetFormLoadsAndIsSavedAsList)
                                         message));
     ASSERT_EQ (both->VgetPresetContainer()->VgetPresets().size(), 1);
     EXPECT_EQ (both->VgetPresetContainer()->VgetPresetName (9), "Only");
+}
+
+TEST_F (VProjectContainerTest, APanelPageWrittenDirectlyBelowTheProjectIsSkippedWithAWarning)
+{
+    const auto file = folder.getChildFile ("stray.pjxml");
+    VTestFiles::VwriteText (file, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<PELORA><PROJECT DEF_ID=\"130001\" PROJECT_TYPE=\"0\">"
+                                  "<PC_PANEL DEF_ID=\"130007\" NAME=\"Lobby\"/>"
+                                  "<PROJECT_PRESET_LIST DEF_ID=\"78100\"><PROJECT_PRESET DEF_ID=\"78101\" ID=\"9\" NAME=\"Day\"/>"
+                                  "</PROJECT_PRESET_LIST><SCHEDULER DEF_ID=\"130017\"/></PROJECT></PELORA>");
+    VLogCapture capture (2);
+    juce::String message;
+    ASSERT_TRUE (project->VloadProjectXML (file, message)) << message;
+    EXPECT_EQ (project->VgetChildCount(), 0);
+    EXPECT_EQ (project->VgetPresetContainer()->VgetPresetName (9), "Day") << "loading went on";
+    EXPECT_TRUE (capture.contains ("*WARNING* VProjectContainer->VloadXML: Skipped element PC_PANEL (object type 130007)"))
+        << capture.text();
+    EXPECT_EQ (capture.count ("Skipped element"), 1) << "the project's own elements are not reported";
 }
 
 TEST_F (VProjectContainerTest, UnreadableProjectFilesAreRefused)
