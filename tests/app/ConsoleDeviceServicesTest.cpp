@@ -45,7 +45,6 @@ TEST_F (ConsoleRig, HeartbeatOfASimulatedDeviceMakesATileAppearAndIsRemembered)
     identity.mac = "00-1c-91-0a-0b-0c";
     identity.model = "MDSP-816"; // a first-line DSP of the built-in definitions
     device.VsetIdentity (identity);
-    device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
     if (! (device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated device");
 

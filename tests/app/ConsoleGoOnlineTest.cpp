@@ -13,6 +13,7 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VDeviceProxy.h"
 #include "devices/VPhysicalDevice.h"
+#include "devices/VMarwenDeviceServiceListener.h"
 #include "devices/VPhysicalDeviceManager.h"
 #include "model/devices/VMarwenDSPDevice.h"
 #include "peers/VSimulatedMarwenDevice.h"
@@ -21,6 +22,10 @@
 #include "support/VLogCapture.h"
 #include "texts/VTextTables.h"
 #include "ui/widgets/VProjectTitleBar.h"
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 using namespace VConsoleTesting;
 
@@ -55,6 +60,34 @@ struct CountingHooks
     int genericStops = 0, luaStops = 0;
 };
 
+/** Counts the status words the first-line service reports from keep-alive answers: a
+    heartbeat's status comes on the thread that just reported the heartbeat, a
+    keep-alive answer's on the control connection's thread. */
+struct KeepAliveStatusRecorder : public VMarwenDeviceServiceListener
+{
+    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        heartbeatThread = std::this_thread::get_id();
+    }
+    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                     const juce::String&, bool) override {}
+    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+    void VDeviceStatusReceived (juce::int64 deviceID, int32_t) override
+    {
+        const std::lock_guard<std::mutex> hold (lock);
+        if ((uint64_t) deviceID == hallUnitID && std::this_thread::get_id() != heartbeatThread)
+            ++statuses;
+    }
+    void VDeviceLocalProgressUpdate (juce::int64, bool, bool, const juce::String&, double) override {}
+    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
+    void VDeviceUdpTestResponseReceived (juce::int64) override {}
+    void VDeviceUpdateReceived (juce::int64) override {}
+
+    std::mutex lock;
+    std::thread::id heartbeatThread;
+    std::atomic<int> statuses { 0 };
+};
 } // namespace
 
 TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
@@ -247,4 +280,28 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     EXPECT_EQ (hooks.genericStops, 1);
     EXPECT_EQ (hooks.luaStops, 1);
     EXPECT_EQ (bytesOf (file), saved);
+}
+
+TEST_F (ConsoleRig, TheSimulatedUnitAnswersKeepAliveWithItsUpdatePortAndStatus)
+{
+    // The control connection's keep-alive goes out as soon as the connection opens; a
+    // unit's answer carries its update port and status, which the service reports and
+    // which nothing logs as an invalid command.
+    VSimulatedMarwenDevice unit ("127.0.0.2", 30000);
+    VmakeHallUnit (unit);
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+    KeepAliveStatusRecorder recorder;
+    marwenService.VaddDeviceServiceListener (&recorder);
+
+    startedConsole();
+    VLogCapture logCapture (4);
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    const bool reported = VpumpWithHeartbeats (unit, [&] {
+        return recorder.statuses.load() > 0 || logCapture.contains ("Invalid message command detected");
+    });
+    marwenService.VremoveDeviceServiceListener (&recorder);
+    EXPECT_TRUE (reported) << "keep-alives sent: " << unit.VcountReceived ("KeepAlive");
+    EXPECT_GT (recorder.statuses.load(), 0) << "no keep-alive answer reported a status";
+    EXPECT_FALSE (logCapture.contains ("Invalid message command detected")) << logCapture.text();
 }

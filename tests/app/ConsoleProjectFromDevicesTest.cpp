@@ -48,7 +48,6 @@ TEST_F (ConsoleRig, AProjectMadeFromASimulatedProcessorPlacesItInARowAndSavesItB
     identity.name = "Hall unit";
     identity.version = "4.1.0";
     unit.VsetIdentity (identity);
-    unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
     if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
         VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
     const uint64_t unitID = 0x001c910a0b2eull;

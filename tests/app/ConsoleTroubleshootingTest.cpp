@@ -160,7 +160,6 @@ protected:
         identity.model = "MDSP-816"; // a first-line DSP of the built-in definitions
         identity.name = "Hall Rack";
         device.VsetIdentity (identity);
-        device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
         listening = device.Vlisten (sink.port()) && device.VlistenUpdates() && device.VopenUdp();
     }
 

@@ -26,8 +26,9 @@ namespace VConsoleTesting
 {
 constexpr uint64_t hallUnitID = 0x001c910a0b1eull;
 
-/** Sets the unit up as the built-in MDSP-816 definition expects it: its identity,
-    keep-alive answers and the firmware the definition names. */
+/** Sets the unit up as the built-in MDSP-816 definition expects it: its identity and
+    the firmware the definition names. It answers the control connection's keep-alive
+    as a unit does, with its update port and status. */
 inline void VmakeHallUnit (VSimulatedMarwenDevice& unit, const std::string& name = "Hall unit")
 {
     VSimulatedMarwenDevice::Identity identity;
@@ -36,7 +37,6 @@ inline void VmakeHallUnit (VSimulatedMarwenDevice& unit, const std::string& name
     identity.name = name;
     identity.version = "4.1.0"; // the firmware the built-in model definition names
     unit.VsetIdentity (identity);
-    unit.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
 }
 
 /** Runs the message loop until the condition holds (false after the time is up); the
