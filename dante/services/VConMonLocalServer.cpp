@@ -1,6 +1,7 @@
 #include "dante/services/VConMonLocalServer.h"
 
 #include "core/VNetworkInterfaces.h"
+#include "dante/library/aud/aud_id.h"
 #include "dante/library/conmon/conmon_local_message.h"
 #include "dante/library/conmon/conmon_message.h"
 #include "dante/services/VDanteServiceSocket.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -667,7 +669,7 @@ uint32_t VConMonLocalServer::vnetmaskFor (uint32_t address) const
 
 std::vector<uint8_t> VConMonLocalServer::VmanufacturerVersionsBody (const VDanteKnownDevice& device)
 {
-    // Version 0x0704: ids at 8 and 16, names at 52 and 180 (none known: empty), product
+    // Version 0x0704: ids at 8 and 16, names at 52 and 180, product
     // version at 308.
     auto body = conmonServerBody (0x0704, CONMON_BODY_MANF_VERSIONS_STATUS, 312);
     const uint8_t* mf = device.hasConmon && (device.conmon.flags & DT_DNSSD_CMC_MF) != 0 ? device.conmon.mf
@@ -680,6 +682,16 @@ std::vector<uint8_t> VConMonLocalServer::VmanufacturerVersionsBody (const VDante
         std::memcpy (body.data() + 8, mf, 8);
     if (model != nullptr)
         std::memcpy (body.data() + 16, model, 8);
+    // An identifier a device gives in its name form ("mf=Marwen") is the only name
+    // its records carry: it becomes the manufacturer name, and the model's the
+    // product type. The hexadecimal form names nothing and leaves them empty.
+    constexpr size_t manufacturerNameAt = 52, productTypeAt = 180;
+    for (const auto& [id, at] : { std::pair<const uint8_t*, size_t> { mf, manufacturerNameAt }, { model, productTypeAt } })
+    {
+        char text[AUD_ID64_TEXT_SIZE] {};
+        if (id != nullptr && aud_id64_to_text (id, text, sizeof (text))[0] != '_')
+            std::memcpy (body.data() + at, text, std::strlen (text));
+    }
     aud_version product {};
     if (device.hasRouting && (device.routing.flags & DT_DNSSD_ARC_ROUTER_VERS) != 0)
         product = device.routing.router_vers;

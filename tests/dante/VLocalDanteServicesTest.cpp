@@ -14,8 +14,11 @@
 #include "dante/library/conmon/conmon_message.h"
 #include "dante/library/dgcp2/dgcp2_message.h"
 #include "dante/library/conmon/conmon_client.h"
+#include "dante/library/conmon/conmon_message.h"
+#include "dante/library/dt_dnssd/dt_dnssd.h"
 #include "dante/library/dapi/dapi_env.h"
 #include "dante/library/dt_dnssd/dt_dns_loopback.h"
+#include "dante/services/VConMonLocalServer.h"
 #include "dante/services/VLocalDanteServices.h"
 
 #include "VDanteRecordingProcessorListener.h"
@@ -513,6 +516,47 @@ TEST_F (VLocalDanteServicesTest, ADeviceFoundByDnsSdIsBroughtUpFromItsRecords)
         dt_dns_loopback_push_browse (l, { "StageA", "_netaudio-arc._udp.", 101, 0 });
     });
     ASSERT_TRUE (pump ([this] { return called ("keepAliveMessage 16"); }));
+}
+
+TEST_F (VLocalDanteServicesTest, TheManufacturerAnswerNamesWhatTheRecordsNameAndNothingElse)
+{
+    // Identifiers in their name form are the only names DNS-SD records carry; the
+    // hexadecimal form, an empty value or no key names nothing (and the Dante layer
+    // goes on logging the missing names).
+    struct Case { const char* conmon; const char* routing; const char* manufacturer; const char* product; };
+    const Case cases[] = {
+        { "mf=Marwen model=MDSP816", "", "Marwen", "MDSP816" },
+        { "", "mf=Marwen model=BDP-1208", "Marwen", "BDP-1208" },
+        { "mf=_0000000000001234 model=_00000000000000ab", "", nullptr, nullptr },
+        { "mf= model=", "", nullptr, nullptr },
+        { "mf=Marwen", "mf=Other", "Marwen", nullptr },
+        { "", "", nullptr, nullptr },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.conmon) + " | " + c.routing);
+        auto entries = [] (const char* text) {
+            std::vector<std::string> list;
+            for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+                list.push_back (word.toStdString());
+            return ldsTxt (list);
+        };
+        VDanteKnownDevice known;
+        known.name = "StageB";
+        known.hasConmon = *c.conmon != 0;
+        known.hasRouting = *c.routing != 0;
+        const auto conmonTxt = entries (c.conmon);
+        const auto routingTxt = entries (c.routing);
+        ASSERT_EQ (dt_dnssd_parse_cmc_txt (&known.conmon, (const uint8_t*) conmonTxt.data(), conmonTxt.size()), AUD_SUCCESS);
+        ASSERT_EQ (dt_dnssd_parse_arc_txt (&known.routing, (const uint8_t*) routingTxt.data(), routingTxt.size()), AUD_SUCCESS);
+
+        const auto body = VConMonLocalServer::VmanufacturerVersionsBody (known);
+        const char* manufacturer = conmon_manf_versions_get_manufacturer_name (body.data(), body.size());
+        const char* product = conmon_manf_versions_get_product_type (body.data(), body.size());
+        EXPECT_EQ (juce::String (manufacturer != nullptr ? manufacturer : "(none)"),
+                   juce::String (c.manufacturer != nullptr ? c.manufacturer : "(none)"));
+        EXPECT_EQ (juce::String (product != nullptr ? product : "(none)"), juce::String (c.product != nullptr ? c.product : "(none)"));
+    }
 }
 
 TEST_F (VLocalDanteServicesTest, WhatCannotBeRelayedFailsAtOnceWithItsReason)
