@@ -157,6 +157,27 @@ TEST (ObjectPropertyKinds, SuffixedCaptionsAndGroupTitlesReadAsOneText)
     EXPECT_TRUE (texts.VgetFixedList (0).texts.isEmpty());
 }
 
+TEST (ObjectPropertyKinds, EveryRowWithATooltipSaysWhatItsPropertyIsFor)
+{
+    // A tooltip that only repeats the row's caption tells an installer nothing; each
+    // row's own text differs from its caption and is no placeholder.
+    const auto& texts = VObjectPropertyTexts::VgetShared();
+    int described = 0;
+    for (int kind = 0; kind < VObjectPropertyKinds::numKinds; ++kind)
+    {
+        if (VObjectPropertyKinds::VgetKind (kind).tooltip < 0)
+            continue;
+        const auto& tooltip = texts.VgetKindTooltip (kind);
+        const auto& caption = texts.VgetKindCaption (kind);
+        SCOPED_TRACE (juce::String (kind) + " " + caption);
+        EXPECT_FALSE (tooltip.startsWith ("The selected object's property")) << tooltip;
+        EXPECT_FALSE (tooltip.contains ("*** Unknown")) << tooltip;
+        EXPECT_GT (tooltip.length(), caption.length() + 10) << tooltip;
+        ++described;
+    }
+    EXPECT_GT (described, 100);
+}
+
 //==============================================================================
 TEST_F (ObjectPropertyDisplay, EditorsAreMadeOnceAndTheUnusedTypesNeverShow)
 {
