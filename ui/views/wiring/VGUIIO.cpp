@@ -927,8 +927,37 @@ void VGUIIO::mouseDrag (const juce::MouseEvent& event)
 
 void VGUIIO::mouseUp (const juce::MouseEvent& event)
 {
-    if (event.mods.isLeftButtonDown())
-        linkDragState().active = false;
+    if (! event.mods.isLeftButtonDown())
+        return;
+    const bool wasDragging = linkDragState().active;
+    linkDragState().active = false;
+    if (wasDragging && vwouldLinkOwnComponent (event))
+    {
+        // No point of the module takes the drag (no drop mark, no drop), yet the user
+        // tried to close the shortest signal loop: say so, as for any loop. The box
+        // waits until the drag has ended, so the drag's picture is gone first.
+        juce::MessageManager::callAsync ([] { VshowWarningOkCancelBox (VUtility::VgetMessageText (signalLoopMessage)); });
+    }
+}
+
+bool VGUIIO::vwouldLinkOwnComponent (const juce::MouseEvent& event)
+{
+    auto* owner = VgetOwnerView();
+    if (owner == nullptr || ! VgetSuperUserMode())
+        return false;
+    // Only the module's own points matter: look among them, not at what is on screen.
+    const auto at = event.getEventRelativeTo (owner).getPosition();
+    const int mine = VgetIOBehaviour();
+    for (int i = 0; i < VGUIConnectivityComponent::maxPointViews; ++i)
+    {
+        // An output dropped on an input of its own module, or the other way round.
+        auto* target = mine == outputBehaviour ? owner->VgetInputPoint (i)
+                     : mine == inputBehaviour  ? owner->VgetOutputPoint (i)
+                                               : nullptr;
+        if (target != nullptr && owner->getLocalArea (target, target->getLocalBounds()).contains (at))
+            return true;
+    }
+    return false;
 }
 
 bool VGUIIO::isInterestedInDragSource (const SourceDetails& details)

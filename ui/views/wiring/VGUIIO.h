@@ -291,6 +291,9 @@ private:
         on this point's side; none beyond the owner's points or for a behaviour that
         has no side. */
     VGUIIO* vfindDropPartner (VGUIIO* dragged);
+    /** True when a link drag from this point ends, at the event's position, over a
+        point of the same module that a wire from this point would reach. */
+    bool vwouldLinkOwnComponent (const juce::MouseEvent& event);
     /** The description names this process's link drag list. */
     static bool visLinkDragDescription (const juce::var& description);
     bool vaddLink (juce::Array<VGUILink*>& links, VGUILink* link, const char* alreadyText);

@@ -225,6 +225,54 @@ TEST_F (LinkDrag, ADropThatWouldCloseASignalLoopIsRefusedAndTheLoopShownOnlyMean
     EXPECT_EQ (prompts.service.prompts.size(), 2u);
 }
 
+TEST_F (LinkDrag, AWireFromAModuleToItselfIsRefusedWithTheSignalLoopWarning)
+{
+    defineModule ("G_0_T_4_IN=\"2\" G_0_T_4_OUT=\"2\"");
+    auto* a = document.addModuleAt ("A", 100, 100, 100, 160);
+    auto* b = document.addModuleAt ("B", 400, 100, 100, 160);
+    openEditor();
+
+    VScriptedPromptService::Guard prompts;
+    auto releaseOver = [] (VGUIIO& from, VGUIIO& over)
+    {
+        auto* parent = from.getParentComponent();
+        const auto at = parent->getLocalPoint (&over, over.getLocalBounds().getCentre());
+        from.mouseUp (mouseAt (from, at, from.getPosition() + juce::Point<int> (5, 5), leftButton));
+    };
+    auto pumpUntilAsked = [&] (size_t count)
+    {
+        for (int i = 0; i < 200 && prompts.service.prompts.size() < count; ++i)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    };
+
+    // Either end dragged onto the other: no point of the module takes it, no wire is
+    // made, and the user is told why.
+    const std::pair<VGUIIO*, VGUIIO*> gestures[] = { { outView (a, 0), inView (a, 1) }, { inView (a, 0), outView (a, 1) } };
+    size_t asked = 0;
+    for (const auto& [from, to] : gestures)
+    {
+        prompts.service.VqueueAlertAnswer (0);
+        startDrag (*from);
+        EXPECT_FALSE (to->isInterestedInDragSource (details (*from)));
+        releaseOver (*from, *to);
+        pumpUntilAsked (++asked);
+        ASSERT_EQ (prompts.service.prompts.size(), asked);
+        EXPECT_EQ (prompts.service.prompts.back().text, "Signal loop has been detected.  Cannot add in such link.");
+        EXPECT_TRUE (markedPoints().isEmpty());
+    }
+    for (int o = 0; o < 2; ++o)
+        EXPECT_TRUE (out (a, o).VgetOutputLinks().isEmpty()) << o;
+
+    // A drag released over another module's point, or over the dragged point itself,
+    // asks nothing here.
+    startDrag (*outView (a, 0));
+    releaseOver (*outView (a, 0), *inView (b, 0));
+    startDrag (*outView (a, 0));
+    releaseOver (*outView (a, 0), *outView (a, 0));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    EXPECT_EQ (prompts.service.prompts.size(), asked);
+}
+
 TEST_F (LinkDrag, OneDragAtATimeAndAnEmptyDragMarksOnlyItsTarget)
 {
     defineMixedModule();
