@@ -5,6 +5,7 @@
 #include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/definitions/VObjectDefinition.h"
 #include "model/object/VObjectPropertyTable.h"
+#include "model/object/VObjectTypeTable.h"
 #include "model/object/VXmlAttribute.h"
 
 VComponent::VComponent() = default;
@@ -27,7 +28,9 @@ VComponent::~VComponent()
 //==============================================================================
 void VComponent::vlookUpDefinition()
 {
-    definition = VDefinitionLibraryManager::VgetInstance().VgetDefinition ((int) VgetObjectTypeID());
+    const auto type = VgetObjectTypeID();
+    definition = VObjectTypeTable::VmayHaveDefinition (type) ? VDefinitionLibraryManager::VgetInstance().VgetDefinition ((int) type)
+                                                             : nullptr;
 }
 
 VComponent* VComponent::vgetParentAsComponent() const

@@ -938,3 +938,14 @@ bool VObjectTypeTable::VregisterCreator (const char* className, VObjectClass::Cr
     jassert (found);   // a registration names a class that no row holds
     return found;
 }
+
+bool VObjectTypeTable::VmayHaveDefinition (int32_t objectTypeID) noexcept
+{
+    struct Block { int32_t first, last; };
+    // The project's lists, the proxies and physical devices, and no type at all.
+    static constexpr Block withoutDefinitions[] = { { 78100, 78105 }, { 300000, 320015 }, { 9999999, 9999999 } };
+    for (const auto& block : withoutDefinitions)
+        if (objectTypeID >= block.first && objectTypeID <= block.last)
+            return false;
+    return true;
+}

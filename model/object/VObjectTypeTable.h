@@ -102,4 +102,10 @@ public:
 
     /** All rows, sorted by ID and not overlapping. */
     static const VObjectTypeRow* VgetRows (size_t& numRows) noexcept;
+
+    /** False for the IDs no definition library holds by design: no type (9999999),
+        the project's preset, schedule and third-party lists (78100 to 78105) and the
+        device proxies and physical devices (300000 to 320015). An object of such a
+        type is not looked up; any other ID may be defined by a library. */
+    static bool VmayHaveDefinition (int32_t objectTypeID) noexcept;
 };

@@ -6,10 +6,12 @@
 #include "compiler/modules/VDSPCompilableComponent.h"
 #include "compiler/points/VCompilableIO.h"
 #include "compiler/points/VCompilableLink.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
 #include "model/object/VBaseObject.h"
 #include "model/object/VObjectFactory.h"
 #include "model/object/VObjectTypeTable.h"
 
+#include "support/VLogCapture.h"
 #include "support/VTestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -106,4 +108,45 @@ TEST_F (VAllKindsTest, FamilyCastsAnswerAsDynamicCastsForEveryKind)
         members += dynamic_cast<VCompilableLink*> (object.get()) != nullptr ? 1 : 0;
     }
     EXPECT_GT (members, 20) << "the table's modules, points and links were looked at";
+}
+
+TEST_F (VAllKindsTest, ObjectsOfTypesNoLibraryHoldsAreNotLookedUp)
+{
+    // A kind that has no definition (a physical device, the project's preset list, an
+    // object without a type) is not looked up in the libraries: the look-up could only
+    // fail, and its warning would fill the log each time such an object is made.
+    auto& definitions = VDefinitionLibraryManager::VgetInstance();
+    if (definitions.VgetLibrary (VDefinitionLibraryManager::dspLibrary).VgetNumDefinitions() == 0)
+        ASSERT_TRUE (definitions.VloadAllDefinitions());
+
+    VLogCapture log (2);
+    size_t numRows = 0;
+    const auto* rows = VObjectTypeTable::VgetRows (numRows);
+    int made = 0;
+    for (size_t i = 0; i < numRows; ++i)
+    {
+        const auto& row = rows[i];
+        if (row.outcome != VObjectOutcome::create)
+            continue;
+        std::unique_ptr<VBaseObject> object (VObjectFactory::VcreateFromRow (row, row.first, nullptr, nullptr));
+        made += object != nullptr ? 1 : 0;
+    }
+    EXPECT_GT (made, 100);
+    const auto lines = log.lines();
+    int otherKinds = 0;
+    for (const auto& line : lines)
+    {
+        if (! line.contains ("Definition ID not found: "))
+            continue;
+        const auto id = line.fromLastOccurrenceOf (": ", false, false).getIntValue();
+        const bool withoutDefinition = (id >= 78100 && id <= 78105) || (id >= 300000 && id <= 320015) || id == 9999999;
+        EXPECT_FALSE (withoutDefinition) << line;
+        otherKinds += withoutDefinition ? 0 : 1;
+    }
+    // Kinds a library may define but the built-in ones do not are still looked up.
+    EXPECT_GT (otherKinds, 0);
+
+    // Asked for directly, an ID no library holds still warns.
+    EXPECT_EQ (definitions.VgetDefinition (9999998), nullptr);
+    EXPECT_EQ (log.count ("Definition ID not found: 9999998"), 1);
 }
