@@ -77,6 +77,8 @@ void VBaseComboBox::VsetSelectedIndex (int index)
 
 void VBaseComboBox::comboBoxChanged (juce::ComboBox*)
 {
+    // A choice longer than the box can show is read in full from its tooltip.
+    comboBox.setTooltip (comboBox.getSelectedItemIndex() > 0 ? comboBox.getText() : juce::String());
     const int index = comboBox.getSelectedItemIndex();
     if (index <= 0 || index == selectedIndex)
         return;

@@ -180,3 +180,10 @@ juce::Font VLookAndFeel::getComboBoxFont (juce::ComboBox& box)
 {
     return juce::Font (0.8f * (float) box.getHeight() * gUIFontScale, juce::Font::plain);
 }
+
+juce::Label* VLookAndFeel::createComboBoxTextBox (juce::ComboBox& box)
+{
+    auto* label = juce::LookAndFeel_V3::createComboBoxTextBox (box);
+    label->setMinimumHorizontalScale (0.5f);
+    return label;
+}

@@ -89,6 +89,9 @@ public:
     juce::Font getMenuBarFont (juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
     int getMenuBarItemWidth (juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
+    /** A combo box's text squeezes to half its width before it is cut: the narrow
+        value column of the property panel shows a whole card name. */
+    juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
 
 private:
     void vuseTypefaceName (const juce::String& name);

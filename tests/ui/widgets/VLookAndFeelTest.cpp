@@ -6,6 +6,7 @@
 #include "support/VScriptedFonts.h"
 #include "support/VTestEnvironment.h"
 #include "ui/widgets/QuenbyLookAndFeel.h"
+#include "ui/widgets/VBaseComboBox.h"
 #include "ui/widgets/VLookAndFeel.h"
 #include "ui/widgets/VLookAndFeels.h"
 
@@ -161,6 +162,41 @@ TEST_F (LookAndFeelTest, ScaledFontsOfButtonsMenusAndComboBoxes)
     const int expected = (int) lookAndFeel.getMenuBarFont (menuBar, 0, wide).getStringWidthFloat (wide) + 20;
     EXPECT_GT (expected, 40);
     EXPECT_EQ (lookAndFeel.getMenuBarItemWidth (menuBar, 0, wide), expected);
+}
+
+TEST_F (LookAndFeelTest, ALongChoiceShowsWholeInTheNarrowComboOfThePropertyPanel)
+{
+    // The property panel's value column is about 117 pixels wide at its usual width:
+    // a card name squeezes to fit instead of ending in "...", and its tooltip holds it.
+    VScriptedFonts fonts ({});
+    VLookAndFeel lookAndFeel;
+    VStringComboBox input;
+    auto& box = input.VgetComboBox();
+    box.setLookAndFeel (&lookAndFeel);
+    box.setSize (117, 18);
+    const juce::StringArray names { "None", "Analog Input Card 8ch", "Analog Output Card 8ch", "GPIO Voltage Input Card 8ch" };
+    input.VsetItemList (names, { 1, 2, 3, 4 });
+    for (int index = 1; index <= names.size(); ++index)
+    {
+        box.setSelectedItemIndex (index, juce::sendNotificationSync);
+        const auto& text = names[index - 1];
+        EXPECT_EQ (box.getTooltip(), text);
+        juce::Label* label = nullptr;
+        for (auto* child : box.getChildren())
+            if ((label = dynamic_cast<juce::Label*> (child)) != nullptr)
+                break;
+        ASSERT_NE (label, nullptr);
+        ASSERT_EQ (label->getText(), text);
+        const auto area = label->getBorderSize().subtractedFrom (label->getLocalBounds()).toFloat();
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText (lookAndFeel.getLabelFont (*label), text, area.getX(), area.getY(), area.getWidth(), area.getHeight(),
+                              label->getJustificationType(), 1, label->getMinimumHorizontalScale());
+        juce::String shown;
+        for (int g = 0; g < glyphs.getNumGlyphs(); ++g)
+            shown += juce::String::charToString (glyphs.getGlyph (g).getCharacter());
+        EXPECT_EQ (shown, text);
+    }
+    box.setLookAndFeel (nullptr);
 }
 
 TEST_F (LookAndFeelTest, QuenbyPicksItsOwnPreferredFontAndLaysOutLargeType)
