@@ -1,5 +1,7 @@
 #include "app/ConsoleWindow.h"
 
+#include "app/VWindowEventWake.h"
+
 namespace
 {
 constexpr int quitTimerMs = 50;
@@ -33,10 +35,18 @@ ConsoleWindow::ConsoleWindow (Console::Options options)
     centreWithSize (getWidth(), getHeight());
     setFullScreen (true);
     setVisible (true);
+    eventWake.startTimer (100);
+}
+
+void ConsoleWindow::EventWake::timerCallback()
+{
+    if (auto* peer = window.getPeer())
+        VWindowEventWake::VwakeWindow (peer->getNativeHandle());
 }
 
 ConsoleWindow::~ConsoleWindow()
 {
+    eventWake.stopTimer();
     stopTimer();
     setMenuBar (nullptr);
     clearContentComponent();

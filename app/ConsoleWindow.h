@@ -43,7 +43,20 @@ public:
 private:
     void timerCallback() override;
 
+    /** Wakes the message loop's handling of the window system's events ten times a
+        second (`VWindowEventWake`). The toolkit's paints go out only when its display
+        connection is next read, and events read meanwhile wait in its queue: the area
+        under a closed popup menu or a dropped drag picture kept the old pixels until
+        the pointer moved. */
+    struct EventWake : public juce::Timer
+    {
+        explicit EventWake (juce::Component& w) : window (w) {}
+        void timerCallback() override;
+        juce::Component& window;
+    };
+
     juce::ApplicationCommandManager commandManager;
+    EventWake eventWake { *this };
     std::unique_ptr<Console> console;
     bool quitPermitted = false;
     bool sizeRestorePending = false;
