@@ -236,6 +236,15 @@ VControlPanel* VEditorPanel::createParameterPanel (uint16_t key, int x, int y, c
             attributes->width = page->VgetContainerWidth() + panelExtraWidth;
             attributes->height = page->VgetContainerHeight() + panelExtraHeight;
         }
+        if (attributes != nullptr && hadAttributes)
+        {
+            // The page grew since its size was kept (bands or channels were added): the
+            // panel grows with it, so it reopens showing every control.
+            const int fitWidth = (int) ((double) page->VgetContainerWidth() * attributes->scale) + panelExtraWidth;
+            const int fitHeight = (int) ((double) page->VgetContainerHeight() * attributes->scale) + panelExtraHeight;
+            attributes->width = juce::jmax (attributes->width, fitWidth);
+            attributes->height = juce::jmax (attributes->height, fitHeight);
+        }
     }
 
     // A page button on the panel asks this panel for the page.

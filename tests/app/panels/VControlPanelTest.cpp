@@ -822,3 +822,36 @@ TEST_F (ControlPanelTest, AnEqualiserPanelSqueezedByItsParentReopensShowingEvery
         EXPECT_EQ (parameterPanel (7)->getWidth(), wanted);
     }
 }
+
+TEST_F (ControlPanelTest, AnEqualiserPanelReopenedAfterBandsWereAddedShowsEveryBand)
+{
+    constexpr int32_t peqType = 5;   // PEQ____0: a row of controls per band
+    auto* peq = addModule (peqType, 1, 7, 20, 60);
+    peq->VsetBandCount (2);
+    peq->VreConstructIOPointsFromDefinition();
+    peq->vreGenerateCurrentValueList (false, false, 0, 0);
+    top->setBounds (0, 0, 1600, 1200);
+
+    top->VeditDSPParameterRequest (7, peq);
+    ASSERT_NE (parameterPanel (7), nullptr);
+    const auto firstSize = parameterPanel (7)->getBounds();
+    top->VcloseParameterEditorRequest (7);
+
+    // Six more bands while the panel was closed: the kept size is the old one.
+    peq->VsetBandCount (8);
+    peq->VreConstructIOPointsFromDefinition();
+    peq->vreGenerateCurrentValueList (false, false, 0, 0);
+    top->VeditDSPParameterRequest (7, peq);
+    auto* panel = parameterPanel (7);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getPosition(), firstSize.getPosition()) << "it reopens where it was";
+    const auto shown = panel->VgetScrollWindow()->getBounds();
+    const auto views = controlViewsOf (*panel->VgetControlDisplay());
+    ASSERT_GT (views.size(), 8);
+    for (auto* view : views)
+    {
+        auto& component = *dynamic_cast<juce::Component*> (view);
+        EXPECT_TRUE (shown.contains (panel->getLocalArea (&component, component.getLocalBounds())))
+            << component.getBounds().toString() << " outside " << shown.toString() << " of " << panel->getBounds().toString();
+    }
+}
