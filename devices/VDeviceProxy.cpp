@@ -284,6 +284,15 @@ void VDeviceProxy::VsetSyncState (int32_t state)
         VsendProxyActionMessage (VProxyAction::syncStateChanged);
 }
 
+void VDeviceProxy::VsetLoading (bool flag)
+{
+    // The flag often ends silently (a closing request with no transfer, a load that
+    // fails where no status flag changes): its listeners would keep the last "f" they
+    // read, taken while it was still set.
+    if (loading.exchange (flag) != flag)
+        VsendProxyActionMessage (VProxyAction::progressChanged);
+}
+
 void VDeviceProxy::VupdateProgress (bool step, const juce::String& text, double fraction)
 {
     {

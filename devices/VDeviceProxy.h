@@ -212,7 +212,9 @@ public:
     void VsetSyncState (int32_t state);
     int32_t VgetSyncState() const noexcept              { return syncState.load(); }
     bool VisLoading() const noexcept                    { return loading.load(); }
-    void VsetLoading (bool flag) noexcept               { loading = flag; }
+    /** Sets the loading flag; a change is announced as progress ("f"), which is how
+        the network view learns that a load began or ended. */
+    void VsetLoading (bool flag);
     void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
     int32_t VgetProgressTotal() const noexcept          { return progressTotal.load(); }
     int32_t VgetProgressStep() const noexcept           { return progressStep.load(); }

@@ -11,6 +11,7 @@
 #include "app/VSimulatedUnitSupport.h"
 #include "app/panels/VControlPanel.h"
 #include "app/panels/VEditorPanel.h"
+#include "app/panels/VNVBorelineDeviceGUIComponent.h"
 #include "app/panels/VNVDeviceGUIComponent.h"
 #include "app/panels/VNetworkViewDisplay.h"
 #include "app/panels/VNetworkViewPanel.h"
@@ -431,6 +432,10 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     ASSERT_TRUE (waitFor ([&] { return projectPanel->VisOnline() && ! projectPanel->VisCoverShown(); }, 30000))
         << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
     ASSERT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist")) << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
+    // The unit's network-view tile is no longer under the loading cover.
+    auto* tile = dynamic_cast<VNVBorelineDeviceGUIComponent*> (VcardOf (*console, hallUnitID));
+    ASSERT_NE (tile, nullptr);
+    EXPECT_TRUE (waitFor ([&] { return ! tile->VisFirmwareLoadingShown(); }, 5000)) << logText();
 
     // The gain's panel, opened online by a double-click on the module in the schematic
     // opened again: the unit's value.
@@ -479,6 +484,7 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
         VScreenInput::Vpump (20);
     }
     EXPECT_TRUE (waitFor ([&] { return ! control.operable(); }, 3000));
+    EXPECT_FALSE (tile->VisFirmwareLoadingShown());
 
     // It starts again without a design: the online check reports an empty device
     // (the unit was empty before the load as well: only what comes from now counts).
@@ -497,6 +503,7 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     }, 20000)) << proxy->VgetSyncState() << "\n" << logText();
     EXPECT_TRUE (logText().substring (logBeforeRestart).contains ("VMarwenDSPDeviceProxy->vcheckDSPDeviceOnlineAction: detected empty device!"));
     EXPECT_FALSE (control.operable());
+    EXPECT_FALSE (tile->VisFirmwareLoadingShown());
 
     // Back to design mode without keeping run-time values.
     prompts.service.VqueueAlertAnswer (1);

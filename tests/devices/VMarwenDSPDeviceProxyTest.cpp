@@ -11,7 +11,9 @@
 #include "devices/VDSPProxyManager.h"
 #include "devices/VMarwenDeviceProxy.h"
 #include "devices/VMarwenQDPIODeviceProxy.h"
+#include "devices/VBorelinePhysicalDevice.h"
 #include "devices/VPhysicalDeviceManager.h"
+#include "model/devices/VPhysicalDeviceStatusListener.h"
 #include "model/definitions/VMarwenDeviceDefinition.h"
 #include "model/identity/VBorelineDeviceID.h"
 #include "model/identity/VSystemDevice.h"
@@ -253,6 +255,88 @@ TEST_F (VMarwenDSPDeviceProxyTest, FailedLoadSetsFlagUntilALoadSucceeds)
     ASSERT_TRUE (proxy->VperformRemoteCommand (14, design.arguments()));
     EXPECT_EQ (proxy->VgetStatusFlags() & 0x40u, 0u);
     EXPECT_EQ (proxy->VgetSyncState(), 1);
+}
+
+// The network view covers a device ("FIRMWARE UPDATE IN PROGRESS") while its proxy is
+// loading and looks at the flag again only when the proxy announces a change ("f").
+// A load that fails at its closing steps (no transfer, so no progress, comes after the
+// last one announced) after an earlier failed load changes no status flag either: the
+// end of the loading flag is announced itself, or the device's listeners keep seeing
+// a load that has ended.
+TEST_F (VMarwenDSPDeviceProxyTest, TheLoadingFlagsEndIsAnnouncedToTheDevicesListeners)
+{
+    struct Watcher : VPhysicalDeviceStatusListener
+    {
+        void VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*) override { seen.push_back (device->VisFirmwareLoading()); }
+        VBorelinePhysicalDevice* device = nullptr;
+        std::vector<bool> seen;
+    };
+    // The transfers' progress reaches the proxy as the proxy manager hands it on.
+    struct ProgressRelay : VMarwenDeviceServiceListener
+    {
+        void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
+        void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                         const juce::String&, bool) override {}
+        void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+        void VDeviceStatusReceived (juce::int64, int32_t) override {}
+        void VDeviceLocalProgressUpdate (juce::int64, bool, bool finished, const juce::String& caption, double fraction) override
+        {
+            proxy->VupdateProgress (finished, caption, fraction);
+        }
+        void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
+        void VDeviceUdpTestResponseReceived (juce::int64) override {}
+        void VDeviceUpdateReceived (juce::int64) override {}
+        VDeviceProxy* proxy = nullptr;
+    };
+    const auto pump = [] (const std::function<bool()>& until, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! until() && juce::Time::getMillisecondCounter() < end)
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        return until();
+    };
+    // The two switches go through, the power-on preset is refused (after `delayMs`).
+    const auto refusePowerOnPreset = [this] (int delayMs)
+    {
+        const Device::Response builtin { Device::Action::builtin, {}, 0, 0 };
+        rig->device.VqueueResponse ("Set", builtin);
+        rig->device.VqueueResponse ("Set", builtin);
+        rig->device.VqueueResponse ("Set", { Device::Action::reply, errorReply.bytes, delayMs, 0 });
+    };
+
+    Design design ("<SCHEMATIC A/>", { 0 });
+    ProgressRelay relay;
+    relay.proxy = proxy.get();
+    rig->service->VaddDeviceServiceListener (&relay);
+    VMarwenDSPPhysicalDevice device (proxy.get());
+    Watcher watcher;
+    watcher.device = &device;
+    device.VaddDeviceStatusListener (&watcher);
+
+    VLogCapture log;
+    refusePowerOnPreset (0);
+    EXPECT_FALSE (proxy->VperformRemoteCommand (14, design.arguments()));
+    ASSERT_TRUE (log.errors().contains ("VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: error setting device power on preset!"))
+        << log.errors().joinIntoString ("\n");
+    ASSERT_NE (proxy->VgetStatusFlags() & 0x40u, 0u);
+    EXPECT_TRUE (pump ([&] { return ! watcher.seen.empty() && ! watcher.seen.back(); }, 5000));
+
+    // The second load fails the same way; the unit takes its time over the refusal,
+    // so that the listeners hear of the load while it runs.
+    refusePowerOnPreset (1500);
+    std::atomic<bool> ended { false };
+    std::thread load ([&] {
+        proxy->VperformRemoteCommand (14, design.arguments());
+        ended = true;
+    });
+    pump ([&] { return ended.load() || (! watcher.seen.empty() && watcher.seen.back()); }, 20000);
+    pump ([&] { return ended.load(); }, 20000);
+    load.join();
+    EXPECT_FALSE (proxy->VisLoading());
+    EXPECT_TRUE (pump ([&] { return ! watcher.seen.empty() && ! watcher.seen.back(); }, 5000))
+        << "the listeners last saw the device loading";
+    device.VremoveDeviceStatusListener (&watcher);
+    rig->service->VremoveDeviceServiceListener (&relay);
 }
 
 // The read back of a load that finds another check of the proxy running is skipped;
