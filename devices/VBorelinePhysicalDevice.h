@@ -330,10 +330,10 @@ public:
         reports besides its option cards); 0 when the slot reports no card. */
     int32_t VgetMasterCardID() const override;
     bool VhasMasterCard() const                                    { return VgetMasterCardID() != 0; }
-    /** Whether the device's cards accept the card list (slot by slot, a card the
-        device reports elsewhere than the list must list the list's card among its
-        compatible cards) and the board of its Dante slot (`VgetMasterCardID`, none
-        for an empty slot) accepts the card key. */
+    /** Whether the device's cards accept the card list slot by slot and the board of
+        its Dante slot (`VgetMasterCardID`, none for an empty slot) accepts the card
+        key, each by `VcardsMatch`: a slot the device reports empty accepts only an
+        empty one. */
     bool VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const override;
     /** Values of the cached definition's card group: `IOCARD_CONFIGURABLE`,
         `IOCARD_MAX` and the definition ID of `MASTER_IO_CARD`; 0 without one. */

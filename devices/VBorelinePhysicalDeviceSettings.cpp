@@ -124,11 +124,6 @@ int32_t VMarwenPhysicalDevice::VgetMasterCardID() const
 
 namespace
 {
-std::shared_ptr<const VIOBoardDefinition> physicalBoardDefinition (int32_t typeID)
-{
-    return std::dynamic_pointer_cast<const VIOBoardDefinition> (VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition (typeID));
-}
-
 std::shared_ptr<const VMarwenDeviceDefinition> physicalModelDefinition (VDeviceProxy* proxy)
 {
     return proxy != nullptr && proxy->VhasCapability (VDeviceCapability::lineProtocol) ? proxy->VgetDeviceDefinitionCache()
@@ -138,20 +133,11 @@ std::shared_ptr<const VMarwenDeviceDefinition> physicalModelDefinition (VDeviceP
 
 bool VMarwenPhysicalDevice::VisCardConfigurationCompatible (const juce::Array<int32_t>& cards, int32_t masterCardKey) const
 {
+    // A slot the device reports empty holds no card the design could count on.
     for (int slot = 0; slot < 24 && slot < cards.size(); ++slot)
-    {
-        const auto fitted = VgetCardType (slot);
-        if (fitted == 0 || fitted == cards[slot])
-            continue;
-        if (auto board = physicalBoardDefinition (fitted))
-            if (! board->VisAffiliatedCard (cards[slot]))
-                return false;
-    }
-    const auto master = VgetMasterCardID();
-    if (masterCardKey == master)
-        return true;
-    const auto board = physicalBoardDefinition (master);
-    return board == nullptr || board->VisAffiliatedCard (masterCardKey);
+        if (! VcardsMatch (VgetCardType (slot), cards[slot]))
+            return false;
+    return VcardsMatch (VgetMasterCardID(), masterCardKey);
 }
 
 int32_t VMarwenPhysicalDevice::VgetDeviceCardConfigFlag() const

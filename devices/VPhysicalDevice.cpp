@@ -4,6 +4,8 @@
 #include "core/VLog.h"
 #include "devices/VDanteDeviceProxy.h"
 #include "devices/VMarwenDeviceProxy.h"
+#include "model/definitions/VDefinitionLibraryManager.h"
+#include "model/definitions/VIOBoardDefinition.h"
 #include "model/identity/VMarwenDeviceID.h"
 
 VPhysicalDevice::VPhysicalDevice (VDeviceProxy* deviceProxy)
@@ -712,4 +714,16 @@ bool VPhysicalDevice::VloadDeviceFirmware (int, int, const juce::String&, juce::
 bool VPhysicalDevice::VloadDeviceUSBFirmware (int, const juce::String&, const juce::String&, juce::String&)
 {
     return false;
+}
+
+//==============================================================================
+bool VPhysicalDevice::VcardsMatch (int32_t reported, int32_t design)
+{
+    if (reported == design)
+        return true;
+    if (reported <= 0)
+        return false;
+    const auto board = std::dynamic_pointer_cast<const VIOBoardDefinition> (
+        VDefinitionLibraryManager::VgetInstance().VgetSharedDefinition ((int) reported));
+    return board != nullptr && board->VisAffiliatedCard ((int) design);
 }

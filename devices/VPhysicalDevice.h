@@ -70,6 +70,12 @@ public:
     {
         return true;
     }
+    /** Whether a slot the device reports holding board type `reported` (0: empty)
+        accepts the design's board type `design` (0: empty): the same type, or the
+        reported board lists the design's among its compatible cards. An empty slot
+        accepts only an empty one. The one rule of the map menu and the conflict
+        warning. */
+    static bool VcardsMatch (int32_t reported, int32_t design);
     /** The option cards the device reports, as its setup's card page shows them: the
         slot count of its definition, whether the definition has a Dante slot, the
         type and firmware version of the card in a slot, the board of the Dante slot

@@ -277,8 +277,9 @@ TEST_F (VPhysicalDeviceFirmwareTest, SecondLineGenericUSBImageIsWrittenForTheMod
     }
 }
 
-// Cards: a slot's fitted card must list the card the configuration puts there, and
-// the main board must list another master key, unless no definition says otherwise.
+// Cards: a slot's fitted card must be the card the configuration puts there or list
+// it, and the main board must list another master key; a slot reported empty takes
+// no card, and a board without a definition lists none.
 TEST_F (VPhysicalDeviceFirmwareTest, CardConfigurationFollowsTheFittedCardsDefinitions)
 {
     auto identity = firstLineIdentity (0x0011223344C0ull, "Rack", "MDSP-816");
@@ -302,7 +303,8 @@ TEST_F (VPhysicalDeviceFirmwareTest, CardConfigurationFollowsTheFittedCardsDefin
         { { 0, 0, 600122 }, 600121, true },  // a card the fitted one lists
         { { 0, 0, 600121 }, 600121, false }, // one it does not list
         { { 0, 0 }, 600121, true },          // the list ends before slot 2
-        { { 600105 }, 600121, true },        // an empty slot takes any card
+        { { 600105 }, 600121, false },       // an empty slot holds no card for the design's
+        { { 0 }, 600121, true },             // an empty slot where the design has none
         { {}, 600123, true },                // another master key the board lists
         { {}, 600122, false },               // one it does not list
     };
@@ -315,13 +317,14 @@ TEST_F (VPhysicalDeviceFirmwareTest, CardConfigurationFollowsTheFittedCardsDefin
             << text.joinIntoString (" ") << " master " << c.master;
     }
 
-    // A main board without a definition accepts any master key.
+    // A board without a definition lists no compatible card: only its own key matches.
     auto bare = firstLineIdentity (0x0011223344C1ull, "Bare", "MDSP-816");
     bare->VsetDanteCardType (5);
     auto* bareProxy = new VMarwenDSPDeviceProxy (bare.release());
     proxies.push_back (bareProxy);
     VMarwenDSPPhysicalDevice bareDevice (bareProxy);
-    EXPECT_TRUE (bareDevice.VisCardConfigurationCompatible ({ 5 }, 600122));
+    EXPECT_FALSE (bareDevice.VisCardConfigurationCompatible ({ 5 }, 600122));
+    EXPECT_TRUE (bareDevice.VisCardConfigurationCompatible ({ 0 }, 5));
 }
 
 // A wall-panel upgrade and a first-line DSP image upgrade stop at a file that is no

@@ -26,10 +26,7 @@ std::shared_ptr<const VIOBoardDefinition> cardWarningBoard (int32_t typeID)
 /** Both cards are the same, or the fitted card declares the design's as compatible. */
 bool cardWarningMatches (int32_t physicalType, int32_t designType)
 {
-    if (physicalType == designType)
-        return true;
-    auto board = cardWarningBoard (physicalType);
-    return board != nullptr && board->VisAffiliatedCard ((int) designType);
+    return VPhysicalDevice::VcardsMatch (physicalType, designType);
 }
 
 /** A design slot's card type: 0 for an empty slot (the card component's own answer

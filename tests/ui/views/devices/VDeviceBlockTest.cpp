@@ -29,6 +29,8 @@
 #include "ui/dialogs/VConsoleDesignTemplateSelectionDialog.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VSelectableDisplay.h"
+#include "ui/setup/VDeviceCardConfigWarningDialog.h"
+#include "ui/setup/VDeviceCardConfigWarningScreen.h"
 #include "ui/views/core/VGUICardConnectivityComponent.h"
 #include "ui/views/devices/VBorelineDeviceGUIComponent.h"
 #include "ui/views/devices/VPhysicalDeviceDirectory.h"
@@ -464,7 +466,7 @@ TEST_F (VDeviceBlockTest, CandidatesAreCheckedAgainstTheDesignsCards)
 
 // A unit reports card ID 0 for every empty slot and for an empty Dante slot: a
 // design with the same empty slots, or with the two cards a unit reports, is no
-// conflict; a real difference still is.
+// conflict; a real difference still is, an empty slot against a design's card too.
 TEST_F (VDeviceBlockTest, EmptySlotsReportedAsZeroAreNoCardConflict)
 {
     auto* empty = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Empty rack");
@@ -484,8 +486,10 @@ TEST_F (VDeviceBlockTest, EmptySlotsReportedAsZeroAreNoCardConflict)
         const char* pair;
     } cases[] = {
         { empty, "Bare <>", "Pair <> " },
-        { twoCards, "Bare <>", "Pair <>" },
+        { twoCards, "Bare <> ", "Pair <>" },
     };
+    // An entry whose text ends in a space carries the warning.
+    const auto expected = [] (const juce::String& text) { return text.endsWithChar (' ') ? text + caption (675) : text; };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.design->VgetName());
@@ -493,11 +497,8 @@ TEST_F (VDeviceBlockTest, EmptySlotsReportedAsZeroAreNoCardConflict)
         const auto entries = menuOf (view);
         ASSERT_NE (findEntry (entries, 1000001), nullptr);
         ASSERT_NE (findEntry (entries, 1000002), nullptr);
-        EXPECT_EQ (findEntry (entries, 1000001)->text, c.bare);
-        if (juce::String (c.pair).endsWithChar (' '))
-            EXPECT_EQ (findEntry (entries, 1000002)->text, c.pair + caption (675));
-        else
-            EXPECT_EQ (findEntry (entries, 1000002)->text, c.pair);
+        EXPECT_EQ (findEntry (entries, 1000001)->text, expected (c.bare));
+        EXPECT_EQ (findEntry (entries, 1000002)->text, expected (c.pair));
     }
 
     // Mapping the empty design to the bare unit opens no conflict warning.
@@ -506,6 +507,56 @@ TEST_F (VDeviceBlockTest, EmptySlotsReportedAsZeroAreNoCardConflict)
     view.VperformPopupAction (1000001);
     EXPECT_EQ (empty->VgetMappedDeviceID(), 0x71u);
     EXPECT_TRUE (dialogs.launcher.launches.empty()) << "a false \"Device I/O Config Conflict Warning\"";
+}
+
+// A design with an analog input card in slot 1 mapped to a unit that reports its
+// cards (its proxy holds the model's card-configurable definition) and has none
+// fitted: the entry carries the warning and the mapping opens the conflict warning,
+// whose slot 1 row is marked too. A unit that has reported nothing to compare (no
+// card-configurable definition held) is listed plainly and maps quietly.
+TEST_F (VDeviceBlockTest, AnEmptyReportedSlotConflictsWithTheDesignsCard)
+{
+    auto* design = newDevice<VMarwenDSPDevice> (firstLineDSPType, "Rack");
+    ASSERT_NE (design, nullptr);
+    ASSERT_TRUE (design->VsetOptionCard (0, ain8));
+    auto& reported = reportingUnit (0x81, "Empty", {}, 0);
+    auto& unreported = units.add<VMarwenDSPPhysicalDevice, VMarwenDSPDeviceProxy, VMarwenDeviceID> (0x82, "Unknown", true);
+    directory.add ("MDSP-816", unreported);
+    ASSERT_NE (reported.VgetDeviceCardConfigFlag(), 0);
+    ASSERT_EQ (unreported.VgetDeviceCardConfigFlag(), 0);
+
+    const struct
+    {
+        int entry;
+        uint64_t unit;
+        juce::String text;
+        bool warns;
+    } cases[] = {
+        { 1000001, 0x81, "Empty <> " + caption (675), true },
+        { 1000002, 0x82, "Unknown <>", false },
+    };
+    auto& view = block (design);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto entries = menuOf (view);
+        ASSERT_NE (findEntry (entries, c.entry), nullptr);
+        EXPECT_EQ (findEntry (entries, c.entry)->text, c.text);
+        EXPECT_TRUE (findEntry (entries, c.entry)->enabled);
+        view.VperformPopupAction (c.entry);
+        EXPECT_EQ (design->VgetMappedDeviceID(), c.unit);
+        ASSERT_EQ (dialogs.launcher.launches.size(), c.warns ? 1u : 0u);
+        if (c.warns)
+        {
+            EXPECT_EQ (dialogs.launcher.launches[0].title, caption (700));
+            auto* screen = VDeviceCardConfigWarningDialog::VgetInstance()->VgetScreen();
+            ASSERT_NE (screen, nullptr);
+            EXPECT_FALSE (screen->VisRowMatching (0));
+            EXPECT_TRUE (screen->VisRowMatching (1));
+            dialogs.launcher.VcloseDialog (0);
+            dialogs.launcher.launches.clear();
+        }
+    }
 }
 
 //==============================================================================
