@@ -15,12 +15,9 @@ VConsoleBOMDialog::VConsoleBOMDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsoleBOMScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (bomDialogOkCaption));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, bomDialogOkCaption);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -29,10 +26,7 @@ VConsoleBOMDialog::~VConsoleBOMDialog()
 {
     // The rows go first, while the screen that holds them still exists.
     screen->VclearBOM();
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleBOMDialog::VopenForProject (VProjectContainer* project)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     1. One instance; it owns its screen and scroll window and empties the screen's
     rows before either goes. Message thread only.
 */
-class VConsoleBOMDialog : public VBaseDialog,
-                          public juce::Component,
-                          public juce::Button::Listener,
+class VConsoleBOMDialog : public VDialogShell<>,
                           public VDialogInstance<VConsoleBOMDialog, VDialogSlot::billOfMaterial>
 {
 public:

@@ -8,22 +8,16 @@ VConsolePresetDetailDialog::VConsolePresetDetailDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsolePresetDetailScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (dialogWidth, dialogHeight);
 }
 
 VConsolePresetDetailDialog::~VConsolePresetDetailDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsolePresetDetailDialog::paint (juce::Graphics& g)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -14,9 +14,7 @@ class VScrollWindow;
     screen stays 680 wide and scrolls. One instance; it owns its screen and scroll
     window. Message thread only.
 */
-class VConsolePresetDetailDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VConsolePresetDetailDialog : public VDialogShell<>,
                                    public VDialogInstance<VConsolePresetDetailDialog, VDialogSlot::presetDetail>
 {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -14,9 +14,7 @@ class VScrollWindow;
     which ends it with 0. One instance; owns its screen and scroll window; the
     project is not owned. Message thread only.
 */
-class VConsoleProjectPasswordDialog : public VBaseDialog,
-                                      public juce::Component,
-                                      public juce::Button::Listener,
+class VConsoleProjectPasswordDialog : public VDialogShell<>,
                                       public VDialogInstance<VConsoleProjectPasswordDialog, VDialogSlot::projectPassword>
 {
 public:

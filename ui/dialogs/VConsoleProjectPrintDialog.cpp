@@ -18,12 +18,9 @@ VConsoleProjectPrintDialog::VConsoleProjectPrintDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsoleProjectPrintScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (printDialogOkCaption));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, printDialogOkCaption);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -31,10 +28,7 @@ VConsoleProjectPrintDialog::VConsoleProjectPrintDialog()
 VConsoleProjectPrintDialog::~VConsoleProjectPrintDialog()
 {
     screen->VresetScreen();
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleProjectPrintDialog::VopenForProject (VProjectContainer* project)

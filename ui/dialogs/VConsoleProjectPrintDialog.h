@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     project and closes the dialog with 1. The dialog stays open after an export.
     One instance; it owns its screen and scroll window. Message thread only.
 */
-class VConsoleProjectPrintDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VConsoleProjectPrintDialog : public VDialogShell<>,
                                    public VDialogInstance<VConsoleProjectPrintDialog, VDialogSlot::projectPrint>
 {
 public:

@@ -9,22 +9,16 @@ VConsole3rdPartyControlManagerDialog::VConsole3rdPartyControlManagerDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsole3rdPartyControlManagerScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (dialogWidth, dialogHeight);
 }
 
 VConsole3rdPartyControlManagerDialog::~VConsole3rdPartyControlManagerDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsole3rdPartyControlManagerDialog::VopenForProject (VProjectContainer* project)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     "Ok", which closes the dialog with 1. One instance; it owns its screen and scroll
     window. Message thread only.
 */
-class VConsole3rdPartyControlManagerDialog : public VBaseDialog,
-                                             public juce::Component,
-                                             public juce::Button::Listener,
+class VConsole3rdPartyControlManagerDialog : public VDialogShell<>,
                                              public VDialogInstance<VConsole3rdPartyControlManagerDialog,
                                                                     VDialogSlot::thirdPartyControlManager>
 {
