@@ -14,7 +14,7 @@ class VScrollWindow;
     which ends it with 0. One instance; owns its screen and scroll window; the
     project is not owned. Message thread only.
 */
-class VConsoleProjectPasswordDialog : public VDialogShell<>,
+class VConsoleProjectPasswordDialog : public VScreenDialogShell<VConsoleProjectPasswordScreen>,
                                       public VDialogInstance<VConsoleProjectPasswordDialog, VDialogSlot::projectPassword>
 {
 public:
@@ -25,19 +25,6 @@ public:
 
     /** Binds the screen to `project` (null unbinds it). */
     void VsetProject (VProjectContainer* project);
-
-    VConsoleProjectPasswordScreen& VgetScreen() noexcept   { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept             { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept                  { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsoleProjectPasswordScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleProjectPasswordDialog)
 };

@@ -15,20 +15,14 @@ constexpr int printDialogNarrowScreenWidth = 480;
 } // namespace
 
 VConsoleProjectPrintDialog::VConsoleProjectPrintDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsoleProjectPrintScreen>())
+    : VScreenDialogShell ({ dialogWidth, dialogHeight, okResult, printDialogWideInnerWidth, printDialogNarrowScreenWidth,
+                            {}, printDialogOkCaption })
 {
-    vshowInScrollWindow (*scrollWindow, *screen);
-
-    vaddButton (okButton, printDialogOkCaption);
-
-    setSize (dialogWidth, dialogHeight);
 }
 
 VConsoleProjectPrintDialog::~VConsoleProjectPrintDialog()
 {
     screen->VresetScreen();
-    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleProjectPrintDialog::VopenForProject (VProjectContainer* project)
@@ -49,20 +43,6 @@ int VConsoleProjectPrintDialog::VcloseButtonResult()
 void VConsoleProjectPrintDialog::VdestroyInstance()
 {
     VdeleteInstance();
-}
-
-void VConsoleProjectPrintDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
-void VConsoleProjectPrintDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    scrollWindow->setSize (w - 4, h - 54);
-    screen->setSize (w - 4 < printDialogWideInnerWidth ? printDialogNarrowScreenWidth : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
 }
 
 void VConsoleProjectPrintDialog::buttonClicked (juce::Button* button)

@@ -65,3 +65,79 @@ protected:
         window.reset();
     }
 };
+
+//==============================================================================
+/**
+    The shell of a dialog that shows one screen (`Screen`) in a scroll window over
+    one centred button ("Ok" unless the caption says otherwise) that ends the dialog
+    with the dialog's result. Below a given inner width the screen keeps its
+    narrowest width and scrolls; wider, it follows the dialog. The dialog owns the
+    screen and the window; the window lets go of the screen before either goes.
+    Message thread only.
+*/
+template <class Screen>
+class VScreenDialogShell : public VDialogShell<>
+{
+public:
+    ~VScreenDialogShell() override
+    {
+        vdropScrolledScreen (scrollWindow, screen);
+    }
+
+    Screen& VgetScreen() noexcept                       { return *screen; }
+    VScrollWindow& VgetScrollWindow() noexcept          { return *scrollWindow; }
+    juce::Button& VgetOkButton() noexcept               { return okButton; }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (shape.background.isTransparent()
+                       ? getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId)
+                       : shape.background);
+    }
+
+    void resized() override
+    {
+        const int w = getWidth();
+        const int h = getHeight();
+        scrollWindow->setBounds (0, 0, w - 4, h - 54);
+        screen->setSize (w - 4 < shape.wideInnerWidth ? shape.narrowScreenWidth : w - 24, screen->getHeight());
+        okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
+    }
+
+    void buttonClicked (juce::Button* button) override
+    {
+        if (button == &okButton)
+            VendDialog (*this, shape.okResult);
+    }
+
+protected:
+    struct Shape
+    {
+        int width;
+        int height;
+        int okResult;
+        /** From this inner width on the screen follows the dialog's width. */
+        int wideInnerWidth;
+        int narrowScreenWidth;
+        /** Transparent: the window background of the look and feel. */
+        juce::Colour background;
+        int okCaption = 79;
+    };
+
+    explicit VScreenDialogShell (const Shape& dialogShape)
+        : scrollWindow (std::make_unique<VScrollWindow>()),
+          screen (std::make_unique<Screen>()),
+          shape (dialogShape)
+    {
+        vshowInScrollWindow (*scrollWindow, *screen);
+        vaddButton (okButton, shape.okCaption);
+        setSize (shape.width, shape.height);
+    }
+
+    std::unique_ptr<VScrollWindow> scrollWindow;
+    std::unique_ptr<Screen> screen;
+    juce::TextButton okButton;
+
+private:
+    const Shape shape;
+};
