@@ -23,7 +23,7 @@ constexpr int danteSetupDialogID = 0;
 } // namespace
 
 VDanteDeviceSetupDialog::VDanteDeviceSetupDialog()
-    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+    : VDialogShell (juce::TabbedButtonBar::TabsAtTop)
 {
     screens[0] = std::make_unique<VDanteDeviceSetupGeneralScreen>();
     screens[1] = std::make_unique<VDanteDeviceSetupNetworkScreen>();
@@ -40,9 +40,7 @@ VDanteDeviceSetupDialog::VDanteDeviceSetupDialog()
         addTab (VUtility::VgetCaptionText (captions[i]), danteSetupTabColour, window.get(), false);
     }
 
-    doneButton.setButtonText (VUtility::VgetCaptionText (219));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, 219);
     failureLabel.setFont (juce::Font (12.0f));
     failureLabel.setColour (juce::Label::textColourId, juce::Colour (0xffb00000));
     failureLabel.setJustificationType (juce::Justification::centredLeft);
@@ -59,7 +57,6 @@ VDanteDeviceSetupDialog::~VDanteDeviceSetupDialog()
     constructing = true; // no tab change attaches anything from here on
     failureWatch.stopTimer();
     VreleaseDevice();
-    doneButton.removeListener (this);
     clearTabs();
     for (int i = 0; i < numTabs; ++i)
     {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/object/VComponentDestroyedListener.h"
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <array>
@@ -31,9 +31,7 @@ class VScrollWindow;
     One instance (the dialog registry's slot), reused for every device.
     Message thread only.
 */
-class VDanteDeviceSetupDialog : public VBaseDialog,
-                                public juce::TabbedComponent,
-                                public juce::Button::Listener,
+class VDanteDeviceSetupDialog : public VDialogShell<juce::TabbedComponent>,
                                 public VComponentDestroyedListener,
                                 public VDialogInstance<VDanteDeviceSetupDialog, VDialogSlot::danteDeviceSetup>
 {

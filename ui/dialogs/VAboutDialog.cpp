@@ -121,19 +121,15 @@ VAboutDialog::VAboutDialog()
       scrollWindow (std::make_unique<VScrollWindow>())
 {
     scrollWindow->VshowVerticalScrollBarOnly();
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (250, 300);
 }
 
 VAboutDialog::~VAboutDialog()
 {
-    okButton.removeListener (this);
     screen.reset();
     scrollWindow.reset();
 }

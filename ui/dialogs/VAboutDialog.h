@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VWorkAreaWindow.h"
 
@@ -62,9 +62,7 @@ private:
     ends it with 0. Its content is set once at start-up (`VprepareForStartUp`); the
     "About" command only opens it (`Vopen`). One instance, 250 x 300.
 */
-class VAboutDialog : public VBaseDialog,
-                     public juce::Component,
-                     public juce::Button::Listener,
+class VAboutDialog : public VDialogShell<>,
                      public VDialogInstance<VAboutDialog, VDialogSlot::about>
 {
 public:

@@ -24,12 +24,8 @@ VAsyncCANPanelConfigDialog::VAsyncCANPanelConfigDialog()
     nameField.addListener (this);
     addAndMakeVisible (nameField);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (500, 280);
 }
@@ -39,8 +35,6 @@ VAsyncCANPanelConfigDialog::~VAsyncCANPanelConfigDialog()
     typeChoice.removeListener (this);
     busChoice.removeListener (this);
     nameField.removeListener (this);
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
 }
 
 void VAsyncCANPanelConfigDialog::VsetConfigTarget (VCANControllerContainer* newController, VControlPanelCANContainer* newPage,
@@ -117,8 +111,7 @@ void VAsyncCANPanelConfigDialog::resized()
     nameField.setBounds (225, 70, 200, 20);
     typeChoice.setBounds (225, 95, 200, 20);
     busChoice.setBounds (225, 120, 200, 20);
-    okButton.setBounds (w / 2 - 110, h - 40, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, h - 40, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, h - 40);
 }
 
 void VAsyncCANPanelConfigDialog::buttonClicked (juce::Button* button)

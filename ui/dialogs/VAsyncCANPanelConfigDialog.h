@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 class VCANControllerContainer;
@@ -17,9 +17,7 @@ class VControlPanelCANContainer;
     The controller and page are not owned and must outlive the dialog's use.
     One instance; message thread only.
 */
-class VAsyncCANPanelConfigDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VAsyncCANPanelConfigDialog : public VDialogShell<>,
                                    public juce::TextEditor::Listener,
                                    public juce::ComboBox::Listener,
                                    public VDialogInstance<VAsyncCANPanelConfigDialog, VDialogSlot::canPanelConfig>

@@ -45,12 +45,8 @@ VAsyncControlPageSizeDialog::VAsyncControlPageSizeDialog()
         addAndMakeVisible (*field);
     }
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -60,8 +56,6 @@ VAsyncControlPageSizeDialog::~VAsyncControlPageSizeDialog()
     sizeChoice.removeListener (this);
     widthField.removeListener (this);
     heightField.removeListener (this);
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
 }
 
 void VAsyncControlPageSizeDialog::VsetDefaultSize()
@@ -157,8 +151,7 @@ void VAsyncControlPageSizeDialog::resized()
     widthField.setBounds (x + q, 85, q, 20);
     heightLabel.setBounds (x + 2 * q, 85, q, 20);
     heightField.setBounds (x + 3 * q, 85, q, 20);
-    okButton.setBounds (w / 2 - 110, h - 40, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, h - 40, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, h - 40);
 }
 
 void VAsyncControlPageSizeDialog::buttonClicked (juce::Button* button)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VTextEditor.h"
 
@@ -14,9 +14,7 @@
     The preset names and sizes are not copied: they must stay valid while the dialog
     is open. One instance; message thread only.
 */
-class VAsyncControlPageSizeDialog : public VBaseDialog,
-                                    public juce::Component,
-                                    public juce::Button::Listener,
+class VAsyncControlPageSizeDialog : public VDialogShell<>,
                                     public juce::TextEditor::Listener,
                                     public juce::ComboBox::Listener,
                                     public VDialogInstance<VAsyncControlPageSizeDialog, VDialogSlot::controlPageSize>

@@ -25,12 +25,8 @@ VAsyncUserInputDialog::VAsyncUserInputDialog()
     textField.addListener (this);
     addAndMakeVisible (textField);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -38,8 +34,6 @@ VAsyncUserInputDialog::VAsyncUserInputDialog()
 VAsyncUserInputDialog::~VAsyncUserInputDialog()
 {
     textField.removeListener (this);
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
 }
 
 void VAsyncUserInputDialog::VsetFontSize (int newFontHeight)
@@ -76,8 +70,7 @@ void VAsyncUserInputDialog::resized()
     const int t = (h - 3 * rowHeight - 40) / 2;
     promptLabel.setBounds ((w - f) / 2, t, f, rowHeight);
     textField.setBounds ((w - f) / 2, t + rowHeight * 3 / 2, f, rowHeight);
-    okButton.setBounds (w / 2 - 110, h - 40, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, h - 40, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, h - 40);
 }
 
 void VAsyncUserInputDialog::mouseDown (const juce::MouseEvent&)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VTextEditor.h"
 
@@ -10,9 +10,7 @@
     ends with 0 and the text given to `VsetPromptAndText`.
     One instance; message thread only.
 */
-class VAsyncUserInputDialog : public VBaseDialog,
-                              public juce::Component,
-                              public juce::Button::Listener,
+class VAsyncUserInputDialog : public VDialogShell<>,
                               public juce::TextEditor::Listener,
                               public VDialogInstance<VAsyncUserInputDialog, VDialogSlot::userInput>
 {

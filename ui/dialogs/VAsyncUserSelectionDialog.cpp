@@ -12,21 +12,13 @@ VAsyncUserSelectionDialog::VAsyncUserSelectionDialog()
     choiceBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xffeeeeee));
     addAndMakeVisible (choiceBox);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (400, 200);
 }
 
-VAsyncUserSelectionDialog::~VAsyncUserSelectionDialog()
-{
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
-}
+VAsyncUserSelectionDialog::~VAsyncUserSelectionDialog() = default;
 
 void VAsyncUserSelectionDialog::VsetChoices (const juce::String& prompt, const juce::StringArray& choices)
 {
@@ -65,8 +57,7 @@ void VAsyncUserSelectionDialog::resized()
     const int t = (h - 3 * rowHeight - 40) / 2;
     promptLabel.setBounds ((w - f) / 2, t, f, rowHeight);
     choiceBox.setBounds ((w - f) / 2, t + rowHeight * 3 / 2, f, rowHeight);
-    okButton.setBounds (w / 2 - 110, h - 40, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, h - 40, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, h - 40);
 }
 
 void VAsyncUserSelectionDialog::buttonClicked (juce::Button* button)

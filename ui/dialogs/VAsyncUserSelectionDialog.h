@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 /**
@@ -10,9 +10,7 @@
     index -1, so that no opener goes on with the first entry nobody chose.
     One instance; message thread only.
 */
-class VAsyncUserSelectionDialog : public VBaseDialog,
-                                  public juce::Component,
-                                  public juce::Button::Listener,
+class VAsyncUserSelectionDialog : public VDialogShell<>,
                                   public VDialogInstance<VAsyncUserSelectionDialog, VDialogSlot::userSelection>
 {
 public:

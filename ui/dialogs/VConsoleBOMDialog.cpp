@@ -12,27 +12,15 @@ constexpr int bomDialogOkCaption = 79;
 } // namespace
 
 VConsoleBOMDialog::VConsoleBOMDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsoleBOMScreen>())
+    : VScreenDialogShell ({ dialogWidth, dialogHeight, okResult, dialogWidth, VConsoleBOMScreen::screenWidth, {},
+                            bomDialogOkCaption })
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
-
-    okButton.setButtonText (VUtility::VgetCaptionText (bomDialogOkCaption));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-
-    setSize (dialogWidth, dialogHeight);
 }
 
 VConsoleBOMDialog::~VConsoleBOMDialog()
 {
     // The rows go first, while the screen that holds them still exists.
     screen->VclearBOM();
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
 }
 
 void VConsoleBOMDialog::VopenForProject (VProjectContainer* project)
@@ -42,24 +30,4 @@ void VConsoleBOMDialog::VopenForProject (VProjectContainer* project)
     auto* dialog = VgetInstance();
     dialog->VgetScreen().VsetProject (project);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (bomDialogTitleCaption), true, false, dialogID);
-}
-
-void VConsoleBOMDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
-void VConsoleBOMDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    scrollWindow->setSize (w - 4, h - 54);
-    screen->setSize (w - 4 < dialogWidth ? VConsoleBOMScreen::screenWidth : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
-}
-
-void VConsoleBOMDialog::buttonClicked (juce::Button* button)
-{
-    if (button == &okButton)
-        VendDialog (*this, okResult);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     1. One instance; it owns its screen and scroll window and empties the screen's
     rows before either goes. Message thread only.
 */
-class VConsoleBOMDialog : public VBaseDialog,
-                          public juce::Component,
-                          public juce::Button::Listener,
+class VConsoleBOMDialog : public VScreenDialogShell<VConsoleBOMScreen>,
                           public VDialogInstance<VConsoleBOMDialog, VDialogSlot::billOfMaterial>
 {
 public:
@@ -33,19 +31,6 @@ public:
         launches the dialog (caption 554, resizable, Escape does not close it, dialog
         ID 9); without one nothing happens. */
     static void VopenForProject (VProjectContainer* project);
-
-    VConsoleBOMScreen& VgetScreen() noexcept        { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept      { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept           { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsoleBOMScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleBOMDialog)
 };

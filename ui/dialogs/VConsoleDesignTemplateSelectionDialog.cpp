@@ -63,22 +63,16 @@ VConsoleDesignTemplateSelectionDialog::VConsoleDesignTemplateSelectionDialog()
       scrollWindow (std::make_unique<VScrollWindow>())
 {
     scrollWindow->VshowVerticalScrollBarOnly();
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (730, 330);
 }
 
 VConsoleDesignTemplateSelectionDialog::~VConsoleDesignTemplateSelectionDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleDesignTemplateSelectionDialog::VrefreshTemplates (VBaseDevice* device)

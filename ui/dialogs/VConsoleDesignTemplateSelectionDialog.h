@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDesignTemplateSection.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
@@ -52,9 +52,7 @@ private:
     scrolling window and Ok, which imports the chosen template and ends the dialog
     with -1. One instance; the openers hand it the device with `VrefreshTemplates`.
 */
-class VConsoleDesignTemplateSelectionDialog : public VBaseDialog,
-                                              public juce::Component,
-                                              public juce::Button::Listener,
+class VConsoleDesignTemplateSelectionDialog : public VDialogShell<>,
                                               public VDialogInstance<VConsoleDesignTemplateSelectionDialog,
                                                                      VDialogSlot::designTemplateSelection>
 {

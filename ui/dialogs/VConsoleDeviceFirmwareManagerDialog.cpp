@@ -333,24 +333,18 @@ VConsoleDeviceFirmwareManagerDialog::VConsoleDeviceFirmwareManagerDialog (const 
       scrollWindow (std::make_unique<VScrollWindow>())
 {
     scrollWindow->VshowVerticalScrollBarOnly();
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    doneButton.setButtonText (VUtility::VgetCaptionText (firmwareManagerDone));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, firmwareManagerDone);
 
     setSize (580, 420);
 }
 
 VConsoleDeviceFirmwareManagerDialog::~VConsoleDeviceFirmwareManagerDialog()
 {
-    doneButton.removeListener (this);
     if (screen != nullptr)
         screen->VclearRows();
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleDeviceFirmwareManagerDialog::VrefreshFirmwareList()

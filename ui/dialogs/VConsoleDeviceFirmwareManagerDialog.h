@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/VDeviceFirmwareInfo.h"
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "updates/VURLFileLoader.h"
 
@@ -112,9 +112,7 @@ private:
     ends the dialog with 0. One instance; the openers rebuild the rows with
     `VrefreshFirmwareList` before showing it.
 */
-class VConsoleDeviceFirmwareManagerDialog : public VBaseDialog,
-                                            public juce::Component,
-                                            public juce::Button::Listener,
+class VConsoleDeviceFirmwareManagerDialog : public VDialogShell<>,
                                             public VDialogInstance<VConsoleDeviceFirmwareManagerDialog,
                                                                    VDialogSlot::deviceFirmwareManager>
 {

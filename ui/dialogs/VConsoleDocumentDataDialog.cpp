@@ -8,15 +8,10 @@ VConsoleDocumentDataDialog::VConsoleDocumentDataDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsoleDocumentDataScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (630, 490);
 }
@@ -27,11 +22,7 @@ VConsoleDocumentDataDialog::~VConsoleDocumentDataDialog()
     if (auto* installed = VDocumentDataDialogFace::Vinstall (nullptr); installed != this)
         VDocumentDataDialogFace::Vinstall (installed);
 
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleDocumentDataDialog::VsetDocument (VProjectContainer* newProject, VDocumentContainer* newDocument)
@@ -52,8 +43,7 @@ void VConsoleDocumentDataDialog::resized()
     const int h = getHeight();
     scrollWindow->setSize (w - 4, h - 54);
     screen->setSize (w - 4 < 500 ? 480 : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 4) / 2 - 110, h - 39, 70, 30);
-    cancelButton.setBounds ((w - 4) / 2 + 40, h - 39, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, (w - 4) / 2, h - 39);
 }
 
 void VConsoleDocumentDataDialog::buttonClicked (juce::Button* button)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/editors/VDocumentDataDialogFace.h"
 
@@ -16,9 +16,7 @@ class VScrollWindow;
     installed with `VDocumentDataDialogFace::Vinstall`; it takes itself out again
     when deleted. One instance; the models are not owned. Message thread only.
 */
-class VConsoleDocumentDataDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VConsoleDocumentDataDialog : public VDialogShell<>,
                                    public VDocumentDataDialogFace,
                                    public VDialogInstance<VConsoleDocumentDataDialog, VDialogSlot::documentData>
 {

@@ -8,28 +8,19 @@ VConsoleGoOnlineDialog::VConsoleGoOnlineDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsoleGoOnlineScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (cancelButton, 80);
 
     setSize (900, 490);
 }
 
 VConsoleGoOnlineDialog::~VConsoleGoOnlineDialog()
 {
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
     // The screen goes before its scroll window; it forgets the caller's lists unread.
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleGoOnlineDialog::VsetDeviceList (juce::StringArray& projectDeviceNames, juce::Array<bool>& mappedFlags,

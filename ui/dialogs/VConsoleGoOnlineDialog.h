@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -16,9 +16,7 @@ class VScrollWindow;
     lists the caller may have freed. One instance; it owns its screen and scroll
     window. Message thread only.
 */
-class VConsoleGoOnlineDialog : public VBaseDialog,
-                               public juce::Component,
-                               public juce::Button::Listener,
+class VConsoleGoOnlineDialog : public VDialogShell<>,
                                public VDialogInstance<VConsoleGoOnlineDialog, VDialogSlot::goOnline>
 {
 public:

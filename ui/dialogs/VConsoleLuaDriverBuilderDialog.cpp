@@ -614,23 +614,17 @@ VConsoleLuaDriverBuilderDialog::VConsoleLuaDriverBuilderDialog (const juce::Stri
       scrollWindow (std::make_unique<VScrollWindow>())
 {
     screen->VaddScreenListener (this);
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    doneButton.setButtonText (VUtility::VgetCaptionText (luaListDone));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, luaListDone);
 
     setSize (1000, 700);
 }
 
 VConsoleLuaDriverBuilderDialog::~VConsoleLuaDriverBuilderDialog()
 {
-    doneButton.removeListener (this);
     screen->VremoveScreenListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleLuaDriverBuilderDialog::VprepareForShow()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VBaseTableScreen.h"
 #include "updates/VURLFileLoader.h"
@@ -149,9 +149,7 @@ private:
     opener calls `VprepareForShow` before each use and reads `VgetDriverSelection`
     when the dialog has ended. One instance.
 */
-class VConsoleLuaDriverBuilderDialog : public VBaseDialog,
-                                       public juce::Component,
-                                       public juce::Button::Listener,
+class VConsoleLuaDriverBuilderDialog : public VDialogShell<>,
                                        public VDialogInstance<VConsoleLuaDriverBuilderDialog, VDialogSlot::luaDriverBuilder>
 {
 public:

@@ -35,12 +35,8 @@ VConsoleNewPresetDialog::VConsoleNewPresetDialog()
     muteToggle.setToggleState (false, juce::dontSendNotification);
     addAndMakeVisible (muteToggle);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    cancelButton.addListener (this);
-    addAndMakeVisible (cancelButton);
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (dialogWidth, dialogHeight);
 }
@@ -48,8 +44,6 @@ VConsoleNewPresetDialog::VConsoleNewPresetDialog()
 VConsoleNewPresetDialog::~VConsoleNewPresetDialog()
 {
     nameField.removeListener (this);
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
 }
 
 unsigned int VConsoleNewPresetDialog::vofferedCount() const noexcept
@@ -150,8 +144,7 @@ void VConsoleNewPresetDialog::resized()
     nameLabel.setBounds (x, 100, w, 20);
     nameField.setBounds (x, 125, w, 20);
     muteToggle.setBounds (x, 165, w, 20);
-    okButton.setBounds (width / 2 - 110, height - 40, 70, 30);
-    cancelButton.setBounds (width / 2 + 40, height - 40, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, width / 2, height - 40);
 }
 
 void VConsoleNewPresetDialog::buttonClicked (juce::Button* button)

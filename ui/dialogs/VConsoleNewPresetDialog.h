@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VTextEditor.h"
 
@@ -19,9 +19,7 @@ class VProjectPresetContainer;
     The mute toggle keeps its state between uses; `VsetTarget` resets the rest.
     One instance; the list is not owned. Message thread only.
 */
-class VConsoleNewPresetDialog : public VBaseDialog,
-                                public juce::Component,
-                                public juce::Button::Listener,
+class VConsoleNewPresetDialog : public VDialogShell<>,
                                 public juce::TextEditor::Listener,
                                 public VDialogInstance<VConsoleNewPresetDialog, VDialogSlot::newPreset>
 {

@@ -10,7 +10,7 @@
 #include "ui/widgets/VScrollWindow.h"
 
 VConsolePreferenceDialog::VConsolePreferenceDialog()
-    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop),
+    : VDialogShell (juce::TabbedButtonBar::TabsAtTop),
       generalScreen (std::make_unique<VConsolePreferenceGeneralScreen>()),
       editingScreen (std::make_unique<VConsolePreferenceEditingScreen>()),
       debugScreen (std::make_unique<VConsolePreferenceDebugScreen>())
@@ -27,9 +27,7 @@ VConsolePreferenceDialog::VConsolePreferenceDialog()
     for (int i = 0; i < 3; ++i)
         addTab (VUtility::VgetCaptionText (captions[i]), VConsolePreferenceLook::panelBackground, windows[i].get(), false);
 
-    doneButton.setButtonText (VUtility::VgetCaptionText (219));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, 219);
 
     building = false;
     setSize (580, 420);
@@ -38,7 +36,6 @@ VConsolePreferenceDialog::VConsolePreferenceDialog()
 VConsolePreferenceDialog::~VConsolePreferenceDialog()
 {
     building = true; // removing the tabs refreshes nothing
-    doneButton.removeListener (this);
     clearTabs();
     generalScreen.reset();
     windows[0].reset();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -18,9 +18,7 @@ class VScrollWindow;
     is set, clears the flag and ends the dialog with 0. One instance; it owns its
     screens and scroll windows. Message thread only.
 */
-class VConsolePreferenceDialog : public VBaseDialog,
-                                 public juce::TabbedComponent,
-                                 public juce::Button::Listener,
+class VConsolePreferenceDialog : public VDialogShell<juce::TabbedComponent>,
                                  public VDialogInstance<VConsolePreferenceDialog, VDialogSlot::preferences>
 {
 public:

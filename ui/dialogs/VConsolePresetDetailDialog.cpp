@@ -5,43 +5,8 @@
 #include "ui/widgets/VScrollWindow.h"
 
 VConsolePresetDetailDialog::VConsolePresetDetailDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsolePresetDetailScreen>())
+    : VScreenDialogShell ({ dialogWidth, dialogHeight, okResult, 700, narrowScreenWidth, {} })
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
-
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-
-    setSize (dialogWidth, dialogHeight);
 }
 
-VConsolePresetDetailDialog::~VConsolePresetDetailDialog()
-{
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
-}
-
-void VConsolePresetDetailDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
-void VConsolePresetDetailDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    scrollWindow->setSize (w - 4, h - 54);
-    screen->setSize (w - 4 < 700 ? narrowScreenWidth : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
-}
-
-void VConsolePresetDetailDialog::buttonClicked (juce::Button* button)
-{
-    if (button == &okButton)
-        VendDialog (*this, okResult);
-}
+VConsolePresetDetailDialog::~VConsolePresetDetailDialog() = default;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -14,9 +14,7 @@ class VScrollWindow;
     screen stays 680 wide and scrolls. One instance; it owns its screen and scroll
     window. Message thread only.
 */
-class VConsolePresetDetailDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VConsolePresetDetailDialog : public VScreenDialogShell<VConsolePresetDetailScreen>,
                                    public VDialogInstance<VConsolePresetDetailDialog, VDialogSlot::presetDetail>
 {
 public:
@@ -27,19 +25,6 @@ public:
 
     VConsolePresetDetailDialog();
     ~VConsolePresetDetailDialog() override;
-
-    VConsolePresetDetailScreen& VgetScreen() noexcept   { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept          { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept               { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsolePresetDetailScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsolePresetDetailDialog)
 };

@@ -10,22 +10,16 @@ VConsolePresetManagerDialog::VConsolePresetManagerDialog()
     : scrollWindow (std::make_unique<VScrollWindow>()),
       screen (std::make_unique<VConsolePresetManagerScreen>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    doneButton.setButtonText (VUtility::VgetCaptionText (219));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, 219);
 
     setSize (dialogWidth, dialogHeight);
 }
 
 VConsolePresetManagerDialog::~VConsolePresetManagerDialog()
 {
-    doneButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsolePresetManagerDialog::VopenForProject (VProjectContainer* project)

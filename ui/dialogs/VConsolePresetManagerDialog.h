@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -16,9 +16,7 @@ class VScrollWindow;
     owns its screen and scroll window and keeps (not owns) the project and preset
     list it was last opened for. Message thread only.
 */
-class VConsolePresetManagerDialog : public VBaseDialog,
-                                    public juce::Component,
-                                    public juce::Button::Listener,
+class VConsolePresetManagerDialog : public VDialogShell<>,
                                     public VDialogInstance<VConsolePresetManagerDialog, VDialogSlot::presetManager>
 {
 public:

@@ -5,48 +5,13 @@
 #include "ui/widgets/VScrollWindow.h"
 
 VConsoleProjectPasswordDialog::VConsoleProjectPasswordDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsoleProjectPasswordScreen>())
+    : VScreenDialogShell ({ 550, 150, 0, 500, 480, juce::Colour (0xffbfc6cd) })
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
-
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-
-    setSize (550, 150);
 }
 
-VConsoleProjectPasswordDialog::~VConsoleProjectPasswordDialog()
-{
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
-}
+VConsoleProjectPasswordDialog::~VConsoleProjectPasswordDialog() = default;
 
 void VConsoleProjectPasswordDialog::VsetProject (VProjectContainer* project)
 {
     screen->VsetProjectContainer (project);
-}
-
-void VConsoleProjectPasswordDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0xffbfc6cd));
-}
-
-void VConsoleProjectPasswordDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    scrollWindow->setSize (w - 4, h - 54);
-    screen->setSize (w - 4 < 500 ? 480 : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
-}
-
-void VConsoleProjectPasswordDialog::buttonClicked (juce::Button* button)
-{
-    if (button == &okButton)
-        VendDialog (*this, 0);
 }

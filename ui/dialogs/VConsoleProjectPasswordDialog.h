@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -14,9 +14,7 @@ class VScrollWindow;
     which ends it with 0. One instance; owns its screen and scroll window; the
     project is not owned. Message thread only.
 */
-class VConsoleProjectPasswordDialog : public VBaseDialog,
-                                      public juce::Component,
-                                      public juce::Button::Listener,
+class VConsoleProjectPasswordDialog : public VScreenDialogShell<VConsoleProjectPasswordScreen>,
                                       public VDialogInstance<VConsoleProjectPasswordDialog, VDialogSlot::projectPassword>
 {
 public:
@@ -27,19 +25,6 @@ public:
 
     /** Binds the screen to `project` (null unbinds it). */
     void VsetProject (VProjectContainer* project);
-
-    VConsoleProjectPasswordScreen& VgetScreen() noexcept   { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept             { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept                  { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsoleProjectPasswordScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleProjectPasswordDialog)
 };

@@ -15,26 +15,14 @@ constexpr int printDialogNarrowScreenWidth = 480;
 } // namespace
 
 VConsoleProjectPrintDialog::VConsoleProjectPrintDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsoleProjectPrintScreen>())
+    : VScreenDialogShell ({ dialogWidth, dialogHeight, okResult, printDialogWideInnerWidth, printDialogNarrowScreenWidth,
+                            {}, printDialogOkCaption })
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
-
-    okButton.setButtonText (VUtility::VgetCaptionText (printDialogOkCaption));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-
-    setSize (dialogWidth, dialogHeight);
 }
 
 VConsoleProjectPrintDialog::~VConsoleProjectPrintDialog()
 {
     screen->VresetScreen();
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
 }
 
 void VConsoleProjectPrintDialog::VopenForProject (VProjectContainer* project)
@@ -55,20 +43,6 @@ int VConsoleProjectPrintDialog::VcloseButtonResult()
 void VConsoleProjectPrintDialog::VdestroyInstance()
 {
     VdeleteInstance();
-}
-
-void VConsoleProjectPrintDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
-void VConsoleProjectPrintDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    scrollWindow->setSize (w - 4, h - 54);
-    screen->setSize (w - 4 < printDialogWideInnerWidth ? printDialogNarrowScreenWidth : w - 24, screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
 }
 
 void VConsoleProjectPrintDialog::buttonClicked (juce::Button* button)

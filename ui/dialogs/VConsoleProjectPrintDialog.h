@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     project and closes the dialog with 1. The dialog stays open after an export.
     One instance; it owns its screen and scroll window. Message thread only.
 */
-class VConsoleProjectPrintDialog : public VBaseDialog,
-                                   public juce::Component,
-                                   public juce::Button::Listener,
+class VConsoleProjectPrintDialog : public VScreenDialogShell<VConsoleProjectPrintScreen>,
                                    public VDialogInstance<VConsoleProjectPrintDialog, VDialogSlot::projectPrint>
 {
 public:
@@ -40,18 +38,8 @@ public:
     /** Forgets the project and deletes the dialog, when there is one. */
     static void VdestroyInstance();
 
-    VConsoleProjectPrintScreen& VgetScreen() noexcept   { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept          { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept               { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
+    /** "Ok" forgets the project before the dialog ends. */
     void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsoleProjectPrintScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsoleProjectPrintDialog)
 };

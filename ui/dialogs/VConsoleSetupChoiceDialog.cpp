@@ -13,17 +13,12 @@ VConsoleSetupChoiceDialog::VConsoleSetupChoiceDialog (const juce::String& prompt
     choiceBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xffeeeeee));
     addAndMakeVisible (choiceBox);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (contentWidth, contentHeight);
 }
 
-VConsoleSetupChoiceDialog::~VConsoleSetupChoiceDialog()
-{
-    okButton.removeListener (this);
-}
+VConsoleSetupChoiceDialog::~VConsoleSetupChoiceDialog() = default;
 
 void VConsoleSetupChoiceDialog::VclearChoices()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 
 /**
     A small first-run question: a prompt, a choice box and an Ok button. The opener
@@ -8,9 +8,7 @@
     selected index, -1 when nothing is selected. The region and language setup
     dialogs are the two kinds. Message thread only.
 */
-class VConsoleSetupChoiceDialog : public VBaseDialog,
-                                  public juce::Component,
-                                  public juce::Button::Listener
+class VConsoleSetupChoiceDialog : public VDialogShell<>
 {
 public:
     explicit VConsoleSetupChoiceDialog (const juce::String& prompt);

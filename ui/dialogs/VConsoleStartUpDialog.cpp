@@ -40,9 +40,7 @@ VConsoleStartUpDialog::VConsoleStartUpDialog()
     doNotShowLabel.setText (VUtility::VgetCaptionText (519), juce::dontSendNotification);
     setUpLabel (doNotShowLabel, 15.0f);
 
-    exitButton.setButtonText (VUtility::VgetCaptionText (14));
-    exitButton.addListener (this);
-    addAndMakeVisible (exitButton);
+    vaddButton (exitButton, 14);
 
     setSize (650, 430);
 }
@@ -52,7 +50,6 @@ VConsoleStartUpDialog::~VConsoleStartUpDialog()
     for (auto& button : choiceButtons)
         button.removeListener (this);
     doNotShowToggle.removeListener (this);
-    exitButton.removeListener (this);
 }
 
 void VConsoleStartUpDialog::VsetBanner (const juce::String& imageResourceName, const juce::String& text)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 /**
@@ -10,9 +10,7 @@
     `DISPLAY_STARTUP` (the opposite of the check box) and saves the settings.
     One instance (`VgetInstance`); message thread only.
 */
-class VConsoleStartUpDialog : public VBaseDialog,
-                              public juce::Component,
-                              public juce::Button::Listener,
+class VConsoleStartUpDialog : public VDialogShell<>,
                               public VDialogInstance<VConsoleStartUpDialog, VDialogSlot::startUp>
 {
 public:

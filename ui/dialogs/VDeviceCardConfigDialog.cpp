@@ -274,22 +274,16 @@ VDeviceCardConfigDialog::VDeviceCardConfigDialog()
       scrollWindow (std::make_unique<VScrollWindow>())
 {
     scrollWindow->VshowVerticalScrollBarOnly();
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (750, 760);
 }
 
 VDeviceCardConfigDialog::~VDeviceCardConfigDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VDeviceCardConfigDialog::VsetDevice (VBaseDevice* device)

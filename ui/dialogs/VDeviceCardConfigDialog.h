@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDesignTemplateSection.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VBaseComboBox.h"
@@ -95,9 +95,7 @@ private:
     scrolling window and Ok, which imports the chosen template and ends the dialog
     with 0. One instance.
 */
-class VDeviceCardConfigDialog : public VBaseDialog,
-                                public juce::Component,
-                                public juce::Button::Listener,
+class VDeviceCardConfigDialog : public VDialogShell<>,
                                 public VDialogInstance<VDeviceCardConfigDialog, VDialogSlot::deviceOptionConfig>
 {
 public:

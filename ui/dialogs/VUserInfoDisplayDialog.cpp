@@ -26,16 +26,13 @@ VUserInfoDisplayDialog::VUserInfoDisplayDialog()
     scrollWindow->setViewedComponent (&textLabel, false);
     addAndMakeVisible (*scrollWindow);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (dialogWidth, dialogHeight);
 }
 
 VUserInfoDisplayDialog::~VUserInfoDisplayDialog()
 {
-    okButton.removeListener (this);
     scrollWindow->setViewedComponent (nullptr, false);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -12,9 +12,7 @@ class VScrollWindow;
     vertically scrolling area, with "Ok", which ends the dialog with 0. One instance,
     650 x 400 once filled. Message thread only.
 */
-class VUserInfoDisplayDialog : public VBaseDialog,
-                               public juce::Component,
-                               public juce::Button::Listener,
+class VUserInfoDisplayDialog : public VDialogShell<>,
                                public VDialogInstance<VUserInfoDisplayDialog, VDialogSlot::userInfoDisplay>
 {
 public:

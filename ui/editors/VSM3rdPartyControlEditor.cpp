@@ -17,14 +17,6 @@
 
 namespace
 {
-const juce::Colour controlListGrey (0xff808080);
-const juce::Colour controlListLightGrey (0xffd3d3d3);
-const juce::Colour controlListSelectedRow (0xffadd8e6);
-const juce::Colour controlListOddRow (0xffeeeeee);
-const juce::Colour controlListBackground (0xffeaeaea);
-
-constexpr int controlListMessageEmptyName = 90;
-constexpr int controlListMessageInvalidCharacter = 154;
 constexpr int controlListMessageRemoving = 185;
 constexpr int controlListMessageProceed = 36;
 constexpr int controlListMessageUnsupported = 226;
@@ -33,94 +25,36 @@ constexpr int controlListMessageHelp = 269;
 constexpr int controlListMessageNameTooLong = 280;
 constexpr int controlListDeleteCaption = 89;
 constexpr int controlListNotAvailableCaption = 551;
+constexpr int controlListSortByDeviceCaption = 711;
 constexpr int noInputChannel = 255;
-
-struct ControlListColumn
-{
-    int id;
-    int caption;
-    int width;
-    int minimumWidth;
-    int maximumWidth;
-};
-
-const ControlListColumn controlListColumns[] = {
-    { VSM3rdPartyControlTable::itemsColumn, 506, 40, 20, -1 },
-    { VSM3rdPartyControlTable::nameColumn, 484, 170, 40, -1 },
-    { VSM3rdPartyControlTable::deviceColumn, 546, 150, 40, -1 },
-    { VSM3rdPartyControlTable::moduleColumn, 547, 150, 40, -1 },
-    { VSM3rdPartyControlTable::inputChannelColumn, 548, 60, 40, -1 },
-    { VSM3rdPartyControlTable::auxColumn, 549, 60, 40, -1 },
-    { VSM3rdPartyControlTable::parameterColumn, 550, 60, 40, -1 },
-    { VSM3rdPartyControlTable::parameterRangeColumn, 705, 100, 40, -1 },
-    { VSM3rdPartyControlTable::dataRangeColumn, 706, 100, 40, -1 },
-    { VSM3rdPartyControlTable::deleteColumn, controlListDeleteCaption, 40, 40, 40 },
-};
-
-void paintControlListGrid (juce::Graphics& g, int width, int height)
-{
-    g.setColour (controlListGrey);
-    g.drawLine (0.0f, (float) height - 0.5f, (float) width, (float) height - 0.5f);
-    g.drawLine ((float) width - 0.5f, 0.0f, (float) width - 0.5f, (float) height);
-}
 } // namespace
 
 //==============================================================================
 VSM3rdPartyControlTable::VSM3rdPartyControlTable()
+    : VListTableFrame ({ "VSM3rdPartyControlTable", screenWidth, controlListMessageHelp, 80,
+                         controlListSortByDeviceCaption, deleteColumn },
+                       {
+                           { itemsColumn, 506, "", 40, 20, -1 },
+                           { nameColumn, 484, "", 170, 40, -1 },
+                           { deviceColumn, 546, "", 150, 40, -1 },
+                           { moduleColumn, 547, "", 150, 40, -1 },
+                           { inputChannelColumn, 548, "", 60, 40, -1 },
+                           { auxColumn, 549, "", 60, 40, -1 },
+                           { parameterColumn, 550, "", 60, 40, -1 },
+                           { parameterRangeColumn, 705, "", 100, 40, -1 },
+                           { dataRangeColumn, 706, "", 100, 40, -1 },
+                           { deleteColumn, controlListDeleteCaption, "", 40, 40, 40 },
+                       })
 {
-    informationLabel.setText (VUtility::VgetMessageText (controlListMessageHelp), juce::dontSendNotification);
-    informationLabel.setJustificationType (juce::Justification::centredLeft);
-    informationLabel.setColour (juce::Label::backgroundColourId, controlListBackground);
-    informationLabel.setBounds (0, 0, screenWidth, 80);
-    addAndMakeVisible (informationLabel);
-
-    sortByNameButton.setButtonText (VUtility::VgetCaptionText (709));
-    sortByDeviceButton.setButtonText (VUtility::VgetCaptionText (711));
-    sortByNameButton.setBounds (0, 60, 100, 20);
-    sortByDeviceButton.setBounds (100, 60, 100, 20);
-    sortByNameButton.addListener (this);
-    sortByDeviceButton.addListener (this);
-    addAndMakeVisible (sortByNameButton);
-    addAndMakeVisible (sortByDeviceButton);
-    vcolourSortButtons();
-
-    table.setModel (this);
-    table.setOutlineThickness (1);
-    table.setColour (juce::ListBox::outlineColourId, controlListGrey);
-    table.setRowHeight (rowHeight);
-    const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
-                    | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
-    auto& header = table.getHeader();
-    for (const auto& column : controlListColumns)
-        header.addColumn (VUtility::VgetCaptionText (column.caption), column.id, column.width, column.minimumWidth,
-                          column.maximumWidth, flags);
-    addAndMakeVisible (table);
-    vapplyBounds();
 }
 
-VSM3rdPartyControlTable::~VSM3rdPartyControlTable()
-{
-    sortByNameButton.removeListener (this);
-    sortByDeviceButton.removeListener (this);
-    table.setModel (nullptr);
-}
+VSM3rdPartyControlTable::~VSM3rdPartyControlTable() = default;
 
-void VSM3rdPartyControlTable::vapplyBounds()
+void VSM3rdPartyControlTable::vloadRows()
 {
-    const int n = rows.size();
-    setBounds (0, 0, screenWidth, rowHeight * n + headerSpace);
-    table.setBounds (0, 80, screenWidth, rowHeight * n + 30);
-}
-
-void VSM3rdPartyControlTable::vcolourSortButtons()
-{
-    sortByNameButton.setColour (juce::TextButton::buttonColourId, sortByName ? controlListGrey : controlListLightGrey);
-    sortByDeviceButton.setColour (juce::TextButton::buttonColourId, sortByName ? controlListLightGrey : controlListGrey);
-}
-
-bool VSM3rdPartyControlTable::vrowIsValid (int row) const noexcept
-{
-    return controlContainer != nullptr && juce::isPositiveAndBelow (row, rows.size());
+    rows.clearQuick();
+    if (controlContainer != nullptr)
+        controlContainer->VgetSortedThirdPartyControls (rows, sortByName);
 }
 
 void VSM3rdPartyControlTable::VsetThirdPartyControlContainer (VProjectContainer* newProject,
@@ -128,35 +62,7 @@ void VSM3rdPartyControlTable::VsetThirdPartyControlContainer (VProjectContainer*
 {
     project = newProject;
     controlContainer = container;
-    rows.clearQuick();
-    if (controlContainer != nullptr)
-        controlContainer->VgetSortedThirdPartyControls (rows, sortByName);
-    vapplyBounds();
-    table.updateContent();
-}
-
-void VSM3rdPartyControlTable::VreloadList()
-{
-    rows.clearQuick();
-    if (controlContainer != nullptr)
-        controlContainer->VgetSortedThirdPartyControls (rows, sortByName);
-    vapplyBounds();
-    table.updateContent();
-    repaint();
-    const int height = rowHeight * rows.size() + headerSpace;
-    for (auto* listener : juce::Array<VEditorListResizedListener*> (listResizedListeners))
-        listener->VlistResized (screenWidth, height);
-}
-
-void VSM3rdPartyControlTable::VaddListResizedListener (VEditorListResizedListener* listener)
-{
-    if (listener != nullptr)
-        listResizedListeners.addIfNotAlreadyThere (listener);
-}
-
-void VSM3rdPartyControlTable::VremoveListResizedListener (VEditorListResizedListener* listener)
-{
-    listResizedListeners.removeAllInstancesOf (listener);
+    vrefill();
 }
 
 juce::String VSM3rdPartyControlTable::VgetCellText (int row, int column) const
@@ -196,72 +102,34 @@ juce::String VSM3rdPartyControlTable::VgetCellText (int row, int column) const
 }
 
 //==============================================================================
-void VSM3rdPartyControlTable::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
-{
-    if (selected)
-        g.fillAll (controlListSelectedRow);
-    else if (row % 2 == 1)
-        g.fillAll (controlListOddRow);
-}
-
 void VSM3rdPartyControlTable::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
 {
-    paintControlListGrid (g, width, height);
+    vpaintGridLines (g, width, height);
     if (project == nullptr || ! juce::isPositiveAndBelow (row, rows.size()))
     {
-        VUtility::VlogMessage (1, "VSM3rdPartyControlTable::paintCell: Invalid row number");
+        vlogError ("paintCell", "Invalid row number");
         return;
     }
     if (column < itemsColumn || column > deleteColumn)
     {
-        VUtility::VlogMessage (1, "VSM3rdPartyControlTable::paintCell: Invalid Column ID");
+        vlogError ("paintCell", "Invalid Column ID");
         return;
     }
     if (column == nameColumn || column == deleteColumn)
         return;
-    g.setColour (juce::Colours::black);
-    g.drawText (VgetCellText (row, column), 2, 0, width - 4, height,
-                column == itemsColumn ? juce::Justification::centred : juce::Justification::centredLeft, true);
+    vpaintCellText (g, row, column, width, height, VgetCellText (row, column));
 }
 
 juce::Component* VSM3rdPartyControlTable::refreshComponentForCell (int row, int column, bool, juce::Component* existing)
 {
     if (! juce::isPositiveAndBelow (row, rows.size()))
-    {
-        VUtility::VlogMessage (1, "VSM3rdPartyControlTable::refreshComponentForCell: Invalid row number");
-        delete existing;
-        return nullptr;
-    }
+        return vnoCellForRow (existing);
     if (column == nameColumn)
-    {
-        auto* cell = dynamic_cast<VTextEditorTableComponent*> (existing);
-        if (cell == nullptr || cell->VgetRow() != row)
-        {
-            delete existing;
-            cell = new VTextEditorTableComponent (row, column, this);
-        }
-        cell->VsetText (rows.getUnchecked (row)->VgetName());
-        return cell;
-    }
+        return vnameCell (row, column, existing, rows.getUnchecked (row)->VgetName());
     if (column == deleteColumn)
-    {
-        // A cell reports its own row: one recycled for another row is made anew.
-        if (auto* cell = dynamic_cast<VButtonTableComponent*> (existing); cell != nullptr && cell->VgetRow() == row)
-            return cell;
-        delete existing;
-        return new VButtonTableComponent (row, column, this, VUtility::VgetCaptionText (controlListDeleteCaption), 0);
-    }
+        return vdeleteCell (row, column, existing);
     delete existing;
     return nullptr;
-}
-
-void VSM3rdPartyControlTable::buttonClicked (juce::Button* button)
-{
-    if (button != &sortByNameButton && button != &sortByDeviceButton)
-        return;
-    sortByName = button == &sortByNameButton;
-    vcolourSortButtons();
-    VreloadList();
 }
 
 //==============================================================================
@@ -270,19 +138,9 @@ bool VSM3rdPartyControlTable::VcellTextChanged (int row, int column, juce::Strin
     if (column != nameColumn || ! vrowIsValid (row))
         return false;
     auto* control = rows.getUnchecked (row);
-    if (text.isEmpty())
-    {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (controlListMessageEmptyName));
-        return false;
-    }
-    if (text == control->VgetName())
-        return true;
-    juce::String found;
-    if (! VUtility::VfindInvalidNameCharacters (text, found))
-    {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (controlListMessageInvalidCharacter) + found);
-        return false;
-    }
+    const auto check = vcheckNewName (text, control->VgetName());
+    if (check != NameCheck::changed)
+        return check == NameCheck::unchanged;
     if (text.length() > maximumNameLength)
     {
         VshowWarningOkCancelBox (VUtility::VgetMessageText (controlListMessageNameTooLong));
@@ -301,10 +159,9 @@ bool VSM3rdPartyControlTable::VcellTextChanged (int row, int column, juce::Strin
 
 bool VSM3rdPartyControlTable::VcellButtonClicked (int row, int column, int buttonID)
 {
-    if (column != deleteColumn || ! vrowIsValid (row))
-        return false;
-    if (buttonID != 0)
-        return true;
+    const auto click = vdeleteClick (row, column, buttonID);
+    if (click != DeleteClick::deleteRow)
+        return click == DeleteClick::otherButton;
     auto* control = rows.getUnchecked (row);
     if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (controlListMessageRemoving) + "\"" + control->VgetName()
                                  + "\".\n\n" + VUtility::VgetMessageText (controlListMessageProceed)))
@@ -329,36 +186,14 @@ VBaseObject* VcreateSM3rdPartyControlEditorObject (void* context)
 }
 
 VSM3rdPartyControlEditor::VSM3rdPartyControlEditor (VBaseContainer* shownContainer)
-    : VBaseEditor (shownContainer)
+    : VListEditorFrame (shownContainer, "VSM3rdPartyControlEditor", VDragAndDropData::viewListKind)
 {
-    if (auto* controls = controlContainer(); controls != nullptr && project != nullptr)
-    {
-        addAndMakeVisible (table);
-        table.VaddListResizedListener (this);
-        table.VsetThirdPartyControlContainer (project, controls);
-    }
-    VsetBackgroundColour (controlListBackground);
-    VsetGridVisible (false);
-    minimumHeight = defaultMinimumHeight;
-    VfitContainerToList();
-}
-
-VSM3rdPartyControlEditor::~VSM3rdPartyControlEditor()
-{
-    table.VremoveListResizedListener (this);
+    vshowList (controlContainer(), &VSM3rdPartyControlTable::VsetThirdPartyControlContainer);
 }
 
 VProjectThirdPartyControlContainer* VSM3rdPartyControlEditor::controlContainer() const
 {
     return dynamic_cast<VProjectThirdPartyControlContainer*> (container);
-}
-
-bool VSM3rdPartyControlEditor::isInterestedInDragSource (const SourceDetails& details)
-{
-    if (! vcanChangeModel())
-        return false;
-    auto* data = VDragAndDropData::VfromDescription (details.description);
-    return data != nullptr && data->VgetKind() == VDragAndDropData::viewListKind;
 }
 
 void VSM3rdPartyControlEditor::itemDropped (const SourceDetails& details)
@@ -373,9 +208,7 @@ void VSM3rdPartyControlEditor::itemDropped (const SourceDetails& details)
         || data->VgetID() != reinterpret_cast<intptr_t> (&dragList))
         return;
 
-    vtellSelectionChanged();
-    VresetSelectionLists();
-    VautoSelectNewComponentRequestHandler (true);
+    vbeginDrop();
 
     juce::String pending;
     // Deselecting a view may change the display's lists: work on a copy.
@@ -432,44 +265,5 @@ void VSM3rdPartyControlEditor::itemDropped (const SourceDetails& details)
     if (pending.isNotEmpty())
         VshowWarningOkCancelBox (pending + "\n" + VUtility::VgetMessageText (controlListMessageNotAdded));
 
-    VautoSelectNewComponentRequestHandler (false);
-    VupdatePropertyPanel (editable);
-    if (isShowing())
-        grabKeyboardFocus();
-}
-
-bool VSM3rdPartyControlEditor::VdropOrPasteComponentToContainer (VComponent* object)
-{
-    if (object == nullptr || container == nullptr)
-    {
-        VUtility::VlogMessage (1, "VSM3rdPartyControlEditor::VdropOrPasteComponentToContainer: Null object or container");
-        return false;
-    }
-    container->VaddChild (object);
-    VfitContainerToList();
-    table.VreloadList();
-    return true;
-}
-
-void VSM3rdPartyControlEditor::VsetVisibleHeight (int height)
-{
-    VsetMinimumHeight (height);
-    VfitContainerToList();
-}
-
-void VSM3rdPartyControlEditor::VfitContainerToList()
-{
-    auto* controls = controlContainer();
-    if (controls == nullptr)
-        return;
-    const int height = VSM3rdPartyControlTable::rowHeight * table.VgetRows().size() + VSM3rdPartyControlTable::headerSpace;
-    controls->VsetContainerSize (VSM3rdPartyControlTable::screenWidth, juce::jmax (height, minimumHeight));
-    table.setBounds (0, 0, VSM3rdPartyControlTable::screenWidth, height);
-}
-
-void VSM3rdPartyControlEditor::VlistResized (int width, int height)
-{
-    if (container != nullptr)
-        container->VsetContainerSize (width, juce::jmax (height, minimumHeight));
-    table.setBounds (0, 0, width, height);
+    vendDrop();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/editors/VBaseEditor.h"
-#include "ui/widgets/VBaseTableScreen.h"
+#include "ui/editors/VListEditorFrame.h"
 
 class VProjectContainer;
 class VProjectThirdPartyControlComponent;
@@ -15,13 +14,10 @@ class VProjectThirdPartyControlContainer;
     the table only points at them and reloads after every change of the list.
     Message thread only.
 */
-class VSM3rdPartyControlTable : public VBaseTableScreen,
-                                public juce::Button::Listener
+class VSM3rdPartyControlTable : public VListTableFrame
 {
 public:
     static constexpr int screenWidth = 950;
-    static constexpr int rowHeight = 22;
-    static constexpr int headerSpace = 110;
     static constexpr int maximumNameLength = 32;
 
     enum Column
@@ -34,16 +30,9 @@ public:
     ~VSM3rdPartyControlTable() override;
 
     void VsetThirdPartyControlContainer (VProjectContainer* project, VProjectThirdPartyControlContainer* container);
-    void VreloadList();
-    void VaddListResizedListener (VEditorListResizedListener* listener);
-    void VremoveListResizedListener (VEditorListResizedListener* listener);
 
     const juce::Array<VProjectThirdPartyControlComponent*>& VgetRows() const noexcept { return rows; }
-    bool VisSortByName() const noexcept                 { return sortByName; }
-    juce::TableListBox& VgetTable() noexcept            { return table; }
-    juce::TextButton& VgetSortByNameButton() noexcept   { return sortByNameButton; }
-    juce::TextButton& VgetSortByDeviceButton() noexcept { return sortByDeviceButton; }
-    juce::Label& VgetInformationLabel() noexcept        { return informationLabel; }
+    juce::TextButton& VgetSortByDeviceButton() noexcept { return sortByOtherButton; }
 
     /** The text painted in a cell (columns 1 and 3 to 9); empty elsewhere. */
     juce::String VgetCellText (int row, int column) const;
@@ -53,26 +42,16 @@ public:
     bool VcellButtonClicked (int row, int column, int buttonID) override;
 
     int getNumRows() override                           { return rows.size(); }
-    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
     juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
 
-    void buttonClicked (juce::Button*) override;
-
 private:
-    void vapplyBounds();
-    void vcolourSortButtons();
-    bool vrowIsValid (int row) const noexcept;
+    void vloadRows() override;
+    bool vhasList() const override                      { return controlContainer != nullptr; }
 
     VProjectThirdPartyControlContainer* controlContainer = nullptr;
     VProjectContainer* project = nullptr;
     juce::Array<VProjectThirdPartyControlComponent*> rows;
-    juce::Label informationLabel;
-    juce::TableListBox table;
-    juce::TextButton sortByDeviceButton;
-    juce::TextButton sortByNameButton;
-    juce::Array<VEditorListResizedListener*> listResizedListeners;
-    bool sortByName = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSM3rdPartyControlTable)
 };
@@ -83,33 +62,17 @@ private:
     surface is the control table. Control views dragged out of a control panel
     editor become control points of their first parameter. Message thread only.
 */
-class VSM3rdPartyControlEditor : public VBaseEditor,
-                                 public VEditorListResizedListener
+class VSM3rdPartyControlEditor : public VListEditorFrame<VSM3rdPartyControlTable>
 {
 public:
     static constexpr int objectTypeID = 220014;
-    static constexpr int defaultMinimumHeight = 400;
 
     explicit VSM3rdPartyControlEditor (VBaseContainer* container);
-    ~VSM3rdPartyControlEditor() override;
 
-    bool isInterestedInDragSource (const SourceDetails& details) override;
-    void itemDragExit (const SourceDetails&) override {}
     void itemDropped (const SourceDetails& details) override;
-
-    bool VdropOrPasteComponentToContainer (VComponent* object) override;
-    void VfitContainerToList();
-    void VlistResized (int width, int height) override;
-    /** The least height given to the container from now on; the container is
-        fitted to the list at once. */
-    void VsetVisibleHeight (int height);
-
-    VSM3rdPartyControlTable& VgetTable() noexcept       { return table; }
 
 private:
     VProjectThirdPartyControlContainer* controlContainer() const;
-
-    VSM3rdPartyControlTable table;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSM3rdPartyControlEditor)
 };

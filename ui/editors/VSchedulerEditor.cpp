@@ -16,50 +16,14 @@
 
 namespace
 {
-const juce::Colour scheduleGrey (0xff808080);
-const juce::Colour scheduleLightGrey (0xffd3d3d3);
-const juce::Colour scheduleSelectedRow (0xffadd8e6);
-const juce::Colour scheduleOddRow (0xffeeeeee);
-const juce::Colour scheduleBackground (0xffeaeaea);
-
-constexpr int scheduleMessageEmptyName = 90;
-constexpr int scheduleMessageInvalidCharacter = 154;
 constexpr int scheduleMessageHelp = 276;
 constexpr int scheduleMessageRemoving = 277;
 constexpr int scheduleMessageProceed = 36;
 constexpr int scheduleMessageNotFound = 278;
 constexpr int scheduleDeleteCaption = 89;
+constexpr int scheduleSortByDateCaption = 710;
 constexpr int firstYear = 2015;
 constexpr int lastYear = 2064;
-
-struct ScheduleColumn
-{
-    int id;
-    int caption;          // 0: the fixed text below
-    const char* text;
-    int width;
-    int minimumWidth;
-    int maximumWidth;
-};
-
-const ScheduleColumn scheduleColumns[] = {
-    { VSchedulerTable::itemsColumn, 506, "", 40, 20, -1 },
-    { VSchedulerTable::nameColumn, 708, "", 100, 50, -1 },
-    { VSchedulerTable::presetIDColumn, 707, "", 40, 20, -1 },
-    { VSchedulerTable::presetNameColumn, 304, "", 100, 40, -1 },
-    { VSchedulerTable::yearColumn, 0, "Year", 60, 40, -1 },
-    { VSchedulerTable::monthColumn, 0, "Month", 60, 40, -1 },
-    { VSchedulerTable::dayColumn, 0, "Day", 60, 40, -1 },
-    { VSchedulerTable::hourColumn, 0, "Hr", 60, 40, -1 },
-    { VSchedulerTable::minuteColumn, 0, "Min", 60, 40, -1 },
-    { VSchedulerTable::typeColumn, 154, "", 100, 40, -1 },
-    { VSchedulerTable::endYearColumn, 0, "End Year", 60, 40, -1 },
-    { VSchedulerTable::endMonthColumn, 0, "End Month", 60, 40, -1 },
-    { VSchedulerTable::endDayColumn, 0, "End Day", 60, 40, -1 },
-    { VSchedulerTable::endHourColumn, 0, "End Hr", 60, 40, -1 },
-    { VSchedulerTable::endMinuteColumn, 0, "End Min", 60, 40, -1 },
-    { VSchedulerTable::deleteColumn, scheduleDeleteCaption, "", 40, 40, 40 },
-};
 
 bool isStartColumn (int column) { return column >= VSchedulerTable::yearColumn && column <= VSchedulerTable::minuteColumn; }
 bool isEndColumn (int column)   { return column >= VSchedulerTable::endYearColumn && column <= VSchedulerTable::endMinuteColumn; }
@@ -114,105 +78,47 @@ void fillComboItems (VComboBoxTableComponent& cell, int column)
     cell.VsetItems (texts.begin(), ids.begin(), texts.size());
 }
 
-void paintGridLines (juce::Graphics& g, int width, int height)
-{
-    g.setColour (scheduleGrey);
-    g.drawLine (0.0f, (float) height - 0.5f, (float) width, (float) height - 0.5f);
-    g.drawLine ((float) width - 0.5f, 0.0f, (float) width - 0.5f, (float) height);
-}
 } // namespace
 
 //==============================================================================
 VSchedulerTable::VSchedulerTable()
+    : VListTableFrame ({ "VSchedulerTable", screenWidth, scheduleMessageHelp, 60, scheduleSortByDateCaption,
+                         deleteColumn },
+                       {
+                           { itemsColumn, 506, "", 40, 20, -1 },
+                           { nameColumn, 708, "", 100, 50, -1 },
+                           { presetIDColumn, 707, "", 40, 20, -1 },
+                           { presetNameColumn, 304, "", 100, 40, -1 },
+                           { yearColumn, 0, "Year", 60, 40, -1 },
+                           { monthColumn, 0, "Month", 60, 40, -1 },
+                           { dayColumn, 0, "Day", 60, 40, -1 },
+                           { hourColumn, 0, "Hr", 60, 40, -1 },
+                           { minuteColumn, 0, "Min", 60, 40, -1 },
+                           { typeColumn, 154, "", 100, 40, -1 },
+                           { endYearColumn, 0, "End Year", 60, 40, -1 },
+                           { endMonthColumn, 0, "End Month", 60, 40, -1 },
+                           { endDayColumn, 0, "End Day", 60, 40, -1 },
+                           { endHourColumn, 0, "End Hr", 60, 40, -1 },
+                           { endMinuteColumn, 0, "End Min", 60, 40, -1 },
+                           { deleteColumn, scheduleDeleteCaption, "", 40, 40, 40 },
+                       })
 {
-    informationLabel.setText (VUtility::VgetMessageText (scheduleMessageHelp), juce::dontSendNotification);
-    informationLabel.setJustificationType (juce::Justification::centredLeft);
-    informationLabel.setColour (juce::Label::backgroundColourId, scheduleBackground);
-    informationLabel.setBounds (0, 0, screenWidth, 60);
-    addAndMakeVisible (informationLabel);
-
-    sortByNameButton.setButtonText (VUtility::VgetCaptionText (709));
-    sortByDateButton.setButtonText (VUtility::VgetCaptionText (710));
-    sortByNameButton.setBounds (0, 60, 100, 20);
-    sortByDateButton.setBounds (100, 60, 100, 20);
-    sortByNameButton.addListener (this);
-    sortByDateButton.addListener (this);
-    addAndMakeVisible (sortByNameButton);
-    addAndMakeVisible (sortByDateButton);
-    vcolourSortButtons();
-
-    table.setModel (this);
-    table.setOutlineThickness (1);
-    table.setColour (juce::ListBox::outlineColourId, scheduleGrey);
-    table.setRowHeight (rowHeight);
-    const int flags = juce::TableHeaderComponent::visible | juce::TableHeaderComponent::resizable
-                    | juce::TableHeaderComponent::draggable | juce::TableHeaderComponent::appearsOnColumnMenu;
-    auto& header = table.getHeader();
-    for (const auto& column : scheduleColumns)
-        header.addColumn (column.caption != 0 ? VUtility::VgetCaptionText (column.caption) : juce::String (column.text),
-                          column.id, column.width, column.minimumWidth, column.maximumWidth, flags);
-    addAndMakeVisible (table);
-    vapplyBounds();
 }
 
-VSchedulerTable::~VSchedulerTable()
-{
-    sortByNameButton.removeListener (this);
-    sortByDateButton.removeListener (this);
-    table.setModel (nullptr);
-}
+VSchedulerTable::~VSchedulerTable() = default;
 
-void VSchedulerTable::vapplyBounds()
+void VSchedulerTable::vloadRows()
 {
-    const int n = rows.size();
-    setBounds (0, 0, screenWidth, rowHeight * n + headerSpace);
-    table.setBounds (0, 80, screenWidth, rowHeight * n + 30);
-}
-
-void VSchedulerTable::vcolourSortButtons()
-{
-    sortByNameButton.setColour (juce::TextButton::buttonColourId, sortByName ? scheduleGrey : scheduleLightGrey);
-    sortByDateButton.setColour (juce::TextButton::buttonColourId, sortByName ? scheduleLightGrey : scheduleGrey);
-}
-
-bool VSchedulerTable::vrowIsValid (int row) const noexcept
-{
-    return scheduleContainer != nullptr && juce::isPositiveAndBelow (row, rows.size());
+    rows.clearQuick();
+    if (scheduleContainer != nullptr)
+        scheduleContainer->VgetSortedScheduleComponents (rows, sortByName);
 }
 
 void VSchedulerTable::VsetScheduleContainer (VProjectContainer* newProject, VProjectScheduleContainer* container)
 {
     project = newProject;
     scheduleContainer = container;
-    rows.clearQuick();
-    if (scheduleContainer != nullptr)
-        scheduleContainer->VgetSortedScheduleComponents (rows, sortByName);
-    vapplyBounds();
-    table.updateContent();
-}
-
-void VSchedulerTable::VreloadList()
-{
-    rows.clearQuick();
-    if (scheduleContainer != nullptr)
-        scheduleContainer->VgetSortedScheduleComponents (rows, sortByName);
-    vapplyBounds();
-    table.updateContent();
-    repaint();
-    const int height = rowHeight * rows.size() + headerSpace;
-    for (auto* listener : juce::Array<VEditorListResizedListener*> (listResizedListeners))
-        listener->VlistResized (screenWidth, height);
-}
-
-void VSchedulerTable::VaddListResizedListener (VEditorListResizedListener* listener)
-{
-    if (listener != nullptr)
-        listResizedListeners.addIfNotAlreadyThere (listener);
-}
-
-void VSchedulerTable::VremoveListResizedListener (VEditorListResizedListener* listener)
-{
-    listResizedListeners.removeAllInstancesOf (listener);
+    vrefill();
 }
 
 int VSchedulerTable::VgetComboID (const VProjectScheduleComponent& entry, int column)
@@ -271,54 +177,31 @@ juce::String VSchedulerTable::VgetCellText (int row, int column) const
 }
 
 //==============================================================================
-void VSchedulerTable::paintRowBackground (juce::Graphics& g, int row, int, int, bool selected)
-{
-    if (selected)
-        g.fillAll (scheduleSelectedRow);
-    else if (row % 2 == 1)
-        g.fillAll (scheduleOddRow);
-}
-
 void VSchedulerTable::paintCell (juce::Graphics& g, int row, int column, int width, int height, bool)
 {
-    paintGridLines (g, width, height);
+    vpaintGridLines (g, width, height);
     if (project == nullptr || project->VgetPresetContainer() == nullptr || ! juce::isPositiveAndBelow (row, rows.size()))
     {
-        VUtility::VlogMessage (1, "VSchedulerTable::paintCell: Invalid row number");
+        vlogError ("paintCell", "Invalid row number");
         return;
     }
     if (column != itemsColumn && column != presetIDColumn && column != presetNameColumn)
     {
         if (! isComboColumn (column) && column != nameColumn && column != deleteColumn)
-            VUtility::VlogMessage (1, "VSchedulerTable::paintCell: Invalid Column ID");
+            vlogError ("paintCell", "Invalid Column ID");
         return;
     }
-    g.setColour (juce::Colours::black);
-    g.drawText (VgetCellText (row, column), 2, 0, width - 4, height,
-                column == itemsColumn ? juce::Justification::centred : juce::Justification::centredLeft, true);
+    vpaintCellText (g, row, column, width, height, VgetCellText (row, column));
 }
 
 juce::Component* VSchedulerTable::refreshComponentForCell (int row, int column, bool, juce::Component* existing)
 {
     if (! juce::isPositiveAndBelow (row, rows.size()))
-    {
-        VUtility::VlogMessage (1, "VSchedulerTable::refreshComponentForCell: Invalid row number");
-        delete existing;
-        return nullptr;
-    }
+        return vnoCellForRow (existing);
     auto* entry = rows.getUnchecked (row);
 
     if (column == nameColumn)
-    {
-        auto* cell = dynamic_cast<VTextEditorTableComponent*> (existing);
-        if (cell == nullptr || cell->VgetRow() != row)
-        {
-            delete existing;
-            cell = new VTextEditorTableComponent (row, column, this);
-        }
-        cell->VsetText (entry->VgetName());
-        return cell;
-    }
+        return vnameCell (row, column, existing, entry->VgetName());
     if (isComboColumn (column))
     {
         auto* cell = dynamic_cast<VComboBoxTableComponent*> (existing);
@@ -334,30 +217,9 @@ juce::Component* VSchedulerTable::refreshComponentForCell (int row, int column, 
         return cell;
     }
     if (column == deleteColumn)
-    {
-        // A cell reports its own row: one recycled for another row is made anew.
-        if (auto* cell = dynamic_cast<VButtonTableComponent*> (existing); cell != nullptr && cell->VgetRow() == row)
-            return cell;
-        delete existing;
-        return new VButtonTableComponent (row, column, this, VUtility::VgetCaptionText (scheduleDeleteCaption), 0);
-    }
+        return vdeleteCell (row, column, existing);
     delete existing;
     return nullptr;
-}
-
-void VSchedulerTable::buttonClicked (juce::Button* button)
-{
-    if (button == &sortByNameButton)
-        vsetSortByName (true);
-    else if (button == &sortByDateButton)
-        vsetSortByName (false);
-}
-
-void VSchedulerTable::vsetSortByName (bool byName)
-{
-    sortByName = byName;
-    vcolourSortButtons();
-    VreloadList();
 }
 
 //==============================================================================
@@ -366,19 +228,9 @@ bool VSchedulerTable::VcellTextChanged (int row, int column, juce::String& text)
     if (column != nameColumn || ! vrowIsValid (row))
         return false;
     auto* entry = rows.getUnchecked (row);
-    if (text.isEmpty())
-    {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (scheduleMessageEmptyName));
-        return false;
-    }
-    if (text == entry->VgetName())
-        return true;
-    juce::String found;
-    if (! VUtility::VfindInvalidNameCharacters (text, found))
-    {
-        VshowWarningOkCancelBox (VUtility::VgetMessageText (scheduleMessageInvalidCharacter) + found);
-        return false;
-    }
+    const auto check = vcheckNewName (text, entry->VgetName());
+    if (check != NameCheck::changed)
+        return check == NameCheck::unchanged;
     juce::String message;
     if (! scheduleContainer->VrenameScheduleComponent (entry, text, message))
     {
@@ -427,10 +279,9 @@ bool VSchedulerTable::VcellComboChanged (int row, int column, int itemID)
 
 bool VSchedulerTable::VcellButtonClicked (int row, int column, int buttonID)
 {
-    if (column != deleteColumn || ! vrowIsValid (row))
-        return false;
-    if (buttonID != 0)
-        return true;
+    const auto click = vdeleteClick (row, column, buttonID);
+    if (click != DeleteClick::deleteRow)
+        return click == DeleteClick::otherButton;
     auto* entry = rows.getUnchecked (row);
     if (! VshowYesNoQuestionBox (VUtility::VgetMessageText (scheduleMessageRemoving) + juce::String (row + 1) + "\n\n"
                                  + VUtility::VgetMessageText (scheduleMessageProceed)))
@@ -455,36 +306,14 @@ VBaseObject* VcreateSchedulerEditorObject (void* context)
 }
 
 VSchedulerEditor::VSchedulerEditor (VBaseContainer* shownContainer)
-    : VBaseEditor (shownContainer)
+    : VListEditorFrame (shownContainer, "VSchedulerEditor", VDragAndDropData::projectPresetKind)
 {
-    if (auto* schedules = scheduleContainer(); schedules != nullptr && project != nullptr)
-    {
-        addAndMakeVisible (table);
-        table.VaddListResizedListener (this);
-        table.VsetScheduleContainer (project, schedules);
-    }
-    VsetBackgroundColour (scheduleBackground);
-    VsetGridVisible (false);
-    minimumHeight = defaultMinimumHeight;
-    VfitContainerToList();
-}
-
-VSchedulerEditor::~VSchedulerEditor()
-{
-    table.VremoveListResizedListener (this);
+    vshowList (scheduleContainer(), &VSchedulerTable::VsetScheduleContainer);
 }
 
 VProjectScheduleContainer* VSchedulerEditor::scheduleContainer() const
 {
     return dynamic_cast<VProjectScheduleContainer*> (container);
-}
-
-bool VSchedulerEditor::isInterestedInDragSource (const SourceDetails& details)
-{
-    if (! vcanChangeModel())
-        return false;
-    auto* data = VDragAndDropData::VfromDescription (details.description);
-    return data != nullptr && data->VgetKind() == VDragAndDropData::projectPresetKind;
 }
 
 void VSchedulerEditor::itemDropped (const SourceDetails& details)
@@ -505,9 +334,7 @@ void VSchedulerEditor::itemDropped (const SourceDetails& details)
     if (preset == nullptr)
         return;
 
-    vtellSelectionChanged();
-    VresetSelectionLists();
-    VautoSelectNewComponentRequestHandler (true);
+    vbeginDrop();
 
     std::unique_ptr<VBaseObject> created (VBaseObject::VcreateObject (VProjectScheduleComponent::objectTypeID, schedules, nullptr));
     if (auto* entry = dynamic_cast<VProjectScheduleComponent*> (created.get()))
@@ -521,47 +348,13 @@ void VSchedulerEditor::itemDropped (const SourceDetails& details)
             delete entry;
     }
 
-    VautoSelectNewComponentRequestHandler (false);
-    VupdatePropertyPanel (editable);
-    if (isShowing())
-        grabKeyboardFocus();
+    vendDrop();
 }
 
 bool VSchedulerEditor::VdropOrPasteComponentToContainer (VComponent* object)
 {
-    if (object == nullptr || container == nullptr)
-    {
-        VUtility::VlogMessage (1, "VSchedulerEditor::VdropOrPasteComponentToContainer: Null object or container");
-        return false;
-    }
-    if (scheduleContainer() != nullptr)
+    if (object != nullptr && container != nullptr && scheduleContainer() != nullptr)
         if (auto* dragable = dynamic_cast<VDragableComponent*> (object); dragable != nullptr && dragable->VisMarwenOnly())
             return false;
-    container->VaddChild (object);
-    VfitContainerToList();
-    table.VreloadList();
-    return true;
-}
-
-void VSchedulerEditor::VsetVisibleHeight (int height)
-{
-    VsetMinimumHeight (height);
-    VfitContainerToList();
-}
-
-void VSchedulerEditor::VfitContainerToList()
-{
-    auto* schedules = scheduleContainer();
-    if (schedules == nullptr)
-        return;
-    const int height = VSchedulerTable::rowHeight * table.VgetRows().size() + VSchedulerTable::headerSpace;
-    schedules->VsetContainerSize (VSchedulerTable::screenWidth, juce::jmax (height, minimumHeight));
-    table.setBounds (0, 0, VSchedulerTable::screenWidth, height);
-}
-
-void VSchedulerEditor::VlistResized (int width, int height)
-{
-    if (container != nullptr)
-        container->VsetContainerSize (width, juce::jmax (height, minimumHeight));
-    table.setBounds (0, 0, width, height);
+    return VListEditorFrame::VdropOrPasteComponentToContainer (object);
 }

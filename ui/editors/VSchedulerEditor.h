@@ -1,7 +1,6 @@
 #pragma once
 
-#include "ui/editors/VBaseEditor.h"
-#include "ui/widgets/VBaseTableScreen.h"
+#include "ui/editors/VListEditorFrame.h"
 
 class VProjectContainer;
 class VProjectScheduleComponent;
@@ -14,13 +13,10 @@ class VProjectScheduleContainer;
     equal keys keep container order. The entries belong to the container; the table
     only points at them and reloads after every change of the list. Message thread only.
 */
-class VSchedulerTable : public VBaseTableScreen,
-                        public juce::Button::Listener
+class VSchedulerTable : public VListTableFrame
 {
 public:
     static constexpr int screenWidth = 1050;
-    static constexpr int rowHeight = 22;
-    static constexpr int headerSpace = 110;
     static constexpr int notAvailableID = 9999;
 
     enum Column
@@ -36,19 +32,12 @@ public:
     ~VSchedulerTable() override;
 
     void VsetScheduleContainer (VProjectContainer* project, VProjectScheduleContainer* container);
-    void VreloadList();
-    void VaddListResizedListener (VEditorListResizedListener* listener);
-    void VremoveListResizedListener (VEditorListResizedListener* listener);
     /** Shows the entry's values in the row's date, time and type cells; re-sorts when
         the rows are ordered by start time, else repaints the row. */
     void VrefreshRowControls (int row, VProjectScheduleComponent* entry);
 
     const juce::Array<VProjectScheduleComponent*>& VgetRows() const noexcept { return rows; }
-    bool VisSortByName() const noexcept                 { return sortByName; }
-    juce::TableListBox& VgetTable() noexcept            { return table; }
-    juce::TextButton& VgetSortByNameButton() noexcept   { return sortByNameButton; }
-    juce::TextButton& VgetSortByDateButton() noexcept   { return sortByDateButton; }
-    juce::Label& VgetInformationLabel() noexcept        { return informationLabel; }
+    juce::TextButton& VgetSortByDateButton() noexcept   { return sortByOtherButton; }
 
     /** The text painted in a cell (columns 1, 3 and 4); empty elsewhere. */
     juce::String VgetCellText (int row, int column) const;
@@ -59,30 +48,19 @@ public:
     bool VcellButtonClicked (int row, int column, int buttonID) override;
 
     int getNumRows() override                           { return rows.size(); }
-    void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
     juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
-
-    void buttonClicked (juce::Button*) override;
 
     /** The combo item ID of a column for an entry (9999 for the end of a one-time entry). */
     static int VgetComboID (const VProjectScheduleComponent& entry, int column);
 
 private:
-    void vapplyBounds();
-    void vcolourSortButtons();
-    void vsetSortByName (bool byName);
-    bool vrowIsValid (int row) const noexcept;
+    void vloadRows() override;
+    bool vhasList() const override                      { return scheduleContainer != nullptr; }
 
     VProjectScheduleContainer* scheduleContainer = nullptr;
     VProjectContainer* project = nullptr;
     juce::Array<VProjectScheduleComponent*> rows;
-    juce::Label informationLabel;
-    juce::TableListBox table;
-    juce::TextButton sortByDateButton;
-    juce::TextButton sortByNameButton;
-    juce::Array<VEditorListResizedListener*> listResizedListeners;
-    bool sortByName = true;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSchedulerTable)
 };
@@ -93,33 +71,19 @@ private:
     the schedule table. Presets dropped from the palette become new entries. The
     schedule takes no part in undo. Message thread only.
 */
-class VSchedulerEditor : public VBaseEditor,
-                         public VEditorListResizedListener
+class VSchedulerEditor : public VListEditorFrame<VSchedulerTable>
 {
 public:
     static constexpr int objectTypeID = 220015;
-    static constexpr int defaultMinimumHeight = 400;
 
     explicit VSchedulerEditor (VBaseContainer* container);
-    ~VSchedulerEditor() override;
 
-    bool isInterestedInDragSource (const SourceDetails& details) override;
-    void itemDragExit (const SourceDetails&) override {}
     void itemDropped (const SourceDetails& details) override;
-
+    /** Refuses an object only first-line devices take. */
     bool VdropOrPasteComponentToContainer (VComponent* object) override;
-    void VfitContainerToList();
-    void VlistResized (int width, int height) override;
-    /** The least height given to the container from now on; the container is
-        fitted to the list at once. */
-    void VsetVisibleHeight (int height);
-
-    VSchedulerTable& VgetTable() noexcept               { return table; }
 
 private:
     VProjectScheduleContainer* scheduleContainer() const;
-
-    VSchedulerTable table;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VSchedulerEditor)
 };

@@ -12,6 +12,7 @@ list (APPEND PELORA_SOURCES
     ui/editors/VControlDisplay.cpp
     ui/editors/VMiniControlPanelEditor.cpp
     ui/editors/VProjectEditor.cpp
+    ui/editors/VListEditorFrame.cpp
     ui/editors/VSchedulerEditor.cpp
     ui/editors/VSM3rdPartyControlEditor.cpp
     ui/editors/VLuaDriverEditor.cpp

@@ -11,16 +11,10 @@ VConsole3rdPartyControlConfigDialog::VConsole3rdPartyControlConfigDialog()
       screen (std::make_unique<VConsole3rdPartyControlConfigScreen>())
 {
     screen->VaddListener (this);
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setWantsKeyboardFocus (true);
     setSize (dialogWidth, dialogHeight);
@@ -28,12 +22,8 @@ VConsole3rdPartyControlConfigDialog::VConsole3rdPartyControlConfigDialog()
 
 VConsole3rdPartyControlConfigDialog::~VConsole3rdPartyControlConfigDialog()
 {
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
     screen->VremoveListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsole3rdPartyControlConfigDialog::VopenForControl (VControlBaseComponent* control)
@@ -81,8 +71,7 @@ void VConsole3rdPartyControlConfigDialog::resized()
     scrollWindow->setBounds (0, 0, innerWidth, h - 54);
     screen->setSize (innerWidth < dialogWidth ? VConsole3rdPartyControlConfigScreen::screenWidth : w - 24,
                      screen->getHeight());
-    okButton.setBounds (innerWidth / 2 - 110, h - 39, 70, 30);
-    cancelButton.setBounds (innerWidth / 2 + 40, h - 39, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, innerWidth / 2, h - 39);
 }
 
 void VConsole3rdPartyControlConfigDialog::focusGained (FocusChangeType)

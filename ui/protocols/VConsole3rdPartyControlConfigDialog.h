@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -16,9 +16,7 @@ class VScrollWindow;
     which closes with 0 and changes nothing. The screen's Return on a free name acts
     as "Ok". One instance; it owns its screen and scroll window. Message thread only.
 */
-class VConsole3rdPartyControlConfigDialog : public VBaseDialog,
-                                            public juce::Component,
-                                            public juce::Button::Listener,
+class VConsole3rdPartyControlConfigDialog : public VDialogShell<>,
                                             public VDialogInstance<VConsole3rdPartyControlConfigDialog,
                                                                    VDialogSlot::thirdPartyControlConfig>
 {

@@ -6,26 +6,11 @@
 #include "ui/widgets/VScrollWindow.h"
 
 VConsole3rdPartyControlManagerDialog::VConsole3rdPartyControlManagerDialog()
-    : scrollWindow (std::make_unique<VScrollWindow>()),
-      screen (std::make_unique<VConsole3rdPartyControlManagerScreen>())
+    : VScreenDialogShell ({ dialogWidth, dialogHeight, okResult, dialogWidth, VConsole3rdPartyControlManagerScreen::screenWidth, {} })
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
-
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
-
-    setSize (dialogWidth, dialogHeight);
 }
 
-VConsole3rdPartyControlManagerDialog::~VConsole3rdPartyControlManagerDialog()
-{
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
-}
+VConsole3rdPartyControlManagerDialog::~VConsole3rdPartyControlManagerDialog() = default;
 
 void VConsole3rdPartyControlManagerDialog::VopenForProject (VProjectContainer* project)
 {
@@ -34,26 +19,4 @@ void VConsole3rdPartyControlManagerDialog::VopenForProject (VProjectContainer* p
     auto* dialog = VgetInstance();
     dialog->VgetScreen().VsetProjectContainer (project);
     VlaunchModalDialog (dialog, VUtility::VgetCaptionText (545), true, false, dialogID);
-}
-
-void VConsole3rdPartyControlManagerDialog::paint (juce::Graphics& g)
-{
-    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
-}
-
-void VConsole3rdPartyControlManagerDialog::resized()
-{
-    const int w = getWidth();
-    const int h = getHeight();
-    const int innerWidth = w - 4;
-    scrollWindow->setBounds (0, 0, innerWidth, h - 54);
-    screen->setSize (innerWidth < dialogWidth ? VConsole3rdPartyControlManagerScreen::screenWidth : w - 24,
-                     screen->getHeight());
-    okButton.setBounds ((w - 74) / 2, h - 39, 70, 30);
-}
-
-void VConsole3rdPartyControlManagerDialog::buttonClicked (juce::Button* button)
-{
-    if (button == &okButton)
-        VendDialog (*this, okResult);
 }

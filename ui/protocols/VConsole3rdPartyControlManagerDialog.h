@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -15,9 +15,7 @@ class VScrollWindow;
     "Ok", which closes the dialog with 1. One instance; it owns its screen and scroll
     window. Message thread only.
 */
-class VConsole3rdPartyControlManagerDialog : public VBaseDialog,
-                                             public juce::Component,
-                                             public juce::Button::Listener,
+class VConsole3rdPartyControlManagerDialog : public VScreenDialogShell<VConsole3rdPartyControlManagerScreen>,
                                              public VDialogInstance<VConsole3rdPartyControlManagerDialog,
                                                                     VDialogSlot::thirdPartyControlManager>
 {
@@ -34,19 +32,6 @@ public:
         dialog (caption 545, resizable, Escape does not close it, dialog ID 8);
         without one nothing happens. */
     static void VopenForProject (VProjectContainer* project);
-
-    VConsole3rdPartyControlManagerScreen& VgetScreen() noexcept { return *screen; }
-    VScrollWindow& VgetScrollWindow() noexcept                  { return *scrollWindow; }
-    juce::Button& VgetOkButton() noexcept                       { return okButton; }
-
-    void paint (juce::Graphics& g) override;
-    void resized() override;
-    void buttonClicked (juce::Button* button) override;
-
-private:
-    std::unique_ptr<VScrollWindow> scrollWindow;
-    std::unique_ptr<VConsole3rdPartyControlManagerScreen> screen;
-    juce::TextButton okButton;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VConsole3rdPartyControlManagerDialog)
 };

@@ -9,27 +9,18 @@ VConsole3rdPartyDialog::VConsole3rdPartyDialog()
     : screen (std::make_unique<VConsole3rdPartyScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (845, 610);
 }
 
 VConsole3rdPartyDialog::~VConsole3rdPartyDialog()
 {
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset(); // ends the tests of its working copy first
-    scrollWindow.reset();
+    // The screen ends the tests of its working copy as it goes.
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsole3rdPartyDialog::VsetControlObject (VControlBaseComponent* control, VDSP3rdPartyParameterID* parameter,
@@ -65,8 +56,7 @@ void VConsole3rdPartyDialog::resized()
     const int inner = width - 4;
     scrollWindow->setBounds (0, 0, juce::jmax (0, inner), juce::jmax (0, height - 54));
     screen->setSize (inner < 845 ? 825 : width - 24, screen->getHeight());
-    okButton.setBounds (inner / 2 - 110, height - 39, 70, 30);
-    cancelButton.setBounds (inner / 2 + 40, height - 39, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, inner / 2, height - 39);
 }
 
 void VConsole3rdPartyDialog::buttonClicked (juce::Button* button)

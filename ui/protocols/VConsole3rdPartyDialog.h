@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -22,9 +22,7 @@ class VScrollWindow;
     borrowed. Message thread only.
 */
 class VConsole3rdPartyDialog
-    : public VBaseDialog,
-      public juce::Component,
-      public juce::Button::Listener,
+    : public VDialogShell<>,
       public VDialogInstance<VConsole3rdPartyDialog, VDialogSlot::thirdPartyControlElement>
 {
 public:

@@ -9,22 +9,16 @@ VConsole3rdPartyTestDialog::VConsole3rdPartyTestDialog()
     : screen (std::make_unique<VConsole3rdPartyTestScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (700, 430);
 }
 
 VConsole3rdPartyTestDialog::~VConsole3rdPartyTestDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset(); // stops a running test
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen); // stops a running test
 }
 
 void VConsole3rdPartyTestDialog::VendTestsOf (const VDSP3rdPartyParameterID* parameter)

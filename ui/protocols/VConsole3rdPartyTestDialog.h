@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -20,9 +20,7 @@ class VScrollWindow;
     running test. Message thread only.
 */
 class VConsole3rdPartyTestDialog
-    : public VBaseDialog,
-      public juce::Component,
-      public juce::Button::Listener,
+    : public VDialogShell<>,
       public VDialogInstance<VConsole3rdPartyTestDialog, VDialogSlot::thirdPartyTest>
 {
 public:

@@ -9,27 +9,17 @@ VConsoleGenericControlDialog::VConsoleGenericControlDialog()
     : screen (std::make_unique<VConsoleGenericControlScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setSize (845, 610);
 }
 
 VConsoleGenericControlDialog::~VConsoleGenericControlDialog()
 {
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleGenericControlDialog::VsetControlObject (VControlBaseComponent* newControl, VDSPGenericParameterID* newParameter)
@@ -65,8 +55,7 @@ void VConsoleGenericControlDialog::resized()
     screen->setSize (width < 849 ? 825 : width - 24, screen->getHeight());
 
     const int w = width - 4;
-    okButton.setBounds (w / 2 - 110, height - 39, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, height - 39, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, height - 39);
 }
 
 void VConsoleGenericControlDialog::buttonClicked (juce::Button* button)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -21,9 +21,7 @@ class VScrollWindow;
     the scroll window. The control and parameter are borrowed. Message thread only.
 */
 class VConsoleGenericControlDialog
-    : public VBaseDialog,
-      public juce::Component,
-      public juce::Button::Listener,
+    : public VDialogShell<>,
       public VDialogInstance<VConsoleGenericControlDialog, VDialogSlot::genericControl>
 {
 public:

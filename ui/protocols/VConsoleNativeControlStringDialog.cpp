@@ -9,22 +9,16 @@ VConsoleNativeControlStringDialog::VConsoleNativeControlStringDialog()
     : screen (std::make_unique<VConsoleNativeControlStringScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (600, 340);
 }
 
 VConsoleNativeControlStringDialog::~VConsoleNativeControlStringDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleNativeControlStringDialog::paint (juce::Graphics& g)

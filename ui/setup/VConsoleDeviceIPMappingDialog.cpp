@@ -9,16 +9,10 @@ VConsoleDeviceIPMappingDialog::VConsoleDeviceIPMappingDialog()
     : screen (std::make_unique<VConsoleDeviceIPMappingScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    cancelButton.setButtonText (VUtility::VgetCaptionText (80));
-    for (auto* button : { &okButton, &cancelButton })
-    {
-        button->addListener (this);
-        addAndMakeVisible (*button);
-    }
+    vaddButton (okButton, 79);
+    vaddButton (cancelButton, 80);
 
     setWantsKeyboardFocus (true);
     setSize (dialogWidth, VgetDialogHeight (0));
@@ -26,11 +20,7 @@ VConsoleDeviceIPMappingDialog::VConsoleDeviceIPMappingDialog()
 
 VConsoleDeviceIPMappingDialog::~VConsoleDeviceIPMappingDialog()
 {
-    okButton.removeListener (this);
-    cancelButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VConsoleDeviceIPMappingDialog::VsetMappingData (const juce::String& ipText, VDeviceGenericParameterID* ownerList,
@@ -67,8 +57,7 @@ void VConsoleDeviceIPMappingDialog::resized()
     const int w = width - 4;
     scrollWindow->setBounds (0, 0, w, juce::jmax (0, height - 54));
     screen->setSize (w < dialogWidth ? 620 : width - 24, screen->getHeight());
-    okButton.setBounds (w / 2 - 110, height - 39, 70, 30);
-    cancelButton.setBounds (w / 2 + 40, height - 39, 70, 30);
+    vplaceOkCancel (okButton, cancelButton, w / 2, height - 39);
 }
 
 void VConsoleDeviceIPMappingDialog::focusGained (FocusChangeType)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 
 #include <memory>
@@ -22,9 +22,7 @@ class VScrollWindow;
     the scroll window. Message thread only.
 */
 class VConsoleDeviceIPMappingDialog
-    : public VBaseDialog,
-      public juce::Component,
-      public juce::Button::Listener,
+    : public VDialogShell<>,
       public VDialogInstance<VConsoleDeviceIPMappingDialog, VDialogSlot::deviceIPMapping>
 {
 public:

@@ -14,22 +14,15 @@ VDeviceCardConfigWarningDialog::VDeviceCardConfigWarningDialog()
     messageLabel.setColour (juce::Label::textColourId, juce::Colours::red);
     messageLabel.setFont (juce::Font (15.0f));
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
     addAndMakeVisible (messageLabel);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
     setSize (dialogWidth, dialogHeight);
 }
 
 VDeviceCardConfigWarningDialog::~VDeviceCardConfigWarningDialog()
 {
-    okButton.removeListener (this);
-    scrollWindow->setViewedComponent (nullptr, false);
-    screen.reset();
-    scrollWindow.reset();
+    vdropScrolledScreen (scrollWindow, screen);
 }
 
 void VDeviceCardConfigWarningDialog::VsetDevices (VCardConnectivityComponent* designDevice, VPhysicalDevice* physicalDevice)

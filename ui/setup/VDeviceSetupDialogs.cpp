@@ -30,18 +30,15 @@ constexpr int danteDetailDeviceType = 702000;
 
 //==============================================================================
 VDeviceSetupTabbedDialog::VDeviceSetupTabbedDialog()
-    : juce::TabbedComponent (juce::TabbedButtonBar::TabsAtTop)
+    : VDialogShell (juce::TabbedButtonBar::TabsAtTop)
 {
-    doneButton.setButtonText (VUtility::VgetCaptionText (219));
-    doneButton.addListener (this);
-    addAndMakeVisible (doneButton);
+    vaddButton (doneButton, 219);
     setTabBarDepth (deviceSetupTabDepth);
 }
 
 VDeviceSetupTabbedDialog::~VDeviceSetupTabbedDialog()
 {
     vdeletePages(); // the derived dialogs have done it already; a second call finds nothing
-    doneButton.removeListener (this);
 }
 
 void VDeviceSetupTabbedDialog::vdeletePages()

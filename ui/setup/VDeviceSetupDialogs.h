@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/setup/VDeviceSetupScreen.h"
 
@@ -30,9 +30,7 @@ class VScrollWindow;
     order of construction; the window that shows the dialog does not own it.
     Message thread only.
 */
-class VDeviceSetupTabbedDialog : public VBaseDialog,
-                                 public juce::TabbedComponent,
-                                 public juce::Button::Listener
+class VDeviceSetupTabbedDialog : public VDialogShell<juce::TabbedComponent>
 {
 public:
     ~VDeviceSetupTabbedDialog() override;

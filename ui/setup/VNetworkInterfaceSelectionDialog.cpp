@@ -50,19 +50,15 @@ VNetworkInterfaceSelectionDialog::VNetworkInterfaceSelectionDialog()
     : screen (std::make_unique<VNetworkInterfaceSelectionScreen>()),
       scrollWindow (std::make_unique<VScrollWindow>())
 {
-    scrollWindow->setViewedComponent (screen.get(), false);
-    addAndMakeVisible (*scrollWindow);
+    vshowInScrollWindow (*scrollWindow, *screen);
 
-    okButton.setButtonText (VUtility::VgetCaptionText (79));
-    okButton.addListener (this);
-    addAndMakeVisible (okButton);
+    vaddButton (okButton, 79);
 
     setSize (460, 250);
 }
 
 VNetworkInterfaceSelectionDialog::~VNetworkInterfaceSelectionDialog()
 {
-    okButton.removeListener (this);
     screen.reset();
     scrollWindow.reset();
 }

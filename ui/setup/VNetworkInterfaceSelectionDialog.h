@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/dialogs/VBaseDialog.h"
+#include "ui/dialogs/VDialogShell.h"
 #include "ui/dialogs/VDialogRegistry.h"
 #include "ui/widgets/VWorkAreaWindow.h"
 
@@ -56,9 +56,7 @@ private:
     to the button listeners. One instance, 460 x 250.
 */
 class VNetworkInterfaceSelectionDialog
-    : public VBaseDialog,
-      public juce::Component,
-      public juce::Button::Listener,
+    : public VDialogShell<>,
       public VDialogInstance<VNetworkInterfaceSelectionDialog, VDialogSlot::networkInterfaceSelection>
 {
 public:
