@@ -11,11 +11,16 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <cstdio>
+#include <csignal>
 #include <malloc.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -64,95 +69,119 @@ void benchStopService (std::unique_ptr<VMarwenService>& service)
     service.reset();
 }
 
+double benchCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
+         + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1e6;
+}
+
+/** A peer of the upload cases in a child process of this binary, so that its work is
+    not counted as ours: it prints its ports on one line, then serves until it is
+    killed or its lifetime ends. */
+struct VBenchChildPeer
+{
+    VBenchChildPeer (const char* kind, const juce::String& address)
+    {
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        if (! process.start (juce::StringArray { self, kind, address, "600" }, juce::ChildProcess::wantStdOut))
+            return;
+        // The first line: "ports <port> ...".
+        juce::String line;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            line += c;
+        const auto words = juce::StringArray::fromTokens (line, " ", {});
+        if (words.size() >= 2 && words[0] == "ports")
+            for (int i = 1; i < words.size(); ++i)
+                ports.add (words[i].getIntValue());
+    }
+    ~VBenchChildPeer() { process.kill(); }
+
+    juce::ChildProcess process;
+    juce::Array<int> ports;
+};
+
+/** The processor time this process spent per MiB sent over the timed iterations. */
+struct VBenchCpuPerMiB
+{
+    void start() { startCpu = benchCpuSeconds(); }
+    void report (benchmark::State& state, size_t bytesPerIteration)
+    {
+        const double mib = (double) state.iterations() * (double) bytesPerIteration / (1024.0 * 1024.0);
+        if (mib > 0)
+            state.counters["cpu_ms_per_mib"] = (benchCpuSeconds() - startCpu) * 1000.0 / mib;
+    }
+    double startCpu = 0;
+};
+
 void BM_DesignUpload (benchmark::State& state)
 {
-    VSimulatedMarwenDevice device ("127.0.0.2", 600000);
-    VSimulatedMarwenDevice::Identity identity;
-    identity.mac = "00-11-22-33-44-55";
-    device.VsetIdentity (identity);
-    device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
-    device.VsetRecordedMessageLimit (256);
-    if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
-        return state.SkipWithError ("the simulated device could not listen");
+    // The simulated device runs in a process of its own: its parse and store are the
+    // device's cost, not the send path's.
+    VBenchChildPeer device (VBenchNetwork::uploadPeerArgument, "127.0.0.2");
+    if (device.ports.size() < 3)
+        return state.SkipWithError ("the simulated device did not start");
     VMarwenDeviceID pc, target;
-    auto service = benchStartService (pc, device.VgetUdpPort(), device.VgetPort(), "127.0.0.2");
+    auto service = benchStartService (pc, device.ports[2], device.ports[0], "127.0.0.2");
     if (service == nullptr)
         return state.SkipWithError ("the service did not start");
 
     uint8_t mac[6] {}, ip[4] {};
-    VUtility::VparseMACAddress (juce::String (identity.mac), mac);
+    VUtility::VparseMACAddress (VBenchNetwork::uploadPeerMac, mac);
     VUtility::VparseIPAddress ("127.0.0.2", ip);
     target.VsetMAC (mac);
     target.VsetID (0x001122334455ULL);
     target.VsetIPAddress (ip);
-    target.VsetControlPort ((uint32_t) device.VgetPort());
-    target.VsetUpdatePort ((uint32_t) device.VgetUpdatePort());
+    target.VsetControlPort ((uint32_t) device.ports[0]);
+    target.VsetUpdatePort ((uint32_t) device.ports[1]);
 
     const auto& block = benchUploadBlock();
+    const juce::String path ("/CPU/File/Design.bin");
+    // The first upload opens the connection; the timed ones find it open.
+    if (! service->VloadDeviceFile (&target, path, block.getData(), (uint32_t) block.getSize()))
+        return state.SkipWithError ("the upload failed");
+    VBenchCpuPerMiB cpu;
+    cpu.start();
     for (auto _ : state)
-        if (! service->VloadDeviceFile (&target, "/CPU/File/Design.bin", block.getData(), (uint32_t) block.getSize()))
+        if (! service->VloadDeviceFile (&target, path, block.getData(), (uint32_t) block.getSize()))
             return state.SkipWithError ("the upload failed");
-    if (device.VgetFile ("/CPU/File/Design.bin").size() != block.getSize())
+    cpu.report (state, block.getSize());
+    int32_t size = 0;
+    juce::String hash;
+    if (! service->VreadDeviceFileInfo (&target, path, size, hash) || (size_t) size != block.getSize())
         state.SkipWithError ("the device holds another file than was sent");
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
     benchStopService (service);
 }
 
-/** The same bytes in the same 1 MiB writes to a plain reader on loopback, which
-    acknowledges the whole with one byte. */
+/** The same bytes in the same 1 MiB pieces to a plain reader in a process of its own,
+    which acknowledges each piece with one byte, as the device acknowledges each. */
 void BM_PlainLoopbackCopy (benchmark::State& state)
 {
-    juce::StreamingSocket listener;
-    if (! listener.createListener (0, "127.0.0.3"))
-        return state.SkipWithError ("no listener");
-    const auto& block = benchUploadBlock();
-    std::atomic<bool> stop { false };
-    std::thread reader ([&]
-    {
-        std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
-        if (connection == nullptr)
-            return;
-        std::vector<char> buffer (1 << 20);
-        size_t received = 0;
-        while (! stop)
-        {
-            if (connection->waitUntilReady (true, 100) == 0)
-                continue;
-            const int n = connection->read (buffer.data(), (int) buffer.size(), false);
-            if (n <= 0)
-                return;
-            received += (size_t) n;
-            if (received >= block.getSize())
-            {
-                received -= block.getSize();
-                const char ack = 1;
-                connection->write (&ack, 1);
-            }
-        }
-    });
+    VBenchChildPeer reader (VBenchNetwork::plainReaderArgument, "127.0.0.3");
+    if (reader.ports.isEmpty())
+        return state.SkipWithError ("the plain reader did not start");
     juce::StreamingSocket client;
-    if (! client.connect ("127.0.0.3", listener.getBoundPort(), 2000))
-    {
-        listener.close();
-        reader.join();
+    if (! client.connect ("127.0.0.3", reader.ports[0], 2000))
         return state.SkipWithError ("no connection");
-    }
+    const auto& block = benchUploadBlock();
     const auto* bytes = static_cast<const char*> (block.getData());
+    VBenchCpuPerMiB cpu;
+    cpu.start();
     for (auto _ : state)
     {
         for (size_t at = 0; at < block.getSize(); at += VMarwenService::pieceSize)
-            client.write (bytes + at, (int) juce::jmin ((size_t) VMarwenService::pieceSize, block.getSize() - at));
-        char ack = 0;
-        if (client.read (&ack, 1, true) != 1)
         {
-            state.SkipWithError ("no acknowledgement");
-            break;
+            const int length = (int) juce::jmin ((size_t) VMarwenService::pieceSize, block.getSize() - at);
+            char ack = 0;
+            if (client.write (bytes + at, length) != length || client.read (&ack, 1, true) != 1)
+                return state.SkipWithError ("no acknowledgement");
         }
     }
-    stop = true;
+    cpu.report (state, block.getSize());
     client.close();
-    reader.join();
-    listener.close();
     state.SetBytesProcessed ((int64_t) state.iterations() * (int64_t) block.getSize());
 }
 
@@ -176,14 +205,6 @@ struct VBenchHeartbeatCounter : VMarwenDeviceServiceListener
 
     std::atomic<int> heartbeats { 0 };
 };
-
-double benchCpuSeconds()
-{
-    rusage usage {};
-    getrusage (RUSAGE_SELF, &usage);
-    return (double) usage.ru_utime.tv_sec + (double) usage.ru_stime.tv_sec
-         + ((double) usage.ru_utime.tv_usec + (double) usage.ru_stime.tv_usec) / 1e6;
-}
 
 double benchResidentMB()
 {
@@ -223,10 +244,12 @@ void BM_Announcements (benchmark::State& state)
             state.SkipWithError ("the peers did not start");
             break;
         }
-        // Measured from the first heartbeat for the peers' sending time less a second.
+        // Measured from a second after the first heartbeat, when every device has
+        // been heard once, for the peers' sending time less two seconds.
         const auto deadline = juce::Time::getMillisecondCounter() + 10000;
         while (counter.heartbeats == 0 && juce::Time::getMillisecondCounter() < deadline)
             juce::Thread::sleep (20);
+        juce::Thread::sleep (1000);
         // Memory the earlier cases freed goes back to the system first, so that the
         // resident figure is the service's and not theirs.
         malloc_trim (0);
@@ -236,7 +259,7 @@ void BM_Announcements (benchmark::State& state)
         const int startCount = counter.heartbeats;
         // The peers' whole sending time, slept through in one wait so that waiting
         // costs this process nothing; their start and end stay outside the window.
-        juce::Thread::sleep ((seconds - 1) * 1000);
+        juce::Thread::sleep ((seconds - 2) * 1000);
         const auto wall = (juce::Time::getMillisecondCounterHiRes() - startTime) / 1000.0;
         state.counters["cpu_percent"] = (benchCpuSeconds() - startCpu) / wall * 100.0;
         state.counters["rss_mb"] = benchResidentMB();
@@ -278,27 +301,53 @@ int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds
         std::fflush (stdout);
     }
     // Four devices on each loopback address from 127.0.0.2 on; beyond 1,000 devices
-    // the addresses repeat, each device keeping its own port and MAC.
-    std::vector<std::unique_ptr<VSimulatedMarwenDevice>> peers;
+    // the addresses repeat, each device keeping its own port and MAC. A device here is
+    // its socket and its heartbeat, built once: the peers need no thread each, so that
+    // thousands of them send on time.
+    struct Peer
+    {
+        int fd = -1;
+        std::string heartbeat;
+    };
+    std::vector<Peer> peers;
+    const auto closeAll = [&peers]
+    {
+        for (auto& peer : peers)
+            ::close (peer.fd);
+    };
     for (int i = 0; i < devices; ++i)
     {
         const auto address = "127.0.0." + std::to_string (2 + (i / 4) % 250);
-        auto peer = std::make_unique<VSimulatedMarwenDevice> (address, (seconds + 10) * 1000);
+        Peer peer;
+        peer.fd = ::socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in local {};
+        local.sin_family = AF_INET;
+        inet_pton (AF_INET, address.c_str(), &local.sin_addr);
+        if (peer.fd < 0 || ::bind (peer.fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0)
+        {
+            std::printf ("heartbeat peers: device %d could not open its socket\n", i + 1);
+            if (peer.fd >= 0)
+                ::close (peer.fd);
+            closeAll();
+            return 1;
+        }
         VSimulatedMarwenDevice::Identity identity;
         char mac[32];
         std::snprintf (mac, sizeof (mac), "02-00-00-00-%02X-%02X", (i >> 8) & 0xFF, i & 0xFF);
         identity.mac = mac;
+        identity.ip = address;
         identity.name = "Unit " + std::to_string (i + 1);
         identity.model = "MDSP-816";
         // Announced, never connected to: the listener asks for no device information.
         identity.controlPort = 19150;
         identity.updatePort = 19151;
-        peer->VsetIdentity (identity);
-        if (! peer->VopenUdp())
-            return 1;
-        peer->VsetServicePort (servicePort);
+        peer.heartbeat = VSimulatedMarwenDevice::VheartBeatFrame (identity);
         peers.push_back (std::move (peer));
     }
+    sockaddr_in service {};
+    service.sin_family = AF_INET;
+    service.sin_port = htons ((uint16_t) servicePort);
+    inet_pton (AF_INET, "127.0.0.1", &service.sin_addr);
     // Each second's heartbeats spread over the second, as independent devices send them.
     const auto start = juce::Time::getMillisecondCounterHiRes();
     for (int s = 0; s < seconds; ++s)
@@ -308,7 +357,59 @@ int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds
             const auto wait = due - juce::Time::getMillisecondCounterHiRes();
             if (wait > 1)
                 juce::Thread::sleep ((int) wait);
-            peers[(size_t) i]->VsendHeartBeat();
+            const auto& peer = peers[(size_t) i];
+            ::sendto (peer.fd, peer.heartbeat.data(), peer.heartbeat.size(), MSG_NOSIGNAL,
+                      reinterpret_cast<const sockaddr*> (&service), sizeof (service));
         }
+    closeAll();
+    return 0;
+}
+
+int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
+{
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    VSimulatedMarwenDevice device (address, seconds * 1000);
+    VSimulatedMarwenDevice::Identity identity;
+    identity.mac = uploadPeerMac;
+    device.VsetIdentity (identity);
+    device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
+    device.VsetRecordedMessageLimit (256);
+    if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
+        return 1;
+    std::printf ("ports %d %d %d\n", device.VgetPort(), device.VgetUpdatePort(), device.VgetUdpPort());
+    std::fflush (stdout);
+    juce::Thread::sleep (seconds * 1000);
+    return 0;
+}
+
+int VBenchNetwork::VrunPlainReader (const char* address, int seconds)
+{
+    prctl (PR_SET_PDEATHSIG, SIGTERM);
+    juce::StreamingSocket listener;
+    if (! listener.createListener (0, address))
+        return 1;
+    std::printf ("ports %d\n", listener.getBoundPort());
+    std::fflush (stdout);
+    std::unique_ptr<juce::StreamingSocket> connection (listener.waitForNextConnection());
+    if (connection == nullptr)
+        return 1;
+    std::vector<char> buffer (1 << 20);
+    size_t received = 0;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (connection->waitUntilReady (true, 100) == 0)
+            continue;
+        const int n = connection->read (buffer.data(), (int) buffer.size(), false);
+        if (n <= 0)
+            return 0;
+        received += (size_t) n;
+        // One byte for each whole piece, as the device answers each.
+        for (; received >= (size_t) VMarwenService::pieceSize; received -= (size_t) VMarwenService::pieceSize)
+        {
+            const char ack = 1;
+            connection->write (&ack, 1);
+        }
+    }
     return 0;
 }

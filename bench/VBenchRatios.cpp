@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <tuple>
 
 void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
 {
@@ -153,25 +152,36 @@ void VBenchRatios::VprintRatios() const
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");
+    const auto cpuPerMiB = [] (const Result* r)
+    { return r != nullptr && r->counters.count ("cpu_ms_per_mib") ? r->counters.at ("cpu_ms_per_mib") : -1.0; };
     if (upload != nullptr && copy != nullptr && upload->seconds > 0)
-        std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5)\n", copy->seconds / upload->seconds);
+        std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5; the device and the plain reader each in a "
+                     "process of their own, each 1 MiB piece acknowledged)\n", copy->seconds / upload->seconds);
     else
         std::printf ("ratio upload/raw loopback throughput: not measured (target >= 0.5)\n");
+    if (upload != nullptr && copy != nullptr)
+        std::printf ("ratio upload processor time per MiB sent: %.2f ms (raw loopback: %.2f ms)\n", cpuPerMiB (upload),
+                     cpuPerMiB (copy));
 
-    for (const auto& [devices, cpuTarget, memoryTarget] : { std::make_tuple (1000, "< 3 %", "< 100 MB"),
-                                                             std::make_tuple (5000, "< 10 %", "not set") })
+    for (const int devices : { 1000, 5000 })
     {
         const auto* a = Vfind ("BM_Announcements/" + std::to_string (devices) + "/");
-        const auto counter = [a] (const char* name) { return a->counters.count (name) ? a->counters.at (name) : -1.0; };
+        const char* cpuTarget = devices == 1000 ? "< 3 %" : "< 10 %";
         if (a == nullptr)
         {
             std::printf ("ratio announcements, %d devices: not measured (target %s of a core)\n", devices, cpuTarget);
             continue;
         }
-        std::printf ("ratio announcements, %d devices, CPU share of one core: %.2f %% (target %s)\n", devices,
-                     counter ("cpu_percent"), cpuTarget);
-        std::printf ("ratio announcements, %d devices, resident memory: %.1f MB (target %s)\n", devices,
-                     counter ("rss_mb"), memoryTarget);
+        const auto counter = [a] (const char* name) { return a->counters.count (name) ? a->counters.at (name) : -1.0; };
+        // A figure counts only when the service heard what the devices sent.
+        const auto heard = counter ("heartbeats_per_s");
+        const bool allHeard = std::abs (heard - devices) <= 0.05 * devices;
+        const auto heardText = juce::String::formatted ("heard %.0f heartbeats a second of %d%s", heard, devices,
+                                                        allHeard ? "" : ", NOT within 5 %: the figure measures too little");
+        std::printf ("ratio announcements, %d devices, CPU share of one core: %.2f %% (target %s; %s)\n", devices,
+                     counter ("cpu_percent"), cpuTarget, heardText.toRawUTF8());
+        std::printf ("ratio announcements, %d devices, resident memory: %.1f MB (target < 100 MB; %s)\n", devices,
+                     counter ("rss_mb"), heardText.toRawUTF8());
     }
 
     benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 2");
