@@ -8,6 +8,8 @@
 #include "model/identity/VMarwenDeviceID.h"
 #include "peers/VSimulatedMarwenDevice.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +17,10 @@
 #include <atomic>
 #include <cstdio>
 #include <csignal>
+#include <cstring>
 #include <malloc.h>
+#include <map>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -365,20 +370,175 @@ int VBenchNetwork::VrunHeartbeatPeers (int servicePort, int devices, int seconds
     return 0;
 }
 
+namespace
+{
+/** Copies bytes with the stuffing mask taken off; a plain loop the compiler vectorises. */
+inline void benchUnmask (uint8_t* __restrict out, const uint8_t* __restrict in, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (uint8_t) (in[i] ^ 0x0D);
+}
+
+/** Unstuffs a piece straight into its place in the file: false when it does not fill
+    exactly `capacity` bytes or is malformed. */
+bool benchUnstuffInto (const uint8_t* in, size_t length, uint8_t* out, size_t capacity)
+{
+    size_t position = 0, count = 0;
+    while (position < length)
+    {
+        const size_t code = (size_t) (in[position] ^ 0x0D);
+        if (code == 0 || position + code > length || count + code - 1 > capacity)
+            return false;
+        benchUnmask (out + count, in + position + 1, code - 1);
+        count += code - 1;
+        position += code;
+        // A group below 255 ends in a zero, except the last, whose zero is no data.
+        if (code < 255 && position < length)
+        {
+            if (count == capacity)
+                return false;
+            out[count++] = 0;
+        }
+    }
+    return count == capacity;
+}
+
+/** One connection of the upload peer: what came and how far it was searched. */
+struct VBenchUploadConnection
+{
+    int fd = -1;
+    std::vector<uint8_t> held;
+    size_t fill = 0, searched = 0;
+};
+} // namespace
+
 int VBenchNetwork::VrunUploadPeer (const char* address, int seconds)
 {
+    // A unit as far as an upload goes, and no further: it takes each frame, unstuffs a
+    // file piece into its place and acknowledges it; it answers the file information
+    // (so that the bench can check what it holds) and "Ok" to anything else.
     prctl (PR_SET_PDEATHSIG, SIGTERM);
-    VSimulatedMarwenDevice device (address, seconds * 1000);
-    VSimulatedMarwenDevice::Identity identity;
-    identity.mac = uploadPeerMac;
-    device.VsetIdentity (identity);
-    device.VsetResponse ("KeepAlive", { VSimulatedMarwenDevice::Action::reply, VSimulatedMarwenDevice::Vframe ("Ok"), 0, 0 });
-    device.VsetRecordedMessageLimit (256);
-    if (! (device.Vlisten() && device.VlistenUpdates() && device.VopenUdp()))
+    const auto open = [address] (int type)
+    {
+        const int fd = ::socket (AF_INET, type | SOCK_CLOEXEC, 0);
+        sockaddr_in local {};
+        local.sin_family = AF_INET;
+        inet_pton (AF_INET, address, &local.sin_addr);
+        socklen_t size = sizeof (local);
+        if (fd < 0 || ::bind (fd, reinterpret_cast<const sockaddr*> (&local), sizeof (local)) != 0
+            || (type == SOCK_STREAM && ::listen (fd, 8) != 0)
+            || ::getsockname (fd, reinterpret_cast<sockaddr*> (&local), &size) != 0)
+            return std::make_pair (-1, 0);
+        return std::make_pair (fd, (int) ntohs (local.sin_port));
+    };
+    const auto [listener, port] = open (SOCK_STREAM);
+    const auto [udp, udpPort] = open (SOCK_DGRAM);
+    if (listener < 0 || udp < 0)
         return 1;
-    std::printf ("ports %d %d %d\n", device.VgetPort(), device.VgetUpdatePort(), device.VgetUdpPort());
+    std::printf ("ports %d %d %d\n", port, port, udpPort);
     std::fflush (stdout);
-    juce::Thread::sleep (seconds * 1000);
+
+    std::map<std::string, std::vector<uint8_t>> files;
+    std::vector<VBenchUploadConnection> connections;
+    const auto ok = VSimulatedMarwenDevice::Vframe ("Ok");
+    const auto error = VSimulatedMarwenDevice::Vframe ("Error", "/Int/Error:1");
+    const auto answer = [&] (const uint8_t* frame, size_t length) -> std::string
+    {
+        const auto* space = static_cast<const uint8_t*> (std::memchr (frame, ' ', length));
+        if (space == nullptr)
+            return error;
+        const std::string word ((const char*) frame + 1, (size_t) (space - frame - 1));
+        const auto* body = space + 1;
+        const auto* last = frame + length - 1;   // the 0x0D
+        if (word == "UploadFile")
+        {
+            const auto* colon = static_cast<const uint8_t*> (std::memchr (body, ':', (size_t) (last - body)));
+            if (colon == nullptr)
+                return error;
+            const std::string target ((const char*) body, (size_t) (colon - body));
+            const auto open = target.rfind ('[');
+            long long first = 0, end = 0, total = 0;
+            if (open == std::string::npos
+                || std::sscanf (target.c_str() + open, "[%lld %lld %lld]", &first, &end, &total) != 3
+                || first < 0 || first > end || end > total || total > (1LL << 30))
+                return error;
+            auto& file = files[target.substr (0, open)];
+            file.resize ((size_t) total);
+            return benchUnstuffInto (colon + 1, (size_t) (last - colon - 1), file.data() + first, (size_t) (end - first))
+                       ? ok : error;
+        }
+        if (word == "GetFileInfo")
+        {
+            // A string segment: the path up to its ':' (the value, empty, follows).
+            const auto* colon = static_cast<const uint8_t*> (std::memchr (body, ':', (size_t) (last - body)));
+            const std::string path ((const char*) body, (size_t) ((colon != nullptr ? colon : last) - body));
+            const auto found = files.find (path);
+            if (found == files.end())
+                return error;
+            const auto hash = juce::MD5 (found->second.data(), found->second.size()).toHexString().toStdString();
+            return VSimulatedMarwenDevice::Vframe ("Ok", VSimulatedMarwenDevice::Vtext ("/CPU/File/Info/size",
+                                                                                        std::to_string (found->second.size()))
+                                                             + ";" + VSimulatedMarwenDevice::Vtext ("/CPU/File/Info/hash", hash));
+        }
+        return ok;
+    };
+
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        std::vector<pollfd> fds { { listener, POLLIN, 0 } };
+        for (auto& connection : connections)
+            fds.push_back ({ connection.fd, POLLIN, 0 });
+        if (::poll (fds.data(), (nfds_t) fds.size(), 100) <= 0)
+            continue;
+        if ((fds[0].revents & POLLIN) != 0)
+        {
+            const int fd = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                connections.push_back ({ fd, std::vector<uint8_t> (4u << 20), 0, 0 });
+        }
+        for (size_t i = 1; i < fds.size(); ++i)
+        {
+            auto& c = connections[i - 1];
+            if (fds[i].revents == 0)
+                continue;
+            if (c.fill == c.held.size())
+                c.held.resize (c.held.size() * 2);
+            const auto got = ::recv (c.fd, c.held.data() + c.fill, c.held.size() - c.fill, MSG_DONTWAIT);
+            if (got <= 0)
+            {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                {
+                    ::close (c.fd);
+                    c.fd = -1;
+                }
+                continue;
+            }
+            c.fill += (size_t) got;
+            for (;;)
+            {
+                const auto* stop = static_cast<const uint8_t*> (std::memchr (c.held.data() + c.searched, 0x0D, c.fill - c.searched));
+                if (stop == nullptr)
+                {
+                    c.searched = c.fill;
+                    break;
+                }
+                const auto* start = static_cast<const uint8_t*> (std::memchr (c.held.data(), 0x1B, (size_t) (stop - c.held.data())));
+                const size_t used = (size_t) (stop - c.held.data()) + 1;
+                if (start != nullptr)
+                {
+                    const auto reply = answer (start, (size_t) (stop - start) + 1);
+                    ::send (c.fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+                }
+                std::memmove (c.held.data(), c.held.data() + used, c.fill - used);
+                c.fill -= used;
+                c.searched = 0;
+            }
+        }
+        connections.erase (std::remove_if (connections.begin(), connections.end(),
+                                           [] (const VBenchUploadConnection& c) { return c.fd < 0; }),
+                           connections.end());
+    }
     return 0;
 }
 

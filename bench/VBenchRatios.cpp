@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,6 +17,7 @@ void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
             continue;
         Result result;
         result.seconds = run.real_accumulated_time / (double) run.iterations;
+        result.cpuSeconds = run.cpu_accumulated_time / (double) run.iterations;
         for (const auto& [name, counter] : run.counters)
             result.counters[name] = counter.value;
         results[run.benchmark_name()] = result;
@@ -77,13 +79,17 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
     }
 }
 
-void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
-                                       const char* exponentTarget) const
+void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
+                                       const char* largestTarget, const char* exponentTarget) const
 {
     // Time per device at each project size and the exponent fitted over them: a
     // compile-all that walks the whole project once per device grows with its square.
-    std::vector<std::pair<double, double>> points;
-    for (const int devices : { 4, 8, 16, 32 })
+    // The work runs on the benchmark's thread alone, so the fit takes its processor
+    // time, which a busy machine disturbs far less than the wall clock (that fit is
+    // printed beside it). It means something only when the largest run lasts 100 ms.
+    std::vector<std::pair<double, double>> cpuPoints, wallPoints;
+    double largest = 0;
+    for (const int devices : sizes)
     {
         const auto* r = Vfind (benchmarkName + "/" + std::to_string (devices) + "/");
         if (r == nullptr)
@@ -91,15 +97,20 @@ void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const c
             std::printf ("ratio %s, %d devices: not measured (see above)\n", what, devices);
             continue;
         }
-        points.emplace_back (std::log ((double) devices), std::log (r->seconds));
+        cpuPoints.emplace_back (std::log ((double) devices), std::log (r->cpuSeconds));
+        wallPoints.emplace_back (std::log ((double) devices), std::log (r->seconds));
+        largest = std::max (largest, r->cpuSeconds);
         const auto prompts = r->counters.find ("prompts");
-        std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.1f ms per device%s%s\n", what, devices,
-                     devices * 500, r->seconds, r->seconds * 1e3 / devices, devices == 32 ? largestTarget : "",
+        std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.2f ms per device (processor: %.3f s)%s%s\n", what,
+                     devices, devices * 500, r->seconds, r->seconds * 1e3 / devices, r->cpuSeconds,
+                     devices == sizes.back() ? largestTarget : "",
                      prompts != r->counters.end() && prompts->second > 0 ? ", a question was asked" : "");
     }
-    if (points.size() >= 2)
-        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes (target %s)\n", what,
-                     benchFittedExponent (points), (int) points.size(), exponentTarget);
+    if (cpuPoints.size() >= 2)
+        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes of processor time, the largest "
+                     "%.0f ms (target %s; the largest >= 100 ms%s; over wall time: %.2f)\n", what,
+                     benchFittedExponent (cpuPoints), (int) cpuPoints.size(), largest * 1e3, exponentTarget,
+                     largest >= 0.1 ? "" : ", NOT met: too short to mean anything", benchFittedExponent (wallPoints));
 }
 
 void VBenchRatios::printMemory() const
@@ -147,8 +158,9 @@ void VBenchRatios::VprintRatios() const
 
     printGrowth ("BM_SchematicCompile", "compile", "<= 1.1");
     printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
-    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", " (target < 1.5 s)", "<= 1.05, linear");
-    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", "", "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", { 4, 8, 16, 32 }, " (target < 1.5 s)",
+                        "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");
