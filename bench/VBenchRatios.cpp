@@ -196,7 +196,14 @@ void VBenchRatios::VprintRatios() const
                      counter ("rss_mb"), heardText.toRawUTF8());
     }
 
-    benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 2");
-    benchPrintRatio ("start-up without the local Dante services/bare window",
-                     Vfind ("BM_ConsoleStartupWithoutDanteServices"), Vfind ("BM_BareWindow"), "not set");
+    benchPrintRatio ("start-up with Dante on/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 1.6");
+    const auto* startup = Vfind ("BM_ConsoleStartup/");
+    if (startup != nullptr && startup->counters.count ("dante_ready_ms") != 0 && startup->counters.at ("dante_ready_ms") >= 0)
+        std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
+                     "%.1f ms (the window painted at %.1f ms)\n", startup->counters.at ("dante_ready_ms"), startup->seconds * 1e3);
+    else
+        std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
+                     "not measured (see above)\n");
+    benchPrintRatio ("start-up with Dante off/bare window", Vfind ("BM_ConsoleStartupDanteOff"), Vfind ("BM_BareWindow"),
+                     "not set");
 }
