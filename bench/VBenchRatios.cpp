@@ -200,7 +200,7 @@ void VBenchRatios::VprintRatios() const
     const auto* startup = Vfind ("BM_ConsoleStartup/");
     if (startup != nullptr && startup->counters.count ("dante_ready_ms") != 0 && startup->counters.at ("dante_ready_ms") >= 0)
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
-                     "%.1f ms (the window painted at %.1f ms)\n", startup->counters.at ("dante_ready_ms"), startup->seconds * 1e3);
+                     "%.1f ms, the median of the starts (the window painted at %.1f ms, their mean)\n", startup->counters.at ("dante_ready_ms"), startup->seconds * 1e3);
     else
         std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
                      "not measured (see above)\n");

@@ -11,9 +11,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -182,15 +184,15 @@ struct VBenchServicesWatch
 };
 
 /** Start-up to the first paint of the main window, with Dante processing on or off.
-    With it on, `dante_ready_ms` is the mean time from the start until Dante processing
+    With it on, `dante_ready_ms` is the median time from the start until Dante processing
     has started (it runs inside the second start-up step) and both local services
     answer; the alerts counter says how many questions came up (none expected). */
 void benchConsoleStartup (benchmark::State& state, bool dante)
 {
     if (! VTestEnvironment::VopenTestDisplay())
         return state.SkipWithError ("no display (run under xvfb-run)");
-    int alerts = 0, ready = 0;
-    double readyMs = 0;
+    int alerts = 0;
+    std::vector<double> readyMs;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -217,10 +219,7 @@ void benchConsoleStartup (benchmark::State& state, bool dante)
             const auto answered = watch->VwaitForAnswer (5000);
             const auto offset = watch->start - start;   // the watch started first: negative
             if (answered >= 0)
-            {
-                readyMs += juce::jmax (processingMs, answered + offset);
-                ++ready;
-            }
+                readyMs.push_back (juce::jmax (processingMs, answered + offset));
         }
         watch.reset();
         // A question would come once the start-up is over.
@@ -235,8 +234,13 @@ void benchConsoleStartup (benchmark::State& state, bool dante)
         state.ResumeTiming();
     }
     state.counters["alerts"] = alerts;
+    // The median: one start that a busy machine held up does not make the figure.
     if (dante)
-        state.counters["dante_ready_ms"] = ready == (int) state.iterations() && ready > 0 ? readyMs / ready : -1;
+    {
+        std::sort (readyMs.begin(), readyMs.end());
+        state.counters["dante_ready_ms"] = ! readyMs.empty() && readyMs.size() == (size_t) state.iterations()
+                                               ? readyMs[readyMs.size() / 2] : -1;
+    }
     // Later cases find the libraries loaded as before.
     VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VDefinitionLibraryManager::VgetInstance().VloadAllDefinitions();
