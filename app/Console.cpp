@@ -402,6 +402,11 @@ void Console::vrunStep2()
         startupLabel.reset();
     }
 
+    // The local Dante services come up on their own thread while the libraries load
+    // and the views are made; Dante processing waits for them in its place below.
+    if (! offlineMode)
+        vbeginLocalDanteServices();
+
     vbuildSharedGuiResources();
     vprepareAboutDialog();
     vloadDefinitionLibrariesAndLuaDrivers();
@@ -556,6 +561,28 @@ VMarwenService& Console::vgetMarwenService() const
     return options.marwenService ? options.marwenService() : VMarwenService::VgetInstance();
 }
 
+void Console::vbeginLocalDanteServices()
+{
+    if (VSystemSettings::get().skipDante || localDanteServicesBegun)
+        return;
+    localDanteServicesBegun = true;
+    auto& services = VLocalDanteServices::VgetInstance();
+    const auto& conmon = VDanteConmonProcessor::VgetInstance();
+    VLocalDanteServices::Options serviceOptions;
+    serviceOptions.serverPort = conmon.VgetConmonServerPort();
+    serviceOptions.managerPort = conmon.VgetConmonManagerPort();
+    serviceOptions.choiceFile = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("DanteInterface.xml");
+    // Another instance's services went: Dante processing ends as on a failed connection
+    // (message 112), on the message thread.
+    services.onPeerLost = [self = selfReference] (const juce::String& reason) {
+        juce::MessageManager::callAsync ([self, reason] {
+            if (auto* console = self.getComponent(); console != nullptr && console->danteStarted)
+                VDanteBase::VgetInstance().VdanteConMonInitConnectionFailedHandler (reason);
+        });
+    };
+    services.VbeginStart (serviceOptions);
+}
+
 void Console::vstartDanteProcessing()
 {
     if (VSystemSettings::get().skipDante)
@@ -569,22 +596,10 @@ void Console::vstartDanteProcessing()
     danteStarted = true;
 
     // The local Dante services first (or another instance's): the ConMon client connects
-    // to them as Dante processing starts.
-    const auto& conmon = VDanteConmonProcessor::VgetInstance();
-    VLocalDanteServices::Options serviceOptions;
-    serviceOptions.serverPort = conmon.VgetConmonServerPort();
-    serviceOptions.managerPort = conmon.VgetConmonManagerPort();
-    serviceOptions.choiceFile = VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("DanteInterface.xml");
+    // to them as Dante processing starts. Their start began with step 2.
+    vbeginLocalDanteServices();
     auto& services = VLocalDanteServices::VgetInstance();
-    // Another instance's services went: Dante processing ends as on a failed connection
-    // (message 112), on the message thread.
-    services.onPeerLost = [self = selfReference] (const juce::String& reason) {
-        juce::MessageManager::callAsync ([self, reason] {
-            if (auto* console = self.getComponent(); console != nullptr && console->danteStarted)
-                VDanteBase::VgetInstance().VdanteConMonInitConnectionFailedHandler (reason);
-        });
-    };
-    const auto mode = services.Vstart (serviceOptions);
+    const auto mode = services.VfinishStart();
 
     // Without services of its own user the ConMon clients would speak to whatever holds
     // the ports: Dante processing does not start, as when it fails at once.

@@ -390,6 +390,9 @@ private:
     void vcreateWorkspaceViews();
     void vstartDeviceServices();
     void vstartDanteProcessing();
+    /** Starts the local Dante services on their own thread (not when Dante is skipped
+        or they run already); `vstartDanteProcessing` waits for them. */
+    void vbeginLocalDanteServices();
     void vsendFirstDeviceInfoRequest();
     void vcarryOutStartupChoice();
     void vstartVersionChecker();
@@ -519,6 +522,7 @@ private:
     // Dante processing started by this run: shut-down stops it whatever SKIP_DANTE says
     // by then.
     bool danteStarted = false;
+    bool localDanteServicesBegun = false;   ///< their start was begun (step 2)
     // Joins the Dante layer and the Dante proxies from the start of the device
     // services until Dante processing is stopped.
     std::unique_ptr<VDanteDeviceBridge> danteBridge;

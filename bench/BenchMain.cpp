@@ -17,6 +17,10 @@ int main (int argc, char** argv)
     std::signal (SIGPIPE, SIG_IGN);
     if (argc == 5 && juce::String (argv[1]) == VBenchNetwork::peersArgument)
         return VBenchNetwork::VrunHeartbeatPeers (atoi (argv[2]), atoi (argv[3]), atoi (argv[4]));
+    if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::uploadPeerArgument)
+        return VBenchNetwork::VrunUploadPeer (argv[2], atoi (argv[3]));
+    if (argc == 4 && juce::String (argv[1]) == VBenchNetwork::plainReaderArgument)
+        return VBenchNetwork::VrunPlainReader (argv[2], atoi (argv[3]));
     VregisterAllKinds();
     VTestEnvironment::VusePrivateHome();
     benchmark::Initialize (&argc, argv);

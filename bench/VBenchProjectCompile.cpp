@@ -1,6 +1,6 @@
 // A whole project compiled as an installer compiles it: 4 to 32 first-line DSP
 // devices of 500 modules each (within one processor core's pin limit), each bound to
-// a stand-in unit, through the project's compile-all; and the same devices'
+// a stand-in unit, through the project's compile-all; and 32 to 256 such devices'
 // pre-compiles alone.
 #include "bench/VBenchDesigns.h"
 
@@ -119,7 +119,10 @@ void BM_ProjectPreCompile (benchmark::State& state)
     }
 }
 
-BENCHMARK (BM_ProjectPreCompile)->Arg (4)->Arg (8)->Arg (16)->Arg (32)
+// The pre-compile takes about half a millisecond a device: its sizes go up to where
+// the largest run lasts over 100 ms, so that the fitted growth measures the work and
+// not the timer.
+BENCHMARK (BM_ProjectPreCompile)->Arg (32)->Arg (64)->Arg (128)->Arg (256)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (BM_ProjectCompileAll)->Arg (4)->Arg (8)->Arg (16)->Arg (32)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);

@@ -2,11 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <thread>
-#include <tuple>
 
 void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
 {
@@ -17,6 +17,7 @@ void VBenchRatios::ReportRuns (const std::vector<Run>& runs)
             continue;
         Result result;
         result.seconds = run.real_accumulated_time / (double) run.iterations;
+        result.cpuSeconds = run.cpu_accumulated_time / (double) run.iterations;
         for (const auto& [name, counter] : run.counters)
             result.counters[name] = counter.value;
         results[run.benchmark_name()] = result;
@@ -78,13 +79,17 @@ void VBenchRatios::printGrowth (const std::string& benchmarkName, const char* wh
     }
 }
 
-void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
-                                       const char* exponentTarget) const
+void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
+                                       const char* largestTarget, const char* exponentTarget) const
 {
     // Time per device at each project size and the exponent fitted over them: a
     // compile-all that walks the whole project once per device grows with its square.
-    std::vector<std::pair<double, double>> points;
-    for (const int devices : { 4, 8, 16, 32 })
+    // The work runs on the benchmark's thread alone, so the fit takes its processor
+    // time, which a busy machine disturbs far less than the wall clock (that fit is
+    // printed beside it). It means something only when the largest run lasts 100 ms.
+    std::vector<std::pair<double, double>> cpuPoints, wallPoints;
+    double largest = 0;
+    for (const int devices : sizes)
     {
         const auto* r = Vfind (benchmarkName + "/" + std::to_string (devices) + "/");
         if (r == nullptr)
@@ -92,15 +97,20 @@ void VBenchRatios::printProjectGrowth (const std::string& benchmarkName, const c
             std::printf ("ratio %s, %d devices: not measured (see above)\n", what, devices);
             continue;
         }
-        points.emplace_back (std::log ((double) devices), std::log (r->seconds));
+        cpuPoints.emplace_back (std::log ((double) devices), std::log (r->cpuSeconds));
+        wallPoints.emplace_back (std::log ((double) devices), std::log (r->seconds));
+        largest = std::max (largest, r->cpuSeconds);
         const auto prompts = r->counters.find ("prompts");
-        std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.1f ms per device%s%s\n", what, devices,
-                     devices * 500, r->seconds, r->seconds * 1e3 / devices, devices == 32 ? largestTarget : "",
+        std::printf ("ratio %s, %d devices (%d modules): %.3f s, %.2f ms per device (processor: %.3f s)%s%s\n", what,
+                     devices, devices * 500, r->seconds, r->seconds * 1e3 / devices, r->cpuSeconds,
+                     devices == sizes.back() ? largestTarget : "",
                      prompts != r->counters.end() && prompts->second > 0 ? ", a question was asked" : "");
     }
-    if (points.size() >= 2)
-        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes (target %s)\n", what,
-                     benchFittedExponent (points), (int) points.size(), exponentTarget);
+    if (cpuPoints.size() >= 2)
+        std::printf ("ratio %s growth exponent over the devices: %.2f over %d sizes of processor time, the largest "
+                     "%.0f ms (target %s; the largest >= 100 ms%s; over wall time: %.2f)\n", what,
+                     benchFittedExponent (cpuPoints), (int) cpuPoints.size(), largest * 1e3, exponentTarget,
+                     largest >= 0.1 ? "" : ", NOT met: too short to mean anything", benchFittedExponent (wallPoints));
 }
 
 void VBenchRatios::printMemory() const
@@ -148,33 +158,52 @@ void VBenchRatios::VprintRatios() const
 
     printGrowth ("BM_SchematicCompile", "compile", "<= 1.1");
     printGrowth ("BM_SchematicPreCompile", "pre-compile", "<= 1.15");
-    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", " (target < 1.5 s)", "<= 1.05, linear");
-    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", "", "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectCompileAll", "project compile-all", { 4, 8, 16, 32 }, " (target < 1.5 s)",
+                        "<= 1.05, linear");
+    printProjectGrowth ("BM_ProjectPreCompile", "project pre-compile", { 32, 64, 128, 256 }, "", "<= 1.05, linear");
 
     const auto* upload = Vfind ("BM_DesignUpload");
     const auto* copy = Vfind ("BM_PlainLoopbackCopy");
+    const auto cpuPerMiB = [] (const Result* r)
+    { return r != nullptr && r->counters.count ("cpu_ms_per_mib") ? r->counters.at ("cpu_ms_per_mib") : -1.0; };
     if (upload != nullptr && copy != nullptr && upload->seconds > 0)
-        std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5)\n", copy->seconds / upload->seconds);
+        std::printf ("ratio upload/raw loopback throughput: %.2f (target >= 0.5; the device and the plain reader each in a "
+                     "process of their own, each 1 MiB piece acknowledged)\n", copy->seconds / upload->seconds);
     else
         std::printf ("ratio upload/raw loopback throughput: not measured (target >= 0.5)\n");
+    if (upload != nullptr && copy != nullptr)
+        std::printf ("ratio upload processor time per MiB sent: %.2f ms (raw loopback: %.2f ms)\n", cpuPerMiB (upload),
+                     cpuPerMiB (copy));
 
-    for (const auto& [devices, cpuTarget, memoryTarget] : { std::make_tuple (1000, "< 3 %", "< 100 MB"),
-                                                             std::make_tuple (5000, "< 10 %", "not set") })
+    for (const int devices : { 1000, 5000 })
     {
         const auto* a = Vfind ("BM_Announcements/" + std::to_string (devices) + "/");
-        const auto counter = [a] (const char* name) { return a->counters.count (name) ? a->counters.at (name) : -1.0; };
+        const char* cpuTarget = devices == 1000 ? "< 3 %" : "< 10 %";
         if (a == nullptr)
         {
             std::printf ("ratio announcements, %d devices: not measured (target %s of a core)\n", devices, cpuTarget);
             continue;
         }
-        std::printf ("ratio announcements, %d devices, CPU share of one core: %.2f %% (target %s)\n", devices,
-                     counter ("cpu_percent"), cpuTarget);
-        std::printf ("ratio announcements, %d devices, resident memory: %.1f MB (target %s)\n", devices,
-                     counter ("rss_mb"), memoryTarget);
+        const auto counter = [a] (const char* name) { return a->counters.count (name) ? a->counters.at (name) : -1.0; };
+        // A figure counts only when the service heard what the devices sent.
+        const auto heard = counter ("heartbeats_per_s");
+        const bool allHeard = std::abs (heard - devices) <= 0.05 * devices;
+        const auto heardText = juce::String::formatted ("heard %.0f heartbeats a second of %d%s", heard, devices,
+                                                        allHeard ? "" : ", NOT within 5 %: the figure measures too little");
+        std::printf ("ratio announcements, %d devices, CPU share of one core: %.2f %% (target %s; %s)\n", devices,
+                     counter ("cpu_percent"), cpuTarget, heardText.toRawUTF8());
+        std::printf ("ratio announcements, %d devices, resident memory: %.1f MB (target < 100 MB; %s)\n", devices,
+                     counter ("rss_mb"), heardText.toRawUTF8());
     }
 
-    benchPrintRatio ("start-up/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 2");
-    benchPrintRatio ("start-up without the local Dante services/bare window",
-                     Vfind ("BM_ConsoleStartupWithoutDanteServices"), Vfind ("BM_BareWindow"), "not set");
+    benchPrintRatio ("start-up with Dante on/bare window", Vfind ("BM_ConsoleStartup/"), Vfind ("BM_BareWindow"), "<= 1.6");
+    const auto* startup = Vfind ("BM_ConsoleStartup/");
+    if (startup != nullptr && startup->counters.count ("dante_ready_ms") != 0 && startup->counters.at ("dante_ready_ms") >= 0)
+        std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
+                     "%.1f ms, the median of the starts (the window painted at %.1f ms, their mean)\n", startup->counters.at ("dante_ready_ms"), startup->seconds * 1e3);
+    else
+        std::printf ("ratio start-up with Dante on, time until Dante processing runs and the local services answer: "
+                     "not measured (see above)\n");
+    benchPrintRatio ("start-up with Dante off/bare window", Vfind ("BM_ConsoleStartupDanteOff"), Vfind ("BM_BareWindow"),
+                     "not set");
 }

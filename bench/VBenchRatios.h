@@ -15,7 +15,8 @@ class VBenchRatios : public benchmark::ConsoleReporter
 public:
     struct Result
     {
-        double seconds = 0;   ///< real time per iteration
+        double seconds = 0;      ///< real time per iteration
+        double cpuSeconds = 0;   ///< processor time of the benchmark's thread per iteration
         std::map<std::string, double> counters;
     };
 
@@ -30,8 +31,8 @@ public:
 private:
     void printMemory() const;
     void printGrowth (const std::string& benchmarkName, const char* what, const char* exponentTarget) const;
-    void printProjectGrowth (const std::string& benchmarkName, const char* what, const char* largestTarget,
-                             const char* exponentTarget) const;
+    void printProjectGrowth (const std::string& benchmarkName, const char* what, const std::vector<int>& sizes,
+                             const char* largestTarget, const char* exponentTarget) const;
 
     std::map<std::string, Result> results;
 };

@@ -1,15 +1,21 @@
-// The start-up to the main window shown with every built-in library loaded, against a
+// The start-up to the main window shown with every built-in library loaded, with Dante
+// processing on (and the application's own local Dante services) and off, against a
 // bare JUCE window of the same size shown in the same run. Both windows get the same
 // content wrapper, whose first paint ends the measurement.
 #include "app/VConsoleTestRig.h"
 #include "dante/VDanteBase.h"
 #include "dante/VDanteConmonProcessor.h"
 #include "dante/library/db/db_browse.h"
+#include "dante/services/VLocalDanteServices.h"
 #include "model/definitions/VDefinitionLibraryManager.h"
-#include "peers/VSimulatedConMonManager.h"
-#include "peers/VSimulatedConMonServer.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -76,28 +82,29 @@ void BM_BareWindow (benchmark::State& state)
 }
 
 /** The Console with its services on loopback and no real dialog, as the tests start
-    it; no start-up dialog, not the first run. Dante processing starts as on a PC with
-    the local Dante services installed, both answering on loopback; without them
-    (`danteServices` false: their ports closed, as on a PC without them) start-up takes
-    the fatal-error path, connection refused and then a question. The SAP browser
-    listens on a free port and joins no group, as in the tests. */
+    it; no start-up dialog, not the first run. With Dante on (`dante`), Dante processing
+    starts as on a PC: with the application's own local Dante services, on free
+    loopback ports. The SAP browser listens on a free port and joins no group, as in
+    the tests. */
 struct VBenchConsoleParts
 {
-    explicit VBenchConsoleParts (bool danteServices)
+    explicit VBenchConsoleParts (bool dante)
     {
         VAppDataFolder::VgetDataFolder().createDirectory();
         VSystemSettings::get().displayStartup = false;
-        VSystemSettings::get().skipDante = false;
+        VSystemSettings::get().skipDante = ! dante;
         auto& conmon = VDanteConmonProcessor::VgetInstance();
-        conmon.VsetConmonServerPort (danteServices ? conmonServer.Vport() : closedPort());
-        conmon.VsetConmonManagerPort (danteServices ? conmonManager.Vport() : closedPort());
+        serverPort = freePort();
+        managerPort = freePort();
+        conmon.VsetConmonServerPort (serverPort);
+        conmon.VsetConmonManagerPort (managerPort);
         VDanteBase::VEnvironmentFactory factory;
         factory.prepareBrowse = [] (db_browse* browse) { db_browse_set_sap_endpoint (browse, 0, nullptr); };
         VDanteBase::VgetInstance().VsetEnvironmentFactory (factory);
     }
 
     /** A loopback UDP port nobody listens on. */
-    static uint16_t closedPort()
+    static uint16_t freePort()
     {
         juce::DatagramSocket socket;
         socket.bindToPort (0, "127.0.0.1");
@@ -132,22 +139,69 @@ struct VBenchConsoleParts
     VConsoleTesting::LoopbackSink sink;
     VBorelineService borelineService { VConsoleTesting::loopbackBorelineOptions (sink.port()) };
     VMarwenService marwenService { VConsoleTesting::loopbackMarwenOptions (0, sink.port()) };
-    VSimulatedConMonServer conmonServer;
-    VSimulatedConMonManager conmonManager;
+    uint16_t serverPort = 0, managerPort = 0;
 };
 
-/** Start-up with the local Dante services answering, or absent. The alerts counter
-    says how many questions came up (the error path asks one). */
-void benchConsoleStartup (benchmark::State& state, bool danteServices)
+/** Watches, from the moment it is made, for both local Dante services to answer a
+    keepalive, and keeps the time they first both did. */
+struct VBenchServicesWatch
+{
+    VBenchServicesWatch (uint16_t serverPort, uint16_t managerPort)
+        : start (juce::Time::getMillisecondCounterHiRes()),
+          thread ([this, serverPort, managerPort]
+          {
+              while (! stop)
+              {
+                  if (VLocalDanteServices::Vprobe (serverPort, true, 20) == 1
+                      && VLocalDanteServices::Vprobe (managerPort, false, 20) == 1)
+                  {
+                      answeredMs = juce::Time::getMillisecondCounterHiRes() - start;
+                      return;
+                  }
+                  std::this_thread::sleep_for (std::chrono::microseconds (500));
+              }
+          })
+    {
+    }
+    ~VBenchServicesWatch()
+    {
+        stop = true;
+        thread.join();
+    }
+    /** The time from the start until both answered (waiting up to `timeoutMs`), or -1. */
+    double VwaitForAnswer (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (answeredMs < 0 && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return answeredMs;
+    }
+
+    const double start;
+    std::atomic<double> answeredMs { -1 };
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+/** Start-up to the first paint of the main window, with Dante processing on or off.
+    With it on, `dante_ready_ms` is the median time from the start until Dante processing
+    has started (it runs inside the second start-up step) and both local services
+    answer; the alerts counter says how many questions came up (none expected). */
+void benchConsoleStartup (benchmark::State& state, bool dante)
 {
     if (! VTestEnvironment::VopenTestDisplay())
         return state.SkipWithError ("no display (run under xvfb-run)");
     int alerts = 0;
+    std::vector<double> readyMs;
     for (auto _ : state)
     {
         state.PauseTiming();
-        auto parts = std::make_unique<VBenchConsoleParts> (danteServices);
+        auto parts = std::make_unique<VBenchConsoleParts> (dante);
         VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
+        std::unique_ptr<VBenchServicesWatch> watch;
+        if (dante)
+            watch = std::make_unique<VBenchServicesWatch> (parts->serverPort, parts->managerPort);
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         state.ResumeTiming();
 
         // Both start-up steps run at once here; the application runs them on its timer.
@@ -155,11 +209,20 @@ void benchConsoleStartup (benchmark::State& state, bool danteServices)
         auto window = std::make_unique<VBenchWindow> (console.get());
         console->timerCallback();
         console->timerCallback();
+        const auto processingMs = juce::Time::getMillisecondCounterHiRes() - start;
         if (! benchWaitForPaint (*window))
             return state.SkipWithError ("the main window was never painted");
 
         state.PauseTiming();
-        // The error path's question comes once the start-up is over.
+        if (dante)
+        {
+            const auto answered = watch->VwaitForAnswer (5000);
+            const auto offset = watch->start - start;   // the watch started first: negative
+            if (answered >= 0)
+                readyMs.push_back (juce::jmax (processingMs, answered + offset));
+        }
+        watch.reset();
+        // A question would come once the start-up is over.
         VTestEnvironment::VrunMessageLoop (50);
         alerts += parts->alerts();
         window.reset();
@@ -171,15 +234,22 @@ void benchConsoleStartup (benchmark::State& state, bool danteServices)
         state.ResumeTiming();
     }
     state.counters["alerts"] = alerts;
+    // The median: one start that a busy machine held up does not make the figure.
+    if (dante)
+    {
+        std::sort (readyMs.begin(), readyMs.end());
+        state.counters["dante_ready_ms"] = ! readyMs.empty() && readyMs.size() == (size_t) state.iterations()
+                                               ? readyMs[readyMs.size() / 2] : -1;
+    }
     // Later cases find the libraries loaded as before.
     VDefinitionLibraryManager::VgetInstance().VclearAllLibraries();
     VDefinitionLibraryManager::VgetInstance().VloadAllDefinitions();
 }
 
-void BM_ConsoleStartup (benchmark::State& state)                  { benchConsoleStartup (state, true); }
-void BM_ConsoleStartupWithoutDanteServices (benchmark::State& state) { benchConsoleStartup (state, false); }
+void BM_ConsoleStartup (benchmark::State& state)        { benchConsoleStartup (state, true); }
+void BM_ConsoleStartupDanteOff (benchmark::State& state) { benchConsoleStartup (state, false); }
 
 BENCHMARK (BM_BareWindow)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 BENCHMARK (BM_ConsoleStartup)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
-BENCHMARK (BM_ConsoleStartupWithoutDanteServices)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
+BENCHMARK (BM_ConsoleStartupDanteOff)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (5);
 } // namespace

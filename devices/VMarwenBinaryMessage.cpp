@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace
 {
 constexpr uint8_t stuffing = 0x0D;
@@ -30,19 +34,48 @@ int VMarwenBinaryMessage::vencodeInto (const uint8_t* input, int length, uint8_t
     // Groups of up to 254 non-zero bytes, each led by its code (group length + 1). A
     // zero ends its group and is not written; a full group of 254 opens a new one even
     // at the end of the input, so a value always ends with a group whose code is below
-    // 255.
+    // 255. Each byte is read once: the zero test and the masked copy go together, 16
+    // bytes a step where the processor has the vector unit.
     int position = 0;
     int read = 0;
     for (;;)
     {
         const int codePosition = position++;
         const int limit = juce::jmin (254, length - read);
-        const auto* zero = static_cast<const uint8_t*> (limit > 0 ? std::memchr (input + read, 0, (size_t) limit) : nullptr);
-        const int run = zero != nullptr ? (int) (zero - (input + read)) : limit;
-        copyMasked (output + position, input + read, (size_t) run);
+        const uint8_t* in = input + read;
+        uint8_t* out = output + position;
+        int run = 0;
+        bool zero = false;
+#if defined(__SSE2__)
+        const __m128i zeros = _mm_setzero_si128();
+        const __m128i mask = _mm_set1_epi8 ((char) stuffing);
+        for (; run + 16 <= limit; run += 16)
+        {
+            const __m128i bytes = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (in + run));
+            const int zeroBits = _mm_movemask_epi8 (_mm_cmpeq_epi8 (bytes, zeros));
+            if (zeroBits != 0)
+            {
+                const int before = __builtin_ctz ((unsigned) zeroBits);
+                copyMasked (out + run, in + run, (size_t) before);
+                run += before;
+                zero = true;
+                break;
+            }
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (out + run), _mm_xor_si128 (bytes, mask));
+        }
+#endif
+        for (; ! zero && run < limit; ++run)
+        {
+            if (in[run] == 0)
+            {
+                zero = true;
+                break;
+            }
+            out[run] = (uint8_t) (in[run] ^ stuffing);
+        }
         position += run;
         read += run;
-        if (zero != nullptr)
+        if (zero)
         {
             output[codePosition] = (uint8_t) ((run + 1) ^ stuffing);
             ++read;

@@ -234,8 +234,26 @@ juce::String VLocalDanteServices::vcheckHolder (uint16_t serverPort, uint16_t ma
     return {};
 }
 
+void VLocalDanteServices::VbeginStart (Options startOptions)
+{
+    if (starter.joinable() || mode != Mode::stopped)
+        return;
+    starter = std::thread ([this, startOptions = std::move (startOptions)]() mutable { Vstart (std::move (startOptions)); });
+}
+
+VLocalDanteServices::Mode VLocalDanteServices::VfinishStart()
+{
+    if (starter.joinable())
+        starter.join();
+    return mode;
+}
+
 void VLocalDanteServices::Vstop()
 {
+    // A start begun on its own thread ends first; that thread itself stops here when a
+    // port is taken.
+    if (starter.joinable() && starter.get_id() != std::this_thread::get_id())
+        starter.join();
     {
         std::lock_guard<std::mutex> guard (watchLock);
         watchStopping = true;

@@ -83,6 +83,11 @@ public:
     /** Starts the services (or finds another instance's); a second call while running
         answers the mode in force. */
     Mode Vstart (Options options);
+    /** `Vstart` on a thread of its own, so that the services come up while the caller
+        goes on; `VfinishStart` waits for it and answers the mode. Nothing else may be
+        asked of the instance in between (`Vstop` waits for the start first). */
+    void VbeginStart (Options options);
+    Mode VfinishStart();
     void Vstop();
 
     Mode VgetMode() const { return mode; }
@@ -129,6 +134,7 @@ public:
 private:
     Options options;
     std::atomic<Mode> mode { Mode::stopped };
+    std::thread starter;
     juce::String failure;
     mutable std::mutex lock;
     std::unique_ptr<VDanteInterfaceChoice> choice;

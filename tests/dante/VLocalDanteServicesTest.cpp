@@ -716,6 +716,37 @@ TEST_F (VLocalDanteServicesTest, ASecondInstanceUsesTheFirstsServicesAndHearsWhe
     ::close (silent);
 }
 
+TEST_F (VLocalDanteServicesTest, AStartBegunOnItsOwnThreadEndsAsTheDirectOne)
+{
+    // Begun and finished: the services run and answer, as after a direct start.
+    services = std::make_unique<VLocalDanteServices>();
+    services->VbeginStart (options());
+    ASSERT_EQ (services->VfinishStart(), VLocalDanteServices::Mode::own);
+    EXPECT_EQ (VLocalDanteServices::Vprobe (services->VgetServer()->Vport(), true, 2000), 1);
+    EXPECT_EQ (VLocalDanteServices::Vprobe (services->VgetManager()->Vport(), false, 2000), 1);
+    EXPECT_EQ (services->VfinishStart(), VLocalDanteServices::Mode::own) << "asked again";
+
+    // Ports another program holds: the refusal is the direct start's, with its reason.
+    LdsImpostor impostor;
+    auto o = options();
+    o.serverPort = impostor.ports[0];
+    o.managerPort = impostor.ports[1];
+    VLocalDanteServices second;
+    second.VbeginStart (o);
+    EXPECT_EQ (second.VfinishStart(), VLocalDanteServices::Mode::failed);
+    EXPECT_TRUE (second.VgetFailure().contains ("Another program holds UDP ports")) << second.VgetFailure();
+
+    // Stopped, or deleted, before anyone waited for it: the start ends first.
+    VLocalDanteServices third;
+    third.VbeginStart (options());
+    third.Vstop();
+    EXPECT_EQ (third.VgetMode(), VLocalDanteServices::Mode::stopped);
+    {
+        VLocalDanteServices fourth;
+        fourth.VbeginStart (options());
+    }
+}
+
 TEST_F (VLocalDanteServicesTest, AChangeOfTheMachinesInterfacesReachesTheClients)
 {
     startServices();

@@ -476,13 +476,17 @@ bool VSimulatedMarwenDevice::VsendDatagram (const std::string& bytes)
 
 bool VSimulatedMarwenDevice::VsendHeartBeat (const std::string& destination)
 {
-    const auto me = VgetIdentity();
+    return vsendToService (VheartBeatFrame (VgetIdentity(), destination));
+}
+
+std::string VSimulatedMarwenDevice::VheartBeatFrame (const Identity& me, const std::string& destination)
+{
     const std::vector<Segment> segments {
         { "/Int/SrcMac", me.mac }, { "/Int/DestMac", destination }, { "/Sys/Ip", me.ip },
         { "/Sys/CtrlPort", std::to_string (me.controlPort) }, { "/Sys/Status", std::to_string (me.status) },
         { "/Dev/Model", me.model }, { "/Sys/Gateway", me.gateway }, { "/Sys/Subnet", me.subnet }, { "/Sys/Dhcp", "0" }
     };
-    return vsendToService (Vframe ("HeartBeat", joinText (segments)));
+    return Vframe ("HeartBeat", joinText (segments));
 }
 
 void VSimulatedMarwenDevice::vhandleDatagram (const std::string& datagram)

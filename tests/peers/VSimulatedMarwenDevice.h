@@ -141,6 +141,9 @@ public:
 
     /** A heartbeat of the identity to the service's port, addressed to `destination`. */
     bool VsendHeartBeat (const std::string& destination = "00-00-00-00-00-00");
+    /** The heartbeat datagram a device of that identity sends (its address, ports
+        and status as given: nothing is filled in). */
+    static std::string VheartBeatFrame (const Identity& identity, const std::string& destination = "00-00-00-00-00-00");
     /** Any datagram to the service's port. */
     bool VsendDatagram (const std::string& bytes);
     /** Datagrams received on the UDP socket, in order. */
