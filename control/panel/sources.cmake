@@ -6,6 +6,7 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlBaseComponentProperties.cpp
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlFamilyRows.cpp
+    control/panel/VControlKindBody.cpp
     control/panel/VControlGraphSlots.cpp
     control/panel/VControlModuleLink.cpp
     control/panel/VControlParameterList.cpp
