@@ -26,6 +26,37 @@
 namespace
 {
 const int definitionNameMarker = 0;
+
+/** The effective range, unit, precision and value labels of a control with a
+    definition, for the panel designs written for devices. */
+bool controlBaseWriteDetails (VControlBaseComponent& control, const VParameterDefinition& definition, juce::OutputStream& stream)
+{
+    using A = VXmlAttribute;
+    const auto maximum = control.VgetControlMaxValue();
+    const auto minimum = control.VgetControlMinValue();
+    const auto step = control.VgetControlStepValue();
+    if (! A::VwriteInt (stream, "D_MAX", maximum) || ! A::VwriteInt (stream, "D_MIN", minimum) || ! A::VwriteInt (stream, "D_STEP", step)
+        || ! A::VwriteEscaped (stream, "UNIT", definition.VgetUnit())
+        || ! A::VwriteInt (stream, "PRECISION", definition.VgetPrecision()))
+        return false;
+
+    if (! definition.VhasStringMap())
+        return true;
+    if (! A::Vwrite (stream, "MAP_STR", "TRUE"))
+        return false;
+    // A definition without a positive step lists every value.
+    const int64_t increment = step > 0 ? step : 1;
+    for (int64_t v = minimum; v <= maximum; v += increment)
+        if (! A::VwriteEscaped (stream, "STR_" + juce::String (v), control.VgetValueText ((int32_t) v)))
+            return false;
+    return true;
+}
+
+/** A parameter that is no current value has no proxy to follow. */
+bool controlBaseNotCurrentValue (const VParameterDefinition* definition)
+{
+    return definition != nullptr && definition->VisNotCurrentValue();
+}
 } // namespace
 
 void* VControlBaseComponent::VparameterDetailsContext() noexcept
@@ -40,22 +71,14 @@ void* VControlBaseComponent::VdefinitionNameContext() noexcept
 
 VControlBaseComponent::VControlBaseComponent()
     : sinks (VDSPProxySink::VmakeViewed (*this, *this, proxyView),
-             std::make_unique<VModuleValueSink> (parameterIDs, [this]() -> VCompilableComponent* { return dspModule; }))
+             std::make_unique<VModuleValueSink> (parameterIDs, [this]() -> VCompilableComponent* { return moduleLink.VgetBound(); }))
 {
-    binding->VrouteTo (&sinks);
 }
 
 VControlBaseComponent::~VControlBaseComponent()
 {
+    // The module link leaves its modules as it goes.
     VreleaseDSPProxies();
-    if (dspModule != nullptr)
-        dspModule->VremoveModuleComponentListener (this);
-    if (rememberedModule != nullptr)
-        rememberedModule->VremoveDestroyedListener (this);
-    if (dspModule != nullptr && dspModule != rememberedModule)
-        dspModule->VremoveDestroyedListener (this);
-    vsetBoundModule (nullptr);
-    rememberedModule = nullptr;
     vdeleteParameterIDs();
 }
 
@@ -63,7 +86,7 @@ VControlBaseComponent::~VControlBaseComponent()
 void VControlBaseComponent::VobjectInitialize()
 {
     moduleTypeOne = false;
-    proxiesReady = true;
+    follower.VsetReady (true);
     onlineDisabled = false;
     controlType = dspControl;
     onlineMode = 1;
@@ -79,11 +102,7 @@ void VControlBaseComponent::VobjectInitialize()
     allDeviceIDs.clear();
     allDSPTypes.clear();
     forceValueSend = 0;
-    boundValue.current = 0;
-    boundValue.scaled = 0;
-    boundValue.display = 0;
-    boundValue.text.clear();
-    boundValue.var = -1;
+    attachment.VclearValue();
     parameterDescription.clear();
     netDelay = -1;
     moduleAttached = false;
@@ -153,7 +172,7 @@ bool VControlBaseComponent::VloadXMLAttribute (const juce::XmlElement& element)
             VUtility::VlogMessage (1, "VControlBaseComponent->VloadXMLAttribute: Error loading old version parameter ID from XML. XML read aborted!");
             return false;
         }
-        vappendParameterID (std::move (parameter));
+        parameterList.Vappend (std::move (parameter));
         vobtainDSPParameterCache (parameterIDs.front().get());
     }
     return true;
@@ -179,24 +198,7 @@ bool VControlBaseComponent::VloadXML (const juce::XmlElement& element)
         }
     }
 
-    for (auto* child : element.getChildWithTagNameIterator ("GRAPH_CONTROL"))
-    {
-        auto record = std::make_unique<VGraphControlParameter>();
-        if (! record->VloadXML (*child))
-        {
-            VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading graph ID from XML. XML read aborted!");
-            return false;
-        }
-        const auto type = record->VgetGraphType();
-        if (! juce::isPositiveAndBelow (type, numGraphSlots) || graphControls[(size_t) type] != nullptr)
-        {
-            VUtility::VlogMessageString (1, "VControlBaseComponent->VloadXML: Duplicate graph type definition ID:" + juce::String (type));
-            continue;
-        }
-        graphControls[(size_t) type] = std::move (record);
-    }
-
-    if (! vloadGraphOnElement (element))
+    if (! graphControls.VloadChildren (element) || ! graphControls.VloadOnElement (element))
         return false;
 
     return vremapAllDSPProxy();
@@ -216,66 +218,7 @@ bool VControlBaseComponent::vloadParameterChild (const juce::XmlElement& child, 
         return true;
 
     VParameterBindingFactory::VcompleteLoadedParameter (*parameter, controlDescription);
-    vappendParameterID (std::move (parameter));
-    return true;
-}
-
-bool VControlBaseComponent::vloadGraphOnElement (const juce::XmlElement& element)
-{
-    const auto graphType = VXmlAttribute::VreadInt (element, "GRAPH_TYPE", -1);
-    if (graphType == -1)
-        return true;
-
-    const auto moduleName = element.getStringAttribute ("MOD_DEF_NAME");
-    const auto permID = (uint16_t) (int16_t) VXmlAttribute::VreadInt (element, "DEVICE_PERM_ID", 0);
-
-    if (graphType == loudspeakerGraphType)
-    {
-        // The loudspeaker graph fills slots 0, 5 and 6; a taken slot (7 included, which
-        // older files reserved for it) refuses the whole graph rather than replace a curve.
-        for (int slot : { 0, 5, 6, 7 })
-            if (graphControls[(size_t) slot] != nullptr)
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole LoudSpeaker Graph ID: Duplicate ID");
-                return false;
-            }
-
-        std::unique_ptr<VGraphControlParameter> records[3];
-        const int types[3] = { 0, 5, 6 };
-        for (int i = 0; i < 3; ++i)
-        {
-            records[i] = std::make_unique<VGraphControlParameter>();
-            records[i]->VsetGraphType (types[i]);
-            if (! records[i]->VloadXML (element))
-            {
-                VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole LoudSpeaker Graph ID:");
-                return false;
-            }
-        }
-        for (int i = 0; i < 3; ++i)
-        {
-            records[i]->VsetModuleDefinitionName (moduleName);
-            records[i]->VsetModuleID (permID);
-            graphControls[(size_t) types[i]] = std::move (records[i]);
-        }
-        return true;
-    }
-
-    auto record = std::make_unique<VGraphControlParameter>();
-    if (! record->VloadXML (element))
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VloadXML: Error loading BorConsole graph ID from XML. XML read aborted!");
-        return false;
-    }
-    const auto type = record->VgetGraphType();
-    if (! juce::isPositiveAndBelow (type, numGraphSlots) || graphControls[(size_t) type] != nullptr)
-    {
-        VUtility::VlogMessageString (1, "VControlBaseComponent->VloadXML: Duplicate BorConsole graph type definition ID:" + juce::String (type));
-        return true;
-    }
-    record->VsetModuleDefinitionName (moduleName);
-    record->VsetModuleID (permID);
-    graphControls[(size_t) type] = std::move (record);
+    parameterList.Vappend (std::move (parameter));
     return true;
 }
 
@@ -291,10 +234,7 @@ bool VControlBaseComponent::VsaveXML (juce::OutputStream& stream, int mode, void
         if (toAllDevices)
             break;
     }
-    for (auto& record : graphControls)
-        if (record != nullptr && ! record->VwriteXML (stream))
-            return false;
-    return VUtility::VwriteToStream (stream, "\n</COMPONENT>");
+    return graphControls.VwriteXML (stream) && VUtility::VwriteToStream (stream, "\n</COMPONENT>");
 }
 
 bool VControlBaseComponent::VsaveXMLAttribute (juce::OutputStream& stream, void* contextA, void* contextB)
@@ -343,30 +283,7 @@ bool VControlBaseComponent::VsaveXMLAttribute (juce::OutputStream& stream, void*
     }
 
     if (contextA == VparameterDetailsContext() && vfamily().definitionBased && parameterDefinition != nullptr)
-        return vwriteParameterDetails (stream);
-    return true;
-}
-
-bool VControlBaseComponent::vwriteParameterDetails (juce::OutputStream& stream)
-{
-    using A = VXmlAttribute;
-    const auto maximum = VgetControlMaxValue();
-    const auto minimum = VgetControlMinValue();
-    const auto step = VgetControlStepValue();
-    if (! A::VwriteInt (stream, "D_MAX", maximum) || ! A::VwriteInt (stream, "D_MIN", minimum) || ! A::VwriteInt (stream, "D_STEP", step)
-        || ! A::VwriteEscaped (stream, "UNIT", parameterDefinition->VgetUnit())
-        || ! A::VwriteInt (stream, "PRECISION", parameterDefinition->VgetPrecision()))
-        return false;
-
-    if (! parameterDefinition->VhasStringMap())
-        return true;
-    if (! A::Vwrite (stream, "MAP_STR", "TRUE"))
-        return false;
-    // A definition without a positive step lists every value.
-    const int64_t increment = step > 0 ? step : 1;
-    for (int64_t v = minimum; v <= maximum; v += increment)
-        if (! A::VwriteEscaped (stream, "STR_" + juce::String (v), VgetValueText ((int32_t) v)))
-            return false;
+        return controlBaseWriteDetails (*this, *parameterDefinition, stream);
     return true;
 }
 
@@ -392,7 +309,7 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
     other->stepValue = stepValue;
     other->fixedValue = fixedValue;
     other->controlDescription = controlDescription;
-    other->boundValue.var = boundValue.var;
+    other->attachment.VgetValue().var = attachment.VgetValue().var;
     other->nonControllable = nonControllable;
     other->moduleAttached = moduleAttached;
     other->forceValueSend = forceValueSend;
@@ -407,7 +324,7 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
     other->vdeleteParameterIDs();
     for (auto& parameter : parameterIDs)
     {
-        auto copy = other->vcreateParameterIDForType();
+        auto copy = VParameterBindingFactory::VcreateParameterID (other->controlType);
         if (copy == nullptr)
         {
             VUtility::VlogMessage (1, "VControlBaseComponent::VobjectClone: Invalid Control Type");
@@ -415,22 +332,12 @@ void VControlBaseComponent::VobjectClone (VBaseObject* target, bool deep)
         }
         copy->VcopyFrom (parameter.get());
         copy->VcomputeParameterHash();
-        other->vappendParameterID (std::move (copy));
+        other->parameterList.Vappend (std::move (copy));
         if (other->parameterIDs.size() == 1)
             other->vobtainDSPParameterCache (other->parameterIDs.front().get());
     }
 
-    for (size_t i = 0; i < graphControls.size(); ++i)
-    {
-        other->graphControls[i].reset();
-        if (graphControls[i] != nullptr)
-            other->graphControls[i] = std::make_unique<VGraphControlParameter> (*graphControls[i]);
-    }
-}
-
-std::unique_ptr<VDSPParameterID> VControlBaseComponent::vcreateParameterIDForType() const
-{
-    return VParameterBindingFactory::VcreateParameterID (controlType);
+    other->graphControls.VcopyFrom (graphControls);
 }
 
 void VControlBaseComponent::VcloneDynamicDisplayNames (VBaseObject* target)
@@ -467,57 +374,35 @@ void VControlBaseComponent::VclearDynamicDisplayNames()
 
 void VControlBaseComponent::vappendParameterID (std::unique_ptr<VDSPParameterID> parameter)
 {
-    if (parameter == nullptr)
-        return;
-    parameter->VcomputeParameterKey();
-    parameterKeys.insert (vhashOf (*parameter));
-    parameterIDs.push_back (std::move (parameter));
+    parameterList.Vappend (std::move (parameter));
 }
 
 void VControlBaseComponent::vdeleteParameterIDs()
 {
     // The binding reads the first ID itself.
-    if (binding->VholdsParameter (VgetFirstParameterID()))
+    if (attachment.VgetBinding().VholdsParameter (VgetFirstParameterID()))
         vunbind();
-    parameterIDs.clear();
-    parameterKeys.clear();
+    parameterList.Vclear();
 }
 
 void VControlBaseComponent::VrebuildParameterKeys()
 {
-    parameterKeys.clear();
-    for (auto& parameter : parameterIDs)
-        parameterKeys.insert (vhashOf (*parameter));
-}
-
-uint32_t VControlBaseComponent::vhashOf (VDSPParameterID& parameter)
-{
-    return (uint32_t) parameter.VgetParameterHash();
-}
-
-void VControlBaseComponent::vrekeyFirstParameter()
-{
-    if (auto* first = VgetFirstParameterID())
-    {
-        first->VcomputeParameterKey();
-        first->VcomputeParameterHash();
-    }
-    VrebuildParameterKeys();
+    parameterList.VrebuildKeys();
 }
 
 VDSPParameterID* VControlBaseComponent::VgetFirstParameterID() const noexcept
 {
-    return parameterIDs.empty() ? nullptr : parameterIDs.front().get();
+    return parameterList.VgetFirst();
 }
 
 VDSPParameterID* VControlBaseComponent::VgetParameterID (int index) const noexcept
 {
-    return juce::isPositiveAndBelow (index, (int) parameterIDs.size()) ? parameterIDs[(size_t) index].get() : nullptr;
+    return parameterList.VgetAt (index);
 }
 
 const VGraphControlParameter* VControlBaseComponent::VgetGraphControl (int type) const noexcept
 {
-    return juce::isPositiveAndBelow (type, numGraphSlots) ? graphControls[(size_t) type].get() : nullptr;
+    return graphControls.Vget (type);
 }
 
 void VControlBaseComponent::VsetAllDevices (const juce::Array<uint64_t>& deviceIDs, const juce::Array<int32_t>& dspTypes)
@@ -534,23 +419,16 @@ void VControlBaseComponent::VexpandToAllDevices (const VDSPPeloraParameterID& te
 
 bool VControlBaseComponent::vexpandToAllDevices (const VDSPParameterID& pattern)
 {
-    if (allDeviceIDs.isEmpty())
-        return false;
     // The copies are made first: the pattern may be one of the IDs deleted below.
-    std::vector<std::unique_ptr<VDSPParameterID>> copies;
-    for (int i = 0; i < allDeviceIDs.size(); ++i)
-    {
-        auto copy = pattern.VcopyForDevice (allDeviceIDs[i], i < allDSPTypes.size() ? allDSPTypes[i] : 0);
-        if (copy == nullptr)
-            return false;
-        copies.push_back (std::move (copy));
-    }
+    VControlParameterList::IDs copies;
+    if (! VControlParameterList::VcopyForDevices (pattern, allDeviceIDs, allDSPTypes, copies))
+        return false;
     VreleaseDSPProxies();
     VdetachDSPModuleObject();
-    vforgetRememberedModule();
+    moduleLink.Vforget();
     vdeleteParameterIDs();
     for (auto& copy : copies)
-        vappendParameterID (std::move (copy));
+        parameterList.Vappend (std::move (copy));
     return true;
 }
 
@@ -596,14 +474,14 @@ VParameterDefinition* VControlBaseComponent::vobtainDSPParameterCache (VDSPParam
         VUtility::VlogMessage (1, "VControlBaseComponent->vobtainDSPParameterCache: Error obtaining parameter definition");
         // Only the definition is forgotten; a protocol parameter stays bound.
         parameterDefinition = nullptr;
-        if (binding->VgetDefinition() != nullptr)
+        if (attachment.VgetBinding().VgetDefinition() != nullptr)
             vunbind();
         return nullptr;
     }
 
-    vsetBinding (VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne));
-    parameterDefinition = binding->VgetDefinition();
-    binding->VresetValue (vownRange(), boundValue);
+    attachment.VsetBinding (VParameterBindingFactory::Vbind (controlType, *parameter, moduleTypeOne));
+    parameterDefinition = attachment.VgetBinding().VgetDefinition();
+    attachment.VgetBinding().VresetValue (vownRange(), attachment.VgetValue());
     return parameterDefinition;
 }
 
@@ -620,7 +498,7 @@ void VControlBaseComponent::VupdateDSPParameterCache()
 void VControlBaseComponent::VinitControlRangeFromParameter()
 {
     int32_t dspMax = 0, dspMin = 0;
-    if (! binding->VgetDeviceRange (dspMin, dspMax))
+    if (! attachment.VgetBinding().VgetDeviceRange (dspMin, dspMax))
         return;
 
     bool changed = false;
@@ -646,136 +524,35 @@ void VControlBaseComponent::VinitControlRangeFromParameter()
 //==============================================================================
 // Values
 
-void VControlBaseComponent::vunbind()
-{
-    vsetBinding (VParameterBindingFactory::Vunbound (controlType));
-}
-
-void VControlBaseComponent::vsetBinding (std::unique_ptr<VParameterBinding> made)
-{
-    binding = std::move (made);
-    binding->VrouteTo (&sinks);
-}
-
-void VControlBaseComponent::vstoreUserValue (int32_t value)
-{
-    binding->VstoreUserValue (value, vownRange(), boundValue);
-}
-
-bool VControlBaseComponent::vtakesTextAndDoubles() const noexcept
-{
-    return binding->VtakesTextAndDoubles();
-}
-
-juce::String VControlBaseComponent::vwithUnit (const juce::String& text, const juce::String& unit) const
-{
-    return showUnit ? text + unit : text;
-}
-
-void VControlBaseComponent::vsetBoundModule (VDSPModuleComponent* module) noexcept
-{
-    // The offline sink reads the bound module from here at each send and read.
-    dspModule = module;
-}
-
-bool VControlBaseComponent::vdispatchValue (bool storeCurrentAsInteger)
-{
-    VSendOptions options;
-    options.force = forceValueSend != 0;
-    options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
-    options.storeAsInteger = storeCurrentAsInteger;
-    switch (binding->Vsend (onlineMode, boundValue, options))
-    {
-        case VParameterSinks::Sent::delivered:
-            return true;
-        case VParameterSinks::Sent::noSink:
-            VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Invalid Data Value Mode");
-            return false;
-        case VParameterSinks::Sent::refused:
-            break;
-    }
-    // Only the module sink refuses: offline without a module.
-    VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Error DSP module object null under offline edit mode");
-    return false;
-}
-
 bool VControlBaseComponent::VupdateNetworkDSPValue (int32_t value)
 {
-    value = binding->VsnapToStep (value, vownRange());
-    if (value == boundValue.current && forceValueSend == 0)
-        return true;
-    vstoreUserValue (value);
-    return vdispatchValue (true);
+    return attachment.VsendUserValue (value, vownRange(), onlineMode, vsendOptions());
 }
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::String& text)
 {
-    if (! vtakesTextAndDoubles())
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
-        return false;
-    }
-    if (text == boundValue.var.toString() && forceValueSend == 0)
-        return true;
-
-    boundValue.current = 0;
-    boundValue.var = text;
-    boundValue.scaled = boundValue.display = 0;
-    boundValue.text = vwithUnit (text, binding->VgetTextUnit());
-    return vdispatchValue (false);
+    return attachment.VsendText (text, vownRange(), onlineMode, vsendOptions());
 }
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (double value)
 {
-    if (! vtakesTextAndDoubles())
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: Double type not supported other than Generic parameter");
-        return false;
-    }
-    if (value == (double) boundValue.var && forceValueSend == 0)
-        return true;
-
-    boundValue.current = VParameterValueFormat::VtruncateToInt32 (value);
-    boundValue.var = value;
-    boundValue.scaled = boundValue.display = value;
-    boundValue.text = vwithUnit (boundValue.var.toString(), binding->VgetTextUnit());
-    return vdispatchValue (false);
+    return attachment.VsendDouble (value, vownRange(), onlineMode, vsendOptions());
 }
 
 bool VControlBaseComponent::VupdateNetworkDSPValue (const juce::MemoryBlock& bytes)
 {
-    if (forceValueSend == 0)
-        if (auto* held = boundValue.var.getBinaryData())
-            if (VUtility::VsameBytes (*held, bytes))
-                return true;
-
-    if (! binding->VtakesBytes())
-    {
-        VUtility::VlogMessage (1, "VControlBaseComponent->VupdateNetworkDSPValue: String type not supported other than Generic parameter");
-        return false;
-    }
-    boundValue.current = 0;
-    boundValue.var = bytes;
-    boundValue.scaled = boundValue.display = 0;
-    boundValue.text = VUtility::VgetSpacedHexText (bytes);
-    return vdispatchValue (false);
+    return attachment.VsendBytes (bytes, onlineMode, vsendOptions());
 }
 
 void VControlBaseComponent::VsetValueFromVar (const juce::var& value)
 {
-    if (value == boundValue.var)
-        return;
-    vreadValueFromVar (value);
+    if (attachment.VtakeDeviceValue (value, vownRange(), false))
+        vnotifyValueChanged();
 }
 
 void VControlBaseComponent::VrefreshValueFromVar()
 {
-    vreadValueFromVar (boundValue.var);
-}
-
-void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
-{
-    binding->VreadDeviceValue (value, vownRange(), boundValue);
+    attachment.VtakeDeviceValue (attachment.VgetValue().var, vownRange(), true);
     vnotifyValueChanged();
 }
 
@@ -784,22 +561,22 @@ void VControlBaseComponent::vreadValueFromVar (const juce::var& value)
 
 juce::String VControlBaseComponent::VgetCurrentValueText()
 {
-    return boundValue.text;
+    return attachment.VgetValue().text;
 }
 
 juce::StringArray VControlBaseComponent::VgetValueLabels()
 {
-    return binding->VgetValueLabels();
+    return attachment.VgetBinding().VgetValueLabels();
 }
 
 juce::Array<int> VControlBaseComponent::VgetValueLabelIDs() const
 {
-    return binding->VgetValueLabelIDs();
+    return attachment.VgetBinding().VgetValueLabelIDs();
 }
 
 juce::String VControlBaseComponent::VgetValueText (int32_t rawValue)
 {
-    return binding->VgetValueText (rawValue, VhasDynamicNames() ? &VgetDynamicDisplayNames() : nullptr);
+    return attachment.VgetBinding().VgetValueText (rawValue, VhasDynamicNames() ? &VgetDynamicDisplayNames() : nullptr);
 }
 
 juce::String VControlBaseComponent::VgetOptionLabel (int32_t value)
@@ -807,12 +584,12 @@ juce::String VControlBaseComponent::VgetOptionLabel (int32_t value)
     // A definition's option labels are the control's value texts, as a kind shows them.
     if (parameterDefinition != nullptr)
         return VgetValueText (value);
-    return binding->VgetOptionLabel (value, vownRange(), nullptr);
+    return attachment.VgetBinding().VgetOptionLabel (value, vownRange(), nullptr);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValueUnclamped (double displayed)
 {
-    return binding->VtoRawValue (displayed, boundValue.current);
+    return attachment.VgetBinding().VtoRawValue (displayed, attachment.VgetValue().current);
 }
 
 int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
@@ -820,23 +597,23 @@ int32_t VControlBaseComponent::VconvertToRawValue (double displayed)
     // The base's own conversion: a kind that reshapes the displayed scale (the dial's
     // remapping) has done so before calling here, and must not do it twice.
     const auto raw = VControlBaseComponent::VconvertToRawValueUnclamped (displayed);
-    return binding->VacceptsRawValue (raw, vownRange()) ? raw : boundValue.current;
+    return attachment.VgetBinding().VacceptsRawValue (raw, vownRange()) ? raw : attachment.VgetValue().current;
 }
 
 double VControlBaseComponent::VconvertToDisplayValue (int32_t rawValue)
 {
-    return binding->VtoDisplayValue (rawValue);
+    return attachment.VgetBinding().VtoDisplayValue (rawValue);
 }
 
 double VControlBaseComponent::VconvertToControlDisplayValue (int32_t rawValue)
 {
-    return binding->VtoControlDisplayValue (rawValue, vownRange(), boundValue.display);
+    return attachment.VgetBinding().VtoControlDisplayValue (rawValue, vownRange(), attachment.VgetValue().display);
 }
 
 const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 {
-    binding->VtoDeviceValue (displayed, vownRange(), boundValue.var);
-    return boundValue.var;
+    attachment.VgetBinding().VtoDeviceValue (displayed, vownRange(), attachment.VgetValue().var);
+    return attachment.VgetValue().var;
 }
 
 //==============================================================================
@@ -844,42 +621,42 @@ const juce::var& VControlBaseComponent::VconvertToVarValue (double displayed)
 
 int32_t VControlBaseComponent::VgetControlMinValue() const
 {
-    return binding->VgetControlMinimum (vownRange());
+    return attachment.VgetBinding().VgetControlMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlMaxValue() const
 {
-    return binding->VgetControlMaximum (vownRange());
+    return attachment.VgetBinding().VgetControlMaximum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetControlStepValue() const
 {
-    return binding->VgetControlStep (vownRange());
+    return attachment.VgetBinding().VgetControlStep (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMinValue() const
 {
-    return binding->VgetParameterMinimum (vownRange());
+    return attachment.VgetBinding().VgetParameterMinimum (vownRange());
 }
 
 int32_t VControlBaseComponent::VgetParameterMaxValue() const
 {
-    return binding->VgetParameterMaximum (vownRange());
+    return attachment.VgetBinding().VgetParameterMaximum (vownRange());
 }
 
 void VControlBaseComponent::VsetControlMinValue (int32_t value)
 {
-    minValue = binding->VlimitMinimum (value);
+    minValue = attachment.VgetBinding().VlimitMinimum (value);
 }
 
 void VControlBaseComponent::VsetControlMaxValue (int32_t value)
 {
-    maxValue = binding->VlimitMaximum (value);
+    maxValue = attachment.VgetBinding().VlimitMaximum (value);
 }
 
 void VControlBaseComponent::VsetControlStepValue (int32_t value)
 {
-    stepValue = binding->VlimitStep (value);
+    stepValue = attachment.VgetBinding().VlimitStep (value);
 }
 
 //==============================================================================
@@ -893,21 +670,7 @@ void VControlBaseComponent::VattachDSPModuleObject (VDSPModuleComponent* module)
         VsendChangeMessage();
         return;
     }
-    if (module == nullptr)
-        module = rememberedModule;
-    if (module == dspModule)
-        return;
-    if (dspModule != nullptr)
-        VdetachDSPModuleObject();
-    if (module == nullptr)
-        return;
-
-    if (rememberedModule != module)
-        vforgetRememberedModule();
-    vsetBoundModule (module);
-    rememberedModule = module;
-    module->VaddDestroyedListener (this);
-    module->VaddModuleComponentListener (this);
+    moduleLink.Vbind (module);
 }
 
 void VControlBaseComponent::VdetachDSPModuleObject()
@@ -918,21 +681,7 @@ void VControlBaseComponent::VdetachDSPModuleObject()
         VsendChangeMessage();
         return;
     }
-    if (dspModule == nullptr)
-        return;
-    // The destroyed-listener stays registered while the module is remembered, so that
-    // re-binding never reaches a module deleted in the meantime.
-    dspModule->VremoveModuleComponentListener (this);
-    if (dspModule != rememberedModule)
-        dspModule->VremoveDestroyedListener (this);
-    vsetBoundModule (nullptr);
-}
-
-void VControlBaseComponent::vforgetRememberedModule()
-{
-    if (rememberedModule != nullptr && rememberedModule != dspModule)
-        rememberedModule->VremoveDestroyedListener (this);
-    rememberedModule = nullptr;
+    moduleLink.Vunbind();
 }
 
 void VControlBaseComponent::VassignDSPModuleObject (VDSPModuleComponent* module)
@@ -964,7 +713,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
         VsetValueFromVar (juce::var (0));
         return;
     }
-    if (! force && parameterKeys.count (key) == 0)
+    if (! force && ! parameterList.VholdsKey (key))
         return;
 
     juce::var value;
@@ -976,12 +725,7 @@ void VControlBaseComponent::VcurrentValueUpdatedHandler (uint32_t key, bool forc
 
 void VControlBaseComponent::VcomponentDestroyed (VComponent* component)
 {
-    if (component == nullptr)
-        return;
-    if (component == dspModule)
-        vsetBoundModule (nullptr);
-    if (component == rememberedModule)
-        rememberedModule = nullptr;
+    moduleLink.Vdestroyed (component);
 }
 
 //==============================================================================
@@ -992,66 +736,16 @@ void VControlBaseComponent::VreleaseDSPProxies()
     sinks.VgetOnline().Vrelease();
 }
 
-bool VControlBaseComponent::vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure)
-{
-    auto& online = sinks.VgetOnline();
-    if (parameter == nullptr || ! online.Vfollow (*parameter))
-    {
-        VUtility::VlogMessage (1, failure);
-        return false;
-    }
-    auto* taken = online.VgetLastSource();
-    VrefreshFromFirstProxy();
-
-    VSourceState state;
-    online.VgetSourceState (taken, state);
-    if (toAllDevices)
-    {
-        if (state.online)
-            ready = true;
-    }
-    else if (! alwaysOnline && ! (state.online && state.holdsDeviceValue))
-    {
-        ready = false;
-    }
-    return true;
-}
-
-bool VControlBaseComponent::vfinishRemap (bool ready)
-{
-    proxiesReady = ready;
-    vnotifyOnlineState (ready && ! onlineDisabled);
-    return true;
-}
-
-bool VControlBaseComponent::vremapProxies (const char* failure, const std::function<bool (VDSPParameterID*)>& prepare)
-{
-    VreleaseDSPProxies();
-    if (parameterIDs.empty())
-        return true;
-
-    bool ready = ! toAllDevices;
-    if (parameterDefinition != nullptr && parameterDefinition->VisNotCurrentValue())
-    {
-        proxiesReady = false;
-        vnotifyOnlineState (false);
-        return true;
-    }
-
-    for (auto& parameter : parameterIDs)
-        if ((prepare != nullptr && ! prepare (parameter.get())) || ! vtakeProxy (parameter.get(), ready, failure))
-            return false;
-    return vfinishRemap (ready);
-}
-
 bool VControlBaseComponent::vremapAllDSPProxy()
 {
-    return vremapProxies ("VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy", nullptr);
+    return follower.Vremap (parameterIDs, controlBaseNotCurrentValue (parameterDefinition), vproxyRules(), "VControlBaseComponent::vremapAllDSPProxy: Cannot obtain DSP Proxy",
+                            nullptr);
 }
 
 bool VControlBaseComponent::vremapAllDSPProxyToNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
 {
-    return vremapProxies ("VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy", [&] (VDSPParameterID* parameter)
+    return follower.Vremap (parameterIDs, controlBaseNotCurrentValue (parameterDefinition), vproxyRules(),
+                            "VControlBaseComponent::vremapAllDSPProxyToNewDevice: Cannot obtain DSP Proxy", [&] (VDSPParameterID* parameter)
     {
         if (parameter == nullptr)
         {
@@ -1075,7 +769,7 @@ void VControlBaseComponent::VgoOnlineWithProxies()
     onlineMode = 1;
     vremapAllDSPProxy();
     VgenerateParameterDescription();
-    vnotifyOnlineState (proxiesReady && ! onlineDisabled);
+    vnotifyOnlineState (follower.VisReady() && ! onlineDisabled);
 }
 
 void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDeviceGenericParameterID* keyAttributes)
@@ -1084,7 +778,7 @@ void VControlBaseComponent::VgoOnlineOnNewDevice (uint64_t deviceID, const VDevi
     onlineMode = 1;
     vremapAllDSPProxyToNewDevice (deviceID, keyAttributes);
     VgenerateParameterDescription();
-    vnotifyOnlineState (proxiesReady && ! onlineDisabled);
+    vnotifyOnlineState (follower.VisReady() && ! onlineDisabled);
 }
 
 void VControlBaseComponent::VrefreshFromFirstProxy()
@@ -1100,35 +794,8 @@ void VControlBaseComponent::changeListenerCallback (juce::ChangeBroadcaster* sou
         VUtility::VlogMessage (1, "VControlBaseComponent::changeListenerCallback: Received DSP proxy update while NOT in online mode!");
         return;
     }
-    auto& online = sinks.VgetOnline();
-    VSourceState state;
-    if (! online.VgetSourceState (source, state))
-        return;
-
-    bool ready = alwaysOnline || (state.online && state.holdsDeviceValue);
-    bool settled = false;
-    if (toAllDevices)
-    {
-        ready = online.VisAnyOnline();
-    }
-    else if (! alwaysOnline && ready)
-    {
-        if (ready == proxiesReady)
-            settled = true;
-        else if (online.VgetNumSources() > 1)
-            ready = online.VholdAllDeviceValues();
-    }
-
-    if (! settled && ready != proxiesReady)
-    {
-        proxiesReady = ready;
-        vnotifyOnlineState (ready && ! onlineDisabled);
-    }
-
-    // The proxy's processor threads write the value under its lock; the copy is
-    // taken under that lock and converted afterwards.
     juce::var value;
-    if (online.VreadSourceValue (source, value))
+    if (follower.VtakeChange (source, vproxyRules(), value))
         VsetValueFromVar (value);
 }
 
@@ -1136,7 +803,7 @@ void VControlBaseComponent::VreadParameterValues()
 {
     auto& online = sinks.VgetOnline();
     VSourceState first;
-    if (online.VgetSourceState (online.VgetFirstSource(), first) && binding->VmayRead (first.online))
+    if (online.VgetSourceState (online.VgetFirstSource(), first) && attachment.VgetBinding().VmayRead (first.online))
         online.VreadFromDevice();
 }
 
@@ -1156,7 +823,7 @@ void VControlBaseComponent::VgetReadCommandText (juce::String& text)
 void VControlBaseComponent::VgetWriteCommandText (juce::String& text)
 {
     // A copy: writing the text must not see the value change under it.
-    const juce::var value (boundValue.var);
+    const juce::var value (attachment.VgetValue().var);
     sinks.VgetOnline().VgetWriteCommandText (value, text);
 }
 
@@ -1233,35 +900,35 @@ int32_t VControlBaseComponent::VgetParameterPrecision() const
 
 bool VControlBaseComponent::VisPeriodicReadEnabled() const
 {
-    return binding->VisPeriodicReadEnabled();
+    return attachment.VgetBinding().VisPeriodicReadEnabled();
 }
 
 bool VControlBaseComponent::VisMiniControlType (int32_t type) const
 {
-    return binding->VgetDefinitionHints().miniControlType == type;
+    return attachment.VgetBinding().VgetDefinitionHints().miniControlType == type;
 }
 
 bool VControlBaseComponent::VisModuleTypeOne() const
 {
-    return binding->VgetDefinitionHints().moduleTypeOne;
+    return attachment.VgetBinding().VgetDefinitionHints().moduleTypeOne;
 }
 
 bool VControlBaseComponent::VisValueTypeFour() const
 {
-    return binding->VgetDefinitionHints().valueTypeFour;
+    return attachment.VgetBinding().VgetDefinitionHints().valueTypeFour;
 }
 
 bool VControlBaseComponent::VgetThirdToggle() const
 {
-    return binding->VgetDefinitionHints().thirdPartyToggle;
+    return attachment.VgetBinding().VgetDefinitionHints().thirdPartyToggle;
 }
 
 bool VControlBaseComponent::VgetThirdIncrement() const
 {
-    return binding->VgetDefinitionHints().thirdPartyIncrement;
+    return attachment.VgetBinding().VgetDefinitionHints().thirdPartyIncrement;
 }
 
 int32_t VControlBaseComponent::VgetThirdType() const
 {
-    return binding->VgetDefinitionHints().thirdPartyType;
+    return attachment.VgetBinding().VgetDefinitionHints().thirdPartyType;
 }

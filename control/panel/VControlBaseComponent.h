@@ -2,12 +2,17 @@
 
 #include "compiler/modules/VModuleComponentListener.h"
 #include "control/logic/VCTLBindableControl.h"
+#include "control/panel/VControlGraphSlots.h"
+#include "control/panel/VControlModuleLink.h"
+#include "control/panel/VControlParameterList.h"
+#include "control/panel/VControlProxyFollower.h"
 #include "devices/VDSPProxySink.h"
 #include "model/containers/VDriverProtocolControl.h"
 #include "model/connectivity/VDragableComponent.h"
 #include "model/connectivity/VSizableComponentWebPageMap.h"
 #include "model/devices/VPanelControl.h"
 #include "model/object/VComponentDestroyedListener.h"
+#include "model/params/VParameterAttachment.h"
 #include "model/params/VParameterBinding.h"
 #include "protocols/VParameterBindingFactory.h"
 
@@ -93,9 +98,9 @@ public:
     /** The kind bits every control sets in the sizable flag word. */
     static constexpr uint32_t controlFlags = 0xD8;
     /** Number of graph-curve slots (graph types 0 to 9). */
-    static constexpr int numGraphSlots = 10;
+    static constexpr int numGraphSlots = VControlGraphSlots::numSlots;
     /** `GRAPH_TYPE` of the loudspeaker graph (three curves in slots 0, 5 and 6). */
-    static constexpr int32_t loudspeakerGraphType = 100;
+    static constexpr int32_t loudspeakerGraphType = VControlGraphSlots::loudspeakerGraphType;
 
     /** Passed as the first context of `VsaveXML`, asks for the parameter details
         (effective range, unit, precision and value labels) of types 1 and 5. */
@@ -417,10 +422,10 @@ public:
     bool VisLuaDriverControl() const noexcept               { return controlType == luaDriverControl; }
     bool VisOnline() const noexcept                         { return onlineMode == 1; }
     int32_t VgetOnlineMode() const noexcept                 { return onlineMode; }
-    bool VisUsable() const noexcept                         { return onlineMode == 0 || (proxiesReady && ! onlineDisabled); }
+    bool VisUsable() const noexcept                         { return onlineMode == 0 || (follower.VisReady() && ! onlineDisabled); }
     bool VisControllable() const noexcept                   { return ! nonControllable; }
     bool VisOperable() const noexcept                       { return ! nonControllable && ! moduleAttached; }
-    bool VisProxiesReady() const noexcept                   { return proxiesReady; }
+    bool VisProxiesReady() const noexcept                   { return follower.VisReady(); }
     bool VisModuleAttached() const noexcept                 { return moduleAttached; }
     bool VhasParameters() const noexcept                    { return ! parameterIDs.empty(); }
     int VgetNumParameterIDs() const noexcept                { return (int) parameterIDs.size(); }
@@ -430,7 +435,7 @@ public:
     /** `VreadParameterValues`, as the project asks it of a panel control. */
     void VstartValueRead() override                         { VreadParameterValues(); }
     VDSPParameterID* VgetParameterID (int index) const noexcept;
-    const std::unordered_set<uint32_t>& VgetParameterKeys() const noexcept { return parameterKeys; }
+    const std::unordered_set<uint32_t>& VgetParameterKeys() const noexcept { return parameterList.VgetKeys(); }
     /** The graph record of a type 0 to 9, or null. */
     const VGraphControlParameter* VgetGraphControl (int type) const noexcept;
     uint8_t VgetParameterChannelID() const;
@@ -452,17 +457,17 @@ public:
     /** The definition's choice numbers (value + 1), parallel to `VgetValueLabels`. */
     juce::Array<int> VgetValueLabelIDs() const;
     VParameterDefinition* VgetParameterDefinition() const noexcept { return parameterDefinition; }
-    VDSPModuleComponent* VgetDSPModule() const noexcept     { return dspModule; }
+    VDSPModuleComponent* VgetDSPModule() const noexcept     { return moduleLink.VgetBound(); }
     /** The proxies the online sink follows (for views and inspection). */
     const std::vector<VDSPProxy*>& VgetDSPProxies() const noexcept { return proxyView->VgetProxies(); }
 
     bool VgetShowUnit() const noexcept                      { return showUnit; }
     void VsetShowUnit (bool flag) noexcept                  { showUnit = flag; }
     bool VgetModuleTypeOne() const noexcept                 { return moduleTypeOne; }
-    int32_t VgetCurrentValue() const noexcept               { return boundValue.current; }
-    double VgetScaledValue() const noexcept                 { return boundValue.scaled; }
-    double VgetDisplayValue() const noexcept                { return boundValue.display; }
-    const juce::var& VgetValueVar() const noexcept          { return boundValue.var; }
+    int32_t VgetCurrentValue() const noexcept               { return attachment.VgetValue().current; }
+    double VgetScaledValue() const noexcept                 { return attachment.VgetValue().scaled; }
+    double VgetDisplayValue() const noexcept                { return attachment.VgetValue().display; }
+    const juce::var& VgetValueVar() const noexcept          { return attachment.VgetValue().var; }
     const juce::String& VgetParameterDescription() const noexcept { return parameterDescription; }
     void VsetParameterDescription (const juce::String& text) { parameterDescription = text; }
     int32_t VgetFixedValue() const noexcept                 { return fixedValue; }
@@ -496,7 +501,7 @@ protected:
     void vsetOnlineMode (int32_t mode) noexcept             { onlineMode = mode; }
     /** Sets whether the proxies have what the control needs (the kinds that start
         without a value clear it at initialisation). */
-    void vsetProxiesReady (bool ready) noexcept             { proxiesReady = ready; }
+    void vsetProxiesReady (bool ready) noexcept             { follower.VsetReady (ready); }
     /** Forgets the control's own range and step (all three not set). */
     void vclearOwnRange() noexcept
     {
@@ -508,7 +513,7 @@ protected:
         count or module (the graph control). */
     VGraphControlParameter* vgetGraphControlRecord (int type) noexcept
     {
-        return juce::isPositiveAndBelow (type, numGraphSlots) ? graphControls[(size_t) type].get() : nullptr;
+        return graphControls.Vget (type);
     }
     /** Appends an owned parameter ID (key computed) and adds its hash. */
     void vappendParameterID (std::unique_ptr<VDSPParameterID> parameter);
@@ -522,11 +527,6 @@ protected:
     void vnotifyValueChanged();
 
 private:
-    /** After an edit of what the first parameter's key and device are made from: both
-        computed again, then `parameterKeys` rebuilt. */
-    void vrekeyFirstParameter();
-    /** The 32-bit hash a parameter is known by in the module's values and presets. */
-    static uint32_t vhashOf (VDSPParameterID& parameter);
 
     // Properties
     /** The property rows of each parameter family, one implementation each. */
@@ -534,82 +534,53 @@ private:
     struct ThirdPartyRows;
     struct ProtocolRows;
     struct ProcessorRows;
-    void vfillTypeRows (VObjectPropertyTable& table, bool allowEdit, bool allowEdit2);
-    bool vupdateControlRow (int propertyNumber, const juce::var& value);
-    bool vupdateRangeRow (int propertyNumber, const juce::var& value);
-    /** The module or platform device name of a permanent ID in the project; empty
-        without a project or a child of that ID. */
-    juce::String vdeviceNameOf (uint16_t permID);
 
-    // Web export
-    bool vwriteWebParameterLists (juce::OutputStream& script);
 
     // Parameter IDs
     /** What the control's family decides beside its values. */
     const VParameterFamilyTraits& vfamily() const noexcept  { return VParameterFamilyTraits::Vof (controlType); }
-    /** A parameter takes the key attributes the maps hold for a permanent ID, if any. */
-    static void vtakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID);
     /** Replaces the parameter IDs by one copy of the pattern per device of
         `allDeviceIDs`; false, changing nothing, without devices or when the
         pattern's kind has no per-device copies. */
     bool vexpandToAllDevices (const VDSPParameterID& pattern);
-    /** The first ID's protocol, once, for a control of the family. */
-    void vcollectProtocol (int32_t family, juce::Array<int32_t>& protocols) const;
-    /** A single-ID edit of aux or channel. */
-    void vsetSingleAddressByte (bool aux, uint8_t value);
     /** Appends an ID and refreshes the cache (the create operations). */
     void vappendAndCache (std::unique_ptr<VDSPParameterID> parameter);
     /** The bound module of a type-1 control offline, else null. */
     VDSPModuleComponent* vofflineModule() const;
-    /** Binds the module whose current values take the offline values (null: none). */
-    void vsetBoundModule (VDSPModuleComponent* module) noexcept;
 
     // Loading
     bool vloadParameterChild (const juce::XmlElement& child, const VParameterBindingFactory::ParameterChild& kind);
-    bool vloadGraphOnElement (const juce::XmlElement& element);
-    /** A new parameter ID of the class of the control type; null for another type. */
-    std::unique_ptr<VDSPParameterID> vcreateParameterIDForType() const;
 
-    // Writing
-    bool vwriteParameterDetails (juce::OutputStream& stream);
 
     // Values
-    /** Sends `valueVar` to the proxies or stores it in the module (the mode dispatch);
-        the integer overload stores `currentValue` in the module. */
-    bool vdispatchValue (bool storeCurrentAsInteger);
-    juce::String vwithUnit (const juce::String& text, const juce::String& unit) const;
     /** The control's own range as the binding reads it. */
     VBindingRange vownRange() const noexcept                { return { minValue, maxValue, stepValue, showUnit }; }
+    /** How a send is delivered: forced while `forceValueSend` is set, after the
+        network delay when it lies in 100 to 2000 ms. */
+    VSendOptions vsendOptions() const noexcept
+    {
+        VSendOptions options;
+        options.force = forceValueSend != 0;
+        options.delayMs = (netDelay >= 100 && netDelay <= 2000) ? netDelay : -1;
+        return options;
+    }
     /** The binding of no parameter, for the control's family. */
-    void vunbind();
-    /** Holds a new binding and routes its sends to this control's sinks. */
-    void vsetBinding (std::unique_ptr<VParameterBinding> made);
-    /** Stores an integer value the way the user's value is stored (step 3 of a send). */
-    void vstoreUserValue (int32_t value);
-    bool vtakesTextAndDoubles() const noexcept;
-    void vreadValueFromVar (const juce::var& value);
-
-    /** Forgets the remembered module and stops listening for its destruction. */
-    void vforgetRememberedModule();
+    void vunbind()                                          { attachment.VsetBinding (VParameterBindingFactory::Vunbound (controlType)); }
 
     // Proxies
-    bool vtakeProxy (VDSPParameterID* parameter, bool& ready, const char* failure);
-    bool vfinishRemap (bool ready);
-    /** Leaves every proxy and takes one per parameter ID, each made ready by
-        `prepare` (when given) first; false (logged with `failure`) at the first ID
-        that cannot be prepared or have a proxy. */
-    bool vremapProxies (const char* failure, const std::function<bool (VDSPParameterID*)>& prepare);
+    /** What the control asks of its proxies. */
+    VControlProxyFollower::Rules vproxyRules() const noexcept { return { toAllDevices, alwaysOnline }; }
 
     //==============================================================================
     bool moduleTypeOne = false;
-    bool proxiesReady = true;
     bool onlineDisabled = false;
     int32_t controlType = dspControl;
     int32_t onlineMode = 1;
     bool periodicReadRequested = false;
-    std::vector<std::unique_ptr<VDSPParameterID>> parameterIDs;
-    std::unordered_set<uint32_t> parameterKeys;
-    std::array<std::unique_ptr<VGraphControlParameter>, numGraphSlots> graphControls;
+    /** The parameter IDs in load order and the hash of each. */
+    VControlParameterList parameterList;
+    VControlParameterList::IDs& parameterIDs { parameterList.VgetIDs() };
+    VControlGraphSlots graphControls;
     bool showUnit = true;
     int32_t maxValue = notSetMaximum;
     int32_t minValue = notSetMinimum;
@@ -621,24 +592,27 @@ private:
     juce::Array<uint64_t> allDeviceIDs;
     juce::Array<int32_t> allDSPTypes;
     int32_t forceValueSend = 0;
-    VDSPModuleComponent* dspModule = nullptr;
     juce::Array<VControlComponentListener*> listeners;
     /** The online sink's proxies, for `VgetDSPProxies` only; the sinks own it. */
     VDSPProxySink* proxyView = nullptr;
     /** Online, one proxy per parameter ID; offline, the bound module's current values
-        (the module kept on `dspModule`). Picked by `onlineMode` at each send. */
+        (the module bound by `moduleLink`). Picked by `onlineMode` at each send. */
     VParameterSinks sinks;
-    /** `currentValue`, `scaledValue`, `displayValue`, `valueText` and `valueVar`. */
-    VBoundValue boundValue;
+    /** The binding of the first parameter (range, step, conversions) and the value in
+        every form (`currentValue`, `scaledValue`, `displayValue`, `valueText`,
+        `valueVar`); sends through `sinks`. */
+    VParameterAttachment attachment { sinks };
+    /** Online, the proxies the sink follows and whether they have what the control needs. */
+    VControlProxyFollower follower { sinks.VgetOnline(), [this] (bool ready) { vnotifyOnlineState (ready && ! onlineDisabled); },
+                                     [this] { VrefreshFromFirstProxy(); } };
     juce::String parameterDescription;
     int32_t netDelay = -1;
-    VDSPModuleComponent* rememberedModule = nullptr;
+    /** Offline, the bound and the remembered module (type 1). */
+    VControlModuleLink moduleLink { *this, *this };
     bool moduleAttached = false;
     bool useAux = false;
     bool alwaysOnline = false;
     VParameterDefinition* parameterDefinition = nullptr;
-    /** How the value relates to the first parameter (the family's conversions). */
-    std::unique_ptr<VParameterBinding> binding = std::make_unique<VParameterBinding> (VParameterBinding::processorFamily);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VControlBaseComponent)
 };

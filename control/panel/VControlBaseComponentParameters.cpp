@@ -25,6 +25,42 @@ bool parametersIsValidPreset (int index) noexcept
 {
     return index >= 0 && index < VCompilableComponent::numPresets;
 }
+
+/** A parameter takes the key attributes the maps hold for a permanent ID, if any. */
+void parametersTakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID)
+{
+    const auto attributes = maps.keyAttributes.find (permID);
+    if (attributes != maps.keyAttributes.end() && attributes->second != nullptr)
+        parameter.VtakeDeviceKeyAttributes (*attributes->second);
+}
+
+/** The first ID's protocol, once, for a control of the family. */
+void parametersCollectProtocol (int32_t controlType, int32_t family, const VDSPParameterID* first, juce::Array<int32_t>& protocols)
+{
+    if (controlType == family && first != nullptr && first->VholdsProtocol())
+        protocols.addIfNotAlreadyThere (first->VgetProtocolID());
+}
+
+/** A single-ID edit of aux or channel; several IDs are logged and left alone. */
+void parametersSetSingleAddressByte (VControlParameterList& list, bool aux, uint8_t value)
+{
+    auto& parameterIDs = list.VgetIDs();
+    if (parameterIDs.size() > 1)
+    {
+        VUtility::VlogMessage (1, aux ? "VControlBaseComponent::VsetDSPParameterAuxID: Cannot setup Aux ID for multiple DSP paremeter"
+                                      : "VControlBaseComponent::VsetDSPParameterChannelID: Cannot setup Channel ID for multiple DSP paremeter");
+        return;
+    }
+    if (parameterIDs.empty())
+        return;
+    auto& parameter = *parameterIDs.front();
+    if (aux)
+        parameter.VsetAuxID (value);
+    else
+        parameter.VsetChannelID (value);
+    parameter.VcomputeParameterKey();
+    list.VrebuildKeys();
+}
 } // namespace
 
 //==============================================================================
@@ -34,7 +70,7 @@ bool VControlBaseComponent::VaddDSPParameterID (std::unique_ptr<VDSPParameterID>
 {
     if (parameter == nullptr || ! vfamily().definitionBased)
         return false;
-    vappendParameterID (std::move (parameter));
+    parameterList.Vappend (std::move (parameter));
     VupdateDSPParameterCache();
     VsetModified (true);
     return true;
@@ -55,7 +91,7 @@ bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* 
                                             [&] (auto& own) { return own->VisSameParameter (dropped.get()); });
             if (bound)
                 continue;
-            copy = vcreateParameterIDForType();
+            copy = VParameterBindingFactory::VcreateParameterID (controlType);
             // An ID of another kind would copy only its description: an ID addressing nothing.
             if (copy == nullptr)
                 continue;
@@ -73,7 +109,7 @@ bool VControlBaseComponent::VmergeDSPParameterIDs (const VControlBaseComponent* 
         }
 
         copy->VcopyFrom (dropped.get());
-        vappendParameterID (std::move (copy));
+        parameterList.Vappend (std::move (copy));
         added = true;
     }
 
@@ -93,7 +129,7 @@ bool VControlBaseComponent::VremoveDSPParameterID (VDSPParameterID* parameter)
     // The cached generic parameter is the first ID itself: forget it before it goes.
     if (! parameterIDs.empty() && parameterIDs.front().get() == parameter)
     {
-        if (binding->VholdsParameter (parameter))
+        if (attachment.VgetBinding().VholdsParameter (parameter))
             vunbind();
     }
     parameterIDs.erase (std::remove_if (parameterIDs.begin(), parameterIDs.end(),
@@ -121,7 +157,7 @@ void VControlBaseComponent::VdeleteParameterIDs()
 {
     VreleaseDSPProxies();
     VdetachDSPModuleObject();
-    vforgetRememberedModule();
+    moduleLink.Vforget();
     vdeleteParameterIDs();
 }
 
@@ -134,13 +170,13 @@ bool VControlBaseComponent::VisSameDSPParameter (const VControlBaseComponent* ot
 
 void VControlBaseComponent::VsyncGenericParameterRange()
 {
-    if (binding->VsyncDeviceRange (vownRange()))
+    if (attachment.VgetBinding().VsyncDeviceRange (vownRange()))
         VsetModified (true);
 }
 
 void VControlBaseComponent::vappendAndCache (std::unique_ptr<VDSPParameterID> parameter)
 {
-    vappendParameterID (std::move (parameter));
+    parameterList.Vappend (std::move (parameter));
     VupdateDSPParameterCache();
     VsetModified (true);
 }
@@ -185,7 +221,7 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
         {
             if (! allDeviceIDs.isEmpty())
                 parameter->VsetDeviceID (allDeviceIDs[0]);
-            vtakeKeyAttributes (*parameter, maps, parameter->VgetDevicePermID());
+            parametersTakeKeyAttributes (*parameter, maps, parameter->VgetDevicePermID());
         }
         // The expansion replaces every ID, so it runs once, after the loop, from the
         // first ID that expands.
@@ -209,17 +245,10 @@ void VControlBaseComponent::VremapParameterDevices (const VDeviceMaps& maps)
                                         : 0;
         const auto device = maps.deviceAddresses.find (permID);
         parameter->VsetDeviceID (device != maps.deviceAddresses.end() ? device->second : 0);
-        vtakeKeyAttributes (*parameter, maps, permID);
+        parametersTakeKeyAttributes (*parameter, maps, permID);
         parameter->VcomputeParameterKey();
     }
     VrebuildParameterKeys();
-}
-
-void VControlBaseComponent::vtakeKeyAttributes (VDSPParameterID& parameter, const VDeviceMaps& maps, uint16_t permID)
-{
-    const auto attributes = maps.keyAttributes.find (permID);
-    if (attributes != maps.keyAttributes.end() && attributes->second != nullptr)
-        parameter.VtakeDeviceKeyAttributes (*attributes->second);
 }
 
 void VControlBaseComponent::VsetParameterDSPType (int32_t dspType)
@@ -247,33 +276,14 @@ void VControlBaseComponent::VsetParameterModuleID (uint16_t moduleID)
     VrebuildParameterKeys();
 }
 
-void VControlBaseComponent::vsetSingleAddressByte (bool aux, uint8_t value)
-{
-    if (parameterIDs.size() > 1)
-    {
-        VUtility::VlogMessage (1, aux ? "VControlBaseComponent::VsetDSPParameterAuxID: Cannot setup Aux ID for multiple DSP paremeter"
-                                      : "VControlBaseComponent::VsetDSPParameterChannelID: Cannot setup Channel ID for multiple DSP paremeter");
-        return;
-    }
-    if (parameterIDs.empty())
-        return;
-    auto& parameter = *parameterIDs.front();
-    if (aux)
-        parameter.VsetAuxID (value);
-    else
-        parameter.VsetChannelID (value);
-    parameter.VcomputeParameterKey();
-    VrebuildParameterKeys();
-}
-
 void VControlBaseComponent::VsetDSPParameterAuxID (uint8_t aux)
 {
-    vsetSingleAddressByte (true, aux);
+    parametersSetSingleAddressByte (parameterList, true, aux);
 }
 
 void VControlBaseComponent::VsetDSPParameterChannelID (uint8_t channel)
 {
-    vsetSingleAddressByte (false, channel);
+    parametersSetSingleAddressByte (parameterList, false, channel);
 }
 
 void VControlBaseComponent::VsetPlatformParameterOffset (int32_t offset)
@@ -316,8 +326,8 @@ void VControlBaseComponent::VsetLuaDriverProtocol (int32_t protocolID)
         return;
     controlType = luaDriverControl;
     // The same parameter, now read as a Lua driver's.
-    if (binding->VholdsParameter (first))
-        vsetBinding (VParameterBindingFactory::Vbind (controlType, *first, moduleTypeOne));
+    if (attachment.VgetBinding().VholdsParameter (first))
+        attachment.VsetBinding (VParameterBindingFactory::Vbind (controlType, *first, moduleTypeOne));
     bool changed = false;
     first->VsetProtocolID (protocolID, changed);
 }
@@ -334,21 +344,14 @@ void VControlBaseComponent::VcollectDeviceIDs (juce::Array<uint64_t>& deviceIDs)
             deviceIDs.addIfNotAlreadyThere (parameter->VgetDevicePhysicalID());
 }
 
-void VControlBaseComponent::vcollectProtocol (int32_t family, juce::Array<int32_t>& protocols) const
-{
-    auto* first = VgetFirstParameterID();
-    if (controlType == family && first != nullptr && first->VholdsProtocol())
-        protocols.addIfNotAlreadyThere (first->VgetProtocolID());
-}
-
 void VControlBaseComponent::VcollectLuaDriverProtocols (juce::Array<int32_t>& protocols) const
 {
-    vcollectProtocol (luaDriverControl, protocols);
+    parametersCollectProtocol (controlType, luaDriverControl, VgetFirstParameterID(), protocols);
 }
 
 void VControlBaseComponent::VcollectGenericProtocols (juce::Array<int32_t>& protocols) const
 {
-    vcollectProtocol (genericControl, protocols);
+    parametersCollectProtocol (controlType, genericControl, VgetFirstParameterID(), protocols);
 }
 
 juce::String VControlBaseComponent::VgetParameterInfoText()
@@ -397,7 +400,7 @@ juce::String VControlBaseComponent::VgetDecimalChoiceText() const
 
 VDSPModuleComponent* VControlBaseComponent::vofflineModule() const
 {
-    return vfamily().bindsDesignModule && onlineMode == 0 ? dspModule : nullptr;
+    return vfamily().bindsDesignModule && onlineMode == 0 ? moduleLink.VgetBound() : nullptr;
 }
 
 bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
@@ -406,7 +409,7 @@ bool VControlBaseComponent::VhasPresetValue (int presetIndex) const
     if (module == nullptr || ! parametersIsValidPreset (presetIndex))
         return false;
     return std::any_of (parameterIDs.begin(), parameterIDs.end(), [&] (auto& parameter)
-                        { return module->VpresetHasValue ((uint16_t) presetIndex, vhashOf (*parameter)); });
+                        { return module->VpresetHasValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)); });
 }
 
 bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
@@ -420,7 +423,7 @@ bool VControlBaseComponent::VremoveValuesFromPreset (int presetIndex)
         return false;
     bool all = true;
     for (auto& parameter : parameterIDs)
-        if (! module->VremovePresetValue ((uint16_t) presetIndex, vhashOf (*parameter))) // an emptied preset goes
+        if (! module->VremovePresetValue ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter))) // an emptied preset goes
             all = false;
     return all;
 }
@@ -436,14 +439,14 @@ bool VControlBaseComponent::VcopyCurrentValuesToPreset (int presetIndex)
         module->vcreateEmptyPreset ((uint16_t) presetIndex);
     bool all = true;
     for (auto& parameter : parameterIDs)
-        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, vhashOf (*parameter)))
+        if (! module->VcopyCurrentValueToPreset ((uint16_t) presetIndex, VControlParameterList::VhashOf (*parameter)))
             all = false;
     return all;
 }
 
 bool VControlBaseComponent::VcanStoreInPreset() const
 {
-    return vfamily().bindsDesignModule && binding->VgetDefinitionHints().inPresets;
+    return vfamily().bindsDesignModule && attachment.VgetBinding().VgetDefinitionHints().inPresets;
 }
 
 //==============================================================================
@@ -452,14 +455,14 @@ bool VControlBaseComponent::VcanStoreInPreset() const
 bool VControlBaseComponent::VhasParameter3rdPartyName() const
 {
     auto* module = vofflineModule();
-    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (vhashOf (*parameterIDs.front()));
+    return module != nullptr && parameterIDs.size() == 1 && module->VhasThirdPartyConfig (VControlParameterList::VhashOf (*parameterIDs.front()));
 }
 
 juce::String VControlBaseComponent::VgetParameter3rdPartyName() const
 {
     juce::String name;
     if (auto* module = vofflineModule(); module != nullptr && parameterIDs.size() == 1)
-        module->VgetThirdPartyConfigName (vhashOf (*parameterIDs.front()), name);
+        module->VgetThirdPartyConfigName (VControlParameterList::VhashOf (*parameterIDs.front()), name);
     return name;
 }
 
@@ -478,7 +481,7 @@ bool VControlBaseComponent::VremoveParameter3rdPartyName()
     auto* module = vofflineModule();
     if (module == nullptr || parameterIDs.size() != 1)
         return false;
-    return module->VremoveParameter3rdPartyName (vhashOf (*parameterIDs.front()));
+    return module->VremoveParameter3rdPartyName (VControlParameterList::VhashOf (*parameterIDs.front()));
 }
 
 int32_t VControlBaseComponent::VgetThirdPartyControlIDCounter()

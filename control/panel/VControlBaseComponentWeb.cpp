@@ -21,6 +21,34 @@ juce::String webBoolText (bool flag)
 {
     return flag ? "true" : "false";
 }
+
+/** The bound parameters' addresses, one list per field, for the page script. */
+bool webWriteParameterLists (juce::OutputStream& script, const VControlParameterList::IDs& parameterIDs)
+{
+    juce::String text;
+    text << "numParam:" << (int) parameterIDs.size() << ",\n";
+    if (! parameterIDs.empty())
+    {
+        juce::StringArray devices, names, types, modules, channels, auxes, numbers;
+        for (auto& parameter : parameterIDs)
+        {
+            devices.add (webDeviceText (parameter->VgetDevicePhysicalID()));
+            names.add ("\"" + VUtility::VescapeJavaScriptString (parameter->VgetModuleDefinitionName()) + "\"");
+            types.add (juce::String (parameter->VgetModuleType()));
+            modules.add (juce::String (parameter->VgetModuleID()));
+            channels.add (juce::String (parameter->VgetChannelID()));
+            auxes.add (juce::String (parameter->VgetAuxID()));
+            numbers.add (juce::String (parameter->VgetParamID()));
+        }
+        const std::pair<const char*, const juce::StringArray*> lists[] = {
+            { "device", &devices }, { "modName", &names }, { "modType", &types }, { "modNum", &modules },
+            { "channel", &channels }, { "aux", &auxes }, { "param", &numbers }
+        };
+        for (const auto& [name, list] : lists)
+            text << name << ":[" << list->joinIntoString (", ") << "],\n";
+    }
+    return VUtility::VwriteToStream (script, text);
+}
 } // namespace
 
 juce::String VControlBaseComponent::VgetWebPageMapKey (VDSPParameterID& parameter)
@@ -60,7 +88,7 @@ bool VControlBaseComponent::VwriteWebCommonBlock (juce::OutputStream* html, juce
     if (! VSizableComponent::VgenerateWebFiles (html, script, nullptr, nullptr, nullptr))
         return false;
 
-    if (! vwriteWebParameterLists (*script))
+    if (! webWriteParameterLists (*script, parameterIDs))
         return false;
 
     // Dynamic names label the values when they cover a countable range.
@@ -69,7 +97,7 @@ bool VControlBaseComponent::VwriteWebCommonBlock (juce::OutputStream* html, juce
     const auto& names = VgetDynamicDisplayNames();
     if (VhasDynamicNames() && range < notSetMaximum)
         labelCount = (int) juce::jmin ((int64_t) names.size(), range + 1);
-    if (! binding->VwriteWebPanelRange (*script, labelCount, labelCount > 0 ? names : juce::StringArray()))
+    if (! attachment.VgetBinding().VwriteWebPanelRange (*script, labelCount, labelCount > 0 ? names : juce::StringArray()))
         return false;
 
     juce::String text;
@@ -81,33 +109,6 @@ bool VControlBaseComponent::VwriteWebCommonBlock (juce::OutputStream* html, juce
          << "showunit:" << webBoolText (showUnit) << ", "
          << "precision:" << VgetParameterPrecision();
     return VUtility::VwriteToStream (*script, text);
-}
-
-bool VControlBaseComponent::vwriteWebParameterLists (juce::OutputStream& script)
-{
-    juce::String text;
-    text << "numParam:" << (int) parameterIDs.size() << ",\n";
-    if (! parameterIDs.empty())
-    {
-        juce::StringArray devices, names, types, modules, channels, auxes, numbers;
-        for (auto& parameter : parameterIDs)
-        {
-            devices.add (webDeviceText (parameter->VgetDevicePhysicalID()));
-            names.add ("\"" + VUtility::VescapeJavaScriptString (parameter->VgetModuleDefinitionName()) + "\"");
-            types.add (juce::String (parameter->VgetModuleType()));
-            modules.add (juce::String (parameter->VgetModuleID()));
-            channels.add (juce::String (parameter->VgetChannelID()));
-            auxes.add (juce::String (parameter->VgetAuxID()));
-            numbers.add (juce::String (parameter->VgetParamID()));
-        }
-        const std::pair<const char*, const juce::StringArray*> lists[] = {
-            { "device", &devices }, { "modName", &names }, { "modType", &types }, { "modNum", &modules },
-            { "channel", &channels }, { "aux", &auxes }, { "param", &numbers }
-        };
-        for (const auto& [name, list] : lists)
-            text << name << ":[" << list->joinIntoString (", ") << "],\n";
-    }
-    return VUtility::VwriteToStream (script, text);
 }
 
 bool VControlBaseComponent::VgenerateWebServerConfig (juce::OutputStream& stream, void* contextA, void*)

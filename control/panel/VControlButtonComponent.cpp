@@ -1,6 +1,7 @@
 #include "control/panel/VControlButtonComponent.h"
 
 #include "compiler/data/VBorelinePanelImageConfig.h"
+#include "control/panel/VControlKindBody.h"
 #include "core/VEmbeddedResources.h"
 #include "core/VLog.h"
 #include "core/VMemoryUtil.h"
@@ -278,17 +279,10 @@ bool VControlButtonComponent::VfillObjectProperties (VObjectPropertyTable& table
 
     if (VisActionType (type))
     {
-        const auto labels = VgetValueLabels();
-        const auto shown = VgetValueText (VgetFixedValue());
-        if (labels.isEmpty())
-        {
-            table.VsetPropertyValue (buttonValueTextRow, locked, shown);
-        }
+        if (VgetValueLabels().isEmpty())
+            table.VsetPropertyValue (buttonValueTextRow, locked, VgetValueText (VgetFixedValue()));
         else
-        {
-            table.VsetPropertyValue (buttonValueChoiceRow, locked, shown);
-            table.VmergeChoices (buttonValueChoiceRow, labels, VgetValueLabelIDs());
-        }
+            VControlKindBody::VfillLabelChoiceRow (*this, table, buttonValueChoiceRow, locked);
     }
 
     if (type == toggleColourButton || type == toggleRoundButton || type == toggleCustomButton || type == momentaryRoundButton
@@ -347,16 +341,9 @@ bool VControlButtonComponent::VupdateObjectProperty (int propertyNumber, const j
     switch (propertyNumber)
     {
         case buttonValueTextRow:
-        {
-            const auto text = value.toString().trim();
-            if (! VUtility::VisDecimalNumberText (text))
+            if (! VControlKindBody::VtakeFixedValueText (*this, value, changed))
                 return false;
-            const auto raw = VconvertToRawValue (VParamXml::VparseDouble (text));
-            changed = raw != VgetFixedValue();
-            if (changed)
-                VsetFixedValue (raw);
             break;
-        }
 
         case buttonValueChoiceRow:
             changed = vupdateActionChoice (value.toString());
@@ -408,11 +395,7 @@ bool VControlButtonComponent::VupdateObjectProperty (int propertyNumber, const j
         default:
             return false;
     }
-
-    if (! changed)
-        return false;
-    VsetModified (true);
-    return true;
+    return VControlKindBody::VfinishEdit (*this, changed);
 }
 
 //==============================================================================
@@ -494,19 +477,8 @@ juce::String VControlButtonComponent::vgetWebHtmlBlock() const
 bool VControlButtonComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA, void* contextB,
                                                  void* contextC)
 {
-    auto* objectIndex = static_cast<int32_t*> (contextC);
-    if (html == nullptr || script == nullptr || contextA == nullptr || contextB == nullptr || objectIndex == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlButtonComponent::VgenerateWebFiles: missing file stream or page context! Abort!");
-        return false;
-    }
-
-    const auto index = (*objectIndex)++;
-    VUtility::VwriteToStream (*script, "G_objectList[" + juce::String (index) + "] =\n{\n");
-    VUtility::VwriteToStream (*script, "objType:\"" + VgetWebObjectType (buttonType) + "\", objName:\"V_" + juce::String (VgetObjectID())
-                                           + "\", \n");
-
-    if (! VwriteWebCommonBlock (html, script) || ! VControlBaseComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+    if (! VControlKindBody::VopenWebEntry (*this, "VControlButtonComponent", VgetWebObjectType (buttonType), html, script, contextA,
+                                           contextB, contextC))
         return false;
 
     // Every text below was typed by the user: each is escaped as the string it stands in.
@@ -523,7 +495,5 @@ bool VControlButtonComponent::VgenerateWebFiles (juce::OutputStream* html, juce:
         tail << ",\nobjLabel:\"" << buttonWebLabel (buttonText) << "\", objOnLabel:\"" << buttonWebLabel (buttonOnText)
              << "\", objOffColor:\"" << VescapeJavaScriptString (offColor) << "\", reverse:" << (reverse ? "true" : "false") << "\n";
     tail << "\n};\n";
-    VUtility::VwriteToStream (*script, tail);
-    VUtility::VwriteToStream (*html, vgetWebHtmlBlock());
-    return true;
+    return VControlKindBody::VcloseWebEntry (*html, *script, tail, vgetWebHtmlBlock());
 }

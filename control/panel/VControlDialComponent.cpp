@@ -1,5 +1,6 @@
 #include "control/panel/VControlDialComponent.h"
 
+#include "control/panel/VControlKindBody.h"
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -303,8 +304,7 @@ void VControlDialComponent::vfillRadioRow (VObjectPropertyTable& table, bool loc
 
     if (range.min < 0)
     {
-        table.VsetPropertyValue (dialValueChoiceRow, locked, VgetValueText (fixed));
-        table.VmergeChoices (dialValueChoiceRow, labels, VgetValueLabelIDs());
+        VControlKindBody::VfillLabelChoiceRow (*this, table, dialValueChoiceRow, locked);
         return;
     }
 
@@ -422,16 +422,9 @@ bool VControlDialComponent::VupdateObjectProperty (int propertyNumber, const juc
     switch (propertyNumber)
     {
         case dialValueTextRow:
-        {
-            const auto text = value.toString().trim();
-            if (! VUtility::VisDecimalNumberText (text))
+            if (! VControlKindBody::VtakeFixedValueText (*this, value, changed))
                 return false;
-            const auto raw = VconvertToRawValue (VParamXml::VparseDouble (text));
-            changed = raw != VgetFixedValue();
-            if (changed)
-                VsetFixedValue (raw);
             break;
-        }
 
         case dialValueChoiceRow:
             changed = vupdateRadioChoice (value.toString());
@@ -494,11 +487,7 @@ bool VControlDialComponent::VupdateObjectProperty (int propertyNumber, const juc
         default:
             return false;
     }
-
-    if (! changed)
-        return false;
-    VsetModified (true);
-    return true;
+    return VControlKindBody::VfinishEdit (*this, changed);
 }
 
 //==============================================================================
@@ -579,19 +568,8 @@ juce::String VControlDialComponent::vgetWebHtmlBlock() const
 bool VControlDialComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA, void* contextB,
                                                void* contextC)
 {
-    auto* objectIndex = static_cast<int32_t*> (contextC);
-    if (html == nullptr || script == nullptr || contextA == nullptr || contextB == nullptr || objectIndex == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlDialComponent::VgenerateWebFiles: missing file stream or page context! Abort!");
-        return false;
-    }
-
-    const auto index = (*objectIndex)++;
-    const auto name = "V_" + juce::String (VgetObjectID());
-    VUtility::VwriteToStream (*script, "G_objectList[" + juce::String (index) + "] =\n{\n");
-    VUtility::VwriteToStream (*script, "objType:\"" + VgetWebObjectType (dialType) + "\", objName:\"" + name + "\", \n");
-
-    if (! VwriteWebCommonBlock (html, script) || ! VControlBaseComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+    if (! VControlKindBody::VopenWebEntry (*this, "VControlDialComponent", VgetWebObjectType (dialType), html, script, contextA,
+                                           contextB, contextC))
         return false;
 
     juce::String tail;
@@ -600,7 +578,5 @@ bool VControlDialComponent::VgenerateWebFiles (juce::OutputStream* html, juce::O
         tail << ",\nobjKnobColor:\"" << VUtility::VescapeJavaScriptString (knobColor) << "\", objRailColor:\""
              << VUtility::VescapeJavaScriptString (railColor) << "\"";
     tail << "\n};\n";
-    VUtility::VwriteToStream (*script, tail);
-    VUtility::VwriteToStream (*html, vgetWebHtmlBlock());
-    return true;
+    return VControlKindBody::VcloseWebEntry (*html, *script, tail, vgetWebHtmlBlock());
 }

@@ -45,7 +45,7 @@ bool VControlBaseComponent::FamilyRows::vupdateAddress (VControlBaseComponent& c
     if (VUtility::VgetIPAddressValue (text) == 0)
         return VControlRow::Vrefuse ("Invalid IP address format. Please retry.");
     store (text);
-    control.vrekeyFirstParameter();
+    control.parameterList.VrekeyFirst();
     return true;
 }
 
@@ -62,7 +62,7 @@ bool VControlBaseComponent::FamilyRows::vupdateShownValue (VControlBaseComponent
     if (row != VControlRow::unit || text == parameter.VgetDSPUnit())
         return false;
     parameter.VsetDSPUnit (text);
-    control.boundValue.text = control.vwithUnit (parameter.VgetDSPValueText (control.boundValue.current), text);
+    control.attachment.VgetValue().text = control.vownRange().withUnit (parameter.VgetDSPValueText (control.attachment.VgetValue().current), text);
     return true;
 }
 
@@ -109,7 +109,7 @@ struct VControlBaseComponent::ThirdPartyRows : FamilyRows
                 if (port == third->VgetPort())
                     return false;
                 third->VsetPort (port);
-                control.vrekeyFirstParameter();
+                control.parameterList.VrekeyFirst();
                 return true;
             }
 
@@ -153,12 +153,12 @@ struct VControlBaseComponent::ProtocolRows : FamilyRows
             juce::StringArray lines;
             for (auto& parameter : control.parameterIDs)
                 if (dynamic_cast<VDSPGenericParameterID*> (parameter.get()) != nullptr)
-                    lines.add (control.vdeviceNameOf (parameter->VgetDevicePermID()) + " - " + parameter->VgetDescription());
+                    lines.add (VdeviceNameOf (control, parameter->VgetDevicePermID()) + " - " + parameter->VgetDescription());
             table.VsetPropertyValue (VControlRow::parameterList, locked, VControlRow::Vlist (lines));
             return;
         }
 
-        table.VsetPropertyValue (VControlRow::deviceName, true, control.vdeviceNameOf (generic->VgetDevicePermID()));
+        table.VsetPropertyValue (VControlRow::deviceName, true, VdeviceNameOf (control, generic->VgetDevicePermID()));
         table.VsetPropertyValue (VControlRow::controlDescription, lua ? locked : locks.superLocked, control.controlDescription);
         if (lua)
         {
@@ -206,7 +206,7 @@ struct VControlBaseComponent::ProtocolRows : FamilyRows
                     return false;
                 if (! generic->VsetKeyAttributeString (0, value.toString()))
                     return false;
-                control.vrekeyFirstParameter();
+                control.parameterList.VrekeyFirst();
                 return true;
             }
 
@@ -236,7 +236,7 @@ struct VControlBaseComponent::ProcessorRows : FamilyRows
         {
             table.VsetPropertyValue (VControlRow::moduleType, true, (int) own->VgetModuleType());
             table.VsetPropertyValue (VControlRow::parameterName, true, parameterName + " (" + juce::String (own->VgetParamID()) + ")");
-            table.VsetPropertyValue (VControlRow::deviceName, true, control.vdeviceNameOf (permID));
+            table.VsetPropertyValue (VControlRow::deviceName, true, VdeviceNameOf (control, permID));
             table.VsetPropertyValue (VControlRow::moduleName, true, project->VgetDeviceModuleName (permID, own->VgetModuleID()) + " ("
                                                                        + juce::String (own->VgetModuleID()) + ")");
             table.VsetPropertyValue (VControlRow::channel, true, own->VgetChannelID() + 1);
@@ -252,7 +252,7 @@ struct VControlBaseComponent::ProcessorRows : FamilyRows
         for (auto& parameter : control.parameterIDs)
         {
             const auto device = parameter->VgetDevicePermID();
-            lines.add (control.vdeviceNameOf (device) + " - " + project->VgetDeviceModuleName (device, parameter->VgetModuleID()) + " ("
+            lines.add (VdeviceNameOf (control, device) + " - " + project->VgetDeviceModuleName (device, parameter->VgetModuleID()) + " ("
                        + juce::String (parameter->VgetModuleID()) + ")"
                        + rowsAddressText (parameter->VgetChannelID(), parameter->VgetAuxID()));
         }
@@ -271,4 +271,97 @@ const VControlBaseComponent::FamilyRows& VControlBaseComponent::FamilyRows::Vof 
     static const FamilyRows* const families[] = { &processor, &thirdParty, &generic, &luaDriver, &none };
     const auto index = family - dspControl;
     return juce::isPositiveAndBelow (index, (int32_t) std::size (families)) ? *families[index] : none;
+}
+
+//==============================================================================
+// Rows every control shows
+
+bool VControlBaseComponent::FamilyRows::vupdateRange (VControlBaseComponent& control, int propertyNumber, const juce::var& value)
+{
+    const auto raw = control.VconvertToRawValueUnclamped (value.toString().trim().getDoubleValue());
+    // Compared with the range the rows show, so that no edit can invert the effective range.
+    if (propertyNumber == VControlRow::uiMax)
+    {
+        if (raw == control.maxValue)
+            return false;
+        if (raw <= control.VgetControlMinValue())
+        {
+            VUtility::VshowWarningOkCancel ("Max value cannot be smaller than the min value");
+            return false;
+        }
+        control.maxValue = raw;
+        control.VsyncGenericParameterRange();
+        return true;
+    }
+    if (propertyNumber == VControlRow::uiMin)
+    {
+        if (raw == control.minValue)
+            return false;
+        if (raw >= control.VgetControlMaxValue())
+        {
+            VUtility::VshowWarningOkCancel ("Min value cannot be larger than the max value");
+            return false;
+        }
+        control.minValue = raw;
+        control.VsyncGenericParameterRange();
+        return true;
+    }
+    if (raw == control.stepValue)
+        return false;
+    control.stepValue = raw;
+    return true;
+}
+
+bool VControlBaseComponent::FamilyRows::VupdateCommon (VControlBaseComponent& control, int propertyNumber, const juce::var& value)
+{
+    switch (propertyNumber)
+    {
+        case VControlRow::parameterList:
+        {
+            if (control.parameterIDs.size() < 2)
+                return false;
+            const int index = (int) value;
+            if (! juce::isPositiveAndBelow (index, (int) control.parameterIDs.size())
+                || ! control.VremoveDSPParameterID (control.parameterIDs[(size_t) index].get()))
+                return VControlRow::Vrefuse ("Error removing some control parameter from control object. Please retry.");
+            control.VupdateDSPParameterCache();
+            return true;
+        }
+
+        case VControlRow::uiMax:
+        case VControlRow::uiMin:
+        case VControlRow::uiStep:
+            return vupdateRange (control, propertyNumber, value);
+
+        case VControlRow::showUnit:
+        {
+            const bool flag = (bool) value;
+            if (flag == control.showUnit)
+                return false;
+            control.showUnit = flag;
+            control.VrefreshValueFromVar();
+            return true;
+        }
+
+        case VControlRow::netDelay:
+            if ((int) value == control.netDelay)
+                return false;
+            control.netDelay = (int) value;
+            return true;
+
+        case VControlRow::nonControllable:
+            if ((bool) value == control.nonControllable)
+                return false;
+            control.nonControllable = (bool) value;
+            return true;
+
+        default:
+            return Vof (control.controlType).Vupdate (control, propertyNumber, value);
+    }
+}
+
+juce::String VControlBaseComponent::FamilyRows::VdeviceNameOf (VControlBaseComponent& control, uint16_t permID)
+{
+    auto* project = control.VgetProjectContainer<VProjectContainer>();
+    return project != nullptr ? project->VgetChildNameByCompID (permID) : juce::String();
 }

@@ -65,6 +65,14 @@ struct VControlBaseComponent::FamilyRows
     /** The rows of a control family. */
     static const FamilyRows& Vof (int32_t family);
 
+    /** Applies an edit of a row every control shows (the parameter list, the range,
+        the unit, the network delay, display only), else of the family's rows; false
+        when nothing changed or the edit was refused (with its box). */
+    static bool VupdateCommon (VControlBaseComponent& control, int row, const juce::var& value);
+    /** The module or platform device name of a permanent ID in the control's
+        project; empty without a project or a child of that ID. */
+    static juce::String VdeviceNameOf (VControlBaseComponent& control, uint16_t permID);
+
 protected:
     /** An address row: a valid address is stored by `store` and the first parameter
         rekeyed; an invalid one is refused. */
@@ -74,4 +82,9 @@ protected:
         any other row. */
     template <typename Parameter>
     static bool vupdateShownValue (VControlBaseComponent& control, int row, const juce::var& value, Parameter& parameter);
+
+private:
+    /** The maximum, minimum and step rows; a maximum at or below the minimum (and the
+        reverse) is refused with its box. */
+    static bool vupdateRange (VControlBaseComponent& control, int row, const juce::var& value);
 };

@@ -1,5 +1,6 @@
 #include "control/panel/VControlLedComponent.h"
 
+#include "control/panel/VControlKindBody.h"
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -143,18 +144,7 @@ juce::String VControlLedComponent::vgetWebHtmlBlock() const
 bool VControlLedComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA, void* contextB,
                                               void* contextC)
 {
-    auto* objectIndex = static_cast<int32_t*> (contextC);
-    if (html == nullptr || script == nullptr || contextA == nullptr || contextB == nullptr || objectIndex == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlLedComponent::VgenerateWebFiles: missing file stream or page context! Abort!");
-        return false;
-    }
-
-    const auto index = (*objectIndex)++;
-    VUtility::VwriteToStream (*script, "G_objectList[" + juce::String (index) + "] =\n{\n");
-    VUtility::VwriteToStream (*script, "objType:\"Led\", objName:\"V_" + juce::String (VgetObjectID()) + "\", \n");
-
-    if (! VwriteWebCommonBlock (html, script) || ! VControlBaseComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+    if (! VControlKindBody::VopenWebEntry (*this, "VControlLedComponent", "Led", html, script, contextA, contextB, contextC))
         return false;
 
     // The common block ends without a separator: the LED's own properties begin with
@@ -162,7 +152,5 @@ bool VControlLedComponent::VgenerateWebFiles (juce::OutputStream* html, juce::Ou
     juce::String tail;
     tail << ",\nreverse:" << (reverse ? "true" : "false") << ", threshold:" << threshold << ", ledColor:\""
          << VUtility::VescapeJavaScriptString (ledColor) << "\"\n\n};\n";
-    VUtility::VwriteToStream (*script, tail);
-    VUtility::VwriteToStream (*html, vgetWebHtmlBlock());
-    return true;
+    return VControlKindBody::VcloseWebEntry (*html, *script, tail, vgetWebHtmlBlock());
 }

@@ -1,5 +1,6 @@
 #include "control/panel/VControlMeterComponent.h"
 
+#include "control/panel/VControlKindBody.h"
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -187,11 +188,7 @@ bool VControlMeterComponent::VupdateObjectProperty (int propertyNumber, const ju
         case meterMinLabelRow:      changed = takeLabel (minLabel); break;
         default:                    return false;
     }
-
-    if (! changed)
-        return false;
-    VsetModified (true);
-    return true;
+    return VControlKindBody::VfinishEdit (*this, changed);
 }
 
 //==============================================================================
@@ -221,25 +218,14 @@ juce::String VControlMeterComponent::vgetWebHtmlBlock() const
 bool VControlMeterComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA, void* contextB,
                                                 void* contextC)
 {
-    auto* objectIndex = static_cast<int32_t*> (contextC);
-    if (html == nullptr || script == nullptr || contextA == nullptr || contextB == nullptr || objectIndex == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlMeterComponent::VgenerateWebFiles: missing file stream or page context! Abort!");
-        return false;
-    }
-
-    const auto index = (*objectIndex)++;
-    VUtility::VwriteToStream (*script, "G_objectList[" + juce::String (index) + "] =\n{\n");
-    VUtility::VwriteToStream (*script, "objType:\"" + VgetWebObjectType (meterType) + "\", objName:\"V_" + juce::String (VgetObjectID())
-                                           + "\", \n");
-
-    if (! VwriteWebCommonBlock (html, script) || ! VControlBaseComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+    if (! VControlKindBody::VopenWebEntry (*this, "VControlMeterComponent", VgetWebObjectType (meterType), html, script, contextA,
+                                           contextB, contextC))
         return false;
 
     // The colours were typed by the user: each is escaped as the string it stands in.
     using VUtility::VescapeJavaScriptString;
-    VUtility::VwriteToStream (*script, ",\nobjLEDColor:\"" + VescapeJavaScriptString (ledColor) + "\", objLEDOffColor:\""
-                                           + VescapeJavaScriptString (ledOffColor) + "\"\n};\n");
-    VUtility::VwriteToStream (*html, vgetWebHtmlBlock());
-    return true;
+    return VControlKindBody::VcloseWebEntry (*html, *script,
+                                             ",\nobjLEDColor:\"" + VescapeJavaScriptString (ledColor) + "\", objLEDOffColor:\""
+                                                 + VescapeJavaScriptString (ledOffColor) + "\"\n};\n",
+                                             vgetWebHtmlBlock());
 }

@@ -65,9 +65,7 @@ public:
     //==============================================================================
     // Web panel export
 
-    /** The entry and HTML block of the meter. Contexts as the base's, the third an
-        `int32_t*` object index, taken and increased by one. False (logged) for a
-        missing stream or context, false when the common block fails. */
+    /** The meter's own properties and HTML block in the entry `VControlKindBody` frames. */
     bool VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script,
                             void* contextA, void* contextB, void* contextC) override;
 

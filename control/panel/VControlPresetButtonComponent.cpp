@@ -1,5 +1,6 @@
 #include "control/panel/VControlPresetButtonComponent.h"
 
+#include "control/panel/VControlKindBody.h"
 #include "core/VLog.h"
 #include "core/VTextUtil.h"
 #include "core/VXmlEnvelope.h"
@@ -143,21 +144,10 @@ bool VControlPresetButtonComponent::VfillObjectProperties (VObjectPropertyTable&
 bool VControlPresetButtonComponent::VgenerateWebFiles (juce::OutputStream* html, juce::OutputStream* script, void* contextA,
                                                        void* contextB, void* contextC)
 {
-    auto* objectIndex = static_cast<int32_t*> (contextC);
-    if (html == nullptr || script == nullptr || contextA == nullptr || contextB == nullptr || objectIndex == nullptr)
-    {
-        VUtility::VlogMessage (1, "VControlPresetButtonComponent::VgenerateWebFiles: missing file stream or page context! Abort!");
-        return false;
-    }
-
-    const auto id = juce::String (VgetObjectID());
-    const auto index = (*objectIndex)++;
-    VUtility::VwriteToStream (*script, "G_objectList[" + juce::String (index) + "] =\n{\n");
-    VUtility::VwriteToStream (*script, "objType:\"PresetButton\", objName:\"V_" + id + "\", \n");
-
     // Without a parameter the page could not recall the preset: the export stops.
-    if (! VwriteWebCommonBlock (html, script) || ! VhasParameters()
-        || ! VControlBaseComponent::VgenerateWebFiles (html, script, contextA, contextB, contextC))
+    if (! VControlKindBody::VopenWebEntry (*this, "VControlPresetButtonComponent", "PresetButton", html, script, contextA, contextB,
+                                           contextC)
+        || ! VhasParameters())
         return false;
 
     juce::String tail (",\n");
@@ -171,13 +161,13 @@ bool VControlPresetButtonComponent::VgenerateWebFiles (juce::OutputStream* html,
     // The name was typed by the user: escaped as the string it stands in.
     tail << "presetID:" << (int) presetID << ", presetNameString:\"" << VUtility::VescapeJavaScriptString (presetName) << "\"\n";
     tail << "\n};\n";
-    VUtility::VwriteToStream (*script, tail);
 
-    const auto prefix = "V_" + id + "_";
-    VUtility::VwriteToStream (*html, presetLine ("<!-- Preset Button -->") + presetLine ("<div class=\"VPresetObject\" id=\"" + prefix + "Obj\" >")
-                                         + presetLine ("<div class=\"VPresetNumber\" id=\"" + prefix + "Number\"></div>")
-                                         + presetLine ("<div class=\"VPresetName\" id=\"" + prefix + "Name\"></div>")
-                                         + presetLine ("<div class=\"VPresetAction\" id=\"" + prefix + "Action\"></div>")
-                                         + presetLine ("</div>"));
-    return true;
+    const auto prefix = "V_" + juce::String (VgetObjectID()) + "_";
+    return VControlKindBody::VcloseWebEntry (*html, *script, tail,
+                                             presetLine ("<!-- Preset Button -->")
+                                                 + presetLine ("<div class=\"VPresetObject\" id=\"" + prefix + "Obj\" >")
+                                                 + presetLine ("<div class=\"VPresetNumber\" id=\"" + prefix + "Number\"></div>")
+                                                 + presetLine ("<div class=\"VPresetName\" id=\"" + prefix + "Name\"></div>")
+                                                 + presetLine ("<div class=\"VPresetAction\" id=\"" + prefix + "Action\"></div>")
+                                                 + presetLine ("</div>"));
 }

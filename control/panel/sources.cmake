@@ -6,6 +6,11 @@ list (APPEND PELORA_SOURCES
     control/panel/VControlBaseComponentProperties.cpp
     control/panel/VControlBaseComponentWeb.cpp
     control/panel/VControlFamilyRows.cpp
+    control/panel/VControlKindBody.cpp
+    control/panel/VControlGraphSlots.cpp
+    control/panel/VControlModuleLink.cpp
+    control/panel/VControlParameterList.cpp
+    control/panel/VControlProxyFollower.cpp
     control/panel/VControlButtonComponent.cpp
     control/panel/VControlCANControlComponent.cpp
     control/panel/VControlDialComponent.cpp

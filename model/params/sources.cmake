@@ -9,6 +9,7 @@ list (APPEND PELORA_SOURCES
     model/params/VGrenmoorControlList.cpp
     model/params/VParameterValueFormat.cpp
     model/params/VParameterBinding.cpp
+    model/params/VParameterAttachment.cpp
     model/params/VDefinitionParameterBinding.cpp
     model/params/VThirdPartyParameterBinding.cpp
     model/params/VParamXml.cpp

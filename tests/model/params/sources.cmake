@@ -5,4 +5,5 @@ list (APPEND PELORA_TEST_SOURCES
     tests/model/params/VDSPGrenmoorParameterIDTest.cpp
     tests/model/params/VParameterValueFormatTest.cpp
     tests/model/params/VDSPModuleReferenceTest.cpp
+    tests/model/params/VParameterAttachmentTest.cpp
 )
