@@ -213,7 +213,8 @@ public:
     int32_t VgetSyncState() const noexcept              { return syncState.load(); }
     bool VisLoading() const noexcept                    { return loading.load(); }
     /** Sets the loading flag; a change is announced as progress ("f"), which is how
-        the network view learns that a load began or ended. */
+        the network view learns that a load began or ended. Ending it also ends any
+        progress still shown. */
     void VsetLoading (bool flag);
     void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
     int32_t VgetProgressTotal() const noexcept          { return progressTotal.load(); }
