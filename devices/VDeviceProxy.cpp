@@ -332,6 +332,12 @@ void VDeviceProxy::VupdateProgress (bool step, const juce::String& text, double 
     VsendProxyActionMessage (VProxyAction::progressChanged);
 }
 
+void VDeviceProxy::VcountFailedDesignLoad()
+{
+    ++failedDesignLoads;
+    VsendProxyActionMessage (VProxyAction::progressChanged);
+}
+
 bool VDeviceProxy::VsetStatusFlags (uint32_t mask, bool on)
 {
     {

@@ -224,6 +224,11 @@ public:
     /** The text and fraction of the running transfer, read under the identity lock;
         false (both left alone) without identity. */
     bool VgetProgress (juce::String& text, double& fraction) const;
+    /** Counts a design load that ended without its design on the unit; "f". Whoever
+        started a load tells its end from the count it saw before (a flag of the
+        last load failing may still stand from an earlier load). */
+    void VcountFailedDesignLoad();
+    int32_t VgetFailedDesignLoads() const noexcept      { return failedDesignLoads.load(); }
     /** Sets all mask bits (when none is set) or clears them (when any is set); "f". */
     bool VsetStatusFlags (uint32_t mask, bool on);
     uint32_t VgetStatusFlags() const;
@@ -270,6 +275,7 @@ protected:
     std::atomic<bool> loading { false };
     std::atomic<int32_t> progressTotal { 0 };
     std::atomic<int32_t> progressStep { 0 };
+    std::atomic<int32_t> failedDesignLoads { 0 };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
     VClassKind classKind { 300000 };
