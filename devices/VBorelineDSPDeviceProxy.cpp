@@ -75,8 +75,12 @@ bool VBorelineDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRem
         const auto design = VDeviceDesignLoad::VdesignFromArguments (args);
         if (design.netlist == nullptr || design.schematic == nullptr || design.presets == nullptr || design.thirdParty == nullptr)
             return false;
-        return vloadDeviceNetlistPresetSchematic (design.netlist, design.presets, design.schematic, design.thirdParty,
-                                                  args.getReference (4).toString(), command == 14);
+        const bool loaded = vloadDeviceNetlistPresetSchematic (design.netlist, design.presets, design.schematic,
+                                                               design.thirdParty, args.getReference (4).toString(),
+                                                               command == 14);
+        if (! loaded)
+            VcountFailedDesignLoad();
+        return loaded;
     }
 
     if (args.isEmpty())

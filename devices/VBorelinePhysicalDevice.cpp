@@ -49,6 +49,7 @@ bool VBorelinePhysicalDevice::vstartCommand (int32_t command, const VRemoteArgum
 
 bool VBorelinePhysicalDevice::vstartMarkingCommand (int32_t command, const VRemoteArguments& arguments)
 {
+    VnoteDesignLoadStarting();
     if (! vstartCommand (command, arguments))
         return false;
     VmarkDeviceDataChanged();

@@ -289,7 +289,20 @@ void VDeviceProxy::VsetLoading (bool flag)
     // The flag often ends silently (a closing request with no transfer, a load that
     // fails where no status flag changes): its listeners would keep the last "f" they
     // read, taken while it was still set.
-    if (loading.exchange (flag) != flag)
+    bool changed = loading.exchange (flag) != flag;
+    if (! flag)
+    {
+        // A transfer that fails sends no finishing event, so the progress it began
+        // would outlive the operation ("Reading Current Value" under a unit that
+        // has long stopped): the end of the operation ends its progress.
+        const juce::ScopedLock sl (identityLock);
+        if (identity != nullptr && (identity->VgetModeFlags() & 1u) != 0)
+        {
+            identity->VclearRuntimeEntry();
+            changed = true;
+        }
+    }
+    if (changed)
         VsendProxyActionMessage (VProxyAction::progressChanged);
 }
 
@@ -316,6 +329,12 @@ void VDeviceProxy::VupdateProgress (bool step, const juce::String& text, double 
             identity->VsetRuntimeEntry (text, value);
         }
     }
+    VsendProxyActionMessage (VProxyAction::progressChanged);
+}
+
+void VDeviceProxy::VcountFailedDesignLoad()
+{
+    ++failedDesignLoads;
     VsendProxyActionMessage (VProxyAction::progressChanged);
 }
 

@@ -213,7 +213,8 @@ public:
     int32_t VgetSyncState() const noexcept              { return syncState.load(); }
     bool VisLoading() const noexcept                    { return loading.load(); }
     /** Sets the loading flag; a change is announced as progress ("f"), which is how
-        the network view learns that a load began or ended. */
+        the network view learns that a load began or ended. Ending it also ends any
+        progress still shown. */
     void VsetLoading (bool flag);
     void VsetProgressSteps (int32_t total, int32_t done) noexcept { progressTotal = total; progressStep = done; }
     int32_t VgetProgressTotal() const noexcept          { return progressTotal.load(); }
@@ -223,6 +224,11 @@ public:
     /** The text and fraction of the running transfer, read under the identity lock;
         false (both left alone) without identity. */
     bool VgetProgress (juce::String& text, double& fraction) const;
+    /** Counts a design load that ended without its design on the unit; "f". Whoever
+        started a load tells its end from the count it saw before (a flag of the
+        last load failing may still stand from an earlier load). */
+    void VcountFailedDesignLoad();
+    int32_t VgetFailedDesignLoads() const noexcept      { return failedDesignLoads.load(); }
     /** Sets all mask bits (when none is set) or clears them (when any is set); "f". */
     bool VsetStatusFlags (uint32_t mask, bool on);
     uint32_t VgetStatusFlags() const;
@@ -269,6 +275,7 @@ protected:
     std::atomic<bool> loading { false };
     std::atomic<int32_t> progressTotal { 0 };
     std::atomic<int32_t> progressStep { 0 };
+    std::atomic<int32_t> failedDesignLoads { 0 };
     juce::CriticalSection onlineCheckLock;
     bool onlineCheckRunning = false;
     VClassKind classKind { 300000 };

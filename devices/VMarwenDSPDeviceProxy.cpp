@@ -159,6 +159,8 @@ bool VMarwenDSPDeviceProxy::VperformRemoteCommand (int32_t command, const VRemot
                                                         args.getReference (6).toString(), command == 14);
         }
         vreleaseDesignLoadSlot();
+        if (! loaded)
+            VcountFailedDesignLoad();
         vsetStatusBit (0x40, ! loaded);
         return loaded;
     }

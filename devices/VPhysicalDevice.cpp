@@ -270,6 +270,18 @@ void VPhysicalDevice::VsetDanteDeviceProxy (VDanteDeviceProxy* newProxy)
     vcallStatusListeners ([this] (VPhysicalDeviceStatusListener& l) { l.VphysicalDeviceDanteProxyChanged (this); });
 }
 
+void VPhysicalDevice::VnoteDesignLoadStarting()
+{
+    if (proxy != nullptr)
+        failedLoadsAtStart = proxy->VgetFailedDesignLoads();
+}
+
+bool VPhysicalDevice::VhasDesignLoadFailed() const
+{
+    const auto before = failedLoadsAtStart.load();
+    return proxy != nullptr && before >= 0 && proxy->VgetFailedDesignLoads() > before;
+}
+
 void VPhysicalDevice::VmarkDeviceDataChanged()
 {
     if (proxy == nullptr)

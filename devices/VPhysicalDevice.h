@@ -6,6 +6,8 @@
 #include "model/devices/VPhysicalDeviceFace.h"
 #include "model/devices/VPhysicalDeviceStatusListener.h"
 
+#include <atomic>
+
 class VDeviceProxy;
 class VDanteDeviceProxy;
 
@@ -174,6 +176,11 @@ public:
     VDanteDeviceProxy* VgetDanteSource() const                    { return vgetDanteSource(); }
     /** The device's content now differs from the project's: state 3 here and in the proxy. */
     void VmarkDeviceDataChanged();
+    /** Called before a design load is handed to the proxy: `VhasDesignLoadFailed` then
+        answers for that load. */
+    void VnoteDesignLoadStarting();
+    /** The last design load started here has ended and failed. */
+    bool VhasDesignLoadFailed() const;
 
     //==============================================================================
     // Listener lists
@@ -299,6 +306,7 @@ protected:
     VDanteDeviceProxy* danteProxy = nullptr;
     bool online = false;
     int32_t syncState = 0;
+    std::atomic<int32_t> failedLoadsAtStart { -1 };
     juce::Array<VPhysicalDeviceStatusListener*> statusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteStatusListeners;
     juce::Array<VPhysicalDanteDeviceStatusListener*> danteRefreshListeners;

@@ -36,6 +36,7 @@ enum ProjectPanelText
     presetFailedOnlineMessage = 97,
     presetFailedDesignMessage = 98,
     offlineWhileLoadingMessage = 168,
+    loadToDeviceFailedMessage = 67,
     saveRuntimeValuesMessage = 173
 };
 
@@ -341,7 +342,7 @@ void VProjectEditorPanel::VmodalDialogResultCallback (int dialogID, int result)
 
     VrequestControlValues();
     vstartMonitorDevieList();
-    if (vcheckMonitoredDeviceReady())
+    if (! vendFailedLoading() && vcheckMonitoredDeviceReady())
         finishLoading();
 }
 
@@ -446,13 +447,46 @@ bool VProjectEditorPanel::vcheckMonitoredDeviceReady()
 
 void VProjectEditorPanel::VphysicalDeviceSyncStateChanged (VPhysicalDeviceFace*, int32_t)
 {
-    if (monitoring && vcheckMonitoredDeviceReady())
+    if (monitoring && ! vendFailedLoading() && vcheckMonitoredDeviceReady())
         finishLoading();
 }
 
 void VProjectEditorPanel::VphysicalDeviceFlagsChanged (VPhysicalDeviceFace*)
 {
     updateProgress();
+    // A failed load leaves the device's state as it was; its end is heard here.
+    vendFailedLoading();
+}
+
+bool VProjectEditorPanel::vendFailedLoading()
+{
+    if (! monitoring)
+        return false;
+    juce::String errorText;
+    {
+        const juce::ScopedLock sl (monitorLock);
+        for (auto* device : monitoredDevices)
+        {
+            if (device == nullptr)
+                continue;
+            auto* physical = dynamic_cast<VPhysicalDevice*> (device);
+            if (physical != nullptr && physical->VhasDesignLoadFailed())
+            {
+                errorText << VUtility::VgetMessageText (loadToDeviceFailedMessage) << device->VgetDeviceName() << "\n";
+                continue;
+            }
+            auto* proxy = proxyOfDevice (device);
+            if (proxy == nullptr || proxy->VgetSyncState() != readyState)
+                return false;
+        }
+    }
+    if (errorText.isEmpty())
+        return false;
+    // Monitoring ends before the warning, whose wait would hear of the devices again.
+    vstopMonitorDevieList();
+    VshowWarningOkCancelBox (errorText);
+    vgoOnline (false, false);
+    return true;
 }
 
 void VProjectEditorPanel::updateProgress()
@@ -486,7 +520,7 @@ void VProjectEditorPanel::VphysicalDeviceDeleted (VPhysicalDeviceFace* device)
         monitoredDevices.removeAllInstancesOf (device);
     }
     // The device that went may have been the last one the loading waited for.
-    if (wasMonitored && monitoring && vcheckMonitoredDeviceReady())
+    if (wasMonitored && monitoring && ! vendFailedLoading() && vcheckMonitoredDeviceReady())
         finishLoading();
 }
 

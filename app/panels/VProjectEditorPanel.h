@@ -131,6 +131,10 @@ protected:
 private:
     VProjectContainer* projectOfEditor() const;
     void finishLoading();
+    /** Every monitored device has finished and some of their loads failed: the
+        project goes back to design mode, naming them. False while any still loads
+        or when none failed. */
+    bool vendFailedLoading();
     void updateProgress();
     void refillPresetList();
     void setSidePanelsOnline (bool isOnline);

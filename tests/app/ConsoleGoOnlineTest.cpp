@@ -88,6 +88,30 @@ struct KeepAliveStatusRecorder : public VMarwenDeviceServiceListener
     std::thread::id heartbeatThread;
     std::atomic<int> statuses { 0 };
 };
+/** Writes, through the application, a project file whose one processor is mapped to
+    the unit, with a preset, and closes the project. */
+void writeMappedProject (Console& started, VScriptedPromptService& prompts, const juce::File& file, uint64_t unitID)
+{
+    ASSERT_TRUE (started.VnewEmptyProject());
+    auto* project = started.VgetProject();
+    auto* object = VBaseObject::VcreateObject (701008, project, nullptr);
+    auto* dsp = dynamic_cast<VMarwenDSPDevice*> (object);
+    ASSERT_NE (dsp, nullptr);
+    dsp->VobjectInitialize();
+    dsp->VreConstructIOPointsFromDefinition();
+    project->VaddChild (dsp);
+    // The built-in definition names no schematic template: an empty schematic.
+    auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
+    ASSERT_NE (dynamic_cast<VSchematicContainer*> (schematic), nullptr);
+    schematic->VobjectInitialize();
+    dsp->VaddChild (schematic);
+    dsp->VapplyDefinitionToSchematics();
+    ASSERT_TRUE (dsp->VattachPhysicalDevice (unitID));
+    ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (1, "Evening", false));
+    prompts.VqueueFileAnswer (file);
+    ASSERT_TRUE (started.VsaveProjectAs());
+    ASSERT_TRUE (started.VcloseProject());
+}
 } // namespace
 
 TEST_F (ConsoleRig, TheProjectGoesOnlineFromItsPanelAndBackWithItsFileUntouched)
@@ -206,27 +230,9 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     // The project file: one processor mapped to the unit and a preset, written by the
     // application and opened again as a file.
     const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
-    {
-        ASSERT_TRUE (started.VnewEmptyProject());
-        auto* project = started.VgetProject();
-        auto* object = VBaseObject::VcreateObject (701008, project, nullptr);
-        auto* dsp = dynamic_cast<VMarwenDSPDevice*> (object);
-        ASSERT_NE (dsp, nullptr);
-        dsp->VobjectInitialize();
-        dsp->VreConstructIOPointsFromDefinition();
-        project->VaddChild (dsp);
-        // The built-in definition names no schematic template: an empty schematic.
-        auto* schematic = VBaseObject::VcreateObject (VMarwenDSPDevice::schematicTypeID, dsp, nullptr);
-        ASSERT_NE (dynamic_cast<VSchematicContainer*> (schematic), nullptr);
-        schematic->VobjectInitialize();
-        dsp->VaddChild (schematic);
-        dsp->VapplyDefinitionToSchematics();
-        ASSERT_TRUE (dsp->VattachPhysicalDevice (unitID));
-        ASSERT_TRUE (project->VgetPresetContainer()->VaddProjectPresetData (1, "Evening", false));
-        prompts.service.VqueueFileAnswer (file);
-        ASSERT_TRUE (started.VsaveProjectAs());
-        ASSERT_TRUE (started.VcloseProject());
-    }
+    writeMappedProject (started, prompts.service, file, unitID);
+    if (HasFatalFailure())
+        return;
     const auto saved = bytesOf (file);
     ASSERT_TRUE (juce::String (saved).contains ("MAPPED_DEVICE_ID=\"" + juce::String ((juce::int64) unitID) + "\""));
     ASSERT_TRUE (started.VopenProjectFile (file.getFullPathName()));
@@ -280,6 +286,66 @@ TEST_F (ConsoleRig, AProjectMappedToASimulatedUnitLoadsItRecallsAPresetAndComesB
     EXPECT_EQ (hooks.genericStops, 1);
     EXPECT_EQ (hooks.luaStops, 1);
     EXPECT_EQ (bytesOf (file), saved);
+}
+
+// The unit takes the design and then answers the closing value read with nothing: the
+// load fails. The panel no longer waits for a unit that will never be in step: it names
+// the unit, returns to design mode without asking about leaving a running load, and
+// the unit's progress ends with the load.
+TEST_F (ConsoleRig, ALoadTheUnitRefusesReturnsTheProjectToDesignModeNamingTheUnit)
+{
+    VSimulatedMarwenDevice unit ("127.0.0.2", 30000);
+    VmakeHallUnit (unit);
+    unit.VsetBlock ("/Dev/CurrentValue", "");
+    if (! (unit.Vlisten (sink.port()) && unit.VlistenUpdates() && unit.VopenUdp()))
+        VSKIP_UNLESS_CI ("no loopback port for the simulated unit");
+    const uint64_t unitID = hallUnitID;
+
+    auto& started = startedConsole();
+    started.setSize (1000, 700);
+    unit.VsetServicePort (marwenService.VgetUDPServerPort());
+    ASSERT_TRUE (unit.VsendHeartBeat());
+    auto* physicalDevices = VPhysicalDeviceManager::VgetInstance();
+    ASSERT_TRUE (VpumpWithHeartbeats (unit, [&] {
+        auto* found = physicalDevices->VgetPhysicalDevice (unitID);
+        return found != nullptr && found->VisProxyOnline();
+    }));
+    auto* proxy = physicalDevices->VgetPhysicalDevice (unitID)->VgetDeviceProxy();
+    ASSERT_NE (proxy, nullptr);
+
+    const auto file = VAppDataFolder::VgetDataFolder().getChildFile ("Hall.pjxml");
+    writeMappedProject (started, prompts.service, file, unitID);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE (started.VopenProjectFile (file.getFullPathName()));
+    auto* panel = started.VgetProjectPanel();
+    ASSERT_NE (panel, nullptr);
+
+    VLogCapture logCapture (4);
+    panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
+    panel->timerCallback();
+    ASSERT_EQ (dialogs.launcher.VgetOpenDialogs().size(), 1u);
+    const auto promptsBefore = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    ASSERT_TRUE (dialogs.launcher.VcloseDialog (0));
+
+    EXPECT_TRUE (VpumpWithHeartbeats (unit, [&] { return ! panel->VisOnline(); }))
+        << VunitCommands (unit).joinIntoString ("\n") << "\n" << logCapture.text();
+    EXPECT_TRUE (logCapture.text().contains ("error reading back current value from device!")) << logCapture.text();
+    EXPECT_TRUE (VunitCommands (unit).contains ("Upload /Dev/Netlist"));
+    EXPECT_FALSE (panel->VisMonitoring());
+    EXPECT_FALSE (panel->VisCoverShown());
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (67) + "Hall unit\n");
+    EXPECT_NE (proxy->VgetStatusFlags() & 0x40u, 0u);
+    EXPECT_EQ (proxy->VgetStatusFlags() & 0x1u, 0u) << "the unit still shows progress";
+
+    // Back in design mode the online button starts a new road at once: no question
+    // about leaving a load that still runs.
+    panel->VtitleButtonActionHandler (VTitleBar::onlineButtonID);
+    EXPECT_TRUE (panel->VisOnline());
+    EXPECT_EQ (prompts.service.prompts.size(), promptsBefore + 1);
+    panel->vgoOnline (false, false);
 }
 
 TEST_F (ConsoleRig, TheSimulatedUnitAnswersKeepAliveWithItsUpdatePortAndStatus)

@@ -509,6 +509,32 @@ TEST_F (ConsoleWholeWindowTest, AProcessorFromThePaletteIsLoadedOperatedOnlineAn
     prompts.service.VqueueAlertAnswer (1);
     input.Vclick (VScreenInput::VcentreOf (*online));
     EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 3000));
+
+    // Loaded again, the unit answers the closing value read with nothing: the load
+    // fails. The panel names the unit and is back in design mode, and the unit's tile
+    // shows the failed load with no progress left over from the read.
+    unit.VsetBlock ("/Dev/CurrentValue", "");
+    const auto promptsBeforeFailure = prompts.service.prompts.size();
+    prompts.service.VqueueAlertAnswer (0);
+    input.Vclick (VScreenInput::VcentreOf (*online));
+    dialog = nullptr;
+    ASSERT_TRUE (waitFor ([&] {
+        for (auto* w : desktopWindows())
+            if (auto* found = findFirst<VConsoleGoOnlineDialog> (*w))
+                dialog = found;
+        return dialog != nullptr;
+    }, 5000)) << logText();
+    input.Vclick (VScreenInput::VcentreOf (dialog->VgetOkButton()));
+    EXPECT_TRUE (waitFor ([&] { return ! projectPanel->VisOnline(); }, 30000))
+        << VunitCommands (unit).joinIntoString ("\n") << "\n" << logText();
+    EXPECT_FALSE (projectPanel->VisCoverShown());
+    ASSERT_EQ (prompts.service.prompts.size(), promptsBeforeFailure + 1);
+    EXPECT_EQ (prompts.service.prompts.back().text, VUtility::VgetMessageText (67) + "Hall unit\n");
+    EXPECT_TRUE (waitFor ([&] {
+        return card->VgetShownIndicator (VNVDeviceGUIComponent::configurationLabel) != nullptr
+               && card->VgetIndicatorText (VNVDeviceGUIComponent::configurationLabel) == VUtility::VgetCaptionText (933)
+               && card->VgetShownIndicator (VNVDeviceGUIComponent::progressBar) == nullptr;
+    }, 5000)) << logText();
 }
 
 // Second-line units announced on the second-line service are selected in the network

@@ -1,5 +1,6 @@
 #include "VMarwenServiceRig.h"
 #include "support/VTestFiles.h"
+#include "texts/VTextTables.h"
 
 #include "compiler/data/VDSPMarwenNetlist.h"
 #include "compiler/data/VDSPMarwenPreset.h"
@@ -73,6 +74,28 @@ struct Design
     VDSPPeloraSchematic::Ptr schematic = new VDSPPeloraSchematic();
     VDSPMarwenPreset::Ptr presets = new VDSPMarwenPreset();
     juce::ReferenceCountedObjectPtr<VDSPMarwen3rdPartyControlConfig> thirdParty = new VDSPMarwen3rdPartyControlConfig();
+};
+
+/** The transfers' progress handed on to the proxy, as the proxy manager does; the
+    captions of the transfers that began are kept. */
+struct ProgressRelay : VMarwenDeviceServiceListener
+{
+    void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
+    void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
+                                     const juce::String&, bool) override {}
+    void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+    void VDeviceStatusReceived (juce::int64, int32_t) override {}
+    void VDeviceLocalProgressUpdate (juce::int64, bool started, bool finished, const juce::String& caption, double fraction) override
+    {
+        if (started)
+            begun.add (caption);
+        proxy->VupdateProgress (finished, caption, fraction);
+    }
+    void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
+    void VDeviceUdpTestResponseReceived (juce::int64) override {}
+    void VDeviceUpdateReceived (juce::int64) override {}
+    VDeviceProxy* proxy = nullptr;
+    juce::StringArray begun;
 };
 
 /** A message in short: its command word and its first path. */
@@ -271,23 +294,6 @@ TEST_F (VMarwenDSPDeviceProxyTest, TheLoadingFlagsEndIsAnnouncedToTheDevicesList
         VBorelinePhysicalDevice* device = nullptr;
         std::vector<bool> seen;
     };
-    // The transfers' progress reaches the proxy as the proxy manager hands it on.
-    struct ProgressRelay : VMarwenDeviceServiceListener
-    {
-        void VDeviceHeartBeatReceived (juce::int64, bool&, bool&, bool&) override {}
-        void VDeviceNetworkInfoReceived (juce::int64, const juce::String&, const juce::String&, const juce::String&,
-                                         const juce::String&, bool) override {}
-        void VDeviceInfoRequestFailed (juce::int64, const juce::String&, const juce::String&, const juce::String&, bool) override {}
-        void VDeviceStatusReceived (juce::int64, int32_t) override {}
-        void VDeviceLocalProgressUpdate (juce::int64, bool, bool finished, const juce::String& caption, double fraction) override
-        {
-            proxy->VupdateProgress (finished, caption, fraction);
-        }
-        void VDeviceInfoReceived (juce::int64, VMarwenDeviceID&, bool, bool) override {}
-        void VDeviceUdpTestResponseReceived (juce::int64) override {}
-        void VDeviceUpdateReceived (juce::int64) override {}
-        VDeviceProxy* proxy = nullptr;
-    };
     const auto pump = [] (const std::function<bool()>& until, int timeoutMs)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -336,6 +342,52 @@ TEST_F (VMarwenDSPDeviceProxyTest, TheLoadingFlagsEndIsAnnouncedToTheDevicesList
     EXPECT_TRUE (pump ([&] { return ! watcher.seen.empty() && ! watcher.seen.back(); }, 5000))
         << "the listeners last saw the device loading";
     device.VremoveDeviceStatusListener (&watcher);
+    rig->service->VremoveDeviceServiceListener (&relay);
+}
+
+// A transfer that fails sends no finishing event. The value read that closes a load
+// (and the plain value read) begins its progress and then gets nothing usable from the
+// unit: the end of the operation must take its progress down, or the network view
+// keeps "Reading Current Value" under a unit that has long stopped.
+TEST_F (VMarwenDSPDeviceProxyTest, AFailedValueReadLeavesNoProgressShowing)
+{
+    struct Case
+    {
+        const char* name;
+        int command;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "design load", 14, "VMarwenDSPDeviceProxy->vloadDeviceNetlistPresetSchematic: error reading back current value from device!" },
+        { "value read", 15, "VMarwenService->VreadDeviceCurrentDSPValue: " },
+    };
+    Design design ("<SCHEMATIC A/>", { 0 });
+    ProgressRelay relay;
+    relay.proxy = proxy.get();
+    rig->service->VaddDeviceServiceListener (&relay);
+    // The unit answers the value read with an empty block.
+    rig->device.VsetBlock ("/Dev/CurrentValue", "");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        relay.begun.clear();
+        VLogCapture log;
+        EXPECT_FALSE (c.command == 14 ? proxy->VperformRemoteCommand (14, design.arguments())
+                                      : proxy->VperformRemoteCommand (15, {}));
+        EXPECT_TRUE (log.errors().joinIntoString ("\n").contains (c.logged)) << log.errors().joinIntoString ("\n");
+        ASSERT_TRUE (relay.begun.contains (VUtility::VgetCaptionText (256))) << "the value read never began";
+
+        juce::String text ("unset");
+        double fraction = -1.0;
+        ASSERT_TRUE (proxy->VgetProgress (text, fraction));
+        EXPECT_EQ (text, juce::String());
+        EXPECT_EQ (fraction, 0.0);
+        EXPECT_EQ (proxy->VgetStatusFlags() & 0x1u, 0u) << "the progress bar is still shown";
+        EXPECT_FALSE (proxy->VisLoading());
+    }
+    // The failed load is still there to see.
+    EXPECT_NE (proxy->VgetStatusFlags() & 0x40u, 0u);
     rig->service->VremoveDeviceServiceListener (&relay);
 }
 

@@ -343,6 +343,44 @@ TEST_F (ProjectEditorPanelTest, ProgressAveragesTheLoadingDevicesAndADeviceThatG
     EXPECT_EQ (panel->VgetProgress(), before);
 }
 
+// A load that fails leaves its device out of step for good: the loading ends once every
+// other device is ready (not before), the project goes back to design mode and the
+// warning names the device. A failure left from an earlier load ends nothing.
+TEST_F (ProjectEditorPanelTest, AFailedLoadEndsTheLoadingOnceTheOthersAreReadyAndReturnsToDesignMode)
+{
+    auto* failing = devices.plain (0x101, true);
+    auto* slow = devices.plain (0x102, true);
+    auto* earlierFailure = devices.plain (0x103, true);
+    for (auto* device : { failing, slow, earlierFailure })
+        device->VgetDeviceProxy()->VsetSyncState (3);
+    earlierFailure->VgetDeviceProxy()->VcountFailedDesignLoad();
+    for (auto* device : { failing, slow, earlierFailure })
+        device->VnoteDesignLoadStarting();
+    panel->loadingDevices = { failing, slow, earlierFailure };
+    goOnlineThroughDialog();
+    ASSERT_TRUE (panel->VisMonitoring());
+
+    failing->VgetDeviceProxy()->VcountFailedDesignLoad();
+    panel->VphysicalDeviceFlagsChanged (failing);
+    EXPECT_TRUE (panel->VisMonitoring()) << "the others still load";
+
+    slow->VgetDeviceProxy()->VsetSyncState (1);
+    panel->VphysicalDeviceSyncStateChanged (slow, 1);
+    EXPECT_TRUE (panel->VisMonitoring()) << "a failure from an earlier load ended the loading";
+
+    prompts.service.VqueueAlertAnswer (0);
+    earlierFailure->VgetDeviceProxy()->VsetSyncState (1);
+    panel->VphysicalDeviceSyncStateChanged (earlierFailure, 1);
+    EXPECT_FALSE (panel->VisMonitoring());
+    EXPECT_FALSE (panel->VisOnline());
+    EXPECT_FALSE (panel->VisCoverShown());
+    EXPECT_EQ (panel->VgetEditor()->VgetOnlineMode(), 0);
+    ASSERT_EQ (prompts.service.prompts.size(), 1u);
+    EXPECT_EQ (prompts.service.prompts[0].text, message (67) + failing->VgetDeviceName() + "\n");
+    EXPECT_FALSE (promptShown (168));
+    EXPECT_FALSE (promptShown (173));
+}
+
 TEST_F (ProjectEditorPanelTest, GoingOfflineWhileLoadingAsksOnlyWhetherToLeaveTheLoading)
 {
     auto* loading = devices.plain (0x102, true);
