@@ -299,7 +299,7 @@ void V3rdPartyService::VaddDSPServiceListener (V3rdPartyDSPServiceListener* list
 
 void V3rdPartyService::VremoveDSPServiceListener (V3rdPartyDSPServiceListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 void V3rdPartyService::VcallDSPListeners (VDSP3rdPartyParameterID& parameter, const juce::MemoryBlock& reply)

@@ -172,7 +172,7 @@ void VBorelineService::VaddDeviceServiceListener (VBorelineDeviceServiceListener
 
 void VBorelineService::VremoveDeviceServiceListener (VBorelineDeviceServiceListener* listener)
 {
-    deviceListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (deviceListeners, listener);
 }
 
 void VBorelineService::VsetDeviceRoleServer (std::unique_ptr<VTCPServer> server)
@@ -195,7 +195,7 @@ void VBorelineService::VaddDSPServiceListener (VBorelineDSPServiceListener* list
 
 void VBorelineService::VremoveDSPServiceListener (VBorelineDSPServiceListener* listener)
 {
-    dspListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (dspListeners, listener);
     // The storage shrinks once less than half of it is used, never below 16 entries.
     if (dspListeners.size() >= 16)
         dspListeners.minimiseStorageOverheads();

@@ -35,11 +35,7 @@ bool proxyManagerUnderMessageLock (Call&& call)
         call();
         return true;
     }
-    const juce::MessageManagerLock mml (juce::Thread::getCurrentThread());
-    if (! mml.lockWasGained())
-        return false;
-    call();
-    return true;
+    return VUtility::VcallUnderMessageThreadLock (call);
 }
 } // namespace
 
@@ -105,7 +101,7 @@ void VDeviceProxyManager::VaddProxyListener (VProxyListener* listener)
 
 void VDeviceProxyManager::VremoveProxyListener (VProxyListener* listener)
 {
-    proxyListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (proxyListeners, listener);
 }
 
 void VDeviceProxyManager::VaddProxyRemovalListener (VProxyListener* listener)
@@ -116,7 +112,7 @@ void VDeviceProxyManager::VaddProxyRemovalListener (VProxyListener* listener)
 
 void VDeviceProxyManager::VremoveProxyRemovalListener (VProxyListener* listener)
 {
-    proxyRemovalListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (proxyRemovalListeners, listener);
 }
 
 bool VDeviceProxyManager::VhasProxyListener (VProxyListener* listener) const

@@ -447,7 +447,7 @@ void VGenericDSPService::VaddDSPServiceListener (VGenericDSPServiceListener* lis
 
 void VGenericDSPService::VremoveDSPServiceListener (VGenericDSPServiceListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 int VGenericDSPService::VgetListenerCount() const

@@ -256,7 +256,7 @@ void VGrenmoorService::VaddDeviceServiceListener (VGrenmoorDeviceServiceListener
 
 void VGrenmoorService::VremoveDeviceServiceListener (VGrenmoorDeviceServiceListener* listener)
 {
-    deviceListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (deviceListeners, listener);
 }
 
 bool VGrenmoorService::VhasDeviceServiceListener (VGrenmoorDeviceServiceListener* listener) const

@@ -151,7 +151,7 @@ void VIP232Service::VaddDeviceServiceListener (VIP232DeviceServiceListener* list
 
 void VIP232Service::VremoveDeviceServiceListener (VIP232DeviceServiceListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 int VIP232Service::VgetListenerCount() const

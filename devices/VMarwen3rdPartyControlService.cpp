@@ -30,7 +30,7 @@ void VMarwen3rdPartyControlService::VaddCommandListener (VMarwen3rdPartyControlC
 
 void VMarwen3rdPartyControlService::VremoveCommandListener (VMarwen3rdPartyControlCommandListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 int VMarwen3rdPartyControlService::VgetConnectionCount() const

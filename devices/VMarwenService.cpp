@@ -296,7 +296,7 @@ void VMarwenService::VaddDeviceServiceListener (VMarwenDeviceServiceListener* li
 
 void VMarwenService::VremoveDeviceServiceListener (VMarwenDeviceServiceListener* listener)
 {
-    deviceListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (deviceListeners, listener);
 }
 
 void VMarwenService::VaddDSPServiceListener (VMarwenDSPServiceListener* listener)
@@ -306,7 +306,7 @@ void VMarwenService::VaddDSPServiceListener (VMarwenDSPServiceListener* listener
 
 void VMarwenService::VremoveDSPServiceListener (VMarwenDSPServiceListener* listener)
 {
-    dspListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (dspListeners, listener);
 }
 
 void VMarwenService::VaddControlCommandListener (VMarwenControlCommandListener* listener)
@@ -316,7 +316,7 @@ void VMarwenService::VaddControlCommandListener (VMarwenControlCommandListener* 
 
 void VMarwenService::VremoveControlCommandListener (VMarwenControlCommandListener* listener)
 {
-    controlListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (controlListeners, listener);
 }
 
 //==============================================================================

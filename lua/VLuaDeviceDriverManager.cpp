@@ -195,7 +195,7 @@ void VLuaDeviceDriverManager::VaddListener (VLuaDeviceDriverListener* listener)
 
 void VLuaDeviceDriverManager::VremoveListener (VLuaDeviceDriverListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 void VLuaDeviceDriverManager::VLuaDeviceDriverDataUpdated (VDSPGenericParameterID* identifier, const juce::var& value,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include <functional>
 #include <vector>
 
 /*
@@ -14,9 +15,30 @@
 
     The listener arrays themselves are locked only while they are copied or searched,
     never across a call (below).
+
+    A listener may be removed and deleted on one thread while another thread is
+    calling it: `VremoveListener` takes it off the array and then waits until every
+    call to it that began on another thread before the removal has returned, so its
+    owner may delete it at once. A listener removing itself from within its own call
+    does not wait for that call.
 */
 namespace VUtility
 {
+namespace ListenerCallRecord
+{
+/** A call of `listener` from `list` begins on this thread; made under the array's lock
+    after the listener was found in it. */
+void VbeginCall (const void* list, const void* listener);
+/** That call has returned. */
+void VendCall (const void* list, const void* listener) noexcept;
+/** Returns once no thread other than the caller's is inside a call of `listener`
+    from `list`. */
+void VwaitForCalls (const void* list, const void* listener);
+/** How many threads are waiting in `VwaitForCalls` now (for tests that hold a call
+    until its removal waits for it). */
+int VcountWaitingRemovals();
+} // namespace ListenerCallRecord
+
 /** Calls `call (listener)` once for every listener in `listeners`, last registered
     first.
 
@@ -35,10 +57,47 @@ void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
         snapshot.assign (listeners.begin(), listeners.end());
     }
 
+    struct CallEnd
+    {
+        const void* list;
+        const void* listener;
+        ~CallEnd() { ListenerCallRecord::VendCall (list, listener); }
+    };
+
     for (auto it = snapshot.rbegin(); it != snapshot.rend(); ++it)
-        if (*it != nullptr && listeners.contains (*it))
-            call (**it);
+    {
+        if (*it == nullptr)
+            continue;
+        {
+            // Found and recorded under one lock, so a removal either comes first (and
+            // the listener is skipped) or waits for this call.
+            const typename ListenerArray::ScopedLockType sl (listeners.getLock());
+            if (! listeners.contains (*it))
+                continue;
+            ListenerCallRecord::VbeginCall (&listeners, *it);
+        }
+        const CallEnd end { &listeners, *it };
+        call (**it);
+    }
 }
+
+/** Takes `listener` off `listeners` and waits for the calls to it in flight on other
+    threads: once it returns, no thread calls the listener from this array. */
+template <typename ListenerArray, typename Listener>
+void VremoveListener (ListenerArray& listeners, Listener* listener)
+{
+    if (listener == nullptr)
+        return;
+    listeners.removeAllInstancesOf (listener);
+    ListenerCallRecord::VwaitForCalls (&listeners, listener);
+}
+
+/** Runs `call` on this thread while holding the message thread's lock, as a service
+    thread does for listeners that belong to the message thread; false (not run) when
+    the lock was not gained: this thread was asked to exit, or the message thread is
+    waiting in `VremoveListener` for a listener call, which may be this one. On the
+    message thread itself `call` runs at once. */
+bool VcallUnderMessageThreadLock (const std::function<void()>& call);
 
 /** Registers `listener` once; a null listener is not registered. */
 template <typename ListenerArray, typename Listener>

@@ -105,7 +105,7 @@ void VNetworkTimerManager::VaddTimerListener (VNetworkTimerListener* listener)
 void VNetworkTimerManager::VremoveTimerListener (VNetworkTimerListener* listener)
 {
     const juce::ScopedLock sl (listenerLock);
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 int VNetworkTimerManager::VgetListenerCount() const

@@ -196,7 +196,8 @@ void VTCPFramedClient::vreleaseConnection (VTCPFramedClientConnection* connectio
 
 void VTCPFramedClient::vhandOver (VTCPFramedClientConnection* connection)
 {
-    connection->VremoveListener (this);
+    // A stuck connection is why it is handed over: its call is not waited for.
+    connection->VremoveListener (this, false);
     // Its thread ends at its next check instead of reading on until the clean-up
     // manager reaches it.
     connection->signalThreadShouldExit();
@@ -256,7 +257,7 @@ void VTCPFramedClient::vaddProtocolListener (VGenericProtocolListener* listener)
 
 void VTCPFramedClient::vremoveProtocolListener (VGenericProtocolListener* listener)
 {
-    protocolListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (protocolListeners, listener);
 }
 
 void VTCPFramedClient::vpassOnToProtocolListeners (int transport, const juce::String& address, int port,

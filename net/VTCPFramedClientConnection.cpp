@@ -236,7 +236,10 @@ void VTCPFramedClientConnection::VaddListener (VGenericProtocolListener* listene
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void VTCPFramedClientConnection::VremoveListener (VGenericProtocolListener* listener)
+void VTCPFramedClientConnection::VremoveListener (VGenericProtocolListener* listener, bool waitForCalls)
 {
-    listeners.removeFirstMatchingValue (listener);
+    if (waitForCalls)
+        VUtility::VremoveListener (listeners, listener);
+    else
+        listeners.removeAllInstancesOf (listener);
 }

@@ -68,7 +68,10 @@ public:
 
     /** Adds a listener when not null and not there yet; safe while the thread runs. */
     void VaddListener (VGenericProtocolListener* listener);
-    void VremoveListener (VGenericProtocolListener* listener);
+    /** Waits for a call to the listener in flight on the connection's thread, unless
+        told not to: a connection handed to the clean-up because it is stuck in such a
+        call is let go without waiting for it. */
+    void VremoveListener (VGenericProtocolListener* listener, bool waitForCalls = true);
 
     const juce::String& VgetAddress() const noexcept    { return address; }
     int VgetPort() const noexcept                       { return port; }

@@ -69,7 +69,7 @@ void VTCPLuaClient::VaddListener (VLuaNetworkListener* listener)
 
 void VTCPLuaClient::VremoveListener (VLuaNetworkListener* listener)
 {
-    luaListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (luaListeners, listener);
 }
 
 void VTCPLuaClient::VgenericMessageReceivedHandler (int, const juce::String&, int, const uint8_t* data, int length)

@@ -21,7 +21,7 @@ void VTCPLuaServer::VaddLuaListener (VLuaNetworkListener* listener)
 
 void VTCPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener)
 {
-    luaListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (luaListeners, listener);
 }
 
 std::shared_ptr<VTCPProcessor> VTCPLuaServer::VcreateProcessor (std::unique_ptr<juce::StreamingSocket> socket)

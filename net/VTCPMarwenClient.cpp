@@ -269,7 +269,7 @@ void VTCPMarwenClient::VaddListener (VMarwenProtocolListener* listener)
 
 void VTCPMarwenClient::VremoveListener (VMarwenProtocolListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 void VTCPMarwenClient::VmarwenMessageHandler (juce::int64 deviceID, const juce::String& ipAddress, int port,

@@ -476,5 +476,5 @@ void VTCPMarwenClientConnection::VaddProtocolListener (VMarwenProtocolListener* 
 
 void VTCPMarwenClientConnection::VremoveProtocolListener (VMarwenProtocolListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }

@@ -161,7 +161,7 @@ void VTCPServer::VaddServerListener (VServerListener* newListener)
 
 void VTCPServer::VremoveServerListener (VServerListener* oldListener)
 {
-    serverListeners.removeFirstMatchingValue (oldListener);
+    VUtility::VremoveListener (serverListeners, oldListener);
 }
 
 int VTCPServer::VgetProcessorCount() const

@@ -36,7 +36,7 @@ void VUDPGenericServer::VaddGenericProtocolListener (VGenericProtocolListener* l
 
 void VUDPGenericServer::VremoveGenericProtocolListener (VGenericProtocolListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 bool VUDPGenericServer::VacceptOnlyFrom (const juce::String& address)

@@ -22,7 +22,7 @@ void VUDPLuaServer::VaddLuaListener (VLuaNetworkListener* listener)
 
 void VUDPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener)
 {
-    luaListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (luaListeners, listener);
 }
 
 void VUDPLuaServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)

@@ -93,7 +93,7 @@ void VUDPServer::VaddServerListener (VServerListener* listener)
 
 void VUDPServer::VremoveServerListener (VServerListener* listener)
 {
-    serverListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (serverListeners, listener);
 }
 
 void VUDPServer::VaddMessageFilterListener (VMessageFilterListener* listener)
@@ -104,7 +104,7 @@ void VUDPServer::VaddMessageFilterListener (VMessageFilterListener* listener)
 
 void VUDPServer::VremoveMessageFilterListener (VMessageFilterListener* listener)
 {
-    filterListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (filterListeners, listener);
 }
 
 int VUDPServer::VgetBoundPort() const

@@ -327,7 +327,7 @@ void VURLClientConnection::VaddURLConnectionListener (VURLConnectionListener* li
 
 void VURLClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 //==============================================================================

@@ -266,5 +266,5 @@ void VURLCurlClientConnection::VaddURLConnectionListener (VURLConnectionListener
 
 void VURLCurlClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }

@@ -838,7 +838,7 @@ void VControlBaseComponent::VaddListener (VControlComponentListener* listener)
 
 void VControlBaseComponent::VremoveListener (VControlComponentListener* listener)
 {
-    listeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (listeners, listener);
 }
 
 void VControlBaseComponent::vnotifyOnlineState (bool usable)

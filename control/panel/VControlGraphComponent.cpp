@@ -575,7 +575,7 @@ void VControlGraphComponent::VaddGraphListener (VControlGraphComponentListener* 
 
 void VControlGraphComponent::VremoveGraphListener (VControlGraphComponentListener* listener)
 {
-    graphListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (graphListeners, listener);
 }
 
 void VControlGraphComponent::vnotifyCurveChanged (int curve)

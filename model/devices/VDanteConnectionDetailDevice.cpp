@@ -57,7 +57,7 @@ void VDanteConnectionDetailDevice::VaddDanteConnectionListener (VDanteConnection
 
 void VDanteConnectionDetailDevice::VremoveDanteConnectionListener (VDanteConnectionListener* listener)
 {
-    connectionListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (connectionListeners, listener);
 }
 
 void VDanteConnectionDetailDevice::VaddDanteDetailListener (VDanteDetailListener* listener)
@@ -68,7 +68,7 @@ void VDanteConnectionDetailDevice::VaddDanteDetailListener (VDanteDetailListener
 
 void VDanteConnectionDetailDevice::VremoveDanteDetailListener (VDanteDetailListener* listener)
 {
-    detailListeners.removeFirstMatchingValue (listener);
+    VUtility::VremoveListener (detailListeners, listener);
 }
 
 void VDanteConnectionDetailDevice::vinputEvent (int32_t eventCode, int32_t channel)

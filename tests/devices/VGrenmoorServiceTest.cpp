@@ -4,16 +4,21 @@
 #include "VProxyTestSupport.h"
 
 #include "devices/VDSPServices.h"
+#include "devices/VGrenmoorDeviceServiceListener.h"
 #include "devices/VGrenmoorDSPDeviceProxy.h"
 #include "devices/VGrenmoorDeviceProxyManager.h"
 #include "devices/VGrenmoorService.h"
 #include "model/identity/VGrenmoorDeviceID.h"
 #include "model/identity/VMarwenDeviceID.h"
 #include "net/VNetTestSupport.h"
+#include "net/VListenerCalls.h"
 #include "net/VURLClientConnection.h"
 #include "peers/VLoopbackPeers.h"
 #include "peers/VSimulatedGrenmoorDevice.h"
 #include "support/VLogCapture.h"
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -297,6 +302,54 @@ TEST_F (VGrenmoorServiceTest, ACheckedDeviceThatAnswersIsFoundAndGoesOnline)
     EXPECT_EQ (listener.calls, juce::StringArray ({ "added" }));
     EXPECT_EQ (proxy->VgetDeviceName(), platformModel);
     manager->VremoveProxyListener (&listener);
+}
+
+namespace
+{
+std::atomic<bool> heldListenerDeleted { false };
+
+/** A device listener whose first call waits, on the service's thread, until its
+    removal has begun elsewhere, and then uses its own fields. */
+struct HeldDeviceListener : VGrenmoorDeviceServiceListener
+{
+    ~HeldDeviceListener() override { heldListenerDeleted = true; }
+    void VisDeviceUnknown (juce::int64, bool& unknown) override
+    {
+        entered = true;
+        while (! heldListenerDeleted && VUtility::ListenerCallRecord::VcountWaitingRemovals() == 0)
+            std::this_thread::yield();
+        unknown = unknown || answersUnknown;
+        ++calls;
+    }
+    void VDeviceFound (juce::int64, const juce::String&, const juce::String&, const juce::String&, const juce::String&, bool) override {}
+    void VDeviceStatusReceived (juce::int64, uint32_t) override {}
+    void VDeviceInfoReceived (juce::int64, VGrenmoorDeviceID&, bool) override {}
+
+    std::atomic<bool> entered { false };
+    bool answersUnknown = false;
+    int calls = 0;
+};
+} // namespace
+
+// The listener is deleted by its owner right after its removal, while the service's
+// URL thread is inside a call to it: the removal waits for that call to end.
+TEST_F (VGrenmoorServiceTest, AListenerRemovedDuringACallFromTheServiceThreadIsDeletedOnlyAfterTheCall)
+{
+    device.VsetModules ({ { "Gain1", { { "gain", "1" } } } });
+    // The platform manager stays out: a device it found would start an online check
+    // on a worker that outlives the test.
+    VGrenmoorDeviceProxyManager::VgetInstance()->VsetService (nullptr);
+    heldListenerDeleted = false;
+    auto listener = std::make_unique<HeldDeviceListener>();
+    service->VaddDeviceServiceListener (listener.get());
+    ASSERT_TRUE (service->VrequestDeviceCheck (platformID, "127.0.0.1", platformModel));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return listener->entered.load(); }, 10000));
+
+    service->VremoveDeviceServiceListener (listener.get());
+    EXPECT_EQ (listener->calls, 1);
+    listener.reset();
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return service->VgetPendingCheckCount() == 0; }, 10000));
+    EXPECT_FALSE (service->VhasDeviceServiceListener (VGrenmoorDeviceProxyManager::VgetInstance()));
 }
 
 TEST (VGrenmoorServiceIdle, TheIdleLoopEndsWhenStoppedAlsoBeforeItBegan)

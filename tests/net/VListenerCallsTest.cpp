@@ -1,8 +1,13 @@
 #include "net/VListenerCalls.h"
 
+#include "support/VTestEnvironment.h"
+
+#include <atomic>
 #include <gtest/gtest.h>
 #include <functional>
+#include <juce_events/juce_events.h>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -74,4 +79,66 @@ TEST (VListenerCallsTest, UnlockedArraysAndNullEntriesWork)
     listeners.add (&b);
     runPass (listeners);
     EXPECT_EQ (log, "BA");
+}
+
+namespace
+{
+/** Waits, without a time bound of its own, until `condition` holds. */
+template <typename Condition>
+void spinUntil (Condition&& condition)
+{
+    while (! condition())
+        std::this_thread::yield();
+}
+} // namespace
+
+TEST (VListenerCallsTest, AListenerRemovingItselfDuringItsOwnCallDoesNotWaitForThatCall)
+{
+    std::string log;
+    Recorder a ("A", log), b ("B", log);
+    juce::Array<Recorder*, juce::CriticalSection> listeners;
+    listeners.add (&a);
+    listeners.add (&b);
+    b.action = [&]
+    {
+        VUtility::VremoveListener (listeners, &b);
+        // Called again from within the call: a nested pass no longer finds it.
+        runPass (listeners);
+    };
+    runPass (listeners);
+    EXPECT_EQ (log, "BAA");
+    EXPECT_FALSE (listeners.contains (&b));
+}
+
+// A service thread's call waits for the message-thread lock while the message thread
+// removes the listener and waits for that call: the lock is given up, the call ends
+// without running its part, and the removal returns.
+TEST (VListenerCallsTest, RemovingOnTheMessageThreadEndsACallWaitingForTheMessageThread)
+{
+    ASSERT_TRUE (juce::MessageManager::existsAndIsCurrentThread());
+    std::string log;
+    Recorder listener ("L", log);
+    juce::Array<Recorder*, juce::CriticalSection> listeners;
+    listeners.add (&listener);
+
+    std::atomic<bool> entered { false }, ranUnderLock { false }, gained { true };
+    listener.action = [&]
+    {
+        entered = true;
+        gained = VUtility::VcallUnderMessageThreadLock ([&] { ranUnderLock = true; });
+    };
+    std::thread service ([&] { runPass (listeners); });
+    spinUntil ([&] { return entered.load(); });
+
+    VUtility::VremoveListener (listeners, &listener);
+    service.join();
+    EXPECT_FALSE (gained.load());
+    EXPECT_FALSE (ranUnderLock.load());
+    EXPECT_EQ (log, "L");
+
+    // With no removal waiting, the lock is had again as soon as the message loop turns.
+    std::thread later ([&] { gained = VUtility::VcallUnderMessageThreadLock ([&] { ranUnderLock = true; }); });
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return ranUnderLock.load(); }, 10000));
+    later.join();
+    EXPECT_TRUE (gained.load());
 }
