@@ -712,6 +712,17 @@ void Console::VluaDriverListUpdatedHandler (const juce::String& luaDriverNote)
 //==============================================================================
 // Shut-down
 
+void Console::VquitSignalReceived()
+{
+    VUtility::VlogMessage (3, "Console->VquitSignalReceived: the system asks the application to end");
+    // A change of the device list waits up to a second for its write; a session's end
+    // follows its request with a kill that no write outlasts.
+    if (auto* devices = VPhysicalDeviceManager::VfindInstance())
+        devices->VflushDeviceList();
+    VSystemSettings::get().VsaveSettings();
+    vrequestQuit();
+}
+
 bool Console::VrequestShutdown()
 {
     if (! vcloseOpenProject())

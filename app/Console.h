@@ -187,6 +187,11 @@ public:
         the "Shutdown" label. Stops nothing: the destructor does that. */
     bool VrequestShutdown();
 
+    /** The operating system asked the process to end (a quit signal): what a forced
+        end would lose, the device list and the settings, is written first; then the
+        request goes the way of the system's quit request, questions included. */
+    void VquitSignalReceived();
+
     /** Sets the pending step and starts the timer with `delayMs`. */
     void VschedulePendingStep (int step, int delayMs);
 

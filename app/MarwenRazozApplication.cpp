@@ -2,12 +2,14 @@
 
 #include "app/VAllKinds.h"
 #include "app/VJucePromptService.h"
+#include "app/VQuitSignals.h"
 #include "dante/library/dt_dnssd/dt_dns_avahi.h"
 #include "ui/dialogs/VModalDialogLauncher.h"
 
 MarwenRazozApplication::~MarwenRazozApplication()
 {
     mainWindow = nullptr;
+    VQuitSignals::Vuninstall();
     dt_dns_service_set (nullptr);
     dt_dns_avahi_delete (dnsService);
 }
@@ -30,11 +32,27 @@ void MarwenRazozApplication::initialise (const juce::String&)
     auto previous = std::move (mainWindow);
     mainWindow = std::make_unique<ConsoleWindow>();
     previous = nullptr;
+
+    // A session's end, a service manager or a terminal asks with a signal: it becomes
+    // the system's quit request, after what would be lost is written.
+    VQuitSignals::Vinstall ([this] (int)
+    {
+        if (mainWindow != nullptr)
+            if (auto* console = mainWindow->VgetConsole())
+            {
+                console->VquitSignalReceived();
+                return;
+            }
+        systemRequestedQuit();
+    });
 }
 
 void MarwenRazozApplication::shutdown()
 {
+    // The handlers stay while the window goes: a signal meanwhile waits in the pipe
+    // instead of ending the process half-way through the shut-down.
     mainWindow = nullptr;
+    VQuitSignals::Vuninstall();
     // The window took the Dante library down with it: no operation is left.
     dt_dns_service_set (nullptr);
     dt_dns_avahi_delete (dnsService);

@@ -11,4 +11,5 @@ list (APPEND PELORA_SOURCES
     app/MarwenRazozApplication.cpp
     app/VAllKinds.cpp
     app/VWindowEventWake.cpp
+    app/VQuitSignals.cpp
 )

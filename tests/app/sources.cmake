@@ -17,6 +17,7 @@ list (APPEND PELORA_TEST_SOURCES
     tests/app/ConsoleProjectFromDevicesTest.cpp
     tests/app/ConsoleRecoveryTest.cpp
     tests/app/ConsoleShutDownTest.cpp
+    tests/app/ConsoleQuitSignalTest.cpp
     tests/app/ConsoleSidePanelsTest.cpp
     tests/app/ConsoleThirdPartyServicesTest.cpp
     tests/app/ConsoleTroubleshootingTest.cpp
