@@ -127,8 +127,22 @@ void VDanteCommonProcessor::VdanteConmonSendMessageResultHandler (conmon_client*
         return;
     }
 
+    const bool statisticsQuery = device->statisticsRequestId == requestId;
+    if (statisticsQuery)
+        device->statisticsRequestId = 0;
+
     if (result == AUD_SUCCESS)
         VUtility::VlogMessage (4, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Conmon message sending successful.");
+    else if (statisticsQuery && result == AUD_ERR_NOTSUPPORTED)
+    {
+        // The poll asks once a second: what the services cannot relay now they will not
+        // relay a second later. Said once; the setup screen shows no figures.
+        device->statisticsUnsupported = 1;
+        VUtility::VlogMessageString (1, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Failed to send message to ConMon channel: "
+                                            + danteCommonErrorText (result) + " Result code:" + juce::String (result));
+        VUtility::VlogMessageString (2, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: interface statistics of "
+                                            + device->name + " are not supported here; they are not asked for again");
+    }
     else
     {
         VUtility::VlogMessageString (1, "VDanteCommonProcessor->VdanteConmonSendMessageResultHandler: Failed to send message to ConMon channel: "

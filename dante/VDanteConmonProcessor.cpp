@@ -184,17 +184,20 @@ VDanteProcessDevice* VDanteConmonProcessor::vfindDevice (const juce::String& nam
 // ----------------------------------------------------------------------------------
 // Control messages
 
-void VDanteConmonProcessor::vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size)
+void VDanteConmonProcessor::vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size,
+                                                       bool statisticsQuery)
 {
     if (device == nullptr)
     {
         VUtility::VlogMessage (1, "VDanteConmonProcessor->vsendConMonControlMessage: Null ProcessDevice. Abort!");
         return;
     }
-    if (vhandOver ([this, name = device->name, bytes = std::vector<uint8_t> (body, body + size)] {
+    if (vhandOver ([this, name = device->name, bytes = std::vector<uint8_t> (body, body + size), statisticsQuery] {
             if (auto* found = vfindDevice (name))
-                vsendConMonControlMessage (found, bytes.data(), bytes.size());
+                vsendConMonControlMessage (found, bytes.data(), bytes.size(), statisticsQuery);
         }))
+        return;
+    if (statisticsQuery && device->statisticsUnsupported != 0)
         return;
 
     const int slot = vaddOutstandingRequest (device, VDanteRequestKind::conMonRequest);
@@ -211,6 +214,8 @@ void VDanteConmonProcessor::vsendConMonControlMessage (VDanteProcessDevice* devi
                                         &request, device->name.toRawUTF8(), 0xFFFF, CONMON_VENDOR_ID_VIVOZEZI, body,
                                         size, &timeout);
     requests.VsetRequestId (slot, (uintptr_t) request);
+    if (statisticsQuery)
+        device->statisticsRequestId = (uintptr_t) request;
 }
 
 void VDanteConmonProcessor::VsendConMonEncoding (VDanteProcessDevice* device, uint16_t encoding)
@@ -278,7 +283,7 @@ void VDanteConmonProcessor::VsendConMonStatistics (VDanteProcessDevice* device)
 {
     DanteConmonBody body {};
     conmon_ifstats_query_init (body.data(), 0);
-    vsendConMonControlMessage (device, body.data(), conmon_ifstats_query_get_size (body.data()));
+    vsendConMonControlMessage (device, body.data(), conmon_ifstats_query_get_size (body.data()), true);
 }
 
 void VDanteConmonProcessor::VsendConMonEncodingQuery (VDanteProcessDevice* device)

@@ -107,6 +107,8 @@ public:
                                      uint32_t netmask, uint32_t dnsServer, uint32_t gateway);
     void VsendConMonDynamicInterface (VDanteProcessDevice* device, uint16_t interfaceNumber);
     void VsendConMonStatisticsClear (VDanteProcessDevice* device);
+    /** Asks for the interface statistics; nothing is sent to a device whose query was
+        refused as not supported. */
     void VsendConMonStatistics (VDanteProcessDevice* device);
     void VsendConMonEncodingQuery (VDanteProcessDevice* device);
     void VsendConMonSampleRateQuery (VDanteProcessDevice* device);
@@ -215,7 +217,9 @@ private:
     static VDanteProcessDevice* vfindDevice (const juce::String& name);
 
     /** Reserves a slot of kind 1 and sends the body to the device. */
-    void vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size);
+    /** `statisticsQuery`: the interface-statistics poll, which stops for a device whose
+        query was refused as not supported. */
+    void vsendConMonControlMessage (VDanteProcessDevice* device, const uint8_t* body, size_t size, bool statisticsQuery = false);
     using VChangeNotice = void (VDanteProcessorListener::*) (VDanteProcessDevice*);
     void vnotifyChange (const char* handlerName, VDanteProcessDevice* device, VChangeNotice notice);
 

@@ -52,6 +52,11 @@ public:
     int32_t reopenAttemptsLeft = 5;
     uint8_t pingPending = 0;
     int32_t pingRetriesLeft = -1;
+    /** The interface-statistics query in flight (its request id, 0 none), and whether
+        the ConMon server answered one with "Not Supported": the poll then stops, as
+        every later query would be refused the same way. Dante processing thread. */
+    uintptr_t statisticsRequestId = 0;
+    uint8_t statisticsUnsupported = 0;
 
     uint64_t manufacturerID = 0;
     uint64_t modelID = 0;

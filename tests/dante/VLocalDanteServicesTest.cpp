@@ -587,6 +587,30 @@ TEST_F (VLocalDanteServicesTest, WhatCannotBeRelayedFailsAtOnceWithItsReason)
     }
 }
 
+// The setup screen polls a device's interface statistics once a second; the services
+// cannot relay the query. The first refusal is logged and ends the poll for that device:
+// the later queries are not sent at all, while other requests still go out.
+TEST_F (VLocalDanteServicesTest, AStatisticsPollTheServicesRefuseStopsAfterTheFirstRefusal)
+{
+    startServices();
+    startProcessor();
+    VLogCapture log (2);
+    announce();
+    auto* stage = device();
+
+    processor->VsendConMonStatistics (stage);
+    ASSERT_TRUE (pump ([&] { return log.contains ("are not asked for again"); })) << log.text();
+    for (int second = 0; second < 9; ++second)
+        processor->VsendConMonStatistics (stage);
+    // Sent after them on the same thread, its refusal comes after theirs would have.
+    processor->VsendConMonSampleRate (stage, 48000);
+    ASSERT_TRUE (pump ([&] { return log.count ("Result code:9") >= 2 && processor->VgetNumberOfOutstandingRequests() == 0; }))
+        << log.text();
+    EXPECT_EQ (log.count ("Result code:9"), 2) << "the first query and the sample rate\n" << log.text();
+    EXPECT_EQ (log.count ("are not asked for again"), 1);
+    EXPECT_EQ (stage->statisticsUnsupported, 1);
+}
+
 TEST_F (VLocalDanteServicesTest, ManagerClientsAreCappedAndASilentOneIsForgotten)
 {
     LdsClock libraryClock;
