@@ -11,6 +11,7 @@ juce::CriticalSection& logLock()
 }
 
 bool firstLineWritten = false;
+juce::int64 logFileLimit = VUtility::maxLogFileBytes;
 } // namespace
 
 namespace VUtility
@@ -35,6 +36,17 @@ juce::File VgetLogFile()
     return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("MarwenSystem.log");
 }
 
+juce::File VgetPreviousLogFile()
+{
+    return VSystemSettings::get().VgetApplicationDataFolder().getChildFile ("MarwenSystem.log.1");
+}
+
+void VsetLogFileLimit (juce::int64 bytes)
+{
+    const juce::ScopedLock sl (logLock());
+    logFileLimit = bytes > 0 ? bytes : maxLogFileBytes;
+}
+
 void VlogMessageString (int level, const juce::String& text)
 {
     auto& settings = VSystemSettings::get();
@@ -49,12 +61,28 @@ void VlogMessageString (int level, const juce::String& text)
     {
         firstLineWritten = true;
         file.deleteFile();
+        VgetPreviousLogFile().deleteFile();
     }
     if (! file.getParentDirectory().isDirectory())
         return;
+    const auto lineBytes = (juce::int64) line.getNumBytesAsUTF8();
+    {
+        juce::FileOutputStream out (file);
+        if (! out.openedOk())
+            return;
+        // An empty file takes the line whatever its length, so that no line is lost.
+        if (out.getPosition() == 0 || out.getPosition() + lineBytes <= logFileLimit)
+        {
+            out.write (line.toRawUTF8(), (size_t) lineBytes);
+            return;
+        }
+    }
+    // A long run (or a device that keeps failing) cannot fill the disk: the full file
+    // moves aside, replacing the one before, and the line starts a new one.
+    file.moveFileTo (VgetPreviousLogFile());
     juce::FileOutputStream out (file);
     if (out.openedOk())
-        out.write (line.toRawUTF8(), line.getNumBytesAsUTF8());
+        out.write (line.toRawUTF8(), (size_t) lineBytes);
 }
 
 void VlogMessage (int level, const char* text)
@@ -66,5 +94,6 @@ void VresetLogForTests()
 {
     const juce::ScopedLock sl (logLock());
     firstLineWritten = false;
+    logFileLimit = maxLogFileBytes;
 }
 } // namespace VUtility

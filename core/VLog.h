@@ -8,8 +8,10 @@
     A line is written when logging to file is on, the configured level is not 5 (off)
     and the message level is not above the configured level. Levels: 0 none,
     1 error, 2 warning, 3 info, 4 debug, 5 tuning. The file is deleted and created
-    anew at the first line of a run and opened and closed for every line. Safe from
-    any thread.
+    anew at the first line of a run and opened and closed for every line. A file that
+    a line would take past `maxLogFileBytes` becomes "MarwenSystem.log.1" (replacing
+    the one before) and the line starts a new file, so a run's log never holds more
+    than twice that on disk. Safe from any thread.
 */
 namespace VUtility
 {
@@ -24,6 +26,13 @@ namespace VUtility
 
     /** The log file of this run. */
     juce::File VgetLogFile();
+    /** The file the log moved to when it last reached its limit. */
+    juce::File VgetPreviousLogFile();
+
+    /** The most bytes the log file grows to before it is moved aside. */
+    inline constexpr juce::int64 maxLogFileBytes = 8 * 1024 * 1024;
+    /** Sets that limit (tests; 0 puts `maxLogFileBytes` back). */
+    void VsetLogFileLimit (juce::int64 bytes);
 
     /** Forgets that this run has written its first line (tests only). */
     void VresetLogForTests();

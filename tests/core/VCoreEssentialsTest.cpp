@@ -3,6 +3,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "support/VTempFileCheck.h"
+#include "support/VLogCapture.h"
 #include "support/VTestFiles.h"
 #include "support/VTestEnvironment.h"
 
@@ -123,6 +124,49 @@ TEST_F (VLogTest, LineFormatAndLevels)
     EXPECT_TRUE (text.contains ("*ERROR  * first\r\n"));
     EXPECT_FALSE (text.contains ("too detailed"));
     EXPECT_TRUE (text.endsWith ("*ERROR  * second\r\n"));
+}
+
+TEST_F (VLogTest, ALongRunKeepsAtMostTwoFilesUnderTheLimitAndTheNewestLines)
+{
+    VLogCapture log (1);
+    VTestFiles::VwriteText (VUtility::VgetPreviousLogFile(), "an earlier run's rotation");
+    VUtility::VresetLogForTests();
+    const juce::int64 limit = 2000;
+    VUtility::VsetLogFileLimit (limit);
+
+    // Forty lines of about 100 bytes: the file moves aside twice (after lines 19 and 38).
+    for (int i = 0; i < 40; ++i)
+        VUtility::VlogMessageString (1, "line " + juce::String (i).paddedLeft ('0', 2) + " " + juce::String::repeatedString ("x", 60));
+
+    const auto current = VUtility::VgetLogFile();
+    const auto previous = VUtility::VgetPreviousLogFile();
+    EXPECT_LE (current.getSize(), limit);
+    EXPECT_LE (previous.getSize(), limit);
+    const auto currentText = current.loadFileAsString();
+    const auto previousText = previous.loadFileAsString();
+    EXPECT_FALSE (previousText.contains ("an earlier run")) << "a run starts without the last run's files";
+    EXPECT_TRUE (currentText.contains ("line 39 ")) << currentText;
+    // No line is cut or lost between the two files.
+    const auto lines = juce::StringArray::fromLines (previousText + currentText);
+    int first = -1, count = 0;
+    for (const auto& line : lines)
+    {
+        if (line.isEmpty())
+            continue;
+        ASSERT_TRUE (line.endsWith (juce::String::repeatedString ("x", 60))) << line;
+        const int number = line.fromFirstOccurrenceOf ("line ", false, false).getIntValue();
+        if (first < 0)
+            first = number;
+        EXPECT_EQ (number, first + count);
+        ++count;
+    }
+    EXPECT_EQ (first + count, 40);
+    EXPECT_GT (count, 19);
+
+    // A line longer than the limit still gets written, into a file of its own.
+    VUtility::VlogMessageString (1, juce::String::repeatedString ("y", 3000));
+    EXPECT_TRUE (VUtility::VgetLogFile().loadFileAsString().contains (juce::String::repeatedString ("y", 3000)));
+    EXPECT_TRUE (VUtility::VgetPreviousLogFile().loadFileAsString().contains ("line 39 "));
 }
 
 TEST (VTextTablesTest, FallbackAndUnknown)
