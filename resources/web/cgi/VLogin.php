@@ -10,15 +10,21 @@
     back here), remembers a correct one for the page in the browser's session and
     answers a wrong one with an error page. Opening redirects to "../" + the name.
 
-    Wrong passwords are limited per client address: the first
+    Wrong passwords are limited per client: an IPv4 address, or the /64 network of
+    an IPv6 address (one host commonly holds a whole /64). The first
     VLOGIN_FREE_FAILURES wrong passwords cost nothing; each further one makes the
     client wait before its next try, 1 s after the first of them and twice as long
-    after each next, at most VLOGIN_MAX_DELAY_SECONDS. A password posted while the
-    client waits is not checked: the answer is 429 with Retry-After. A correct
-    password clears the count; a count is forgotten a day after its last failure.
-    The counts live in the unit's data folder ("../../data/VLoginAttempts.json",
-    owner-only, at most VLOGIN_MAX_CLIENTS clients, the longest quiet dropped
-    first).
+    after each next, at most VLOGIN_MAX_DELAY_SECONDS. The unit counts the wrong
+    passwords of all its clients as well: past VLOGIN_UNIT_FREE_FAILURES, each
+    further one makes every client wait, from 1 s doubling up to
+    VLOGIN_UNIT_MAX_DELAY_SECONDS, so that many addresses buy no more guesses than
+    one. A password posted while the client or the unit waits is not checked: the
+    answer is 429 with Retry-After. A correct password clears the client's count; a
+    client's count is forgotten a day after its last failure, the unit's an hour
+    after. The counts live in the unit's data folder
+    ("../../data/VLoginAttempts.json", owner-only, replaced whole under a lock file
+    beside it), at most VLOGIN_MAX_CLIENTS clients: past that, the longest quiet of
+    the clients that are not waiting are dropped; a waiting client is never dropped.
 
     The session also remembers the page's number (the N of the "VObjectList_N.js"
     the page loads), which the DSP scripts require before they read or write a
@@ -33,6 +39,11 @@ const VLOGIN_FREE_FAILURES = 3;
 const VLOGIN_MAX_DELAY_SECONDS = 300;
 const VLOGIN_FORGET_SECONDS = 86400;
 const VLOGIN_MAX_CLIENTS = 1000;
+const VLOGIN_UNIT_FREE_FAILURES = 30;
+const VLOGIN_UNIT_MAX_DELAY_SECONDS = 60;
+const VLOGIN_UNIT_FORGET_SECONDS = 3600;
+/** The key of the unit's own count in the table (no client key has a '*'). */
+const VLOGIN_UNIT_KEY = '*';
 
 function VpanelFolder(): string
 {
@@ -129,17 +140,48 @@ function VattemptsPath(): string
     return dirname(__DIR__, 2) . '/data/VLoginAttempts.json';
 }
 
+/** The client a wrong password is counted for: the IPv4 address (also when given as
+    an IPv4-mapped IPv6 address), or the /64 network of an IPv6 address. */
 function VclientAddress(): string
 {
     $address = $_SERVER['REMOTE_ADDR'] ?? '';
-    return is_string($address) && $address !== '' ? substr($address, 0, 64) : 'unknown';
+    if (!is_string($address) || $address === '') {
+        return 'unknown';
+    }
+    $address = substr($address, 0, 64);
+    $zone = strpos($address, '%');
+    $packed = @inet_pton($zone === false ? $address : substr($address, 0, $zone));
+    if ($packed === false) {
+        return str_replace(VLOGIN_UNIT_KEY, '_', $address);
+    }
+    if (strlen($packed) === 16) {
+        if (substr($packed, 0, 12) === str_repeat("\0", 10) . "\xff\xff") {
+            return inet_ntop(substr($packed, 12));
+        }
+        return inet_ntop(substr($packed, 0, 8) . str_repeat("\0", 8)) . '/64';
+    }
+    return inet_ntop($packed);
+}
+
+/** A count's wait after `failures` wrong passwords of which `free` cost nothing. */
+function VbackOffSeconds(int $failures, int $free, int $most): int
+{
+    $over = $failures - $free;
+    return $over <= 0 ? 0 : min($most, 1 << min($over - 1, 20));
+}
+
+function VisCountEntry($entry): bool
+{
+    return is_array($entry) && isset($entry['failures'], $entry['until'], $entry['last']);
 }
 
 /**
-    Runs $change on the table of counts (client => [failures, until, last]) under an
-    exclusive lock and writes back what it returns; answers what $change returned
-    beside the table. A table that cannot be opened counts nothing and limits
-    nothing but is logged by PHP.
+    Runs $change on the table of counts (client => [failures, until, last], and the
+    unit's count under VLOGIN_UNIT_KEY) under an exclusive lock and replaces the file
+    with what it returns (a new file renamed over the old, so that a reader or a
+    crash never meets half a table); answers what $change returned beside the table.
+    A table that cannot be opened counts nothing and limits nothing but is logged by
+    PHP.
 */
 function VwithAttempts(callable $change)
 {
@@ -149,47 +191,65 @@ function VwithAttempts(callable $change)
         return $change([])[1];
     }
     $previousMask = umask(0077);
-    $handle = @fopen($path, 'c+');
+    $lock = @fopen($path . '.lock', 'c');
     umask($previousMask);
-    if ($handle === false) {
+    if ($lock === false) {
         return $change([])[1];
     }
     try {
-        flock($handle, LOCK_EX);
-        $text = stream_get_contents($handle, VLOGIN_MAX_CONF_BYTES);
+        flock($lock, LOCK_EX);
+        $text = is_file($path) ? @file_get_contents($path, false, null, 0, VLOGIN_MAX_CONF_BYTES) : '';
         $table = is_string($text) && $text !== '' ? json_decode($text, true) : [];
         if (!is_array($table)) {
             $table = [];
         }
         $now = time();
         foreach ($table as $client => $entry) {
-            if (!is_array($entry) || !isset($entry['failures'], $entry['until'], $entry['last'])
-                || $now - (int) $entry['last'] > VLOGIN_FORGET_SECONDS) {
+            $forget = $client === VLOGIN_UNIT_KEY ? VLOGIN_UNIT_FORGET_SECONDS : VLOGIN_FORGET_SECONDS;
+            if (!VisCountEntry($entry) || $now - (int) $entry['last'] > $forget) {
                 unset($table[$client]);
             }
         }
         [$table, $result] = $change($table);
-        if (count($table) > VLOGIN_MAX_CLIENTS) {
-            uasort($table, fn($a, $b) => (int) $a['last'] <=> (int) $b['last']);
-            $table = array_slice($table, count($table) - VLOGIN_MAX_CLIENTS, null, true);
+
+        // Too many clients: the longest quiet of those not waiting go; one that must
+        // wait stays, or other addresses could buy it its free tries again.
+        $clients = count($table) - (isset($table[VLOGIN_UNIT_KEY]) ? 1 : 0);
+        if ($clients > VLOGIN_MAX_CLIENTS) {
+            $free = [];
+            foreach ($table as $client => $entry) {
+                if ($client !== VLOGIN_UNIT_KEY && (int) $entry['until'] <= $now) {
+                    $free[$client] = (int) $entry['last'];
+                }
+            }
+            asort($free);
+            foreach (array_slice(array_keys($free), 0, $clients - VLOGIN_MAX_CLIENTS) as $client) {
+                unset($table[$client]);
+            }
         }
-        ftruncate($handle, 0);
-        rewind($handle);
-        fwrite($handle, json_encode($table === [] ? new stdClass() : $table));
-        fflush($handle);
-        flock($handle, LOCK_UN);
+
+        $temporary = $path . '.' . getmypid() . '.tmp';
+        $previousMask = umask(0077);
+        $written = @file_put_contents($temporary, json_encode($table === [] ? new stdClass() : $table));
+        umask($previousMask);
+        if ($written === false || !@rename($temporary, $path)) {
+            @unlink($temporary);
+        }
+        flock($lock, LOCK_UN);
         return $result;
     } finally {
-        fclose($handle);
+        fclose($lock);
     }
 }
 
-/** Seconds the client must still wait before its next password is checked. */
+/** Seconds the client must still wait before its next password is checked: its own
+    wait or the unit's, whichever ends later. */
 function VsecondsToWait(string $client): int
 {
     return VwithAttempts(function (array $table) use ($client) {
         $until = isset($table[$client]) ? (int) $table[$client]['until'] : 0;
-        return [$table, max(0, $until - time())];
+        $unitUntil = isset($table[VLOGIN_UNIT_KEY]) ? (int) $table[VLOGIN_UNIT_KEY]['until'] : 0;
+        return [$table, max(0, max($until, $unitUntil) - time())];
     });
 }
 
@@ -197,10 +257,11 @@ function VnoteFailure(string $client): void
 {
     VwithAttempts(function (array $table) use ($client) {
         $now = time();
-        $failures = (isset($table[$client]) ? (int) $table[$client]['failures'] : 0) + 1;
-        $over = $failures - VLOGIN_FREE_FAILURES;
-        $delay = $over <= 0 ? 0 : min(VLOGIN_MAX_DELAY_SECONDS, 1 << min($over - 1, 20));
-        $table[$client] = ['failures' => $failures, 'until' => $now + $delay, 'last' => $now];
+        foreach ([$client => [VLOGIN_FREE_FAILURES, VLOGIN_MAX_DELAY_SECONDS],
+                  VLOGIN_UNIT_KEY => [VLOGIN_UNIT_FREE_FAILURES, VLOGIN_UNIT_MAX_DELAY_SECONDS]] as $key => [$free, $most]) {
+            $failures = (isset($table[$key]) ? (int) $table[$key]['failures'] : 0) + 1;
+            $table[$key] = ['failures' => $failures, 'until' => $now + VbackOffSeconds($failures, $free, $most), 'last' => $now];
+        }
         return [$table, null];
     });
 }

@@ -94,6 +94,21 @@ protected:
         return answer.cookie();
     }
 
+    /** A password posted for Secret.html from a client address. */
+    VCgiAnswer postPassword (const char* password, const std::string& client, const std::string& session)
+    {
+        VCgiRequest request;
+        request.method = "POST";
+        request.body = std::string ("PASSWORD=") + password;
+        request.cookie = session;
+        request.query = "PAGE=Secret.html";
+        request.remoteAddress = client;
+        return run ("VLogin.php", request);
+    }
+
+    juce::File attemptsFile() const { return root.getChildFile ("data").getChildFile ("VLoginAttempts.json"); }
+    juce::var attempts() const { return juce::JSON::parse (attemptsFile().loadFileAsString()); }
+
     std::string phpCgi;
     juce::File root, www;
 };
@@ -246,6 +261,96 @@ TEST_F (VWebPanelServerScriptTest, WrongPasswordsMakeTheClientWaitLongerEachTime
     struct stat info {};
     ASSERT_EQ (::stat (attempts.getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_EQ (info.st_mode & 0777, 0600u);
+}
+
+// One IPv6 host commonly holds a whole /64: its addresses are one client. An
+// IPv4-mapped address is the IPv4 client.
+TEST_F (VWebPanelServerScriptTest, IPv6AddressesOfOneNetworkShareOneCount)
+{
+    const auto session = login ("PAGE=Secret.html").cookie();
+    const char* const sameNetwork[] = { "2001:db8:1:2::a", "2001:db8:1:2:ffff::1", "2001:db8:1:2::c", "2001:db8:1:2:0:0:0:d" };
+    for (const auto* address : sameNetwork)
+        EXPECT_EQ (postPassword ("0000", address, session).status, 403) << address;
+    EXPECT_EQ ((int) attempts()["2001:db8:1:2::/64"]["failures"], 4) << attemptsFile().loadFileAsString();
+    EXPECT_EQ ((juce::int64) attempts()["2001:db8:1:2::/64"]["until"] - (juce::int64) attempts()["2001:db8:1:2::/64"]["last"], 1);
+
+    EXPECT_EQ (postPassword ("0000", "2001:db8:1:3::a", session).status, 403);
+    EXPECT_EQ ((int) attempts()["2001:db8:1:3::/64"]["failures"], 1) << "another network is another client";
+    EXPECT_EQ (postPassword ("0000", "::ffff:192.0.2.9", session).status, 403);
+    EXPECT_EQ (postPassword ("0000", "fe80::1%eth0", session).status, 403);
+    EXPECT_EQ ((int) attempts()["192.0.2.9"]["failures"], 1) << attemptsFile().loadFileAsString();
+    EXPECT_EQ ((int) attempts()["fe80::/64"]["failures"], 1) << attemptsFile().loadFileAsString();
+}
+
+// A full table drops the longest quiet clients that are not waiting: a thousand
+// other addresses do not give a waiting client its free tries back. The file is
+// replaced whole, never rewritten in place.
+TEST_F (VWebPanelServerScriptTest, AWaitingClientStaysWhenOtherAddressesFillTheTable)
+{
+    const auto session = login ("PAGE=Secret.html").cookie();
+    const juce::int64 now = juce::Time::currentTimeMillis() / 1000;
+    auto* table = new juce::DynamicObject();
+    const auto entry = [] (int failures, juce::int64 until, juce::int64 last)
+    {
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("failures", failures);
+        object->setProperty ("until", until);
+        object->setProperty ("last", last);
+        return juce::var (object);
+    };
+    // The waiting client is the quietest of all: it failed long ago and waits long.
+    table->setProperty ("192.0.2.7", entry (12, now + 600, now - 3000));
+    for (int i = 0; i < 1000; ++i)
+        table->setProperty ("198.51." + juce::String (i / 250) + "." + juce::String (i % 250), entry (1, 0, now - 2000 + i));
+    ASSERT_TRUE (attemptsFile().getParentDirectory().createDirectory());
+    ASSERT_TRUE (VTestFiles::VwriteText (attemptsFile(), juce::JSON::toString (juce::var (table))));
+    struct stat before {};
+    ASSERT_EQ (::stat (attemptsFile().getFullPathName().toRawUTF8(), &before), 0);
+
+    EXPECT_EQ (postPassword ("0000", "203.0.113.1", session).status, 403);
+    const auto after = attempts();
+    ASSERT_NE (after.getDynamicObject(), nullptr);
+    EXPECT_TRUE (after.hasProperty ("192.0.2.7"));
+    EXPECT_TRUE (after.hasProperty ("203.0.113.1"));
+    // Two over: the two quietest clients that do not wait go.
+    EXPECT_FALSE (after.hasProperty ("198.51.0.0"));
+    EXPECT_FALSE (after.hasProperty ("198.51.0.1"));
+    EXPECT_TRUE (after.hasProperty ("198.51.0.2"));
+    EXPECT_EQ (after.getDynamicObject()->getProperties().size(), 1000 + 1) << "a thousand clients and the unit's count";
+    EXPECT_EQ (postPassword ("1234", "192.0.2.7", session).status, 429);
+
+    struct stat replaced {};
+    ASSERT_EQ (::stat (attemptsFile().getFullPathName().toRawUTF8(), &replaced), 0);
+    EXPECT_NE (replaced.st_ino, before.st_ino) << "a new file renamed over the old one";
+    EXPECT_EQ (replaced.st_mode & 0777, 0600u);
+    EXPECT_EQ (attemptsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*.tmp").size(), 0);
+}
+
+// Many addresses buy no more guesses than one: past the unit's free failures every
+// client waits, also one that never failed, even with the right password.
+TEST_F (VWebPanelServerScriptTest, WrongPasswordsFromManyClientsMakeTheWholeUnitWait)
+{
+    const auto session = login ("PAGE=Secret.html").cookie();
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ (postPassword ("0000", "198.51.100." + std::to_string (i), session).status, 403) << i;
+    EXPECT_EQ ((int) attempts()["*"]["failures"], 30);
+    EXPECT_EQ ((juce::int64) attempts()["*"]["until"] - (juce::int64) attempts()["*"]["last"], 0);
+    EXPECT_EQ (postPassword ("0000", "198.51.100.200", session).status, 403);
+    EXPECT_EQ ((juce::int64) attempts()["*"]["until"] - (juce::int64) attempts()["*"]["last"], 1);
+
+    // Still waiting, however slow the machine: the unit's wait is set ten minutes ahead.
+    auto table = attempts();
+    table["*"].getDynamicObject()->setProperty ("until", juce::Time::currentTimeMillis() / 1000 + 600);
+    ASSERT_TRUE (VTestFiles::VwriteText (attemptsFile(), juce::JSON::toString (table)));
+    const auto held = postPassword ("1234", "192.0.2.50", session);
+    EXPECT_EQ (held.status, 429);
+    EXPECT_GT (std::atoi (held.header ("retry-after").c_str()), 500);
+
+    table = attempts();
+    table["*"].getDynamicObject()->setProperty ("until", 0);
+    ASSERT_TRUE (VTestFiles::VwriteText (attemptsFile(), juce::JSON::toString (table)));
+    EXPECT_EQ (postPassword ("1234", "192.0.2.50", session).status, 303);
+    EXPECT_EQ ((int) attempts()["*"]["failures"], 31) << "a correct password does not clear the unit's count";
 }
 
 TEST_F (VWebPanelServerScriptTest, UnreadablePasswordListOpensNoPage)
