@@ -8,6 +8,7 @@
 #include "compiler/data/VDSPPelora3rdPartyControlConfig.h"
 #include "project/VProjectContainer.h"
 #include "model/devices/VMarwenDSPDevice.h"
+#include "model/params/VGrenmoorControlList.h"
 
 #include <benchmark/benchmark.h>
 
@@ -154,4 +155,46 @@ BENCHMARK (BM_SchematicPreCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)-
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (1.0);
 BENCHMARK (BM_SchematicCompile)->Arg (125)->Arg (250)->Arg (500)->Arg (1000)->Arg (2000)->Arg (4000)
     ->Unit (benchmark::kMillisecond)->UseRealTime()->MinTime (2.0);
+
+/** The hostile control-list reply kept with the fuzz regressions: one module of
+    forty controls of size ffff, 1,381 bytes standing for 2.6 million values. */
+juce::String hugeControlListReply()
+{
+    juce::StringArray controls;
+    for (int i = 0; i < 40; ++i)
+        controls.add ("{\"ctrl_name\":\"c" + juce::String (i) + "\",\"size\":\"ffff\"}");
+    return "[{\"mod_name\":\"M\",\"ctrlList\":[" + controls.joinIntoString (",") + "]}]";
+}
+
+/** A platform device's control-list reply of 1.4 kB that stands for 2.6 million
+    values (262,144 after the cap): what the thread that receives it spends before it
+    can go on. Target: under 100 ms. Deriving every identifier is the worker's part,
+    measured beside it. */
+void BM_ControlListReplyRead (benchmark::State& state)
+{
+    const auto reply = hugeControlListReply();
+    for (auto _ : state)
+    {
+        VGrenmoorControlList::Values values;
+        VGrenmoorControlList::VprocessControlListReply (200, reply, 1, values);
+        benchmark::DoNotOptimize (values.VgetValueCount());
+    }
+}
+
+void BM_ControlListDeriveAll (benchmark::State& state)
+{
+    const auto reply = hugeControlListReply();
+    VGrenmoorControlList::Values values;
+    if (! VGrenmoorControlList::VprocessControlListReply (200, reply, 1, values))
+        return state.SkipWithError ("the reply is missing");
+    for (auto _ : state)
+    {
+        int64_t keys = 0;
+        values.VforEachIdentifier ([&keys] (VDSPGrenmoorParameterID& id) { keys ^= id.VgetParameterKey(); });
+        benchmark::DoNotOptimize (keys);
+    }
+}
+
+BENCHMARK (BM_ControlListReplyRead)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ControlListDeriveAll)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 } // namespace
