@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/VListenerCalls.h"
+
 #include <algorithm>
 #include <functional>
 #include <mutex>
@@ -15,7 +17,9 @@
     the list, and before each call checks under the lock that the entry is still
     listed. A listener removed during the pass (by itself or by another) is not
     called again, every entry still listed is reached, and no entry is called
-    twice in one pass.
+    twice in one pass. Removing waits for a call to the listener in flight on
+    another thread (not for one the remover is in), so its owner may delete it
+    at once.
 */
 template <typename ListenerType>
 class VDanteListenerList
@@ -34,10 +38,14 @@ public:
 
     void Vremove (ListenerType* listener)
     {
-        std::lock_guard<std::mutex> guard (lock);
-        auto found = std::find (listeners.begin(), listeners.end(), listener);
-        if (found != listeners.end())
+        {
+            std::lock_guard<std::mutex> guard (lock);
+            auto found = std::find (listeners.begin(), listeners.end(), listener);
+            if (found == listeners.end())
+                return;
             listeners.erase (found);
+        }
+        VUtility::ListenerCallRecord::VwaitForCalls (this, listener);
     }
 
     bool Vcontains (ListenerType* listener) const
@@ -67,10 +75,22 @@ public:
             pass = listeners;
         }
 
+        struct CallEnd
+        {
+            const void* list;
+            const void* listener;
+            ~CallEnd() { VUtility::ListenerCallRecord::VendCall (list, listener); }
+        };
         for (auto it = pass.rbegin(); it != pass.rend(); ++it)
         {
-            if (! Vcontains (*it))
-                continue;
+            {
+                // Found and recorded under one lock: a removal comes first or waits.
+                std::lock_guard<std::mutex> guard (lock);
+                if (std::find (listeners.begin(), listeners.end(), *it) == listeners.end())
+                    continue;
+                VUtility::ListenerCallRecord::VbeginCall (this, *it);
+            }
+            const CallEnd end { this, *it };
             call (**it);
         }
     }

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <thread>
 #include <vector>
 
 namespace
@@ -84,4 +87,39 @@ TEST (VDanteListenerListTest, RemovalDuringAPass)
         pass.run();
         EXPECT_EQ (pass.order, (std::vector<int> { 1 }));
     }
+}
+
+// The Dante processing thread is inside a call when the listener's owner removes and
+// deletes it: the removal returns only after the call, which still uses the listener.
+TEST (VDanteListenerListTest, AListenerRemovedDuringACallOnAnotherThreadIsDeletedOnlyAfterIt)
+{
+    VDanteListenerList<VDanteTestListener> list;
+    std::atomic<bool> entered { false }, deleted { false };
+    auto listener = std::make_unique<VDanteTestListener> (7);
+    auto* raw = listener.get();
+    list.Vadd (raw);
+    int seen = 0;
+    std::thread processing ([&]
+    {
+        list.Vcall ([&] (VDanteTestListener& l)
+        {
+            entered = true;
+            while (! deleted && VUtility::ListenerCallRecord::VcountWaitingRemovals() == 0)
+                std::this_thread::yield();
+            seen = l.id;
+        });
+    });
+    while (! entered)
+        std::this_thread::yield();
+    list.Vremove (raw);
+    listener.reset();
+    deleted = true;
+    processing.join();
+    EXPECT_EQ (seen, 7);
+
+    // Removing itself from within its own call on the same thread does not wait.
+    VDanteTestListener self { 8 };
+    list.Vadd (&self);
+    list.Vcall ([&] (VDanteTestListener& l) { list.Vremove (&l); });
+    EXPECT_FALSE (list.Vcontains (&self));
 }

@@ -1,5 +1,7 @@
 #include "ui/dante/VDanteConnectionViewPanel.h"
 
+#include "net/VListenerCalls.h"
+
 #include "core/VLog.h"
 #include "dante/VDanteBase.h"
 #include "devices/VPhysicalDevice.h"
@@ -305,22 +307,23 @@ void VDanteConnectionViewPanel::VscrollWindowScrolled (VScrollWindow* window, in
 //==============================================================================
 void VDanteConnectionViewPanel::VdanteCMMInterfaceListChangedHandler (const juce::StringArray& names)
 {
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    if (! lock.lockWasGained())
-        return;
-    interfaceChoice->clear (juce::dontSendNotification);
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].isNotEmpty())
-            interfaceChoice->addItem (names[i], i + 1);
+    // Given up when the panel is being taken off the list on the message thread.
+    VUtility::VcallUnderMessageThreadLock ([&]
+    {
+        interfaceChoice->clear (juce::dontSendNotification);
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i].isNotEmpty())
+                interfaceChoice->addItem (names[i], i + 1);
+    });
 }
 
 void VDanteConnectionViewPanel::VdanteCMMActiveInterfaceChangedHandler (const juce::String& name)
 {
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-    if (! lock.lockWasGained())
-        return;
-    activeInterface = name;
-    vselectInterface (name);
+    VUtility::VcallUnderMessageThreadLock ([&]
+    {
+        activeInterface = name;
+        vselectInterface (name);
+    });
 }
 
 void VDanteConnectionViewPanel::vselectInterface (const juce::String& name)
