@@ -2,6 +2,8 @@
 
 #include "core/VSystemSettings.h"
 
+#include <cstdio>
+
 namespace
 {
 juce::CriticalSection& logLock()
@@ -79,7 +81,7 @@ void VlogMessageString (int level, const juce::String& text)
     }
     // A long run (or a device that keeps failing) cannot fill the disk: the full file
     // moves aside, replacing the one before, and the line starts a new one.
-    file.moveFileTo (VgetPreviousLogFile());
+    std::rename (file.getFullPathName().toRawUTF8(), VgetPreviousLogFile().getFullPathName().toRawUTF8());
     juce::FileOutputStream out (file);
     if (out.openedOk())
         out.write (line.toRawUTF8(), (size_t) lineBytes);
