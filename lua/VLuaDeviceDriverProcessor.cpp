@@ -375,11 +375,14 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
         client = std::move (udpClient);
     }
 
+    // The network objects' threads are stopped before this processor goes, and a
+    // call in flight may wait for the script lock its caller holds: leaving their
+    // listener lists does not wait for such a call (here nor in the script's closes).
     for (auto& entry : closingTCPServers)
     {
         if (auto& server = entry.second)
         {
-            server->VremoveLuaListener (this);
+            server->VremoveLuaListener (this, false);
             server->VstopServer();
             server->stopThread (serverStopTimeoutMs);
             server.reset();
@@ -394,7 +397,7 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
         {
             tcpClient->VcloseAllConnections();
             tcpClient->VstopClient();
-            tcpClient->VremoveListener (this);
+            tcpClient->VremoveListener (this, false);
             tcpClient.reset();
         }
         const juce::ScopedLock sl (networkLock);
@@ -405,7 +408,7 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
     {
         if (auto& server = entry.second)
         {
-            server->VremoveLuaListener (this);
+            server->VremoveLuaListener (this, false);
             server->VstopServer();
             server->stopThread (serverStopTimeoutMs);
             server.reset();
@@ -422,7 +425,7 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
         if (auto& urlClient = entry.second)
         {
             urlClient->VstopConnection();
-            urlClient->VremoveURLConnectionListener (this);
+            urlClient->VremoveURLConnectionListener (this, false);
             urlClient.reset();   // cancels a request in hand, stops the thread
         }
         const juce::ScopedLock sl (networkLock);
@@ -434,7 +437,7 @@ void VLuaDeviceDriverProcessor::VcloseAllNetworkObjects()
         if (auto& httpClient = entry.second)
         {
             httpClient->VstopConnection();
-            httpClient->VremoveURLConnectionListener (this);
+            httpClient->VremoveURLConnectionListener (this, false);
             juce::Thread::sleep (httpClosePauseMs);
             httpClient.reset();
         }
@@ -705,7 +708,7 @@ bool VLuaDeviceDriverProcessor::VTCPServerClose (int serverHandle)
     if (server == nullptr)
         return false;
 
-    server->VremoveLuaListener (this);
+    server->VremoveLuaListener (this, false);
     vretire ([server]() mutable
              {
                  server->VstopServer();
@@ -777,7 +780,7 @@ bool VLuaDeviceDriverProcessor::VTCPClientClose (int clientHandle)
         return false;
 
     client->VcloseAllConnections();
-    client->VremoveListener (this);
+    client->VremoveListener (this, false);
     vretire ([client]() mutable
              {
                  client->VstopClient();
@@ -833,7 +836,7 @@ bool VLuaDeviceDriverProcessor::VUDPServerClose (int serverHandle)
 
     // No new event of the closed server reaches the script; those already waiting
     // are dropped when they find it closed.
-    server->VremoveLuaListener (this);
+    server->VremoveLuaListener (this, false);
     vretire ([server]() mutable
              {
                  server->VstopServer();
@@ -910,7 +913,7 @@ bool VLuaDeviceDriverProcessor::VURLClientClose (int clientHandle)
     if (client == nullptr)
         return false;
     client->VstopConnection();
-    client->VremoveURLConnectionListener (this);
+    client->VremoveURLConnectionListener (this, false);
     // Deleting cancels a request in hand and stops the thread, which may be this one.
     vretire ([client]() mutable { client.reset(); });
     return true;
@@ -1038,7 +1041,7 @@ bool VLuaDeviceDriverProcessor::VHTTPClientClose (int clientHandle)
     if (client == nullptr)
         return false;
     client->VstopConnection();
-    client->VremoveURLConnectionListener (this);
+    client->VremoveURLConnectionListener (this, false);
     vretire ([client]() mutable
              {
                  juce::Thread::sleep (httpClosePauseMs);

@@ -82,14 +82,17 @@ void VcallListenersNewestFirst (ListenerArray& listeners, Callback&& call)
 }
 
 /** Takes `listener` off `listeners` and waits for the calls to it in flight on other
-    threads: once it returns, no thread calls the listener from this array. */
+    threads: once it returns, no thread calls the listener from this array.
+    `waitForCalls` false is for an owner that stops the caller's threads itself before
+    the listener goes, and may hold a lock such a call waits for. */
 template <typename ListenerArray, typename Listener>
-void VremoveListener (ListenerArray& listeners, Listener* listener)
+void VremoveListener (ListenerArray& listeners, Listener* listener, bool waitForCalls = true)
 {
     if (listener == nullptr)
         return;
     listeners.removeAllInstancesOf (listener);
-    ListenerCallRecord::VwaitForCalls (&listeners, listener);
+    if (waitForCalls)
+        ListenerCallRecord::VwaitForCalls (&listeners, listener);
 }
 
 /** Runs `call` on this thread while holding the message thread's lock, as a service

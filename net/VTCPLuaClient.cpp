@@ -67,9 +67,9 @@ void VTCPLuaClient::VaddListener (VLuaNetworkListener* listener)
         luaListeners.addIfNotAlreadyThere (listener);
 }
 
-void VTCPLuaClient::VremoveListener (VLuaNetworkListener* listener)
+void VTCPLuaClient::VremoveListener (VLuaNetworkListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (luaListeners, listener);
+    VUtility::VremoveListener (luaListeners, listener, waitForCalls);
 }
 
 void VTCPLuaClient::VgenericMessageReceivedHandler (int, const juce::String&, int, const uint8_t* data, int length)

@@ -47,7 +47,9 @@ public:
 
     /** Adds a listener when not null and not there yet. */
     void VaddListener (VLuaNetworkListener* listener);
-    void VremoveListener (VLuaNetworkListener* listener);
+    /** Waits for a call to the listener in flight on another thread, unless told not
+        to (see `VUtility::VremoveListener`). */
+    void VremoveListener (VLuaNetworkListener* listener, bool waitForCalls = true);
 
     /** Passes a connection's message on to the Lua listeners with the client's handle. */
     void VgenericMessageReceivedHandler (int transport, const juce::String& address, int port, const uint8_t* data,

@@ -19,9 +19,9 @@ void VTCPLuaServer::VaddLuaListener (VLuaNetworkListener* listener)
         luaListeners.addIfNotAlreadyThere (listener);
 }
 
-void VTCPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener)
+void VTCPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (luaListeners, listener);
+    VUtility::VremoveListener (luaListeners, listener, waitForCalls);
 }
 
 std::shared_ptr<VTCPProcessor> VTCPLuaServer::VcreateProcessor (std::unique_ptr<juce::StreamingSocket> socket)

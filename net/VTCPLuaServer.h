@@ -37,7 +37,9 @@ public:
     int VgetServerHandle() const noexcept            { return serverHandle.load(); }
 
     void VaddLuaListener (VLuaNetworkListener* listener);
-    void VremoveLuaListener (VLuaNetworkListener* listener);
+    /** Waits for a call to the listener in flight on another thread, unless told not
+        to (see `VUtility::VremoveListener`). */
+    void VremoveLuaListener (VLuaNetworkListener* listener, bool waitForCalls = true);
 
     std::shared_ptr<VTCPProcessor> VcreateProcessor (std::unique_ptr<juce::StreamingSocket> socket) override;
     void VincomingTCPMessageHandler (int connectionHandle, juce::MemoryBlock& message, int messageLength,

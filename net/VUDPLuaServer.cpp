@@ -20,9 +20,9 @@ void VUDPLuaServer::VaddLuaListener (VLuaNetworkListener* listener)
         luaListeners.addIfNotAlreadyThere (listener);
 }
 
-void VUDPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener)
+void VUDPLuaServer::VremoveLuaListener (VLuaNetworkListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (luaListeners, listener);
+    VUtility::VremoveListener (luaListeners, listener, waitForCalls);
 }
 
 void VUDPLuaServer::VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t&)

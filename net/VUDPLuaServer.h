@@ -22,7 +22,9 @@ public:
     void VsetHandle (int newHandle) noexcept     { handle = newHandle; }
     int VgetHandle() const noexcept              { return handle; }
     void VaddLuaListener (VLuaNetworkListener* listener);
-    void VremoveLuaListener (VLuaNetworkListener* listener);
+    /** Waits for a call to the listener in flight on another thread, unless told not
+        to (see `VUtility::VremoveListener`). */
+    void VremoveLuaListener (VLuaNetworkListener* listener, bool waitForCalls = true);
 
     void VincomingUDPMessageHandler (juce::MemoryBlock& message, int messageLength, uint8_t& result) override;
     ~VUDPLuaServer() override;

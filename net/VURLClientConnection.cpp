@@ -325,9 +325,9 @@ void VURLClientConnection::VaddURLConnectionListener (VURLConnectionListener* li
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void VURLClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener)
+void VURLClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (listeners, listener);
+    VUtility::VremoveListener (listeners, listener, waitForCalls);
 }
 
 //==============================================================================

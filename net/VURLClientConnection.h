@@ -91,7 +91,9 @@ public:
     void VstopConnection();
 
     void VaddURLConnectionListener (VURLConnectionListener* listener);
-    void VremoveURLConnectionListener (VURLConnectionListener* listener);
+    /** Waits for a call to the listener in flight on another thread, unless told not
+        to (see `VUtility::VremoveListener`). */
+    void VremoveURLConnectionListener (VURLConnectionListener* listener, bool waitForCalls = true);
 
     int VgetPendingCount() const;
 

@@ -264,7 +264,7 @@ void VURLCurlClientConnection::VaddURLConnectionListener (VURLConnectionListener
         listeners.addIfNotAlreadyThere (listener);
 }
 
-void VURLCurlClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener)
+void VURLCurlClientConnection::VremoveURLConnectionListener (VURLConnectionListener* listener, bool waitForCalls)
 {
-    VUtility::VremoveListener (listeners, listener);
+    VUtility::VremoveListener (listeners, listener, waitForCalls);
 }

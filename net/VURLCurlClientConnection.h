@@ -64,7 +64,9 @@ public:
     int VgetHandle() const noexcept             { return handle.load(); }
 
     void VaddURLConnectionListener (VURLConnectionListener* listener);
-    void VremoveURLConnectionListener (VURLConnectionListener* listener);
+    /** Waits for a call to the listener in flight on another thread, unless told not
+        to (see `VUtility::VremoveListener`). */
+    void VremoveURLConnectionListener (VURLConnectionListener* listener, bool waitForCalls = true);
 
     void run() override;
 
