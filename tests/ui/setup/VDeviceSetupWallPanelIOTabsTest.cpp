@@ -478,11 +478,16 @@ TEST_F (WallPanelIOTabs, BluetoothApplySendsTheGroupInOrder)
 
 TEST_F (WallPanelIOTabs, BluetoothSwitchesSendAtOnceExceptThePinSwitch)
 {
+    // The screen reads the device's settings on a worker and shows them when they come:
+    // the name tells that the read has arrived, so it cannot reset the switches later.
+    rig->device.VsetValue ("/CPU/BT/BroadcastName", "Lobby");
     make (true);
     using W = VDeviceSetupBluetoothScreen;
     VDeviceSetupBluetoothScreen screen;
     screen.VsetPhysicalDevice (device.get());
-    VTestEnvironment::VrunMessageLoop (100);
+    auto& name = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::nameField));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 30000));
+    VTestEnvironment::VrunMessageLoop (50);
     auto& radio = wallPanelButton (screen.VgetWidget (W::radioSwitch));
     auto& led = wallPanelButton (screen.VgetWidget (W::ledSwitch));
     EXPECT_EQ (radio.getButtonText(), "Radio " + VUtility::VgetCaptionText (941));
@@ -527,7 +532,7 @@ TEST_F (WallPanelIOTabs, BluetoothReloadWhileEditingShowsTheDevicesValuesAndKeep
     screen.VsetPhysicalDevice (device.get());
     auto& name = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::nameField));
     auto& pin = dynamic_cast<juce::TextEditor&> (screen.VgetWidget (W::pinField));
-    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 5000));
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return name.getText() == "Lobby"; }, 30000));
 
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     name.setText ("Typed", juce::dontSendNotification);
