@@ -368,6 +368,9 @@ TEST_F (WallPanelIOTabs, AmpPollsWhileShownAndNotEditingAndReloadsKeepTypedValue
     screen.buttonClicked (&wallPanelButton (screen.VgetWidget (W::modifyButton)));
     screen.VgetNameField (1).setText ("Typed", juce::dontSendNotification);
     screen.VgetSpeakerList (1).setSelectedId (3, juce::dontSendNotification);
+    // A poll the tab's own timer began before the editing may still be reading: only
+    // what is asked for from now on counts.
+    ASSERT_TRUE (VTestEnvironment::VrunMessageLoopUntil ([&] { return VProxyProcessorPool::VgetInstance()->VgetActiveCount() == 0; }, 30000));
     start = mark();
     screen.timerCallback();
     VTestEnvironment::VrunMessageLoop (100);
